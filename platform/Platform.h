@@ -1,0 +1,81 @@
+// The one seam between the game-side code and the operating system.
+// Windows builds implement it over the Win32 API (platform/windows); the tests
+// implement it over the simulated host (simhost/). Nothing above this header
+// knows which side it runs on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+using ModuleHandle = void*;
+using WindowHandle = void*;
+using TokenHandle = void*;
+
+// Page protections, with the values Windows gives them.
+enum : uint32_t {
+    kPageNoAccess = 0x01,
+    kPageReadOnly = 0x02,
+    kPageReadWrite = 0x04,
+    kPageExecute = 0x10,
+    kPageExecuteRead = 0x20,
+    kPageExecuteReadWrite = 0x40,
+};
+
+// Message box styles and results, with the Windows values.
+enum : uint32_t {
+    kMbOk = 0x0,
+    kMbIconError = 0x10,
+};
+
+// Modules. Names are ASCII file names; lookups ignore letter case.
+ModuleHandle GetModule(const char* name);     // already loaded, else null
+ModuleHandle LoadModule(const char* name);    // load (or find) by name, else null
+void* GetProcByOrdinal(ModuleHandle module, uint32_t ordinal);
+void* GetProcByName(ModuleHandle module, const char* name);
+ModuleHandle GetExecutableModule();           // the process's executable
+
+// Memory. ChangeProtection returns false when the change fails; old may be null.
+bool ChangeProtection(void* address, size_t size, uint32_t newProtection, uint32_t* oldProtection);
+// Writes code or data at a host address whose protection allows it.
+void WriteMemory(void* destination, const void* source, size_t size);
+
+// The fixed file-version block of a file's version resource.
+struct FixedFileInfo {
+    uint32_t signature;       // 0xFEEF04BD in a valid block
+    uint32_t fileVersionMS;   // major << 16 | minor
+    uint32_t fileVersionLS;   // build << 16 | revision
+};
+// False when the file has no readable version resource or no root block.
+bool QueryFixedFileInfo(const char* path, FixedFileInfo* out);
+
+// User interaction and process end.
+int ShowMessageBox(const char* text, const char* caption, uint32_t style);
+[[noreturn]] void TerminateCurrentProcess(int exitCode);   // no exit-time handlers
+[[noreturn]] void ExitCurrentProcess(int exitCode);        // the runtime's exit(): handlers run
+
+// The command line split into arguments (program name first); nullopt when it cannot be split.
+std::optional<std::vector<std::string>> CommandLineArguments();
+
+// Token privileges, in the three steps the start-up takes.
+bool OpenProcessTokenAllAccess(TokenHandle* token);
+bool LookupPrivilege(const char* privilegeName, uint64_t* luid);
+bool EnablePrivilege(TokenHandle token, uint64_t luid);
+void CloseToken(TokenHandle token);
+
+// Window procedure of a window (GWL_WNDPROC).
+uintptr_t GetWindowProcedure(WindowHandle window);
+uintptr_t SetWindowProcedure(WindowHandle window, uintptr_t procedure);
+
+// Threads and time.
+using ThreadBody = void (*)(void* argument);
+bool StartDetachedThread(ThreadBody body, void* argument);
+void SleepMilliseconds(uint32_t milliseconds);
+uint32_t TickCount();
+uint64_t TickCount64();
+int64_t CurrentTime();   // seconds since 1970, as _time64(NULL)
+
+}  // namespace plat

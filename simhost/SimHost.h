@@ -1,0 +1,148 @@
+// The simulated host: a stand-in for Windows and the game's modules, for tests.
+// Modules are page-aligned memory images at real addresses with exports by
+// ordinal; host routines are recorders or C++ fakes reached by a jmp written
+// into an image; memory protection is emulated over mprotect. It also backs
+// the platform seam (platform/Platform.h) in test builds.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// ---- modules --------------------------------------------------------------
+enum class ModuleState { Absent, Present, Loadable };
+
+struct Module {
+    std::string name;          // as registered; lookups ignore letter case
+    uint8_t* base = nullptr;   // page-aligned image
+    size_t size = 0;
+    ModuleState state = ModuleState::Present;
+    int loadCalls = 0;         // LoadModule calls that reached this module
+};
+
+// Registers a module image of `size` bytes (rounded up to pages), zero-filled,
+// readable and writable. A Loadable module appears on the first LoadModule.
+Module& AddModule(const std::string& name, size_t size, ModuleState state = ModuleState::Present);
+Module* FindModule(const std::string& name);      // any state; null when never added
+uint8_t* ModuleBase(const std::string& name);     // null when absent or unknown
+void SetExport(const std::string& module, uint32_t ordinal, const void* address);
+void SetNamedExport(const std::string& module, const std::string& name, const void* address);
+void SetExecutable(const std::string& module);    // what GetExecutableModule returns
+
+// Forgets every module, recorder, fake and record; images are unmapped.
+void Reset();
+
+// ---- memory protection ------------------------------------------------------
+struct ProtectionChange {
+    uintptr_t address;
+    size_t size;
+    uint32_t newProtection;
+    uint32_t oldProtection;   // what the call reported as previous
+    bool succeeded;
+};
+const std::vector<ProtectionChange>& ProtectionLog();
+// The emulated protection of the page holding `address` (Windows constant).
+uint32_t PageProtection(const void* address);
+// Sets the emulated (and real) protection of pages without logging it.
+void SetPageProtection(const void* address, size_t size, uint32_t protection);
+// The next `count` protection changes that touch [address, address+size) fail.
+void FailProtectionChange(const void* address, size_t size = 1, int count = 1);
+// Writes through the seam that touch `address` land altered, so they do not read back.
+void CorruptWritesAt(const void* address);
+
+// ---- host routines ------------------------------------------------------------
+// Writes `jmp rel32` at `site` to `target` (5 bytes).
+void PlaceJump(void* site, const void* target);
+// Places a jmp at module base + offset; returns the site.
+void* PlaceRoutine(const std::string& module, uint32_t offset, const void* target);
+
+struct Regs {
+    uint32_t eax = 0, ecx = 0, edx = 0, ebx = 0, esi = 0, edi = 0, ebp = 0;
+};
+
+// An asm routine that records every call: registers, flags, stack words;
+// returns `result` in eax and removes `popBytes` of arguments (ret n).
+struct RecordedCall {
+    Regs regs;
+    uint32_t eflags = 0;
+    uint32_t esp = 0;                 // esp on entry (points at the return address)
+    uint32_t returnAddress = 0;
+    std::vector<uint32_t> stack;      // the stack words after the return address
+};
+class Recorder {
+public:
+    // Callback run on every call after the capture; its result replaces `result`.
+    using Handler = std::function<uint32_t(const RecordedCall&)>;
+    Recorder(uint32_t result = 0, uint32_t popBytes = 0, int stackWords = 8);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void* entry() const;                       // the address host code calls
+    const std::vector<RecordedCall>& calls() const { return calls_; }
+    const RecordedCall& last() const { return calls_.back(); }
+    void setResult(uint32_t result);
+    void setPopBytes(uint32_t popBytes);
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    void clear() { calls_.clear(); }
+
+    // used by the asm side
+    struct Raw;
+    void onCall(Raw* raw);
+
+private:
+    Raw* raw_;
+    int stackWords_;
+    Handler handler_;
+    std::vector<RecordedCall> calls_;
+};
+
+// ---- register-state harness --------------------------------------------------
+struct CallOutcome {
+    Regs regs;                 // every general register after the call
+    uint32_t eflags = 0;
+    int32_t bytesRemoved = 0;  // stack bytes the callee removed (ret n)
+};
+// Calls `code` with the given registers (ebp included), flags and stack words
+// (first word nearest the return address). `entryEspMod16` is esp % 16 as the
+// callee sees it on entry: 12 is the i386 ABI's normal, 4 what the host gives.
+CallOutcome CallWithRegisters(const void* code, const Regs& in, const std::vector<uint32_t>& stack,
+                              uint32_t entryEspMod16 = 12, uint32_t eflags = 0x202);
+
+// ---- fakes for the rest of the operating system ----------------------------------
+void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build,
+                    uint16_t revision, uint32_t signature = 0xFEEF04BD);
+void RemoveFileVersion(const std::string& path);   // file exists without a version resource
+
+struct MessageBoxCall { std::string text, caption; uint32_t style; };
+const std::vector<MessageBoxCall>& MessageBoxes();
+
+// nullopt makes the split fail (CommandLineToArgvW returning null).
+void SetCommandLine(std::optional<std::vector<std::string>> arguments);
+
+// Privilege steps: which of the three calls fail.
+struct PrivilegeScript { bool openFails = false, lookupFails = false, adjustFails = false; };
+void SetPrivilegeScript(PrivilegeScript script);
+struct PrivilegeTrace { bool opened = false, closed = false; std::string privilege; bool enabled = false; };
+const PrivilegeTrace& Privileges();
+
+// Windows: a fake window with a procedure slot.
+void* CreateFakeWindow(uintptr_t procedure);
+
+// Threads: by default StartDetachedThread records the start and does not run it;
+// RunThreadsForReal(true) runs them on real detached threads.
+struct ThreadStart { void (*body)(void*); void* argument; };
+const std::vector<ThreadStart>& ThreadStarts();
+void RunThreadsForReal(bool real);
+void FailThreadStarts(bool fail);
+
+// Sleep and time: sleeps are recorded; the hook (if any) runs on each sleep.
+const std::vector<uint32_t>& Sleeps();
+void SetSleepHook(std::function<void(uint32_t milliseconds)> hook);
+void SetTime(int64_t seconds, uint64_t tickMilliseconds);
+
+}  // namespace sim
