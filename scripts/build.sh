@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds every deliverable into dist/ (laid out as it goes
+# into the game folder) and starts the launcher from there when it is built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+cmake --preset mingw-i686 >/dev/null
+cmake --build --preset mingw-i686 -j "$jobs"
+rm -rf dist && cmake --install build/mingw-i686 --prefix dist >/dev/null
+echo "dist/ holds: $(cd dist && ls | tr '\n' ' ')"

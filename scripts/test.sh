@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds every preset and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+cmake --preset linux-i386 >/dev/null
+cmake --build --preset linux-i386 -j "$jobs"
+ctest --preset linux-i386 -j "$jobs"
+
+cmake --preset mingw-i686 >/dev/null
+cmake --build --preset mingw-i686 -j "$jobs"
+bash scripts/check-dlls.sh build/mingw-i686
