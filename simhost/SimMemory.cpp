@@ -1,0 +1,106 @@
+// Emulated page protection over mprotect, and writes with fault injection.
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "simhost/SimState.h"
+
+namespace sim::detail {
+
+static int ToPosix(uint32_t protection) {
+    switch (protection) {
+        case 0x01: return PROT_NONE;
+        case 0x02: return PROT_READ;
+        case 0x04: return PROT_READ | PROT_WRITE;
+        case 0x10: return PROT_EXEC | PROT_READ;
+        case 0x20: return PROT_EXEC | PROT_READ;
+        case 0x40: return PROT_EXEC | PROT_READ | PROT_WRITE;
+        default: return -1;
+    }
+}
+
+static bool InSimModule(uintptr_t page) {
+    for (auto& record : S().modules) {
+        const auto base = reinterpret_cast<uintptr_t>(record->module.base);
+        if (page >= base && page < base + record->module.size) return true;
+    }
+    return false;
+}
+
+// Applies a protection to the pages of a range: recorded always, enforced for
+// the pages of simulated modules (the test program's own pages keep theirs).
+static void Apply(uintptr_t first, uintptr_t last, uint32_t protection) {
+    const int posix = ToPosix(protection);
+    for (uintptr_t page = first; page <= last; page += PageSize()) {
+        S().pageProtection[page] = protection;
+        if (posix >= 0 && InSimModule(page)) mprotect(reinterpret_cast<void*>(page), PageSize(), posix);
+    }
+}
+
+}  // namespace sim::detail
+
+namespace sim {
+using namespace detail;
+
+const std::vector<ProtectionChange>& ProtectionLog() { return S().protectionLog; }
+
+uint32_t PageProtection(const void* address) {
+    std::lock_guard guard(S().lock);
+    const uintptr_t page = reinterpret_cast<uintptr_t>(address) & ~(PageSize() - 1);
+    auto it = S().pageProtection.find(page);
+    return it == S().pageProtection.end() ? 0x04 : it->second;
+}
+
+void SetPageProtection(const void* address, size_t size, uint32_t protection) {
+    std::lock_guard guard(S().lock);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
+    Apply(begin & ~(PageSize() - 1), (begin + std::max<size_t>(size, 1) - 1) & ~(PageSize() - 1), protection);
+}
+
+void FailProtectionChange(const void* address, size_t size, int count) {
+    std::lock_guard guard(S().lock);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
+    S().protectionFailures.push_back({begin, begin + std::max<size_t>(size, 1), count});
+}
+
+void CorruptWritesAt(const void* address) {
+    std::lock_guard guard(S().lock);
+    S().corruptWrites.insert(reinterpret_cast<uintptr_t>(address));
+}
+
+}  // namespace sim
+
+namespace plat {
+using namespace sim::detail;
+
+bool ChangeProtection(void* address, size_t size, uint32_t newProtection, uint32_t* oldProtection) {
+    std::lock_guard guard(S().lock);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t end = begin + std::max<size_t>(size, 1);
+    const uint32_t old = sim::PageProtection(address);
+    for (auto& rule : S().protectionFailures) {
+        if (rule.remaining > 0 && begin < rule.end && rule.begin < end) {
+            --rule.remaining;
+            S().protectionLog.push_back({begin, size, newProtection, old, false});
+            return false;
+        }
+    }
+    if (ToPosix(newProtection) < 0) {
+        S().protectionLog.push_back({begin, size, newProtection, old, false});
+        return false;
+    }
+    Apply(begin & ~(PageSize() - 1), (end - 1) & ~(PageSize() - 1), newProtection);
+    if (oldProtection) *oldProtection = old;
+    S().protectionLog.push_back({begin, size, newProtection, old, true});
+    return true;
+}
+
+void WriteMemory(void* destination, const void* source, size_t size) {
+    std::memcpy(destination, source, size);
+    std::lock_guard guard(S().lock);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(destination);
+    for (uintptr_t address : S().corruptWrites)
+        if (address >= begin && address < begin + size) *reinterpret_cast<uint8_t*>(address) ^= 0xFF;
+}
+
+}  // namespace plat

@@ -1,0 +1,127 @@
+// Module images and exports of the simulated host.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "simhost/SimState.h"
+
+namespace sim::detail {
+
+State& S() {
+    static State state;
+    return state;
+}
+
+size_t PageSize() {
+    static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::string Lower(const std::string& text) {
+    std::string out = text;
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+ModuleRecord* FindRecord(const std::string& name) {
+    const std::string key = Lower(name);
+    for (auto& record : S().modules)
+        if (Lower(record->module.name) == key) return record.get();
+    return nullptr;
+}
+
+ModuleRecord* FindRecordByBase(const void* base) {
+    for (auto& record : S().modules)
+        if (record->module.base == base) return record.get();
+    return nullptr;
+}
+
+void UnmapAllModules() {
+    for (auto& record : S().modules) munmap(record->module.base, record->module.size);
+    S().modules.clear();
+}
+
+}  // namespace sim::detail
+
+namespace sim {
+using namespace detail;
+
+Module& AddModule(const std::string& name, size_t size, ModuleState state) {
+    std::lock_guard guard(S().lock);
+    if (FindRecord(name)) throw std::logic_error("simulated module added twice: " + name);
+    const size_t pages = (std::max<size_t>(size, 1) + PageSize() - 1) / PageSize();
+    const size_t bytes = pages * PageSize();
+    void* image = mmap(nullptr, bytes, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (image == MAP_FAILED) throw std::runtime_error("cannot map simulated module " + name);
+    auto record = std::make_unique<ModuleRecord>();
+    record->module.name = name;
+    record->module.base = static_cast<uint8_t*>(image);
+    record->module.size = bytes;
+    record->module.state = state;
+    for (size_t page = 0; page < pages; ++page)
+        S().pageProtection[reinterpret_cast<uintptr_t>(image) + page * PageSize()] = 0x40;  // execute-read-write
+    S().modules.push_back(std::move(record));
+    return S().modules.back()->module;
+}
+
+Module* FindModule(const std::string& name) {
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecord(name);
+    return record ? &record->module : nullptr;
+}
+
+uint8_t* ModuleBase(const std::string& name) {
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecord(name);
+    if (!record || record->module.state != ModuleState::Present) return nullptr;
+    return record->module.base;
+}
+
+void SetExport(const std::string& module, uint32_t ordinal, const void* address) {
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecord(module);
+    if (!record) throw std::logic_error("export for unknown simulated module " + module);
+    record->ordinals[ordinal] = address;
+}
+
+void SetNamedExport(const std::string& module, const std::string& name, const void* address) {
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecord(module);
+    if (!record) throw std::logic_error("export for unknown simulated module " + module);
+    record->names[name] = address;
+}
+
+void SetExecutable(const std::string& module) {
+    std::lock_guard guard(S().lock);
+    S().executable = module;
+}
+
+void Reset() {
+    std::lock_guard guard(S().lock);
+    UnmapAllModules();
+    State& s = S();
+    s.executable.clear();
+    s.pageProtection.clear();
+    s.protectionLog.clear();
+    s.protectionFailures.clear();
+    s.corruptWrites.clear();
+    s.fileVersions.clear();
+    s.messageBoxes.clear();
+    s.commandLine = std::vector<std::string>{"Game.exe"};
+    s.privilegeScript = {};
+    s.privilegeTrace = {};
+    s.windows.clear();
+    s.windowStorage.clear();
+    s.threadStarts.clear();
+    s.realThreads = false;
+    s.failThreads = false;
+    s.sleeps.clear();
+    s.sleepHook = nullptr;
+    s.timeSeconds = 1700000000;
+    s.tickMilliseconds = 1000;
+}
+
+}  // namespace sim

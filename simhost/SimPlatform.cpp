@@ -1,0 +1,207 @@
+// The platform seam over the simulated host (test builds only).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/Platform.h"
+#include "simhost/SimState.h"
+
+namespace plat {
+using namespace sim::detail;
+
+ModuleHandle GetModule(const char* name) {
+    if (!name) return nullptr;
+    return sim::ModuleBase(name);
+}
+
+ModuleHandle LoadModule(const char* name) {
+    if (!name) return nullptr;
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecord(name);
+    if (!record) return nullptr;
+    ++record->module.loadCalls;
+    if (record->module.state == sim::ModuleState::Loadable) record->module.state = sim::ModuleState::Present;
+    return record->module.state == sim::ModuleState::Present ? record->module.base : nullptr;
+}
+
+void* GetProcByOrdinal(ModuleHandle module, uint32_t ordinal) {
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecordByBase(module);
+    if (!record || record->module.state != sim::ModuleState::Present) return nullptr;
+    auto it = record->ordinals.find(ordinal);
+    return it == record->ordinals.end() ? nullptr : const_cast<void*>(it->second);
+}
+
+void* GetProcByName(ModuleHandle module, const char* name) {
+    if (!name) return nullptr;
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecordByBase(module);
+    if (!record || record->module.state != sim::ModuleState::Present) return nullptr;
+    auto it = record->names.find(name);
+    return it == record->names.end() ? nullptr : const_cast<void*>(it->second);
+}
+
+ModuleHandle GetExecutableModule() {
+    std::lock_guard guard(S().lock);
+    return S().executable.empty() ? nullptr : sim::ModuleBase(S().executable);
+}
+
+bool QueryFixedFileInfo(const char* path, FixedFileInfo* out) {
+    if (!path || !out) return false;
+    std::lock_guard guard(S().lock);
+    auto it = S().fileVersions.find(Lower(path));
+    if (it == S().fileVersions.end() || !it->second.hasResource) return false;
+    *out = it->second.info;
+    return true;
+}
+
+int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
+    std::lock_guard guard(S().lock);
+    S().messageBoxes.push_back({text ? text : "", caption ? caption : "", style});
+    // Also on stderr, so death tests can match a box shown just before an exit.
+    std::fprintf(stderr, "[message box] caption=\"%s\" style=0x%x text=\"%s\"\n", caption ? caption : "", style,
+                 text ? text : "");
+    return 1;   // IDOK
+}
+
+void TerminateCurrentProcess(int exitCode) { _exit(exitCode); }
+void ExitCurrentProcess(int exitCode) { std::exit(exitCode); }
+
+std::optional<std::vector<std::string>> CommandLineArguments() {
+    std::lock_guard guard(S().lock);
+    return S().commandLine;
+}
+
+bool OpenProcessTokenAllAccess(TokenHandle* token) {
+    std::lock_guard guard(S().lock);
+    if (S().privilegeScript.openFails) return false;
+    S().privilegeTrace.opened = true;
+    *token = &S().privilegeTrace;
+    return true;
+}
+
+bool LookupPrivilege(const char* privilegeName, uint64_t* luid) {
+    std::lock_guard guard(S().lock);
+    if (S().privilegeScript.lookupFails) return false;
+    S().privilegeTrace.privilege = privilegeName ? privilegeName : "";
+    *luid = 20;   // the value Windows gives SeDebugPrivilege
+    return true;
+}
+
+bool EnablePrivilege(TokenHandle, uint64_t) {
+    std::lock_guard guard(S().lock);
+    if (S().privilegeScript.adjustFails) return false;
+    S().privilegeTrace.enabled = true;
+    return true;
+}
+
+void CloseToken(TokenHandle) {
+    std::lock_guard guard(S().lock);
+    S().privilegeTrace.closed = true;
+}
+
+uintptr_t GetWindowProcedure(WindowHandle window) {
+    std::lock_guard guard(S().lock);
+    auto it = S().windows.find(reinterpret_cast<uintptr_t>(window));
+    return it == S().windows.end() ? 0 : it->second;
+}
+
+uintptr_t SetWindowProcedure(WindowHandle window, uintptr_t procedure) {
+    std::lock_guard guard(S().lock);
+    auto it = S().windows.find(reinterpret_cast<uintptr_t>(window));
+    if (it == S().windows.end()) return 0;
+    const uintptr_t previous = it->second;
+    it->second = procedure;
+    return previous;
+}
+
+bool StartDetachedThread(ThreadBody body, void* argument) {
+    bool real;
+    {
+        std::lock_guard guard(S().lock);
+        if (S().failThreads) return false;
+        S().threadStarts.push_back({body, argument});
+        real = S().realThreads;
+    }
+    if (real) std::thread(body, argument).detach();
+    return true;
+}
+
+void SleepMilliseconds(uint32_t milliseconds) {
+    std::function<void(uint32_t)> hook;
+    {
+        std::lock_guard guard(S().lock);
+        S().sleeps.push_back(milliseconds);
+        S().tickMilliseconds += milliseconds;
+        hook = S().sleepHook;
+    }
+    if (hook) hook(milliseconds);
+}
+
+uint32_t TickCount() {
+    std::lock_guard guard(S().lock);
+    return static_cast<uint32_t>(S().tickMilliseconds);
+}
+
+uint64_t TickCount64() {
+    std::lock_guard guard(S().lock);
+    return S().tickMilliseconds;
+}
+
+int64_t CurrentTime() {
+    std::lock_guard guard(S().lock);
+    return S().timeSeconds;
+}
+
+}  // namespace plat
+
+namespace sim {
+using namespace detail;
+
+void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build,
+                    uint16_t revision, uint32_t signature) {
+    std::lock_guard guard(S().lock);
+    S().fileVersions[Lower(path)] = {true, {signature, uint32_t(major) << 16 | minor, uint32_t(build) << 16 | revision}};
+}
+
+void RemoveFileVersion(const std::string& path) {
+    std::lock_guard guard(S().lock);
+    S().fileVersions[Lower(path)] = {false, {}};
+}
+
+const std::vector<MessageBoxCall>& MessageBoxes() { return S().messageBoxes; }
+
+void SetCommandLine(std::optional<std::vector<std::string>> arguments) {
+    std::lock_guard guard(S().lock);
+    S().commandLine = std::move(arguments);
+}
+
+void SetPrivilegeScript(PrivilegeScript script) {
+    std::lock_guard guard(S().lock);
+    S().privilegeScript = script;
+}
+
+const PrivilegeTrace& Privileges() { return S().privilegeTrace; }
+
+void* CreateFakeWindow(uintptr_t procedure) {
+    std::lock_guard guard(S().lock);
+    S().windowStorage.push_back(std::make_unique<uint32_t>(0));
+    auto handle = reinterpret_cast<uintptr_t>(S().windowStorage.back().get());
+    S().windows[handle] = procedure;
+    return reinterpret_cast<void*>(handle);
+}
+
+const std::vector<ThreadStart>& ThreadStarts() { return S().threadStarts; }
+void RunThreadsForReal(bool real) { std::lock_guard guard(S().lock); S().realThreads = real; }
+void FailThreadStarts(bool fail) { std::lock_guard guard(S().lock); S().failThreads = fail; }
+const std::vector<uint32_t>& Sleeps() { return S().sleeps; }
+void SetSleepHook(std::function<void(uint32_t)> hook) { std::lock_guard guard(S().lock); S().sleepHook = std::move(hook); }
+void SetTime(int64_t seconds, uint64_t tickMilliseconds) {
+    std::lock_guard guard(S().lock);
+    S().timeSeconds = seconds;
+    S().tickMilliseconds = tickMilliseconds;
+}
+
+}  // namespace sim

@@ -1,0 +1,61 @@
+// Internal state of the simulated host, shared by its source files.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "simhost/SimHost.h"
+
+namespace sim::detail {
+
+struct ModuleRecord {
+    Module module;
+    std::map<uint32_t, const void*> ordinals;
+    std::map<std::string, const void*> names;
+};
+
+struct FailRule {
+    uintptr_t begin, end;
+    int remaining;
+};
+
+struct State {
+    std::recursive_mutex lock;   // threads started for real may call the seam too
+    std::vector<std::unique_ptr<ModuleRecord>> modules;
+    std::string executable;
+    std::map<uintptr_t, uint32_t> pageProtection;   // page address -> protection
+    std::vector<ProtectionChange> protectionLog;
+    std::vector<FailRule> protectionFailures;
+    std::set<uintptr_t> corruptWrites;
+    struct VersionEntry { bool hasResource; plat::FixedFileInfo info; };
+    std::map<std::string, VersionEntry> fileVersions;   // key: lower-case path
+    std::vector<MessageBoxCall> messageBoxes;
+    std::optional<std::vector<std::string>> commandLine = std::vector<std::string>{"Game.exe"};
+    PrivilegeScript privilegeScript;
+    PrivilegeTrace privilegeTrace;
+    std::map<uintptr_t, uintptr_t> windows;   // fake window -> procedure
+    std::vector<std::unique_ptr<uint32_t>> windowStorage;
+    std::vector<ThreadStart> threadStarts;
+    bool realThreads = false;
+    bool failThreads = false;
+    std::vector<uint32_t> sleeps;
+    std::function<void(uint32_t)> sleepHook;
+    int64_t timeSeconds = 1700000000;
+    uint64_t tickMilliseconds = 1000;
+};
+
+State& S();
+std::string Lower(const std::string& text);
+ModuleRecord* FindRecord(const std::string& name);
+ModuleRecord* FindRecordByBase(const void* base);
+void UnmapAllModules();
+size_t PageSize();
+
+}  // namespace sim::detail
