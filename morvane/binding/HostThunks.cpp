@@ -1,0 +1,53 @@
+// The asm entries of every thunk in the catalogue, and the binder they share.
+#include <exception>
+#include <string>
+
+#include "morvane/binding/Accessor.h"
+#include "morvane/binding/ThunkStub.h"
+#include "morvane/core/FatalError.h"
+
+namespace mrvn {
+
+// Called by mrvn_thunk_bind (cdecl, 16-byte aligned stack) with the record;
+// returns the address to jump to. Reached from any caller of a thunk,
+// host-called code included, so nothing may escape it.
+extern "C" __attribute__((used)) uintptr_t BindThunkFromStub(HostAccessor* accessor) asm("mrvn_bind_thunk_record");
+extern "C" uintptr_t BindThunkFromStub(HostAccessor* accessor) {
+    try {
+        return BindAccessor(*accessor);
+    } catch (const std::exception& error) {
+        FatalError(std::string("Binding a host routine failed: ") + error.what());
+    } catch (...) {
+        FatalError("Binding a host routine failed");
+    }
+}
+
+// Stack on entry: [record][caller's return address][caller's arguments].
+// pushfl + pushal put the record at esp+36; the bound address replaces it, and
+// after the registers and flags are restored `ret` jumps there with the
+// caller's stack exactly as it was.
+__attribute__((naked, used)) void ThunkBind() asm("mrvn_thunk_bind");
+void ThunkBind() {
+    asm("pushfl\n\t"
+        "pushal\n\t"
+        "movl %esp, %ebp\n\t"
+        "movl 36(%esp), %eax\n\t"
+        "andl $-16, %esp\n\t"
+        "subl $12, %esp\n\t"
+        "pushl %eax\n\t"
+        "cld\n\t"
+        "call mrvn_bind_thunk_record\n\t"
+        "movl %eax, 36(%ebp)\n\t"
+        "movl %ebp, %esp\n\t"
+        "popal\n\t"
+        "popfl\n\t"
+        "ret");
+}
+
+}  // namespace mrvn
+
+#define MRVN_THUNK(name, module, v60, v64, type) MRVN_THUNK_STUB(name)
+#define MRVN_CELL(name, module, v60, v64, type)
+#include "morvane/binding/HostCatalogueRows.h"
+#undef MRVN_THUNK
+#undef MRVN_CELL
