@@ -72,6 +72,7 @@ sim_call_with_regs:
     call dword ptr [sim_harness_target]
     mov [sim_harness_esp_after], esp
     pushfd
+    cld
     push eax
     mov eax, [sim_harness_ctx]
     pop dword ptr [eax+48]
