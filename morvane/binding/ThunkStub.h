@@ -3,7 +3,8 @@
 // asm labels, so both builds see the same symbols (no leading underscore on PE).
 //
 // Entry: if the slot is bound, jump through it (the caller's registers, flags
-// and stack reach the host routine untouched). Otherwise push the record and
+// and stack reach the host routine untouched; the test is a jecxz on a saved
+// ecx because a cmp would change the caller's flags). Otherwise push the record and
 // go to mrvn_thunk_bind, which saves every register and the flags, binds the
 // slot, restores them and returns into the bound address: a tail jump.
 #pragma once
@@ -14,10 +15,13 @@
 #define MRVN_THUNK_STUB(name)                                           \
     __attribute__((naked)) void mrvn_thunk_entry_##name() asm(#name);   \
     void mrvn_thunk_entry_##name() {                                    \
-        asm("cmpl $0, " MRVN_THUNK_RECORD_SYMBOL(name) "\n\t"           \
-            "je 1f\n\t"                                                 \
-            "jmp *" MRVN_THUNK_RECORD_SYMBOL(name) "\n"                 \
+        asm("pushl %ecx\n\t"                                            \
+            "movl " MRVN_THUNK_RECORD_SYMBOL(name) ", %ecx\n\t"          \
+            "jecxz 1f\n\t"                                              \
+            "popl %ecx\n\t"                                             \
+            "jmp *" MRVN_THUNK_RECORD_SYMBOL(name) "\n"                  \
             "1:\n\t"                                                    \
+            "popl %ecx\n\t"                                             \
             "pushl $" MRVN_THUNK_RECORD_SYMBOL(name) "\n\t"             \
             "jmp mrvn_thunk_bind");                                     \
     }

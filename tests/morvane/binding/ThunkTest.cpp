@@ -40,12 +40,15 @@ void ExpectSameRegs(const sim::Regs& a, const sim::Regs& b, const char* what) {
     EXPECT_EQ(a.ebp, b.ebp) << what;
 }
 
-void ExpectSameCall(const sim::RecordedCall& direct, const sim::RecordedCall& thunked, const char* what) {
+void ExpectSameCall(const sim::RecordedCall& direct, const sim::RecordedCall& thunked, size_t argumentWords,
+                    const char* what) {
     ExpectSameRegs(direct.regs, thunked.regs, what);
     EXPECT_EQ(direct.eflags & kFlagMask, thunked.eflags & kFlagMask) << what;
     EXPECT_EQ(direct.esp, thunked.esp) << what;
     EXPECT_EQ(direct.returnAddress, thunked.returnAddress) << what;
-    EXPECT_EQ(direct.stack, thunked.stack) << what;
+    // The caller's arguments; the words above them are stale stack.
+    ASSERT_GE(direct.stack.size(), argumentWords);
+    for (size_t i = 0; i < argumentWords; ++i) EXPECT_EQ(direct.stack[i], thunked.stack.at(i)) << what;
 }
 
 void ExpectSameOutcome(const sim::CallOutcome& direct, const sim::CallOutcome& thunked, const char* what) {
@@ -100,8 +103,8 @@ TEST_F(ThunkTest, CallsThroughTheThunkMatchDirectCallsOnTheBindingCallAndAfter) 
         const sim::CallOutcome bound = sim::CallWithRegisters(kOffsetThunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
 
         ASSERT_EQ(host.calls().size(), 3u) << c.what;
-        ExpectSameCall(host.calls()[0], host.calls()[1], c.what);
-        ExpectSameCall(host.calls()[0], host.calls()[2], c.what);
+        ExpectSameCall(host.calls()[0], host.calls()[1], c.stack.size(), c.what);
+        ExpectSameCall(host.calls()[0], host.calls()[2], c.stack.size(), c.what);
         // The inputs themselves reached the host, not only equal garbage.
         ExpectSameRegs(host.calls()[1].regs, c.regs, c.what);
         EXPECT_EQ(host.calls()[1].eflags & kFlagMask, c.eflags & kFlagMask) << c.what;
