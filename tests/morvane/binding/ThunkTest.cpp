@@ -1,5 +1,8 @@
 // Thunks must be invisible: a call through a thunk reaches the host routine
 // exactly as a direct call would, on the binding call and on every later one.
+#include <atomic>
+#include <barrier>
+#include <thread>
 #include <vector>
 
 #include "morvane/binding/CallingConventions.h"
@@ -167,6 +170,37 @@ TEST_F(ThunkTest, BoundAddressBindsWithoutCalling) {
     sim::PlaceRoutine("D2GAME.dll", 0x1230, host.entry());
     EXPECT_EQ(BoundAddress(acc::TestThunkOffset), reinterpret_cast<uintptr_t>(game.base + 0x1230));
     EXPECT_TRUE(host.calls().empty());
+}
+
+std::atomic<int> gDoubleCalls{0};
+int MRVN_STDCALL DoubleIt(int value) {
+    gDoubleCalls.fetch_add(1);
+    return value * 2;
+}
+
+TEST_F(ThunkTest, ThreadsRacingOnTheFirstCallAllReachTheHostRoutine) {
+    sim::Module& game = sim::AddModule("D2GAME.dll", 0x10000);
+    sim::PlaceRoutine("D2GAME.dll", 0x1230, reinterpret_cast<const void*>(&DoubleIt));
+    auto* const call = HostCall<int MRVN_STDCALL(int)>(&mrvn_thunk_entry_TestThunkOffset);
+    gDoubleCalls = 0;
+
+    constexpr int kThreads = 8, kCalls = 50;
+    std::barrier start(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kCalls; ++i) {
+                if (call(t * 1000 + i) != 2 * (t * 1000 + i)) wrong.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(gDoubleCalls.load(), kThreads * kCalls);
+    EXPECT_EQ(acc::TestThunkOffset.slot, reinterpret_cast<uintptr_t>(game.base + 0x1230));
 }
 
 using ThunkDeathTest = ThunkTest;
