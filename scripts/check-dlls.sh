@@ -22,6 +22,21 @@ check() {
 }
 
 check "$build/morvane/Morvane.dll"
+
+# Every host accessor is linked into Morvane.dll: 1,080 records, 603 of them
+# with a thunk entry of the same name (checked while the symbol table is kept).
+accessors() {
+  local syms; syms=$($objdump -t "$1" 2>/dev/null | awk '{print $NF}')
+  local records; records=$(printf '%s\n' "$syms" | grep -c '^mrvn_acc_' || true)
+  [ "$records" -eq 0 ] && return
+  local thunks; thunks=$(printf '%s\n' "$syms" | awk '/^mrvn_acc_/ {rec[substr($0, 10)] = 1; next} {sym[$0] = 1}
+    END {n = 0; for (r in rec) if (r in sym) n++; print n}')
+  echo "check-dlls: $(basename "$1") links $records host accessors, $thunks thunks"
+  if [ "$records" -ne 1080 ] || [ "$thunks" -ne 603 ]; then
+    echo "check-dlls: expected 1080 host accessors and 603 thunks" >&2; status=1
+  fi
+}
+accessors "$build/morvane/Morvane.dll"
 for extra in loader/MRVN_EXT.dll lootglance/LootGlance.dll; do
   [ -f "$build/$extra" ] && check "$build/$extra"
 done
