@@ -1,0 +1,39 @@
+// "Morvane.json" and its backup: read into gSettings once at start-up, written
+// back whole after every change. The launcher rewrites the same file.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "morvane/core/Settings.h"
+
+// Set (once per process) when the load had to create the file or reset both
+// files; while set, every save also writes the backup.
+extern uint8_t gSettingsFileCreated;
+
+// Never throw: an unreadable or unwritable folder leaves the defaults in
+// memory and logs a warning. A save before gSettings.file exists writes nothing.
+void LoadSettings() noexcept;
+void SaveSettings() noexcept;
+
+// Typed readers of the load. The group is a JSON pointer into the document; a
+// missing group or key, or a value of the wrong type, gives the default.
+// Numbers and booleans count for an IntSetting (fractions truncated toward
+// zero), and the result is always limited to min..max.
+int32_t ReadIntSetting(const nlohmann::ordered_json& document, const char* group, const char* key,
+                       IntSetting setting);
+uint8_t ReadBoolSetting(const nlohmann::ordered_json& document, const char* group, const char* key,
+                        BoolSetting setting);
+// The file's UTF-8 text, as code page 1252.
+std::string ReadStringSetting(const nlohmann::ordered_json& document, const char* group,
+                              const char* key, const StringSetting& setting);
+
+// The tree the system writes: "classic_game_settings" and "mrvn_game_settings"
+// from the current values (texts as UTF-8).
+nlohmann::ordered_json BuildSettingsTree();
+
+// The file text of a document: 4 spaces per level, one final line break, and
+// CR LF for every line break on every platform (the file format of the game's
+// own platform).
+std::string SettingsDocumentText(const nlohmann::ordered_json& document);

@@ -1,0 +1,438 @@
+#include "morvane/core/SettingsFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "morvane/core/FileReplace.h"
+#include "morvane/core/Settings.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const fs::path kGoldenDefaults = fs::path(__FILE__).parent_path() / "data" / "Morvane.default.json";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Back to the state static initialisation leaves, in a fresh working folder
+// of its own, with the settings file object set as the start-up sets it.
+class SettingsFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() /
+                  ("mrvn-settings-" + std::to_string(getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+        for (const SettingField& field : kSettingFields) {
+            if (field.intSetting) field.intSetting->value = field.intSetting->defaultValue;
+            if (field.boolSetting) field.boolSetting->value = field.boolSetting->defaultValue;
+            if (field.stringSetting) field.stringSetting->value.clear();
+        }
+        gSettings.document = Json();
+        gSettingsFileCreated = 0;
+        gSettings.file = std::make_unique<SettingsFile>(SettingsFile{gSettings.fileName});
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        gSettings.file.reset();
+    }
+
+    // Files of the folder other than the two settings files.
+    std::vector<std::string> StrayFiles() const {
+        std::vector<std::string> stray;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "Morvane.json" && name != "Morvane.json.bak") stray.push_back(name);
+        }
+        return stray;
+    }
+
+    fs::path previous_;
+    fs::path folder_;
+};
+
+const std::string kGammaOnly = R"({"classic_game_settings":{"video":{"gamma":300}}})";
+
+// kGammaOnly in the system's own format.
+const std::string kGammaOnlyFormatted =
+    "{\r\n"
+    "    \"classic_game_settings\": {\r\n"
+    "        \"video\": {\r\n"
+    "            \"gamma\": 300\r\n"
+    "        }\r\n"
+    "    }\r\n"
+    "}\r\n";
+
+// The launcher's default tree, compact, as its Settings dialog saves it.
+const std::string kLauncherTree =
+    R"({"classic_game_settings":{"audio":{"sound_mixer":0,"master_volume":0,"music_volume":0,)"
+    R"("positional_bias":0,"npc_speech":2,"options_music":0},"video":{"contrast":34,"gamma":155,)"
+    R"("perspective":0,"light_quality":2,"blended_shadows":1},"map":{"automapfade":3,"automap_centers":1,)"
+    R"("automap_party":1,"automap_party_names":1,"automap_left":1,"automapmode":0},"ui":{"show_hp_text":1,)"
+    R"("show_mp_text":1,"help_menu":1,"popuphireling":1,"always_run":1,"mini_panel":0},"bnet":{)"
+    R"("skip_to_open":0,"aux_battle_net":"","lasttcpip":"","preferred_realm":"MorvaneRealm",)"
+    R"("default_channel":"","last_bnet":"","max_player":8,"diff_level":2,"lvl_rest":666,)"
+    R"("selected_game_server":1},"other":{"lng_file":"",)"
+    R"("installpath":"C:\\Program Files (x86)\\MRVN-Emberfall\\",)"
+    R"("save_path":"C:\\Program Files (x86)\\MRVN-Emberfall\\Save"}},)"
+    R"("mrvn_game_settings":{"equipment_lock":{"enabled":true,"hotkey":"None"}}})";
+
+}  // namespace
+
+TEST_F(SettingsFileTest, FirstStartInAnEmptyFolderWritesTheDefaultsInFull) {
+    LoadSettings();
+
+    EXPECT_EQ(gSettingsFileCreated, 1);
+    const std::string main = ReadFile("Morvane.json");
+    EXPECT_EQ(main, ReadFile(kGoldenDefaults));
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), main);
+    EXPECT_EQ(gSettings.video.gamma.value, 105);
+    EXPECT_EQ(gSettings.bnet.preferred_realm.value, "MorvaneRealm");
+    EXPECT_EQ(gSettings.bnet.aux_battle_net.value, kDefaultRealmServerAddress);
+    EXPECT_EQ(gSettings.mod.screenshake.value, 1);
+    EXPECT_TRUE(StrayFiles().empty());
+}
+
+TEST_F(SettingsFileTest, MissingMainFileIsNotRestoredFromTheBackup) {
+    WriteFile("Morvane.json.bak", kGammaOnly);
+    LoadSettings();
+
+    EXPECT_EQ(gSettingsFileCreated, 1);
+    EXPECT_EQ(gSettings.video.gamma.value, 105);
+    EXPECT_EQ(ReadFile("Morvane.json"), ReadFile(kGoldenDefaults));
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile(kGoldenDefaults));
+}
+
+TEST_F(SettingsFileTest, OutOfRangeValueIsLimitedAndTheFileIsCopiedToTheBackup) {
+    WriteFile("Morvane.json", kGammaOnly);
+    LoadSettings();
+
+    EXPECT_EQ(gSettingsFileCreated, 0);
+    EXPECT_EQ(gSettings.video.gamma.value, 255);
+    EXPECT_EQ(ReadFile("Morvane.json"), kGammaOnly);
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), kGammaOnlyFormatted);
+    EXPECT_EQ(gSettings.audio.master_volume.value, 20);
+}
+
+TEST_F(SettingsFileTest, DamagedMainFileIsRestoredFromTheBackup) {
+    struct Case { const char* name; std::string main; };
+    const Case cases[] = {
+        {"not JSON", "{\"classic_game_settings\": {"},
+        {"comment", "// note\n{}"},
+        {"array at the top", "[1, 2]"},
+        {"number at the top", "42"},
+        {"empty file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSettingsFileCreated = 0;
+        gSettings.video.gamma.value = 0;
+        WriteFile("Morvane.json", c.main);
+        WriteFile("Morvane.json.bak", kGammaOnly);
+        LoadSettings();
+
+        EXPECT_EQ(gSettingsFileCreated, 0);
+        EXPECT_EQ(gSettings.video.gamma.value, 255);
+        EXPECT_EQ(ReadFile("Morvane.json"), kGammaOnlyFormatted);
+        EXPECT_EQ(ReadFile("Morvane.json.bak"), kGammaOnly);   // not rewritten after a restore
+    }
+}
+
+TEST_F(SettingsFileTest, DamagedMainFileWithoutBackupTakesTheNewEmptyBackup) {
+    WriteFile("Morvane.json", "not json");
+    LoadSettings();
+
+    // The backup was created as "{}" and then stood in for the main file.
+    EXPECT_EQ(gSettingsFileCreated, 0);
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), "{}");
+    EXPECT_EQ(ReadFile("Morvane.json"), "{}\r\n");
+    EXPECT_EQ(gSettings.video.gamma.value, 105);
+    EXPECT_EQ(gSettings.bnet.preferred_realm.value, "MorvaneRealm");
+}
+
+TEST_F(SettingsFileTest, BothFilesDamagedResetsBothToTheDefaults) {
+    WriteFile("Morvane.json", "{oops");
+    WriteFile("Morvane.json.bak", "[]");
+    gSettings.video.gamma.value = 77;
+    LoadSettings();
+
+    EXPECT_EQ(gSettingsFileCreated, 1);
+    EXPECT_EQ(gSettings.video.gamma.value, 105);
+    EXPECT_EQ(ReadFile("Morvane.json"), ReadFile(kGoldenDefaults));
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile(kGoldenDefaults));
+}
+
+TEST_F(SettingsFileTest, LauncherTreeLoadsAndIsWrittenBackInTheSystemLayout) {
+    WriteFile("Morvane.json", kLauncherTree);
+    LoadSettings();
+
+    EXPECT_EQ(gSettings.video.contrast.value, 34);
+    EXPECT_EQ(gSettings.video.gamma.value, 155);
+    EXPECT_EQ(gSettings.ui.help_menu.value, 1);
+    EXPECT_EQ(gSettings.ui.mini_panel.value, 0);
+    EXPECT_EQ(gSettings.bnet.selected_game_server.value, 1);
+    EXPECT_EQ(gSettings.bnet.loot_alloc.value, 0);
+    EXPECT_EQ(gSettings.audio.options_music_volume.value, 28);   // absent: default
+    EXPECT_EQ(gSettings.bnet.aux_battle_net.value, "");          // present and empty
+    EXPECT_EQ(gSettings.other.save_path.value, "C:\\Program Files (x86)\\MRVN-Emberfall\\Save");
+    EXPECT_EQ(gSettings.mod.equipment_lock.value, 0);            // an object: default
+    EXPECT_EQ(gSettings.mod.screenshake.value, 1);               // absent: default
+
+    SaveSettings();
+    const Json saved = Json::parse(ReadFile("Morvane.json"));
+    EXPECT_EQ(saved["mrvn_game_settings"]["equipment_lock"], false);
+    EXPECT_EQ(saved["classic_game_settings"]["audio"]["options_music_volume"], 28);
+    EXPECT_EQ(saved["classic_game_settings"]["bnet"]["loot_alloc"], 0);
+    EXPECT_EQ(saved["mrvn_game_settings"]["auras"]["pvp_aura"], 0);
+    // Start of a normal run: the backup keeps what the load copied.
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), SettingsDocumentText(Json::parse(kLauncherTree)));
+}
+
+TEST_F(SettingsFileTest, SavedTreeFollowsTheFileOrder) {
+    LoadSettings();
+    const Json saved = Json::parse(ReadFile("Morvane.json"));
+    auto keys = [](const Json& object) {
+        std::string joined;
+        for (auto it = object.begin(); it != object.end(); ++it) joined += it.key() + ",";
+        return joined;
+    };
+    const Json& classic = saved["classic_game_settings"];
+    EXPECT_EQ(keys(saved), "classic_game_settings,mrvn_game_settings,");
+    EXPECT_EQ(keys(classic), "audio,video,map,ui,bnet,other,");
+    EXPECT_EQ(keys(classic["audio"]),
+              "sound_mixer,master_volume,music_volume,positional_bias,npc_speech,options_music,"
+              "options_music_volume,");
+    EXPECT_EQ(keys(classic["bnet"]),
+              "skip_to_open,aux_battle_net,lasttcpip,preferred_realm,default_channel,last_bnet,max_player,"
+              "diff_level,lvl_rest,selected_game_server,loot_alloc,");
+    EXPECT_EQ(keys(saved["mrvn_game_settings"]),
+              "equipment_lock,buff_timers,quick_cast,skill_bar,screenshake,dps,belt_status,auras,");
+    EXPECT_EQ(keys(saved["mrvn_game_settings"]["auras"]),
+              "dev_aura,max_level_aura,rathma_aura,dclone_aura,pvp_aura,lucion_aura,");
+    EXPECT_TRUE(saved["mrvn_game_settings"]["dps"].is_boolean());
+    EXPECT_TRUE(saved["mrvn_game_settings"]["auras"]["dev_aura"].is_number_integer());
+}
+
+TEST_F(SettingsFileTest, UnknownKeysSurviveOnlyAtTheTopLevel) {
+    WriteFile("Morvane.json",
+              R"({"first":1,"classic_game_settings":{"extra":true,"video":{"gamma":60,"old":2}},)"
+              R"("middle":{"a":[1,2]},"mrvn_game_settings":{"legacy":5},"last":"x"})");
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 60);
+    SaveSettings();
+
+    const Json saved = Json::parse(ReadFile("Morvane.json"));
+    std::string order;
+    for (auto it = saved.begin(); it != saved.end(); ++it) order += it.key() + ",";
+    EXPECT_EQ(order, "first,classic_game_settings,middle,mrvn_game_settings,last,");
+    EXPECT_EQ(saved["middle"], Json::parse(R"({"a":[1,2]})"));
+    EXPECT_EQ(saved["last"], "x");
+    EXPECT_FALSE(saved["classic_game_settings"].contains("extra"));
+    EXPECT_FALSE(saved["classic_game_settings"]["video"].contains("old"));
+    EXPECT_FALSE(saved["mrvn_game_settings"].contains("legacy"));
+    EXPECT_EQ(saved["classic_game_settings"]["video"]["gamma"], 60);
+}
+
+TEST_F(SettingsFileTest, ValuesOfEveryJsonKindForAnIntSetting) {
+    // gamma: default 105, limits 55..255.
+    struct Case { const char* value; int32_t expected; };
+    const Case cases[] = {
+        {"49.9", 55},   {"200.9", 200}, {"-0.9", 55},  {"true", 55},   {"false", 55},
+        {"\"200\"", 105}, {"null", 105}, {"{}", 105},  {"[200]", 105}, {"1e300", 255},
+        {"-1e300", 55}, {"4294967296", 255}, {"18446744073709551615", 255},
+        {"-9223372036854775808", 55}, {"4294967351", 255}, {"254", 254},
+    };
+    for (const Case& c : cases) {
+        const Json document = Json::parse(std::string(R"({"g":{"gamma":)") + c.value + "}}");
+        EXPECT_EQ(ReadIntSetting(document, "/g", "gamma", gSettings.video.gamma), c.expected) << c.value;
+    }
+    // master_volume 0..100 and help_menu 0..1 show truncation and booleans within the limits.
+    const Json document = Json::parse(R"({"g":{"v":49.9,"t":true,"f":false,"s":"1","n":-3.5}})");
+    EXPECT_EQ(ReadIntSetting(document, "/g", "v", gSettings.audio.master_volume), 49);
+    EXPECT_EQ(ReadIntSetting(document, "/g", "t", gSettings.ui.help_menu), 1);
+    EXPECT_EQ(ReadIntSetting(document, "/g", "f", gSettings.ui.show_hp_text), 0);
+    EXPECT_EQ(ReadIntSetting(document, "/g", "s", gSettings.ui.help_menu), 0);
+    EXPECT_EQ(ReadIntSetting(document, "/g", "n", gSettings.audio.master_volume), 0);
+    EXPECT_EQ(ReadIntSetting(document, "/g", "v", gSettings.bnet.skip_to_open), 0);
+    // A default outside its own limits is limited too.
+    EXPECT_EQ(ReadIntSetting(document, "/g", "missing", IntSetting{0, 900, 1, 10}), 10);
+}
+
+TEST_F(SettingsFileTest, MissingOrMalformedGroupsGiveTheDefaults) {
+    const char* documents[] = {
+        R"({})",
+        R"({"classic_game_settings":[]})",
+        R"({"classic_game_settings":{"video":[1,2]}})",
+        R"({"classic_game_settings":{"video":"gamma"}})",
+        R"({"classic_game_settings":{"video":null}})",
+        R"([])",
+        R"(7)",
+        R"(null)",
+    };
+    for (const char* text : documents) {
+        const Json document = Json::parse(text);
+        EXPECT_EQ(ReadIntSetting(document, "/classic_game_settings/video", "gamma", gSettings.video.gamma), 105)
+            << text;
+        EXPECT_EQ(ReadBoolSetting(document, "/classic_game_settings/video", "gamma", gSettings.mod.screenshake), 1)
+            << text;
+        EXPECT_EQ(ReadStringSetting(document, "/classic_game_settings/video", "gamma",
+                                    gSettings.bnet.preferred_realm),
+                  "MorvaneRealm")
+            << text;
+    }
+}
+
+TEST_F(SettingsFileTest, BoolAndStringSettingsTakeOnlyTheirOwnKind) {
+    const Json document = Json::parse(R"({"m":{"t":true,"f":false,"one":1,"s":"true","o":{"enabled":true},)"
+                                      R"("text":"abc","empty":"","num":5,"arr":["x"]}})");
+    const BoolSetting off = MakeBoolSetting(0);
+    const BoolSetting on = MakeBoolSetting(1);
+    EXPECT_EQ(ReadBoolSetting(document, "/m", "t", off), 1);
+    EXPECT_EQ(ReadBoolSetting(document, "/m", "f", on), 0);
+    EXPECT_EQ(ReadBoolSetting(document, "/m", "one", off), 0);
+    EXPECT_EQ(ReadBoolSetting(document, "/m", "s", off), 0);
+    EXPECT_EQ(ReadBoolSetting(document, "/m", "o", off), 0);
+    const StringSetting realm = gSettings.bnet.preferred_realm;
+    EXPECT_EQ(ReadStringSetting(document, "/m", "text", realm), "abc");
+    EXPECT_EQ(ReadStringSetting(document, "/m", "empty", realm), "");
+    EXPECT_EQ(ReadStringSetting(document, "/m", "num", realm), "MorvaneRealm");
+    EXPECT_EQ(ReadStringSetting(document, "/m", "arr", realm), "MorvaneRealm");
+}
+
+TEST_F(SettingsFileTest, HostTextRoundTripsThroughTheUtf8File) {
+    LoadSettings();
+    const std::string path = "C:\\Jeux\\Diablo II \x96 Sauv\xE9\\\x80 \"q\"\n";
+    gSettings.other.save_path.value = path;
+    gSettings.bnet.last_bnet.value = std::string("\x81\x8D\x8F\x90\x9D\xFF", 6);
+    SaveSettings();
+
+    const std::string file = ReadFile("Morvane.json");
+    EXPECT_NE(file.find("Sauv\xC3\xA9"), std::string::npos);
+    EXPECT_NE(file.find("\xE2\x80\x93"), std::string::npos);   // en dash as UTF-8
+    EXPECT_EQ(Json::parse(file)["classic_game_settings"]["other"]["save_path"],
+              "C:\\Jeux\\Diablo II \xE2\x80\x93 Sauv\xC3\xA9\\\xE2\x82\xAC \"q\"\n");
+
+    gSettings.other.save_path.value.clear();
+    gSettings.bnet.last_bnet.value.clear();
+    LoadSettings();
+    EXPECT_EQ(gSettings.other.save_path.value, path);
+    EXPECT_EQ(gSettings.bnet.last_bnet.value, std::string("\x81\x8D\x8F\x90\x9D\xFF", 6));
+}
+
+TEST_F(SettingsFileTest, TextOutsideCp1252LoadsAsQuestionMarks) {
+    WriteFile("Morvane.json", R"({"classic_game_settings":{"bnet":{"default_channel":"Kanal \u65e5\u672c"}}})");
+    LoadSettings();
+    EXPECT_EQ(gSettings.bnet.default_channel.value, "Kanal ??");
+}
+
+TEST_F(SettingsFileTest, SavesWriteTheBackupOnlyWhileTheFileWasJustCreated) {
+    WriteFile("Morvane.json", kGammaOnly);
+    LoadSettings();
+    const std::string backup = ReadFile("Morvane.json.bak");
+    gSettings.audio.master_volume.value = 99;
+    SaveSettings();
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), backup);
+    EXPECT_EQ(Json::parse(ReadFile("Morvane.json"))["classic_game_settings"]["audio"]["master_volume"], 99);
+
+    gSettingsFileCreated = 1;
+    gSettings.audio.master_volume.value = 98;
+    SaveSettings();
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile("Morvane.json"));
+}
+
+TEST_F(SettingsFileTest, HostWriteOutsideTheLimitsIsSavedAsIsAndLimitedAtTheNextStart) {
+    LoadSettings();
+    gSettings.video.gamma.value = 500;
+    SaveSettings();
+    EXPECT_EQ(Json::parse(ReadFile("Morvane.json"))["classic_game_settings"]["video"]["gamma"], 500);
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 255);
+}
+
+TEST_F(SettingsFileTest, SaveBeforeTheSettingsFileExistsWritesNothing) {
+    gSettings.file.reset();
+    SaveSettings();
+    LoadSettings();
+    EXPECT_FALSE(fs::exists("Morvane.json"));
+    EXPECT_FALSE(fs::exists("Morvane.json.bak"));
+    EXPECT_TRUE(StrayFiles().empty());
+}
+
+TEST_F(SettingsFileTest, InterruptedSaveLeavesTheOldFileReadable) {
+    WriteFile("Morvane.json", kGammaOnly);
+    LoadSettings();
+    gSettings.video.gamma.value = 200;
+    // The save's first step, then the process "dies" before the replace.
+    Json document = gSettings.document;
+    document["classic_game_settings"] = BuildSettingsTree()["classic_game_settings"];
+    const std::string temporary = WriteTemporarySibling("Morvane.json", SettingsDocumentText(document));
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_TRUE(fs::exists(temporary));
+
+    EXPECT_EQ(ReadFile("Morvane.json"), kGammaOnly);
+    gSettings.video.gamma.value = 0;
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 255);
+
+    // Finishing the replace gives the new content.
+    ASSERT_TRUE(ReplaceWithTemporary(temporary, "Morvane.json"));
+    EXPECT_EQ(Json::parse(ReadFile("Morvane.json"))["classic_game_settings"]["video"]["gamma"], 200);
+    EXPECT_TRUE(StrayFiles().empty());
+}
+
+TEST_F(SettingsFileTest, FailedReplaceLeavesTargetAndNoTemporaryFile) {
+    fs::create_directories("Morvane.json/inside");   // a target that cannot be replaced
+    EXPECT_FALSE(WriteFileReplacing("Morvane.json", "{}"));
+    EXPECT_TRUE(fs::is_directory("Morvane.json/inside"));
+    EXPECT_TRUE(StrayFiles().empty());
+}
+
+TEST_F(SettingsFileTest, FolderThatIsGoneLeavesTheDefaultsAndThrowsNothing) {
+    const fs::path gone = folder_ / "gone";
+    fs::create_directories(gone);
+    fs::current_path(gone);
+    fs::remove(gone);   // every file operation in the working folder now fails
+
+    gSettings.video.gamma.value = 7;
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 105);
+    EXPECT_EQ(gSettings.bnet.preferred_realm.value, "MorvaneRealm");
+    EXPECT_TRUE(gSettings.document.is_object());
+    SaveSettings();
+    fs::current_path(folder_);
+    EXPECT_TRUE(StrayFiles().empty());
+}
+
+TEST_F(SettingsFileTest, ConcurrentSavesNeverLeaveAMixedFile) {
+    LoadSettings();
+    auto saver = [] {
+        for (int i = 0; i < 40; ++i) SaveSettings();
+    };
+    std::thread a(saver), b(saver);
+    a.join();
+    b.join();
+    EXPECT_EQ(ReadFile("Morvane.json"), ReadFile(kGoldenDefaults));
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile(kGoldenDefaults));
+    EXPECT_TRUE(StrayFiles().empty());
+}
