@@ -1,7 +1,4 @@
 // The asm entries of every thunk in the catalogue, and the binder they share.
-#include <exception>
-#include <string>
-
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/ThunkStub.h"
 #include "morvane/core/FatalError.h"
@@ -11,13 +8,13 @@ namespace mrvn {
 // Called by mrvn_thunk_bind (cdecl, 16-byte aligned stack) with the record;
 // returns the address to jump to. Reached from any caller of a thunk,
 // host-called code included, so nothing may escape it.
-extern "C" __attribute__((used)) uintptr_t BindThunkFromStub(HostAccessor* accessor) asm("mrvn_bind_thunk_record");
-extern "C" uintptr_t BindThunkFromStub(HostAccessor* accessor) {
+extern "C" __attribute__((used)) uintptr_t BindThunkFromStub(HostAccessor* accessor) noexcept
+    asm("mrvn_bind_thunk_record");
+extern "C" uintptr_t BindThunkFromStub(HostAccessor* accessor) noexcept {
     try {
         return BindAccessor(*accessor);
-    } catch (const std::exception& error) {
-        FatalError(std::string("Binding a host routine failed: ") + error.what());
     } catch (...) {
+        // Only the building of a failure message can throw (out of memory).
         FatalError("Binding a host routine failed");
     }
 }
