@@ -78,4 +78,17 @@ uint32_t TickCount();
 uint64_t TickCount64();
 int64_t CurrentTime();   // seconds since 1970, as _time64(NULL)
 
+// Process memory and areas, for the plug-in's writes into the host.
+using ProcessHandle = void*;
+ProcessHandle CurrentProcess();
+// The system's process-memory write; false when it reports failure or a short write.
+bool WriteProcessBytes(ProcessHandle process, void* destination, const void* source, size_t size);
+// A committed, zero-filled read/write area of `size` bytes; null on failure.
+void* AllocateArea(size_t size);
+void ReleaseArea(void* area);
+// False when any byte of [address, address+size) cannot be read.
+bool IsReadable(const void* address, size_t size);
+// Keeps the module holding `address` loaded until the process ends.
+bool PinModuleOf(const void* address);
+
 }  // namespace plat

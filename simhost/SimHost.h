@@ -145,4 +145,13 @@ const std::vector<uint32_t>& Sleeps();
 void SetSleepHook(std::function<void(uint32_t milliseconds)> hook);
 void SetTime(int64_t seconds, uint64_t tickMilliseconds);
 
+// ---- process memory, areas and module pins ----------------------------------------
+// The next `count` process-memory writes touching `address` report failure and write nothing.
+void FailProcessWritesAt(const void* address, int count = 1);
+// Areas allocated through the seam and not yet released.
+size_t LiveAreaCount();
+// Addresses whose modules were pinned through the seam; FailModulePins makes pins fail.
+const std::vector<const void*>& ModulePins();
+void FailModulePins(bool fail);
+
 }  // namespace sim
