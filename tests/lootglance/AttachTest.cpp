@@ -71,7 +71,9 @@ TEST_F(Attach, NothingIsPatchedWithoutARecognisedClient) {
         EXPECT_EQ(AttachPlugin(), 1);
         EXPECT_FALSE(gClientPatched);
         EXPECT_EQ(sim::ModulePins().size(), pins);
-        if (client) EXPECT_EQ(ChangedBytes(client), 0u);
+        if (client) {
+            EXPECT_EQ(ChangedBytes(client), 0u);
+        }
 
         // With nothing calling into it, detach gives the area back.
         ASSERT_NE(gZeroArea, nullptr);
@@ -114,13 +116,15 @@ TEST_F(Attach, LoadTimeLibrariesAreLoadedByName) {
     EXPECT_EQ(client.loadCalls, 1);
     EXPECT_EQ(LoadTimeClientHandle(), client.base);
     for (const HostModule& row : gLoadTimeLibraries)
-        if (row.handle) EXPECT_EQ(row.handle, client.base) << row.fileName;
+        if (row.handle) {
+            EXPECT_EQ(row.handle, client.base) << row.fileName;
+        }
 }
 
 TEST_F(Attach, EntryReturnsTrueForEveryReason) {
     uint8_t* client = AddClient(0x45DE);
     LoadLoadTimeLibraries();
-    for (uint32_t reason : {kThreadAttach, kThreadDetach, 7u}) EXPECT_EQ(PluginEntry(reason), 1);
+    for (uint32_t reason : {uint32_t(kThreadAttach), uint32_t(kThreadDetach), 7u}) EXPECT_EQ(PluginEntry(reason), 1);
     EXPECT_EQ(gZeroArea, nullptr);
     EXPECT_EQ(PluginEntry(kProcessAttach), 1);
     EXPECT_EQ(client[kClientBuilds[6].calls[6]], 0xE8);
