@@ -5,6 +5,9 @@
 #include "lootglance/Attach.h"
 #include "lootglance/HostModules.h"
 
+static_assert(lootglance::kProcessAttach == DLL_PROCESS_ATTACH && lootglance::kProcessDetach == DLL_PROCESS_DETACH &&
+              lootglance::kThreadAttach == DLL_THREAD_ATTACH && lootglance::kThreadDetach == DLL_THREAD_DETACH);
+
 namespace {
 
 // Runs with the other static initialisers, before DllMain.
