@@ -1,0 +1,27 @@
+# The register-convention bridges are generated from Bridges.table at build
+# time, for the object format of the build (ELF for the tests, PE for the DLL).
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+
+function(mrvn_add_bridges target format)
+  set(dir ${CMAKE_BINARY_DIR}/generated/bridges)
+  set(outputs ${dir}/BridgesAsm.cpp ${dir}/morvane/binding/Bridges.h ${dir}/morvane/binding/InboundSites.inc)
+  if(format STREQUAL "elf")
+    list(APPEND outputs ${dir}/BridgeProbes.cpp)
+  endif()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/binding/gen_bridges.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/binding/Bridges.table ${format} ${dir}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/binding/gen_bridges.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/binding/Bridges.table
+    COMMENT "Generating the register-convention bridges (${format})"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${outputs})
+  target_include_directories(${target} PUBLIC ${dir})
+endfunction()
+
+if(MRVN_TARGET STREQUAL "linux-i386")
+  mrvn_add_bridges(morvane_code elf)
+else()
+  mrvn_add_bridges(Morvane pe)
+endif()

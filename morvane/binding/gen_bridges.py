@@ -1,0 +1,499 @@
+#!/usr/bin/env python3
+"""Derives the register-convention bridges from Bridges.table.
+
+Writes, for one object format (elf: the i386 test build, pe: the i686 DLL):
+  BridgesAsm.cpp        the bridges themselves (top-level asm) and their data
+  morvane/binding/Bridges.h     C++ declarations of what BridgesAsm.cpp defines
+  morvane/binding/InboundSites.inc  one MRVN_INBOUND_SITE row per patched site
+                        of every inbound bridge that is switched on
+  BridgeProbes.cpp      (elf only) every inbound bridge called through the probe
+                        callee cell, and the row descriptors the tests walk
+
+Usage: gen_bridges.py TABLE elf|pe OUTDIR
+"""
+import os
+import re
+import sys
+
+REGS = ["eax", "ecx", "edx", "ebx", "esi", "edi", "ebp"]
+SAVED_ON_LOAD = {"ebx", "ecx", "edx", "esi", "edi", "ebp"}
+SLOT_LAST_INDEX = 249998          # entry i at byte 4 + 4i of the 1,000,000-byte array
+RELOCATED_ARRAY_BYTES = 1000000
+
+
+class TableError(Exception):
+    pass
+
+
+def reg_index(name, where):
+    if name not in REGS:
+        raise TableError(f"{where}: '{name}' is not a register")
+    return REGS.index(name)
+
+
+def mask(regs):
+    m = 0
+    for r in regs:
+        m |= 1 << REGS.index(r)
+    return m
+
+
+# ---- parsing -------------------------------------------------------------------
+
+def parse_value(tok, where):
+    """An inbound value: register, sK or [esp+X]."""
+    if tok in REGS:
+        return ("reg", tok)
+    m = re.fullmatch(r"s(\d+)", tok)
+    if m and int(m.group(1)) >= 1:
+        return ("stack", int(m.group(1)))
+    m = re.fullmatch(r"\[esp\+(0x[0-9a-fA-F]+|\d+)\]", tok)
+    if m:
+        off = int(m.group(1), 0)
+        if off % 4:
+            raise TableError(f"{where}: deep read {tok} is not dword-aligned")
+        return ("deep", off)
+    raise TableError(f"{where}: bad value '{tok}'")
+
+
+def parse_sites(tokens, where):
+    sites, module = [], None
+    for tok in tokens:
+        if tok.startswith("@"):
+            module = tok[1:]
+            continue
+        if module is None:
+            raise TableError(f"{where}: site '{tok}' before any @Module")
+        new = tok.endswith("*")
+        off = int(tok.rstrip("*"), 16)
+        if off == 0:
+            raise TableError(f"{where}: site offset 0")
+        sites.append((module, off, new))
+    return sites
+
+
+def parse_out(toks, where):
+    name = toks[1]
+    row = {"name": name, "noresult": False, "restore": [], "regular": False}
+    rest = toks[2:]
+    if "noresult" in rest:
+        row["noresult"] = True
+        rest = [t for t in rest if t != "noresult"]
+    if rest and not rest[0].startswith("args="):
+        regs = rest[0].split(",")
+        m = re.fullmatch(r"\+(\d+)", rest[1]) if len(rest) == 2 else None
+        if not m:
+            raise TableError(f"{where}: regular row needs REGS +N")
+        for r in regs:
+            reg_index(r, where)
+        k, n = len(regs), int(m.group(1))
+        row.update(regular=True, args=k + n,
+                   loads=[(r, i + 1) for i, r in enumerate(regs)],
+                   stack=[("arg", k + 1 + i) for i in range(n)])
+    else:
+        fields = dict(t.split("=", 1) for t in rest)
+        unknown = set(fields) - {"args", "load", "stack", "restore"}
+        if unknown:
+            raise TableError(f"{where}: unknown fields {sorted(unknown)}")
+        row["args"] = int(fields["args"])
+        row["loads"] = []
+        for item in filter(None, fields.get("load", "").split(",")):
+            r, a = item.split(":")
+            reg_index(r, where)
+            row["loads"].append((r, int(a[1:])))
+        row["stack"] = []
+        for item in filter(None, fields.get("stack", "").split(",")):
+            row["stack"].append(("arg", int(item[1:])) if item.startswith("a") else ("const", int(item, 0)))
+        row["restore"] = list(filter(None, fields.get("restore", "").split(",")))
+        for r in row["restore"]:
+            reg_index(r, where)
+    for _, a in row["loads"] + [s for s in row["stack"] if s[0] == "arg"]:
+        if not 1 <= a <= row["args"]:
+            raise TableError(f"{where}: argument a{a} outside 1..{row['args']}")
+    loaded = [r for r, _ in row["loads"]]
+    if len(set(loaded)) != len(loaded):
+        raise TableError(f"{where}: a register is loaded twice")
+    row["saved"] = [r for r in REGS if (r in loaded and r in SAVED_ON_LOAD) or r in row["restore"]]
+    return row
+
+
+def parse_in(toks, where):
+    full = toks[1]
+    own, _, suffix = full.partition("/")
+    row = {"name": own + ("_" + suffix if suffix else ""), "own": own,
+           "values": [parse_value(t, where) for t in toks[2].split(",")],
+           "removes": 0, "keep": [], "flags": False, "copy": None, "result": None,
+           "zero_ebx": False, "return_past": False, "pre": [], "on": False}
+    i = 3
+    while i < len(toks) and not toks[i].startswith("@"):
+        t = toks[i]
+        if t.startswith("removes="):
+            row["removes"] = int(t[8:])
+        elif t.startswith("keep="):
+            row["keep"] = t[5:].split(",")
+            for r in row["keep"]:
+                reg_index(r, where)
+        elif t == "flags":
+            row["flags"] = True
+        elif t.startswith("copy="):
+            row["copy"] = t[5:]
+            reg_index(row["copy"], where)
+        elif t.startswith("result="):
+            row["result"] = t[7:]
+            reg_index(row["result"], where)
+        elif t == "zero-ebx-on-0":
+            row["zero_ebx"] = True
+        elif t == "return-past":
+            row["return_past"] = True
+        elif t == "on":
+            row["on"] = True
+        elif t.startswith("pre="):
+            for step in t[4:].split(","):
+                m = re.fullmatch(r"(\w+)(\+?)=(s\d+)", step)
+                if not m:
+                    raise TableError(f"{where}: bad step '{step}'")
+                reg_index(m.group(1), where)
+                row["pre"].append((m.group(1), "add" if m.group(2) else "mov", parse_value(m.group(3), where)[1]))
+        else:
+            raise TableError(f"{where}: unknown option '{t}'")
+        i += 1
+    row["sites"] = parse_sites(toks[i:], where)
+    if not row["sites"]:
+        raise TableError(f"{where}: no sites")
+    if row["return_past"] and (row["removes"] or row["keep"]):
+        raise TableError(f"{where}: return-past takes no removes= or keep=")
+    return row
+
+
+def parse_redirect(toks, where):
+    sites = parse_sites(toks[1:3], where)
+    row = {"site": sites[0], "fill": None, "effects": []}
+    for t in toks[3:]:
+        k, v = t.split("=", 1)
+        if k == "fill":
+            row["fill"] = int(v)
+        elif k == "byte":
+            row["effects"].append(("byte", int(v, 0)))
+        else:
+            reg_index(k, where)
+            m = re.fullmatch(r"slot\((\w+)\)", v)
+            if m:
+                reg_index(m.group(1), where)
+                row["effects"].append(("slot", k, m.group(1)))
+            elif v.startswith("esp+"):
+                row["effects"].append(("esp", k, int(v[4:], 0)))
+            else:
+                reg_index(v, where)
+                row["effects"].append(("copy", k, v))
+    if row["fill"] is None:
+        raise TableError(f"{where}: fill= missing")
+    return row
+
+
+def parse_table(path):
+    outs, ins, redirects = [], [], []
+    with open(path) as f:
+        for n, line in enumerate(f, 1):
+            toks = line.split("#", 1)[0].split()
+            if not toks:
+                continue
+            where = f"{path}:{n}"
+            if toks[0] == "out":
+                outs.append(parse_out(toks, where))
+            elif toks[0] == "in":
+                ins.append(parse_in(toks, where))
+            elif toks[0] == "redirect":
+                redirects.append(parse_redirect(toks, where))
+            else:
+                raise TableError(f"{where}: unknown row kind '{toks[0]}'")
+    for kind, rows in (("out", outs), ("in", ins)):
+        names = [r["name"] for r in rows]
+        dup = {x for x in names if names.count(x) > 1}
+        if dup:
+            raise TableError(f"duplicate {kind} rows: {sorted(dup)}")
+    return outs, ins, redirects
+
+
+# ---- asm -------------------------------------------------------------------------
+
+class Target:
+    def __init__(self, fmt):
+        self.pe = fmt == "pe"
+
+    def c(self, name):                 # a cdecl function or a data symbol
+        return "_" + name if self.pe else name
+
+    def std(self, name, argc):         # a stdcall function
+        return f"_{name}@{4 * argc}" if self.pe else name
+
+    def begin(self, sym):
+        lines = ["    .p2align 4", f"    .globl {sym}"]
+        if self.pe:
+            lines.append(f"    .def {sym}; .scl 2; .type 32; .endef")
+        else:
+            lines.append(f"    .type {sym}, @function")
+        lines.append(f"{sym}:")
+        return lines
+
+    def end(self, sym):
+        return [] if self.pe else [f"    .size {sym}, .-{sym}"]
+
+
+def ret(nbytes):
+    return f"    ret ${nbytes}" if nbytes else "    ret"
+
+
+def outbound_asm(t, row, index):
+    sym = t.std("MrvnOut_" + row["name"], row["args"])
+    target = t.c("MrvnOutTarget_" + row["name"])
+    body = t.begin(sym)
+    body += [f"    cmpl $0, {target}",
+             f"    je 9f"]
+    depth = 0
+    kept = (["eax"] if row["noresult"] else []) + row["saved"]
+    for r in kept:
+        body.append(f"    pushl %{r}")
+        depth += 4
+    for kind, v in reversed(row["stack"]):
+        if kind == "const":
+            body.append(f"    pushl ${v}")
+        else:
+            body.append(f"    pushl {depth + 4 * v}(%esp)")
+        depth += 4
+    for r, a in row["loads"]:
+        body.append(f"    movl {depth + 4 * a}(%esp), %{r}")
+    body.append(f"    call *{target}")
+    for r in reversed(kept):
+        body.append(f"    popl %{r}")
+    body.append(ret(4 * row["args"]))
+    # An unbound host address is never called: report it and end the process.
+    body += ["9:", f"    pushl ${index}", f"    call {t.c('MrvnOutboundBridgeUnbound')}"]
+    body += t.end(sym)
+    return body
+
+
+def inbound_asm(t, row, sym, call):
+    body = t.begin(sym)
+    depth = 0
+    keep = [r for r in REGS if r in row["keep"]]
+    for r in keep:
+        body.append(f"    pushl %{r}")
+        depth += 4
+    for reg, op, k in row["pre"]:
+        body.append(f"    {op}l {depth + 4 * k}(%esp), %{reg}")
+    for kind, v in reversed(row["values"]):
+        if kind == "reg":
+            body.append(f"    pushl %{v}")
+        elif kind == "stack":
+            body.append(f"    pushl {depth + 4 * v}(%esp)")
+        else:
+            body.append(f"    pushl {depth + 4 + v}(%esp)")
+        depth += 4
+    body.append(f"    call {call}")
+    if row["copy"]:
+        body.append(f"    movl %eax, %{row['copy']}")
+    if row["result"]:
+        body.append(f"    movl %eax, %{row['result']}")
+    if row["zero_ebx"]:
+        body += ["    testl %eax, %eax", "    jnz 1f", "    xorl %ebx, %ebx", "1:"]
+    if row["flags"]:
+        body.append("    testl %eax, %eax")      # pops and ret n leave the flags alone
+    for r in reversed(keep):
+        body.append(f"    popl %{r}")
+    if row["return_past"]:
+        body += ["    popl %ecx", "    ret $4"]
+    else:
+        body.append(ret(4 * row["removes"]))
+    body += t.end(sym)
+    return body
+
+
+def redirect_symbol(row):
+    return f"MrvnRedirect_{row['site'][0]}_{row['site'][1]:X}"
+
+
+def redirect_asm(t, row):
+    sym = t.c(redirect_symbol(row))
+    base = t.c("MrvnRelocatedClientArray")
+    spare = t.c("MrvnRelocatedClientSpare")
+    body = t.begin(sym)
+    # Values taken from the host's esp come first, while esp is still the entry esp.
+    for eff in row["effects"]:
+        if eff[0] == "esp":
+            body.append(f"    leal {4 + eff[2]}(%esp), %{eff[1]}")
+    # The replaced instructions left the flags alone; so does the bridge.
+    body.append("    pushfl")
+    for eff in row["effects"]:
+        if eff[0] == "slot":
+            reg, idx = eff[1], eff[2]
+            body += [f"    cmpl ${SLOT_LAST_INDEX}, %{idx}",
+                     "    ja 1f",
+                     f"    leal {base}+4(,%{idx},4), %{reg}",
+                     "    jmp 2f",
+                     f"1:  movl ${spare}, %{reg}",
+                     "2:"]
+        elif eff[0] == "copy":
+            body.append(f"    movl %{eff[2]}, %{eff[1]}")
+        elif eff[0] == "byte":
+            body.append(f"    movb ${eff[1]}, (%esi)")
+    body += ["    popfl", "    ret"]
+    body += t.end(sym)
+    return body
+
+
+# ---- C++ -------------------------------------------------------------------------
+
+def asm_block(lines):
+    return 'asm(R"MRVNASM(\n    .text\n' + "\n".join(lines) + '\n)MRVNASM");\n'
+
+
+def args_decl(n):
+    return ", ".join(["uint32_t"] * n) if n else "void"
+
+
+HEADER = "// Generated by morvane/binding/gen_bridges.py from Bridges.table. Do not edit.\n"
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def gen_header(outs, ins, redirects):
+    h = [HEADER, "#pragma once", "#include <cstdint>", "",
+         "#define MRVN_STDCALL __attribute__((stdcall))", "",
+         "extern \"C\" {", "",
+         "// Outbound bridges: own code calls them with ordinary arguments.",
+         ]
+    for r in outs:
+        h.append(f"uint32_t MRVN_STDCALL MrvnOut_{r['name']}({args_decl(r['args'])});")
+    h += ["", "// The host addresses the outbound bridges call, copied from the accessor cells."]
+    for r in outs:
+        h.append(f"extern uint32_t MrvnOutTarget_{r['name']};")
+    h += ["", "// Inbound bridges carried by the DLL (rows marked on); patch records point host calls here."]
+    for r in ins:
+        if r["on"]:
+            h.append(f"void MrvnIn_{r['name']}();")
+    h += ["", "// Index-redirect bridges and the array they relocate into."]
+    for r in redirects:
+        h.append(f"void {redirect_symbol(r)}();")
+    h += [f"extern uint8_t MrvnRelocatedClientArray[{RELOCATED_ARRAY_BYTES}];",
+          "extern uint32_t MrvnRelocatedClientSpare;   // where indices past the array land",
+          "",
+          "// Reached by an outbound bridge whose host address was never bound; does not return.",
+          "[[noreturn]] void MrvnOutboundBridgeUnbound(uint32_t row);",
+          "",
+          "}  // extern \"C\"",
+          "",
+          "namespace mrvn::bridges {",
+          f"inline constexpr int kOutboundCount = {len(outs)};",
+          f"inline constexpr int kInboundCount = {len(ins)};",
+          f"inline constexpr int kRedirectCount = {len(redirects)};",
+          f"inline constexpr uint32_t kRelocatedLastIndex = {SLOT_LAST_INDEX};",
+          "extern const char* const kOutboundNames[kOutboundCount];",
+          "}  // namespace mrvn::bridges", ""]
+    return "\n".join(h)
+
+
+def gen_asm_cpp(t, outs, ins, redirects):
+    lines = []
+    for i, r in enumerate(outs):
+        lines += outbound_asm(t, r, i)
+    for r in ins:
+        if r["on"]:
+            n = len(r["values"])
+            lines += inbound_asm(t, r, t.c("MrvnIn_" + r["name"]), t.std(r["own"], n))
+    for r in redirects:
+        lines += redirect_asm(t, r)
+    c = [HEADER, '#include "morvane/binding/Bridges.h"', ""]
+    for r in outs:
+        c.append(f"uint32_t MrvnOutTarget_{r['name']} = 0;")
+    c += ["", "alignas(16) uint8_t MrvnRelocatedClientArray[" + str(RELOCATED_ARRAY_BYTES) + "];",
+          "alignas(16) uint32_t MrvnRelocatedClientSpare;", "",
+          "namespace mrvn::bridges {",
+          "const char* const kOutboundNames[kOutboundCount] = {"]
+    c += [f'    "{r["name"]}",' for r in outs]
+    c += ["};", "}  // namespace mrvn::bridges", "", asm_block(lines)]
+    return "\n".join(c)
+
+
+def gen_sites_inc(ins):
+    s = [HEADER, "// MRVN_INBOUND_SITE(bridge, module, offset of the rel32, new call)"]
+    for r in ins:
+        if r["on"]:
+            for mod, off, new in r["sites"]:
+                s.append(f'MRVN_INBOUND_SITE(MrvnIn_{r["name"]}, "{mod}", 0x{off:X}, {"true" if new else "false"})')
+    return "\n".join(s) + "\n"
+
+
+def cpp_value(v):
+    kind, x = v
+    if kind == "reg":
+        return f"{{ValueKind::Register, {REGS.index(x)}}}"
+    if kind == "stack":
+        return f"{{ValueKind::Stack, {x}}}"
+    return f"{{ValueKind::Deep, {x}}}"
+
+
+def gen_probes_cpp(t, outs, ins, redirects):
+    lines = []
+    probe = "*" + t.c("MrvnInboundProbeCallee")
+    for r in ins:
+        lines += inbound_asm(t, r, t.c("MrvnInProbe_" + r["name"]), probe)
+    c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/BridgeRows.h"', "",
+         "extern \"C\" {", "uint32_t MrvnInboundProbeCallee = 0;"]
+    c += [f"void MrvnInProbe_{r['name']}();" for r in ins]
+    c += ["}", "", "namespace mrvn::bridges {", ""]
+    c.append("const OutboundRow kOutboundRows[kOutboundCount] = {")
+    for r in outs:
+        loads = ", ".join(f"{{{REGS.index(g)}, {a}}}" for g, a in r["loads"])
+        stack = ", ".join(f"{{{'true' if k == 'const' else 'false'}, {v}}}" for k, v in r["stack"])
+        c.append(f'    {{"{r["name"]}", reinterpret_cast<const void*>(&MrvnOut_{r["name"]}), '
+                 f'&MrvnOutTarget_{r["name"]}, {r["args"]}, {"true" if r["regular"] else "false"}, '
+                 f'{"true" if r["noresult"] else "false"}, 0x{mask(r["saved"]):02X}, '
+                 f'{len(r["loads"])}, {{{loads}}}, {len(r["stack"])}, {{{stack}}}}},')
+    c.append("};\n")
+    for i, r in enumerate(ins):
+        sites = ", ".join(f'{{"{m}", 0x{o:X}, {"true" if n else "false"}}}' for m, o, n in r["sites"])
+        c.append(f"static const Site kSites{i}[] = {{{sites}}};")
+    c.append("\nconst InboundRow kInboundRows[kInboundCount] = {")
+    for i, r in enumerate(ins):
+        vals = ", ".join(cpp_value(v) for v in r["values"])
+        pre = ", ".join(f"{{{REGS.index(g)}, {'true' if op == 'add' else 'false'}, {k}}}" for g, op, k in r["pre"])
+        c.append(f'    {{"{r["name"]}", "{r["own"]}", reinterpret_cast<const void*>(&MrvnInProbe_{r["name"]}), '
+                 f'{len(r["values"])}, {{{vals}}}, {r["removes"]}, 0x{mask(r["keep"]):02X}, '
+                 f'{"true" if r["flags"] else "false"}, {REGS.index(r["copy"]) if r["copy"] else -1}, '
+                 f'{REGS.index(r["result"]) if r["result"] else -1}, {"true" if r["zero_ebx"] else "false"}, '
+                 f'{"true" if r["return_past"] else "false"}, {len(r["pre"])}, {{{pre}}}, '
+                 f'{"true" if r["on"] else "false"}, {len(r["sites"])}, kSites{i}}},')
+    c.append("};\n")
+    c.append("const RedirectRow kRedirectRows[kRedirectCount] = {")
+    for r in redirects:
+        c.append(f'    {{"{r["site"][0]}", 0x{r["site"][1]:X}, {r["fill"]}, '
+                 f'reinterpret_cast<const void*>(&{redirect_symbol(r)})}},')
+    c += ["};", "", "}  // namespace mrvn::bridges", "", asm_block(lines)]
+    return "\n".join(c)
+
+
+def main(argv):
+    if len(argv) != 4 or argv[2] not in ("elf", "pe"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    table, fmt, outdir = argv[1:]
+    try:
+        outs, ins, redirects = parse_table(table)
+    except (TableError, ValueError, KeyError, IndexError) as e:
+        print(f"gen_bridges: {e}", file=sys.stderr)
+        return 1
+    t = Target(fmt)
+    write(os.path.join(outdir, "morvane/binding/Bridges.h"), gen_header(outs, ins, redirects))
+    write(os.path.join(outdir, "morvane/binding/InboundSites.inc"), gen_sites_inc(ins))
+    write(os.path.join(outdir, "BridgesAsm.cpp"), gen_asm_cpp(t, outs, ins, redirects))
+    if fmt == "elf":
+        write(os.path.join(outdir, "BridgeProbes.cpp"), gen_probes_cpp(t, outs, ins, redirects))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

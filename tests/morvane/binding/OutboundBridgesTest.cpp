@@ -1,0 +1,159 @@
+// Outbound bridges: own code calls them with ordinary stdcall arguments; the
+// host routine must see its registers and stack exactly as its row says.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simhost/SimHostTest.h"
+#include "tests/morvane/binding/BridgeTestSupport.h"
+
+using namespace bridgetest;
+
+namespace {
+
+class OutboundBridges : public SimHostTest {
+protected:
+    void TearDown() override {
+        for (const auto& row : kOutboundRows) *row.target = 0;
+        SimHostTest::TearDown();
+    }
+};
+
+std::vector<uint32_t> Arguments(int count) {
+    std::vector<uint32_t> args;
+    for (int i = 1; i <= count; ++i) args.push_back(0xA0000000u + 0x1111u * i);
+    return args;
+}
+
+uint32_t HostStackValue(const OutboundStackValue& v, const std::vector<uint32_t>& args) {
+    return v.constant ? v.value : args[v.value - 1];
+}
+
+}  // namespace
+
+// Every row: registers loaded and stack values passed as the row says, the
+// host's eax given back, all arguments removed; at both entry alignments.
+TEST_F(OutboundBridges, EveryRowPassesItsLayoutToTheHost) {
+    for (const auto& row : kOutboundRows) {
+        for (uint32_t mod : {12u, 4u}) {
+            SCOPED_TRACE(std::string(row.name) + " entry esp%16=" + std::to_string(mod));
+            sim::Recorder host(0x5E5017u, 4 * row.stackCount, 12);
+            *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
+            const auto args = Arguments(row.args);
+            const sim::Regs in = SentinelRegs();
+
+            const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, args, mod);
+
+            ASSERT_EQ(host.calls().size(), 1u);
+            const sim::RecordedCall& call = host.last();
+            for (int i = 0; i < row.loadCount; ++i)
+                EXPECT_EQ(RegOf(call.regs, row.loads[i].reg), args[row.loads[i].arg - 1]) << RegName(row.loads[i].reg);
+            for (int i = 0; i < row.stackCount; ++i)
+                EXPECT_EQ(call.stack[i], HostStackValue(row.stack[i], args)) << "stack word " << i;
+            EXPECT_EQ(out.regs.eax, row.noResult ? in.eax : 0x5E5017u);
+            EXPECT_EQ(out.bytesRemoved, 4 * row.args);
+            for (int r : {kEbx, kEsi, kEdi, kEbp}) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+            for (int r = 0; r < kRegCount; ++r)
+                if (row.savedMask & (1u << r)) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+        }
+    }
+}
+
+// A host routine may change every register it received and ecx and edx; the
+// bridge restores what it loaded, so own code sees only eax change.
+TEST_F(OutboundBridges, RestoreWhatTheyLoadedWhenTheHostChangesIt) {
+    for (const auto& row : kOutboundRows) {
+        SCOPED_TRACE(row.name);
+        sim::Recorder host(7, 4 * row.stackCount, 1);
+        uint32_t clobber = (1u << kEcx) | (1u << kEdx);
+        for (int i = 0; i < row.loadCount; ++i) clobber |= 1u << row.loads[i].reg;
+        gBridgeTestClobberMask = clobber & ~1u;
+        gBridgeTestClobberNext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
+        *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&BridgeTestClobber));
+        const sim::Regs in = SentinelRegs();
+
+        const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, Arguments(row.args), 4);
+
+        for (int r = kEcx; r < kRegCount; ++r) {
+            const bool mustHold = r >= kEbx || (row.savedMask & (1u << r));
+            if (mustHold) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+        }
+        EXPECT_EQ(out.bytesRemoved, 4 * row.args);
+    }
+}
+
+TEST_F(OutboundBridges, TableHoldsEveryBridgeOnce) {
+    int regular = 0;
+    std::set<std::string> names;
+    for (const auto& row : kOutboundRows) {
+        regular += row.regular;
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        // A regular row loads a1..ak and stacks the rest in order.
+        if (row.regular) {
+            for (int i = 0; i < row.loadCount; ++i) EXPECT_EQ(row.loads[i].arg, i + 1) << row.name;
+            for (int i = 0; i < row.stackCount; ++i) EXPECT_EQ(row.stack[i].value, row.loadCount + i + 1u) << row.name;
+        }
+    }
+    EXPECT_EQ(kOutboundCount, 286);
+    EXPECT_EQ(regular, 275);
+}
+
+// The rows whose layout is not the regular one, each as the host expects it.
+struct IrregularCase {
+    const char* name;
+    std::vector<std::pair<int, uint32_t>> regs;   // register -> argument number
+    std::vector<uint32_t> stack;                  // argument numbers from the top; 0 is the constant 0
+    int args;
+    std::vector<int> restored;
+};
+
+TEST_F(OutboundBridges, IrregularLayouts) {
+    const IrregularCase cases[] = {
+        {"D2CLIENT_CreateMissileToTarget", {{kEax, 4}, {kEcx, 1}, {kEdx, 2}}, {1, 2, 3}, 4, {kEcx, kEdx}},
+        {"D2CLIENT_GetLevelName", {{kEsi, 1}, {kEcx, 1}}, {}, 1, {kEsi, kEcx}},
+        {"D2CLIENT_SendPacket", {{kEbx, 2}, {kEcx, 1}, {kEdx, 2}}, {1}, 2, {kEbx, kEcx, kEdx}},
+        {"D2CLIENT_WriteSkillDescDamage", {{kEcx, 1}, {kEax, 2}}, {3, 4, 5, 6}, 6, {kEcx}},
+        {"D2COMMON_Off38940", {{kEbx, 5}}, {1, 2, 3, 4}, 5, {kEbx}},
+        {"D2GAME_CanAttackTarget", {{kEcx, 1}, {kEax, 2}}, {3}, 3, {kEcx}},
+        {"D2GAME_MonsterUseSkill", {{kEbx, 1}, {kEcx, 2}, {kEax, 7}}, {3, 4, 5, 6}, 7, {kEbx, kEcx, kEdx}},
+        {"D2GAME_Off98A70", {{kEbx, 4}}, {1, 2, 3}, 4, {kEbx}},
+        {"D2GAME_OffDBED0", {{kEax, 4}}, {1, 2, 3}, 4, {}},
+        {"D2GAME_OffE0460", {{kEax, 1}, {kEbx, 2}, {kEcx, 1}, {kEdx, 2}}, {3}, 3, {kEbx, kEcx, kEdx}},
+        {"D2GAME_OffE5D0", {{kEax, 1}, {kEcx, 1}}, {0}, 1, {kEcx}},
+        {"D2GAME_Off78610", {{kEcx, 1}, {kEax, 2}}, {3}, 3, {kEcx}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OutboundRow& row = OutboundNamed(c.name);
+        ASSERT_EQ(row.args, c.args);
+        sim::Recorder host(0xACE, 4 * c.stack.size(), 8);
+        gBridgeTestClobberMask = 0x7E;   // the host changes everything but eax
+        gBridgeTestClobberNext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
+        const auto args = Arguments(c.args);
+        const sim::Regs in = SentinelRegs();
+
+        *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
+        sim::CallWithRegisters(row.bridge, in, args, 4);
+        ASSERT_EQ(host.calls().size(), 1u);
+        for (auto [reg, arg] : c.regs) EXPECT_EQ(RegOf(host.last().regs, reg), args[arg - 1]) << RegName(reg);
+        for (size_t i = 0; i < c.stack.size(); ++i)
+            EXPECT_EQ(host.last().stack[i], c.stack[i] ? args[c.stack[i] - 1] : 0u) << "stack word " << i;
+
+        *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&BridgeTestClobber));
+        const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, args, 4);
+        for (int reg : c.restored) EXPECT_EQ(RegOf(out.regs, reg), RegOf(in, reg)) << RegName(reg);
+        EXPECT_EQ(out.bytesRemoved, 4 * c.args);
+        // D2GAME_Off78610 returns no result: the caller's eax comes back.
+        EXPECT_EQ(out.regs.eax, std::string(c.name) == "D2GAME_Off78610" ? in.eax : 0xACEu);
+    }
+}
+
+// An unbound host address is never called: the process ends with a message.
+TEST_F(OutboundBridges, UnboundTargetEndsTheProcess) {
+    const OutboundRow& row = OutboundNamed("D2GAME_ApplyDamage");
+    *row.target = 0;
+    EXPECT_EXIT(sim::CallWithRegisters(row.bridge, SentinelRegs(), Arguments(row.args), 4),
+                ::testing::ExitedWithCode(255), "");
+}
