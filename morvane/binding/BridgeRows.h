@@ -22,7 +22,7 @@ struct OutboundStackValue {
 struct OutboundRow {
     const char* name;
     const void* bridge;
-    uint32_t* target;     // the per-unit copy of the host address
+    uintptr_t* target;    // the accessor's slot: the host address the bridge calls
     uint8_t args;
     bool regular;
     bool noResult;

@@ -243,12 +243,14 @@ def ret(nbytes):
     return f"    ret ${nbytes}" if nbytes else "    ret"
 
 
-def outbound_asm(t, row, index):
+def outbound_asm(t, row):
     sym = t.std("MrvnOut_" + row["name"], row["args"])
-    target = t.c("MrvnOutTarget_" + row["name"])
+    # The accessor record's slot (offset 0) holds the bound host address.
+    slot = "mrvn_acc_" + row["name"]
     body = t.begin(sym)
-    body += [f"    cmpl $0, {target}",
-             f"    je 9f"]
+    body += ["0:",
+             f"    cmpl $0, {slot}",
+             "    je 9f"]
     depth = 0
     kept = (["eax"] if row["noresult"] else []) + row["saved"]
     for r in kept:
@@ -262,12 +264,19 @@ def outbound_asm(t, row, index):
         depth += 4
     for r, a in row["loads"]:
         body.append(f"    movl {depth + 4 * a}(%esp), %{r}")
-    body.append(f"    call *{target}")
+    body.append(f"    call *{slot}")
     for r in reversed(kept):
         body.append(f"    popl %{r}")
     body.append(ret(4 * row["args"]))
-    # An unbound host address is never called: report it and end the process.
-    body += ["9:", f"    pushl ${index}", f"    call {t.c('MrvnOutboundBridgeUnbound')}"]
+    # Not bound yet: bind it (an address that cannot be bound ends the process,
+    # never a call of 0) and start again; nothing is loaded at this point.
+    body += ["9:",
+             "    pushl %eax", "    pushl %ecx", "    pushl %edx",
+             f"    pushl ${slot}",
+             f"    call {t.c('MrvnBindOutboundTarget')}",
+             "    addl $4, %esp",
+             "    popl %edx", "    popl %ecx", "    popl %eax",
+             "    jmp 0b"]
     body += t.end(sym)
     return body
 
@@ -368,9 +377,6 @@ def gen_header(outs, ins, redirects):
          ]
     for r in outs:
         h.append(f"uint32_t MRVN_STDCALL MrvnOut_{r['name']}({args_decl(r['args'])});")
-    h += ["", "// The host addresses the outbound bridges call, copied from the accessor cells."]
-    for r in outs:
-        h.append(f"extern uint32_t MrvnOutTarget_{r['name']};")
     h += ["", "// Inbound bridges carried by the DLL (rows marked on); patch records point host calls here."]
     for r in ins:
         if r["on"]:
@@ -381,8 +387,8 @@ def gen_header(outs, ins, redirects):
     h += [f"extern uint8_t MrvnRelocatedClientArray[{RELOCATED_ARRAY_BYTES}];",
           "extern uint32_t MrvnRelocatedClientSpare;   // where indices past the array land",
           "",
-          "// Reached by an outbound bridge whose host address was never bound; does not return.",
-          "[[noreturn]] void MrvnOutboundBridgeUnbound(uint32_t row);",
+          "// Binds the accessor whose slot an outbound bridge found empty (FatalError when it cannot).",
+          "void MrvnBindOutboundTarget(void* accessor);",
           "",
           "}  // extern \"C\"",
           "",
@@ -391,30 +397,23 @@ def gen_header(outs, ins, redirects):
           f"inline constexpr int kInboundCount = {len(ins)};",
           f"inline constexpr int kRedirectCount = {len(redirects)};",
           f"inline constexpr uint32_t kRelocatedLastIndex = {SLOT_LAST_INDEX};",
-          "extern const char* const kOutboundNames[kOutboundCount];",
           "}  // namespace mrvn::bridges", ""]
     return "\n".join(h)
 
 
 def gen_asm_cpp(t, outs, ins, redirects):
     lines = []
-    for i, r in enumerate(outs):
-        lines += outbound_asm(t, r, i)
+    for r in outs:
+        lines += outbound_asm(t, r)
     for r in ins:
         if r["on"]:
             n = len(r["values"])
             lines += inbound_asm(t, r, t.c("MrvnIn_" + r["name"]), t.std(r["own"], n))
     for r in redirects:
         lines += redirect_asm(t, r)
-    c = [HEADER, '#include "morvane/binding/Bridges.h"', ""]
-    for r in outs:
-        c.append(f"uint32_t MrvnOutTarget_{r['name']} = 0;")
-    c += ["", "alignas(16) uint8_t MrvnRelocatedClientArray[" + str(RELOCATED_ARRAY_BYTES) + "];",
-          "alignas(16) uint32_t MrvnRelocatedClientSpare;", "",
-          "namespace mrvn::bridges {",
-          "const char* const kOutboundNames[kOutboundCount] = {"]
-    c += [f'    "{r["name"]}",' for r in outs]
-    c += ["};", "}  // namespace mrvn::bridges", "", asm_block(lines)]
+    c = [HEADER, '#include "morvane/binding/Bridges.h"', "",
+         "alignas(16) uint8_t MrvnRelocatedClientArray[" + str(RELOCATED_ARRAY_BYTES) + "];",
+          "alignas(16) uint32_t MrvnRelocatedClientSpare;", "", asm_block(lines)]
     return "\n".join(c)
 
 
@@ -441,7 +440,8 @@ def gen_probes_cpp(t, outs, ins, redirects):
     probe = "*" + t.c("MrvnInboundProbeCallee")
     for r in ins:
         lines += inbound_asm(t, r, t.c("MrvnInProbe_" + r["name"]), probe)
-    c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/BridgeRows.h"', "",
+    c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/BridgeRows.h"',
+         '#include "morvane/binding/HostCatalogue.h"', "",
          "extern \"C\" {", "uint32_t MrvnInboundProbeCallee = 0;"]
     c += [f"void MrvnInProbe_{r['name']}();" for r in ins]
     c += ["}", "", "namespace mrvn::bridges {", ""]
@@ -450,7 +450,7 @@ def gen_probes_cpp(t, outs, ins, redirects):
         loads = ", ".join(f"{{{REGS.index(g)}, {a}}}" for g, a in r["loads"])
         stack = ", ".join(f"{{{'true' if k == 'const' else 'false'}, {v}}}" for k, v in r["stack"])
         c.append(f'    {{"{r["name"]}", reinterpret_cast<const void*>(&MrvnOut_{r["name"]}), '
-                 f'&MrvnOutTarget_{r["name"]}, {r["args"]}, {"true" if r["regular"] else "false"}, '
+                 f'&mrvn::acc::{r["name"]}.slot, {r["args"]}, {"true" if r["regular"] else "false"}, '
                  f'{"true" if r["noresult"] else "false"}, 0x{mask(r["saved"]):02X}, '
                  f'{len(r["loads"])}, {{{loads}}}, {len(r["stack"])}, {{{stack}}}}},')
     c.append("};\n")

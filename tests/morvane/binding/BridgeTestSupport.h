@@ -7,6 +7,7 @@
 #include <string>
 
 #include "morvane/binding/BridgeRows.h"
+#include "platform/Platform.h"
 #include "simhost/SimHost.h"
 
 namespace bridgetest {

@@ -97,7 +97,7 @@ TEST_F(InboundBridges, EveryRowHandsOverItsValuesAndReturnsAsTheHostExpects) {
                 for (int r = 0; r < kRegCount; ++r)
                     if (row.keepMask & (1u << r)) want[r] = RegOf(in, r);
                 for (int r = 0; r < kRegCount; ++r)
-                    if (want[r]) EXPECT_EQ(RegOf(out.regs, r), *want[r]) << RegName(r);
+                    if (want[r]) { EXPECT_EQ(RegOf(out.regs, r), *want[r]) << RegName(r); }
                 if (row.flags) {
                     EXPECT_EQ((out.eflags & kZeroFlag) != 0, result == 0);
                     EXPECT_EQ((out.eflags & kSignFlag) != 0, (result >> 31) != 0);

@@ -6,25 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "simhost/SimHostTest.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/binding/BridgeTestSupport.h"
 
 using namespace bridgetest;
 
 namespace {
 
-class OutboundBridges : public SimHostTest {
-protected:
-    void TearDown() override {
-        for (const auto& row : kOutboundRows) *row.target = 0;
-        SimHostTest::TearDown();
-    }
-};
+// The bridges call through the accessors' slots, which each test sets itself.
+class OutboundBridges : public mrvn::test::BindingTest {};
 
 std::vector<uint32_t> Arguments(int count) {
     std::vector<uint32_t> args;
     for (int i = 1; i <= count; ++i) args.push_back(0xA0000000u + 0x1111u * i);
     return args;
+}
+
+bool LoadsRegister(const OutboundRow& row, int reg) {
+    for (int i = 0; i < row.loadCount; ++i)
+        if (row.loads[i].reg == reg) return true;
+    return false;
 }
 
 uint32_t HostStackValue(const OutboundStackValue& v, const std::vector<uint32_t>& args) {
@@ -40,7 +42,7 @@ TEST_F(OutboundBridges, EveryRowPassesItsLayoutToTheHost) {
         for (uint32_t mod : {12u, 4u}) {
             SCOPED_TRACE(std::string(row.name) + " entry esp%16=" + std::to_string(mod));
             sim::Recorder host(0x5E5017u, 4 * row.stackCount, 12);
-            *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
+            *row.target = reinterpret_cast<uintptr_t>(host.entry());
             const auto args = Arguments(row.args);
             const sim::Regs in = SentinelRegs();
 
@@ -55,8 +57,8 @@ TEST_F(OutboundBridges, EveryRowPassesItsLayoutToTheHost) {
             EXPECT_EQ(out.regs.eax, row.noResult ? in.eax : 0x5E5017u);
             EXPECT_EQ(out.bytesRemoved, 4 * row.args);
             for (int r : {kEbx, kEsi, kEdi, kEbp}) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
-            for (int r = 0; r < kRegCount; ++r)
-                if (row.savedMask & (1u << r)) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+            for (int r = kEcx; r <= kEdx; ++r)
+                if (LoadsRegister(row, r)) { EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r); }
         }
     }
 }
@@ -70,15 +72,17 @@ TEST_F(OutboundBridges, RestoreWhatTheyLoadedWhenTheHostChangesIt) {
         uint32_t clobber = (1u << kEcx) | (1u << kEdx);
         for (int i = 0; i < row.loadCount; ++i) clobber |= 1u << row.loads[i].reg;
         gBridgeTestClobberMask = clobber & ~1u;
-        gBridgeTestClobberNext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
-        *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&BridgeTestClobber));
+        gBridgeTestClobberNext = reinterpret_cast<uintptr_t>(host.entry());
+        *row.target = reinterpret_cast<uintptr_t>(&BridgeTestClobber);
         const sim::Regs in = SentinelRegs();
 
         const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, Arguments(row.args), 4);
 
         for (int r = kEcx; r < kRegCount; ++r) {
-            const bool mustHold = r >= kEbx || (row.savedMask & (1u << r));
-            if (mustHold) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+            // Whatever the bridge loaded comes back, ecx and edx included.
+            const bool mustHold = r >= kEbx ||
+                                  (row.savedMask & (1u << r)) || LoadsRegister(row, r);
+            if (mustHold) { EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r); }
         }
         EXPECT_EQ(out.bytesRemoved, 4 * row.args);
     }
@@ -130,18 +134,18 @@ TEST_F(OutboundBridges, IrregularLayouts) {
         ASSERT_EQ(row.args, c.args);
         sim::Recorder host(0xACE, 4 * c.stack.size(), 8);
         gBridgeTestClobberMask = 0x7E;   // the host changes everything but eax
-        gBridgeTestClobberNext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
+        gBridgeTestClobberNext = reinterpret_cast<uintptr_t>(host.entry());
         const auto args = Arguments(c.args);
         const sim::Regs in = SentinelRegs();
 
-        *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.entry()));
+        *row.target = reinterpret_cast<uintptr_t>(host.entry());
         sim::CallWithRegisters(row.bridge, in, args, 4);
         ASSERT_EQ(host.calls().size(), 1u);
         for (auto [reg, arg] : c.regs) EXPECT_EQ(RegOf(host.last().regs, reg), args[arg - 1]) << RegName(reg);
         for (size_t i = 0; i < c.stack.size(); ++i)
             EXPECT_EQ(host.last().stack[i], c.stack[i] ? args[c.stack[i] - 1] : 0u) << "stack word " << i;
 
-        *row.target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&BridgeTestClobber));
+        *row.target = reinterpret_cast<uintptr_t>(&BridgeTestClobber);
         const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, args, 4);
         for (int reg : c.restored) EXPECT_EQ(RegOf(out.regs, reg), RegOf(in, reg)) << RegName(reg);
         EXPECT_EQ(out.bytesRemoved, 4 * c.args);
@@ -150,10 +154,46 @@ TEST_F(OutboundBridges, IrregularLayouts) {
     }
 }
 
-// An unbound host address is never called: the process ends with a message.
-TEST_F(OutboundBridges, UnboundTargetEndsTheProcess) {
+// A slot that is still empty is bound through the resolver before the call:
+// the host routine at D2Game+0xDCF20 is reached with the bridge's layout.
+TEST_F(OutboundBridges, EmptySlotIsBoundBeforeTheCall) {
     const OutboundRow& row = OutboundNamed("D2GAME_ApplyDamage");
-    *row.target = 0;
-    EXPECT_EXIT(sim::CallWithRegisters(row.bridge, SentinelRegs(), Arguments(row.args), 4),
-                ::testing::ExitedWithCode(255), "");
+    sim::AddModule("D2Game.dll", 0x100000);
+    sim::Recorder host(0x600D, 12, 4);
+    void* site = sim::PlaceRoutine("D2Game.dll", 0xDCF20, host.entry());
+    sim::SetPageProtection(sim::ModuleBase("D2Game.dll"), 0x100000, plat::kPageExecuteReadWrite);
+    ASSERT_EQ(*row.target, 0u);
+    const sim::Regs in = SentinelRegs();
+
+    const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, {1, 2, 3, 4}, 4);
+
+    EXPECT_EQ(*row.target, reinterpret_cast<uintptr_t>(site));
+    ASSERT_EQ(host.calls().size(), 1u);
+    EXPECT_EQ(host.last().regs.eax, 1u);
+    EXPECT_EQ(host.last().stack[0], 2u);
+    EXPECT_EQ(host.last().stack[2], 4u);
+    EXPECT_EQ(out.regs.eax, 0x600Du);
+    EXPECT_EQ(out.bytesRemoved, 16);
+}
+
+// D2GAME_Off78610 keeps the caller's eax also when its slot is bound on the way.
+TEST_F(OutboundBridges, BindingOnTheWayKeepsTheCallersEax) {
+    const OutboundRow& row = OutboundNamed("D2GAME_Off78610");
+    sim::AddModule("D2Game.dll", 0x100000);
+    sim::Recorder host(0xBAD, 4, 4);
+    sim::PlaceRoutine("D2Game.dll", 0x78610, host.entry());
+    sim::SetPageProtection(sim::ModuleBase("D2Game.dll"), 0x100000, plat::kPageExecuteReadWrite);
+    const sim::Regs in = SentinelRegs();
+
+    const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, {1, 2, 3}, 4);
+
+    ASSERT_EQ(host.calls().size(), 1u);
+    EXPECT_EQ(out.regs.eax, in.eax);
+}
+
+// An address that cannot be bound is never called: the process ends.
+TEST_F(OutboundBridges, UnbindableTargetEndsTheProcess) {
+    const OutboundRow& row = OutboundNamed("D2GAME_ApplyDamage");
+    EXPECT_EXIT(sim::CallWithRegisters(row.bridge, SentinelRegs(), {1, 2, 3, 4}, 4),
+                mrvn::test::EndedByFatalError, "");
 }
