@@ -69,6 +69,9 @@ void CloseToken(TokenHandle token);
 // Window procedure of a window (GWL_WNDPROC).
 uintptr_t GetWindowProcedure(WindowHandle window);
 uintptr_t SetWindowProcedure(WindowHandle window, uintptr_t procedure);
+// Passes a message to a window procedure (CallWindowProcA).
+intptr_t CallWindowProcedure(uintptr_t procedure, WindowHandle window, uint32_t message, uintptr_t wParam,
+                             intptr_t lParam);
 
 // Threads and time.
 using ThreadBody = void (*)(void* argument);

@@ -113,6 +113,13 @@ struct CallOutcome {
 CallOutcome CallWithRegisters(const void* code, const Regs& in, const std::vector<uint32_t>& stack,
                               uint32_t entryEspMod16 = 12, uint32_t eflags = 0x202);
 
+// ---- journal ----------------------------------------------------------------
+// Every seam call that has an effect appends one line, in call order
+// ("LoadModule D2Client.dll", "StartThread", "Sleep 50", ...); tests and
+// recorder handlers may add their own lines with Note.
+const std::vector<std::string>& Journal();
+void Note(const std::string& line);
+
 // ---- fakes for the rest of the operating system ----------------------------------
 void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build,
                     uint16_t revision, uint32_t signature = 0xFEEF04BD);

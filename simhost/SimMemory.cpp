@@ -78,6 +78,7 @@ bool ChangeProtection(void* address, size_t size, uint32_t newProtection, uint32
     const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
     const uintptr_t end = begin + std::max<size_t>(size, 1);
     const uint32_t old = sim::PageProtection(address);
+    S().journal.push_back("ChangeProtection");
     for (auto& rule : S().protectionFailures) {
         if (rule.remaining > 0 && begin < rule.end && rule.begin < end) {
             --rule.remaining;

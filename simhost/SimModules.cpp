@@ -122,6 +122,14 @@ void Reset() {
     s.sleepHook = nullptr;
     s.timeSeconds = 1700000000;
     s.tickMilliseconds = 1000;
+    s.journal.clear();
+}
+
+const std::vector<std::string>& Journal() { return S().journal; }
+
+void Note(const std::string& line) {
+    std::lock_guard guard(S().lock);
+    S().journal.push_back(line);
 }
 
 }  // namespace sim

@@ -13,12 +13,14 @@ using namespace sim::detail;
 
 ModuleHandle GetModule(const char* name) {
     if (!name) return nullptr;
+    sim::Note(std::string("GetModule ") + name);
     return sim::ModuleBase(name);
 }
 
 ModuleHandle LoadModule(const char* name) {
     if (!name) return nullptr;
     std::lock_guard guard(S().lock);
+    S().journal.push_back(std::string("LoadModule ") + name);
     ModuleRecord* record = FindRecord(name);
     if (!record) return nullptr;
     ++record->module.loadCalls;
@@ -60,6 +62,7 @@ bool QueryFixedFileInfo(const char* path, FixedFileInfo* out) {
 int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
     std::lock_guard guard(S().lock);
     S().messageBoxes.push_back({text ? text : "", caption ? caption : "", style});
+    S().journal.push_back(std::string("MessageBox ") + (caption ? caption : ""));
     // Also on stderr, so death tests can match a box shown just before an exit.
     std::fprintf(stderr, "[message box] caption=\"%s\" style=0x%x text=\"%s\"\n", caption ? caption : "", style,
                  text ? text : "");
@@ -71,11 +74,13 @@ void ExitCurrentProcess(int exitCode) { std::exit(exitCode); }
 
 std::optional<std::vector<std::string>> CommandLineArguments() {
     std::lock_guard guard(S().lock);
+    S().journal.push_back("CommandLineArguments");
     return S().commandLine;
 }
 
 bool OpenProcessTokenAllAccess(TokenHandle* token) {
     std::lock_guard guard(S().lock);
+    S().journal.push_back("OpenProcessToken");
     if (S().privilegeScript.openFails) return false;
     S().privilegeTrace.opened = true;
     *token = &S().privilegeTrace;
@@ -84,6 +89,7 @@ bool OpenProcessTokenAllAccess(TokenHandle* token) {
 
 bool LookupPrivilege(const char* privilegeName, uint64_t* luid) {
     std::lock_guard guard(S().lock);
+    S().journal.push_back(std::string("LookupPrivilege ") + (privilegeName ? privilegeName : ""));
     if (S().privilegeScript.lookupFails) return false;
     S().privilegeTrace.privilege = privilegeName ? privilegeName : "";
     *luid = 20;   // the value Windows gives SeDebugPrivilege
@@ -92,6 +98,7 @@ bool LookupPrivilege(const char* privilegeName, uint64_t* luid) {
 
 bool EnablePrivilege(TokenHandle, uint64_t) {
     std::lock_guard guard(S().lock);
+    S().journal.push_back("EnablePrivilege");
     if (S().privilegeScript.adjustFails) return false;
     S().privilegeTrace.enabled = true;
     return true;
@@ -100,10 +107,12 @@ bool EnablePrivilege(TokenHandle, uint64_t) {
 void CloseToken(TokenHandle) {
     std::lock_guard guard(S().lock);
     S().privilegeTrace.closed = true;
+    S().journal.push_back("CloseToken");
 }
 
 uintptr_t GetWindowProcedure(WindowHandle window) {
     std::lock_guard guard(S().lock);
+    S().journal.push_back("GetWindowProcedure");
     auto it = S().windows.find(reinterpret_cast<uintptr_t>(window));
     return it == S().windows.end() ? 0 : it->second;
 }
@@ -111,16 +120,25 @@ uintptr_t GetWindowProcedure(WindowHandle window) {
 uintptr_t SetWindowProcedure(WindowHandle window, uintptr_t procedure) {
     std::lock_guard guard(S().lock);
     auto it = S().windows.find(reinterpret_cast<uintptr_t>(window));
+    S().journal.push_back("SetWindowProcedure");
     if (it == S().windows.end()) return 0;
     const uintptr_t previous = it->second;
     it->second = procedure;
     return previous;
 }
 
+intptr_t CallWindowProcedure(uintptr_t procedure, WindowHandle window, uint32_t message, uintptr_t wParam,
+                             intptr_t lParam) {
+    if (!procedure) return 0;
+    using Procedure = intptr_t __attribute__((stdcall)) (*)(WindowHandle, uint32_t, uintptr_t, intptr_t);
+    return reinterpret_cast<Procedure>(procedure)(window, message, wParam, lParam);
+}
+
 bool StartDetachedThread(ThreadBody body, void* argument) {
     bool real;
     {
         std::lock_guard guard(S().lock);
+        S().journal.push_back("StartThread");
         if (S().failThreads) return false;
         S().threadStarts.push_back({body, argument});
         real = S().realThreads;
@@ -134,6 +152,7 @@ void SleepMilliseconds(uint32_t milliseconds) {
     {
         std::lock_guard guard(S().lock);
         S().sleeps.push_back(milliseconds);
+        S().journal.push_back("Sleep " + std::to_string(milliseconds));
         S().tickMilliseconds += milliseconds;
         hook = S().sleepHook;
     }

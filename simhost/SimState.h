@@ -49,6 +49,7 @@ struct State {
     std::function<void(uint32_t)> sleepHook;
     int64_t timeSeconds = 1700000000;
     uint64_t tickMilliseconds = 1000;
+    std::vector<std::string> journal;
 };
 
 State& S();

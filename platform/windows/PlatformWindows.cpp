@@ -157,6 +157,11 @@ uintptr_t SetWindowProcedure(WindowHandle window, uintptr_t procedure) {
     return static_cast<uintptr_t>(SetWindowLongW(static_cast<HWND>(window), kWindowProcIndex, static_cast<LONG>(procedure)));
 }
 
+intptr_t CallWindowProcedure(uintptr_t procedure, WindowHandle window, uint32_t message, uintptr_t wParam,
+                             intptr_t lParam) {
+    return CallWindowProcA(reinterpret_cast<WNDPROC>(procedure), static_cast<HWND>(window), message, wParam, lParam);
+}
+
 bool StartDetachedThread(ThreadBody body, void* argument) {
     auto* start = new (std::nothrow) ThreadStart{body, argument};
     if (!start) return false;

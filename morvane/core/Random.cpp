@@ -1,0 +1,21 @@
+#include "morvane/core/Random.h"
+
+#include <atomic>
+
+namespace mrvn {
+namespace {
+std::atomic<uint32_t> gRandomState{1};   // the runtime's state before any seed
+}
+
+void SeedRandom(uint32_t seed) { gRandomState.store(seed, std::memory_order_relaxed); }
+
+int NextRandom() {
+    uint32_t state = gRandomState.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = state * 214013u + 2531011u;
+    } while (!gRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return static_cast<int>((next >> 16) & 0x7FFF);
+}
+
+}  // namespace mrvn

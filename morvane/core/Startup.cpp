@@ -1,0 +1,103 @@
+#include "morvane/core/Startup.h"
+
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/Installers.h"
+#include "morvane/client/WindowProc.h"
+#include "morvane/core/FatalError.h"
+#include "morvane/core/Random.h"
+#include "platform/Platform.h"
+
+namespace mrvn {
+
+int32_t gCurrentStashPage = 0;
+void (*gClientTick)(uint32_t counter) = nullptr;
+
+namespace {
+
+using GetWindowHandleFn = void* MRVN_STDCALL();
+constexpr uint32_t kWindowPollMilliseconds = 50;
+constexpr uint32_t kTickMilliseconds = 40;
+constexpr uint32_t kTickCounterLimit = 1000000;
+
+void* GameWindow() { return HostCall<GetWindowHandleFn>(D2GFX_GetWindowHandle)(); }
+
+void StartThreadOrDie(plat::ThreadBody body, const char* failure) {
+    if (!plat::StartDetachedThread(body, nullptr)) FatalError(failure);
+}
+
+}  // namespace
+
+int EnableDebugPrivilege() {
+    plat::TokenHandle token = nullptr;
+    if (!plat::OpenProcessTokenAllAccess(&token)) FatalError("OpenProcessToken Failed");
+    uint64_t luid = 0;
+    if (!plat::LookupPrivilege("SeDebugPrivilege", &luid)) FatalError("LookupPrivilegeValue Failed");
+    // Only the call's own result counts: a privilege the account does not
+    // hold is reported through the last error, which is not examined.
+    if (!plat::EnablePrivilege(token, luid)) FatalError("AdjustTokenPrivileges Failed");
+    plat::CloseToken(token);
+    return 1;
+}
+
+bool HasCompileSwitch(const std::optional<std::vector<std::string>>& arguments) {
+    if (!arguments) return false;
+    for (size_t i = 1; i < arguments->size(); ++i)
+        if ((*arguments)[i] == "-compile") return true;
+    return false;
+}
+
+void HandleCompileSwitch() {
+    if (!HasCompileSwitch(plat::CommandLineArguments())) return;
+    HostCall<int MRVN_FASTCALL(int, const char*, int)>(D2LANG_LoadStrings)(0, "ENG", 1);
+    HostCall<int MRVN_STDCALL(int)>(D2COMMON_Ord10563)(0);
+    HostCall<int MRVN_STDCALL(int, int, int)>(D2COMMON_Ord10943)(0, 0, 0);
+    plat::ExitCurrentProcess(0);
+}
+
+void ResetRenderSetting() {
+    using LoadValueFn = int MRVN_STDCALL(const char* key, const char* name, int flags, int32_t* value);
+    using SaveValueFn = int MRVN_STDCALL(const char* key, const char* name, int flags, int32_t value);
+    int32_t render = 0;
+    if (!HostCall<LoadValueFn>(STORM_RegLoadValue)("Diablo II\\VideoConfig", "Render", 0, &render) || render != 0)
+        HostCall<SaveValueFn>(STORM_RegSaveValue)("Diablo II\\VideoConfig", "Render", 0, 0);
+}
+
+void InstallWindowProcWhenReady(void*) {
+    try {
+        while (GameWindow() == nullptr) plat::SleepMilliseconds(kWindowPollMilliseconds);
+        // The old procedure is stored first: the new one forwards to it from its first message on.
+        gOriginalWndProc = plat::GetWindowProcedure(GameWindow());
+        plat::SetWindowProcedure(GameWindow(), reinterpret_cast<uintptr_t>(&ModWindowProc));
+    } catch (...) {
+        // A thread entry: nothing may escape into the system's thread start.
+    }
+}
+
+uint32_t RunClientTickOnce(uint32_t counter) {
+    try {
+        if (gClientTick) gClientTick(counter);
+    } catch (...) {
+        // One failing tick must not end the tick thread.
+    }
+    plat::SleepMilliseconds(kTickMilliseconds);
+    return counter + 1 == kTickCounterLimit ? 0 : counter + 1;
+}
+
+void RunClientTickLoop(void*) {
+    uint32_t counter = 0;
+    for (;;) counter = RunClientTickOnce(counter);
+}
+
+int AttachToGame() {
+    EnableDebugPrivilege();
+    StartThreadOrDie(&InstallWindowProcWhenReady, "Could not start the window-hook thread");
+    RunInstallers();
+    HandleCompileSwitch();
+    ResetRenderSetting();
+    StartThreadOrDie(&RunClientTickLoop, "Could not start the tick thread");
+    gCurrentStashPage = 0;
+    SeedRandom(static_cast<uint32_t>(plat::CurrentTime()));
+    return 1;
+}
+
+}  // namespace mrvn
