@@ -5,6 +5,8 @@
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/FatalError.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/Settings.h"
+#include "morvane/core/SettingsFile.h"
 #include "platform/Platform.h"
 
 namespace mrvn {
@@ -93,6 +95,8 @@ int AttachToGame() {
     StartThreadOrDie(&InstallWindowProcWhenReady, "Could not start the window-hook thread");
     RunInstallers();
     HandleCompileSwitch();
+    gSettings.file = std::make_unique<SettingsFile>(SettingsFile{gSettings.fileName});
+    LoadSettings();
     ResetRenderSetting();
     StartThreadOrDie(&RunClientTickLoop, "Could not start the tick thread");
     gCurrentStashPage = 0;
