@@ -1,0 +1,119 @@
+#include "morvane/binding/PatchOwnData.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "morvane/binding/PatchHostAddresses.h"
+
+namespace mrvn {
+namespace {
+
+// A handler column entry; the issue that builds the handler writes Handler(&fn)
+// in place of kNoHandlerYet.
+constexpr uint32_t kNoHandlerYet = 0;
+template <class Fn>
+uint32_t Handler(Fn* function) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(function));
+}
+
+// The entries of table T; every other type stays null.
+struct TimedEventHandlerRow {
+    int type;
+    uintptr_t (*hostAddress)();   // a host routine, or null for an own handler
+    uint32_t own;                 // an own handler (Handler(&fn)), when hostAddress is null
+};
+const TimedEventHandlerRow kTimedEventHandlerRows[] = {
+    {3, nullptr, kNoHandlerYet},   // the own item-stat event handler
+    {4, &HostAddress_D2GAME_OffD1790, 0},
+    {12, &HostAddress_D2GAME_OffD1780, 0},
+};
+
+template <size_t N>
+bool AllHandlersSet(const MessageHandlerRecord (&records)[N]) {
+    return std::all_of(records, records + N, [](const MessageHandlerRecord& r) { return r.handler != 0; });
+}
+
+}  // namespace
+
+uint32_t TimedEventHandlerTable[kTimedEventTypes] = {};
+uint8_t gLevelTypeBuffer[kLevelTypeBufferSize] = {};
+
+ControlsScreenTables gControlsScreenTables = {
+    .screen = {
+        {kWindowMessage, 0x201, kNoHandlerYet},   // button down: press
+        {kWindowMessage, 0x202, kNoHandlerYet},   // button up: release
+        {kWindowMessage, 0x204, kNoHandlerYet},   // right button down: press
+        {kWindowMessage, 0x205, kNoHandlerYet},   // right button up: release
+        {kVirtualKey, 0x28, kNoHandlerYet},       // Down: next row
+        {kVirtualKey, 0x26, kNoHandlerYet},       // Up: previous row
+        {kVirtualKey, 0x25, kNoHandlerYet},       // Left: primary column
+        {kVirtualKey, 0x27, kNoHandlerYet},       // Right: secondary column
+        {kVirtualKey, 0x0D, kNoHandlerYet},       // Enter: start capture
+        {kVirtualKey, 0x2E, kNoHandlerYet},       // Delete: unbind
+        {kVirtualKey, 0x08, kNoHandlerYet},       // Backspace: unbind
+        {kVirtualKey, 0x1B, kNoHandlerYet},       // Esc: cancel
+        {kVirtualKey, 0x20, kNoHandlerYet},       // Space: cancel
+        {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel: cancel
+    },
+    .menu = {
+        {kWindowMessage, 0x201, kNoHandlerYet},
+        {kWindowMessage, 0x202, kNoHandlerYet},
+        {kVirtualKey, 0x28, kNoHandlerYet},
+        {kVirtualKey, 0x26, kNoHandlerYet},
+        {kVirtualKey, 0x25, kNoHandlerYet},
+        {kVirtualKey, 0x27, kNoHandlerYet},
+        {kVirtualKey, 0x0D, kNoHandlerYet},
+        {kVirtualKey, 0x1B, kNoHandlerYet},
+    },
+};
+
+CaptureTables gCaptureTables = {
+    .keys = {
+        {kWindowMessage, 0x201, kNoHandlerYet},   // capture press
+        {kWindowMessage, 0x204, kNoHandlerYet},   // capture press
+        {kWindowMessage, 0x100, kNoHandlerYet},   // key down: captured key
+        {kWindowMessage, 0x104, kNoHandlerYet},   // system key down: captured key
+        {kWindowMessage, 0x101, kNoHandlerYet},   // key up: captured key after the latch
+    },
+    .buttons = {
+        {kWindowMessage, 0x207, kNoHandlerYet},   // middle button
+        {kWindowMessage, 0x20B, kNoHandlerYet},   // extra buttons
+        {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel
+    },
+};
+
+void PrepareOwnPatchData() {
+    for (const TimedEventHandlerRow& row : kTimedEventHandlerRows) {
+        const uint32_t handler = row.hostAddress ? static_cast<uint32_t>(row.hostAddress()) : row.own;
+        if (handler != 0) TimedEventHandlerTable[row.type] = handler;
+    }
+}
+
+uintptr_t OwnDataAddress(OwnData data) {
+    switch (data) {
+        case kTimedEventHandlerTable: return reinterpret_cast<uintptr_t>(&TimedEventHandlerTable);
+        case kLevelTypeBuffer: return reinterpret_cast<uintptr_t>(&gLevelTypeBuffer);
+        case kControlsScreenTable: return reinterpret_cast<uintptr_t>(&gControlsScreenTables.screen);
+        case kMenuTable: return reinterpret_cast<uintptr_t>(&gControlsScreenTables.menu);
+        case kCaptureKeyTable: return reinterpret_cast<uintptr_t>(&gCaptureTables.keys);
+        case kCaptureButtonTable: return reinterpret_cast<uintptr_t>(&gCaptureTables.buttons);
+    }
+    return 0;
+}
+
+bool OwnDataReady(OwnData data) {
+    switch (data) {
+        case kTimedEventHandlerTable:
+            return std::all_of(std::begin(kTimedEventHandlerRows), std::end(kTimedEventHandlerRows),
+                               [](const TimedEventHandlerRow& row) { return TimedEventHandlerTable[row.type] != 0; });
+        case kLevelTypeBuffer: return true;
+        // A runs into B and C into D, so each pair is ready only as a whole.
+        case kControlsScreenTable:
+        case kMenuTable: return AllHandlersSet(gControlsScreenTables.screen) && AllHandlersSet(gControlsScreenTables.menu);
+        case kCaptureKeyTable:
+        case kCaptureButtonTable: return AllHandlersSet(gCaptureTables.keys) && AllHandlersSet(gCaptureTables.buttons);
+    }
+    return false;
+}
+
+}  // namespace mrvn

@@ -1,0 +1,91 @@
+// Derives the 20-byte records of the main table from its rows, and applies
+// both tables at start-up.
+#include <optional>
+
+#include "morvane/binding/BytePatchTable.h"
+#include "morvane/binding/PatchAppliers.h"
+#include "morvane/binding/PatchRows.h"
+#include "morvane/core/GameVersion.h"
+
+namespace mrvn {
+
+std::vector<PatchRecord> gPatchTable;
+
+namespace {
+
+// The game build whose offsets both tables hold (file version 1.0.13.60).
+constexpr GameVersion kPatchedGameVersion = 0;
+
+uint32_t Address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
+
+// The record of one row, or nothing while its value cannot be had.
+std::optional<PatchRecord> RecordOf(const PatchRow& row) {
+    PatchRecord record{row.module, row.offset, row.value, row.relative ? 1 : 0, row.size};
+    switch (row.kind) {
+        case PatchKind::RetargetToOwn:
+        case PatchKind::RetargetToBridge:
+        case PatchKind::NewCallToOwn:
+        case PatchKind::NewCallToBridge:
+        case PatchKind::OwnFunctionPointer:
+            if (!row.target) return std::nullopt;
+            record.data = Address(row.target);
+            return record;
+        case PatchKind::HostRoutine: {
+            const uintptr_t host = row.hostAddress ? row.hostAddress() : 0;
+            if (host == 0) return std::nullopt;
+            record.data = static_cast<uint32_t>(host);
+            return record;
+        }
+        case PatchKind::OwnDataAddress:
+            if (!OwnDataReady(row.ownData)) return std::nullopt;
+            record.data = static_cast<uint32_t>(OwnDataAddress(row.ownData)) + row.value;
+            return record;
+        case PatchKind::CallOpener:
+        case PatchKind::BufferSize:
+        case PatchKind::PlainValue:
+        case PatchKind::NopFill:
+        case PatchKind::ByteFill:
+            return record;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows) {
+    std::vector<PatchRecord> table;
+    table.reserve(rows.size() + 1);
+    for (size_t first = 0; first < rows.size();) {
+        size_t end = first + 1;
+        while (end < rows.size() && rows[end].module == rows[first].module &&
+               rows[end].siteOffset() == rows[first].siteOffset())
+            ++end;
+        // A site goes in whole or not at all.
+        const size_t kept = table.size();
+        for (size_t i = first; i < end; ++i) {
+            std::optional<PatchRecord> record = RecordOf(rows[i]);
+            if (!record) {
+                table.resize(kept);
+                break;
+            }
+            table.push_back(*record);
+        }
+        first = end;
+    }
+    table.push_back({kEndOfPatchTable, 0, 0, 0, 0});
+    return table;
+}
+
+int ApplyPatchTable() {
+    if (GetGameVersion() != kPatchedGameVersion) return 0;
+    PrepareOwnPatchData();
+    gPatchTable = BuildPatchTable(PatchRows());
+    return ApplyPatchTable(gPatchTable);
+}
+
+int ApplyBytePatchTable() {
+    if (GetGameVersion() != kPatchedGameVersion) return 0;
+    return ApplyBytePatchTable(gBytePatchTable);
+}
+
+}  // namespace mrvn

@@ -1,0 +1,387 @@
+// The one ordered main table: its shape (counts, order, overlaps) and the
+// bytes that applying it leaves in zeroed host images.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "morvane/binding/PatchAppliers.h"
+#include "morvane/binding/PatchRows.h"
+#include "morvane/core/GameVersion.h"
+#include "simhost/SimHostTest.h"
+#include "tests/morvane/binding/PatchHostImages.h"
+#include "tests/morvane/binding/PatchSiteBytes.h"
+
+namespace mrvn {
+namespace {
+
+using namespace mrvn::testing;
+
+bool IsHook(PatchKind kind) {
+    return kind == PatchKind::RetargetToOwn || kind == PatchKind::RetargetToBridge || kind == PatchKind::NewCallToOwn ||
+           kind == PatchKind::NewCallToBridge || kind == PatchKind::OwnFunctionPointer;
+}
+
+TEST(PatchTableShape, CountsPerKindAndModule) {
+    std::map<PatchKind, int> kinds;
+    std::map<int, int> modules;
+    for (const PatchRow& row : PatchRows()) {
+        ++kinds[row.kind];
+        ++modules[row.module];
+    }
+    // Kinds whose every record is in the table already.
+    EXPECT_EQ(kinds[PatchKind::CallOpener], 46);
+    EXPECT_EQ(kinds[PatchKind::NewCallToOwn], 10);
+    EXPECT_EQ(kinds[PatchKind::NewCallToBridge], 36);
+    EXPECT_EQ(kinds[PatchKind::HostRoutine], 7);
+    EXPECT_EQ(kinds[PatchKind::OwnDataAddress], 31);
+    EXPECT_EQ(kinds[PatchKind::BufferSize], 116);
+    EXPECT_EQ(kinds[PatchKind::PlainValue], 1);
+    EXPECT_EQ(kinds[PatchKind::NopFill], 87);
+    EXPECT_EQ(kinds[PatchKind::ByteFill], 274);
+    // Hook kinds fill up as their functions are built.
+    EXPECT_LE(kinds[PatchKind::RetargetToOwn], 337);
+    EXPECT_LE(kinds[PatchKind::RetargetToBridge], 468);
+    EXPECT_LE(kinds[PatchKind::OwnFunctionPointer], 28);
+
+    const std::map<int, int> moduleTotals = {{kD2Game, 690}, {kD2Client, 436}, {kD2Common, 208}, {kD2Multi, 39},
+                                             {kD2Launch, 38}, {kD2Sound, 14},  {kBnclient, 4},   {kFog, 4},
+                                             {kD2Lang, 3},    {kD2Win, 2},     {kD2Gfx, 2},      {kD2MCPClient, 1}};
+    for (auto [module, count] : modules) {
+        ASSERT_TRUE(moduleTotals.count(module)) << "no records expected in module " << module;
+        EXPECT_LE(count, moduleTotals.at(module)) << "module " << module;
+    }
+    // Modules without hooks are complete now; every module is once the table is.
+    EXPECT_EQ(modules[kD2Lang], 3);
+    EXPECT_EQ(modules[kD2Win], 2);
+    EXPECT_EQ(modules[kD2MCPClient], 1);
+    if (PatchRows().size() == 1441) {
+        for (auto [module, count] : moduleTotals) EXPECT_EQ(modules[module], count) << "module " << module;
+    }
+    EXPECT_LE(PatchRows().size(), 1441u);
+}
+
+TEST(PatchTableShape, RowsAreWellFormedAndInOrder) {
+    const auto rows = PatchRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PatchRow& row = rows[i];
+        SCOPED_TRACE(::testing::Message() << "row " << i << " module " << row.module << " +0x" << std::hex << row.offset);
+        EXPECT_GE(row.module, 0);
+        EXPECT_LT(row.module, kGameModuleCount);
+        EXPECT_NE(row.offset, 0u);
+        EXPECT_LE(row.size, kMaxFillSize);
+        EXPECT_EQ(row.size != 0, row.isFill() || row.kind == PatchKind::CallOpener);
+        EXPECT_GE(row.offset, row.siteOffset());   // a site starts at or before its rows
+        if (i > 0) {
+            const PatchRow& before = rows[i - 1];
+            EXPECT_TRUE(before.module < row.module ||
+                        (before.module == row.module && before.siteOffset() <= row.siteOffset()))
+                << "rows are ordered by module, then site";
+        }
+        // A new call is its opener directly followed by its rel32, in one site.
+        if (row.kind == PatchKind::CallOpener) {
+            ASSERT_LT(i + 1, rows.size());
+            const PatchRow& call = rows[i + 1];
+            EXPECT_TRUE(call.kind == PatchKind::NewCallToOwn || call.kind == PatchKind::NewCallToBridge);
+            EXPECT_EQ(call.offset, row.offset + 1);
+            EXPECT_EQ(call.siteOffset(), row.siteOffset());
+        }
+        if (row.kind == PatchKind::NewCallToOwn || row.kind == PatchKind::NewCallToBridge) {
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(rows[i - 1].kind, PatchKind::CallOpener);
+        }
+    }
+}
+
+// Two records may write the same byte only as a fill overwritten, later in
+// its own site, by the record that opens or finishes that site.
+TEST(PatchTableShape, OverlapsAreOnlyFillThenOverwriteInOneSite) {
+    const auto rows = PatchRows();
+    int intended = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = i + 1; j < rows.size(); ++j) {
+            const PatchRow& a = rows[i];
+            const PatchRow& b = rows[j];
+            if (a.module != b.module || a.offset >= b.offset + b.length() || b.offset >= a.offset + a.length()) continue;
+            EXPECT_TRUE(a.isFill() && a.siteOffset() == b.siteOffset())
+                << "module " << a.module << std::hex << ": +0x" << a.offset << " and +0x" << b.offset;
+            ++intended;
+        }
+    EXPECT_GT(intended, 0);   // the table does use fill-then-overwrite (D2Game+0x6D13E)
+}
+
+// ---- applying the table to zeroed images ----------------------------------------
+
+class PatchTableApplyTest : public SimHostTest {
+protected:
+    void SetUp() override {
+        SimHostTest::SetUp();
+        SetGameVersionForTests(0);
+        AddHostImages();
+        sim::SetExport("D2COMMON.dll", 10678, Base(kD2Common) + 0x1000);
+        sim::SetExport("D2COMMON.dll", 10887, Base(kD2Common) + 0x2000);
+        savedScreen = gControlsScreenTables;
+        savedCapture = gCaptureTables;
+        std::copy(std::begin(TimedEventHandlerTable), std::end(TimedEventHandlerTable), savedTimed.begin());
+    }
+    void TearDown() override {
+        gControlsScreenTables = savedScreen;
+        gCaptureTables = savedCapture;
+        std::copy(savedTimed.begin(), savedTimed.end(), std::begin(TimedEventHandlerTable));
+        SetGameVersionForTests(-1);
+        SimHostTest::TearDown();
+    }
+
+    // Stands in for the own functions, bridges and handlers not built yet.
+    void CompleteOwnData() {
+        for (auto& record : gControlsScreenTables.screen) record.handler = 0x7E000000;
+        for (auto& record : gControlsScreenTables.menu) record.handler = 0x7E000004;
+        for (auto& record : gCaptureTables.keys) record.handler = 0x7E000008;
+        for (auto& record : gCaptureTables.buttons) record.handler = 0x7E00000C;
+        TimedEventHandlerTable[3] = 0x7E000010;
+    }
+    static std::vector<PatchRow> RowsWithEveryHookBuilt() {
+        std::vector<PatchRow> rows(PatchRows().begin(), PatchRows().end());
+        for (PatchRow& row : rows)
+            if (IsHook(row.kind) && !row.target) row.target = reinterpret_cast<const void*>(0x7D000000 + row.offset);
+        return rows;
+    }
+
+    uint32_t HostAddressNamed(const std::string& name) {
+        if (name == "D2COMMON_Ord10678") return Address(Base(kD2Common) + 0x1000);
+        if (name == "D2COMMON_SetUnitStat") return Address(Base(kD2Common) + 0x2000);
+        if (name == "D2COMMON_Off252DB") return Address(Base(kD2Common) + 0x252DB);
+        ADD_FAILURE() << "unknown host routine " << name;
+        return 0;
+    }
+    uint32_t OwnDataNamed(const std::string& name) {
+        if (name == "table T") return Address(TimedEventHandlerTable);
+        if (name == "buffer L") return Address(gLevelTypeBuffer);
+        if (name == "table A") return Address(&gControlsScreenTables.screen[0]);
+        if (name == "table B") return Address(&gControlsScreenTables.menu[0]);
+        if (name == "table C") return Address(&gCaptureTables.keys[0]);
+        if (name == "table D") return Address(&gCaptureTables.buttons[0]);
+        ADD_FAILURE() << "unknown own data " << name;
+        return 0;
+    }
+
+    // Expected byte per (module, offset); -1 marks a masked hook slot.
+    using Expectation = std::map<std::pair<int, uint32_t>, int>;
+    Expectation ExpectedBytes() {
+        static const std::map<std::string, GameModule> modules = {
+            {"D2Client", kD2Client}, {"D2Common", kD2Common}, {"D2Game", kD2Game},         {"D2Win", kD2Win},
+            {"D2Lang", kD2Lang},     {"D2Launch", kD2Launch}, {"D2Multi", kD2Multi},       {"D2MCPClient", kD2MCPClient},
+            {"Bnclient", kBnclient}};
+        Expectation expected;
+        std::istringstream lines(kPatchSiteBytes);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty()) continue;
+            std::istringstream in(line);
+            std::string moduleName, offsetText;
+            in >> moduleName >> offsetText;
+            const GameModule module = modules.at(moduleName);
+            uint32_t at = std::stoul(offsetText.substr(1), nullptr, 16);
+            auto put = [&](int byte) { expected[{module, at++}] = byte; };
+            auto putDword = [&](uint32_t v) { for (int k = 0; k < 4; ++k) put((v >> (8 * k)) & 0xFF); };
+            std::string token;
+            while (in >> token) {
+                if (token[0] == '[') {
+                    std::string rest;
+                    while (token.back() != ']' && in >> rest) token += " " + rest;
+                    const std::string inner = token.substr(1, token.size() - 2);
+                    if (inner == "hook rel32") {
+                        for (int k = 0; k < 4; ++k) put(-1);
+                    } else if (inner.rfind("rel32 to `", 0) == 0) {
+                        const uint32_t end = Address(Base(module) + at + 4);
+                        putDword(HostAddressNamed(inner.substr(10, inner.size() - 11)) - end);
+                    } else if (inner.rfind("address of `", 0) == 0) {
+                        putDword(HostAddressNamed(inner.substr(12, inner.size() - 13)));
+                    } else {
+                        const std::string what = inner.substr(11);   // after "address of "
+                        const size_t plus = what.find(" + ");
+                        const uint32_t displacement = plus == std::string::npos ? 0 : std::stoul(what.substr(plus + 3));
+                        putDword(OwnDataNamed(what.substr(0, plus)) + displacement);
+                    }
+                    continue;
+                }
+                const int byte = std::stoi(token, nullptr, 16);
+                std::streampos mark = in.tellg();
+                std::string x;
+                if (in >> x && x == "x") {
+                    int count;
+                    in >> count;
+                    for (int k = 0; k < count; ++k) put(byte);
+                } else {
+                    in.clear();
+                    in.seekg(mark);
+                    put(byte);
+                }
+            }
+        }
+        std::istringstream buffers(kBufferSizeOperands);
+        while (std::getline(buffers, line)) {
+            if (line.empty()) continue;
+            std::istringstream in(line);
+            std::string valueText, offsetText;
+            in >> valueText;
+            const uint32_t value = std::stoul(valueText, nullptr, 16);
+            while (in >> offsetText) {
+                uint32_t at = std::stoul(offsetText.substr(1), nullptr, 16);
+                for (int k = 0; k < 4; ++k) expected[{kD2Game, at++}] = (value >> (8 * k)) & 0xFF;
+            }
+        }
+        return expected;
+    }
+
+    std::array<uint32_t, kTimedEventTypes> savedTimed{};
+    ControlsScreenTables savedScreen{};
+    CaptureTables savedCapture{};
+};
+
+// Every byte of every image is what the listed final bytes say, zero elsewhere.
+TEST_F(PatchTableApplyTest, GoldenFinalBytesWithHookSlotsMasked) {
+    CompleteOwnData();
+    PrepareOwnPatchData();
+    const std::vector<PatchRow> rows = RowsWithEveryHookBuilt();
+    const std::vector<PatchRecord> table = BuildPatchTable(rows);
+    ASSERT_EQ(table.size(), rows.size() + 1);   // nothing withheld once everything exists
+    ASSERT_EQ(ApplyPatchTable(table), 1);
+
+    const Expectation expected = ExpectedBytes();
+    EXPECT_EQ(expected.size(), 2004u + 116u * 4u);   // bytes listed, so a parsing slip shows
+    int mismatches = 0;
+    for (const HostImage& image : HostImages()) {
+        const uint8_t* base = Base(image.module);
+        for (uint32_t offset = 0; offset < image.size; ++offset) {
+            auto it = expected.find({image.module, offset});
+            const int want = it == expected.end() ? 0 : it->second;
+            if (want < 0 || base[offset] == want) continue;
+            if (++mismatches <= 20)
+                ADD_FAILURE() << image.name << "+0x" << std::hex << offset << ": 0x" << int(base[offset])
+                              << " instead of 0x" << want;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// A site goes in whole or not at all: today's table leaves out every site
+// whose hook is not built and the records of incomplete own data.
+TEST_F(PatchTableApplyTest, SitesWaitingForTheirHooksOrDataAreNotWritten) {
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    const auto rows = PatchRows();
+    std::map<std::pair<int, uint32_t>, bool> complete;
+    for (const PatchRow& row : rows) {
+        bool ready = !(IsHook(row.kind) && !row.target);
+        if (row.kind == PatchKind::OwnDataAddress) ready = OwnDataReady(row.ownData);
+        auto [it, fresh] = complete.try_emplace({row.module, row.siteOffset()}, ready);
+        if (!fresh) it->second = it->second && ready;
+    }
+    int withheld = 0, written = 0;
+    for (const PatchRow& row : rows) {
+        const uint8_t* at = Base(row.module) + row.offset;
+        bool anyWritten = false;
+        for (uint32_t k = 0; k < row.length(); ++k) anyWritten |= at[k] != 0;
+        if (!complete[{row.module, row.siteOffset()}]) {
+            EXPECT_FALSE(anyWritten) << row.module << std::hex << " +0x" << row.offset;
+            ++withheld;
+        } else if (row.kind != PatchKind::ByteFill || row.value != 0) {
+            EXPECT_TRUE(anyWritten) << row.module << std::hex << " +0x" << row.offset;
+            ++written;
+        }
+    }
+    EXPECT_GT(withheld, 0);
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(ReadDword(Base(kD2Common) + 0x6CFF3), Address(gLevelTypeBuffer));   // buffer L is ready from load
+}
+
+TEST_F(PatchTableApplyTest, OwnDataIsPointedAtOnlyWhenComplete) {
+    const std::vector<PatchRow> rows = {OwnDataAddress(kD2Client, 0x656F8, kMenuTable, 0),
+                                        OwnDataAddress(kD2Game, 0x8EE2F, kTimedEventHandlerTable, 0),
+                                        OwnDataAddress(kD2Client, 0x11582, kCaptureButtonTable, 24)};
+    EXPECT_EQ(BuildPatchTable(rows).size(), 1u);   // only the end record
+
+    CompleteOwnData();
+    gCaptureTables.buttons[1].handler = 0;   // one handler missing keeps C and D out
+    PrepareOwnPatchData();
+    std::vector<PatchRecord> table = BuildPatchTable(rows);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].data, Address(&gControlsScreenTables.screen[0]) + 14 * 12);   // B directly after A
+    EXPECT_EQ(table[1].data, Address(TimedEventHandlerTable));
+    EXPECT_EQ(table[2].module, kEndOfPatchTable);
+
+    gCaptureTables.buttons[1].handler = 1;
+    table = BuildPatchTable(rows);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[2].data, Address(&gCaptureTables.keys[0]) + 5 * 12 + 24);   // D directly after C
+}
+
+TEST_F(PatchTableApplyTest, SiteWithAnUnresolvableHostRoutineIsLeftOut) {
+    static uintptr_t (*const unresolved)() = [] { return uintptr_t{0}; };
+    const std::vector<PatchRow> rows = {ByteFill(kD2Game, 0x5A03B, 0x56, 1, 0x5A03B),
+                                        HostRel32(kD2Game, 0x5A03D, unresolved, 0x5A03B), ByteFill(kD2Game, 0x5A046, 0x56)};
+    const std::vector<PatchRecord> table = BuildPatchTable(rows);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].offset, 0x5A046u);
+}
+
+TEST_F(PatchTableApplyTest, OtherGameBuildsGetNoPatches) {
+    SetGameVersionForTests(1);
+    EXPECT_EQ(ApplyPatchTable(), 0);
+    EXPECT_EQ(ApplyBytePatchTable(), 0);
+    for (const HostImage& image : HostImages()) {
+        const uint8_t* base = Base(image.module);
+        EXPECT_EQ(std::count(base, base + image.size, 0), static_cast<long>(image.size)) << image.name;
+    }
+    EXPECT_TRUE(sim::ProtectionLog().empty());
+}
+
+// Host code that calls another host routine through a written rel32 calls it
+// directly: the site disassembles to a call of the routine's bound address.
+TEST_F(PatchTableApplyTest, HostRoutineSitesDisassembleToCallsOfTheBoundAddress) {
+    struct Site {
+        GameModule module;
+        uint32_t rel32;
+        uint32_t target;
+    };
+    const Site sites[] = {
+        {kD2Client, 0xC49DB, Address(Base(kD2Common) + 0x1000)},
+        {kD2Game, 0x27CF8, Address(Base(kD2Common) + 0x1000)},
+        {kD2Game, 0x5A03D, Address(Base(kD2Common) + 0x2000)},
+        {kD2Game, 0x5A05E, Address(Base(kD2Common) + 0x2000)},
+    };
+    for (const Site& site : sites) Base(site.module)[site.rel32 - 1] = 0xE8;   // the host's own call opcode
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    EXPECT_EQ(ReadDword(Base(kD2Common) + 0x25804), Address(Base(kD2Common) + 0x252DB));
+
+    for (const Site& site : sites) {
+        const uint8_t* call = Base(site.module) + site.rel32 - 1;
+        char path[] = "/tmp/mrvn-patch-siteXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, call, 5), 5);
+        close(fd);
+        char command[256];
+        std::snprintf(command, sizeof command, "objdump -D -b binary -m i386 --adjust-vma=0x%x %s", Address(call), path);
+        std::string listing;
+        if (FILE* pipe = popen(command, "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe)) listing += buffer;
+            pclose(pipe);
+        }
+        unlink(path);
+        char wanted[64];
+        std::snprintf(wanted, sizeof wanted, "call   0x%x", site.target);
+        EXPECT_NE(listing.find(wanted), std::string::npos) << listing;
+    }
+}
+
+}  // namespace
+}  // namespace mrvn
