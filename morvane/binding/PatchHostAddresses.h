@@ -1,5 +1,6 @@
 // The host routines whose addresses the patch tables write into host code or
-// own data. Each returns the bound host address, 0 when it cannot be had.
+// own data, through their accessors: each returns the bound host address (an
+// address that cannot be bound ends the process, as for every accessor).
 #pragma once
 #include <cstdint>
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <vector>
 
+#include "morvane/binding/Accessor.h"
 #include "morvane/binding/PatchOwnData.h"
+#include "morvane/core/GameVersion.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/PatchHostImages.h"
 
@@ -38,7 +40,19 @@ TEST(PatchOwnData, MessageTablesInTheHostsLayout) {
     EXPECT_TRUE(std::all_of(std::begin(gLevelTypeBuffer), std::end(gLevelTypeBuffer), [](uint8_t b) { return b == 0; }));
 }
 
-using PatchOwnDataHostTest = SimHostTest;
+class PatchOwnDataHostTest : public SimHostTest {
+protected:
+    void SetUp() override {
+        SimHostTest::SetUp();
+        UnbindAllForTests();
+        SetGameVersionForTests(0);
+    }
+    void TearDown() override {
+        SetGameVersionForTests(-1);
+        UnbindAllForTests();
+        SimHostTest::TearDown();
+    }
+};
 
 TEST_F(PatchOwnDataHostTest, TimedEventTableTakesTheHostRoutinesFromTheirAccessors) {
     std::array<uint32_t, kTimedEventTypes> saved;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/Accessor.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/GameVersion.h"
@@ -123,6 +124,7 @@ class PatchTableApplyTest : public SimHostTest {
 protected:
     void SetUp() override {
         SimHostTest::SetUp();
+        UnbindAllForTests();
         SetGameVersionForTests(0);
         AddHostImages();
         sim::SetExport("D2COMMON.dll", 10678, Base(kD2Common) + 0x1000);
@@ -136,6 +138,7 @@ protected:
         gCaptureTables = savedCapture;
         std::copy(savedTimed.begin(), savedTimed.end(), std::begin(TimedEventHandlerTable));
         SetGameVersionForTests(-1);
+        UnbindAllForTests();
         SimHostTest::TearDown();
     }
 
