@@ -1,5 +1,6 @@
 #include "morvane/core/Startup.h"
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/Installers.h"
 #include "morvane/client/WindowProc.h"
@@ -27,7 +28,23 @@ void StartThreadOrDie(plat::ThreadBody body, const char* failure) {
     if (!plat::StartDetachedThread(body, nullptr)) FatalError(failure);
 }
 
+uint32_t Arg(const char* text) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)); }
+
 }  // namespace
+
+void MountModArchives() {
+    struct Archive { const char* file; const char* name; };
+    static constexpr Archive kArchives[] = {
+        {"mrvndata.mpq", "MRVNDATA"},
+        {"mrvnassets.mpq", "MRVNASSETS"},
+        {"mrvnmaps.mpq", "MRVNMAPS"},
+    };
+    constexpr uint32_t kLoadPriority = 6000;
+    // The archive handles are neither kept nor tested: a missing archive
+    // shows up as missing data, not as a start-up failure.
+    for (const Archive& archive : kArchives)
+        MrvnOut_D2WIN_LoadArchive(kLoadPriority, Arg("D2Win.DLL"), Arg(archive.file), Arg(archive.name), 0, 0);
+}
 
 int EnableDebugPrivilege() {
     plat::TokenHandle token = nullptr;
@@ -93,6 +110,7 @@ void RunClientTickLoop(void*) {
 int AttachToGame() {
     EnableDebugPrivilege();
     StartThreadOrDie(&InstallWindowProcWhenReady, "Could not start the window-hook thread");
+    MountModArchives();
     RunInstallers();
     HandleCompileSwitch();
     gSettings.file = std::make_unique<SettingsFile>(SettingsFile{gSettings.fileName});

@@ -17,6 +17,8 @@ extern void (*gClientTick)(uint32_t counter);
 
 int AttachToGame();
 int EnableDebugPrivilege();
+// Mounts the mod's three archives through the host's archive loader.
+void MountModArchives();
 
 // True when an argument after the program name is exactly "-compile".
 bool HasCompileSwitch(const std::optional<std::vector<std::string>>& arguments);

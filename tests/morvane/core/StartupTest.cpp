@@ -219,3 +219,24 @@ TEST(RandomTest, FollowsTheRuntimeSequence) {
     mrvn::SeedRandom(1);
     EXPECT_EQ(mrvn::NextRandom(), 41);
 }
+
+TEST_F(StartupTest, ModArchivesAreMountedInOrderWithPriority6000) {
+    sim::AddModule("D2WIN.dll", 0x10000);
+    sim::Recorder loadArchive(0x1234, 20, 5);
+    sim::PlaceRoutine("D2WIN.dll", 0x7E60, loadArchive.entry());
+
+    mrvn::MountModArchives();
+
+    const char* expected[][2] = {{"mrvndata.mpq", "MRVNDATA"}, {"mrvnassets.mpq", "MRVNASSETS"}, {"mrvnmaps.mpq", "MRVNMAPS"}};
+    ASSERT_EQ(loadArchive.calls().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i][0]);
+        const sim::RecordedCall& call = loadArchive.calls()[i];
+        EXPECT_EQ(call.regs.eax, 6000u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(call.stack[0]), "D2Win.DLL");
+        EXPECT_STREQ(reinterpret_cast<const char*>(call.stack[1]), expected[i][0]);
+        EXPECT_STREQ(reinterpret_cast<const char*>(call.stack[2]), expected[i][1]);
+        EXPECT_EQ(call.stack[3], 0u);
+        EXPECT_EQ(call.stack[4], 0u);
+    }
+}
