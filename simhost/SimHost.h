@@ -155,8 +155,9 @@ void SetTime(int64_t seconds, uint64_t tickMilliseconds);
 // ---- process memory, areas and module pins ----------------------------------------
 // The next `count` process-memory writes touching `address` report failure and write nothing.
 void FailProcessWritesAt(const void* address, int count = 1);
-// Areas allocated through the seam and not yet released.
+// Areas allocated through the seam and not yet released; FailAreaAllocations makes them fail.
 size_t LiveAreaCount();
+void FailAreaAllocations(bool fail);
 // Addresses whose modules were pinned through the seam; FailModulePins makes pins fail.
 const std::vector<const void*>& ModulePins();
 void FailModulePins(bool fail);

@@ -17,6 +17,7 @@ struct ProcessMemoryState {
     std::map<void*, size_t> areas;
     std::vector<const void*> pins;
     bool pinsFail = false;
+    bool areasFail = false;
 };
 
 ProcessMemoryState& State() {
@@ -46,6 +47,7 @@ void FailProcessWritesAt(const void* address, int count) {
     State().failingWrites.emplace_back(reinterpret_cast<uintptr_t>(address), count);
 }
 size_t LiveAreaCount() { return State().areas.size(); }
+void FailAreaAllocations(bool fail) { State().areasFail = fail; }
 const std::vector<const void*>& ModulePins() { return State().pins; }
 void FailModulePins(bool fail) { State().pinsFail = fail; }
 
@@ -67,6 +69,7 @@ bool WriteProcessBytes(ProcessHandle, void* destination, const void* source, siz
 }
 
 void* AllocateArea(size_t size) {
+    if (sim::State().areasFail) return nullptr;
     void* area = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED) return nullptr;
     sim::State().areas[area] = size;

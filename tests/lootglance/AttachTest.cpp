@@ -100,6 +100,17 @@ TEST_F(Attach, ClientThatCannotBePinnedAgainstIsNotPatched) {
     EXPECT_EQ(ChangedBytes(client), 0u);
 }
 
+TEST_F(Attach, NoAreaNoPatch) {
+    uint8_t* client = AddClient(0xC234D);
+    LoadLoadTimeLibraries();
+    sim::FailAreaAllocations(true);
+    EXPECT_EQ(PluginEntry(kProcessAttach), 1);
+    EXPECT_EQ(gZeroArea, nullptr);
+    EXPECT_FALSE(gClientPatched);
+    EXPECT_EQ(ChangedBytes(client), 0u);
+    EXPECT_EQ(PluginEntry(kProcessDetach), 1);
+}
+
 TEST_F(Attach, HostModulesAreFoundElseLoaded) {
     sim::AddModule("D2Client.dll", 0x1000);
     sim::Module& fog = sim::AddModule("FOG.DLL", 0x1000, sim::ModuleState::Loadable);

@@ -45,10 +45,12 @@ protected:
     void SetUp() override {
         sim::Reset();
         sim::FailModulePins(false);
+        sim::FailAreaAllocations(false);
         ClearPluginState();
     }
     void TearDown() override {
         sim::FailModulePins(false);
+        sim::FailAreaAllocations(false);
         ClearPluginState();
         sim::Reset();
     }
