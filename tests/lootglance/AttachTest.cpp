@@ -2,6 +2,8 @@
 // recognition, patching, keeping the area alive, and the library entry.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "PluginFixture.h"
 #include "lootglance/ClientBuilds.h"
 
@@ -163,7 +165,8 @@ TEST_F(AttachDeathTest, EachFailingPrivilegeStepEndsTheProcessWithItsMessage) {
                 sim::SetPrivilegeScript(c.script);
                 AttachPlugin();
             },
-            ::testing::ExitedWithCode(255), c.message);
+            ::testing::ExitedWithCode(255),
+            std::string("caption=\"LootGlance\" style=0x10 text=\"") + c.message + "\"");
     }
 }
 
