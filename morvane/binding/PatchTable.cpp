@@ -4,6 +4,7 @@
 //
 // Order: by module (in GameModule order), then by site offset; inside a site,
 // in writing order, a fill before the records that overwrite part of it.
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/PatchHostAddresses.h"
 #include "morvane/binding/PatchRows.h"
 
@@ -86,25 +87,25 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x74A79, 0x01),
     NopFill(kD2Client, 0x776CE, 6),
     CallOpener(kD2Client, 0x79CAA, 0x79CAA),
-    NewCallToBridge(kD2Client, 0x79CAB, kNotBuiltYet, 0x79CAA),  // index-redirect bridge
+    NewCallToBridge(kD2Client, 0x79CAB, Code(&MrvnRedirect_D2Client_79CAB), 0x79CAA),
     NopFill(kD2Client, 0x79CAF, 3, 0x79CAA),
     CallOpener(kD2Client, 0x79D60, 0x79D60),
-    NewCallToBridge(kD2Client, 0x79D61, kNotBuiltYet, 0x79D60),  // index-redirect bridge
+    NewCallToBridge(kD2Client, 0x79D61, Code(&MrvnRedirect_D2Client_79D61), 0x79D60),
     NopFill(kD2Client, 0x79D65, 3, 0x79D60),
     CallOpener(kD2Client, 0x79E66, 0x79E66),
-    NewCallToBridge(kD2Client, 0x79E67, kNotBuiltYet, 0x79E66),  // index-redirect bridge
+    NewCallToBridge(kD2Client, 0x79E67, Code(&MrvnRedirect_D2Client_79E67), 0x79E66),
     NopFill(kD2Client, 0x79E6B, 3, 0x79E66),
     CallOpener(kD2Client, 0x7A1A6, 0x7A1A6),
-    NewCallToBridge(kD2Client, 0x7A1A7, kNotBuiltYet, 0x7A1A6),  // index-redirect bridge
+    NewCallToBridge(kD2Client, 0x7A1A7, Code(&MrvnRedirect_D2Client_7A1A7), 0x7A1A6),
     NopFill(kD2Client, 0x7A1AB, 5, 0x7A1A6),
     CallOpener(kD2Client, 0x7A286, 0x7A286),
-    NewCallToBridge(kD2Client, 0x7A287, kNotBuiltYet, 0x7A286),  // index-redirect bridge
+    NewCallToBridge(kD2Client, 0x7A287, Code(&MrvnRedirect_D2Client_7A287), 0x7A286),
     NopFill(kD2Client, 0x7A28B, 5, 0x7A286),
     CallOpener(kD2Client, 0x7A388, 0x7A388),
-    NewCallToBridge(kD2Client, 0x7A389, kNotBuiltYet, 0x7A388),  // index-redirect bridge
+    NewCallToBridge(kD2Client, 0x7A389, Code(&MrvnRedirect_D2Client_7A389), 0x7A388),
     NopFill(kD2Client, 0x7A38D, 1, 0x7A388),
     CallOpener(kD2Client, 0x7A521, 0x7A521),
-    NewCallToBridge(kD2Client, 0x7A522, kNotBuiltYet, 0x7A521),  // index-redirect bridge
+    NewCallToBridge(kD2Client, 0x7A522, Code(&MrvnRedirect_D2Client_7A522), 0x7A521),
     NopFill(kD2Client, 0x7A526, 5, 0x7A521),
     ByteFill(kD2Client, 0x7B471, 0x33),
     ByteFill(kD2Client, 0x8C1ED, 0xAF, 1, 0x8C1ED),
@@ -241,6 +242,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Common, 0x6D013, kLevelTypeBuffer, 4),
     OwnDataAddress(kD2Common, 0x6FAD4, kLevelTypeBuffer, 0),
     OwnDataAddress(kD2Common, 0x6FADF, kLevelTypeBuffer, 4),
+    RetargetToBridge(kD2Common, 0x8605B, Code(&MrvnIn_ForwardD2CommonCall8605B)),
     ByteFill(kD2Common, 0x9E4E4, 0x68, 1, 0x9E4E4),
     ByteFill(kD2Common, 0x9E4E5, 0x02, 1, 0x9E4E4),
     ByteFill(kD2Common, 0x9E4E8, 0x69, 1, 0x9E4E8),

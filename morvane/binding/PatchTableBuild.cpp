@@ -1,5 +1,6 @@
 // Derives the 20-byte records of the main table from its rows, and applies
 // both tables at start-up.
+#include <exception>
 #include <optional>
 
 #include "morvane/binding/BytePatchTable.h"
@@ -78,8 +79,12 @@ std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows) {
 
 int ApplyPatchTable() {
     if (GetGameVersion() != kPatchedGameVersion) return 0;
-    PrepareOwnPatchData();
-    gPatchTable = BuildPatchTable(PatchRows());
+    try {
+        PrepareOwnPatchData();
+        gPatchTable = BuildPatchTable(PatchRows());
+    } catch (const std::exception&) {
+        return 0;   // runs in the loader's attach: an allocation failure ends the walk, not the process
+    }
     return ApplyPatchTable(gPatchTable);
 }
 

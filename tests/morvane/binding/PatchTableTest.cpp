@@ -258,8 +258,12 @@ TEST_F(PatchTableApplyTest, GoldenFinalBytesWithHookSlotsMasked) {
     ASSERT_EQ(table.size(), rows.size() + 1);   // nothing withheld once everything exists
     ASSERT_EQ(ApplyPatchTable(table), 1);
 
-    const Expectation expected = ExpectedBytes();
+    Expectation expected = ExpectedBytes();
     EXPECT_EQ(expected.size(), 2004u + 116u * 4u);   // bytes listed, so a parsing slip shows
+    // Hook records, those at the listed slots and those added since, are the hooks' own business.
+    for (const PatchRow& row : rows)
+        if (IsHook(row.kind))
+            for (uint32_t k = 0; k < 4; ++k) expected[{row.module, row.offset + k}] = -1;
     int mismatches = 0;
     for (const HostImage& image : HostImages()) {
         const uint8_t* base = Base(image.module);
@@ -303,6 +307,28 @@ TEST_F(PatchTableApplyTest, SitesWaitingForTheirHooksOrDataAreNotWritten) {
     EXPECT_GT(withheld, 0);
     EXPECT_GT(written, 0);
     EXPECT_EQ(ReadDword(Base(kD2Common) + 0x6CFF3), Address(gLevelTypeBuffer));   // buffer L is ready from load
+}
+
+// Every hook that exists reaches its target: a rel32 lands on it (after an E8
+// opener for a new call), a function pointer holds it.
+TEST_F(PatchTableApplyTest, BuiltHooksReachTheirTargets) {
+    CompleteOwnData();
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    int built = 0;
+    for (const PatchRow& row : PatchRows()) {
+        if (!IsHook(row.kind) || !row.target) continue;
+        ++built;
+        const uint8_t* at = Base(row.module) + row.offset;
+        const uint32_t target = Address(row.target);
+        SCOPED_TRACE(::testing::Message() << "module " << row.module << std::hex << " +0x" << row.offset);
+        if (row.kind == PatchKind::OwnFunctionPointer) {
+            EXPECT_EQ(ReadDword(at), target);
+            continue;
+        }
+        EXPECT_EQ(Address(at + 4) + ReadDword(at), target);
+        if (row.kind == PatchKind::NewCallToOwn || row.kind == PatchKind::NewCallToBridge) EXPECT_EQ(at[-1], 0xE8);
+    }
+    EXPECT_GE(built, 8);   // the index redirects and the D2Common forward exist already
 }
 
 TEST_F(PatchTableApplyTest, OwnDataIsPointedAtOnlyWhenComplete) {
