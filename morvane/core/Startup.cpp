@@ -1,8 +1,10 @@
 #include "morvane/core/Startup.h"
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/Installers.h"
+#include "morvane/binding/PatchAppliers.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/FatalError.h"
 #include "morvane/core/Random.h"
@@ -110,7 +112,11 @@ void RunClientTickLoop(void*) {
 int AttachToGame() {
     EnableDebugPrivilege();
     StartThreadOrDie(&InstallWindowProcWhenReady, "Could not start the window-hook thread");
+    LoadGameModules();
     MountModArchives();
+    // A failing record ends its table's walk; start-up goes on either way.
+    ApplyPatchTable();
+    ApplyBytePatchTable();
     RunInstallers();
     HandleCompileSwitch();
     gSettings.file = std::make_unique<SettingsFile>(SettingsFile{gSettings.fileName});
