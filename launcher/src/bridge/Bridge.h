@@ -1,0 +1,71 @@
+#pragma once
+// The page's native operations. A request is a JSON text
+//   {"id": <number or text>, "op": "<operation>", "args": {...}}
+// and every request gets exactly one reply
+//   {"id": ..., "ok": true, "value": ...}  or  {"id": ..., "ok": false, "error": "..."}.
+// File and network work runs on worker threads; replies may come from them.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "launcher/src/bridge/Desktop.h"
+#include "launcher/src/bridge/HttpScope.h"
+#include "launcher/src/bridge/PathScope.h"
+#include "launcher/src/config/AppConfig.h"
+
+namespace mrvn::launcher {
+
+// Only the embedded page may use the bridge.
+inline constexpr std::string_view kPageOrigin = "mrvn://app";
+bool IsPageAddress(std::string_view uri);
+
+class Bridge {
+ public:
+  using Reply = std::function<void(std::string)>;
+
+  Bridge(const AppConfig& config, Desktop& desktop);
+  ~Bridge();  // stops running downloads and waits for the workers
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // `pageUri` is the address of the page that sent the request.
+  void Handle(std::string_view pageUri, std::string_view request, Reply reply);
+
+ private:
+  class Call;
+  void Dispatch(const std::shared_ptr<Call>& call);
+  void RunInBackground(std::function<void()> work);
+
+  void HttpGet(const std::shared_ptr<Call>& call);
+  void WriteBinaryFile(const std::shared_ptr<Call>& call);
+  void RunCommand(const std::shared_ptr<Call>& call);
+
+  std::filesystem::path NewTempPath(std::string_view kind);
+
+  const AppConfig config_;
+  Desktop& desktop_;
+  const PathScope paths_;
+  const HttpScope http_;
+
+  std::atomic<bool> stopping_{false};
+  std::atomic<uint64_t> counter_{0};
+  std::mutex mutex_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Worker> workers_;
+  // Downloaded bodies waiting for the page to store them, by token.
+  std::map<std::string, std::filesystem::path> bodies_;
+};
+
+}  // namespace mrvn::launcher

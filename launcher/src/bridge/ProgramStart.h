@@ -1,0 +1,29 @@
+#pragma once
+// Starting the game starter: found in the program's folder, run without
+// arguments, never waited for.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace mrvn::launcher {
+
+using FindInPath = std::function<std::optional<std::string>(const std::string&)>;
+
+std::optional<std::string> FindProgramInPath(const std::string& name);
+
+// The command line that runs `program`: a Windows program ("MZ" header) runs
+// through Wine, anything else must be executable by itself. An error text
+// when it cannot be run.
+std::variant<std::vector<std::string>, std::string> CommandLineFor(
+    const std::filesystem::path& program, const FindInPath& find = FindProgramInPath);
+
+// Starts the command detached (the launcher neither waits for nor reaps it).
+// Returns an error text when it could not be started.
+std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
+                                         const std::filesystem::path& workingDir);
+
+}  // namespace mrvn::launcher

@@ -1,0 +1,88 @@
+// The Settings dialog's own state: the launcher settings and the game
+// settings tree, read from their files and written back compact on Save.
+
+import type { Bridge } from '../bridge/Bridge';
+import { defaultGameSettings } from './defaultGameSettings';
+import { FILES, folderFrom, localPath } from './files';
+import {
+  defaultLauncherSettings,
+  isObject,
+  parseJsonObject,
+  parseLauncherSettings,
+  type LauncherSettings,
+} from './model';
+
+type Tree = Record<string, unknown>;
+
+export class SettingsDialogModel {
+  launcherSettings: LauncherSettings = defaultLauncherSettings();
+  gameSettings: Tree = defaultGameSettings();
+
+  constructor(private readonly bridge: Bridge) {}
+
+  private async folder(): Promise<string> {
+    return folderFrom(await this.bridge.resourceDir());
+  }
+
+  // Reads both files. A launcher settings file that cannot be read gives the
+  // default; a "Morvane.json" that exists but cannot be read is taken from
+  // its backup before the default tree, so that Save never replaces the
+  // player's settings with defaults.
+  async load(): Promise<void> {
+    const folder = await this.folder();
+    const launcherText = await this.bridge
+      .readTextFile(localPath(folder, FILES.launcherSettings))
+      .catch(() => null);
+    this.launcherSettings = (launcherText !== null && parseLauncherSettings(launcherText)) || defaultLauncherSettings();
+    this.gameSettings = await this.readGameSettings(folder);
+  }
+
+  private async readGameSettings(folder: string): Promise<Tree> {
+    const main = localPath(folder, FILES.gameSettings);
+    if (!(await this.bridge.exists(main).catch(() => false))) return defaultGameSettings();
+    for (const name of [FILES.gameSettings, FILES.gameSettingsBackup]) {
+      const text = await this.bridge.readTextFile(localPath(folder, name)).catch(() => null);
+      const tree = text === null ? null : parseJsonObject(text);
+      if (tree) return tree;
+    }
+    return defaultGameSettings();
+  }
+
+  get savePath(): string {
+    const value = this.group('other', false)?.save_path;
+    return typeof value === 'string' ? value : '';
+  }
+
+  set savePath(path: string) {
+    this.group('other', true)!.save_path = path;
+  }
+
+  // "classic_game_settings"/<name>, created in place when asked to.
+  private group(name: string, create: boolean): Tree | null {
+    let classic = this.gameSettings.classic_game_settings;
+    if (!isObject(classic)) {
+      if (!create) return null;
+      classic = this.gameSettings.classic_game_settings = {};
+    }
+    const c = classic as Tree;
+    if (!isObject(c[name])) {
+      if (!create) return null;
+      c[name] = {};
+    }
+    return c[name] as Tree;
+  }
+
+  async changeSavePath(): Promise<boolean> {
+    const chosen = await this.bridge.pickFolder({ directory: true, multiple: false, defaultPath: this.savePath });
+    if (typeof chosen !== 'string' || chosen === '') return false;
+    this.savePath = chosen;
+    return true;
+  }
+
+  async save(): Promise<LauncherSettings> {
+    const folder = await this.folder();
+    await this.bridge.writeTextFile(localPath(folder, FILES.launcherSettings), JSON.stringify(this.launcherSettings));
+    await this.bridge.writeTextFile(localPath(folder, FILES.gameSettings), JSON.stringify(this.gameSettings));
+    return { ...this.launcherSettings };
+  }
+}

@@ -1,0 +1,34 @@
+// The page's content security policy and its configuration script.
+
+#include <gtest/gtest.h>
+
+#include "launcher/src/shell/ContentPolicy.h"
+
+namespace mrvn::launcher {
+namespace {
+
+TEST(ContentPolicy, ScriptsFromTheOwnSchemeConnectionsToTheRemoteFilesOnly) {
+  const std::string csp = ContentSecurityPolicy(
+      {"https://dl.example/rel", "https://dl.example/m.json", "https://cfg.example/links.json"});
+  EXPECT_NE(csp.find("default-src 'none'"), std::string::npos);
+  EXPECT_NE(csp.find("script-src mrvn:;"), std::string::npos);
+  EXPECT_NE(csp.find("connect-src https://dl.example/m.json https://cfg.example/links.json;"), std::string::npos);
+  EXPECT_EQ(csp.find("unsafe"), std::string::npos);
+  EXPECT_EQ(csp.find('*'), std::string::npos);
+}
+
+TEST(ContentPolicy, LocationsThatCouldBreakThePolicyAreLeftOut) {
+  const std::string csp =
+      ContentSecurityPolicy({"", "https://x.example/m.json; script-src *", "javascript:alert(1)"});
+  EXPECT_NE(csp.find("connect-src 'none';"), std::string::npos) << csp;
+  EXPECT_EQ(csp.find("script-src *"), std::string::npos);
+}
+
+TEST(ContentPolicy, TheConfigScriptCarriesTheLocationsAsData) {
+  const std::string script = PageConfigScript({"https://x/r", "https://x/m\"</script>", "https://x/l"});
+  EXPECT_EQ(script.rfind("window.__MRVN_CONFIG__ = Object.freeze({", 0), 0u);
+  EXPECT_NE(script.find(R"("manifest":"https://x/m\"</script>")"), std::string::npos) << script;
+}
+
+}  // namespace
+}  // namespace mrvn::launcher

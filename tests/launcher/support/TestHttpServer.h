@@ -1,0 +1,51 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for the download tests. Each path answers
+// with a status and a body, or with a generated body of a given size that is
+// never held in memory whole, or with a body cut short.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mrvn::launcher::testing {
+
+struct TestResponse {
+  int status = 200;
+  std::string body;
+  // When non-zero, the body is `generatedSize` bytes of GeneratedByte(i).
+  std::uint64_t generatedSize = 0;
+  // When set, Content-Length announces the full body but only half is sent.
+  bool cutShort = false;
+  std::string location;  // for redirects
+};
+
+inline char GeneratedByte(std::uint64_t i) { return char((i * 131 + (i >> 12)) & 0xFF); }
+
+class TestHttpServer {
+ public:
+  TestHttpServer();
+  ~TestHttpServer();
+
+  void Serve(const std::string& path, TestResponse response);
+  std::string Url(const std::string& path) const;
+  std::vector<std::string> RequestedPaths();
+
+ private:
+  void Loop();
+  void Answer(int client);
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::map<std::string, TestResponse> routes_;
+  std::vector<std::string> requested_;
+  std::thread thread_;
+};
+
+}  // namespace mrvn::launcher::testing
