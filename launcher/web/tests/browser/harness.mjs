@@ -1,0 +1,132 @@
+// Browser-test harness: builds the page, serves it and the remote files on
+// 127.0.0.1, and opens it in Debian's Chromium with the in-memory bridge.
+
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { build as esbuild } from 'esbuild';
+import { chromium } from 'playwright-core';
+import { build as viteBuild } from 'vite';
+
+const WEB = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const OUTPUT = join(WEB, 'test-output');
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.json': 'application/json' };
+
+export const manifest = (version) => ({ version, date: '2026-12-01', latestPatchNotes: 'https://notes.test/' + version });
+export const LINKS = { sublinks: [{ title: 'Discord', url: 'https://chat.test/x' }, { title: 'Wiki', url: 'https://wiki.test' }] };
+
+export async function startHarness() {
+  const dist = await mkdtemp(join(tmpdir(), 'mrvn-page-'));
+  await viteBuild({ root: WEB, logLevel: 'warn', build: { outDir: dist, emptyOutDir: true } });
+  const bundled = await esbuild({
+    entryPoints: [join(WEB, 'src/bridge/testBridge.ts')],
+    bundle: true,
+    format: 'iife',
+    globalName: 'MrvnTestBridge',
+    // The script is evaluated strict, where a var stays local.
+    footer: { js: 'globalThis.MrvnTestBridge = MrvnTestBridge;' },
+    write: false,
+  });
+  const bridgeScript = bundled.outputFiles[0].text;
+
+  // Remote files by path; a delay (ms) holds a response back.
+  const remote = new Map();
+  const requests = [];
+  const server = createServer(async (req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    requests.push(path);
+    res.setHeader('Access-Control-Allow-Origin', '*');
+    if (path.startsWith('/remote/')) {
+      const entry = remote.get(path.slice('/remote'.length));
+      if (!entry) return res.writeHead(404).end('not found');
+      if (entry.delay) await new Promise((r) => setTimeout(r, entry.delay));
+      return res.writeHead(entry.status ?? 200, { 'Content-Type': 'application/octet-stream' }).end(entry.body);
+    }
+    const file = normalize(join(dist, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(dist)) return res.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const remotes = {
+    release: `${base}/remote/releases/latest`,
+    manifest: `${base}/remote/mrvn-emberfall.json`,
+    links: `${base}/remote/links.json`,
+  };
+
+  // launch() gives Chromium a fresh --user-data-dir of its own each time.
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+
+  function serveRelease(version, overrides = {}) {
+    remote.clear();
+    remote.set('/releases/latest/mrvndata.mpq', { body: 'standard archive' });
+    remote.set('/releases/latest/crafting-league-mrvndata.mpq', { body: 'league archive' });
+    remote.set('/releases/latest/BH.dll', { body: 'plug-in' });
+    remote.set('/mrvn-emberfall.json', { body: JSON.stringify(manifest(version)) });
+    remote.set('/links.json', { body: JSON.stringify(LINKS) });
+    for (const [path, entry] of Object.entries(overrides)) {
+      if (entry === null) remote.delete(path);
+      else remote.set(path, entry);
+    }
+  }
+
+  // Opens the page with a bridge over `files` (by name in the program folder).
+  async function openPage({ files, folderChoice = null }) {
+    const context = await browser.newContext({ viewport: { width: 820, height: 540 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e));
+    await page.addInitScript(
+      ({ script, remotes, files, folderChoice }) => {
+        // eslint-disable-next-line no-eval
+        (0, eval)(script);
+        window.__MRVN_CONFIG__ = remotes;
+        window.__mrvnTestBridge = globalThis.MrvnTestBridge.createTestBridge({
+          files,
+          folderChoice,
+          fetchRemote: async (url) => {
+            const r = await fetch(url);
+            return { status: r.status, body: new Uint8Array(await r.arrayBuffer()) };
+          },
+        });
+      },
+      { script: bridgeScript, remotes, files, folderChoice },
+    );
+    await page.goto(`${base}/index.html`);
+    const bridge = {
+      files: () => page.evaluate(() => Object.fromEntries([...window.__mrvnTestBridge.files.keys()].map((k) => [k, window.__mrvnTestBridge.text(k)]))),
+      get: (field) => page.evaluate((f) => JSON.parse(JSON.stringify(window.__mrvnTestBridge[f])), field),
+    };
+    return { page, context, bridge, errors };
+  }
+
+  async function stop() {
+    await browser.close();
+    await new Promise((r) => server.close(r));
+    await rm(dist, { recursive: true, force: true });
+  }
+
+  return { openPage, serveRelease, requests, remotes, stop };
+}
