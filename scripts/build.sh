@@ -8,5 +8,15 @@ jobs=$(nproc)
 
 cmake --preset mingw-i686 >/dev/null
 cmake --build --preset mingw-i686 -j "$jobs"
+cmake --preset launcher >/dev/null
+cmake --build --preset launcher -j "$jobs" --target mrvn-emberfall-launcher
 rm -rf dist && cmake --install build/mingw-i686 --prefix dist >/dev/null
+cmake --install build/launcher --prefix dist >/dev/null
 echo "dist/ holds: $(cd dist && ls | tr '\n' ' ')"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  (cd dist && nohup ./mrvn-emberfall-launcher >/dev/null 2>&1 &)
+  echo "started dist/mrvn-emberfall-launcher"
+else
+  echo "no display: start dist/mrvn-emberfall-launcher from a desktop session"
+fi

@@ -11,7 +11,7 @@ PKGS=(
   qemu-user
   wine wine32:i386 wine32-preloader:i386
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev brotli pkg-config
-  xvfb xauth x11-utils imagemagick chromium jq
+  xvfb xauth x11-utils xdotool imagemagick chromium jq
 )
 
 missing=()

@@ -12,3 +12,11 @@ ctest --preset linux-i386 -j "$jobs"
 cmake --preset mingw-i686 >/dev/null
 cmake --build --preset mingw-i686 -j "$jobs"
 bash scripts/check-dlls.sh build/mingw-i686
+
+# The launcher: native build and tests, the page's flow and browser tests, and
+# the real window under Xvfb.
+(cd launcher/web && npm ci --no-audit --no-fund --loglevel=error)
+cmake --preset launcher >/dev/null
+cmake --build --preset launcher -j "$jobs"
+ctest --preset launcher -j "$jobs"
+(cd launcher/web && npx vitest run && node --test tests/browser/ && node --test tests/e2e/)
