@@ -1,8 +1,12 @@
 #include "morvane/core/GameLog.h"
 
+#include "morvane/core/FatalError.h"
+#include "simhost/SimHost.h"
+
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -72,6 +76,18 @@ TEST_F(GameLogTest, WritesCriticalLinesInThePatternAndDropsThoseBelowWarn) {
     EXPECT_EQ(text.find("not written"), std::string::npos);
     // Nothing but matching lines in the file.
     EXPECT_EQ(std::regex_replace(text, line, ""), "");
+}
+
+TEST_F(GameLogTest, AFatalErrorIsLoggedAsOneCriticalLine) {
+    sim::Reset();
+    SetUpLogger();
+    ReportFatalError("Could not load D2GAME.dll: {0} %s");
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    // Flushed at once: the line is in the file by the time the box is up.
+    const std::string text = ReadFile(kGameLogPath);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("][client][critical]Could not load D2GAME.dll: {0} %s\r\n"), std::string::npos) << text;
+    sim::Reset();
 }
 
 TEST_F(GameLogTest, SecondSetUpChangesNothing) {
