@@ -155,7 +155,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0xC7085, 0x01, 1, 0xC7083),
     ByteFill(kD2Client, 0xC7086, 0x00, 3, 0xC7083),
     ByteFill(kD2Client, 0xC7411, 0xEB),
-    PlainValue(kD2Client, 0xE1118, 0xFFFFFFFE),
+    PlainValue(kD2Client, 0xE1118, 0xFFFFFFFE),   // -2
     ByteFill(kD2Client, 0xE25F8, 0x24),
     ByteFill(kD2Client, 0xE2640, 0x6B),
 
@@ -173,6 +173,8 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Common, 0x1A2E7, 21, 0x1A2E2),
     ByteFill(kD2Common, 0x1EFE3, 0x7D),
     ByteFill(kD2Common, 0x1EFF5, 0x7D),
+    // Routine heads replaced whole (here, +0x2F370 and +0x2FB60): cleared first, then the call
+    // and its return written over them.
     NopFill(kD2Common, 0x23C70, 8, 0x23C70),
     CallOpener(kD2Common, 0x23C70, 0x23C70),
     NewCallToBridge(kD2Common, 0x23C71, kNotBuiltYet, 0x23C70),  // AllocateItemData
@@ -461,6 +463,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x6C602, 0x70, 1, 0x6C601),
     ByteFill(kD2Game, 0x6C603, 0x66, 1, 0x6C601),
     ByteFill(kD2Game, 0x6C604, 0x73, 1, 0x6C601),
+    // A 43-byte run cleared, then a call and a conditional jump written at its start.
     NopFill(kD2Game, 0x6D13E, 43, 0x6D13E),
     CallOpener(kD2Game, 0x6D13E, 0x6D13E),
     NewCallToBridge(kD2Game, 0x6D13F, kNotBuiltYet, 0x6D13E),  // IsOtherOwnerOutsideTownArea
