@@ -12,6 +12,8 @@ ctest --preset linux-i386 -j "$jobs"
 cmake --preset mingw-i686 >/dev/null
 cmake --build --preset mingw-i686 -j "$jobs"
 bash scripts/check-dlls.sh build/mingw-i686
+# MRVN_EXT.dll's tables, and the loader run under Wine in a stand-in game.
+bash tests/loader/windows-tests.sh build/mingw-i686
 
 # The launcher: native build and tests, the page's flow and browser tests, and
 # the real window under Xvfb.
