@@ -162,6 +162,13 @@ def parse_in(toks, where):
         raise TableError(f"{where}: no sites")
     if row["return_past"] and (row["removes"] or row["keep"]):
         raise TableError(f"{where}: return-past takes no removes= or keep=")
+    # A kept register is popped last and would undo a result written into it.
+    changed = [r for r in (row["copy"], row["result"]) if r] + [reg for reg, _, _ in row["pre"]]
+    if row["zero_ebx"]:
+        changed.append("ebx")
+    clash = sorted(set(changed) & set(row["keep"]))
+    if clash:
+        raise TableError(f"{where}: {clash} both kept and changed")
     return row
 
 
