@@ -52,6 +52,7 @@ struct InboundRow {
     const char* name;     // bridge name (MrvnIn_<name>)
     const char* ownFunction;
     const void* probe;    // the same bridge calling MrvnInboundProbeCallee
+    const void* bridge;   // MrvnIn_<name> when the row is on, else null
     uint8_t valueCount;
     InboundValue values[10];
     uint8_t removes;

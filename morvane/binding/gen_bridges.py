@@ -468,7 +468,8 @@ def gen_probes_cpp(t, outs, ins, redirects):
     for i, r in enumerate(ins):
         vals = ", ".join(cpp_value(v) for v in r["values"])
         pre = ", ".join(f"{{{REGS.index(g)}, {'true' if op == 'add' else 'false'}, {k}}}" for g, op, k in r["pre"])
-        c.append(f'    {{"{r["name"]}", "{r["own"]}", reinterpret_cast<const void*>(&MrvnInProbe_{r["name"]}), '
+        bridge = f'reinterpret_cast<const void*>(&MrvnIn_{r["name"]})' if r["on"] else "nullptr"
+        c.append(f'    {{"{r["name"]}", "{r["own"]}", reinterpret_cast<const void*>(&MrvnInProbe_{r["name"]}), {bridge}, '
                  f'{len(r["values"])}, {{{vals}}}, {r["removes"]}, 0x{mask(r["keep"]):02X}, '
                  f'{"true" if r["flags"] else "false"}, {REGS.index(r["copy"]) if r["copy"] else -1}, '
                  f'{REGS.index(r["result"]) if r["result"] else -1}, {"true" if r["zero_ebx"] else "false"}, '
