@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -71,6 +72,26 @@ std::string ReadTextFile(const std::filesystem::path& file) {
   return text.str();
 }
 
+// Temporary files are named ".mrvn-<kind>-<pid>-<n>.part". Those of a
+// launcher that is no longer running (it crashed mid-download) are removed.
+void RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    unsigned long pid = 0;
+    unsigned long long n = 0;
+    char kind[16] = {};
+    char tail[8] = {};
+    if (std::sscanf(name.c_str(), ".mrvn-%15[a-z]-%lu-%llu.%7s", kind, &pid, &n, tail) != 4 ||
+        std::string(tail) != "part" || pid == 0)
+      continue;
+    if (pid == static_cast<unsigned long>(::getpid()) ||
+        std::filesystem::exists("/proc/" + std::to_string(pid), ec))
+      continue;
+    std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 MessageKind KindFrom(const std::string& kind) {
   if (kind == "error") return MessageKind::Error;
   if (kind == "warning") return MessageKind::Warning;
@@ -111,7 +132,9 @@ Bridge::Bridge(const AppConfig& config, Desktop& desktop)
     : config_(config),
       desktop_(desktop),
       paths_(config.programDir),
-      http_(config.remotes.release, config.remotes.manifest) {}
+      http_(config.remotes.release, config.remotes.manifest) {
+  RemoveStaleTemporaries(paths_.root());
+}
 
 Bridge::~Bridge() {
   stopping_ = true;

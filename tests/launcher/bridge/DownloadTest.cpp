@@ -96,6 +96,21 @@ TEST_F(Downloads, RedirectsAreFollowed) {
   EXPECT_EQ(ReadAll(folder / "BH.dll"), "moved plug-in");
 }
 
+TEST_F(Downloads, LeftoversOfALauncherThatDiedAreRemovedAtStart) {
+  // Process 1 always runs; the large id never does.
+  const std::vector<std::string> kept = {".mrvn-download-1-3.part", "mrvndata.mpq", ".mrvn-notes.txt"};
+  for (const auto& name : kept) WriteAll(folder / name, "x");
+  WriteAll(folder / ".mrvn-download-4000000000-1.part", "half an archive");
+  WriteAll(folder / ".mrvn-write-4000000000-2.part", "half a file");
+  GetBridge();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
 long PeakResidentKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
