@@ -23,7 +23,8 @@
 // call the host made and returns straight to it.
 //
 // GameDataLoadHook: call the previous target first, with the registers as the
-// host gave them; then save what it returned (pushfl, pushal), let the C++
+// host gave them (the host's data-load call pushes no stack arguments, so the
+// hook's own return address is the only word between them); then save what it returned (pushfl, pushal), let the C++
 // side decide the result, put that into the saved eax (pushal keeps eax 28
 // bytes above esp) and return with the rest as the previous target left it.
 __asm__(
