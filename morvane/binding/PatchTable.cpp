@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/PatchHostAddresses.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/core/RegistryEmulation.h"
 
 namespace mrvn {
 namespace {
@@ -40,6 +41,10 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x22BBA, 0xEB, 1, 0x22BB5),
     ByteFill(kD2Client, 0x22BBB, 0x43, 1, 0x22BB5),
     NopFill(kD2Client, 0x247FE, 17),
+    RetargetToOwn(kD2Client, 0x27EC0, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x27ED6, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x2816F, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x281CB, Code(&EmulatedRegSaveValue)),
     CallOpener(kD2Client, 0x30393, 0x30393),
     NewCallToBridge(kD2Client, 0x30394, kNotBuiltYet, 0x30393),  // EvalSkillDescCalc
     NopFill(kD2Client, 0x30398, 10, 0x30393),
@@ -47,15 +52,23 @@ const PatchRow kPatchRows[] = {
     CallOpener(kD2Client, 0x3313B, 0x3313B),
     NewCallToBridge(kD2Client, 0x3313C, kNotBuiltYet, 0x3313B),  // ScaleSkillDamageRange
     NopFill(kD2Client, 0x33140, 161, 0x3313B),
+    RetargetToOwn(kD2Client, 0x36476, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x376EF, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x39D9E, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x39DDE, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x39E0E, Code(&EmulatedRegSaveValue)),
     CallOpener(kD2Client, 0x3B9EF, 0x3B9EF),
     NewCallToOwn(kD2Client, 0x3B9F0, kNotBuiltYet, 0x3B9EF),  // AdjustWideScreenOffsets
     NopFill(kD2Client, 0x3B9F4, 15, 0x3B9EF),
+    RetargetToOwn(kD2Client, 0x3BBBF, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x3BBE8, Code(&EmulatedRegSaveValue)),
     CallOpener(kD2Client, 0x438A4, 0x438A4),
     NewCallToOwn(kD2Client, 0x438A5, kNotBuiltYet, 0x438A4),  // AdjustWideLayoutAndQuery
     ByteFill(kD2Client, 0x438A9, 0xC3, 1, 0x438A4),
     CallOpener(kD2Client, 0x44F6F, 0x44F6F),
     NewCallToOwn(kD2Client, 0x44F70, kNotBuiltYet, 0x44F6F),  // ReportFixedOsVersion
     NopFill(kD2Client, 0x44F74, 1, 0x44F6F),
+    RetargetToOwn(kD2Client, 0x45E96, Code(&EmulatedRegLoadValue)),
     ByteFill(kD2Client, 0x47636, 0xAE, 1, 0x47636),
     ByteFill(kD2Client, 0x47637, 0x2B, 1, 0x47636),
     ByteFill(kD2Client, 0x4AD8B, 0x07),
@@ -65,14 +78,47 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x517EF, 0x07),
     NopFill(kD2Client, 0x518CD, 28),
     NopFill(kD2Client, 0x53A89, 2, 0x53A89),
+    RetargetToOwn(kD2Client, 0x5AC32, Code(&EmulatedRegLoadValue)),
     ByteFill(kD2Client, 0x5BEBD, 0x45, 1, 0x5BEBD),
     NopFill(kD2Client, 0x5BEBE, 1, 0x5BEBD),
+    RetargetToOwn(kD2Client, 0x5CAE3, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x5F8AE, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x5F8DE, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x5F90E, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x5F94E, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x5F9AC, Code(&EmulatedRegSaveValue)),
     CallOpener(kD2Client, 0x608EA, 0x608EA),
     NewCallToOwn(kD2Client, 0x608EB, kNotBuiltYet, 0x608EA),  // AdjustWideScreenOffsets
     NopFill(kD2Client, 0x608EF, 15, 0x608EA),
+    RetargetToOwn(kD2Client, 0x609E5, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x60A0E, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x60A31, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x60A55, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x60A79, Code(&EmulatedRegLoadValue)),
     ByteFill(kD2Client, 0x6175D, 0xB1, 1, 0x6175D),
     ByteFill(kD2Client, 0x6175E, 0x62, 1, 0x6175D),
     NopFill(kD2Client, 0x6175F, 4, 0x6175D),
+    RetargetToOwn(kD2Client, 0x62D22, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Client, 0x62D45, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Client, 0x62F80, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x63229, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x6325A, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x633F5, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x63445, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x63485, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x634B6, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x63555, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x63595, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x635C7, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x6412F, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x64172, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x64839, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x64870, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x648AE, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x648F6, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x64927, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Client, 0x64B45, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x64B62, Code(&EmulatedRegSaveValue)),
     OwnDataAddress(kD2Client, 0x656F8, kMenuTable, 0),
     ByteFill(kD2Client, 0x65703, 0x08),
     CallOpener(kD2Client, 0x659CD, 0x659CD),
@@ -108,6 +154,8 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Client, 0x7A522, Code(&MrvnRedirect_D2Client_7A522), 0x7A521),
     NopFill(kD2Client, 0x7A526, 5, 0x7A521),
     ByteFill(kD2Client, 0x7B471, 0x33),
+    RetargetToOwn(kD2Client, 0x8985A, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Client, 0x8995B, Code(&EmulatedRegSaveString)),
     ByteFill(kD2Client, 0x8C1ED, 0xAF, 1, 0x8C1ED),
     ByteFill(kD2Client, 0x8C1EE, 0x2B, 1, 0x8C1ED),
     NopFill(kD2Client, 0x8C7C9, 2, 0x8C7C9),
@@ -134,6 +182,9 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0xBE952, kControlsScreenTable, 8),
     OwnDataAddress(kD2Client, 0xBE958, kControlsScreenTable, 4),
     OwnDataAddress(kD2Client, 0xBE95E, kControlsScreenTable, 0),
+    RetargetToOwn(kD2Client, 0xBF944, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0xBF973, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0xC0365, Code(&EmulatedRegSaveValue)),
     CallOpener(kD2Client, 0xC1B1F, 0xC1B1F),
     NewCallToOwn(kD2Client, 0xC1B20, kNotBuiltYet, 0xC1B1F),  // GetOutsideTownGameFlag
     NopFill(kD2Client, 0xC1B24, 5, 0xC1B1F),
@@ -148,6 +199,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0xC2412, kControlsScreenTable, 0),
     ByteFill(kD2Client, 0xC243C, 0x07),
     ByteFill(kD2Client, 0xC25AD, 0x07),
+    RetargetToOwn(kD2Client, 0xC2F52, Code(&EmulatedRegLoadValue)),
     HostRel32(kD2Client, 0xC49DB, HostAddress_D2COMMON_Ord10678),
     ByteFill(kD2Client, 0xC6C91, 0xEB),
     NopFill(kD2Client, 0xC7083, 1, 0xC7083),
@@ -592,6 +644,10 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x102B6E, 0x00, 1, 0x102B6C),
     ByteFill(kD2Game, 0x102B6F, 0x00, 1, 0x102B6C),
 
+    // ---- D2Gfx ----
+    RetargetToOwn(kD2Gfx, 0xAF0A, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Gfx, 0xAF38, Code(&EmulatedRegLoadValue)),
+
     // ---- D2Lang ----
     ByteFill(kD2Lang, 0x92B2, 0x31, 1, 0x92B2),
     ByteFill(kD2Lang, 0x92B3, 0xC9, 1, 0x92B2),
@@ -600,13 +656,43 @@ const PatchRow kPatchRows[] = {
     // ---- D2MCPClient ----
     ByteFill(kD2MCPClient, 0x644C, 0x0E),
 
+    // ---- D2Sound ----
+    RetargetToOwn(kD2Sound, 0x9A21, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Sound, 0x9A51, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Sound, 0x9A81, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Sound, 0x9AB1, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Sound, 0x9AE1, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Sound, 0x9B11, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Sound, 0x9B79, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Sound, 0x9B9F, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Sound, 0x9BC5, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Sound, 0x9BEB, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Sound, 0x9C11, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Sound, 0x9C37, Code(&EmulatedRegLoadValue)),
+
     // ---- D2Win ----
     ByteFill(kD2Win, 0xF2E2, 0x05),
     NopFill(kD2Win, 0x18A5D, 6),
 
+    // ---- Fog ----
+    RetargetToOwn(kFog, 0x17E75, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kFog, 0x17EC2, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kFog, 0x17F75, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kFog, 0x17FB8, Code(&EmulatedRegSaveString)),
+
     // ---- D2Multi ----
+    RetargetToOwn(kD2Multi, 0xDA2B, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Multi, 0x11D3D, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Multi, 0x11D56, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Multi, 0x1457A, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Multi, 0x14592, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Multi, 0x145DC, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Multi, 0x1469C, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Multi, 0x146B4, Code(&EmulatedRegSaveValue)),
     ByteFill(kD2Multi, 0x14C95, 0xAD, 1, 0x14C95),
     ByteFill(kD2Multi, 0x14C96, 0x2B, 1, 0x14C95),
+    RetargetToOwn(kD2Multi, 0x15162, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Multi, 0x15177, Code(&EmulatedRegSaveValue)),
     ByteFill(kD2Multi, 0x1AA24, 0x68),
     ByteFill(kD2Multi, 0x1AA28, 0x2D),
     ByteFill(kD2Multi, 0x1AA54, 0x74),
@@ -631,6 +717,14 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Multi, 0x1AE18, 0x6E),
 
     // ---- D2Launch ----
+    RetargetToOwn(kD2Launch, 0xC396, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0xC500, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0xC54D, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0xC57E, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0xD12F, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0xD962, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0xD9B2, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0xDA0D, Code(&EmulatedRegSaveString)),
     ByteFill(kD2Launch, 0xE5DF, 0xB0, 1, 0xE5DF),
     ByteFill(kD2Launch, 0xE5E0, 0x2B, 1, 0xE5DF),
     ByteFill(kD2Launch, 0xE5E7, 0xB2, 1, 0xE5E7),
@@ -643,6 +737,22 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Launch, 0xE5F0, 8, 0xE5EB),
     ByteFill(kD2Launch, 0xE793, 0xAC, 1, 0xE793),
     ByteFill(kD2Launch, 0xE794, 0x2B, 1, 0xE793),
+    RetargetToOwn(kD2Launch, 0xEF64, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Launch, 0x12852, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0x128C0, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0x128E7, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0x12957, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0x1299C, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0x13C36, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0x1884E, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0x18939, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0x189DB, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0x1953A, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0x19EB0, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Launch, 0x19FFD, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0x1A15E, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0x1A1E5, Code(&EmulatedRegSaveString)),
+    RetargetToOwn(kD2Launch, 0x1AE4E, Code(&EmulatedRegSaveString)),
 
     // ---- Bnclient ----
     ByteFill(kBnclient, 0xF406, 0x31),

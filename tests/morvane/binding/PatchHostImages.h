@@ -23,7 +23,7 @@ inline const std::vector<HostImage>& HostImages() {
         {kD2MCPClient, "D2MCPCLIENT.dll", 0x10000}, {kD2Win, "D2WIN.dll", 0x20000},
         {kD2Multi, "D2MULTI.dll", 0x20000},  {kD2Launch, "D2LAUNCH.dll", 0x20000},
         {kBnclient, "BNCLIENT.dll", 0x20000}, {kD2Sound, "D2SOUND.dll", 0x10000},
-        {kFog, "FOG.dll", 0x10000},           {kD2Gfx, "D2GFX.dll", 0x10000},
+        {kFog, "FOG.dll", 0x20000},           {kD2Gfx, "D2GFX.dll", 0x10000},
     };
     return images;
 }

@@ -1,0 +1,96 @@
+#include "morvane/core/RegistryEmulation.h"
+
+#include <cstring>
+
+#include "morvane/core/Settings.h"
+#include "morvane/core/SettingsFile.h"
+
+namespace mrvn {
+
+namespace {
+
+constexpr int32_t kFalse = 0;
+constexpr int32_t kTrue = 1;
+
+IntSetting* FindIntSetting(const char* valueName) {
+    const auto it = gIntSettingsByName.find(NormaliseSettingName(valueName));
+    return it == gIntSettingsByName.end() ? nullptr : it->second;
+}
+
+StringSetting* FindStringSetting(const char* valueName) {
+    const auto it = gStringSettingsByName.find(NormaliseSettingName(valueName));
+    return it == gStringSettingsByName.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+std::string NormaliseSettingName(std::string_view name) {
+    std::string normalised(name);
+    // ASCII only: the host's names are plain English, and the result must not
+    // depend on the process locale.
+    for (char& c : normalised)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : normalised)
+        if (c == ' ' || c == '.') c = '_';
+    return normalised;
+}
+
+// Entered from host code: nothing may escape, and a failure inside reads as
+// the registry call failing.
+
+int32_t MRVN_STDCALL EmulatedRegLoadString(const char*, const char* valueName, uint32_t, char* buffer,
+                                           uint32_t bufferSize) noexcept {
+    if (valueName == nullptr || buffer == nullptr) return kFalse;
+    try {
+        if (const StringSetting* setting = FindStringSetting(valueName)) {
+            // What "%s" would print: the text up to its first zero byte.
+            const char* text = setting->value.c_str();
+            const size_t length = std::strlen(text);
+            if (length >= bufferSize) return kFalse;
+            std::memcpy(buffer, text, length + 1);
+        }
+        return kTrue;
+    } catch (...) {
+        return kFalse;
+    }
+}
+
+int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, uint32_t,
+                                          uint32_t* result) noexcept {
+    if (valueName == nullptr || result == nullptr) return kFalse;
+    try {
+        if (const IntSetting* setting = FindIntSetting(valueName)) *result = static_cast<uint32_t>(setting->value);
+        return kTrue;
+    } catch (...) {
+        return kFalse;
+    }
+}
+
+int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, uint32_t,
+                                           const char* text) noexcept {
+    if (valueName == nullptr || text == nullptr) return kFalse;
+    try {
+        if (StringSetting* setting = FindStringSetting(valueName)) {
+            setting->value = text;
+            SaveSettings();
+        }
+        return kTrue;
+    } catch (...) {
+        return kFalse;
+    }
+}
+
+int32_t MRVN_STDCALL EmulatedRegSaveValue(const char*, const char* valueName, uint32_t, uint32_t value) noexcept {
+    if (valueName == nullptr) return kFalse;
+    try {
+        if (IntSetting* setting = FindIntSetting(valueName)) {
+            setting->value = static_cast<int32_t>(value);
+            SaveSettings();
+        }
+        return kTrue;
+    } catch (...) {
+        return kFalse;
+    }
+}
+
+}  // namespace mrvn

@@ -1,0 +1,36 @@
+// The host keeps its options in the system registry through four routines of
+// its Storm module. The main patch table retargets the host's calls of those
+// routines to the four functions here, which answer from gSettings instead and
+// write the settings file after every change. Each keeps the argument list of
+// the routine it stands in for, removes its own arguments (stdcall) and
+// returns a 32-bit boolean; the key and flags arguments are ignored.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "morvane/binding/CallingConventions.h"
+
+namespace mrvn {
+
+// The key-map form of a host value name: lower case, then every blank and
+// full stop made an underscore ("Master Volume" -> "master_volume").
+std::string NormaliseSettingName(std::string_view name);
+
+// Reads of a name that is not a key leave the output alone and still report
+// success, so the host keeps what it placed there. A null name or output is
+// answered with 0. A text that does not fit the buffer with its terminator is
+// refused (0, buffer untouched), as the registry itself refuses one.
+int32_t MRVN_STDCALL EmulatedRegLoadString(const char* key, const char* valueName, uint32_t flags,
+                                           char* buffer, uint32_t bufferSize) noexcept;
+int32_t MRVN_STDCALL EmulatedRegLoadValue(const char* key, const char* valueName, uint32_t flags,
+                                          uint32_t* result) noexcept;
+
+// Writes store the value as it is (limits apply at the next load) and save
+// the file. A null name, or a null text, is answered with 0.
+int32_t MRVN_STDCALL EmulatedRegSaveString(const char* key, const char* valueName, uint32_t flags,
+                                           const char* text) noexcept;
+int32_t MRVN_STDCALL EmulatedRegSaveValue(const char* key, const char* valueName, uint32_t flags,
+                                          uint32_t value) noexcept;
+
+}  // namespace mrvn
