@@ -14,6 +14,8 @@ cmake --build --preset mingw-i686 -j "$jobs"
 bash scripts/check-dlls.sh build/mingw-i686
 # MRVN_EXT.dll's tables, and the loader run under Wine in a stand-in game.
 bash tests/loader/windows-tests.sh build/mingw-i686
+# Morvane.dll starting in a stand-in game under Wine.
+bash tests/morvane/wine/run-startup.sh build/mingw-i686
 
 # The launcher: native build and tests, the page's flow and browser tests, and
 # the real window under Xvfb.

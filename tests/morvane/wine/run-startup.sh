@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real Morvane.dll starting in a stand-in game under Wine: Game.exe loads it
+# as the bootstrap loader would, then reports what the start-up left behind.
+#   tests/morvane/wine/run-startup.sh [BUILD_FOLDER]   (default build/mingw-i686)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+build=$(realpath "${1:-$root/build/mingw-i686}")
+game=$build/tests/morvane/wine/game
+failures=0
+fail() { echo "morvane start-up under Wine: $*" >&2; failures=$((failures + 1)); }
+
+rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs" "$game/standin-trace.txt"
+
+expected_output='morvane loaded
+mrvnlogs folder
+site D2GAME.dll+0x53887 00 00 02 00
+site D2CLIENT.dll+0x18D51 90 90
+site D2COMMON.dll+0x9E4E4 68 02
+site D2CLIENT.dll+0x1AA4E 2E'
+expected_trace='LoadArchive priority=6000 module=D2Win.DLL file=mrvndata.mpq name=MRVNDATA 0 0
+LoadArchive priority=6000 module=D2Win.DLL file=mrvnassets.mpq name=MRVNASSETS 0 0
+LoadArchive priority=6000 module=D2Win.DLL file=mrvnmaps.mpq name=MRVNMAPS 0 0
+RegLoadValue key=Diablo II\VideoConfig name=Render flags=0
+RegSaveValue key=Diablo II\VideoConfig name=Render flags=0 value=0'
+
+status=0
+output=$(bash "$root/scripts/wine-run.sh" "$game/Game.exe" 2>"$game/wine.log" | tr -d '\r') || status=$?
+if [ "$status" != 42 ]; then
+  fail "Game.exe ended with $status, not its own 42 (see $game/wine.log)"
+fi
+if [ "$output" != "$expected_output" ]; then
+  fail "the stand-in game reported something else"
+  diff <(printf '%s\n' "$expected_output") <(printf '%s\n' "$output") >&2 || true
+fi
+trace=$(tr -d '\r' < "$game/standin-trace.txt" 2>/dev/null || true)
+if [ "$trace" != "$expected_trace" ]; then
+  fail "the host routines saw other calls"
+  diff <(printf '%s\n' "$expected_trace") <(printf '%s\n' "$trace") >&2 || true
+fi
+golden=$root/tests/morvane/core/data/Morvane.default.json
+for file in Morvane.json Morvane.json.bak; do
+  cmp -s "$golden" "$game/$file" || fail "$file does not hold the default tree"
+done
+
+if [ $failures = 0 ]; then
+  echo "morvane start-up under Wine: ok"
+else
+  exit 1
+fi
