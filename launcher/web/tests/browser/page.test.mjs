@@ -176,4 +176,22 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
     assert.equal(files['Morvane.json'], JSON.stringify(game));
     await context.close();
   });
+
+  it('the dialog also closes with its close button and with Escape, dropping edits, even when the files cannot be read', async () => {
+    h.serveRelease('2.0');
+    const files = { ...FULL('2.0'), 'Morvane.json': '{broken', 'mrvn-emberfall-launcher.json': 'also broken' };
+    const { page, context } = await h.openPage({ files });
+    await page.locator('.notes-card .card-detail', { hasText: 'v2.0' }).waitFor();
+    const dialog = page.getByRole('dialog');
+    for (const close of [() => page.getByRole('button', { name: 'Close' }).click(), () => page.keyboard.press('Escape')]) {
+      await page.getByRole('button', { name: 'Settings' }).click();
+      await dialog.waitFor();
+      await page.getByLabel('Crafting League').check();
+      await close();
+      await dialog.waitFor({ state: 'hidden' });
+    }
+    await page.getByRole('button', { name: 'Settings' }).click();
+    assert.equal(await page.getByLabel('Crafting League').isChecked(), false);
+    await context.close();
+  });
 });

@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, mkdtemp, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -63,6 +63,10 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     server = createServer((req, res) => {
       requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
       res.setHeader('Access-Control-Allow-Origin', '*');
+      if (req.url === '/links-moved.json') {
+        // Elsewhere by host name, so outside the page's allowed connections.
+        return res.writeHead(302, { Location: `http://localhost:${server.address().port}/links-elsewhere.json` }).end();
+      }
       const body = files[req.url];
       if (body === undefined) return res.writeHead(404).end();
       res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(body);
@@ -137,6 +141,59 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     assert.equal(launcher.exitCode, null);
     launcher.kill('SIGTERM');
     await exited;
+  });
+
+  it("the page's policy stops a connection to an address that is not configured", async () => {
+    const before = requests.length;
+    const child = startLauncher({
+      ...process.env,
+      DISPLAY: x.display,
+      MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
+      MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+      MRVN_LAUNCHER_LINKS_URL: `${base}/links-moved.json`,
+    });
+    const exited = new Promise((r) => child.once('exit', r));
+    try {
+      const fromPage = (path) => requests.slice(before).some((r) => r.path === path && !r.agent.startsWith('mrvn-emberfall-launcher'));
+      await until(() => fromPage('/mrvn-emberfall.json') && fromPage('/links-moved.json'), "the page's fetches");
+      await new Promise((r) => setTimeout(r, 2000));
+      assert.equal(fromPage('/links-elsewhere.json'), false, 'the redirect left the allowed addresses');
+    } finally {
+      child.kill('SIGTERM');
+      await exited;
+    }
+  });
+
+  it('Play without PlugY.exe opens an error box over the window', async () => {
+    await rename(join(folder, 'PlugY.exe'), join(folder, 'PlugY.away'));
+    const env = { ...process.env, DISPLAY: x.display };
+    const before = requests.length;
+    const child = startLauncher({
+      ...env,
+      MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
+      MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+      MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+    });
+    const exited = new Promise((r) => child.once('exit', r));
+    try {
+      // Once both remote files arrived the start-up checks are done.
+      await until(() => requests.slice(before).filter((r) => !r.agent.startsWith('mrvn-emberfall-launcher')).length >= 2, "the page's fetches");
+      await new Promise((r) => setTimeout(r, 1500));
+      const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
+      const id = ids.trim().split('\n')[0];
+      await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+      const { stdout: box } = await until(
+        () => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$'], { env }).catch(() => null),
+        'the error box',
+      );
+      assert.equal(box.trim().split('\n').length, 1);
+      await run('import', ['-window', 'root', join(OUTPUT, 'e2e-missing-plugy.png')], { env });
+      assert.equal(await exists(join(folder, 'plugy-started')), true); // only the earlier start
+    } finally {
+      child.kill('SIGTERM');
+      await exited;
+      await rename(join(folder, 'PlugY.away'), join(folder, 'PlugY.exe'));
+    }
   });
 
   it('without a display, ends with a message and a non-zero exit', async () => {
