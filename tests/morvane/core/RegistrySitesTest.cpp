@@ -76,7 +76,7 @@ TEST(RegistrySites, CountsPerModuleAndFunction) {
 }
 
 // No other record, byte string or bridge site writes a byte of a registry call.
-TEST(RegistrySites, NoSiteSharesABytesWithAnotherPatch) {
+TEST(RegistrySites, NoSiteSharesAByteWithAnotherPatch) {
     const auto rows = PatchRows();
     for (const PatchRow& site : RegistryRows()) {
         SCOPED_TRACE(::testing::Message() << "module " << site.module << std::hex << " +0x" << site.offset);
