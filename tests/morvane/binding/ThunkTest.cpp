@@ -60,7 +60,17 @@ void ExpectSameOutcome(const sim::CallOutcome& direct, const sim::CallOutcome& t
     EXPECT_EQ(direct.bytesRemoved, thunked.bytesRemoved) << what;
 }
 
-using ThunkTest = BindingTest;
+// The test thunks are not catalogue rows, so UnbindAllForTests does not reach
+// them: unbind them here, or a later test jumps into an earlier test's
+// unmapped module.
+class ThunkTest : public BindingTest {
+protected:
+    void SetUp() override {
+        BindingTest::SetUp();
+        for (HostAccessor* accessor : {&acc::TestThunkOffset, &acc::TestThunkOrdinal, &acc::TestThunkOldOnly})
+            std::atomic_ref<uintptr_t>(accessor->slot).store(0);
+    }
+};
 
 TEST_F(ThunkTest, CallsThroughTheThunkMatchDirectCallsOnTheBindingCallAndAfter) {
     struct Case {
