@@ -1,5 +1,7 @@
 #include "morvane/rules/HeaderTables.h"
 
+#include "morvane/core/Random.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -285,8 +287,8 @@ bool IsInHeaderSet(int set, int32_t id) {
 }
 
 int32_t DrawFromSet(std::span<const int32_t> members) {
-    if (members.empty()) return -1;   // rand() % 0 would be undefined
-    return members[static_cast<size_t>(std::rand()) % members.size()];
+    if (members.empty()) return -1;   // a draw % 0 would be undefined
+    return members[static_cast<size_t>(NextRandom()) % members.size()];
 }
 
 std::span<const int32_t> ClassSkillList(int list) {

@@ -1,5 +1,7 @@
 #include "morvane/rules/HeaderTables.h"
 
+#include "morvane/core/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,12 +53,12 @@ TEST(HeaderTables, MembershipAnswersNoJustOutsideRangesAndForNegativeIds) {
     for (int32_t level = -5; level < 2000; ++level) EXPECT_FALSE(IsInHeaderSet(1, level));
 }
 
-// A seed for which the process-wide rand() gives a first value with `r` as
+// A seed for which the process-wide generator gives a first value with `r` as
 // its remainder modulo `n`.
 unsigned SeedGiving(unsigned n, unsigned r) {
     for (unsigned seed = 1;; ++seed) {
-        std::srand(seed);
-        if (static_cast<unsigned>(std::rand()) % n == r) return seed;
+        SeedRandom(seed);
+        if (static_cast<unsigned>(NextRandom()) % n == r) return seed;
     }
 }
 
@@ -64,28 +66,28 @@ TEST(HeaderTables, DrawsCountPositionsInAscendingOrder) {
     // Set 3: remainder 0 picks level 6, remainder 4 picks level 132.
     const int32_t ascending3[] = {6, 66, 76, 106, 132};
     for (unsigned r = 0; r < 5; ++r) {
-        std::srand(SeedGiving(5, r));
+        SeedRandom(SeedGiving(5, r));
         EXPECT_EQ(DrawFromHeaderSet(3), ascending3[r]);
     }
     // Set 32: 21 affixes.
-    std::srand(SeedGiving(21, 20));
+    SeedRandom(SeedGiving(21, 20));
     EXPECT_EQ(DrawFromHeaderSet(32), 504);
-    std::srand(SeedGiving(21, 3));
+    SeedRandom(SeedGiving(21, 3));
     EXPECT_EQ(DrawFromHeaderSet(32), 442);
     // The wave classes: position 0 is -1, which sends the draw on.
-    std::srand(SeedGiving(5, 0));
+    SeedRandom(SeedGiving(5, 0));
     EXPECT_EQ(DrawFromSet(gWaveMonsterClasses), -1);
-    std::srand(SeedGiving(4, 3));
+    SeedRandom(SeedGiving(4, 3));
     EXPECT_EQ(DrawFromSet(gWaveMonsterClassesAlt), 931);
 }
 
 TEST(HeaderTables, DrawFromAnEmptySetTakesNoNumber) {
-    std::srand(77);
-    const int first = std::rand();
-    std::srand(77);
+    SeedRandom(77);
+    const int first = NextRandom();
+    SeedRandom(77);
     EXPECT_EQ(DrawFromHeaderSet(1), -1);
     EXPECT_EQ(DrawFromHeaderSet(8), -1);
-    EXPECT_EQ(std::rand(), first);
+    EXPECT_EQ(NextRandom(), first);
 }
 
 TEST(HeaderTables, ClassSkillListsKeepTheirStoredOrder) {
