@@ -16,6 +16,8 @@ bash scripts/check-dlls.sh build/mingw-i686
 bash tests/loader/windows-tests.sh build/mingw-i686
 # Morvane.dll starting in a stand-in game under Wine.
 bash tests/morvane/wine/run-startup.sh build/mingw-i686
+# LootGlance.dll: no exports, its version block, and a stand-in process under Wine.
+bash tests/lootglance/windows-tests.sh build/mingw-i686
 
 # The launcher: native build and tests, the page's flow and browser tests, and
 # the real window under Xvfb.
