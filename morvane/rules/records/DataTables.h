@@ -113,6 +113,7 @@ MRVN_HOST_RECORD(SkillRecord, kSkillRecordSize, MRVN_SKILL_RECORD_ROWS)
 
 inline constexpr int kMonsterSkillSlots = 8;
 #define MRVN_MONSTER_CLASS_RECORD_ROWS(X)                              \
+    X(nameStringId, 0x06, uint16_t)                                    \
     X(flags0D, 0x0D, uint8_t)                                          \
     X(field20, 0x20, int16_t)                                          \
     X(byte2C, 0x2C, uint8_t)                                           \
@@ -123,6 +124,7 @@ inline constexpr int kMonsterSkillSlots = 8;
     X(field86, 0x86, int16_t)                                          \
     X(perDifficulty, 0xA0, HostArray<uint8_t, 3>)                      \
     X(levels, 0xAA, HostArray<int16_t, 3>)                             \
+    X(resistances, 0x148, HostArray<int16_t, 16>)                      \
     X(skills, 0x170, HostArray<int16_t, kMonsterSkillSlots>)           \
     X(skillModes, 0x180, HostArray<uint8_t, kMonsterSkillSlots>)
 MRVN_HOST_RECORD(MonsterClassRecord, kMonsterClassRecordSize, MRVN_MONSTER_CLASS_RECORD_ROWS)
@@ -139,9 +141,12 @@ MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)
 #define MRVN_ITEM_RECORD_ROWS(X)                     \
     X(code, 0x80, HostArray<char, 4>)                \
     X(field98, 0x98, int16_t)                        \
+    X(bookKind, 0xB0, int32_t)                       \
     X(upgradeCode, 0xBC, HostArray<char, 4>)         \
+    X(fieldFA, 0xFA, int16_t)                        \
     X(itemType, 0x11E, int16_t)                      \
-    X(sound, 0x124, int16_t)
+    X(sound, 0x124, int16_t)                         \
+    X(byte132, 0x132, uint8_t)
 MRVN_HOST_VIEW(ItemRecord, MRVN_ITEM_RECORD_ROWS)
 
 // A stat op: {stat A, stat B, op, shift}.

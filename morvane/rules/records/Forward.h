@@ -21,6 +21,7 @@ union MonsterAiControl;
 union MonsterMovement;
 union ItemData;
 union Inventory;
+union UnitSkill;
 union ObjectData;
 union ObjectClassRecord;
 union MissileData;

@@ -105,6 +105,12 @@ MRVN_HOST_VIEW(AnimationData, MRVN_ANIMATION_DATA_ROWS)
 #define MRVN_CURRENT_HIT_ROWS(X) X(damage, 0x14, DamageRecord*)
 MRVN_HOST_VIEW(CurrentHit, MRVN_CURRENT_HIT_ROWS)
 
+// An entry of a unit's skill list (the first from D2Common ordinal 10947).
+#define MRVN_UNIT_SKILL_ROWS(X)          \
+    X(record, 0x00, SkillRecord*)        \
+    X(next, 0x04, UnitSkill*)
+MRVN_HOST_VIEW(UnitSkill, MRVN_UNIT_SKILL_ROWS)
+
 #define MRVN_INVENTORY_ROWS(X) X(owner, 0x08, Unit*)
 MRVN_HOST_VIEW(Inventory, MRVN_INVENTORY_ROWS)
 

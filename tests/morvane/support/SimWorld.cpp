@@ -1,0 +1,487 @@
+#include "tests/morvane/support/SimWorld.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "morvane/binding/Accessor.h"
+#include "morvane/binding/HostCatalogue.h"
+
+namespace mrvn::testing {
+
+namespace {
+
+constexpr size_t kGameSize = 0x2800;          // at least the mod's 9,982 bytes
+constexpr size_t kDataTablesSize = 0xD00;
+constexpr size_t kPathSize = 0x60;
+constexpr size_t kMainListSize = 0x50;
+constexpr size_t kListSize = 0x40;
+constexpr size_t kClientSize = 0x200;
+constexpr size_t kRoomSize = 0x80;
+constexpr size_t kRoomDataSize = 0x60;
+constexpr size_t kLevelSize = 0x200;
+constexpr size_t kTimedEventSize = 0x30;
+constexpr size_t kEventNodeSize = 0x20;
+constexpr size_t kObjectDataSize = 0x20;
+constexpr size_t kMissileDataSize = 0x20;
+constexpr size_t kItemRecordSize = 0x1A8;
+constexpr size_t kObjectRecordSize = 0x1C0;
+constexpr size_t kInventorySize = 0x40;
+
+}  // namespace
+
+World::World() {
+    game_ = Allocate<GameInstance>(kGameSize);
+    game_->memoryPool = Allocate(0x10);   // a tag only: the pool the host's allocators are handed
+    tables_ = Allocate<DataTables>(kDataTablesSize);
+    // The host's variable D2COMMON_DataTables holds the block's address.
+    *CellTarget<DataTables*>(D2COMMON_DataTables) = tables_;
+    // The host's bit-mask table (1 << n for n = 0..31).
+    auto* masks = CellTarget<uint32_t>(D2GAME_OffF8BE0);
+    for (uint32_t n = 0; n < 32; ++n) masks[n] = 1u << n;
+    InstallDefaults();
+}
+
+World::~World() = default;
+
+void* World::Allocate(size_t size) {
+    blocks_.push_back(std::make_unique<uint8_t[]>(size));
+    std::memset(blocks_.back().get(), 0, size);
+    return blocks_.back().get();
+}
+
+StandIn& World::Keep(HostAccessor& accessor, std::unique_ptr<StandIn> standIn) {
+    auto& slot = standIns_[&accessor];
+    // An earlier stand-in of the same routine may still be on a host call's
+    // stack; it stays alive, unreachable, until the world ends.
+    if (slot) replaced_.push_back(std::move(slot));
+    slot = std::move(standIn);
+    return *slot;
+}
+
+StandIn& World::Calls(HostAccessor& accessor) {
+    auto found = standIns_.find(&accessor);
+    if (found == standIns_.end()) throw std::logic_error(std::string("no stand-in for ") + accessor.name);
+    return *found->second;
+}
+
+void World::ClearCalls() {
+    for (auto& [accessor, standIn] : standIns_) standIn->clear();
+    sent_.clear();
+    timedEventCalls_.clear();
+    allocations_.clear();
+    unitLogs_.clear();
+}
+
+void World::Log(const Unit* unit, const std::string& line) { unitLogs_[unit].push_back(line); }
+
+const std::vector<std::string>& World::UnitLog(const Unit* unit) const {
+    static const std::vector<std::string> kNone;
+    auto found = unitLogs_.find(unit);
+    return found == unitLogs_.end() ? kNone : found->second;
+}
+
+// ---- units ----------------------------------------------------------------------
+
+Unit* World::NewUnit(int32_t type, int32_t classId, size_t typeDataSize) {
+    auto* unit = Allocate<Unit>();
+    unit->type = type;
+    unit->classId = classId;
+    unit->unitId = ++nextId_[type];
+    unit->memoryPool = pool();
+    unit->game = game_;
+    unit->path = Allocate<Path>(kPathSize);
+    if (typeDataSize != 0) unit->typeData = Allocate(typeDataSize);
+    auto* main = Allocate<StatList>(kMainListSize);
+    main->flags = kStatListMain;
+    main->ownerUnit = unit;
+    main->mainOwner = unit;
+    main->ownerType = type;
+    main->ownerId = unit->unitId;
+    main->mainEntries = Allocate<StatEntry>(sizeof(StatEntry) * kWorldMainStatCapacity);
+    unit->statList = main;
+    units_[{type, unit->unitId}] = unit;
+    return unit;
+}
+
+Unit* World::AddPlayer(const char* name, int32_t charClass, int32_t clientState) {
+    Unit* player = NewUnit(kUnitPlayer, charClass, kPlayerDataSize);
+    auto* data = static_cast<PlayerData*>(player->typeData);
+    std::strncpy(data->name, name, kPlayerNameBytes - 1);
+    auto* client = Allocate<ClientRecord>(kClientSize);
+    client->state = clientState;
+    client->playerUnit = player;
+    data->client = client;
+    player->inventory = Allocate<Inventory>(kInventorySize);
+    player->inventory->owner = player;
+    for (Unit*& slot : game_->playerSlots)
+        if (slot == nullptr) {
+            slot = player;
+            ++game_->playerCount;
+            break;
+        }
+    return player;
+}
+
+Unit* World::AddMonster(int32_t classId) {
+    Unit* monster = NewUnit(kUnitMonster, classId, kMonsterDataSize);
+    auto* data = static_cast<MonsterData*>(monster->typeData);
+    data->classRecord = MonsterClassRecordAt(tables_, classId);
+    data->aiControl = Allocate<MonsterAiControl>(0x40);
+    Unit*& bucket = game_->monsterBuckets[monster->unitId & (kGameUnitSlots - 1)];
+    monster->hashNext = bucket;
+    bucket = monster;
+    return monster;
+}
+
+Unit* World::AddObject(int32_t classId) {
+    Unit* object = NewUnit(kUnitObject, classId, kObjectDataSize);
+    auto found = objectRecords_.find(classId);
+    static_cast<ObjectData*>(object->typeData)->classRecord = found == objectRecords_.end() ? nullptr : found->second;
+    Unit*& bucket = game_->objectBuckets[object->unitId & (kGameUnitSlots - 1)];
+    object->hashNext = bucket;
+    bucket = object;
+    return object;
+}
+
+Unit* World::AddMissile(int32_t classId) { return NewUnit(kUnitMissile, classId, kMissileDataSize); }
+
+Unit* World::AddItem(const char* code, int32_t itemType, int32_t quality) {
+    const int32_t record = AddItemRecord(code, static_cast<int16_t>(itemType));
+    Unit* item = NewUnit(kUnitItem, record, kItemDataSize);
+    static_cast<ItemData*>(item->typeData)->quality = quality;
+    return item;
+}
+
+Unit* World::Find(int32_t id, int32_t type) {
+    auto found = units_.find({type, id});
+    return found == units_.end() ? nullptr : found->second;
+}
+
+// ---- rooms ----------------------------------------------------------------------
+
+Room* World::AddRoom(int32_t levelId, int32_t x, int32_t y, int32_t width, int32_t height) {
+    auto* room = Allocate<Room>(kRoomSize);
+    room->roomData = Allocate<RoomData>(kRoomDataSize);
+    room->roomData->level = Allocate<Level>(kLevelSize);
+    room->roomData->level->levelId = levelId;
+    room->rectX = x;
+    room->rectY = y;
+    room->rectWidth = width;
+    room->rectHeight = height;
+    return room;
+}
+
+void World::Place(Unit* unit, Room* room, int32_t x, int32_t y) {
+    unit->path->room = room;
+    if (PathIsDynamic(unit)) {
+        unit->path->x = static_cast<uint16_t>(x);
+        unit->path->y = static_cast<uint16_t>(y);
+    } else {
+        unit->path->staticX = x;
+        unit->path->staticY = y;
+    }
+    unit->roomNext = room->firstUnit;
+    room->firstUnit = unit;
+}
+
+void World::Link(Room* room, Room* near) {
+    if (room->nearRooms == nullptr) room->nearRooms = Allocate<Room*>(sizeof(Room*) * 16);
+    room->nearRooms[room->nearRoomCount++] = near;
+}
+
+// ---- stat lists -------------------------------------------------------------------
+
+StatList* World::MainList(Unit* unit) { return unit->statList; }
+
+StatList* World::NewStatList(uint32_t flags, int32_t state, uint32_t expiryFrame, int32_t ownerType, int32_t ownerId) {
+    auto* list = Allocate<StatList>(kListSize);
+    list->flags = flags;
+    list->stateId = state;
+    list->expiryFrame = static_cast<int32_t>(expiryFrame);
+    list->ownerType = ownerType;
+    list->ownerId = ownerId;
+    list->entries = Allocate<StatEntry>(sizeof(StatEntry) * kWorldListStatCapacity);
+    return list;
+}
+
+void World::Attach(Unit* unit, StatList* list) {
+    StatList* main = unit->statList;
+    list->ownerUnit = unit;
+    list->next = main->attachedChainA;
+    main->attachedChainA = list;
+}
+
+void World::Free(StatList* list) {
+    if (Unit* unit = list->ownerUnit; unit != nullptr && unit->statList != nullptr) {
+        for (StatList** link = &unit->statList->attachedChainA; *link != nullptr; link = &(*link)->next)
+            if (*link == list) {
+                *link = list->next;
+                break;
+            }
+        if (list->stateId != 0) SetState(unit, list->stateId, false);
+    }
+    list->next = nullptr;
+    freedLists_.push_back(list);
+}
+
+StatEntry* World::FindEntry(StatEntry* entries, uint16_t count, uint32_t key) {
+    for (uint16_t i = 0; i < count; ++i)
+        if (KeyOf(entries[i]) == key) return &entries[i];
+    return nullptr;
+}
+
+// Entries stay sorted by key, as the host keeps them.
+static void InsertSorted(StatEntry* entries, uint16_t& count, uint16_t capacity, uint32_t key, int32_t value) {
+    if (count >= capacity) throw std::logic_error("world stat list full");
+    uint16_t at = 0;
+    while (at < count && KeyOf(entries[at]) < key) ++at;
+    std::memmove(&entries[at + 1], &entries[at], sizeof(StatEntry) * (count - at));
+    entries[at].statId = StatIdOfKey(key);
+    entries[at].parameter = ParameterOfKey(key);
+    entries[at].value = value;
+    ++count;
+}
+
+int32_t World::ListStat(StatList* list, int32_t stat, int32_t layer) {
+    const uint32_t key = StatKey(static_cast<uint16_t>(stat), static_cast<uint16_t>(layer));
+    StatEntry* entry = (list->flags & kStatListMain) ? FindEntry(list->mainEntries, list->mainEntryCount, key)
+                                                     : FindEntry(list->entries, list->entryCount, key);
+    return entry ? entry->value : 0;
+}
+
+void World::SetListStat(StatList* list, int32_t stat, int32_t value, int32_t layer) {
+    const uint32_t key = StatKey(static_cast<uint16_t>(stat), static_cast<uint16_t>(layer));
+    const bool main = (list->flags & kStatListMain) != 0;
+    StatEntry* entries = main ? list->mainEntries : list->entries;
+    uint16_t& count = main ? list->mainEntryCount : list->entryCount;
+    if (StatEntry* entry = FindEntry(entries, count, key)) {
+        entry->value = value;
+        return;
+    }
+    InsertSorted(entries, count, main ? kWorldMainStatCapacity : kWorldListStatCapacity, key, value);
+}
+
+int32_t World::StatOf(Unit* unit, int32_t stat, int32_t layer) {
+    if (unit == nullptr || unit->statList == nullptr) return 0;
+    int32_t value = ListStat(unit->statList, stat, layer);
+    for (StatList* list = unit->statList->attachedChainA; list != nullptr; list = list->next)
+        value += ListStat(list, stat, layer);
+    return value;
+}
+
+void World::SetBaseStat(Unit* unit, int32_t stat, int32_t value, int32_t layer) {
+    SetListStat(unit->statList, stat, value, layer);
+}
+
+bool World::HasState(Unit* unit, int32_t state) const {
+    auto found = states_.find(unit);
+    return found != states_.end() && found->second.count(state) != 0;
+}
+
+void World::SetState(Unit* unit, int32_t state, bool on) {
+    if (on)
+        states_[unit].insert(state);
+    else
+        states_[unit].erase(state);
+}
+
+StatList* World::ListByState(Unit* unit, int32_t state) {
+    if (unit == nullptr || unit->statList == nullptr) return nullptr;
+    for (StatList* list = unit->statList->attachedChainA; list != nullptr; list = list->next)
+        if (list->stateId == state) return list;
+    return nullptr;
+}
+
+// ---- events ---------------------------------------------------------------------------
+
+TimedEvent* World::AddTimedEvent(Unit* unit, int16_t kind, int32_t parameter1, int32_t parameter2) {
+    auto* event = Allocate<TimedEvent>(kTimedEventSize);
+    event->kind = kind;
+    event->parameter1 = parameter1;
+    event->parameter2 = parameter2;
+    event->next = unit->timedEvents;
+    unit->timedEvents = event;
+    return event;
+}
+
+EventNode* World::AddUnitEvent(Unit* unit, uint16_t type, uint32_t key, int32_t value) {
+    auto* node = Allocate<EventNode>(kEventNodeSize);
+    node->type = type;
+    node->key = key;
+    node->value = value;
+    node->next = unit->unitEvents;
+    if (unit->unitEvents != nullptr) unit->unitEvents->previous = node;
+    unit->unitEvents = node;
+    return node;
+}
+
+int World::CountTimedEvents(Unit* unit, int16_t kind) const {
+    int count = 0;
+    for (TimedEvent* event = unit->timedEvents; event != nullptr; event = event->next) count += event->kind == kind;
+    return count;
+}
+
+// ---- data tables and records ---------------------------------------------------------
+
+#define MRVN_WORLD_TABLE_MAKER(X, type, size, array, arrayAt, count, countAt) \
+    type* World::Make##type##s(int32_t n) {                                   \
+        tables_->array = Allocate<type>(sizeof(type) * static_cast<size_t>(n));      \
+        tables_->count = n;                                                   \
+        return tables_->array;                                                \
+    }
+MRVN_COUNTED_DATA_TABLES(MRVN_WORLD_TABLE_MAKER, _)
+#undef MRVN_WORLD_TABLE_MAKER
+
+int32_t World::AddItemRecord(const char* code, int16_t itemType) {
+    auto* record = Allocate<ItemRecord>(kItemRecordSize);
+    std::memset(record->code, ' ', 4);
+    std::memcpy(record->code, code, std::min<size_t>(4, std::strlen(code)));
+    record->itemType = itemType;
+    itemRecords_.push_back(record);
+    return static_cast<int32_t>(itemRecords_.size() - 1);
+}
+
+ItemRecord* World::ItemRecordAt(int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(itemRecords_.size()) ? itemRecords_[index] : nullptr;
+}
+
+LevelRecord* World::AddLevelRecord(int32_t levelId) {
+    auto* record = Allocate<LevelRecord>();
+    levelRecords_[levelId] = record;
+    return record;
+}
+
+ObjectClassRecord* World::AddObjectRecord(int32_t classId, const std::u16string& name) {
+    auto* record = Allocate<ObjectClassRecord>(kObjectRecordSize);
+    auto* wide = reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(record) + 0x40);
+    std::copy_n(name.data(), std::min<size_t>(name.size(), 63), wide);
+    objectRecords_[classId] = record;
+    return record;
+}
+
+void World::SetString(int32_t id, const std::u16string& text) { strings_[id] = text; }
+void World::SetKeyString(const std::string& key, const std::u16string& text) { keyStrings_[key] = text; }
+
+std::vector<SentPacket> World::SentTo(ClientRecord* client) const {
+    std::vector<SentPacket> out;
+    for (const SentPacket& packet : sent_)
+        if (packet.client == client) out.push_back(packet);
+    return out;
+}
+
+// ---- the default stand-ins ---------------------------------------------------------------
+
+// Fog's pool routines, until their rows are typed by the code that calls them.
+using FogAllocPoolType = void* MRVN_FASTCALL(void* pool, uint32_t size, const char* file, int32_t line, int32_t zero);
+using FogFreePoolType = void MRVN_FASTCALL(void* pool, void* block, const char* file, int32_t line, int32_t zero);
+
+void World::InstallDefaults() {
+    // D2Common: stat lists and states.
+    MRVN_STAND_IN(*this, D2COMMON_GetUnitStat, [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
+    MRVN_STAND_IN(*this, D2COMMON_SetUnitStat, [this](Unit* u, int32_t stat, int32_t value, int32_t layer) {
+        SetBaseStat(u, stat, value, layer);
+        Log(u, "SetUnitStat " + std::to_string(stat) + " " + std::to_string(value));
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetUnitState, [this](Unit* u, int32_t state) { return HasState(u, state) ? 1 : 0; });
+    MRVN_STAND_IN(*this, D2COMMON_SetUnitState, [this](Unit* u, int32_t state, int32_t on) {
+        SetState(u, state, on != 0);
+        Log(u, "SetUnitState " + std::to_string(state) + " " + std::to_string(on));
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetStatListByState, [this](Unit* u, int32_t state) { return ListByState(u, state); });
+    MRVN_STAND_IN(*this, D2COMMON_GetStatListByFlags, [](Unit* u, uint32_t flags) -> StatList* {
+        if (u == nullptr || u->statList == nullptr) return nullptr;
+        for (StatList* list = u->statList->attachedChainA; list != nullptr; list = list->next)
+            if ((list->flags & flags) == flags) return list;
+        return nullptr;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetStatListStat, [this](StatList* l, int32_t stat, int32_t layer) { return l ? ListStat(l, stat, layer) : 0; });
+    MRVN_STAND_IN(*this, D2COMMON_SetStatListStat, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {
+        SetListStat(l, stat, value, layer);
+        return 1;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_AddStatListStat, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {
+        SetListStat(l, stat, ListStat(l, stat, layer) + value, layer);
+        return 1;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_FreeStatList, [this](StatList* l) {
+        if (l->ownerUnit) Log(l->ownerUnit, "FreeStatList " + std::to_string(l->stateId));
+        Free(l);
+    });
+    MRVN_STAND_IN(*this, D2COMMON_AllocStatList, [this](void*, uint32_t flags, uint32_t expiry, int32_t type, int32_t id) {
+        return NewStatList(flags, 0, expiry, type, id);
+    });
+    MRVN_STAND_IN(*this, D2COMMON_AttachStatList, [this](Unit* u, StatList* l, int32_t) { Attach(u, l); });
+    MRVN_STAND_IN(*this, D2COMMON_SetStatListState, [](StatList* l, int32_t state) { l->stateId = state; });
+    MRVN_STAND_IN(*this, D2COMMON_RefreshUnit, [this](Unit* u) { Log(u, "RefreshUnit"); });
+    MRVN_STAND_IN(*this, D2COMMON_SetUnitMode, [this](Unit* u, int32_t mode) {
+        u->mode = mode;
+        Log(u, "SetUnitMode " + std::to_string(mode));
+    });
+
+    // D2Common: items, rooms, records.
+    MRVN_STAND_IN(*this, D2COMMON_GetItemRecord, [this](int32_t index) { return ItemRecordAt(index); });
+    MRVN_STAND_IN(*this, D2COMMON_GetItemType, [this](Unit* item) -> int32_t {
+        ItemRecord* record = item && item->type == kUnitItem ? ItemRecordAt(item->classId) : nullptr;
+        return record ? record->itemType : 0;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_CheckItemType, [this](Unit* item, int32_t type) -> int32_t {
+        ItemRecord* record = item && item->type == kUnitItem ? ItemRecordAt(item->classId) : nullptr;
+        return record && record->itemType == type ? 1 : 0;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetUnitRoom, [](Unit* u) -> Room* { return u && u->path ? u->path->room : nullptr; });
+    MRVN_STAND_IN(*this, D2COMMON_GetLevelIdFromRoom, [](Room* room) { return room ? LevelIdOfRoom(room) : 0; });
+    MRVN_STAND_IN(*this, D2COMMON_GetLevelRecordById, [this](int32_t id) -> LevelRecord* {
+        auto found = levelRecords_.find(id);
+        return found == levelRecords_.end() ? nullptr : found->second;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_Off3E980, [this](int32_t classId) -> ObjectClassRecord* {
+        auto found = objectRecords_.find(classId);
+        return found == objectRecords_.end() ? nullptr : found->second;
+    });
+
+    // D2Lang: string tables; an unknown string is the host's empty text.
+    MRVN_STAND_IN(*this, D2LANG_GetStringByIndex, [this](int32_t id) -> const char16_t* {
+        static const char16_t kEmpty[] = u"";
+        auto found = strings_.find(id);
+        return found == strings_.end() ? kEmpty : found->second.c_str();
+    });
+    MRVN_STAND_IN(*this, D2LANG_GetStringByKey, [this](const char* key) -> const char16_t* {
+        static const char16_t kEmpty[] = u"";
+        auto found = key ? keyStrings_.find(key) : keyStrings_.end();
+        return found == keyStrings_.end() ? kEmpty : found->second.c_str();
+    });
+
+    // D2Game: units, messages, timed events.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_FindUnit, [this](GameInstance* g, int32_t id, int32_t type) -> Unit* {
+        return g == game_ ? Find(id, type) : nullptr;
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_SendPacketToClient, [this](ClientRecord* client, const uint8_t* bytes, uint32_t size) {
+        sent_.push_back({client, std::vector<uint8_t>(bytes, bytes + size)});
+        return 1;
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_RemoveTimedEvent, [this](TimedEvent* event, GameInstance*) {
+        for (auto& [key, unit] : units_)
+            for (TimedEvent** link = &unit->timedEvents; *link != nullptr; link = &(*link)->next)
+                if (*link == event) {
+                    *link = event->next;
+                    Log(unit, "RemoveTimedEvent " + std::to_string(event->kind));
+                    return;
+                }
+    });
+    MRVN_STAND_IN(*this, D2GAME_AddTimedEvent,
+                  [this](GameInstance* g, Unit* u, int32_t kind, uint32_t frame, void* callback, int32_t p1, int32_t p2) {
+                      timedEventCalls_.push_back({g, u, kind, frame, callback, p1, p2});
+                      return u ? AddTimedEvent(u, static_cast<int16_t>(kind), p1, p2) : nullptr;
+                  });
+
+    // Fog: pool memory, recording each allocation's tag.
+    MRVN_STAND_IN_AS(*this, FOG_AllocPoolMemory, FogAllocPoolType,
+                     [this](void* pool, uint32_t size, const char* file, int32_t line, int32_t) {
+                         void* block = Allocate(size);
+                         allocations_.push_back({pool, size, file ? file : "", line, block});
+                         return block;
+                     });
+    MRVN_STAND_IN_AS(*this, FOG_FreePoolMemory, FogFreePoolType, [](void*, void*, const char*, int32_t, int32_t) {});
+}
+
+}  // namespace mrvn::testing
