@@ -8,6 +8,7 @@
 #include "morvane/binding/PatchHostAddresses.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/RegistryEmulation.h"
+#include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
@@ -69,8 +70,11 @@ const PatchRow kPatchRows[] = {
     NewCallToOwn(kD2Client, 0x44F70, kNotBuiltYet, 0x44F6F),  // ReportFixedOsVersion
     NopFill(kD2Client, 0x44F74, 1, 0x44F6F),
     RetargetToOwn(kD2Client, 0x45E96, Code(&EmulatedRegLoadValue)),
+    RetargetToOwn(kD2Client, 0x4633B, Code(&CheckItemCodeRules)),
     ByteFill(kD2Client, 0x47636, 0xAE, 1, 0x47636),
     ByteFill(kD2Client, 0x47637, 0x2B, 1, 0x47636),
+    RetargetToOwn(kD2Client, 0x47F51, Code(&CheckItemCodeRules)),
+    RetargetToOwn(kD2Client, 0x47F88, Code(&CheckItemCodeRules)),
     ByteFill(kD2Client, 0x4AD8B, 0x07),
     ByteFill(kD2Client, 0x4ADA1, 0x07),
     ByteFill(kD2Client, 0x4B0E2, 0x07),
@@ -162,6 +166,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x8EFA7, 0x5A),
     ByteFill(kD2Client, 0x8EFAD, 0x5A),
     ByteFill(kD2Client, 0x93ADA, 0x7F),
+    RetargetToOwn(kD2Client, 0x96D2A, Code(&CheckItemCodeRules)),
     ByteFill(kD2Client, 0x983C0, 0x07),
     ByteFill(kD2Client, 0x985E8, 0x07),
     ByteFill(kD2Client, 0x9863B, 0x07),
@@ -543,7 +548,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Game, 0x8EEB0, kTimedEventHandlerTable, 0),
     OwnDataAddress(kD2Game, 0x8EEC9, kTimedEventHandlerTable, 0),
     CallOpener(kD2Game, 0x8FDDD, 0x8FDDD),
-    NewCallToBridge(kD2Game, 0x8FDDE, kNotBuiltYet, 0x8FDDD),  // CompareWith253
+    NewCallToBridge(kD2Game, 0x8FDDE, Code(&MrvnIn_CompareWith253), 0x8FDDD),  // CompareWith253
     RetargetToOwn(kD2Game, 0x91DE5, kNotBuiltYet, 0x91DE5),  // KeepStateListForSkillSet
     NopFill(kD2Game, 0x91DE9, 6, 0x91DE5),
     ByteFill(kD2Game, 0x92C19, 0x04),
@@ -582,17 +587,18 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xB1DF9, 0x80),
     ByteFill(kD2Game, 0xB695F, 0x51),
     CallOpener(kD2Game, 0xBD346, 0xBD346),
-    NewCallToBridge(kD2Game, 0xBD347, kNotBuiltYet, 0xBD346),  // IsStateIdInList150
+    NewCallToBridge(kD2Game, 0xBD347, Code(&MrvnIn_IsStateIdInList150), 0xBD346),  // IsStateIdInList150
     NopFill(kD2Game, 0xBD34B, 21, 0xBD346),
     ByteFill(kD2Game, 0xBD361, 0x84),
     CallOpener(kD2Game, 0xBD829, 0xBD829),
-    NewCallToBridge(kD2Game, 0xBD82A, kNotBuiltYet, 0xBD829),  // IsStateIdInList148
+    NewCallToBridge(kD2Game, 0xBD82A, Code(&MrvnIn_IsStateIdInList148), 0xBD829),  // IsStateIdInList148
     NopFill(kD2Game, 0xBD82E, 41, 0xBD829),
     ByteFill(kD2Game, 0xBD857, 0x74, 1, 0xBD829),
     NopFill(kD2Game, 0xBF1EC, 2, 0xBF1EC),
     CallOpener(kD2Game, 0xBF1EE, 0xBF1EC),
     NewCallToBridge(kD2Game, 0xBF1EF, kNotBuiltYet, 0xBF1EC),  // DropSpecialContainerItems
     NopFill(kD2Game, 0xBF88C, 4),
+    RetargetToOwn(kD2Game, 0xBFAB6, Code(&CheckItemCodeRules)),
     BufferSize(kD2Game, 0xCB0DE, 0x20000),
     NopFill(kD2Game, 0xCFC58, 2, 0xCFC58),
     NopFill(kD2Game, 0xD0655, 2, 0xD0655),

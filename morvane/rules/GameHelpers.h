@@ -1,0 +1,130 @@
+// Shared game helpers: bounds-checked look-ups in the host's data tables,
+// texts from its string tables, level, unit and item predicates, integer and
+// geometric arithmetic, per-unit random sequences, and senders of the host's
+// own server messages. They keep no state; every one of them answers 0, -1 or
+// null for null inputs instead of faulting, and no id from host data or a
+// message indexes a table unchecked.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "morvane/binding/CallingConventions.h"
+#include "morvane/rules/records/HostRecords.h"
+
+namespace mrvn {
+
+// ---- data-table look-ups (the block is read anew on every call) ----------------
+DataTables* GameDataTables();
+SkillRecord* GetSkillRecord(int32_t skillId);
+MissileRecord* GetMissileRecord(int32_t missileId);
+MonsterClassRecord* GetMonStatsRecord(int32_t monsterClass);
+ItemStatCostRecord* GetItemStatCostRecord(int32_t statId);
+LevelRecord* GetLevelRecord(int32_t levelId);              // id 0 is never a level
+ItemTypeRecord* GetItemTypeRecord(Unit* item);
+int32_t FindSkillIdByState(int32_t stateId);
+int32_t GetMonsterClassOffsetFrom967(int32_t n);
+
+// ---- texts ---------------------------------------------------------------------
+const char16_t* GetLocalizedStringById(int32_t stringId);
+const char16_t* GetLocalizedStringByKey(const char* key);
+// Players: a new array the caller frees with delete[]; other units: the host's string.
+const char16_t* GetUnitDisplayName(Unit* unit, bool useUniqueName, bool* callerOwns = nullptr);
+std::u16string MakeHasDiedText(const std::u16string& name);
+
+// ---- arithmetic and geometry ------------------------------------------------------
+uint8_t GetByteOfInt(uint32_t value, int n);
+int32_t ScalePercent(int32_t value, uint32_t divisor, double factor);
+int32_t StepTowards(int32_t current, int32_t target, double divisor);
+int32_t SquaredDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void GetPointAtDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* x, int32_t* y, int32_t distance);
+void GetPerpendicularLineStart(int32_t ax, int32_t ay, int32_t cx, int32_t cy, int32_t* startX, int32_t* startY,
+                               int32_t* stepX, int32_t* stepY, int32_t count);
+bool RectanglesOverlap(int32_t a1, int32_t a2, int32_t b1, int32_t b2, int32_t c1, int32_t c2, int32_t d1, int32_t d2);
+int32_t GetCastFramesFromBreakpoints(Unit* unit, std::span<const int32_t> breakpoints, int32_t baseFrames);
+uint32_t ComputeBufferChecksum(const uint8_t* bytes, uint32_t count);
+
+// ---- random sequences -------------------------------------------------------------
+uint32_t NextUnitRandom(Unit* unit);
+void AdvanceUnitSkillSeed(Unit* unit);
+uint32_t NextSequenceValue(uint32_t value);
+
+// ---- level and area predicates ----------------------------------------------------
+bool IsTownLevel(int32_t level);
+bool IsLevelWithTownArea(int32_t level);
+bool IsLevel166(int32_t level);
+bool IsMapLevel(int32_t level);
+bool IsLevel188Or189Or255(int32_t level);
+bool IsIdInHeaderSet22(int32_t id);
+bool IsSpecialPortalLevel(int32_t level);
+bool IsLevel133To135(int32_t level);
+bool IsInTownAreaRectangle(int32_t level, int32_t x, int32_t y);
+int32_t UnitLevelId(Unit* unit);    // through path, room, room data and level; -1 on a missing link
+bool IsUnitInLevelWithTownArea(Unit* unit);
+bool IsUnitInLevel166(Unit* unit);
+bool IsEitherUnitInProtectedArea(Unit* a, Unit* b, GameInstance* game);
+uint32_t GetMapItemCodeOfLevel(int32_t level);
+constexpr uint32_t ItemCode(const char (&code)[5]) {
+    return static_cast<uint8_t>(code[0]) | static_cast<uint8_t>(code[1]) << 8 | static_cast<uint8_t>(code[2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24;
+}
+
+// ---- item predicates (0 for a null unit or a unit that is not an item) -----------------
+bool StringsEqual(const char* a, const char* b);
+ItemRecord* ItemRecordOf(Unit* item);
+uint32_t ItemCodeOf(Unit* item);    // 0 without a record
+bool IsQuestItem(Unit* item);
+bool IsNormalQuantityItem(Unit* item);
+bool IsStackableSingleItem(Unit* item);
+bool IsItemStack(Unit* item);
+int32_t GetSingleItemIndexOfStack(Unit* item);
+int32_t GetStackItemIndexOfSingle(Unit* item);
+void* ClassifyBookOrScrollItem(Unit* item);
+bool IsHirelingClass(Unit* monster);
+
+// ---- unit and state helpers ----------------------------------------------------------
+void GetUnitPosition(Unit* unit, int32_t* x, int32_t* y);
+Unit* FindGameUnit(GameInstance* game, int32_t id, int32_t type);
+Unit* GetOwnerUnit(Unit* unit, bool followToPlayer);
+bool HasUnitEventOfKind2(GameInstance* game, Unit* unit, bool remove);
+int32_t GetSkillStateStatValue(Unit* unit, int32_t skillId);
+void RemoveUnitState(Unit* unit, int32_t state);
+void RemoveTransientStates(Unit* unit, bool full);
+void RefreshPlayerAuraState(Unit* player);
+bool SetMonsterInvulnerable(Unit* unit, bool on);
+bool SetUnitTargetable(Unit* unit, bool on);
+bool IsQuestStateSet(GameInstance* game, Unit* player, int32_t kind);
+UnitSkill* FindUnitSkillById(Unit* unit, int32_t skillId);
+int32_t EvaluateUnitSkillCalc(Unit* unit, int32_t skillId);
+int32_t GetClassSkillIndex(Unit* unit, int32_t skillId);
+bool ActivateObjectDelayed(GameInstance* game, Unit* object);
+int32_t MatchLevelRecordField(Unit* unit, int32_t levelId, int32_t* index);
+int32_t GetSummonSlotOfSkill(int32_t skillId);
+int32_t GetSkillOfSummonSlot(int32_t slot);
+bool ClearGameDropFlag(GameInstance* game, int32_t n);
+
+// ---- message senders (the host's own server-to-client messages) ---------------------
+bool SendChatMessageToPlayer(const char* text, Unit* player, uint8_t colour);
+int32_t BroadcastChatMessage(GameInstance* game, const char* text, uint8_t colour);
+int32_t SendMessage83(GameInstance* game, int32_t actIndex, bool on);
+bool SendUnitSound(ClientRecord* client, int16_t soundId, Unit* unit);
+void PlaySoundToPlayers(GameInstance* game, int16_t soundId, Unit* unit, int32_t level);
+int32_t BroadcastUnitToClients(Unit* unit, GameInstance* game);
+
+// ---- text files (the chat log) ---------------------------------------------------------
+void AppendTextFileLine(const std::string& path, const std::wstring& line);
+void ClearTextFile(const std::string& path);
+
+// ---- hooks reached by the host ---------------------------------------------------------
+bool IsStateIdInList148(int32_t id);
+bool IsStateIdInList150(int32_t id);
+int32_t CompareWith253(int32_t value);
+
+}  // namespace mrvn
+
+// Entered from host code (patched call sites): stdcall, one 4-byte value each,
+// nothing thrown.
+extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept;
+extern "C" uint32_t MRVN_STDCALL IsStateIdInList148(uint32_t id) noexcept;
+extern "C" uint32_t MRVN_STDCALL IsStateIdInList150(uint32_t id) noexcept;
+extern "C" uint32_t MRVN_STDCALL CompareWith253(uint32_t value) noexcept;

@@ -1,0 +1,43 @@
+// Small answers the host asks through patched calls (inbound bridges), and
+// the chat log's text files.
+#include <clocale>
+#include <fstream>
+#include <locale>
+
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+
+bool IsStateIdInList148(int32_t id) {
+    return id == 148 || id == 176 || id == 178 || id == 255 || id == 405 || id == 513;
+}
+bool IsStateIdInList150(int32_t id) { return id == 150 || id == 198 || id == 252 || id == 515 || id == 367; }
+int32_t CompareWith253(int32_t value) { return value == 253 ? 0 : value < 254 ? -1 : 1; }
+
+namespace {
+void UseUserLocale() { std::setlocale(LC_ALL, ""); }
+}  // namespace
+
+void AppendTextFileLine(const std::string& path, const std::wstring& line) {
+    UseUserLocale();
+    std::wofstream out(path, std::ios::app);
+    out << line << L'\n';
+    out.flush();
+}
+
+void ClearTextFile(const std::string& path) {
+    UseUserLocale();
+    std::wofstream out(path, std::ios::trunc);
+}
+
+}  // namespace mrvn
+
+extern "C" uint32_t MRVN_STDCALL IsStateIdInList148(uint32_t id) noexcept {
+    return mrvn::IsStateIdInList148(static_cast<int32_t>(id)) ? 1 : 0;
+}
+extern "C" uint32_t MRVN_STDCALL IsStateIdInList150(uint32_t id) noexcept {
+    return mrvn::IsStateIdInList150(static_cast<int32_t>(id)) ? 1 : 0;
+}
+extern "C" uint32_t MRVN_STDCALL CompareWith253(uint32_t value) noexcept {
+    return static_cast<uint32_t>(mrvn::CompareWith253(static_cast<int32_t>(value)));
+}
