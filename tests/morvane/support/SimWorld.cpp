@@ -1,6 +1,10 @@
 #include "tests/morvane/support/SimWorld.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "morvane/binding/Accessor.h"
@@ -30,6 +34,7 @@ constexpr size_t kInventorySize = 0x40;
 }  // namespace
 
 World::World() {
+    InstallTraps();
     game_ = Allocate<GameInstance>(kGameSize);
     game_->memoryPool = Allocate(0x10);   // a tag only: the pool the host's allocators are handed
     tables_ = Allocate<DataTables>(kDataTablesSize);
@@ -41,7 +46,44 @@ World::World() {
     InstallDefaults();
 }
 
-World::~World() = default;
+World::~World() {
+    standIns_.clear();
+    replaced_.clear();
+    if (trapStubs_ != nullptr) munmap(trapStubs_, trapStubBytes_);
+}
+
+// Every host routine of the catalogue (thunks, and cells called through an
+// outbound bridge) first leads to a trap that names it and ends the test
+// program: a rule that calls a routine its test gave no stand-in fails
+// loudly instead of running the zeros of a simulated image.
+void World::InstallTraps() {
+    std::vector<HostAccessor*> routines;
+    for (HostAccessor* accessor : HostCatalogue()) {
+        if (accessor->values[0] == 0) continue;
+        bool bridged = false;
+        for (const bridges::OutboundRow& row : bridges::kOutboundRows) bridged |= std::strcmp(row.name, accessor->name) == 0;
+        if (accessor->kind == AccessorKind::Thunk || bridged) routines.push_back(accessor);
+    }
+    constexpr size_t kStubBytes = 10;   // push imm32; jmp rel32
+    trapStubBytes_ = (routines.size() * kStubBytes + 4095) & ~size_t(4095);
+    trapStubs_ = mmap(nullptr, trapStubBytes_, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (trapStubs_ == MAP_FAILED) throw std::runtime_error("cannot map the world's traps");
+    trap_ = std::make_unique<sim::Recorder>(0, 0, 0);
+    trap_->setHandler([routines](const sim::RecordedCall& call) -> uint32_t {
+        // The stub pushed the routine's number where the return address would be.
+        const HostAccessor* accessor = call.returnAddress < routines.size() ? routines[call.returnAddress] : nullptr;
+        std::fprintf(stderr, "host routine %s called without a stand-in\n", accessor ? accessor->name : "?");
+        std::fflush(stderr);
+        std::abort();
+    });
+    auto* stub = static_cast<uint8_t*>(trapStubs_);
+    for (uint32_t i = 0; i < routines.size(); ++i, stub += kStubBytes) {
+        stub[0] = 0x68;
+        std::memcpy(stub + 1, &i, 4);
+        sim::PlaceJump(stub + 5, trap_->entry());
+        PlaceStandIn(*routines[i], stub);
+    }
+}
 
 void* World::Allocate(size_t size) {
     blocks_.push_back(std::make_unique<uint8_t[]>(size));

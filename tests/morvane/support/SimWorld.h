@@ -150,11 +150,15 @@ public:
 private:
     StandIn& Keep(HostAccessor& accessor, std::unique_ptr<StandIn> standIn);
     void InstallDefaults();
+    void InstallTraps();
     Unit* NewUnit(int32_t type, int32_t classId, size_t typeDataSize);
     StatEntry* FindEntry(StatEntry* entries, uint16_t count, uint32_t key);
     void Log(const Unit* unit, const std::string& line);
 
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    std::unique_ptr<sim::Recorder> trap_;
+    void* trapStubs_ = nullptr;
+    size_t trapStubBytes_ = 0;
     std::map<HostAccessor*, std::unique_ptr<StandIn>> standIns_;
     std::vector<std::unique_ptr<StandIn>> replaced_;
     GameInstance* game_ = nullptr;

@@ -111,6 +111,9 @@ TEST_F(SimWorldTest, AStandInIsOneLineAndRecordsItsCalls) {
     EXPECT_EQ(quality.calls().size(), 2u);
     EXPECT_EQ(quality.last()[0], ToWord(item));
 
+    // A handler that takes more than the routine has is refused at once.
+    EXPECT_THROW(MRVN_STAND_IN(world(), D2COMMON_Ord10106, [](Unit*, int32_t) { return 0; }), std::logic_error);
+
     // Fastcall rows: the first two arguments come from ecx and edx.
     world().SetKeyString("Hello", u"Bonjour");
     EXPECT_EQ(std::u16string(D2LANG_GetStringByKey("Hello")), u"Bonjour");
@@ -123,6 +126,13 @@ TEST_F(SimWorldTest, AStandInIsOneLineAndRecordsItsCalls) {
     EXPECT_EQ(world().allocations()[0].block, block);
     EXPECT_EQ(world().allocations()[0].line, 20);
     EXPECT_EQ(world().allocations()[0].file, "functions\\D2CommonFunctions");
+}
+
+// A host routine without a stand-in stops the test program and names itself.
+TEST_F(SimWorldTest, ARoutineWithoutAStandInIsNamed) {
+    Unit* item = world().AddItem("key ");
+    EXPECT_DEATH(D2COMMON_Ord10106(item), "host routine D2COMMON_Ord10106 called without a stand-in");
+    EXPECT_DEATH(MrvnOut_D2GAME_Off97420(0, 0, 0, 0, 0), "host routine D2GAME_Off97420 called without a stand-in");
 }
 
 TEST_F(SimWorldTest, RoomsLevelsAndTablesAreInTheHostsLayout) {

@@ -119,6 +119,12 @@ struct CallableSignature<R (*)(A...)> { using type = R(A...); };
 
 template <class Sig>
 struct Invoker;
+template <class Sig>
+struct Arity;
+template <class R, class... A>
+struct Arity<R(A...)> {
+    static constexpr size_t value = sizeof...(A);
+};
 template <class R, class... A>
 struct Invoker<R(A...)> {
     template <class F>
@@ -176,15 +182,26 @@ StandIn::Handler WrapHandler(F handler) {
 // A stand-in whose layout comes from a host function type (a TYPED row's own,
 // or the type an UNTYPED row is called with). The handler takes the type's
 // parameters (any convertible types of the same count).
+// A handler that takes more arguments than the routine has is refused where it is declared.
+template <class F>
+HostLayout CheckedLayout(HostLayout layout, const char* name) {
+    using Sig = typename CallableSignature<std::decay_t<F>>::type;
+    if (Arity<Sig>::value > layout.args.size())
+        throw std::logic_error(std::string("stand-in for ") + name + " takes more arguments than the routine has");
+    return layout;
+}
+
 template <class HostType, class F>
 std::unique_ptr<StandIn> MakeTypedStandIn(HostAccessor& accessor, F handler) {
-    return std::make_unique<StandIn>(accessor, TypeLayout<HostType>::Get(), WrapHandler(std::move(handler)));
+    return std::make_unique<StandIn>(accessor, CheckedLayout<F>(TypeLayout<HostType>::Get(), accessor.name),
+                                     WrapHandler(std::move(handler)));
 }
 
 // A stand-in for a host routine that own code reaches through an outbound bridge.
 template <class F>
 std::unique_ptr<StandIn> MakeBridgedStandIn(HostAccessor& accessor, F handler) {
-    return std::make_unique<StandIn>(accessor, BridgeLayout(accessor.name), WrapHandler(std::move(handler)));
+    return std::make_unique<StandIn>(accessor, CheckedLayout<F>(BridgeLayout(accessor.name), accessor.name),
+                                     WrapHandler(std::move(handler)));
 }
 
 }  // namespace mrvn::testing
