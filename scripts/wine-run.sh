@@ -14,6 +14,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "$1")
 shift
 
+# Wine's server and services outlive the program: they must not inherit any
+# descriptor of ours beyond the standard three (a caller's lock file, say).
+for fd in /proc/$$/fd/*; do
+  fd=${fd##*/}
+  [ "$fd" -gt 2 ] 2>/dev/null && [ "$fd" -lt 255 ] && eval "exec $fd>&-" 2>/dev/null
+done
+
 export WINEPREFIX=${MRVN_WINE_PREFIX:-$root/build/wine-prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 unset DISPLAY WAYLAND_DISPLAY
@@ -26,6 +33,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       timeout 300 wineboot --init >/dev/null 2>&1 9>&-
+      # A crashing test program must end, not wait in Wine's debugger.
+      timeout 120 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1 9>&-
+      timeout 120 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1 9>&-
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
