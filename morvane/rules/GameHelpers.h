@@ -103,6 +103,16 @@ int32_t GetSummonSlotOfSkill(int32_t skillId);
 int32_t GetSkillOfSummonSlot(int32_t slot);
 bool ClearGameDropFlag(GameInstance* game, int32_t n);
 
+// ---- pets and hirelings ------------------------------------------------------------------
+int32_t DismissPlayerPets(GameInstance* game, Unit* player, bool includeType3);
+bool DismissPetsOfType3(GameInstance* game, Unit* player);
+Unit* FindPlayerHireling(GameInstance* game, Unit* player);
+
+// ---- monster spawns --------------------------------------------------------------------
+Unit* SpawnMonsterPlain(GameInstance* game, Room* room, int32_t x, int32_t y, int32_t monsterClass);
+Unit* SpawnMonsterFlags18(GameInstance* game, Room* room, int32_t x, int32_t y, int32_t monsterClass);
+Unit* SpawnMonsterFlags148(GameInstance* game, Room* room, int32_t x, int32_t y, int32_t monsterClass);
+
 // ---- message senders (the host's own server-to-client messages) ---------------------
 bool SendChatMessageToPlayer(const char* text, Unit* player, uint8_t colour);
 int32_t BroadcastChatMessage(GameInstance* game, const char* text, uint8_t colour);

@@ -18,6 +18,7 @@ union PetNode;
 union SavedSummon;
 union MonsterData;
 union MonsterAiControl;
+union MonsterSpawnRecord;
 union MonsterMovement;
 union ItemData;
 union Inventory;

@@ -25,6 +25,20 @@ MRVN_HOST_RECORD(MonsterData, kMonsterDataSize, MRVN_MONSTER_DATA_ROWS)
 
 // The AI functions keep their per-monster state in +0x14 to +0x20; each
 // function gives those fields its own meaning.
+// What the host's plain monster spawn routine is handed (ten fields, the last 16-bit).
+#define MRVN_MONSTER_SPAWN_RECORD_ROWS(X)   \
+    X(game, 0x00, GameInstance*)            \
+    X(room, 0x04, Room*)                    \
+    X(field08, 0x08, int32_t)               \
+    X(classId, 0x0C, int32_t)               \
+    X(mode, 0x10, int32_t)                  \
+    X(field14, 0x14, int32_t)               \
+    X(x, 0x18, int32_t)                     \
+    X(y, 0x1C, int32_t)                     \
+    X(field20, 0x20, int32_t)               \
+    X(flags, 0x24, uint16_t)
+MRVN_HOST_RECORD(MonsterSpawnRecord, 0x26, MRVN_MONSTER_SPAWN_RECORD_ROWS)
+
 #define MRVN_MONSTER_AI_CONTROL_ROWS(X)   \
     X(flags, 0x08, uint32_t)              \
     X(targetId, 0x0C, int32_t)            \

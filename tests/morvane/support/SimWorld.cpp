@@ -111,6 +111,7 @@ void World::ClearCalls() {
     sent_.clear();
     timedEventCalls_.clear();
     allocations_.clear();
+    damageCalls_.clear();
     unitLogs_.clear();
 }
 
@@ -509,6 +510,12 @@ void World::InstallDefaults() {
                     Log(unit, "RemoveTimedEvent " + std::to_string(event->kind));
                     return;
                 }
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_ApplyDamage, [this](Unit* defender, GameInstance* g, Unit* attacker, DamageRecord* r) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(r);
+        damageCalls_.push_back({defender, g, attacker, r,
+                                r ? std::vector<uint8_t>(bytes, bytes + kDamageRecordSize) : std::vector<uint8_t>{}});
+        return 0;
     });
     MRVN_STAND_IN(*this, D2GAME_AddTimedEvent,
                   [this](GameInstance* g, Unit* u, int32_t kind, uint32_t frame, void* callback, int32_t p1, int32_t p2) {

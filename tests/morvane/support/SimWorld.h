@@ -41,6 +41,13 @@ struct TimedEventCall {
     void* callback;
     int32_t parameter1, parameter2;
 };
+struct DamageCall {
+    Unit* defender;
+    GameInstance* game;
+    Unit* attacker;
+    DamageRecord* record;
+    std::vector<uint8_t> bytes;   // the damage record as the host was handed it
+};
 struct PoolAllocation {
     void* pool;
     uint32_t size;
@@ -137,6 +144,7 @@ public:
     std::vector<SentPacket> SentTo(ClientRecord* client) const;
     const std::vector<TimedEventCall>& timedEventCalls() const { return timedEventCalls_; }
     const std::vector<PoolAllocation>& allocations() const { return allocations_; }
+    const std::vector<DamageCall>& damageCalls() const { return damageCalls_; }
     // The unit's journal of host calls that change it ("SetUnitState 7 1", "RefreshUnit" ...).
     const std::vector<std::string>& UnitLog(const Unit* unit) const;
 
@@ -176,6 +184,7 @@ private:
     std::vector<SentPacket> sent_;
     std::vector<TimedEventCall> timedEventCalls_;
     std::vector<PoolAllocation> allocations_;
+    std::vector<DamageCall> damageCalls_;
 };
 
 // Main-list and own-entry capacities of the world's stat lists.
