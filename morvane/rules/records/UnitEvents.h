@@ -12,12 +12,25 @@ inline constexpr int16_t kTimedEventItemRecharge = 3;
 inline constexpr int16_t kTimedEventCallback = 7;
 inline constexpr int16_t kTimedEventStateEnd = 12;
 
-#define MRVN_TIMED_EVENT_ROWS(X)    \
-    X(kind, 0x00, int16_t)          \
-    X(parameter1, 0x14, int32_t)    \
-    X(parameter2, 0x18, int32_t)    \
-    X(next, 0x24, TimedEvent*)
+// The host's timed event, on the game's event wheel and in its unit's list.
+#define MRVN_TIMED_EVENT_ROWS(X)            \
+    X(kind, 0x00, int16_t)                  \
+    X(flags, 0x02, uint16_t)                \
+    X(frame, 0x04, int32_t)                 \
+    X(bucketKind, 0x10, int32_t)            \
+    X(parameter1, 0x14, int32_t)            \
+    X(parameter2, 0x18, int32_t)            \
+    X(wheelPrevious, 0x1C, TimedEvent*)     \
+    X(wheelNext, 0x20, TimedEvent*)         \
+    X(next, 0x24, TimedEvent*)              \
+    X(callback, 0x2C, void*)
 MRVN_HOST_VIEW(TimedEvent, MRVN_TIMED_EVENT_ROWS)
+
+// The game's event wheel (game +0xB8): 64 frame slots per bucket; each slot
+// has its head and its first-event pointer.
+inline constexpr int32_t kEventWheelSlots = 64;
+inline constexpr uint32_t kEventWheelFirstAt = 0x4;
+inline constexpr uint32_t kEventWheelHeadAt = 0x504;
 
 inline constexpr uint16_t kUnitEventHit = 5;               // the one type the mod runs
 inline constexpr uint16_t kEventNodeRunning = 0x1;

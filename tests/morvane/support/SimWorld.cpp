@@ -30,6 +30,7 @@ constexpr size_t kMissileDataSize = 0x20;
 constexpr size_t kItemRecordSize = 0x1A8;
 constexpr size_t kObjectRecordSize = 0x1C0;
 constexpr size_t kInventorySize = 0x40;
+constexpr uint32_t kEventBuckets = 4;
 
 }  // namespace
 
@@ -37,12 +38,16 @@ World::World() {
     InstallTraps();
     game_ = Allocate<GameInstance>(kGameSize);
     game_->memoryPool = Allocate(0x10);   // a tag only: the pool the host's allocators are handed
+    game_->eventTable = Allocate(kEventWheelHeadAt + kEventBuckets * kEventWheelSlots * 4);
     tables_ = Allocate<DataTables>(kDataTablesSize);
     // The host's variable D2COMMON_DataTables holds the block's address.
     *CellTarget<DataTables*>(D2COMMON_DataTables) = tables_;
     // The host's bit-mask table (1 << n for n = 0..31).
     auto* masks = CellTarget<uint32_t>(D2GAME_OffF8BE0);
     for (uint32_t n = 0; n < 32; ++n) masks[n] = 1u << n;
+    // The host's bucket of each event kind (identity over the world's buckets).
+    auto* buckets = CellTarget<uint32_t>(D2GAME_OffFA3DC);
+    for (uint32_t kind = 0; kind < kEventBuckets; ++kind) buckets[kind] = kind;
     InstallDefaults();
 }
 
@@ -516,6 +521,15 @@ void World::InstallDefaults() {
         damageCalls_.push_back({defender, g, attacker, r,
                                 r ? std::vector<uint8_t>(bytes, bytes + kDamageRecordSize) : std::vector<uint8_t>{}});
         return 0;
+    });
+    // The host's event allocator: a zeroed event of bucket kind 0 at the head of the unit's list.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off8E680, [this](GameInstance*, Unit* unit) -> TimedEvent* {
+        auto* event = Allocate<TimedEvent>(kTimedEventSize);
+        if (unit != nullptr) {
+            event->next = unit->timedEvents;
+            unit->timedEvents = event;
+        }
+        return event;
     });
     MRVN_STAND_IN(*this, D2GAME_AddTimedEvent,
                   [this](GameInstance* g, Unit* u, int32_t kind, uint32_t frame, void* callback, int32_t p1, int32_t p2) {
