@@ -465,12 +465,8 @@ TEST_F(GameHelpers, UnitSkillsAndTheirCalcs) {
     skills[54].petMaximumCalc = 777;
     skills[10].id = 10;
     Unit* alice = world().AddPlayer("Alice");
-    auto* first = world().Allocate<UnitSkill>(0x40);
-    auto* second = world().Allocate<UnitSkill>(0x40);
-    first->record = &skills[10];
-    first->next = second;
-    second->record = &skills[54];
-    MRVN_STAND_IN(world(), D2COMMON_Ord10947, [&](Unit* u) { return u == alice ? first : nullptr; });
+    world().AddUnitSkill(alice, &skills[10]);
+    UnitSkill* second = world().AddUnitSkill(alice, &skills[54]);
     MRVN_STAND_IN(world(), D2COMMON_GetSkillLevel, [](Unit*, UnitSkill*, int32_t withBonus) { return withBonus ? 7 : 5; });
     auto& calc = MRVN_STAND_IN(world(), D2COMMON_EvaluateSkillCalc,
                                [](Unit*, int32_t c, int32_t skill, int32_t level) { return c + skill + level; });

@@ -205,6 +205,15 @@ Unit* World::Find(int32_t id, int32_t type) {
     return found == units_.end() ? nullptr : found->second;
 }
 
+UnitSkill* World::AddUnitSkill(Unit* unit, SkillRecord* record) {
+    auto* entry = Allocate<UnitSkill>(0x40);
+    entry->record = record;
+    UnitSkill** link = &skills_[unit];
+    while (*link != nullptr) link = &(*link)->next;
+    *link = entry;
+    return entry;
+}
+
 // ---- rooms ----------------------------------------------------------------------
 
 Room* World::AddRoom(int32_t levelId, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -485,6 +494,11 @@ void World::InstallDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_Off3E980, [this](int32_t classId) -> ObjectClassRecord* {
         auto found = objectRecords_.find(classId);
         return found == objectRecords_.end() ? nullptr : found->second;
+    });
+
+    MRVN_STAND_IN(*this, D2COMMON_Ord10947, [this](Unit* u) -> UnitSkill* {
+        auto found = skills_.find(u);
+        return found == skills_.end() ? nullptr : found->second;
     });
 
     // D2Lang: string tables; an unknown string is the host's empty text.

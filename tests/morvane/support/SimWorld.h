@@ -95,6 +95,10 @@ public:
     // Any unit found by FindUnit (game, id, type), including ones not in a table.
     Unit* Find(int32_t id, int32_t type);
 
+    // A unit's skill list (D2COMMON_Ord10947 gives its first entry): entries
+    // are appended in order, each naming its skill record.
+    UnitSkill* AddUnitSkill(Unit* unit, SkillRecord* record);
+
     // Rooms and levels: a room of a level, with a rectangle; units placed in a
     // room get its path room and position and join its unit chain.
     Room* AddRoom(int32_t levelId, int32_t x = 0, int32_t y = 0, int32_t width = 100, int32_t height = 100);
@@ -174,6 +178,7 @@ private:
     std::map<std::pair<int32_t, int32_t>, Unit*> units_;   // (type, id)
     std::map<int32_t, int32_t> nextId_;
     std::map<const Unit*, std::set<int32_t>> states_;
+    std::map<const Unit*, UnitSkill*> skills_;
     std::map<const Unit*, std::vector<std::string>> unitLogs_;
     std::vector<StatList*> freedLists_;
     std::vector<ItemRecord*> itemRecords_;
