@@ -7,12 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
+#include "tests/morvane/core/SettingsFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,43 +28,18 @@ std::string ReadFile(const fs::path& path) {
 
 class LauncherSettingsContract : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() /
-                  ("mrvn-contract-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
-        for (const SettingField& field : kSettingFields) {
-            if (field.intSetting) field.intSetting->value = field.intSetting->defaultValue;
-            if (field.boolSetting) field.boolSetting->value = field.boolSetting->defaultValue;
-            if (field.stringSetting) field.stringSetting->value.clear();
-        }
-        gSettings.document = nlohmann::ordered_json();
-        gSettingsFileCreated = 0;
-        gSettings.file = std::make_unique<SettingsFile>(SettingsFile{gSettings.fileName});
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-        gSettings.file.reset();
-    }
-
     // Loads the launcher's file as the game finds it; it must be taken as it
     // is, not restored or reset.
     void LoadLauncherFile(const char* fixture) {
         const std::string written = ReadFile(kContract / fixture);
         ASSERT_FALSE(written.empty());
-        std::ofstream(folder_ / "Morvane.json", std::ios::binary) << written;
+        std::ofstream("Morvane.json", std::ios::binary) << written;
         LoadSettings();
         EXPECT_EQ(gSettingsFileCreated, 0);
-        EXPECT_EQ(ReadFile(folder_ / "Morvane.json"), written);
+        EXPECT_EQ(ReadFile("Morvane.json"), written);
     }
 
-    fs::path previous_;
-    fs::path folder_;
+    mrvn::test::SettingsFolder folder_;
 };
 
 TEST_F(LauncherSettingsContract, TheLaunchersDefaultTreeWithItsChosenSaveFolder) {
@@ -108,7 +83,7 @@ TEST_F(LauncherSettingsContract, AGameFileResavedByTheLauncherKeepsItsValues) {
 
     // Saved again by the game, the launcher's choice stays.
     SaveSettings();
-    EXPECT_NE(ReadFile(folder_ / "Morvane.json").find("\"save_path\": \"E:\\\\Saves\""), std::string::npos);
+    EXPECT_NE(ReadFile("Morvane.json").find("\"save_path\": \"E:\\\\Saves\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // One whole start-up on the simulated host, traced through the journal.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +10,7 @@
 #include "morvane/core/Settings.h"
 #include "morvane/core/Startup.h"
 #include "simhost/SimHostTest.h"
+#include "tests/morvane/core/SettingsFolder.h"
 #include "tests/morvane/support/SimGame.h"
 
 namespace {
@@ -32,15 +31,8 @@ protected:
         SetGameVersionForTests(0);
         mrvn::UnbindAllForTests();
         savedSchedule_ = mrvn::gInstallerSchedule;
-        folder_ = fs::temp_directory_path() / ("mrvn-startup-" + std::to_string(getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
     }
     void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
         mrvn::gInstallerSchedule = savedSchedule_;
         mrvn::UnbindAllForTests();
         SetGameVersionForTests(-1);
@@ -48,7 +40,7 @@ protected:
     }
 
     std::array<mrvn::InstallerSlot, 16> savedSchedule_;
-    fs::path folder_, previous_;
+    mrvn::test::SettingsFolder folder_;   // the start-up writes the settings file here
 };
 
 // The position of the first journal line equal to `line` at or after `from`; npos when none.
@@ -123,8 +115,8 @@ TEST_F(StartupTraceTest, OneStartUpRunsEveryStepInOrder) {
     EXPECT_EQ(Find("StartThread", tickThread + 1), std::string::npos);
 
     // the settings file was created with its backup, the state reset and the generator seeded
-    EXPECT_TRUE(fs::exists(folder_ / "Morvane.json"));
-    EXPECT_TRUE(fs::exists(folder_ / "Morvane.json.bak"));
+    EXPECT_TRUE(fs::exists("Morvane.json"));
+    EXPECT_TRUE(fs::exists("Morvane.json.bak"));
     EXPECT_EQ(mrvn::gCurrentStashPage, 0);
     const int drawn = mrvn::NextRandom();
     mrvn::SeedRandom(1234567);
