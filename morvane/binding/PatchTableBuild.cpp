@@ -7,6 +7,7 @@
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/GameVersion.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -16,8 +17,6 @@ namespace {
 
 // The game build whose offsets both tables hold (file version 1.0.13.60).
 constexpr GameVersion kPatchedGameVersion = 0;
-
-uint32_t Address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 // The record of one row, or nothing while its value cannot be had.
 std::optional<PatchRecord> RecordOf(const PatchRow& row) {
@@ -29,7 +28,7 @@ std::optional<PatchRecord> RecordOf(const PatchRow& row) {
         case PatchKind::NewCallToBridge:
         case PatchKind::OwnFunctionPointer:
             if (!row.target) return std::nullopt;
-            record.data = Address(row.target);
+            record.data = HostWord(row.target);
             return record;
         case PatchKind::HostRoutine: {
             const uintptr_t host = row.hostAddress ? row.hostAddress() : 0;

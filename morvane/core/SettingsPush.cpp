@@ -4,6 +4,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/records/PlayerData.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -25,7 +26,7 @@ void SendPlayerOption(PlayerOptionKind kind, uint32_t value) {
     message.id = kPlayerOptionRequestId;
     message.kind = kind;
     message.value = value;
-    MrvnOut_D2CLIENT_SendPacket(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&message)), sizeof message);
+    MrvnOut_D2CLIENT_SendPacket(HostWord(&message), sizeof message);
 }
 
 }  // namespace

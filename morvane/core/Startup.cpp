@@ -11,6 +11,7 @@
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
 #include "platform/Platform.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -30,8 +31,6 @@ void StartThreadOrDie(plat::ThreadBody body, const char* failure) {
     if (!plat::StartDetachedThread(body, nullptr)) FatalError(failure);
 }
 
-uint32_t Arg(const char* text) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)); }
-
 }  // namespace
 
 void MountModArchives() {
@@ -45,7 +44,7 @@ void MountModArchives() {
     // The archive handles are neither kept nor tested: a missing archive
     // shows up as missing data, not as a start-up failure.
     for (const Archive& archive : kArchives)
-        MrvnOut_D2WIN_LoadArchive(kLoadPriority, Arg("D2Win.DLL"), Arg(archive.file), Arg(archive.name), 0, 0);
+        MrvnOut_D2WIN_LoadArchive(kLoadPriority, HostWord("D2Win.DLL"), HostWord(archive.file), HostWord(archive.name), 0, 0);
 }
 
 int EnableDebugPrivilege() {

@@ -2,6 +2,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -12,8 +13,6 @@ constexpr int32_t kPetType3 = 3;
 constexpr int32_t kModeExcludingPets = 12;   // as the pet routines test it for players
 constexpr uint16_t kSpawnPlain = 0;
 constexpr uint16_t kSpawnFlagged = 0x40;
-
-uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 // A player's pet lists, or null: only a player outside mode 12 has them.
 PetListHead* PetListsOf(Unit* player) {
@@ -36,7 +35,7 @@ int32_t DismissPlayerPets(GameInstance* game, Unit* player, bool includeType3) {
     for (int32_t i = 0; i < PetTypeCount(); ++i) {
         if (i == kPetType3 && !includeType3) continue;
         const uint32_t hireling = i == kHirelingPetType ? 1 : 0;
-        MrvnOut_D2GAME_Off97420(Word(game), Word(player), Word(&lists[i]), hireling, hireling);
+        MrvnOut_D2GAME_Off97420(HostWord(game), HostWord(player), HostWord(&lists[i]), hireling, hireling);
         ++count;
     }
     return count;
@@ -47,7 +46,7 @@ bool DismissPetsOfType3(GameInstance* game, Unit* player) {
     if (data == nullptr || data->petLists == nullptr) return false;
     if (player->mode == kPlayerModeDying || player->mode == kPlayerModeDead) return false;
     if (PetTypeRecordAt(GameDataTables(), kPetType3) == nullptr) return false;
-    MrvnOut_D2GAME_Off97420(Word(game), Word(player), Word(&data->petLists[kPetType3]), 0, 0);
+    MrvnOut_D2GAME_Off97420(HostWord(game), HostWord(player), HostWord(&data->petLists[kPetType3]), 0, 0);
     return true;
 }
 
@@ -88,7 +87,7 @@ void MarkSpawned(GameInstance* game, Unit* monster, uint8_t dataFlags) {
         ai->flags |= 0x1;
         ai->targetId = monster->unitId;
         ai->field10 = 1;
-        ai->hasOwner = static_cast<int32_t>(Word(game));
+        ai->hasOwner = static_cast<int32_t>(HostWord(game));
     }
     data->flags |= dataFlags;
 }
@@ -96,7 +95,7 @@ void MarkSpawned(GameInstance* game, Unit* monster, uint8_t dataFlags) {
 uint32_t RoomValue(Room* room) { return HostCall<uint32_t MRVN_STDCALL(Room*)>(D2COMMON_Ord10310)(room); }
 
 void PlaceSpawned(GameInstance* game, Room* room, Unit* monster) {
-    MrvnOut_D2GAME_Off248A0(1, RoomValue(room), Word(monster), Word(game), Word(room), 3, 6);
+    MrvnOut_D2GAME_Off248A0(1, RoomValue(room), HostWord(monster), HostWord(game), HostWord(room), 3, 6);
 }
 
 }  // namespace
@@ -118,10 +117,10 @@ Unit* SpawnMonsterFlags148(GameInstance* game, Room* room, int32_t x, int32_t y,
     Unit* monster = Spawn(game, room, x, y, monsterClass, kSpawnFlagged);
     if (monster == nullptr) return nullptr;
     MarkSpawned(game, monster, 0x1 | 0x4 | 0x8);
-    const uint32_t value = MrvnOut_D2GAME_Off23AE0(Word(game), Word(monster));
-    MrvnOut_D2GAME_Off22920(Word(monster), value);
+    const uint32_t value = MrvnOut_D2GAME_Off23AE0(HostWord(game), HostWord(monster));
+    MrvnOut_D2GAME_Off22920(HostWord(monster), value);
     PlaceSpawned(game, room, monster);
-    MrvnOut_D2GAME_Off47880(Word(game), Word(monster), RoomValue(room));
+    MrvnOut_D2GAME_Off47880(HostWord(game), HostWord(monster), RoomValue(room));
     return monster;
 }
 

@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -18,13 +19,11 @@ constexpr uint8_t kUnitSoundMessage = 0x2C;
 constexpr int32_t kHiddenDeadState = 7;
 constexpr int32_t kUnitTypeLimit = 240;
 
-uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
-
 // A message buffer, or null when it cannot be had (nothing is sent then).
 std::unique_ptr<uint8_t[]> NewBuffer(size_t size) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]); }
 
 void Send(ClientRecord* client, const uint8_t* bytes, size_t size) {
-    MrvnOut_D2GAME_SendPacketToClient(Word(client), Word(bytes), static_cast<uint32_t>(size));
+    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(bytes), static_cast<uint32_t>(size));
 }
 
 bool IsHiddenDead(Unit* player) {

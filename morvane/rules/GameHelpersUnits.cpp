@@ -5,12 +5,11 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
 namespace {
-
-uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 constexpr int16_t kTimedEventKind2 = 2;
 constexpr int32_t kInvulnerableResistance = 200;
@@ -55,7 +54,7 @@ void GetUnitPosition(Unit* unit, int32_t* x, int32_t* y) {
 Unit* FindGameUnit(GameInstance* game, int32_t id, int32_t type) {
     if (game == nullptr) return nullptr;
     return reinterpret_cast<Unit*>(
-        static_cast<uintptr_t>(MrvnOut_D2GAME_FindUnit(Word(game), static_cast<uint32_t>(id), static_cast<uint32_t>(type))));
+        static_cast<uintptr_t>(MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), static_cast<uint32_t>(type))));
 }
 
 namespace {
@@ -93,7 +92,7 @@ bool HasUnitEventOfKind2(GameInstance* game, Unit* unit, bool remove) {
         if (event->kind == kTimedEventKind2) {
             found = true;
             if (!remove) return true;
-            MrvnOut_D2GAME_RemoveTimedEvent(Word(event), Word(game));
+            MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
         }
         event = next;
     }

@@ -2,6 +2,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -11,8 +12,6 @@ constexpr int32_t kEventTypeCount = 16;
 constexpr int32_t kAnimationEndEvent = 1;
 constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kFrozenState = 54;
-
-uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 // Slot of a frame: the remainder towards the lower slot, negative frames included.
 int32_t WheelSlot(int32_t frame) {
@@ -24,7 +23,7 @@ void TakeOffEarlierStateEnd(GameInstance* game, Unit* unit, int32_t state) {
     for (TimedEvent* event = unit->timedEvents; event != nullptr; event = event->next)
         if (event->kind == kStateEndEvent && event->parameter1 == state && event->callback == nullptr) {
             event->flags &= ~1u;
-            MrvnOut_D2GAME_RemoveTimedEvent(Word(event), Word(game));
+            MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
             return;
         }
 }
@@ -50,7 +49,7 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
                               int32_t value1, int32_t value2) {
     if (game == nullptr || type < 0 || type >= kEventTypeCount) return nullptr;
     if (frame == kRunEventNow) {
-        MrvnOut_D2GAME_Off8E810(Word(unit), static_cast<uint32_t>(type), Word(game), 0, static_cast<uint32_t>(value1),
+        MrvnOut_D2GAME_Off8E810(HostWord(unit), static_cast<uint32_t>(type), HostWord(game), 0, static_cast<uint32_t>(value1),
                                 static_cast<uint32_t>(value2));
         return nullptr;
     }
@@ -60,7 +59,7 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
         HostCall<void MRVN_FASTCALL(Unit*, int32_t)>(D2GAME_OffE2240)(unit, 0);
     if (type == kStateEndEvent && callback == nullptr && value1 != 0 && unit != nullptr)
         TakeOffEarlierStateEnd(game, unit, value1);
-    auto* event = reinterpret_cast<TimedEvent*>(static_cast<uintptr_t>(MrvnOut_D2GAME_Off8E680(Word(game), Word(unit))));
+    auto* event = reinterpret_cast<TimedEvent*>(static_cast<uintptr_t>(MrvnOut_D2GAME_Off8E680(HostWord(game), HostWord(unit))));
     if (event == nullptr) return nullptr;
     event->kind = static_cast<int16_t>(type);
     event->frame = frame;
