@@ -67,7 +67,11 @@ constexpr const char* kPage = "mrvn://app/index.html";
 class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = MakeTempFolder();
+    // The program folder sits in a private folder of its own, so a test can
+    // tell that nothing escaped next to it.
+    root = MakeTempFolder();
+    folder = root / "program";
+    std::filesystem::create_directory(folder);
     config.programDir = folder;
     config.remotes = {"http://127.0.0.1:1/releases/latest", "http://127.0.0.1:1/mrvn-emberfall.json",
                       "http://127.0.0.1:1/links.json"};
@@ -75,7 +79,7 @@ class BridgeTest : public ::testing::Test {
   void TearDown() override {
     bridge.reset();
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    std::filesystem::remove_all(root, ec);
   }
 
   Bridge& GetBridge() {
@@ -104,6 +108,7 @@ class BridgeTest : public ::testing::Test {
 
   std::string InFolder(const std::string& name) const { return (folder / name).string(); }
 
+  std::filesystem::path root;
   std::filesystem::path folder;
   AppConfig config;
   RecordingDesktop desktop;
