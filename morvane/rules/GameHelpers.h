@@ -107,6 +107,25 @@ bool ClearGameDropFlag(GameInstance* game, int32_t n);
 int32_t DismissPlayerPets(GameInstance* game, Unit* player, bool includeType3);
 bool DismissPetsOfType3(GameInstance* game, Unit* player);
 Unit* FindPlayerHireling(GameInstance* game, Unit* player);
+// Drops what the player holds on the cursor as the host does for a player's
+// own drop request (nothing without a cursor item, a room or a client).
+void DropCursorItem(GameInstance* game, Unit* player);
+// Moves every worn item of the player's hireling to the ground by way of the
+// player's cursor; false when the player has no hireling with an inventory.
+bool DropHirelingEquipment(GameInstance* game, Unit* player);
+
+// ---- rooms -----------------------------------------------------------------------------
+// The nearest objects of classes 613, 614 and 615 to a unit (distance 999,999
+// and no unit where none was found).
+struct NearestSpecialObjects {
+    Unit* unit[3];
+    int32_t distance[3];
+};
+// Looks through the rooms near the unit's room and near the room at the
+// target point of the unit's act; returns the 613 object when it is nearer
+// than both others, else the 614 object when nearer than the 615 one, else
+// the 615 object (null when none was found).
+Unit* FindNearestSpecialObject(NearestSpecialObjects* found, Unit* unit, int32_t targetX, int32_t targetY);
 
 // ---- monster spawns --------------------------------------------------------------------
 Unit* SpawnMonsterPlain(GameInstance* game, Room* room, int32_t x, int32_t y, int32_t monsterClass);

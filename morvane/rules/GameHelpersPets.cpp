@@ -3,6 +3,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/skills/CustomMessages.h"
+#include "morvane/skills/ItemFunctions.h"
 
 namespace mrvn {
 
@@ -58,6 +60,38 @@ Unit* FindPlayerHireling(GameInstance* game, Unit* player) {
         if (IsHirelingClass(pet)) return pet;
     }
     return nullptr;
+}
+
+void DropCursorItem(GameInstance* game, Unit* player) {
+    PlayerData* data = PlayerDataOf(player);
+    if (game == nullptr || data == nullptr || player->inventory == nullptr) return;
+    Unit* item = D2COMMON_Ord11017(player->inventory);
+    if (item == nullptr || D2COMMON_GetUnitRoom(player) == nullptr || data->client == nullptr) return;
+    if (ItemData* itemData = ItemDataOf(item)) itemData->field14 = 0;
+    DropCursorItemRequest request{};
+    request.id = kDropCursorItemRequestId;
+    request.itemId = static_cast<uint32_t>(item->unitId);
+    InvokeServerPacket17Handler(game, player, &request);
+    D2COMMON_Ord10466(player->inventory, 0);
+}
+
+bool DropHirelingEquipment(GameInstance* game, Unit* player) {
+    Unit* hireling = FindPlayerHireling(game, player);
+    if (hireling == nullptr || hireling->inventory == nullptr) return false;
+    const int16_t interaction = player->interactFlag;
+    player->interactFlag = 0;
+    DropCursorItem(game, player);
+    for (Unit* item = D2COMMON_GetFirstInventoryItem(hireling->inventory); item != nullptr;) {
+        // Taken before the host moves the item out of the hireling's inventory.
+        Unit* next = D2COMMON_GetNextInventoryItem(item);
+        if (const int32_t location = GetActiveBodyLocation(item); location != 0) {
+            MrvnOut_D2GAME_OffCECE0(static_cast<uint32_t>(location), HostWord(hireling), HostWord(game), HostWord(player));
+            DropCursorItem(game, player);
+        }
+        item = next;
+    }
+    player->interactFlag = interaction;
+    return true;
 }
 
 namespace {

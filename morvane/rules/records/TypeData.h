@@ -71,6 +71,7 @@ inline constexpr int32_t kItemPropertiesWritten = 352;
 #define MRVN_ITEM_DATA_ROWS(X)                  \
     X(quality, 0x00, int32_t)                   \
     X(allocationMark, 0x0C, int32_t)            \
+    X(field14, 0x14, int32_t)                   \
     X(propertiesMark, 0x28, int32_t)            \
     X(bodyLocation, 0x44, uint8_t)              \
     X(storagePage, 0x45, uint8_t)               \

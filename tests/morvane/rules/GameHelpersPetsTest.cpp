@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/skills/ItemFunctions.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -68,6 +69,113 @@ TEST_F(GameHelperPets, TheHirelingIsTheFirstHirelingClassOfList7) {
     second->unitId = merc->unitId;
     world().MakePetTypeRecords(7);   // no record 7
     EXPECT_EQ(FindPlayerHireling(world().game(), alice), nullptr);
+}
+
+// A player with a hireling (pet list 7) standing in a room, and the host's
+// drop handler standing in for the server: it drops the cursor item.
+class HirelingEquipment : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        world().MakePetTypeRecords(8);
+        alice = world().AddPlayer("Alice");
+        world().Place(alice, world().AddRoom(1), 100, 100);
+        auto* lists = world().Allocate<PetListHead>(sizeof(PetListHead) * 8);
+        PlayerDataOf(alice)->petLists = lists;
+        merc = world().AddMonster(338);
+        auto* node = world().Allocate<PetNode>(0x20);
+        node->unitId = merc->unitId;
+        lists[7].first = node;
+        drop = &MRVN_STAND_IN(world(), D2GAME_OffCF380, [this](GameInstance*, Unit* player, const uint8_t* message,
+                                                               uint32_t size) {
+            uint32_t id = 0;
+            std::memcpy(&id, message + 1, 4);
+            dropped.push_back({message[0], id, size});
+            world().SetCursorItem(player, nullptr);
+            return 1;
+        });
+    }
+    Unit* Worn(const char* code, uint8_t page, uint8_t location) {
+        Unit* item = world().AddItem(code);
+        auto* data = static_cast<ItemData*>(item->typeData);
+        data->storagePage = page;
+        data->bodyLocation = location;
+        data->field14 = 0x55;
+        return item;
+    }
+    struct Dropped {
+        uint8_t id;
+        uint32_t itemId;
+        uint32_t size;
+        bool operator==(const Dropped&) const = default;
+    };
+    Unit* alice = nullptr;
+    Unit* merc = nullptr;
+    testing::StandIn* drop = nullptr;
+    std::vector<Dropped> dropped;
+};
+
+TEST_F(HirelingEquipment, TheCursorItemIsDroppedThroughTheHostHandler) {
+    Unit* ring = Worn("rin ", 0, 0);
+    world().SetCursorItem(alice, ring);
+    DropCursorItem(world().game(), alice);
+    EXPECT_EQ(dropped, (std::vector<Dropped>{{0x17, static_cast<uint32_t>(ring->unitId), 5}}));
+    EXPECT_EQ(static_cast<ItemData*>(ring->typeData)->field14, 0);
+    EXPECT_EQ(world().CursorItem(alice), nullptr);
+    EXPECT_EQ(world().UnitLog(alice).back(), "ClearCursorItem");
+
+    // Nothing without a cursor item, a room or a client.
+    DropCursorItem(world().game(), alice);
+    world().SetCursorItem(alice, ring);
+    PlayerDataOf(alice)->client = nullptr;
+    DropCursorItem(world().game(), alice);
+    PlayerDataOf(alice)->client = world().Allocate<ClientRecord>(0x200);
+    alice->path->room = nullptr;
+    DropCursorItem(world().game(), alice);
+    DropCursorItem(nullptr, alice);
+    DropCursorItem(world().game(), merc);
+    EXPECT_EQ(drop->calls().size(), 1u);
+    EXPECT_EQ(world().CursorItem(alice), ring);
+}
+
+TEST_F(HirelingEquipment, EveryWornItemGoesThroughThePlayersCursor) {
+    Unit* helm = Worn("cap ", 255, 1);
+    Unit* potion = Worn("hp1 ", 0, 0);         // carried, not worn
+    Unit* swapped = Worn("axe ", 255, 11);     // the other weapon set
+    Unit* armour = Worn("qui ", 255, 3);
+    for (Unit* item : {helm, potion, swapped, armour}) world().PutInInventory(merc, item);
+    Unit* held = Worn("key ", 0, 0);
+    world().SetCursorItem(alice, held);
+    alice->interactFlag = 0x1234;
+    int16_t flagWhileMoving = -1;
+    // The host moves each item out of the hireling's inventory onto the player's cursor.
+    auto& move = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffCECE0, [&](int32_t location, Unit* from, GameInstance*, Unit* to) {
+        flagWhileMoving = to->interactFlag;
+        Unit* item = nullptr;
+        for (Unit* candidate : world().InventoryItems(from))
+            if (GetActiveBodyLocation(candidate) == location) item = candidate;
+        world().TakeFromInventory(item);
+        world().SetCursorItem(to, item);
+        return 1;
+    });
+
+    EXPECT_TRUE(DropHirelingEquipment(world().game(), alice));
+    const uint32_t game = ToWord(world().game());
+    ASSERT_EQ(move.calls().size(), 2u);
+    EXPECT_EQ(move.calls()[0], (Words{1, ToWord(merc), game, ToWord(alice)}));
+    EXPECT_EQ(move.calls()[1], (Words{3, ToWord(merc), game, ToWord(alice)}));
+    EXPECT_EQ(flagWhileMoving, 0);
+    EXPECT_EQ(alice->interactFlag, 0x1234);
+    // The item held before, then each moved item, left the cursor through the host's handler.
+    ASSERT_EQ(dropped.size(), 3u);
+    EXPECT_EQ(dropped[0].itemId, static_cast<uint32_t>(held->unitId));
+    EXPECT_EQ(world().InventoryItems(merc), (std::vector<Unit*>{potion, swapped}));
+
+    // No hireling, or one without an inventory.
+    merc->inventory = nullptr;
+    EXPECT_FALSE(DropHirelingEquipment(world().game(), alice));
+    EXPECT_FALSE(DropHirelingEquipment(world().game(), world().AddPlayer("Bob")));
+    EXPECT_EQ(move.calls().size(), 2u);
 }
 
 TEST_F(GameHelperPets, SpawnsHandTheHostTheirRecordAndMarkTheMonster) {

@@ -295,6 +295,57 @@ TEST_F(GameHelpers, Positions) {
     EXPECT_EQ(x, -7);
 }
 
+// Special objects near the caster's room and near the room at the target
+// point: the nearest of each class, and which one wins.
+TEST_F(GameHelpers, NearestSpecialObjects) {
+    Room* home = world().AddRoom(150, 0, 0, 100, 100);
+    Room* beside = world().AddRoom(150, 100, 0, 100, 100);
+    Room* far = world().AddRoom(150, 1000, 0, 100, 100);   // near only to the target point
+    world().Link(home, home);
+    world().Link(home, beside);
+    world().Link(far, far);
+    Unit* caster = world().AddPlayer("Alice");
+    world().Place(caster, home, 50, 50);
+    caster->act = world().Allocate(0x10);
+    auto object = [&](int32_t classId, Room* room, int32_t x) {
+        Unit* unit = world().AddObject(classId);
+        world().Place(unit, room, x, 50);
+        return unit;
+    };
+    Unit* lever = object(613, beside, 150);      // 100 away
+    Unit* nearLever = object(613, home, 80);     // 30 away
+    Unit* gate = object(614, beside, 120);       // 70 away
+    Unit* wall = object(615, far, 1040);         // 990 away, found through the target's room
+    object(616, home, 51);                       // other classes do not count
+    Unit* monster = world().AddMonster(613);     // nor other unit types
+    world().Place(monster, home, 52, 50);
+
+    NearestSpecialObjects found{};
+    EXPECT_EQ(FindNearestSpecialObject(&found, caster, 1050, 50), nearLever);
+    EXPECT_EQ(found.unit[0], nearLever);
+    EXPECT_EQ(found.distance[0], 30);
+    EXPECT_EQ(found.unit[1], gate);
+    EXPECT_EQ(found.distance[1], 70);
+    EXPECT_EQ(found.unit[2], wall);
+    EXPECT_EQ(found.distance[2], 990);
+    (void)lever;
+
+    // 613 must be nearer than both others; 614 nearer than 615; else 615.
+    world().Place(nearLever, far, 1045, 50);   // now 995 away: still kept in its old room's chain too
+    home->firstUnit = caster;                   // the home room holds only the caster now
+    caster->roomNext = nullptr;
+    EXPECT_EQ(FindNearestSpecialObject(&found, caster, 1050, 50), gate);
+    EXPECT_EQ(found.unit[0], lever);
+    EXPECT_EQ(FindNearestSpecialObject(&found, caster, 500, 500), gate);   // no room at the target point
+    EXPECT_EQ(found.unit[2], nullptr);
+    EXPECT_EQ(found.distance[2], 999999);
+    beside->firstUnit = nullptr;
+    EXPECT_EQ(FindNearestSpecialObject(&found, caster, 1050, 50), wall);
+    EXPECT_EQ(FindNearestSpecialObject(&found, caster, 500, 500), nullptr);
+    EXPECT_EQ(FindNearestSpecialObject(&found, nullptr, 1050, 50), nullptr);
+    EXPECT_EQ(found.unit[0], nullptr);
+}
+
 TEST_F(GameHelpers, OwnersOfMonstersAndMissiles) {
     Unit* alice = world().AddPlayer("Alice");
     Unit* golem = world().AddMonster(289);

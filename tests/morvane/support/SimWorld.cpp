@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,14 @@ constexpr size_t kItemRecordSize = 0x1A8;
 constexpr size_t kObjectRecordSize = 0x1C0;
 constexpr size_t kInventorySize = 0x40;
 constexpr uint32_t kEventBuckets = 4;
+
+// A unit's position as the host keeps it: dynamic paths in 16 bits, static
+// ones in 32.
+void GetPosition(const Unit* unit, int32_t* x, int32_t* y) {
+    if (unit == nullptr || unit->path == nullptr) return;
+    *x = PathIsDynamic(unit) ? unit->path->x : unit->path->staticX;
+    *y = PathIsDynamic(unit) ? unit->path->y : unit->path->staticY;
+}
 
 }  // namespace
 
@@ -225,7 +234,16 @@ Room* World::AddRoom(int32_t levelId, int32_t x, int32_t y, int32_t width, int32
     room->rectY = y;
     room->rectWidth = width;
     room->rectHeight = height;
+    rooms_.push_back(room);
     return room;
+}
+
+Room* World::RoomAt(int32_t x, int32_t y) {
+    for (auto room = rooms_.rbegin(); room != rooms_.rend(); ++room)
+        if (x >= (*room)->rectX && x < (*room)->rectX + (*room)->rectWidth && y >= (*room)->rectY &&
+            y < (*room)->rectY + (*room)->rectHeight)
+            return *room;
+    return nullptr;
 }
 
 void World::Place(Unit* unit, Room* room, int32_t x, int32_t y) {
@@ -245,6 +263,39 @@ void World::Link(Room* room, Room* near) {
     if (room->nearRooms == nullptr) room->nearRooms = Allocate<Room*>(sizeof(Room*) * 16);
     room->nearRooms[room->nearRoomCount++] = near;
 }
+
+// ---- inventories ------------------------------------------------------------------
+
+Inventory* World::InventoryOf(Unit* owner) {
+    if (owner->inventory == nullptr) {
+        owner->inventory = Allocate<Inventory>(kInventorySize);
+        owner->inventory->owner = owner;
+    }
+    return owner->inventory;
+}
+
+void World::PutInInventory(Unit* owner, Unit* item) {
+    Inventory* inventory = InventoryOf(owner);
+    inventoryItems_[inventory].push_back(item);
+    if (ItemData* data = ItemDataOf(item)) data->holder = inventory;
+}
+
+void World::TakeFromInventory(Unit* item) {
+    ItemData* data = ItemDataOf(item);
+    if (data == nullptr || data->holder == nullptr) return;
+    auto& items = inventoryItems_[data->holder];
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
+    data->holder = nullptr;
+}
+
+void World::SetCursorItem(Unit* owner, Unit* item) { cursorItems_[InventoryOf(owner)] = item; }
+
+Unit* World::CursorItem(Unit* owner) {
+    auto found = owner->inventory ? cursorItems_.find(owner->inventory) : cursorItems_.end();
+    return found == cursorItems_.end() ? nullptr : found->second;
+}
+
+const std::vector<Unit*>& World::InventoryItems(Unit* owner) { return inventoryItems_[InventoryOf(owner)]; }
 
 // ---- stat lists -------------------------------------------------------------------
 
@@ -494,6 +545,42 @@ void World::InstallDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_Off3E980, [this](int32_t classId) -> ObjectClassRecord* {
         auto found = objectRecords_.find(classId);
         return found == objectRecords_.end() ? nullptr : found->second;
+    });
+
+    // D2Common: rooms near a room (the room's own near list), the room at a
+    // point, and the distance of two units (whole tiles, rounded down).
+    MRVN_STAND_IN(*this, D2COMMON_GetAdjacentRooms, [](Room* room, Room*** rooms, int32_t* count) {
+        *rooms = room ? room->nearRooms : nullptr;
+        *count = room && room->nearRooms ? room->nearRoomCount : 0;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetRoomAtPosition, [this](void*, int32_t x, int32_t y) { return RoomAt(x, y); });
+    MRVN_STAND_IN(*this, D2COMMON_GetUnitDistance, [](Unit* a, Unit* b) -> int32_t {
+        int32_t ax = 0, ay = 0, bx = 0, by = 0;
+        GetPosition(a, &ax, &ay);
+        GetPosition(b, &bx, &by);
+        const double dx = ax - bx, dy = ay - by;
+        return static_cast<int32_t>(std::sqrt(dx * dx + dy * dy));
+    });
+
+    // D2Common: inventories and the cursor item.
+    MRVN_STAND_IN(*this, D2COMMON_GetFirstInventoryItem, [this](Inventory* inventory) -> Unit* {
+        auto found = inventoryItems_.find(inventory);
+        return found == inventoryItems_.end() || found->second.empty() ? nullptr : found->second.front();
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetNextInventoryItem, [this](Unit* item) -> Unit* {
+        ItemData* data = ItemDataOf(item);
+        if (data == nullptr || data->holder == nullptr) return nullptr;
+        const auto& items = inventoryItems_[data->holder];
+        auto at = std::find(items.begin(), items.end(), item);
+        return at == items.end() || at + 1 == items.end() ? nullptr : *(at + 1);
+    });
+    MRVN_STAND_IN(*this, D2COMMON_Ord11017, [this](Inventory* inventory) -> Unit* {
+        auto found = cursorItems_.find(inventory);
+        return found == cursorItems_.end() ? nullptr : found->second;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10466, [this](Inventory* inventory, int32_t) {
+        cursorItems_.erase(inventory);
+        if (inventory && inventory->owner) Log(inventory->owner, "ClearCursorItem");
     });
 
     MRVN_STAND_IN(*this, D2COMMON_Ord10947, [this](Unit* u) -> UnitSkill* {

@@ -104,6 +104,19 @@ public:
     Room* AddRoom(int32_t levelId, int32_t x = 0, int32_t y = 0, int32_t width = 100, int32_t height = 100);
     void Place(Unit* unit, Room* room, int32_t x, int32_t y);
     void Link(Room* room, Room* near);   // near rooms (room +0x00, +0x24)
+    // What D2COMMON_GetRoomAtPosition answers: the last added room whose
+    // rectangle holds the point (the act is not looked at).
+    Room* RoomAt(int32_t x, int32_t y);
+
+    // Inventories (D2COMMON_GetFirstInventoryItem / GetNextInventoryItem walk
+    // them in order; D2COMMON_Ord11017 gives the cursor item, ordinal 10466
+    // clears it). A unit gets an inventory with its first item.
+    Inventory* InventoryOf(Unit* owner);
+    void PutInInventory(Unit* owner, Unit* item);
+    void TakeFromInventory(Unit* item);
+    void SetCursorItem(Unit* owner, Unit* item);
+    Unit* CursorItem(Unit* owner);
+    const std::vector<Unit*>& InventoryItems(Unit* owner);
 
     // Stat lists in the host's layout: the main list's entries (+0x48/+0x4C)
     // hold base values; lists attached to it (chain at +0x3C through +0x2C)
@@ -184,6 +197,9 @@ private:
     std::vector<ItemRecord*> itemRecords_;
     std::map<int32_t, LevelRecord*> levelRecords_;
     std::map<int32_t, ObjectClassRecord*> objectRecords_;
+    std::vector<Room*> rooms_;
+    std::map<const Inventory*, std::vector<Unit*>> inventoryItems_;
+    std::map<const Inventory*, Unit*> cursorItems_;
     std::map<int32_t, std::u16string> strings_;
     std::map<std::string, std::u16string> keyStrings_;
     std::vector<SentPacket> sent_;
