@@ -60,7 +60,11 @@ inline int32_t LevelOfParameter(const DataTables* tables, uint32_t parameter) {
 // ---- records ----------------------------------------------------------------------
 
 #define MRVN_NO_ROWS(X)
-MRVN_HOST_RECORD(StateRecord, kStateRecordSize, MRVN_NO_ROWS)
+// The flag word's offset is the mod's reading of the record; bit 0x10 marks
+// states whose timed lists carry stat-list flag 8.
+inline constexpr uint32_t kStateFlagListFlag8 = 0x10;
+#define MRVN_STATE_RECORD_ROWS(X) X(flags, 0x10, uint32_t)
+MRVN_HOST_RECORD(StateRecord, kStateRecordSize, MRVN_STATE_RECORD_ROWS)
 MRVN_HOST_RECORD(TreasureClassRecord, kTreasureClassRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(SkillDescRecord, kSkillDescRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(CharClassRecord, kCharClassRecordSize, MRVN_NO_ROWS)
@@ -128,6 +132,11 @@ inline constexpr int kMonsterSkillSlots = 8;
     X(skills, 0x170, HostArray<int16_t, kMonsterSkillSlots>)           \
     X(skillModes, 0x180, HostArray<uint8_t, kMonsterSkillSlots>)
 MRVN_HOST_RECORD(MonsterClassRecord, kMonsterClassRecordSize, MRVN_MONSTER_CLASS_RECORD_ROWS)
+
+// The record D2GAME_Off1320 gives for a monster class; only its byte +4 is read.
+inline constexpr uint8_t kMonsterClassRefusesTimedStates = 0x10;
+#define MRVN_MONSTER_CLASS_RULES_ROWS(X) X(flags04, 0x04, uint8_t)
+MRVN_HOST_VIEW(MonsterClassRules, MRVN_MONSTER_CLASS_RULES_ROWS)
 
 inline constexpr int32_t kFullDamageReturn = 1024;
 inline constexpr uint32_t kMissilePierces = 0x4;

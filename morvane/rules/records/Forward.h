@@ -44,6 +44,7 @@ union ObjectOperateRecord;
 union DataTables;
 union SkillRecord;
 union MonsterClassRecord;
+union MonsterClassRules;
 union MissileRecord;
 union ItemRecord;
 union ItemStatCostRecord;

@@ -307,6 +307,7 @@ TEST(HostRecords, DataTableBlockAndRecords) {
         FIELD(MonsterClassRecord, perDifficulty[2], 0xA2, 1), FIELD(MonsterClassRecord, levels[2], 0xAE, 2),
         FIELD(MonsterClassRecord, skills[0], 0x170, 2), FIELD(MonsterClassRecord, skills[7], 0x17E, 2),
         FIELD(MonsterClassRecord, skillModes[0], 0x180, 1), FIELD(MonsterClassRecord, skillModes[7], 0x187, 1),
+        FIELD(StateRecord, flags, 0x10, 4), FIELD(MonsterClassRules, flags04, 0x04, 1),
         FIELD(MissileRecord, flags, 0x04, 4), FIELD(MissileRecord, byte12D, 0x12D, 1),
         FIELD(MissileRecord, damageReturnFraction, 0x19C, 4),
         FIELD(ItemRecord, code[0], 0x80, 1), FIELD(ItemRecord, code[3], 0x83, 1), FIELD(ItemRecord, field98, 0x98, 2),
