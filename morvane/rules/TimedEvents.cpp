@@ -10,7 +10,6 @@ namespace {
 
 constexpr int32_t kEventTypeCount = 16;
 constexpr int32_t kAnimationEndEvent = 1;
-constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kFrozenState = 54;
 
 // Slot of a frame: the remainder towards the lower slot, negative frames included.

@@ -7,6 +7,8 @@
 namespace mrvn {
 
 inline constexpr int32_t kRunEventNow = -1;
+// The host ends a timed state with this event type; value 1 is the state.
+inline constexpr int32_t kStateEndEvent = 12;
 
 // Queues an event of `type` (below 16) for `frame` on the game's wheel; a
 // frame not after the game's runs next frame, and kRunEventNow runs it at once

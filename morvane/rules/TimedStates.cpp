@@ -14,7 +14,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kStatCurseLimitBonus = 368;
 constexpr int32_t kStatCurseCount = 190;
 constexpr int32_t kStatCurseResistance = 109;

@@ -46,10 +46,6 @@ protected:
         MRVN_STAND_IN(world(), D2COMMON_Ord10226, [this](int32_t state) { return state == flag800State_ ? 1 : 0; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10278, [this](Unit*) { return ord10278_; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [this](int32_t) { return rulesGiven_; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10161, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10725, [](StatList* l, int32_t skill) { l->skillId = skill; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord11081, [](StatList* l, int32_t level) { l->skillLevel = level; });
-        MRVN_STAND_IN(world(), D2COMMON_SetStatListCallback, [](StatList*, void*) {});
         rulesGiven_ = rules_;
     }
 

@@ -520,6 +520,10 @@ void World::InstallDefaults() {
     });
     MRVN_STAND_IN(*this, D2COMMON_AttachStatList, [this](Unit* u, StatList* l, int32_t) { Attach(u, l); });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListState, [](StatList* l, int32_t state) { l->stateId = state; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10725, [](StatList* l, int32_t skill) { l->skillId = skill; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord11081, [](StatList* l, int32_t level) { l->skillLevel = level; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10161, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
+    MRVN_STAND_IN(*this, D2COMMON_SetStatListCallback, [](StatList*, void*) {});
     MRVN_STAND_IN(*this, D2COMMON_RefreshUnit, [this](Unit* u) { Log(u, "RefreshUnit"); });
     MRVN_STAND_IN(*this, D2COMMON_SetUnitMode, [this](Unit* u, int32_t mode) {
         u->mode = mode;
