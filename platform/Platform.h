@@ -81,6 +81,27 @@ uint32_t TickCount();
 uint64_t TickCount64();
 int64_t CurrentTime();   // seconds since 1970, as _time64(NULL)
 
+// Keyboard state, as Windows answers it: negative (the high bit set) while
+// the key is down. GetKeyState follows the calling thread's messages,
+// GetAsyncKeyState the keyboard at this moment.
+int16_t GetKeyState(int virtualKey);
+int16_t GetAsyncKeyState(int virtualKey);
+
+// Files the host opened (its file routine takes CreateFileA's arguments and
+// gives a Windows file handle; InvalidFile() when the open failed).
+using FileHandle = void*;
+inline FileHandle InvalidFile() { return reinterpret_cast<FileHandle>(~uintptr_t(0)); }
+// Reads at most `size` bytes; false on a read error (`*read` is then 0).
+bool ReadFileBytes(FileHandle file, void* buffer, uint32_t size, uint32_t* read);
+// False on a write error or a short write.
+bool WriteFileBytes(FileHandle file, const void* bytes, uint32_t size);
+void CloseFileHandle(FileHandle file);
+// Moves `temporary` over `target` in one step (the target may exist);
+// false when it fails, and both files are then as they were.
+bool ReplaceFileWith(const char* temporary, const char* target);
+// Deletes a file; false when it cannot.
+bool RemoveFile(const char* path);
+
 // Process memory and areas, for the plug-in's writes into the host.
 using ProcessHandle = void*;
 ProcessHandle CurrentProcess();

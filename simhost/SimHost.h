@@ -152,6 +152,28 @@ const std::vector<uint32_t>& Sleeps();
 void SetSleepHook(std::function<void(uint32_t milliseconds)> hook);
 void SetTime(int64_t seconds, uint64_t tickMilliseconds);
 
+// ---- keyboard and files --------------------------------------------------------
+// What GetKeyState and GetAsyncKeyState answer for a key (0, up, until set;
+// kKeyDown or any other value with the high bit reads as held). Keys outside
+// 0..0x1FF always read 0.
+inline constexpr int16_t kKeyDown = static_cast<int16_t>(0x8000);
+void SetKeyState(int virtualKey, int16_t state);
+void SetAsyncKeyState(int virtualKey, int16_t state);
+
+// Windows' CreateFileA values, for stand-ins of host routines that open files.
+inline constexpr uint32_t kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u;
+inline constexpr uint32_t kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4,
+                          kTruncateExisting = 5;
+// Opens a real file as CreateFileA would; the handle works with the seam's
+// file steps. plat::InvalidFile() (all bits set) when it cannot be opened.
+void* OpenFile(const std::string& path, uint32_t access, uint32_t creation);
+// Handles opened and not yet closed.
+size_t OpenFileCount();
+// The next `count` writes report failure and write nothing; the next `count`
+// replaces fail and leave both files alone.
+void FailFileWrites(int count);
+void FailFileReplaces(int count);
+
 // ---- process memory, areas and module pins ----------------------------------------
 // The next `count` process-memory writes touching `address` report failure and write nothing.
 void FailProcessWritesAt(const void* address, int count = 1);

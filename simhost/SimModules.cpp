@@ -123,6 +123,11 @@ void Reset() {
     s.timeSeconds = 1700000000;
     s.tickMilliseconds = 1000;
     s.journal.clear();
+    s.keyStates.fill(0);
+    s.asyncKeyStates.fill(0);
+    CloseAllFiles();
+    s.failFileWrites = 0;
+    s.failFileReplaces = 0;
 }
 
 const std::vector<std::string>& Journal() { return S().journal; }

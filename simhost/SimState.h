@@ -1,5 +1,6 @@
 // Internal state of the simulated host, shared by its source files.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +27,9 @@ struct FailRule {
     int remaining;
 };
 
+// Virtual keys and the mouse codes above them that the key states cover.
+inline constexpr int kKeyStateCount = 0x200;
+
 struct State {
     std::recursive_mutex lock;   // threads started for real may call the seam too
     std::vector<std::unique_ptr<ModuleRecord>> modules;
@@ -50,6 +54,12 @@ struct State {
     int64_t timeSeconds = 1700000000;
     uint64_t tickMilliseconds = 1000;
     std::vector<std::string> journal;
+    std::array<int16_t, kKeyStateCount> keyStates{};        // GetKeyState
+    std::array<int16_t, kKeyStateCount> asyncKeyStates{};   // GetAsyncKeyState
+    std::map<uintptr_t, int> openFiles;                     // handle -> descriptor
+    uintptr_t nextFileHandle = 0x4000;
+    int failFileWrites = 0;
+    int failFileReplaces = 0;
 };
 
 State& S();
@@ -58,5 +68,6 @@ ModuleRecord* FindRecord(const std::string& name);
 ModuleRecord* FindRecordByBase(const void* base);
 void UnmapAllModules();
 size_t PageSize();
+void CloseAllFiles();   // with the lock held
 
 }  // namespace sim::detail
