@@ -422,7 +422,7 @@ MRVN_THUNK(D2COMMON_GetStatListByState,             D2COMMON,    -10871,   0,   
 MRVN_THUNK(D2COMMON_SetUnitStat,                    D2COMMON,    -10887,   -10550,   TYPED(void MRVN_STDCALL(Unit* unit, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_SetStatListCallback,            D2COMMON,    -10911,   0,        TYPED(void MRVN_STDCALL(StatList* list, void* callback)))
 MRVN_THUNK(D2COMMON_GetPlayerData,                  D2COMMON,    -10920,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_AllocQuestRecord,               D2COMMON,    -10939,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_AllocQuestRecord,               D2COMMON,    -10939,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_SetUnitState,                   D2COMMON,    -10945,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on)))
 MRVN_THUNK(D2COMMON_GetStatListExpireFrame,         D2COMMON,    -10959,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetUnitStat,                    D2COMMON,    -10973,   -10550,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
@@ -493,7 +493,7 @@ MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,   
 MRVN_THUNK(D2COMMON_Ord10297,                       D2COMMON,    -10297,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10303,                       D2COMMON,    -10303,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10309,                       D2COMMON,    -10309,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10309,                       D2COMMON,    -10309,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_Ord10310,                       D2COMMON,    -10310,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10321,                       D2COMMON,    -10321,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10323,                       D2COMMON,    -10323,   0,        UNTYPED)
@@ -667,8 +667,8 @@ MRVN_CELL (D2COMMON_Off4F870,                       D2COMMON,    0x4F870,  0,   
 MRVN_CELL (D2COMMON_Off6AB20,                       D2COMMON,    0x6AB20,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_Off7C270,                       D2COMMON,    0x7C270,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_Off94608,                       D2COMMON,    0x94608,  0,        UNTYPED)
-MRVN_CELL (D2COMMON_OffA1420,                       D2COMMON,    0xA1420,  0,        UNTYPED)
-MRVN_CELL (D2COMMON_OffA1424,                       D2COMMON,    0xA1424,  0,        UNTYPED)
+MRVN_CELL (D2COMMON_OffA1420,                       D2COMMON,    0xA1420,  0,        TYPED(const int32_t*))   // a pointer to 32-bit entries: not confirmed against the host
+MRVN_CELL (D2COMMON_OffA1424,                       D2COMMON,    0xA1424,  0,        TYPED(int32_t))
 
 // D2GFX: 9 thunks, 0 cells
 MRVN_THUNK(D2GFX_SetScreenShift,                    D2GFX,       -10006,   0,        UNTYPED)
@@ -1072,7 +1072,7 @@ MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B
 
 // FOG: 12 thunks, 0 cells
 MRVN_THUNK(FOG_FreeMemory,                          FOG,         -10043,   0,        UNTYPED)
-MRVN_THUNK(FOG_AllocPoolMemory,                     FOG,         -10045,   0,        UNTYPED)
+MRVN_THUNK(FOG_AllocPoolMemory,                     FOG,         -10045,   0,        TYPED(void* MRVN_FASTCALL(void* pool, uint32_t size, const char* file, int32_t line, int32_t zero)))
 MRVN_THUNK(FOG_FreePoolMemory,                      FOG,         -10046,   0,        UNTYPED)
 MRVN_THUNK(FOG_SendRealmRequest,                    FOG,         -10070,   0,        UNTYPED)
 MRVN_THUNK(FOG_OpenFile,                            FOG,         -10107,   0,        UNTYPED)

@@ -9,6 +9,7 @@
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/RecordAllocation.h"
 
 namespace mrvn {
 namespace {
@@ -234,7 +235,7 @@ const PatchRow kPatchRows[] = {
     // and its return written over them.
     NopFill(kD2Common, 0x23C70, 8, 0x23C70),
     CallOpener(kD2Common, 0x23C70, 0x23C70),
-    NewCallToBridge(kD2Common, 0x23C71, kNotBuiltYet, 0x23C70),  // AllocateItemData
+    NewCallToBridge(kD2Common, 0x23C71, Code(&MrvnIn_AllocateItemData), 0x23C70),
     ByteFill(kD2Common, 0x23C75, 0xC2, 1, 0x23C70),
     ByteFill(kD2Common, 0x23C76, 0x08, 1, 0x23C70),
     ByteFill(kD2Common, 0x23C77, 0x00, 1, 0x23C70),
@@ -259,7 +260,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x2D2CF, 0x04, 1, 0x2D2C9),
     NopFill(kD2Common, 0x2F370, 8, 0x2F370),
     CallOpener(kD2Common, 0x2F370, 0x2F370),
-    NewCallToBridge(kD2Common, 0x2F371, kNotBuiltYet, 0x2F370),  // AllocateUnitRecord
+    NewCallToBridge(kD2Common, 0x2F371, Code(&MrvnIn_AllocateUnitRecord), 0x2F370),
     ByteFill(kD2Common, 0x2F375, 0xC2, 1, 0x2F370),
     ByteFill(kD2Common, 0x2F376, 0x08, 1, 0x2F370),
     ByteFill(kD2Common, 0x2F377, 0x00, 1, 0x2F370),
@@ -270,7 +271,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x2FB66, 0x0C, 1, 0x2FB60),
     ByteFill(kD2Common, 0x2FB67, 0x00, 1, 0x2FB60),
     CallOpener(kD2Common, 0x30970, 0x30970),
-    NewCallToBridge(kD2Common, 0x30971, kNotBuiltYet, 0x30970),  // AllocatePlayerData
+    NewCallToBridge(kD2Common, 0x30971, Code(&MrvnIn_AllocatePlayerData), 0x30970),
     ByteFill(kD2Common, 0x30975, 0xC2, 1, 0x30970),
     ByteFill(kD2Common, 0x30976, 0x04, 1, 0x30970),
     ByteFill(kD2Common, 0x30977, 0x00, 1, 0x30970),

@@ -479,8 +479,7 @@ std::vector<SentPacket> World::SentTo(ClientRecord* client) const {
 
 // ---- the default stand-ins ---------------------------------------------------------------
 
-// Fog's pool routines, until their rows are typed by the code that calls them.
-using FogAllocPoolType = void* MRVN_FASTCALL(void* pool, uint32_t size, const char* file, int32_t line, int32_t zero);
+// Fog's pool release, until its row is typed by the code that calls it.
 using FogFreePoolType = void MRVN_FASTCALL(void* pool, void* block, const char* file, int32_t line, int32_t zero);
 
 void World::InstallDefaults() {
@@ -643,12 +642,12 @@ void World::InstallDefaults() {
                   });
 
     // Fog: pool memory, recording each allocation's tag.
-    MRVN_STAND_IN_AS(*this, FOG_AllocPoolMemory, FogAllocPoolType,
-                     [this](void* pool, uint32_t size, const char* file, int32_t line, int32_t) {
-                         void* block = Allocate(size);
-                         allocations_.push_back({pool, size, file ? file : "", line, block});
-                         return block;
-                     });
+    MRVN_STAND_IN(*this, FOG_AllocPoolMemory, [this](void* pool, uint32_t size, const char* file, int32_t line, int32_t) {
+        void* block = Allocate(size);
+        std::memset(block, poolFill_, size);
+        allocations_.push_back({pool, size, file ? file : "", line, block});
+        return block;
+    });
     MRVN_STAND_IN_AS(*this, FOG_FreePoolMemory, FogFreePoolType, [](void*, void*, const char*, int32_t, int32_t) {});
 }
 

@@ -161,6 +161,9 @@ public:
     std::vector<SentPacket> SentTo(ClientRecord* client) const;
     const std::vector<TimedEventCall>& timedEventCalls() const { return timedEventCalls_; }
     const std::vector<PoolAllocation>& allocations() const { return allocations_; }
+    // Pool blocks come back filled with this byte (0 until set): the host's
+    // pool does not clear what it hands out.
+    void SetPoolFill(uint8_t byte) { poolFill_ = byte; }
     const std::vector<DamageCall>& damageCalls() const { return damageCalls_; }
     // The unit's journal of host calls that change it ("SetUnitState 7 1", "RefreshUnit" ...).
     const std::vector<std::string>& UnitLog(const Unit* unit) const;
@@ -206,6 +209,7 @@ private:
     std::vector<TimedEventCall> timedEventCalls_;
     std::vector<PoolAllocation> allocations_;
     std::vector<DamageCall> damageCalls_;
+    uint8_t poolFill_ = 0;
 };
 
 // Main-list and own-entry capacities of the world's stat lists.

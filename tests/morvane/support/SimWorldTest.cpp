@@ -120,8 +120,7 @@ TEST_F(SimWorldTest, AStandInIsOneLineAndRecordsItsCalls) {
     EXPECT_EQ(std::u16string(D2LANG_GetStringByKey("Missing")), u"");
 
     // Pool allocations keep their tags.
-    using AllocType = void* MRVN_FASTCALL(void*, uint32_t, const char*, int32_t, int32_t);
-    void* block = HostCall<AllocType>(FOG_AllocPoolMemory)(world().pool(), 96, "functions\\D2CommonFunctions", 20, 0);
+    void* block = FOG_AllocPoolMemory(world().pool(), 96, "functions\\D2CommonFunctions", 20, 0);
     ASSERT_EQ(world().allocations().size(), 1u);
     EXPECT_EQ(world().allocations()[0].block, block);
     EXPECT_EQ(world().allocations()[0].line, 20);
