@@ -164,6 +164,9 @@ void SetAsyncKeyState(int virtualKey, int16_t state);
 inline constexpr uint32_t kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u;
 inline constexpr uint32_t kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4,
                           kTruncateExisting = 5;
+// A Windows path as a local one: a backslash separates folders as a slash does.
+// The seam's file steps and OpenFile take paths this way.
+std::string LocalPath(std::string windowsPath);
 // Opens a real file as CreateFileA would; the handle works with the seam's
 // file steps. plat::InvalidFile() (all bits set) when it cannot be opened.
 void* OpenFile(const std::string& path, uint32_t access, uint32_t creation);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -82,13 +83,13 @@ bool ReplaceFileWith(const char* temporary, const char* target) {
         --S().failFileReplaces;
         return false;
     }
-    return std::rename(temporary, target) == 0;
+    return std::rename(sim::LocalPath(temporary).c_str(), sim::LocalPath(target).c_str()) == 0;
 }
 
 bool RemoveFile(const char* path) {
     std::lock_guard guard(S().lock);
     S().journal.push_back(std::string("RemoveFile ") + path);
-    return ::unlink(path) == 0;
+    return ::unlink(sim::LocalPath(path).c_str()) == 0;
 }
 
 }  // namespace plat
@@ -106,6 +107,11 @@ void SetAsyncKeyState(int virtualKey, int16_t state) {
     if (virtualKey >= 0 && virtualKey < kKeyStateCount) S().asyncKeyStates[static_cast<size_t>(virtualKey)] = state;
 }
 
+std::string LocalPath(std::string windowsPath) {
+    std::replace(windowsPath.begin(), windowsPath.end(), '\\', '/');
+    return windowsPath;
+}
+
 void* OpenFile(const std::string& path, uint32_t access, uint32_t creation) {
     std::lock_guard guard(S().lock);
     S().journal.push_back("OpenFile " + path);
@@ -119,7 +125,7 @@ void* OpenFile(const std::string& path, uint32_t access, uint32_t creation) {
     case kTruncateExisting: flags |= O_TRUNC; break;
     default: return plat::InvalidFile();
     }
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    const int fd = ::open(LocalPath(path).c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) return plat::InvalidFile();
     const uintptr_t handle = S().nextFileHandle;
     S().nextFileHandle += 4;

@@ -107,6 +107,14 @@ TEST_F(KeysFilesTest, ReadWriteCloseAndReplace) {
     EXPECT_FALSE(plat::ReadFileBytes(in, buffer, 1, &read)) << "a closed handle";
     EXPECT_EQ(read, 0u);
 
+    // Windows paths: a backslash is a separator.
+    std::string windows = folder_ + "\\target";
+    void* again = sim::OpenFile(windows, sim::kGenericRead, sim::kOpenExisting);
+    EXPECT_NE(again, plat::InvalidFile());
+    plat::CloseFileHandle(again);
+    ASSERT_TRUE(plat::ReplaceFileWith(windows.c_str(), (folder_ + "\\moved").c_str()));
+    ASSERT_TRUE(plat::ReplaceFileWith(Path("moved").c_str(), Path("target").c_str()));
+
     EXPECT_TRUE(plat::RemoveFile(Path("target").c_str()));
     EXPECT_FALSE(plat::RemoveFile(Path("target").c_str()));
     EXPECT_EQ(sim::OpenFile(Path("target"), sim::kGenericRead, sim::kOpenExisting), plat::InvalidFile());
