@@ -28,7 +28,9 @@ uint64_t ProcessToken() noexcept {
     return token;
 }
 
-std::string TemporaryNameFor(const std::string& path) {
+}  // namespace
+
+std::string TemporarySiblingName(const std::string& path) {
     static std::atomic<uint32_t> counter{0};
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%016llx-%08x.tmp",
@@ -36,8 +38,6 @@ std::string TemporaryNameFor(const std::string& path) {
                   static_cast<unsigned>(counter.fetch_add(1)));
     return path + suffix;
 }
-
-}  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) noexcept {
     try {
@@ -53,7 +53,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) noexcept {
 
 std::string WriteTemporarySibling(const std::string& path, std::string_view bytes) noexcept {
     try {
-        const std::string temporary = TemporaryNameFor(path);
+        const std::string temporary = TemporarySiblingName(path);
         bool written;
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

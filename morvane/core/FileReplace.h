@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// A new name in the folder of `path`, unique to this process and call, for
+// a file that is then moved over `path`.
+std::string TemporarySiblingName(const std::string& path);
+
 // The file's bytes, or nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path) noexcept;
 
