@@ -369,55 +369,55 @@ MRVN_CELL (D2CLIENT_Off11C544,                      D2CLIENT,    0x11C544, 0,   
 MRVN_CELL (D2CLIENT_Off123448,                      D2CLIENT,    0x123448, 0,        UNTYPED)
 
 // D2COMMON: 267 thunks, 33 cells
-MRVN_THUNK(D2COMMON_SetItemInvPage,                 D2COMMON,    -10012,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_IsRoomInTown,                   D2COMMON,    -10057,   -10691,   UNTYPED)
+MRVN_THUNK(D2COMMON_SetItemInvPage,                 D2COMMON,    -10012,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t page))) // not confirmed against the host
+MRVN_THUNK(D2COMMON_IsRoomInTown,                   D2COMMON,    -10057,   -10691,   TYPED(int32_t MRVN_STDCALL(Room* room))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetWieldedWeapon,               D2COMMON,    -10061,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetUnitDistanceToPoint,         D2COMMON,    -10080,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_PlaceItemInInventory,           D2COMMON,    -10133,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_SetSkillFlags,                  D2COMMON,    -10137,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_PlaceItemInInventory,           D2COMMON,    -10133,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t grid, int32_t value4, int32_t page, int32_t value6, int32_t value7))) // not confirmed against the host: grid and page as the stash passes them
+MRVN_THUNK(D2COMMON_SetSkillFlags,                  D2COMMON,    -10137,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, uint32_t flags))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_RefreshUnit,                    D2COMMON,    -10158,   0,        TYPED(void MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_GetQuestFlag,                   D2COMMON,    -10174,   -10156,   TYPED(int32_t MRVN_STDCALL(void* questRecord, int32_t flag)))
 MRVN_THUNK(D2COMMON_SetStatListStat,                D2COMMON,    -10188,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_GetStatListByFlags,             D2COMMON,    -10195,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags)))
 MRVN_THUNK(D2COMMON_CheckItemFlag,                  D2COMMON,    -10202,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_LinkUnitToUnit,                 D2COMMON,    -10210,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_SetSkillTargetX,                D2COMMON,    -10243,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetSkillTargetX,                D2COMMON,    -10243,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_AddStatListStat,                D2COMMON,    -10261,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_SetPathTargetPosition,          D2COMMON,    -10286,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_AssignSkill,                    D2COMMON,    -10302,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_AssignSkill,                    D2COMMON,    -10302,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t flag, const char* file, int32_t line))) // not confirmed against the host: the result
 MRVN_THUNK(D2COMMON_GetSkillLevel,                  D2COMMON,    -10306,   -10007,   TYPED(int32_t MRVN_STDCALL(Unit* unit, UnitSkill* skill, int32_t withBonus)))
 MRVN_THUNK(D2COMMON_GetUnitRoom,                    D2COMMON,    -10331,   -10846,   TYPED(Room* MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_GetAdjacentRooms,               D2COMMON,    -10383,   0,        TYPED(void MRVN_STDCALL(Room* room, Room*** rooms, int32_t* count)))
 MRVN_THUNK(D2COMMON_GetPathTargetUnit,              D2COMMON,    -10392,   -10704,   UNTYPED)
-MRVN_THUNK(D2COMMON_GetSkillFlags,                  D2COMMON,    -10397,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetSkillFlags,                  D2COMMON,    -10397,   0,        TYPED(uint32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetItemBodyLocation,            D2COMMON,    -10417,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetItemRecordByCode,            D2COMMON,    -10450,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetActFromLevelId,              D2COMMON,    -10459,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetActFromLevelId,              D2COMMON,    -10459,   0,        TYPED(int32_t MRVN_STDCALL(int32_t levelId))) // not confirmed against the host: the result is the act number 0 to 4
 MRVN_THUNK(D2COMMON_GetFirstInventoryItem,          D2COMMON,    -10460,   -11132,   TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))
 MRVN_THUNK(D2COMMON_GetNextInventoryItem,           D2COMMON,    -10464,   -10879,   TYPED(Unit* MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_SetPathVelocity,                D2COMMON,    -10488,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetUnitState,                   D2COMMON,    -10494,   -10706,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t state)))
-MRVN_THUNK(D2COMMON_GetRightSkill,                  D2COMMON,    -10507,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_FindFreePosition,               D2COMMON,    -10509,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetUnitActiveSkill,             D2COMMON,    -10511,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetRightSkill,                  D2COMMON,    -10507,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit))) // not confirmed against the host
+MRVN_THUNK(D2COMMON_FindFreePosition,               D2COMMON,    -10509,   0,        TYPED(Room* MRVN_STDCALL(Room* room, Position* point, int32_t size, uint32_t collisionMask, int32_t flag))) // not confirmed against the host: the point is moved in place, the result is its room
+MRVN_THUNK(D2COMMON_GetUnitActiveSkill,             D2COMMON,    -10511,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitDistance,                D2COMMON,    -10522,   0,        TYPED(int32_t MRVN_STDCALL(Unit* a, Unit* b)))
-MRVN_THUNK(D2COMMON_SetLeftSkill,                   D2COMMON,    -10546,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetLeftSkill,                   D2COMMON,    -10546,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_AddUnitStat,                    D2COMMON,    -10551,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_SetSkillTargetY,                D2COMMON,    -10554,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetSkillId,                     D2COMMON,    -10601,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetUnitSkill,                   D2COMMON,    -10630,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetSkillTargetY,                D2COMMON,    -10554,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value))) // not confirmed against the host
+MRVN_THUNK(D2COMMON_GetSkillId,                     D2COMMON,    -10601,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill, const char* file, int32_t line))) // not confirmed against the host
+MRVN_THUNK(D2COMMON_GetUnitSkill,                   D2COMMON,    -10630,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: the owner id argument (-1 any)
 MRVN_THUNK(D2COMMON_SetPathType,                    D2COMMON,    -10647,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetSkillTargetY,                D2COMMON,    -10649,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetSkillTargetY,                D2COMMON,    -10649,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetSkillHitBonus,               D2COMMON,    -10653,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetStatListStat,                D2COMMON,    -10680,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t layer)))
-MRVN_THUNK(D2COMMON_IsPositionBlocked,              D2COMMON,    -10686,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_IsPositionBlocked,              D2COMMON,    -10686,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t x, int32_t y, uint32_t collisionMask))) // not confirmed against the host: the result is the blocking collision bits
 MRVN_THUNK(D2COMMON_GetItemRecord,                  D2COMMON,    -10695,   -10994,   TYPED(ItemRecord* MRVN_STDCALL(int32_t index)))
 MRVN_THUNK(D2COMMON_CheckItemType,                  D2COMMON,    -10744,   -10601,   TYPED(int32_t MRVN_STDCALL(Unit* item, int32_t itemType)))
 MRVN_THUNK(D2COMMON_SetStatListState,               D2COMMON,    -10785,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t state)))
 MRVN_THUNK(D2COMMON_EvaluateSkillCalc,              D2COMMON,    -10786,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t calc, int32_t skill, int32_t level)))
 MRVN_THUNK(D2COMMON_AttachStatList,                 D2COMMON,    -10807,   0,        TYPED(void MRVN_STDCALL(Unit* unit, StatList* list, int32_t flag)))
 MRVN_THUNK(D2COMMON_GetLevelIdFromRoom,             D2COMMON,    -10826,   0,        TYPED(int32_t MRVN_STDCALL(Room* room)))
-MRVN_THUNK(D2COMMON_GetLeftSkill,                   D2COMMON,    -10828,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetLeftSkill,                   D2COMMON,    -10828,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetStatListByState,             D2COMMON,    -10871,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, int32_t state)))
 MRVN_THUNK(D2COMMON_SetUnitStat,                    D2COMMON,    -10887,   -10550,   TYPED(void MRVN_STDCALL(Unit* unit, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_SetStatListCallback,            D2COMMON,    -10911,   0,        TYPED(void MRVN_STDCALL(StatList* list, void* callback)))
@@ -427,18 +427,18 @@ MRVN_THUNK(D2COMMON_SetUnitState,                   D2COMMON,    -10945,   0,   
 MRVN_THUNK(D2COMMON_GetStatListExpireFrame,         D2COMMON,    -10959,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetUnitStat,                    D2COMMON,    -10973,   -10550,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
 MRVN_THUNK(D2COMMON_SetItemFlag,                    D2COMMON,    -10977,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_SetRightSkill,                  D2COMMON,    -10978,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetSkillTargetX,                D2COMMON,    -10980,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetRightSkill,                  D2COMMON,    -10978,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: no result
+MRVN_THUNK(D2COMMON_GetSkillTargetX,                D2COMMON,    -10980,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetRoomAtPosition,              D2COMMON,    -11010,   0,        TYPED(Room* MRVN_STDCALL(void* act, int32_t x, int32_t y)))
 MRVN_THUNK(D2COMMON_AllocStatList,                  D2COMMON,    -11013,   0,        TYPED(StatList* MRVN_STDCALL(void* pool, uint32_t flags, uint32_t expiryFrame, int32_t ownerType, int32_t ownerId)))
 MRVN_THUNK(D2COMMON_GetUnitLifePercent,             D2COMMON,    -11027,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_SetStatListExpireFrame,         D2COMMON,    -11043,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetItemType,                    D2COMMON,    -11088,   -10121,   TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_SetUnitMode,                    D2COMMON,    -11090,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t mode)))
-MRVN_THUNK(D2COMMON_CanPlaceItemAt,                 D2COMMON,    -11107,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_CanPlaceItemAt,                 D2COMMON,    -11107,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, int32_t value6, int32_t page))) // not confirmed against the host: it places the item when it fits
 MRVN_THUNK(D2COMMON_FreeStatList,                   D2COMMON,    -11108,   0,        TYPED(void MRVN_STDCALL(StatList* list)))
 MRVN_THUNK(D2COMMON_DetachStatList,                 D2COMMON,    -11111,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetEquippedItem,                D2COMMON,    -11139,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetEquippedItem,                D2COMMON,    -11139,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory, int32_t bodyLocation))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitAsItem,                  D2COMMON,    -11147,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_SetPathCollisionMask,           D2COMMON,    -11164,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetMissileLevelValue,           D2COMMON,    -11169,   0,        UNTYPED)
@@ -547,7 +547,7 @@ MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,   
 MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, Unit* item))) // not confirmed against the host: takes the item out of its grid
 MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10677,                       D2COMMON,    -10677,   0,        UNTYPED)
@@ -721,8 +721,8 @@ MRVN_CELL (D2NET_ClientPacketSizeTable,             D2NET,       0xABD8,   0,   
 MRVN_THUNK(D2GAME_GetUnitX,                         D2GAME,      0x1100,   0,        UNTYPED)
 MRVN_THUNK(D2GAME_GetUnitY,                         D2GAME,      0x1130,   0,        UNTYPED)
 MRVN_THUNK(D2GAME_SeedRandomNext,                   D2GAME,      0x1160,   0,        UNTYPED)
-MRVN_THUNK(D2GAME_CreateItem,                       D2GAME,      0x11490,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_DropTreasureClass,                D2GAME,      0x12380,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_CreateItem,                       D2GAME,      0x11490,  0,        TYPED(Unit* MRVN_FASTCALL(GameInstance* game, ItemCreateRecord* request, int32_t value))) // not confirmed against the host: fastcall
+MRVN_THUNK(D2GAME_DropTreasureClass,                D2GAME,      0x12380,  0,        TYPED(int32_t MRVN_THISCALL(DataTables* tables, GameInstance* game, Unit* source, Unit* player, TreasureClassRecord* record, int32_t quality, int32_t value, int32_t zero, Unit** items, int32_t* count, int32_t last))) // not confirmed against the host: the data tables in ecx; the items out, the result the number dropped
 MRVN_THUNK(D2GAME_MonsterAiEntry93,                 D2GAME,      0x16270,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry120,                D2GAME,      0x17CB0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry115,                D2GAME,      0x18730,  0,        UNTYPED)
@@ -740,7 +740,7 @@ MRVN_THUNK(D2GAME_ShrineEntry14,                    D2GAME,      0x6AC30,  0,   
 MRVN_THUNK(D2GAME_ShrineEntry7,                     D2GAME,      0x6ACE0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_ObjectOperateEntry15,             D2GAME,      0x6D0F0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_ObjectOperateEntry4,              D2GAME,      0x6F040,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_CreateMissile,                    D2GAME,      0x6F930,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_CreateMissile,                    D2GAME,      0x6F930,  0,        TYPED(Unit* MRVN_FASTCALL(GameInstance* game, MissileCreateRecord* request))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_MonsterAiEntry87,                 D2GAME,      0x7BF50,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry45,                 D2GAME,      0x7CFD0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry72,                 D2GAME,      0x7DF00,  0,        UNTYPED)
@@ -770,9 +770,9 @@ MRVN_THUNK(D2GAME_SkillDoEntry113,                  D2GAME,      0xADFA0,  0,   
 MRVN_THUNK(D2GAME_MonsterAiEntry135,                D2GAME,      0xB8610,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_HandleChatPacket,                 D2GAME,      0xCDBB0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_HandleClientPacket2E,             D2GAME,      0xCE520,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_AddWeaponDamage,                  D2GAME,      0xDD450,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_ApplySkillHit,                    D2GAME,      0xDED30,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterMoveTo,                    D2GAME,      0xF2540,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_AddWeaponDamage,                  D2GAME,      0xDD450,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* attacker, Unit* target, DamageRecord* damage, int32_t flag, int32_t weight))) // not confirmed against the host: fastcall, no result
+MRVN_THUNK(D2GAME_ApplySkillHit,                    D2GAME,      0xDED30,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, Unit* target))) // not confirmed against the host: fastcall
+MRVN_THUNK(D2GAME_MonsterMoveTo,                    D2GAME,      0xF2540,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* monster, Unit* target, int32_t mode, int32_t x, int32_t y, int32_t value7, int32_t pathFlags))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_Off23CA0,                         D2GAME,      0x23CA0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off27130,                         D2GAME,      0x27130,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off2C120,                         D2GAME,      0x2C120,  0,        UNTYPED)

@@ -153,6 +153,8 @@ MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)
     X(bookKind, 0xB0, int32_t)                       \
     X(upgradeCode, 0xBC, HostArray<char, 4>)         \
     X(fieldFA, 0xFA, int16_t)                        \
+    X(inventoryWidth, 0x10F, uint8_t)                \
+    X(inventoryHeight, 0x110, uint8_t)               \
     X(itemType, 0x11E, int16_t)                      \
     X(sound, 0x124, int16_t)                         \
     X(byte132, 0x132, uint8_t)

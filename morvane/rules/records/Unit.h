@@ -108,7 +108,9 @@ MRVN_HOST_VIEW(CurrentHit, MRVN_CURRENT_HIT_ROWS)
 // An entry of a unit's skill list (the first from D2Common ordinal 10947).
 #define MRVN_UNIT_SKILL_ROWS(X)          \
     X(record, 0x00, SkillRecord*)        \
-    X(next, 0x04, UnitSkill*)
+    X(next, 0x04, UnitSkill*)            \
+    X(level, 0x28, int32_t)              \
+    X(ownerId, 0x34, int32_t)
 MRVN_HOST_VIEW(UnitSkill, MRVN_UNIT_SKILL_ROWS)
 
 #define MRVN_INVENTORY_ROWS(X) X(owner, 0x08, Unit*)

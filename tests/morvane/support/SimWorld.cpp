@@ -23,7 +23,6 @@ constexpr size_t kListSize = 0x40;
 constexpr size_t kClientSize = 0x200;
 constexpr size_t kRoomSize = 0x80;
 constexpr size_t kRoomDataSize = 0x60;
-constexpr size_t kLevelSize = 0x200;
 constexpr size_t kTimedEventSize = 0x30;
 constexpr size_t kEventNodeSize = 0x20;
 constexpr size_t kObjectDataSize = 0x20;
@@ -33,15 +32,17 @@ constexpr size_t kObjectRecordSize = 0x1C0;
 constexpr size_t kInventorySize = 0x40;
 constexpr uint32_t kEventBuckets = 4;
 
+void GetPosition(const Unit* unit, int32_t* x, int32_t* y) { World::PositionOf(unit, x, y); }
+
+}  // namespace
+
 // A unit's position as the host keeps it: dynamic paths in 16 bits, static
 // ones in 32.
-void GetPosition(const Unit* unit, int32_t* x, int32_t* y) {
+void World::PositionOf(const Unit* unit, int32_t* x, int32_t* y) {
     if (unit == nullptr || unit->path == nullptr) return;
     *x = PathIsDynamic(unit) ? unit->path->x : unit->path->staticX;
     *y = PathIsDynamic(unit) ? unit->path->y : unit->path->staticY;
 }
-
-}  // namespace
 
 World::World() {
     InstallTraps();
@@ -57,7 +58,19 @@ World::World() {
     // The host's bucket of each event kind (identity over the world's buckets).
     auto* buckets = CellTarget<uint32_t>(D2GAME_OffFA3DC);
     for (uint32_t kind = 0; kind < kEventBuckets; ++kind) buckets[kind] = kind;
+    // The host's inventory layout table: a count and a pointer to the layouts
+    // (the two cells' shapes are not confirmed against the host).
+    layouts_ = Allocate<InventoryLayout>(sizeof(InventoryLayout) * kWorldInventoryLayouts);
+    *CellTarget<InventoryLayout*>(D2COMMON_InventoryLayouts) = layouts_;
+    *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount) = kWorldInventoryLayouts;
     InstallDefaults();
+    InstallAreaDefaults();
+    InstallSkillDefaults();
+    InstallDamageDefaults();
+    InstallOrderDefaults();
+    InstallCreationDefaults();
+    InstallGeometryDefaults();
+    InstallGridDefaults();
 }
 
 World::~World() {
@@ -127,6 +140,10 @@ void World::ClearCalls() {
     allocations_.clear();
     damageCalls_.clear();
     unitLogs_.clear();
+    areaWalks_.clear();
+    damageSteps_.clear();
+    orders_.clear();
+    created_.clear();
 }
 
 void World::Log(const Unit* unit, const std::string& line) { unitLogs_[unit].push_back(line); }
@@ -228,8 +245,7 @@ UnitSkill* World::AddUnitSkill(Unit* unit, SkillRecord* record) {
 Room* World::AddRoom(int32_t levelId, int32_t x, int32_t y, int32_t width, int32_t height) {
     auto* room = Allocate<Room>(kRoomSize);
     room->roomData = Allocate<RoomData>(kRoomDataSize);
-    room->roomData->level = Allocate<Level>(kLevelSize);
-    room->roomData->level->levelId = levelId;
+    room->roomData->level = LevelOf(levelId);
     room->rectX = x;
     room->rectY = y;
     room->rectWidth = width;
@@ -247,7 +263,16 @@ Room* World::RoomAt(int32_t x, int32_t y) {
 }
 
 void World::Place(Unit* unit, Room* room, int32_t x, int32_t y) {
+    // A unit placed again leaves its earlier room's chain first.
+    if (Room* before = unit->path->room; before != nullptr)
+        for (Unit** link = &before->firstUnit; *link != nullptr; link = &(*link)->roomNext)
+            if (*link == unit) {
+                *link = unit->roomNext;
+                break;
+            }
     unit->path->room = room;
+    const int32_t levelId = LevelIdOfRoom(room);
+    unit->act = ActRecord(levelActs_.count(levelId) ? levelActs_[levelId] : 0);
     if (PathIsDynamic(unit)) {
         unit->path->x = static_cast<uint16_t>(x);
         unit->path->y = static_cast<uint16_t>(y);
@@ -283,6 +308,7 @@ void World::PutInInventory(Unit* owner, Unit* item) {
 void World::TakeFromInventory(Unit* item) {
     ItemData* data = ItemDataOf(item);
     if (data == nullptr || data->holder == nullptr) return;
+    TakeFromGrid(item);
     auto& items = inventoryItems_[data->holder];
     items.erase(std::remove(items.begin(), items.end(), item), items.end());
     data->holder = nullptr;
@@ -624,6 +650,7 @@ void World::InstallDefaults() {
         const auto* bytes = reinterpret_cast<const uint8_t*>(r);
         damageCalls_.push_back({defender, g, attacker, r,
                                 r ? std::vector<uint8_t>(bytes, bytes + kDamageRecordSize) : std::vector<uint8_t>{}});
+        Journal("ApplyDamage", {ToWord(defender), ToWord(g), ToWord(attacker), ToWord(r)}, r);
         return 0;
     });
     // The host's event allocator: a zeroed event of bucket kind 0 at the head of the unit's list.

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -47,6 +48,31 @@ struct DamageCall {
     Unit* attacker;
     DamageRecord* record;
     std::vector<uint8_t> bytes;   // the damage record as the host was handed it
+};
+// One walk of D2GAME_ForEachUnitInRadius: its arguments and the units it
+// handed to the callback, in order.
+struct AreaWalk {
+    GameInstance* game;
+    Unit* source;
+    int32_t x, y, radius;
+    uint32_t filter;
+    void* callback;
+    void* context;
+    int32_t last;
+    std::vector<Unit*> visited;
+};
+// One step of the host's damage road (PrepareSkillDamage, AddSkillDamage,
+// AddWeaponDamage, PreApplyDamage, ApplySkillHit, DealDamage, ApplyDamage).
+struct DamageStep {
+    std::string step;
+    std::vector<uint32_t> args;   // the routine's arguments in the host's order
+    DamageRecord* record;         // null for ApplySkillHit, which takes none
+    std::vector<uint8_t> bytes;   // the damage record as the host was handed it
+};
+// A unit made by one of the host's creation routines.
+struct Creation {
+    std::string routine;          // "CreateItem", "DropItemByCode", "SpawnMonster" ...
+    Unit* unit;
 };
 struct PoolAllocation {
     void* pool;
@@ -94,6 +120,8 @@ public:
     Unit* AddItem(const char* code, int32_t itemType = 0, int32_t quality = kItemQualityNormal);
     // Any unit found by FindUnit (game, id, type), including ones not in a table.
     Unit* Find(int32_t id, int32_t type);
+    // A unit's position as the host keeps it (dynamic or static path).
+    static void PositionOf(const Unit* unit, int32_t* x, int32_t* y);
 
     // A unit's skill list (D2COMMON_Ord10947 gives its first entry): entries
     // are appended in order, each naming its skill record.
@@ -117,6 +145,74 @@ public:
     void SetCursorItem(Unit* owner, Unit* item);
     Unit* CursorItem(Unit* owner);
     const std::vector<Unit*>& InventoryItems(Unit* owner);
+
+    // Radius walks (D2GAME_ForEachUnitInRadius): the units placed in the
+    // centre's room and its near rooms (every room when the centre is in
+    // none), room by room in chain order, within the radius (squared
+    // distance, edge included); x = y = 0 means around the source. The
+    // filter's bits are not modelled: by default players and monsters are
+    // walked, the source included; a test may decide per unit instead.
+    using AreaFilter = std::function<bool(uint32_t filter, Unit* source, Unit* unit)>;
+    void SetAreaFilter(AreaFilter filter) { areaFilter_ = std::move(filter); }
+    const std::vector<AreaWalk>& areaWalks() const { return areaWalks_; }
+
+    // Skills. A unit's skill list gains an entry per skill it is given, with a
+    // base level (entry +0x28) and a bonus that GetSkillLevel adds when asked;
+    // the skill table must hold the skill (MakeSkillRecords). Calcs answer from
+    // a table per (skill, calc): a value or a function of the unit and level.
+    UnitSkill* GiveSkill(Unit* unit, int32_t skillId, int32_t baseLevel, int32_t bonus = 0, int32_t ownerId = -1);
+    void SetSkillBonus(UnitSkill* skill, int32_t bonus) { skillBonus_[skill] = bonus; }
+    void SetActiveSkill(Unit* unit, UnitSkill* skill) { activeSkill_[unit] = skill; }
+    UnitSkill* RightSkill(const Unit* unit) const;
+    UnitSkill* LeftSkill(const Unit* unit) const;
+    void SetSkillCalc(int32_t skillId, int32_t calc, int32_t value);
+    void SetSkillCalc(int32_t skillId, int32_t calc, std::function<int32_t(Unit* unit, int32_t level)> answer);
+
+    // The damage road: each step is journaled with a copy of its damage
+    // record; an effect set for a step changes the record after the copy.
+    const std::vector<DamageStep>& damageSteps() const { return damageSteps_; }
+    std::vector<std::string> DamageStepNames() const;
+    void OnDamageStep(const std::string& step, std::function<void(DamageRecord*)> effect) { damageEffects_[step] = std::move(effect); }
+
+    // Monster orders, one journal per unit: "SetAiDelay 25", "Idle 10",
+    // "MoveTo 2 (5100, 4200) none 1 0", "MoveToUnit monster:3 3 0 0 0",
+    // "UseSkill 12 player:1 (0, 0) 1", "RefreshPathTarget", "Teleport (x, y) 0 1".
+    // Units are named "type:id" (player, monster, object, missile, item) or "none".
+    const std::vector<std::string>& Orders(const Unit* unit) const;
+    static std::string Who(const Unit* unit);
+
+    // Creation: every unit made by a host creation routine is a world unit
+    // (FindUnit finds it); items dropped go on the ground of the room at their
+    // point. Treasure classes drop the item codes a test gives them, by index.
+    const std::vector<Creation>& created() const { return created_; }
+    void SetTreasureDrops(int32_t treasureClass, std::vector<std::string> codes) { treasureDrops_[treasureClass] = std::move(codes); }
+    // The units of a room's chain, head first.
+    std::vector<Unit*> UnitsIn(Room* room) const;
+    // The index of the item record with the code, added when there is none.
+    int32_t ItemRecordByCode(const char* code);
+
+    // Geometry: levels belong to an act (game->acts, unit->act) and may be a
+    // town; rooms of the same level share it. Each room has a collision grid
+    // (one 16-bit cell per position of its rectangle, 0 = free); a position
+    // outside every room is blocked with every bit.
+    Level* AddLevel(int32_t levelId, int32_t act, bool town = false);
+    Level* LevelOf(int32_t levelId);
+    void* ActRecord(int32_t act);
+    void SetCollision(Room* room, int32_t x, int32_t y, uint16_t bits, int32_t width = 1, int32_t height = 1);
+    uint16_t CollisionAt(int32_t x, int32_t y);
+
+    // Inventory grids: the host's layout table gives each grid code its size
+    // (SetGridSize); an owner's grids hold item pointers row by row, an
+    // item's grid position is its path's staticX/staticY and its storage page
+    // item data +0x45. Placing checks the item record's footprint.
+    void SetGridSize(int32_t grid, int32_t width, int32_t height);
+    InventoryGrid* GridOf(Unit* owner, int32_t grid);
+    bool PlaceInGrid(Unit* owner, Unit* item, int32_t grid, int32_t page, int32_t x, int32_t y);
+    void TakeFromGrid(Unit* item);
+    Unit* GridItemAt(Unit* owner, int32_t grid, int32_t x, int32_t y);
+    // The grid code an item sits in, or -1.
+    int32_t GridCodeOf(const Unit* item) const;
+    void Equip(Unit* owner, Unit* item, int32_t bodyLocation);
 
     // Stat lists in the host's layout: the main list's entries (+0x48/+0x4C)
     // hold base values; lists attached to it (chain at +0x3C through +0x2C)
@@ -178,6 +274,22 @@ public:
 private:
     StandIn& Keep(HostAccessor& accessor, std::unique_ptr<StandIn> standIn);
     void InstallDefaults();
+    void InstallAreaDefaults();
+    void InstallSkillDefaults();
+    void InstallDamageDefaults();
+    void InstallOrderDefaults();
+    void InstallCreationDefaults();
+    void InstallGeometryDefaults();
+    void InstallGridDefaults();
+    void Order(const Unit* unit, const std::string& line) { orders_[unit].push_back(line); }
+    void Journal(const char* step, std::vector<uint32_t> args, DamageRecord* record);
+    Unit* Made(const char* routine, Unit* unit);
+    Unit* DropItem(const char* routine, int32_t recordIndex, int32_t quality, Room* room, int32_t x, int32_t y);
+    InventoryGrid* Grid(Inventory* inventory, int32_t grid, const InventoryLayout* layout = nullptr);
+    bool Fits(InventoryGrid* grid, Unit* item, int32_t x, int32_t y);
+    void Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x, int32_t y);
+    bool PlaceAnywhere(Inventory* inventory, Unit* item, int32_t grid, int32_t page);
+    InventoryLayout* LayoutAt(int32_t grid);
     void InstallTraps();
     Unit* NewUnit(int32_t type, int32_t classId, size_t typeDataSize);
     StatEntry* FindEntry(StatEntry* entries, uint16_t count, uint32_t key);
@@ -210,7 +322,30 @@ private:
     std::vector<PoolAllocation> allocations_;
     std::vector<DamageCall> damageCalls_;
     uint8_t poolFill_ = 0;
+    AreaFilter areaFilter_;
+    std::vector<AreaWalk> areaWalks_;
+    std::map<const UnitSkill*, int32_t> skillBonus_;
+    std::map<const UnitSkill*, uint32_t> skillFlags_;
+    std::map<const UnitSkill*, std::pair<int32_t, int32_t>> skillTargets_;
+    std::map<const Unit*, UnitSkill*> activeSkill_, rightSkill_, leftSkill_;
+    std::map<std::pair<int32_t, int32_t>, std::function<int32_t(Unit*, int32_t)>> skillCalcs_;
+    std::vector<DamageStep> damageSteps_;
+    std::map<std::string, std::function<void(DamageRecord*)>> damageEffects_;
+    std::map<const Unit*, std::vector<std::string>> orders_;
+    std::vector<Creation> created_;
+    std::map<int32_t, std::vector<std::string>> treasureDrops_;
+    std::map<int32_t, Level*> levels_;
+    std::map<int32_t, int32_t> levelActs_;
+    std::set<int32_t> towns_;
+    std::map<const Room*, std::vector<uint16_t>> collision_;
+    InventoryLayout* layouts_ = nullptr;
+    std::map<std::pair<const Inventory*, int32_t>, InventoryGrid*> grids_;
+    std::map<const Unit*, std::pair<Inventory*, int32_t>> itemGrids_;
 };
+
+// Layouts in the world's host layout table (twice the highest grid code
+// the rules use, as the host keeps a second set after the first).
+inline constexpr int32_t kWorldInventoryLayouts = 32;
 
 // Main-list and own-entry capacities of the world's stat lists.
 inline constexpr uint16_t kWorldMainStatCapacity = 512;

@@ -1,0 +1,158 @@
+// The world's space: radius walks over the units of rooms, levels in acts,
+// towns, the room at a point and a collision grid per room.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "morvane/binding/Accessor.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "tests/morvane/support/SimWorld.h"
+
+namespace mrvn::testing {
+
+namespace {
+
+constexpr size_t kLevelSize = 0x200;
+constexpr size_t kActSize = 0x80;
+constexpr uint16_t kOutsideEveryRoom = 0xFFFF;
+// How far the free-position search looks around its point, in positions.
+constexpr int32_t kFreeSearchRadius = 32;
+
+bool Holds(const Room* room, int32_t x, int32_t y) {
+    return room != nullptr && x >= room->rectX && x < room->rectX + room->rectWidth && y >= room->rectY &&
+           y < room->rectY + room->rectHeight;
+}
+
+}  // namespace
+
+// ---- radius walks -------------------------------------------------------------------
+
+std::vector<Unit*> World::UnitsIn(Room* room) const {
+    std::vector<Unit*> units;
+    for (Unit* unit = room ? room->firstUnit : nullptr; unit != nullptr; unit = unit->roomNext) units.push_back(unit);
+    return units;
+}
+
+void World::InstallAreaDefaults() {
+    // The host calls the callback with its area record {game, source, the
+    // walk's last argument, context} and one unit; a 0 ends the walk. The
+    // result (the number of units handed over) is not confirmed against the host.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_ForEachUnitInRadius,
+                          [this](GameInstance* game, Unit* source, int32_t x, int32_t y, int32_t radius, uint32_t filter,
+                                 AreaCallback* callback, void* context, int32_t last) -> int32_t {
+                              if (x == 0 && y == 0) PositionOf(source, &x, &y);
+                              std::vector<Room*> rooms;
+                              if (Room* centre = RoomAt(x, y); centre != nullptr) {
+                                  rooms.push_back(centre);
+                                  for (int32_t i = 0; centre->nearRooms != nullptr && i < centre->nearRoomCount; ++i)
+                                      if (std::find(rooms.begin(), rooms.end(), centre->nearRooms[i]) == rooms.end())
+                                          rooms.push_back(centre->nearRooms[i]);
+                              } else {
+                                  rooms = rooms_;
+                              }
+                              areaWalks_.push_back({game, source, x, y, radius, filter, reinterpret_cast<void*>(callback),
+                                                    context, last, {}});
+                              const size_t walk = areaWalks_.size() - 1;
+                              AreaRecord area{};
+                              area.game = game;
+                              area.caster = source;
+                              area.field08 = last;
+                              area.parameters = context;
+                              for (Room* room : rooms)
+                                  for (Unit* unit : UnitsIn(room)) {
+                                      const bool walked = areaFilter_ ? areaFilter_(filter, source, unit)
+                                                                      : unit->type == kUnitPlayer || unit->type == kUnitMonster;
+                                      int32_t ux = 0, uy = 0;
+                                      PositionOf(unit, &ux, &uy);
+                                      const int64_t dx = ux - x, dy = uy - y;
+                                      if (!walked || dx * dx + dy * dy > int64_t{radius} * radius) continue;
+                                      areaWalks_[walk].visited.push_back(unit);
+                                      if (callback != nullptr && callback(&area, unit) == 0)
+                                          return static_cast<int32_t>(areaWalks_[walk].visited.size());
+                                  }
+                              return static_cast<int32_t>(areaWalks_[walk].visited.size());
+                          });
+}
+
+// ---- levels, acts, rooms and collision --------------------------------------------------
+
+Level* World::AddLevel(int32_t levelId, int32_t act, bool town) {
+    Level* level = LevelOf(levelId);
+    levelActs_[levelId] = act;
+    if (town) towns_.insert(levelId);
+    else towns_.erase(levelId);
+    return level;
+}
+
+Level* World::LevelOf(int32_t levelId) {
+    Level*& level = levels_[levelId];
+    if (level == nullptr) {
+        level = Allocate<Level>(kLevelSize);
+        level->levelId = levelId;
+    }
+    return level;
+}
+
+void* World::ActRecord(int32_t act) {
+    if (act < 0 || act >= kGameActs) return nullptr;
+    if (game_->acts[act] == nullptr) game_->acts[act] = Allocate(kActSize);
+    return game_->acts[act];
+}
+
+void World::SetCollision(Room* room, int32_t x, int32_t y, uint16_t bits, int32_t width, int32_t height) {
+    auto& cells = collision_[room];
+    cells.resize(static_cast<size_t>(room->rectWidth) * room->rectHeight);
+    for (int32_t row = y; row < y + height; ++row)
+        for (int32_t column = x; column < x + width; ++column) {
+            if (!Holds(room, column, row)) throw std::logic_error("collision cell outside its room");
+            cells[static_cast<size_t>(row - room->rectY) * room->rectWidth + (column - room->rectX)] = bits;
+        }
+}
+
+uint16_t World::CollisionAt(int32_t x, int32_t y) {
+    Room* room = RoomAt(x, y);
+    if (room == nullptr) return kOutsideEveryRoom;
+    auto found = collision_.find(room);
+    if (found == collision_.end() || found->second.empty()) return 0;
+    return found->second[static_cast<size_t>(y - room->rectY) * room->rectWidth + (x - room->rectX)];
+}
+
+void World::InstallGeometryDefaults() {
+    MRVN_STAND_IN(*this, D2COMMON_IsRoomInTown, [this](Room* room) -> int32_t {
+        return room != nullptr && towns_.count(LevelIdOfRoom(room)) ? 1 : 0;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetActFromLevelId, [this](int32_t levelId) -> int32_t {
+        auto found = levelActs_.find(levelId);
+        return found == levelActs_.end() ? 0 : found->second;
+    });
+    // The room holding the point: the room searched from, then its near rooms.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_FindRoomAt, [](Room* room, int32_t x, int32_t y) -> Room* {
+        if (Holds(room, x, y)) return room;
+        for (int32_t i = 0; room != nullptr && room->nearRooms != nullptr && i < room->nearRoomCount; ++i)
+            if (Holds(room->nearRooms[i], x, y)) return room->nearRooms[i];
+        return nullptr;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_IsPositionBlocked, [this](Unit*, int32_t x, int32_t y, uint32_t mask) -> int32_t {
+        return static_cast<int32_t>(CollisionAt(x, y) & mask);
+    });
+    // The nearest free position in growing squares around the point (the
+    // footprint is not looked at); the point is moved there and its room is
+    // the result, null when none is free within the search radius.
+    MRVN_STAND_IN(*this, D2COMMON_FindFreePosition,
+                  [this](Room*, Position* point, int32_t, uint32_t mask, int32_t) -> Room* {
+                      if (point == nullptr) return nullptr;
+                      for (int32_t ring = 0; ring <= kFreeSearchRadius; ++ring)
+                          for (int32_t dy = -ring; dy <= ring; ++dy)
+                              for (int32_t dx = -ring; dx <= ring; ++dx) {
+                                  if (std::abs(dx) != ring && std::abs(dy) != ring) continue;
+                                  const int32_t x = point->x + dx, y = point->y + dy;
+                                  if ((CollisionAt(x, y) & mask) != 0) continue;
+                                  point->x = x;
+                                  point->y = y;
+                                  return RoomAt(x, y);
+                              }
+                      return nullptr;
+                  });
+}
+
+}  // namespace mrvn::testing

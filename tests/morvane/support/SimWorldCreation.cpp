@@ -1,0 +1,146 @@
+// The world's creation routines: items (made, dropped by code, by record and
+// by treasure class), monsters, summons and missiles become world units with
+// their records, placed where the request says.
+#include <algorithm>
+#include <cstring>
+
+#include "morvane/binding/HostCatalogue.h"
+#include "tests/morvane/support/SimWorld.h"
+
+namespace mrvn::testing {
+
+namespace {
+
+// An item code as the host hands it in a 32-bit word: four characters, the
+// first in the low byte (not confirmed against the host).
+std::string CodeOfWord(uint32_t word) {
+    std::string code(4, ' ');
+    for (int i = 0; i < 4; ++i) code[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+    return code;
+}
+
+}  // namespace
+
+Unit* World::Made(const char* routine, Unit* unit) {
+    created_.push_back({routine, unit});
+    return unit;
+}
+
+int32_t World::ItemRecordByCode(const char* code) {
+    char padded[4] = {' ', ' ', ' ', ' '};
+    std::memcpy(padded, code, std::min<size_t>(4, std::strlen(code)));
+    for (size_t i = 0; i < itemRecords_.size(); ++i)
+        if (std::memcmp(itemRecords_[i]->code, padded, 4) == 0) return static_cast<int32_t>(i);
+    return AddItemRecord(code);
+}
+
+// An item of the record on the ground at the point, in the room given or the
+// room there; without a room it is only made.
+Unit* World::DropItem(const char* routine, int32_t recordIndex, int32_t quality, Room* room, int32_t x, int32_t y) {
+    Unit* item = NewUnit(kUnitItem, recordIndex, kItemDataSize);
+    static_cast<ItemData*>(item->typeData)->quality = quality;
+    if (room == nullptr) room = RoomAt(x, y);
+    if (room != nullptr) {
+        Place(item, room, x, y);
+        item->mode = kItemModeOnGround;
+    }
+    return Made(routine, item);
+}
+
+void World::InstallCreationDefaults() {
+    // The request's room and point; without a room, at the source unit.
+    MRVN_STAND_IN(*this, D2GAME_CreateItem, [this](GameInstance*, ItemCreateRecord* request, int32_t) -> Unit* {
+        if (request == nullptr || ItemRecordAt(request->itemRecordIndex) == nullptr) return nullptr;
+        int32_t x = request->x, y = request->y;
+        Room* room = request->room;
+        if (room == nullptr && request->source != nullptr && request->x == 0 && request->y == 0 &&
+            request->source->path != nullptr && request->source->path->room != nullptr) {
+            room = request->source->path->room;
+            PositionOf(request->source, &x, &y);
+        }
+        return DropItem("CreateItem", request->itemRecordIndex, request->quality, room, x, y);
+    });
+    // (item level, code, unit, game, quality, last): on the ground at the unit.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_DropItemByCode,
+                          [this](int32_t, uint32_t code, Unit* unit, GameInstance*, int32_t quality, int32_t) -> Unit* {
+                              int32_t x = 0, y = 0;
+                              PositionOf(unit, &x, &y);
+                              Room* room = unit && unit->path ? unit->path->room : nullptr;
+                              return DropItem("DropItemByCode", ItemRecordByCode(CodeOfWord(code).c_str()), quality, room, x, y);
+                          });
+    // (item level, 1, 0, unit, record index, game, kind, quality, 0, 0, 0): at the unit.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_CreateItemByRecord,
+                          [this](int32_t, int32_t, int32_t, Unit* unit, int32_t index, GameInstance*, int32_t,
+                                 int32_t quality) -> Unit* {
+                              if (ItemRecordAt(index) == nullptr) return nullptr;
+                              int32_t x = 0, y = 0;
+                              PositionOf(unit, &x, &y);
+                              Room* room = unit && unit->path ? unit->path->room : nullptr;
+                              return DropItem("CreateItemByRecord", index, quality, room, x, y);
+                          });
+    // Each code given for the class, at the source; the items go to the out
+    // list from the out count on, and the count grows by each drop.
+    MRVN_STAND_IN(*this, D2GAME_DropTreasureClass,
+                  [this](DataTables* tables, GameInstance*, Unit* source, Unit*, TreasureClassRecord* record, int32_t quality,
+                         int32_t, int32_t, Unit** items, int32_t* count) -> int32_t {
+                      if (tables == nullptr || record == nullptr || tables->treasureClasses == nullptr) return 0;
+                      auto found = treasureDrops_.find(static_cast<int32_t>(record - tables->treasureClasses));
+                      if (found == treasureDrops_.end()) return 0;
+                      int32_t x = 0, y = 0;
+                      PositionOf(source, &x, &y);
+                      Room* room = source && source->path ? source->path->room : nullptr;
+                      int32_t dropped = 0;
+                      for (const std::string& code : found->second) {
+                          Unit* item = DropItem("DropTreasureClass", ItemRecordByCode(code.c_str()), quality, room, x, y);
+                          if (items != nullptr && count != nullptr) items[*count] = item;
+                          if (count != nullptr) ++*count;
+                          ++dropped;
+                      }
+                      return dropped;
+                  });
+    // (class, room, game, x, y, mode).
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_SpawnMonster,
+                          [this](int32_t classId, Room* room, GameInstance*, int32_t x, int32_t y, int32_t mode) -> Unit* {
+                              Unit* monster = AddMonster(classId);
+                              monster->mode = mode;
+                              if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(monster, at, x, y);
+                              return Made("SpawnMonster", monster);
+                          });
+    // (game, request): the owner's unit and the AI record's owner name it.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_CreateSummon, [this](GameInstance*, SummonRecord* request) -> Unit* {
+        if (request == nullptr) return nullptr;
+        Unit* summon = AddMonster(request->monsterClass);
+        summon->mode = request->mode;
+        if (Unit* owner = request->owner; owner != nullptr) {
+            summon->ownerType = owner->type;
+            summon->ownerId = owner->unitId;
+            MonsterAiControl* control = MonsterDataOf(summon)->aiControl;
+            control->hasOwner = 1;
+            control->ownerType = owner->type;
+            control->ownerId = owner->unitId;
+        }
+        int32_t x = request->x, y = request->y;
+        if (x == 0 && y == 0) PositionOf(request->owner, &x, &y);
+        if (Room* at = RoomAt(x, y); at != nullptr) Place(summon, at, x, y);
+        return Made("CreateSummon", summon);
+    });
+    // A missile of the class at the start point (the owner's when zero), with
+    // its skill and level, owned by the owner.
+    MRVN_STAND_IN(*this, D2GAME_CreateMissile, [this](GameInstance*, MissileCreateRecord* request) -> Unit* {
+        if (request == nullptr) return nullptr;
+        Unit* missile = AddMissile(request->missileClass);
+        auto* data = static_cast<MissileData*>(missile->typeData);
+        data->skillId = static_cast<int16_t>(request->skillId);
+        data->skillLevel = static_cast<int16_t>(request->skillLevel);
+        if (Unit* owner = request->owner; owner != nullptr) {
+            missile->ownerType = owner->type;
+            missile->ownerId = owner->unitId;
+        }
+        int32_t x = request->x, y = request->y;
+        if (x == 0 && y == 0) PositionOf(request->owner, &x, &y);
+        if (Room* at = RoomAt(x, y); at != nullptr) Place(missile, at, x, y);
+        return Made("CreateMissile", missile);
+    });
+}
+
+}  // namespace mrvn::testing

@@ -1,0 +1,122 @@
+// The world's journals of what rules ask the host to do: the steps of the
+// damage road, each with a copy of its damage record, and the orders given
+// to each unit (AI delays, moves, skills, idling, teleports).
+#include "morvane/binding/HostCatalogue.h"
+#include "tests/morvane/support/SimWorld.h"
+
+namespace mrvn::testing {
+
+namespace {
+
+std::string Point(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+}  // namespace
+
+// ---- the damage road ---------------------------------------------------------------
+
+void World::Journal(const char* step, std::vector<uint32_t> args, DamageRecord* record) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    damageSteps_.push_back({step, std::move(args), record,
+                            record ? std::vector<uint8_t>(bytes, bytes + kDamageRecordSize) : std::vector<uint8_t>{}});
+    auto effect = damageEffects_.find(step);
+    if (effect != damageEffects_.end() && record != nullptr) effect->second(record);
+}
+
+std::vector<std::string> World::DamageStepNames() const {
+    std::vector<std::string> names;
+    for (const DamageStep& step : damageSteps_) names.push_back(step.step);
+    return names;
+}
+
+// Results are not confirmed against the host: the adding steps answer 1, the others 0.
+void World::InstallDamageDefaults() {
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_PrepareSkillDamage,
+                          [this](Unit* caster, int32_t weight, DamageRecord* record, GameInstance* game, Unit* target) {
+                              Journal("PrepareSkillDamage",
+                                      {ToWord(caster), ToWord(weight), ToWord(record), ToWord(game), ToWord(target)}, record);
+                              return 0;
+                          });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_AddSkillDamage, [this](int32_t skill, Unit* caster, DamageRecord* record, int32_t level) {
+        Journal("AddSkillDamage", {ToWord(skill), ToWord(caster), ToWord(record), ToWord(level)}, record);
+        return 1;
+    });
+    MRVN_STAND_IN(*this, D2GAME_AddWeaponDamage,
+                  [this](GameInstance* game, Unit* attacker, Unit* target, DamageRecord* record, int32_t flag, int32_t weight) {
+                      Journal("AddWeaponDamage",
+                              {ToWord(game), ToWord(attacker), ToWord(target), ToWord(record), ToWord(flag), ToWord(weight)},
+                              record);
+                  });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_PreApplyDamage,
+                          [this](Unit* target, GameInstance* game, Unit* owner, int32_t flag, DamageRecord* record) {
+                              Journal("PreApplyDamage",
+                                      {ToWord(target), ToWord(game), ToWord(owner), ToWord(flag), ToWord(record)}, record);
+                              return 0;
+                          });
+    MRVN_STAND_IN(*this, D2GAME_ApplySkillHit, [this](GameInstance* game, Unit* caster, Unit* target) {
+        Journal("ApplySkillHit", {ToWord(game), ToWord(caster), ToWord(target)}, nullptr);
+        return 0;
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_DealDamage, [this](Unit* caster, DamageRecord* record, GameInstance* game, Unit* unit) {
+        Journal("DealDamage", {ToWord(caster), ToWord(record), ToWord(game), ToWord(unit)}, record);
+        return 0;
+    });
+}
+
+// ---- orders -----------------------------------------------------------------------
+
+std::string World::Who(const Unit* unit) {
+    static const char* const kTypes[] = {"player", "monster", "object", "missile", "item", "tile"};
+    if (unit == nullptr) return "none";
+    const char* type = unit->type >= 0 && unit->type <= kUnitWarpTile ? kTypes[unit->type] : "unit";
+    return std::string(type) + ":" + std::to_string(unit->unitId);
+}
+
+const std::vector<std::string>& World::Orders(const Unit* unit) const {
+    static const std::vector<std::string> kNone;
+    auto found = orders_.find(unit);
+    return found == orders_.end() ? kNone : found->second;
+}
+
+// Results are not confirmed against the host: a move or skill started is 1.
+void World::InstallOrderDefaults() {
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_MonsterSetAiDelay, [this](GameInstance*, Unit* monster, int32_t frames) {
+        Order(monster, "SetAiDelay " + std::to_string(frames));
+        return 0;
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_MonsterIdle, [this](GameInstance*, Unit* monster, int32_t frames) {
+        Order(monster, "Idle " + std::to_string(frames));
+        return 0;
+    });
+    MRVN_STAND_IN(*this, D2GAME_MonsterMoveTo,
+                  [this](GameInstance*, Unit* monster, Unit* target, int32_t mode, int32_t x, int32_t y, int32_t value7,
+                         int32_t flags) {
+                      Order(monster, "MoveTo " + std::to_string(mode) + " " + Point(x, y) + " " + Who(target) + " " +
+                                         std::to_string(value7) + " " + std::to_string(flags));
+                      return 1;
+                  });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_MoveUnitToUnit,
+                          [this](Unit* unit, GameInstance*, Unit* target, int32_t mode, int32_t a, int32_t b, int32_t c) {
+                              Order(unit, "MoveToUnit " + Who(target) + " " + std::to_string(mode) + " " + std::to_string(a) +
+                                              " " + std::to_string(b) + " " + std::to_string(c));
+                              return 1;
+                          });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_MonsterUseSkill,
+                          [this](GameInstance*, Unit* monster, int32_t skill, Unit* target, int32_t x, int32_t y, int32_t mode) {
+                              Order(monster, "UseSkill " + std::to_string(skill) + " " + Who(target) + " " + Point(x, y) + " " +
+                                                 std::to_string(mode));
+                              return 1;
+                          });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_RefreshPathTarget, [this](Unit* unit, GameInstance*) {
+        Order(unit, "RefreshPathTarget");
+        return 0;
+    });
+    // A teleport moves the unit to the point, in the room given or the one there.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_TeleportUnit,
+                          [this](int32_t x, int32_t y, Room* room, GameInstance*, Unit* unit, int32_t a, int32_t b) {
+                              Order(unit, "Teleport " + Point(x, y) + " " + std::to_string(a) + " " + std::to_string(b));
+                              if (Room* at = room ? room : RoomAt(x, y); at != nullptr && unit != nullptr) Place(unit, at, x, y);
+                              return 1;
+                          });
+}
+
+}  // namespace mrvn::testing
