@@ -23,7 +23,7 @@ static_assert(sizeof(IntSetting) == 16 && offsetof(IntSetting, value) == 0 &&
 
 // Text in code page 1252, as the host stores it.
 struct StringSetting {
-    std::string value;          // empty until the load gives it the file's text or the default
+    std::string value;          // the default until the load gives it the file's text
     std::string defaultValue;
 };
 
@@ -40,8 +40,10 @@ constexpr IntSetting MakeIntSetting(int32_t defaultValue, int32_t min, int32_t m
 constexpr BoolSetting MakeBoolSetting(uint8_t defaultValue) {
     return BoolSetting{defaultValue, defaultValue};
 }
+// A text holds its default from the start, so a load that fails part-way
+// never leaves it empty.
 inline StringSetting MakeStringSetting(const char* defaultValue) {
-    return StringSetting{std::string(), defaultValue};
+    return StringSetting{defaultValue, defaultValue};
 }
 
 // Address of the mod's realm server, the default of aux_battle_net. It is

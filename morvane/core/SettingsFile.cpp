@@ -4,11 +4,13 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string_view>
 
 #include <spdlog/spdlog.h>
 
+#include "morvane/core/BoundedJsonParse.h"
 #include "morvane/core/Cp1252Utf8.h"
 #include "morvane/core/FileReplace.h"
 
@@ -33,14 +35,33 @@ bool IsMissing(const std::string& path) {
     return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
 }
 
+// The file's bytes, but never more than one byte over the cap (enough to tell
+// that the file is over it); nullopt when it cannot be opened or read.
+std::optional<std::string> ReadSettingsText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(kMaxSettingsFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) return std::nullopt;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 // A document the system can use: strict JSON (no comments) with an object at
-// the top. Anything else counts as a file that does not parse.
+// the top, within the size and nesting caps. Anything else counts as a file
+// that does not parse.
 std::optional<Json> ParseSettingsFile(const std::string& path) {
-    const std::optional<std::string> text = ReadWholeFile(path);
+    const std::optional<std::string> text = ReadSettingsText(path);
     if (!text) return std::nullopt;
-    Json document = Json::parse(*text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
-    return document;
+    if (text->size() > kMaxSettingsFileBytes) {
+        WarnSettings(path + " is larger than " + std::to_string(kMaxSettingsFileBytes) + " bytes");
+        return std::nullopt;
+    }
+    BoundedJsonResult parsed = ParseBoundedJson(*text, kMaxSettingsNesting);
+    if (parsed.error == BoundedJsonError::kTooDeep)
+        WarnSettings(path + " nests deeper than " + std::to_string(kMaxSettingsNesting) + " levels");
+    if (!parsed.document || !parsed.document->is_object()) return std::nullopt;
+    return std::move(parsed.document);
 }
 
 bool WriteDocument(const std::string& path, const Json& document) {

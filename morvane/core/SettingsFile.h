@@ -1,12 +1,19 @@
 // "Morvane.json" and its backup: read into gSettings once at start-up, written
 // back whole after every change. The launcher rewrites the same file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "morvane/core/Settings.h"
+
+// A file over either cap counts as one that does not parse. Both lie far above
+// what the system or the launcher writes (about 2 KB, 3 levels), and keep a
+// hostile file from costing the start-up stack, time or a huge backup.
+inline constexpr size_t kMaxSettingsFileBytes = 256 * 1024;
+inline constexpr size_t kMaxSettingsNesting = 16;
 
 // Set (once per process) when the load had to create the file or reset both
 // files; while set, every save also writes the backup.

@@ -2,12 +2,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <iterator>
+#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "morvane/core/FileReplace.h"
 #include "morvane/core/Settings.h"
@@ -42,10 +47,16 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::current_path(folder_);
+        // Every value as a freshly built settings object holds it.
+        const auto fresh = std::make_unique<Settings>();
+        const auto* from = reinterpret_cast<const char*>(fresh.get());
+        auto* to = reinterpret_cast<char*>(&gSettings);
+        auto same = [&](const void* setting) { return static_cast<const char*>(setting) - to + from; };
         for (const SettingField& field : kSettingFields) {
-            if (field.intSetting) field.intSetting->value = field.intSetting->defaultValue;
-            if (field.boolSetting) field.boolSetting->value = field.boolSetting->defaultValue;
-            if (field.stringSetting) field.stringSetting->value.clear();
+            if (field.intSetting) *field.intSetting = *reinterpret_cast<const IntSetting*>(same(field.intSetting));
+            if (field.boolSetting) *field.boolSetting = *reinterpret_cast<const BoolSetting*>(same(field.boolSetting));
+            if (field.stringSetting)
+                *field.stringSetting = *reinterpret_cast<const StringSetting*>(same(field.stringSetting));
         }
         gSettings.document = Json();
         gSettingsFileCreated = 0;
@@ -71,6 +82,36 @@ protected:
     fs::path previous_;
     fs::path folder_;
 };
+
+// Sends what the code logs to a text while it lives.
+class LogCapture {
+public:
+    LogCapture() : previous_(spdlog::default_logger()) {
+        spdlog::set_default_logger(
+            std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)));
+    }
+    ~LogCapture() { spdlog::set_default_logger(previous_); }
+    std::string text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::shared_ptr<spdlog::logger> previous_;
+};
+
+// A settings document holding gamma, padded with an unknown top-level key to
+// exactly `size` bytes.
+std::string GammaFileOfSize(int gamma, size_t size) {
+    std::string text = R"({"classic_game_settings":{"video":{"gamma":)" + std::to_string(gamma) + R"(}},"pad":"")";
+    text.insert(text.size() - 1, size - text.size() - 1, 'x');
+    return text + "}";
+}
+
+// A settings document holding gamma whose deepest value sits `depth` arrays
+// and objects deep (the top-level object counts as 1).
+std::string GammaFileOfDepth(int gamma, size_t depth) {
+    return R"({"classic_game_settings":{"video":{"gamma":)" + std::to_string(gamma) + R"(}},"deep":)" +
+           std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
 
 const std::string kGammaOnly = R"({"classic_game_settings":{"video":{"gamma":300}}})";
 
@@ -435,4 +476,94 @@ TEST_F(SettingsFileTest, ConcurrentSavesNeverLeaveAMixedFile) {
     EXPECT_EQ(ReadFile("Morvane.json"), ReadFile(kGoldenDefaults));
     EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile(kGoldenDefaults));
     EXPECT_TRUE(StrayFiles().empty());
+}
+
+TEST_F(SettingsFileTest, IntBelowTheMinimumLoadsAsTheMinimum) {
+    // JSON reads non-negative integers as unsigned: the minimum applies there too.
+    struct Case { const char* value; const IntSetting& setting; int32_t expected; };
+    const Case cases[] = {
+        {"10", gSettings.video.gamma, 55},          {"0", gSettings.video.gamma, 55},
+        {"54", gSettings.video.gamma, 55},          {"55", gSettings.video.gamma, 55},
+        {"0", gSettings.bnet.max_player, 1},        {"-4", gSettings.bnet.max_player, 1},
+        {"1", gSettings.bnet.selected_game_server, 1}, {"0", gSettings.bnet.selected_game_server, 1},
+    };
+    for (const Case& c : cases) {
+        const Json document = Json::parse(std::string(R"({"g":{"k":)") + c.value + "}}");
+        EXPECT_EQ(ReadIntSetting(document, "/g", "k", c.setting), c.expected) << c.value;
+    }
+}
+
+TEST_F(SettingsFileTest, FileOverTheSizeOrNestingCapIsTreatedAsNotParsing) {
+    struct Case { const char* name; std::string main; const char* logged; };
+    const Case cases[] = {
+        {"one byte over the size cap", GammaFileOfSize(60, kMaxSettingsFileBytes + 1), "larger than"},
+        {"a megabyte", GammaFileOfSize(60, 1024 * 1024), "larger than"},
+        {"one level over the nesting cap", GammaFileOfDepth(60, kMaxSettingsNesting + 1), "deeper than"},
+        {"twenty thousand levels", GammaFileOfDepth(60, 20000), "deeper than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string backup = R"({"classic_game_settings":{"video":{"gamma":70}}})";
+        WriteFile("Morvane.json", c.main);
+        WriteFile("Morvane.json.bak", backup);
+        LogCapture log;
+        LoadSettings();
+
+        EXPECT_EQ(gSettings.video.gamma.value, 70);
+        EXPECT_EQ(ReadFile("Morvane.json"), SettingsDocumentText(Json::parse(backup)));
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find("does not parse"), std::string::npos) << log.text();
+    }
+
+    // Both over a cap: both reset and the defaults written.
+    WriteFile("Morvane.json", GammaFileOfDepth(60, 20000));
+    WriteFile("Morvane.json.bak", GammaFileOfSize(60, kMaxSettingsFileBytes + 1));
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 105);
+    EXPECT_EQ(ReadFile("Morvane.json"), ReadFile(kGoldenDefaults));
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile(kGoldenDefaults));
+}
+
+TEST_F(SettingsFileTest, FileRightAtTheCapsLoads) {
+    const std::string files[] = {GammaFileOfSize(60, kMaxSettingsFileBytes),
+                                 GammaFileOfDepth(60, kMaxSettingsNesting)};
+    for (const std::string& file : files) {
+        WriteFile("Morvane.json", file);
+        gSettings.video.gamma.value = 0;
+        LoadSettings();
+        EXPECT_EQ(gSettings.video.gamma.value, 60);
+        EXPECT_EQ(ReadFile("Morvane.json"), file);
+        EXPECT_EQ(ReadFile("Morvane.json.bak"), SettingsDocumentText(Json::parse(file)));
+    }
+}
+
+TEST_F(SettingsFileTest, ManyKeysLoadInLinearTime) {
+    // 20,000 top-level keys: well under a second when each key is placed at
+    // once, many seconds here when each is first looked up among the earlier.
+    std::string file = R"({"classic_game_settings":{"video":{"gamma":60}})";
+    for (int i = 0; i < 20000; ++i) file += ",\"k" + std::to_string(i) + "\":" + std::to_string(i % 10);
+    file += "}";
+    ASSERT_LT(file.size(), kMaxSettingsFileBytes);
+    WriteFile("Morvane.json", file);
+
+    const auto start = std::chrono::steady_clock::now();
+    LoadSettings();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(gSettings.video.gamma.value, 60);
+    EXPECT_EQ(gSettings.document.size(), 20001u);
+    EXPECT_EQ(gSettings.document["k19999"], 9);
+    EXPECT_EQ(gSettings.document.begin().key(), "classic_game_settings");
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+TEST_F(SettingsFileTest, LoadThatStopsEarlyLeavesEveryTextAtItsDefault) {
+    // A fresh settings object already holds every default: whatever step of a
+    // load fails, a text is its default or its loaded value, never empty.
+    gSettings.file.reset();
+    LoadSettings();
+    for (const SettingField& field : kSettingFields)
+        if (field.stringSetting) EXPECT_EQ(field.stringSetting->value, field.stringSetting->defaultValue) << field.key;
+    EXPECT_EQ(gSettings.bnet.aux_battle_net.value, kDefaultRealmServerAddress);
+    EXPECT_EQ(gSettings.bnet.preferred_realm.value, "MorvaneRealm");
 }
