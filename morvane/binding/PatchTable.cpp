@@ -125,7 +125,8 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x4B0E2, 0x07),
     ByteFill(kD2Client, 0x4B102, 0x07),
     ByteFill(kD2Client, 0x517EF, 0x07),
-    NopFill(kD2Client, 0x518CD, 28),
+    RetargetToOwn(kD2Client, 0x518C5, kNotBuiltYet, 0x518C5),  // SkipSpecialMonsters
+    NopFill(kD2Client, 0x518CD, 28, 0x518C5),
     NopFill(kD2Client, 0x53A89, 2, 0x53A89),
     RetargetToOwn(kD2Client, 0x5AC32, Code(&EmulatedRegLoadValue)),
     ByteFill(kD2Client, 0x5BEBD, 0x45, 1, 0x5BEBD),
@@ -173,8 +174,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x64927, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Client, 0x64B45, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0x64B62, Code(&EmulatedRegSaveValue)),
-    OwnDataAddress(kD2Client, 0x656F8, kMenuTable, 0),
-    ByteFill(kD2Client, 0x65703, 0x08),
+    OwnDataAddress(kD2Client, 0x656F8, kMenuTable, 0, 0x656F8),
+    ByteFill(kD2Client, 0x65703, 0x08, 1, 0x656F8),  // table B's count
     CallOpener(kD2Client, 0x659CD, 0x659CD),
     NewCallToOwn(kD2Client, 0x659CE, kNotBuiltYet, 0x659CD),  // GetOutsideTownGameFlag
     NopFill(kD2Client, 0x659D2, 6, 0x659CD),
@@ -274,12 +275,12 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Client, 0xC1B24, 5, 0xC1B1F),
     ByteFill(kD2Client, 0xC1B29, 0x85, 1, 0xC1B1F),
     ByteFill(kD2Client, 0xC1B2A, 0xC0, 1, 0xC1B1F),
-    OwnDataAddress(kD2Client, 0xC1DC2, kMenuTable, 0),
-    ByteFill(kD2Client, 0xC1DCD, 0x08),
+    OwnDataAddress(kD2Client, 0xC1DC2, kMenuTable, 0, 0xC1DC2),
+    ByteFill(kD2Client, 0xC1DCD, 0x08, 1, 0xC1DC2),  // table B's count
     ByteFill(kD2Client, 0xC1E6F, 0x07),
     ByteFill(kD2Client, 0xC2021, 0x07),
-    OwnDataAddress(kD2Client, 0xC23C5, kMenuTable, 0),
-    ByteFill(kD2Client, 0xC23D0, 0x08),
+    OwnDataAddress(kD2Client, 0xC23C5, kMenuTable, 0, 0xC23C5),
+    ByteFill(kD2Client, 0xC23D0, 0x08, 1, 0xC23C5),  // table B's count
     OwnDataAddress(kD2Client, 0xC2412, kControlsScreenTable, 0),
     ByteFill(kD2Client, 0xC243C, 0x07),
     ByteFill(kD2Client, 0xC25AD, 0x07),
@@ -328,18 +329,18 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x252CD, 0x04),
     HostAddress(kD2Common, 0x25804, HostAddress_D2COMMON_Off252DB),
     NopFill(kD2Common, 0x26473, 2, 0x26473),
-    NopFill(kD2Common, 0x2703B, 10),
-    ByteFill(kD2Common, 0x2704D, 0x50, 1, 0x2704D),
-    ByteFill(kD2Common, 0x2704E, 0x53, 1, 0x2704D),
-    ByteFill(kD2Common, 0x2704F, 0x67, 1, 0x2704D),
-    ByteFill(kD2Common, 0x27050, 0x55, 1, 0x2704D),
-    CallOpener(kD2Common, 0x27051, 0x2704D),
-    NewCallToOwn(kD2Common, 0x27052, kNotBuiltYet, 0x2704D),  // IsHirelingBodySlotAllowed
-    ByteFill(kD2Common, 0x27056, 0x85, 1, 0x2704D),
-    ByteFill(kD2Common, 0x27057, 0xC0, 1, 0x2704D),
-    ByteFill(kD2Common, 0x27058, 0x74, 1, 0x2704D),
-    ByteFill(kD2Common, 0x27059, 0x19, 1, 0x2704D),
-    NopFill(kD2Common, 0x2705A, 10, 0x2704D),
+    NopFill(kD2Common, 0x2703B, 10, 0x2703B),
+    ByteFill(kD2Common, 0x2704D, 0x50, 1, 0x2703B),
+    ByteFill(kD2Common, 0x2704E, 0x53, 1, 0x2703B),
+    ByteFill(kD2Common, 0x2704F, 0x67, 1, 0x2703B),
+    ByteFill(kD2Common, 0x27050, 0x55, 1, 0x2703B),
+    CallOpener(kD2Common, 0x27051, 0x2703B),
+    NewCallToOwn(kD2Common, 0x27052, kNotBuiltYet, 0x2703B),  // IsHirelingBodySlotAllowed
+    ByteFill(kD2Common, 0x27056, 0x85, 1, 0x2703B),
+    ByteFill(kD2Common, 0x27057, 0xC0, 1, 0x2703B),
+    ByteFill(kD2Common, 0x27058, 0x74, 1, 0x2703B),
+    ByteFill(kD2Common, 0x27059, 0x19, 1, 0x2703B),
+    NopFill(kD2Common, 0x2705A, 10, 0x2703B),
     CallOpener(kD2Common, 0x2D2C9, 0x2D2C9),
     NewCallToBridge(kD2Common, 0x2D2CA, kNotBuiltYet, 0x2D2C9),  // GetLevelAct
     ByteFill(kD2Common, 0x2D2CE, 0xC3, 1, 0x2D2C9),
@@ -368,7 +369,8 @@ const PatchRow kPatchRows[] = {
     CallOpener(kD2Common, 0x334AC, 0x334AC),
     NewCallToBridge(kD2Common, 0x334AD, kNotBuiltYet, 0x334AC),  // ComputeDualWieldAttackRate
     NopFill(kD2Common, 0x334B1, 28, 0x334AC),
-    NopFill(kD2Common, 0x39DA0, 13),
+    RetargetToOwn(kD2Common, 0x39D9A, kNotBuiltYet, 0x39D9A),  // OnStatValueSetHook
+    NopFill(kD2Common, 0x39DA0, 13, 0x39D9A),
     RetargetToOwn(kD2Common, 0x39F16, kNotBuiltYet, 0x39F16),  // OnStatValueSetHook
     NopFill(kD2Common, 0x39F1A, 13, 0x39F16),
     CallOpener(kD2Common, 0x3A710, 0x3A710),
@@ -376,6 +378,7 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Common, 0x3A715, 23, 0x3A710),
     ByteFill(kD2Common, 0x3A74F, 0xCE, 1, 0x3A74F),
     NopFill(kD2Common, 0x3A750, 1, 0x3A74F),
+    RetargetToOwn(kD2Common, 0x3A75B, kNotBuiltYet, 0x3A74F),  // AddStatToUnitListHook
     CallOpener(kD2Common, 0x66800, 0x66800),
     NewCallToBridge(kD2Common, 0x66801, kNotBuiltYet, 0x66800),  // LinkUnitIntoRoomHook
     ByteFill(kD2Common, 0x66805, 0xC2, 1, 0x66800),
@@ -430,7 +433,8 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xEAC5, 0x00, 1, 0xEABC),
     ByteFill(kD2Game, 0xEAC6, 0x00, 1, 0xEABC),
     NopFill(kD2Game, 0xEBF7, 6),
-    ByteFill(kD2Game, 0xEC4F, 0xEB),
+    RetargetToOwn(kD2Game, 0xEC43, kNotBuiltYet, 0xEC43),  // ConditionalOrd10890Hook
+    ByteFill(kD2Game, 0xEC4F, 0xEB, 1, 0xEC43),
     BufferSize(kD2Game, 0xF781, 0x2000C),
     BufferSize(kD2Game, 0xF7F5, 0x20034),
     BufferSize(kD2Game, 0xF80A, 0x20030),
@@ -486,7 +490,7 @@ const PatchRow kPatchRows[] = {
     CallOpener(kD2Game, 0x20A0A, 0x20A08),
     NewCallToBridge(kD2Game, 0x20A0B, kNotBuiltYet, 0x20A08),  // IsSpecialObjectClass
     NopFill(kD2Game, 0x20A0F, 5, 0x20A08),
-    ByteFill(kD2Game, 0x20A15, 0x85),
+    ByteFill(kD2Game, 0x20A15, 0x85, 1, 0x20A08),
     ByteFill(kD2Game, 0x222DF, 0x01),
     ByteFill(kD2Game, 0x222F4, 0x01),
     RetargetToBridge(kD2Game, 0x24E4E, kNotBuiltYet, 0x24E4E),  // Class704SkillRuleHook
@@ -509,12 +513,16 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x3E059, 0x53),
     ByteFill(kD2Game, 0x3EE8A, 0x57, 1, 0x3EE8A),
     NopFill(kD2Game, 0x3EE8B, 1, 0x3EE8A),
+    RetargetToOwn(kD2Game, 0x3EE8E, kNotBuiltYet, 0x3EE8A),  // HasMissileHitCooldown
     ByteFill(kD2Game, 0x3EF7F, 0x57, 1, 0x3EF7F),
     NopFill(kD2Game, 0x3EF80, 1, 0x3EF7F),
+    RetargetToOwn(kD2Game, 0x3EF82, kNotBuiltYet, 0x3EF7F),  // StartMissileHitCooldown
     ByteFill(kD2Game, 0x3F006, 0x57, 1, 0x3F006),
     NopFill(kD2Game, 0x3F007, 1, 0x3F006),
+    RetargetToOwn(kD2Game, 0x3F009, kNotBuiltYet, 0x3F006),  // StartMissileHitCooldown
     RetargetToBridge(kD2Game, 0x4281A, Code(&MrvnIn_ApplyTimedState)),
-    NopFill(kD2Game, 0x4338F, 60),
+    RetargetToBridge(kD2Game, 0x43387, kNotBuiltYet, 0x43387),  // IsItemOfTypes4To41
+    NopFill(kD2Game, 0x4338F, 60, 0x43387),
     ByteFill(kD2Game, 0x435BD, 0x4C),
     ByteFill(kD2Game, 0x43B17, 0x40),
     RetargetToBridge(kD2Game, 0x44167, Code(&MrvnIn_ApplyTimedState)),
@@ -682,7 +690,7 @@ const PatchRow kPatchRows[] = {
     CallOpener(kD2Game, 0xBD346, 0xBD346),
     NewCallToBridge(kD2Game, 0xBD347, Code(&MrvnIn_IsStateIdInList150), 0xBD346),  // IsStateIdInList150
     NopFill(kD2Game, 0xBD34B, 21, 0xBD346),
-    ByteFill(kD2Game, 0xBD361, 0x84),
+    ByteFill(kD2Game, 0xBD361, 0x84, 1, 0xBD346),
     CallOpener(kD2Game, 0xBD829, 0xBD829),
     NewCallToBridge(kD2Game, 0xBD82A, Code(&MrvnIn_IsStateIdInList148), 0xBD829),  // IsStateIdInList148
     NopFill(kD2Game, 0xBD82E, 41, 0xBD829),
@@ -694,6 +702,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0xBFAB6, Code(&CheckItemCodeRules)),
     BufferSize(kD2Game, 0xCB0DE, 0x20000),
     NopFill(kD2Game, 0xCFC58, 2, 0xCFC58),
+    RetargetToBridge(kD2Game, 0xCFC62, kNotBuiltYet, 0xCFC58),  // CheckSpecialItemRule271Or359
     NopFill(kD2Game, 0xD0655, 2, 0xD0655),
     ByteFill(kD2Game, 0xD9527, 0x7C),
     NopFill(kD2Game, 0xD9A41, 2, 0xD9A41),
@@ -702,7 +711,8 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Game, 0xDD52D, kNotBuiltYet, 0xDD52C),  // ApplyConditionalDamageBonus
     NopFill(kD2Game, 0xDD531, 131, 0xDD52C),
     NopFill(kD2Game, 0xDDF26, 2, 0xDDF26),
-    NopFill(kD2Game, 0xDEE85, 14),
+    NopFill(kD2Game, 0xDEE85, 14, 0xDEE85),
+    RetargetToBridge(kD2Game, 0xDEE9D, kNotBuiltYet, 0xDEE85),  // ApplyDamageHook
     ByteFill(kD2Game, 0xEAA30, 0xC3),
     BufferSize(kD2Game, 0xEC7F1, 0x2000C),
     BufferSize(kD2Game, 0xEC7FD, 0x20018),

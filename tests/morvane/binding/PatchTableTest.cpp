@@ -2,17 +2,20 @@
 // bytes that applying it leaves in zeroed host images.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
+#include "morvane/binding/BridgeRows.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/GameVersion.h"
@@ -116,6 +119,87 @@ TEST(PatchTableShape, OverlapsAreOnlyFillThenOverwriteInOneSite) {
             ++intended;
         }
     EXPECT_GT(intended, 0);   // the table does use fill-then-overwrite (D2Game+0x6D13E)
+}
+
+// ---- fills that belong to a hook or to own data ----------------------------------
+
+// Bytes written to make room for a hook's call (or to follow its result), and
+// counts that match own data, each with what it belongs to: written alone they
+// would change host code while the host's own call still runs there.
+struct Belonging {
+    GameModule module;
+    uint32_t fill;    // offset of the fill or count row
+    uint32_t owner;   // offset of the hook row, or of the own-data row
+};
+const Belonging kBelongings[] = {
+    {kD2Client, 0x518CD, 0x518C5},   // 28 no-operations after the call to SkipSpecialMonsters
+    {kD2Client, 0x65703, 0x656F8},   // table B's count beside table B's address
+    {kD2Client, 0xC1DCD, 0xC1DC2},
+    {kD2Client, 0xC23D0, 0xC23C5},
+    {kD2Common, 0x2703B, 0x27052},   // host check that IsHirelingBodySlotAllowed's new call takes over
+    {kD2Common, 0x39DA0, 0x39D9A},   // 13 no-operations after the call to OnStatValueSetHook
+    {kD2Common, 0x3A74F, 0x3A75B},   // the unit, not its stat list, for AddStatToUnitListHook
+    {kD2Game, 0xEC4F, 0xEC43},       // jump after the call to ConditionalOrd10890Hook
+    {kD2Game, 0x20A15, 0x20A0B},     // jump condition of IsSpecialObjectClass's flags
+    {kD2Game, 0x3EE8A, 0x3EE8E},     // push edi: HasMissileHitCooldown's second argument
+    {kD2Game, 0x3EF7F, 0x3EF82},     // push edi: StartMissileHitCooldown's second argument
+    {kD2Game, 0x3F006, 0x3F009},
+    {kD2Game, 0x4338F, 0x43387},     // 60 no-operations after the call to IsItemOfTypes4To41
+    {kD2Game, 0xBD361, 0xBD347},     // jump condition of IsStateIdInList150's flags
+    {kD2Game, 0xCFC58, 0xCFC62},     // before the call to CheckSpecialItemRule271Or359
+    {kD2Game, 0xDEE85, 0xDEE9D},     // before the call to ApplyDamageHook
+};
+
+const PatchRow* RowAt(std::span<const PatchRow> rows, GameModule module, uint32_t offset) {
+    for (const PatchRow& row : rows)
+        if (row.module == module && row.offset == offset) return &row;
+    return nullptr;
+}
+
+TEST(PatchTableShape, FillsAreInTheSiteOfTheHookOrDataTheyBelongTo) {
+    for (const Belonging& b : kBelongings) {
+        SCOPED_TRACE(::testing::Message() << "module " << b.module << std::hex << " fill +0x" << b.fill);
+        const PatchRow* fill = RowAt(PatchRows(), b.module, b.fill);
+        const PatchRow* owner = RowAt(PatchRows(), b.module, b.owner);
+        ASSERT_NE(fill, nullptr);
+        ASSERT_NE(owner, nullptr) << "no row for what the fill belongs to";
+        EXPECT_TRUE(fill->isFill());
+        EXPECT_TRUE(IsHook(owner->kind) || owner->kind == PatchKind::OwnDataAddress);
+        EXPECT_EQ(fill->siteOffset(), owner->siteOffset());
+    }
+}
+
+// Beyond the list: no fill lies within a few bytes of a hook's call (its
+// opcode byte and rel32) unless it is in that hook's site. Hooks are the
+// table's own hook rows and every site of an inbound bridge.
+TEST(PatchTableShape, NoFillBesideAHookOutsideItsSite) {
+    constexpr uint32_t kBeside = 8;
+    struct HookPlace { int module; uint32_t rel32; };
+    std::vector<HookPlace> hooks;
+    for (const PatchRow& row : PatchRows())
+        if (IsHook(row.kind) && row.kind != PatchKind::OwnFunctionPointer) hooks.push_back({row.module, row.offset});
+    for (const auto& inbound : bridges::kInboundRows)
+        for (int i = 0; i < inbound.siteCount; ++i)
+            for (int m = 0; m < kGameModuleCount; ++m) {
+                const std::string file = gModuleTable[m].name;
+                if (strcasecmp(file.substr(0, file.size() - 4).c_str(), inbound.sites[i].module) == 0)
+                    hooks.push_back({m, inbound.sites[i].offset});
+            }
+    ASSERT_GT(hooks.size(), 500u);
+
+    for (const PatchRow& fill : PatchRows()) {
+        if (!fill.isFill()) continue;
+        for (const HookPlace& hook : hooks) {
+            if (hook.module != fill.module) continue;
+            const uint32_t first = hook.rel32 - 1, end = hook.rel32 + 4;   // E8 and rel32
+            const bool beside = fill.offset < end + kBeside && first < fill.offset + fill.length() + kBeside;
+            if (!beside) continue;
+            const PatchRow* row = RowAt(PatchRows(), static_cast<GameModule>(hook.module), hook.rel32);
+            EXPECT_TRUE(row != nullptr && row->siteOffset() == fill.siteOffset())
+                << "module " << fill.module << std::hex << ": fill +0x" << fill.offset << " beside the hook at +0x"
+                << hook.rel32 << " but not in its site";
+        }
+    }
 }
 
 // ---- applying the table to zeroed images ----------------------------------------
@@ -307,6 +391,34 @@ TEST_F(PatchTableApplyTest, SitesWaitingForTheirHooksOrDataAreNotWritten) {
     EXPECT_GT(withheld, 0);
     EXPECT_GT(written, 0);
     EXPECT_EQ(ReadDword(Base(kD2Common) + 0x6CFF3), Address(gLevelTypeBuffer));   // buffer L is ready from load
+}
+
+// While what a fill belongs to is pending (a hook not built, table B without
+// its handlers), the fill is not written; once it exists, it is.
+TEST_F(PatchTableApplyTest, FillsWaitForWhatTheyBelongTo) {
+    CompleteOwnData();
+    PrepareOwnPatchData();
+    const std::vector<PatchRow> built = RowsWithEveryHookBuilt();
+    auto writes = [](const std::vector<PatchRecord>& table, GameModule module, uint32_t offset) {
+        for (const PatchRecord& record : table)
+            if (record.module == module && record.offset <= offset && offset < record.offset + (record.size ? record.size : 4))
+                return true;
+        return false;
+    };
+    for (const Belonging& b : kBelongings) {
+        SCOPED_TRACE(::testing::Message() << "module " << b.module << std::hex << " fill +0x" << b.fill);
+        EXPECT_TRUE(writes(BuildPatchTable(built), b.module, b.fill));
+
+        std::vector<PatchRow> pending = built;
+        for (PatchRow& row : pending)
+            if (row.module == b.module && row.offset == b.owner && IsHook(row.kind)) row.target = kNotBuiltYet;
+        const uint32_t savedHandler = gControlsScreenTables.menu[0].handler;
+        gControlsScreenTables.menu[0].handler = 0;   // table B incomplete
+        const std::vector<PatchRecord> table = BuildPatchTable(pending);
+        gControlsScreenTables.menu[0].handler = savedHandler;
+        EXPECT_FALSE(writes(table, b.module, b.fill));
+        EXPECT_FALSE(writes(table, b.module, b.owner));
+    }
 }
 
 // Every hook that exists reaches its target: a rel32 lands on it (after an E8
