@@ -376,7 +376,7 @@ MRVN_THUNK(D2COMMON_GetUnitDistanceToPoint,         D2COMMON,    -10080,   0,   
 MRVN_THUNK(D2COMMON_PlaceItemInInventory,           D2COMMON,    -10133,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t grid, int32_t value4, int32_t page, int32_t value6, int32_t value7))) // not confirmed against the host: grid and page as the stash passes them
 MRVN_THUNK(D2COMMON_SetSkillFlags,                  D2COMMON,    -10137,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, uint32_t flags))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_RefreshUnit,                    D2COMMON,    -10158,   0,        TYPED(void MRVN_STDCALL(Unit* unit)))
-MRVN_THUNK(D2COMMON_GetQuestFlag,                   D2COMMON,    -10174,   -10156,   TYPED(int32_t MRVN_STDCALL(void* questRecord, int32_t flag)))
+MRVN_THUNK(D2COMMON_GetQuestFlag,                   D2COMMON,    -10174,   -10156,   TYPED(int32_t MRVN_STDCALL(void* questRecord, int32_t quest, int32_t flag)))
 MRVN_THUNK(D2COMMON_SetStatListStat,                D2COMMON,    -10188,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_GetStatListByFlags,             D2COMMON,    -10195,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags)))
 MRVN_THUNK(D2COMMON_CheckItemFlag,                  D2COMMON,    -10202,   0,        UNTYPED)

@@ -58,11 +58,21 @@ Unit* FindGameUnit(GameInstance* game, int32_t id, int32_t type) {
 }
 
 namespace {
-// The owner a unit names, or null: monsters through their AI control record,
-// missiles launched by a unit through their owner fields.
+// The owner reference of a monster's AI control record, or null when the
+// record says the monster is not owned (its id and type may be stale then).
+const MonsterAiControl* OwnerReference(Unit* unit) {
+    MonsterData* data = MonsterDataOf(unit);
+    if (data == nullptr || data->aiControl == nullptr || data->aiControl->hasOwner == 0) return nullptr;
+    return data->aiControl;
+}
+
+// The owner a unit names, or null: owned monsters through their AI control
+// record, missiles launched by a unit through their owner fields.
 Unit* NamedOwner(Unit* unit) {
-    if (MonsterData* data = MonsterDataOf(unit); data != nullptr && data->aiControl != nullptr)
-        return FindGameUnit(unit->game, data->aiControl->ownerId, data->aiControl->ownerType);
+    if (MonsterDataOf(unit) != nullptr) {
+        const MonsterAiControl* reference = OwnerReference(unit);
+        return reference ? FindGameUnit(unit->game, reference->ownerId, reference->ownerType) : nullptr;
+    }
     if (unit->type == kUnitMissile && (unit->flags2 & kUnitFlag2LaunchedByUnit) != 0)
         return FindGameUnit(unit->game, unit->ownerId, unit->ownerType);
     return nullptr;
@@ -75,12 +85,9 @@ Unit* GetOwnerUnit(Unit* unit, bool followToPlayer) {
     if (unit->game == nullptr) return nullptr;
     Unit* owner = NamedOwner(unit);
     if (owner == nullptr) return unit;
-    if (followToPlayer && owner->type == kUnitMonster && owner->game != nullptr) {
-        MonsterData* data = MonsterDataOf(owner);
-        if (data != nullptr && data->aiControl != nullptr)
-            if (Unit* second = FindGameUnit(owner->game, data->aiControl->ownerId, data->aiControl->ownerType))
-                return second;
-    }
+    if (followToPlayer && owner->type == kUnitMonster && owner->game != nullptr)
+        if (const MonsterAiControl* reference = OwnerReference(owner))
+            if (Unit* second = FindGameUnit(owner->game, reference->ownerId, reference->ownerType)) return second;
     return owner;
 }
 
@@ -169,7 +176,9 @@ bool IsQuestStateSet(GameInstance* game, Unit* player, int32_t kind) {
     if (record == nullptr) return false;
     if (kind == 0) return true;
     if (kind < 1 || kind > 4) return false;
-    return D2COMMON_GetQuestFlag(record, kQuestFlags[kind - 1]) != 0;
+    // Flag 0 of the quest, as the other callers that test "quest flag N" pass
+    // it; not confirmed against the host.
+    return D2COMMON_GetQuestFlag(record, kQuestFlags[kind - 1], 0) != 0;
 }
 
 UnitSkill* FindUnitSkillById(Unit* unit, int32_t skillId) {
@@ -188,7 +197,8 @@ int32_t EvaluateUnitSkillCalc(Unit* unit, int32_t skillId) {
 }
 
 int32_t GetClassSkillIndex(Unit* unit, int32_t skillId) {
-    if (unit == nullptr) return -1;
+    // Only lists 0 to 6 belong to a character class; the lists after them do not.
+    if (unit == nullptr || unit->classId < 0 || unit->classId >= kCharacterClassSkillLists) return -1;
     const auto list = ClassSkillList(unit->classId);
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == skillId) return static_cast<int32_t>(i);

@@ -14,6 +14,7 @@ namespace mrvn {
 
 inline constexpr int kHeaderSetCount = 32;      // sets 1..32; there is no set 8
 inline constexpr int kClassSkillLists = 9;      // table 33
+inline constexpr int kCharacterClassSkillLists = 7;   // lists 0..6 of table 33, by character class
 inline constexpr int kLevelGroups = 38;         // tables 34 and 35, groups 0..37
 
 // The members of header set n in ascending order (set 7: its stored order);

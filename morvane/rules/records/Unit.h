@@ -88,8 +88,8 @@ MRVN_HOST_RECORD(Unit, kUnitSize, MRVN_UNIT_ROWS)
 #define MRVN_PATH_ROWS(X)                   \
     X(x, 0x02, uint16_t)                    \
     X(y, 0x06, uint16_t)                    \
-    X(targetX, 0x10, uint16_t)              \
-    X(targetY, 0x12, uint16_t)              \
+    X(targetX, 0x10, int16_t)               \
+    X(targetY, 0x12, int16_t)               \
     X(room, 0x1C, Room*)                    \
     X(sizeValue, 0x44, int32_t)             \
     X(clientStartValue, 0x58, int32_t)      \

@@ -353,8 +353,10 @@ TEST_F(GameHelpers, OwnersOfMonstersAndMissiles) {
     Unit* lone = world().AddMonster(291);
     lone->typeData = world().Allocate(kMonsterDataSize);   // no AI control record
 
+    MonsterDataOf(golem)->aiControl->hasOwner = 1;
     MonsterDataOf(golem)->aiControl->ownerId = alice->unitId;
     MonsterDataOf(golem)->aiControl->ownerType = kUnitPlayer;
+    MonsterDataOf(minion)->aiControl->hasOwner = 1;
     MonsterDataOf(minion)->aiControl->ownerId = golem->unitId;
     MonsterDataOf(minion)->aiControl->ownerType = kUnitMonster;
 
@@ -363,6 +365,15 @@ TEST_F(GameHelpers, OwnersOfMonstersAndMissiles) {
     EXPECT_EQ(GetOwnerUnit(minion, false), golem);
     EXPECT_EQ(GetOwnerUnit(minion, true), alice);
     EXPECT_EQ(GetOwnerUnit(lone, true), lone);      // ownerless: itself, not null
+
+    // A stale owner reference counts only while the owned flag is set.
+    MonsterDataOf(golem)->aiControl->hasOwner = 0;
+    EXPECT_EQ(GetOwnerUnit(golem, false), golem);
+    EXPECT_EQ(GetOwnerUnit(minion, true), golem);    // the second owner is not owned any more
+    MonsterDataOf(golem)->aiControl->hasOwner = 1;
+    MonsterDataOf(minion)->aiControl->hasOwner = 0;
+    EXPECT_EQ(GetOwnerUnit(minion, true), minion);
+    MonsterDataOf(minion)->aiControl->hasOwner = 1;
     MonsterDataOf(golem)->aiControl->ownerId = 999;   // an owner that is gone
     EXPECT_EQ(GetOwnerUnit(golem, true), golem);
     EXPECT_EQ(GetOwnerUnit(minion, true), golem);    // the second owner is not found
@@ -497,8 +508,9 @@ TEST_F(GameHelpers, QuestStatesByDifficulty) {
     Unit* alice = world().AddPlayer("Alice");
     void* nightmare = world().Allocate(0x60);
     PlayerDataOf(alice)->questRecords[1] = nightmare;
-    MRVN_STAND_IN(world(), D2COMMON_GetQuestFlag, [&](void* record, int32_t flag) {
-        return record == nightmare && (flag == 15 || flag == 28) ? 1 : 0;
+    // The host routine takes the record, the quest and the flag, and removes all three.
+    auto& questFlag = MRVN_STAND_IN(world(), D2COMMON_GetQuestFlag, [&](void* record, int32_t quest, int32_t flag) {
+        return record == nightmare && (quest == 15 || quest == 28) && flag == 0 ? 1 : 0;
     });
     GameInstance* game = world().game();
     game->difficulty = 0;
@@ -506,6 +518,7 @@ TEST_F(GameHelpers, QuestStatesByDifficulty) {
     game->difficulty = 1;
     const std::pair<int32_t, bool> kinds[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, true}, {5, false}, {-1, false}};
     for (auto [kind, set] : kinds) EXPECT_EQ(IsQuestStateSet(game, alice, kind), set) << kind;
+    EXPECT_EQ(questFlag.last(), (std::vector<uint32_t>{ToWord(nightmare), 28u, 0u}));
     game->difficulty = 3;   // no such record slot
     EXPECT_FALSE(IsQuestStateSet(game, alice, 0));
 }
@@ -537,6 +550,18 @@ TEST_F(GameHelpers, ClassSkillsSummonSlotsAndDropFlags) {
     EXPECT_EQ(GetClassSkillIndex(amazon, list[3]), 3);
     EXPECT_EQ(GetClassSkillIndex(amazon, -5), -1);
     EXPECT_EQ(GetClassSkillIndex(nullptr, list[0]), -1);
+    // Classes 0..6 find their own list; class ids 7 and 8 would index the two
+    // lists of item rolls, which are no class's skills.
+    struct ClassCase { int32_t classId; int32_t skill; int32_t index; };
+    const ClassCase classes[] = {
+        {6, ClassSkillList(6)[2], 2},  {6, ClassSkillList(5)[2], -1},
+        {7, ClassSkillList(7)[0], -1}, {7, ClassSkillList(7)[4], -1},
+        {8, ClassSkillList(8)[0], -1}, {-1, ClassSkillList(0)[0], -1},
+    };
+    for (const ClassCase& c : classes) {
+        amazon->classId = c.classId;
+        EXPECT_EQ(GetClassSkillIndex(amazon, c.skill), c.index) << "class " << c.classId << " skill " << c.skill;
+    }
 
     const std::pair<int32_t, int32_t> slots[] = {{70, 1}, {80, 2}, {32, 4}, {227, 8}, {246, 12}, {279, 18}, {71, 0}};
     for (auto [skill, slot] : slots) {

@@ -104,6 +104,19 @@ TEST(HostRecords, UnitPathStatListAndEvents) {
     EXPECT_EQ(sizeof(StatEntry), 8u);
 }
 
+// The path's target point is signed; its position is not.
+TEST(HostRecords, PathTargetIsSignedAndPositionUnsigned) {
+    alignas(4) uint8_t bytes[0x60];
+    std::memset(bytes, 0xFF, sizeof bytes);
+    const Path* path = reinterpret_cast<const Path*>(bytes);
+    struct Case { const char* name; int64_t value; int64_t expected; };
+    const Case cases[] = {
+        {"target x", path->targetX, -1}, {"target y", path->targetY, -1},
+        {"x", path->x, 0xFFFF},          {"y", path->y, 0xFFFF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
+}
+
 TEST(HostRecords, PlayerDataOnBothSides) {
     CheckFields({
         FIELD(PlayerData, name[0], 0x000, 1), FIELD(PlayerData, name[15], 0x00F, 1),
