@@ -10,6 +10,7 @@
 #include <string>
 
 #include "morvane/binding/CallingConventions.h"
+#include "morvane/core/TextFile.h"
 #include "morvane/rules/records/HostRecords.h"
 
 namespace mrvn {
@@ -140,9 +141,7 @@ bool SendUnitSound(ClientRecord* client, int16_t soundId, Unit* unit);
 void PlaySoundToPlayers(GameInstance* game, int16_t soundId, Unit* unit, int32_t level);
 int32_t BroadcastUnitToClients(Unit* unit, GameInstance* game);
 
-// ---- text files (the chat log) ---------------------------------------------------------
-void AppendTextFileLine(const std::string& path, const std::wstring& line);
-void ClearTextFile(const std::string& path);
+// ---- text files (the chat log): AppendTextFileLine, ClearTextFile ------------------------
 
 // ---- hooks reached by the host ---------------------------------------------------------
 bool IsStateIdInList148(int32_t id);

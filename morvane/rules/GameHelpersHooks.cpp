@@ -1,9 +1,4 @@
-// Small answers the host asks through patched calls (inbound bridges), and
-// the chat log's text files.
-#include <clocale>
-#include <fstream>
-#include <locale>
-
+// Small answers the host asks through patched calls (inbound bridges).
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -13,22 +8,6 @@ bool IsStateIdInList148(int32_t id) {
 }
 bool IsStateIdInList150(int32_t id) { return id == 150 || id == 198 || id == 252 || id == 515 || id == 367; }
 int32_t CompareWith253(int32_t value) { return value == 253 ? 0 : value < 254 ? -1 : 1; }
-
-namespace {
-void UseUserLocale() { std::setlocale(LC_ALL, ""); }
-}  // namespace
-
-void AppendTextFileLine(const std::string& path, const std::wstring& line) {
-    UseUserLocale();
-    std::wofstream out(path, std::ios::app);
-    out << line << L'\n';
-    out.flush();
-}
-
-void ClearTextFile(const std::string& path) {
-    UseUserLocale();
-    std::wofstream out(path, std::ios::trunc);
-}
 
 }  // namespace mrvn
 

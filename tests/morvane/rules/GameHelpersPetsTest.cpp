@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
@@ -246,20 +243,6 @@ TEST_F(GameHelperPets, DamageHandedToTheHostIsCaptured) {
     EXPECT_EQ(world().damageCalls()[0].bytes[9], 12);
 }
 
-TEST(GameHelperFiles, AppendAndClear) {
-    namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / ("mrvn-chat-" + std::to_string(::getpid()) + ".txt");
-    fs::remove(file);
-    AppendTextFileLine(file.string(), L"first");
-    AppendTextFileLine(file.string(), L"second line");
-    std::ifstream in(file);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "first\nsecond line\n");
-    ClearTextFile(file.string());
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(fs::file_size(file), 0u);
-    fs::remove(file);
-}
 
 }  // namespace
 }  // namespace mrvn
