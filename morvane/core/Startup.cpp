@@ -27,6 +27,15 @@ constexpr uint32_t kTickCounterLimit = 1000000;
 
 void* GameWindow() { return HostCall<GetWindowHandleFn>(D2GFX_GetWindowHandle)(); }
 
+// Waits until `milliseconds` have passed by the clock. The system's sleep
+// alone is not enough: under Wine a sleep of a thread of ours was seen to
+// return after 0 to 35 ms instead of 50, so it is repeated for what is left.
+void WaitMilliseconds(uint32_t milliseconds) {
+    const uint64_t end = plat::TickCount64() + milliseconds;
+    for (uint64_t now = plat::TickCount64(); now < end; now = plat::TickCount64())
+        plat::SleepMilliseconds(static_cast<uint32_t>(end - now));
+}
+
 void StartThreadOrDie(plat::ThreadBody body, const char* failure) {
     if (!plat::StartDetachedThread(body, nullptr)) FatalError(failure);
 }
@@ -84,7 +93,7 @@ void ResetRenderSetting() {
 
 void InstallWindowProcWhenReady(void*) {
     try {
-        while (GameWindow() == nullptr) plat::SleepMilliseconds(kWindowPollMilliseconds);
+        while (GameWindow() == nullptr) WaitMilliseconds(kWindowPollMilliseconds);
         // The old procedure is stored first: the new one forwards to it from its first message on.
         gOriginalWndProc = plat::GetWindowProcedure(GameWindow());
         plat::SetWindowProcedure(GameWindow(), reinterpret_cast<uintptr_t>(&ModWindowProc));
@@ -99,7 +108,7 @@ uint32_t RunClientTickOnce(uint32_t counter) {
     } catch (...) {
         // One failing tick must not end the tick thread.
     }
-    plat::SleepMilliseconds(kTickMilliseconds);
+    WaitMilliseconds(kTickMilliseconds);
     return counter + 1 == kTickCounterLimit ? 0 : counter + 1;
 }
 

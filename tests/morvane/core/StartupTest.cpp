@@ -1,7 +1,9 @@
 #include "morvane/core/Startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Installers.h"
@@ -162,6 +164,37 @@ TEST_F(StartupTest, WindowHookWaitsForALateWindowThenSubclassesIt) {
     EXPECT_EQ(getWindow.calls().size(), 6u);   // three misses, one hit, once more for each window call
     EXPECT_EQ(JournalLinesStartingWith({"GetWindowProcedure", "SetWindowProcedure"}),
               (std::vector<std::string>{"GetWindowProcedure", "SetWindowProcedure", "GetWindowProcedure"}));
+}
+
+// Under Wine a sleep of one of our threads was seen to end after 0 to 35 ms
+// instead of 50: the poll and the tick keep their intervals by the clock.
+TEST_F(StartupTest, PollAndTickKeepTheirIntervalsWhenASleepEndsEarly) {
+    sim::SetTime(0, 1000);
+    sim::SetSleepHook([](uint32_t milliseconds) {
+        const uint64_t now = plat::TickCount64();   // the sleep has moved the clock on by all of it
+        sim::SetTime(0, now - milliseconds + std::min<uint32_t>(milliseconds, 20));
+    });
+    sim::AddModule("D2GFX.dll", 0x1000);
+    void* window = sim::CreateFakeWindow(0xABCD);
+    std::vector<uint64_t> asks;
+    sim::Recorder getWindow;
+    getWindow.setHandler([&](const sim::RecordedCall&) {
+        asks.push_back(plat::TickCount64());
+        return asks.size() <= 4 ? 0u : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    });
+    sim::SetExport("D2GFX.dll", 10048, getWindow.entry());
+    mrvn::gOriginalWndProc = 0;
+
+    mrvn::InstallWindowProcWhenReady(nullptr);
+
+    ASSERT_GE(asks.size(), 5u);
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(asks[i] - asks[i - 1], 50u) << "ask " << i;
+    EXPECT_EQ(mrvn::gOriginalWndProc, 0xABCDu);
+
+    mrvn::gClientTick = nullptr;
+    const uint64_t before = plat::TickCount64();
+    mrvn::RunClientTickOnce(0);
+    EXPECT_EQ(plat::TickCount64() - before, 40u);
 }
 
 namespace {

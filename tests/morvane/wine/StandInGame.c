@@ -1,8 +1,40 @@
 /* The stand-in Game.exe for the Wine start-up test: file version 1.0.13.60,
  * loads the real Morvane.dll as the bootstrap loader would, then reports what
- * start-up left behind and ends with its own exit code. */
+ * start-up left behind and ends with its own exit code. With the argument
+ * "window-asks" it reports instead how Morvane's window-hook thread asks for
+ * the game's window while there is none (D2GFX.dll always answers 0). */
 #include <windows.h>
 #include <stdio.h>
+#include <string.h>
+
+/* Waits for the window-hook thread's asks (at most 6 s), then judges their
+ * spacing: about 50 ms. GetTickCount moves in steps of about 16 ms under Wine. */
+static void PrintWindowAsks(void) {
+    typedef int(__cdecl * AsksFn)(DWORD*, int);
+    AsksFn asks = (AsksFn)GetProcAddress(GetModuleHandleA("D2GFX.dll"), "StandInWindowAsks");
+    DWORD times[16];
+    int count = 0;
+    for (int waited = 0; asks && waited < 6000; waited += 50) {
+        count = asks(times, 16);
+        if (count >= 8) break;
+        Sleep(50);
+    }
+    if (count > 16) count = 16;
+    if (count < 3) {
+        printf("window asked only %d times in 6 s\n", count);
+        return;
+    }
+    DWORD shortest = 0xFFFFFFFF;
+    for (int i = 1; i < count; ++i)
+        if (times[i] - times[i - 1] < shortest) shortest = times[i] - times[i - 1];
+    DWORD mean = (times[count - 1] - times[0]) / (DWORD)(count - 1);
+    if (shortest < 30 || mean < 40)
+        printf("window asked too often: %d asks, shortest gap %lu ms, mean gap %lu ms\n", count, shortest, mean);
+    else if (mean > 150)
+        printf("window asked only every %lu ms on average\n", mean);
+    else
+        printf("window asked at least 3 times, about 50 ms apart\n");
+}
 
 static void PrintSite(const char* module, DWORD offset, int count) {
     const unsigned char* base = (const unsigned char*)GetModuleHandleA(module);
@@ -11,12 +43,18 @@ static void PrintSite(const char* module, DWORD offset, int count) {
     printf("\n");
 }
 
-int main(void) {
+int main(int argc, char** argv) {
     HMODULE morvane = LoadLibraryA("Morvane.dll");
     printf("morvane %s\n", morvane ? "loaded" : "failed");
     if (!morvane) {
         fflush(stdout);
         return 3;
+    }
+    if (argc > 1 && strcmp(argv[1], "window-asks") == 0) {
+        PrintWindowAsks();
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 42);
+        return 42;
     }
     DWORD logs = GetFileAttributesA("mrvnlogs");
     printf("mrvnlogs %s\n", logs != INVALID_FILE_ATTRIBUTES && (logs & FILE_ATTRIBUTE_DIRECTORY) ? "folder" : "missing");

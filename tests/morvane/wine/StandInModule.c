@@ -38,6 +38,28 @@ __attribute__((unused)) static void PlaceJump(HMODULE module, DWORD offset, cons
 
 static int gStoredRender = 1;
 
+#ifdef STANDIN_WINDOW_HANDLE
+/* D2Gfx ordinal 10048: the game's window, not there yet (0). The time of
+ * each ask is recorded for the stand-in game to judge. */
+#define STANDIN_MAX_ASKS 1024
+static volatile LONG gAskCount;
+static DWORD gAskTimes[STANDIN_MAX_ASKS];
+
+void* __stdcall StandInWindowHandle(void) {
+    LONG n = gAskCount;   /* one thread asks: the time is in place before the count shows it */
+    if (n < STANDIN_MAX_ASKS) gAskTimes[n] = GetTickCount();
+    InterlockedIncrement(&gAskCount);
+    return NULL;
+}
+
+/* The asks so far: their count, and the times (GetTickCount) of up to `max`. */
+int __cdecl StandInWindowAsks(DWORD* times, int max) {
+    int count = (int)gAskCount;
+    for (int i = 0; i < count && i < max && i < STANDIN_MAX_ASKS; ++i) times[i] = gAskTimes[i];
+    return count;
+}
+#endif
+
 /* D2Win+0x7E60: priority in eax, five stack arguments, removed by the routine. */
 __attribute__((stdcall, regparm(1))) void* LoadArchive(int priority, const char* module, const char* file,
                                                         const char* name, int a4, int a5) {

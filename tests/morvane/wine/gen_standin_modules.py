@@ -15,6 +15,8 @@ PATCHED_IMAGE_SIZES = {
     "D2MCPCLIENT": 0x10000, "D2WIN": 0x20000, "D2MULTI": 0x20000, "D2LAUNCH": 0x20000,
     "BNCLIENT": 0x20000, "D2SOUND": 0x10000, "FOG": 0x20000, "D2GFX": 0x10000,
 }
+# Ordinals answered by a routine of their own instead of StandInExport.
+OWN_ROUTINES = {("D2GFX", 10048): "StandInWindowHandle@0"}
 ROW = re.compile(r"^MRVN_(?:THUNK|CELL)\s*\(\s*(\w+)\s*,\s*(\w+)\s*,\s*(-?(?:0x[0-9A-Fa-f]+|\d+))\s*,\s*(-?(?:0x[0-9A-Fa-f]+|\d+))")
 
 
@@ -47,7 +49,10 @@ def main():
         with open(os.path.join(out, f"{module}.def"), "w") as definition:
             definition.write(f"LIBRARY {module}.dll\nEXPORTS\n")
             for ordinal in sorted(ordinals[module]):
-                definition.write(f"    Ordinal{ordinal} = StandInExport@0 @{ordinal} NONAME\n")
+                routine = OWN_ROUTINES.get((module, ordinal), "StandInExport@0")
+                definition.write(f"    Ordinal{ordinal} = {routine} @{ordinal} NONAME\n")
+            if module == "D2GFX":
+                definition.write("    StandInWindowAsks\n")
     with open(os.path.join(out, "modules.txt"), "w") as listing:
         listing.write(";".join(sorted(ordinals)))
 

@@ -9,7 +9,7 @@ game=$build/tests/morvane/wine/game
 failures=0
 fail() { echo "morvane start-up under Wine: $*" >&2; failures=$((failures + 1)); }
 
-rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs" "$game/standin-trace.txt"
+rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs" "$game/standin-trace.txt" "$game/text-file-probe.txt"
 
 expected_output='morvane loaded
 mrvnlogs folder
@@ -41,6 +41,30 @@ golden=$root/tests/morvane/core/data/Morvane.default.json
 for file in Morvane.json Morvane.json.bak; do
   cmp -s "$golden" "$game/$file" || fail "$file does not hold the default tree"
 done
+
+# The window-hook thread asks for the game's window about every 50 ms while
+# there is none. Wine here sometimes stalls or ends a program's threads under
+# load; a run that ends that way or whose thread asked fewer than three times
+# says nothing about the interval and is tried again (three runs at most).
+# Asks that come too close together fail at once.
+window_ok='window asked at least 3 times, about 50 ms apart'
+for attempt in 1 2 3; do
+  window=$(bash "$root/scripts/wine-run.sh" "$game/Game.exe" window-asks 2>>"$game/wine.log" | tr -d '\r' | grep '^window ') || true
+  case "$window" in
+    "$window_ok" | "window asked too often"*) break ;;
+  esac
+  echo "morvane start-up under Wine: window poll run $attempt said nothing about the interval (${window:-no verdict}); again" >&2
+done
+[ "$window" = "$window_ok" ] || fail "the window poll: ${window:-no verdict}"
+
+# Text files in code page 1252 on the Windows build, the locale untouched.
+expected_text='locale C
+bytes 63 61 66 E9 20 80 35 0D 0A 3F 3F 3F 3F 3F 3F 20 3F 21 0D 0A'
+text=$(bash "$root/scripts/wine-run.sh" "$game/TextFileProbe.exe" 2>>"$game/wine.log" | tr -d '\r') || true
+if [ "$text" != "$expected_text" ]; then
+  fail "the text-file probe wrote something else"
+  diff <(printf '%s\n' "$expected_text") <(printf '%s\n' "$text") >&2 || true
+fi
 
 if [ $failures = 0 ]; then
   echo "morvane start-up under Wine: ok"
