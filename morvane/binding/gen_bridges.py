@@ -420,7 +420,10 @@ def gen_asm_cpp(t, outs, ins, redirects):
         lines += redirect_asm(t, r)
     c = [HEADER, '#include "morvane/binding/Bridges.h"', "",
          "alignas(16) uint8_t MrvnRelocatedClientArray[" + str(RELOCATED_ARRAY_BYTES) + "];",
-          "alignas(16) uint32_t MrvnRelocatedClientSpare;", "", asm_block(lines)]
+          "// Initialised data, apart from the array (zero-filled data): an index",
+          "// one past the array can never land on the spare by accident.",
+          "alignas(16) __attribute__((section(\".data\"))) uint32_t MrvnRelocatedClientSpare = 0;", "",
+          asm_block(lines)]
     return "\n".join(c)
 
 

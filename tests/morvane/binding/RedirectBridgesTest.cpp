@@ -78,6 +78,9 @@ TEST_F(RedirectBridges, EachSiteAddressesTheRelocatedArray) {
         {0x7A522, 5, Index::Eax, kEsi, -1, 0, 0},
     };
     ASSERT_EQ(std::size(cases), static_cast<size_t>(kRedirectCount));
+    // Were the spare the address one past the array, a bound that let that
+    // index through would look right.
+    ASSERT_NE(SpareAddress(), SlotAddress(kRelocatedLastIndex + 1));
     // Index 0 is byte 4 of the array; 249,998 is its last entry; past it the
     // bridge points at a spare entry rather than past the array.
     const uint32_t indices[] = {0, 1234, kRelocatedLastIndex, kRelocatedLastIndex + 1, 0xFFFFFFFFu};
