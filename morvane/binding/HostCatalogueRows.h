@@ -626,7 +626,7 @@ MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,   
 MRVN_THUNK(D2COMMON_Ord11132,                       D2COMMON,    -11132,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11133,                       D2COMMON,    -11133,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, Unit** occupant, int32_t* spare, int32_t page))) // not confirmed against the host: 1 when the footprint at the cell holds no item; the occupant is the item at the cell
 MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        UNTYPED)

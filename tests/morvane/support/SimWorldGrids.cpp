@@ -151,6 +151,25 @@ void World::InstallGridDefaults() {
                       return 1;
                   });
     MRVN_STAND_IN(*this, D2COMMON_Ord10646, [this](Inventory*, Unit* item) { TakeFromGrid(item); });
+    // Whether the item's footprint at the cell holds no item (the item itself
+    // counts), with the item at the cell as the occupant and no spare.
+    MRVN_STAND_IN(*this, D2COMMON_Ord11148,
+                  [this](Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t code, Unit** occupant,
+                         int32_t* spare) -> int32_t {
+                      InventoryGrid* grid = inventory ? Grid(inventory, code) : nullptr;
+                      Unit* at = grid && x >= 0 && y >= 0 && x < grid->width && y < grid->height
+                                     ? grid->cells[y * grid->width + x]
+                                     : nullptr;
+                      if (occupant != nullptr) *occupant = at;
+                      if (spare != nullptr) *spare = 0;
+                      if (!Fits(grid, item, x, y)) return 0;
+                      int32_t width = 1, height = 1;
+                      Footprint(*this, item, &width, &height);
+                      for (int32_t row = y; row < y + height; ++row)
+                          for (int32_t column = x; column < x + width; ++column)
+                              if (grid->cells[row * grid->width + column] != nullptr) return 0;
+                      return 1;
+                  });
     MRVN_STAND_IN(*this, D2COMMON_SetItemInvPage, [](Unit* item, int32_t page) {
         if (ItemData* data = ItemDataOf(item)) data->storagePage = static_cast<uint8_t>(page);
     });

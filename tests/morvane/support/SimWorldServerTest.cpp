@@ -376,6 +376,24 @@ TEST_F(SimWorldServer, AnItemPlacedOnAStashPageIsFoundWhereItWasMoved) {
     EXPECT_EQ(armour->path->staticY, 13);
     EXPECT_EQ(world().GridCodeOf(armour), kStoreGrid);
 
+    // The cell check: free, under another item, under the item itself, past the edge.
+    struct CellCase {
+        Unit* item;
+        int32_t x, y;
+        int32_t free;
+        Unit* occupant;
+    };
+    for (const CellCase& c : {CellCase{gem, 11, 13, 1, nullptr}, CellCase{gem, 13, 14, 0, armour},
+                              CellCase{armour, 12, 13, 0, armour}, CellCase{armour, 11, 13, 0, nullptr},
+                              CellCase{armour, 19, 0, 0, nullptr}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        Unit* occupant = gem;
+        int32_t spare = 7;
+        EXPECT_EQ(D2COMMON_Ord11148(inventory, c.item, c.x, c.y, kStoreGrid, &occupant, &spare, kStorePage), c.free);
+        EXPECT_EQ(occupant, c.occupant);
+        EXPECT_EQ(spare, 0);
+    }
+
     // Anywhere: the first position that fits, row by row.
     Unit* ring = world().AddItem("rin ");
     EXPECT_EQ(D2COMMON_PlaceItemInInventory(inventory, ring, kStashGrid, 0, kStashPage, 0, 0), 1);
