@@ -1,0 +1,80 @@
+// The test program's own allocation functions: they count, per thread, and
+// hand the work to the C library's own allocator.
+#include "tests/morvane/support/AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+// Plain data: no constructor runs, so counting works from the first
+// allocation of the program, before any static initialiser.
+thread_local std::size_t tAllocations = 0;
+
+void* CountedNew(std::size_t size) {
+    ++tAllocations;
+    void* block = __libc_malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void* CountedNewNoThrow(std::size_t size) noexcept {
+    ++tAllocations;
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+
+void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
+    ++tAllocations;
+    void* block = nullptr;
+    std::size_t alignment = static_cast<std::size_t>(align);
+    if (alignment < sizeof(void*)) alignment = sizeof(void*);
+    if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) throw std::bad_alloc();
+    return block;
+}
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+    ++tAllocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    ++tAllocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) {
+    ++tAllocations;
+    return __libc_realloc(block, size);
+}
+void free(void* block) { __libc_free(block); }
+}
+
+void* operator new(std::size_t size) { return CountedNew(size); }
+void* operator new[](std::size_t size) { return CountedNew(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedNewNoThrow(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedNewNoThrow(size); }
+void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedNew(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedNew(size, align); }
+void operator delete(void* block) noexcept { __libc_free(block); }
+void operator delete[](void* block) noexcept { __libc_free(block); }
+void operator delete(void* block, std::size_t) noexcept { __libc_free(block); }
+void operator delete[](void* block, std::size_t) noexcept { __libc_free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { free(block); }
+
+namespace mrvn::testing {
+
+AllocationScope::AllocationScope() : start_(tAllocations) {}
+AllocationScope::~AllocationScope() = default;
+std::size_t AllocationScope::count() const { return tAllocations - start_; }
+std::size_t AllocationsOnThisThread() { return tAllocations; }
+
+}  // namespace mrvn::testing
