@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "morvane/binding/Accessor.h"
-#include "morvane/binding/CallingConventions.h"
+#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/ResolverModules.h"
-#include "morvane/rules/records/Forward.h"   // the host records that typed rows name
+#include "morvane/binding/records/Forward.h"   // the host records that typed rows name
 
 #define MRVN_THUNK_TYPE_UNTYPED void()
 #define MRVN_THUNK_TYPE_TYPED(...) __VA_ARGS__

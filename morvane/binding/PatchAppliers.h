@@ -4,6 +4,7 @@
 #include <span>
 
 #include "morvane/binding/PatchRecords.h"
+#include "morvane/core/GameVersion.h"
 
 namespace mrvn {
 
@@ -15,10 +16,13 @@ namespace mrvn {
 int ApplyPatchTable(std::span<const PatchRecord> table);
 int ApplyBytePatchTable(std::span<const BytePatchRecord> table);
 
-// Start-up: the one main table (derived from its rows, PatchTable.h) and the
-// byte-string table, applied only on the game build whose offsets they hold;
-// on any other build nothing is written and 0 is returned.
-int ApplyPatchTable();
+// The game build whose offsets both tables hold (file version 1.0.13.60).
+constexpr GameVersion kPatchedGameVersion = 0;
+
+// Start-up: the byte-string table, applied only on the game build whose
+// offsets it holds; on any other build nothing is written and 0 is returned.
+// The main table's start-up entry is the top's (morvane/top/PatchTable.h),
+// since its rows name own functions of every layer.
 int ApplyBytePatchTable();
 
 }  // namespace mrvn

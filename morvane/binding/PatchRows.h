@@ -116,15 +116,9 @@ const void* Code(Fn* function) {
     return reinterpret_cast<const void*>(function);
 }
 
-// The one ordered main table, in application order.
-std::span<const PatchRow> PatchRows();
-
 // The records of the rows whose value can be had now, site by site, followed
 // by the end record. Runs after LoadGameModules (accessor values are host
 // addresses of loaded modules).
 std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows);
-
-// The main table as derived at start-up by ApplyPatchTable().
-extern std::vector<PatchRecord> gPatchTable;
 
 }  // namespace mrvn

@@ -1,6 +1,5 @@
 // Derives the 20-byte records of the main table from its rows, and applies
-// both tables at start-up.
-#include <exception>
+// the byte-string table at start-up.
 #include <optional>
 
 #include "morvane/binding/BytePatchTable.h"
@@ -11,12 +10,7 @@
 
 namespace mrvn {
 
-std::vector<PatchRecord> gPatchTable;
-
 namespace {
-
-// The game build whose offsets both tables hold (file version 1.0.13.60).
-constexpr GameVersion kPatchedGameVersion = 0;
 
 // The record of one row, or nothing while its value cannot be had.
 std::optional<PatchRecord> RecordOf(const PatchRow& row) {
@@ -74,17 +68,6 @@ std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows) {
     }
     table.push_back({kEndOfPatchTable, 0, 0, 0, 0});
     return table;
-}
-
-int ApplyPatchTable() {
-    if (GetGameVersion() != kPatchedGameVersion) return 0;
-    try {
-        PrepareOwnPatchData();
-        gPatchTable = BuildPatchTable(PatchRows());
-    } catch (const std::exception&) {
-        return 0;   // runs in the loader's attach: an allocation failure ends the walk, not the process
-    }
-    return ApplyPatchTable(gPatchTable);
 }
 
 int ApplyBytePatchTable() {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "morvane/binding/CallingConventions.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 

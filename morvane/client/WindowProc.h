@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/binding/CallingConventions.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "morvane/binding/CallingConventions.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "morvane/binding/CallingConventions.h"
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 #include "morvane/core/TextFile.h"
-#include "morvane/rules/records/HostRecords.h"
 
 namespace mrvn {
 

@@ -6,6 +6,7 @@
 #include "morvane/binding/BytePatchTable.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/PatchHostImages.h"

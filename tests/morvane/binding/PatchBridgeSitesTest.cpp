@@ -12,6 +12,7 @@
 #include "morvane/binding/BridgeRows.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/top/PatchTable.h"
 
 namespace mrvn {
 namespace {

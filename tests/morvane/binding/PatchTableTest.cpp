@@ -18,6 +18,7 @@
 #include "morvane/binding/BridgeRows.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/PatchHostImages.h"

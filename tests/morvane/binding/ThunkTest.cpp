@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "morvane/binding/CallingConventions.h"
+#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/ResolverModules.h"
 #include "morvane/binding/ThunkStub.h"
 #include "tests/morvane/binding/BindingTestSupport.h"

@@ -15,6 +15,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "simhost/SimHostTest.h"

@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/top/PatchTable.h"
 #include "morvane/rules/GameHelpers.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/WorldTest.h"

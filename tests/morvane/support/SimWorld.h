@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "morvane/rules/records/HostRecords.h"
+#include "morvane/binding/records/HostRecords.h"
 #include "tests/morvane/support/StandIn.h"
 
 namespace mrvn::testing {

@@ -1,0 +1,27 @@
+// Records and indexing of the host's function tables that the installers fill.
+#pragma once
+#include "morvane/binding/records/Forward.h"
+#include "morvane/binding/records/HostRecord.h"
+
+namespace mrvn {
+
+// What the host hands an object-operate function (in ecx).
+#define MRVN_OBJECT_OPERATE_RECORD_ROWS(X)     \
+    X(game, 0x00, GameInstance*)               \
+    X(object, 0x04, Unit*)                     \
+    X(player, 0x08, Unit*)                     \
+    X(classRecordIndex, 0x10, int32_t)
+MRVN_HOST_VIEW(ObjectOperateRecord, MRVN_OBJECT_OPERATE_RECORD_ROWS)
+
+// Host function tables hold 32-bit entries: entry n at table + 4 n.
+inline constexpr uint32_t kTableEntryBytes = 4;
+inline constexpr uint32_t TableEntryOffset(uint32_t entry) { return entry * kTableEntryBytes; }
+
+// The monster-modifier event table: six events per modifier id.
+inline constexpr uint32_t kMonsterModEvents = 6;
+inline constexpr uint32_t MonsterModEventEntry(uint32_t modifier, uint32_t eventKind) {
+    return modifier * kMonsterModEvents + eventKind;
+}
+static_assert(MonsterModEventEntry(17, 1) == 103 && TableEntryOffset(MonsterModEventEntry(17, 2)) == 0x1A0);
+
+}  // namespace mrvn

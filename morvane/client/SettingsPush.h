@@ -1,0 +1,42 @@
+// The client tells the server three of the player's settings (the chosen
+// auras, the damage-meter switch, the equipment lock) with the client message
+// 0x5C. The last value sent of each is kept in the local player's player data,
+// so a message goes out only when a value has changed since; the copies start
+// again with every new player unit.
+#pragma once
+#include <cstdint>
+
+#include "morvane/core/Settings.h"
+#include "morvane/binding/records/HostRecord.h"
+#include "morvane/binding/records/Unit.h"
+
+namespace mrvn {
+
+inline constexpr uint8_t kPlayerOptionRequestId = 0x5C;
+
+enum PlayerOptionKind : uint32_t {
+    kPlayerOptionAuras = 0,
+    kPlayerOptionDps = 1,
+    kPlayerOptionEquipmentLock = 2,
+};
+
+// Client to server, 9 bytes, packed.
+#define MRVN_PLAYER_OPTION_REQUEST_ROWS(X) \
+    X(id, 0x00, uint8_t)                   \
+    X(kind, 0x01, uint32_t)                \
+    X(value, 0x05, uint32_t)
+MRVN_HOST_RECORD(PlayerOptionRequest, 9, MRVN_PLAYER_OPTION_REQUEST_ROWS)
+
+// The mask of the aura settings that are switched on (non-zero).
+uint32_t ChosenAuraMask(const AuraSettings& auras);
+
+// Each sends its value for a player unit with player data when it differs from
+// the last one sent; anything else (null, another unit type) does nothing.
+void SendAuraFlags(Unit* player) noexcept;
+void SendDpsSetting(Unit* player) noexcept;
+void SendEquipmentLockSetting(Unit* player) noexcept;
+
+// All three for the host's local player unit (none: nothing happens).
+void PushSettingsToServer() noexcept;
+
+}  // namespace mrvn

@@ -1,3 +1,0 @@
-// Compiles every record's layout checks into each build (the DLL's and the
-// tests'), whether or not a rule of that build uses the record yet.
-#include "morvane/rules/records/HostRecords.h"
