@@ -37,7 +37,7 @@ names=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^
 [ "$forwarders" = "$expected_exports" ] || fail "forwarders differ:"$'\n'"$forwarders"
 [ "$entries" = 12 ] || fail "$entries export entries, not 12"
 [ "$names" = 12 ] || fail "$names exported names, not 12"
-printf '%s\n' "$exports" | grep -qE '^Name\s+[0-9a-f]+ MRVN_EXT\.dll$' || fail "the export directory does not name MRVN_EXT.dll"
+grep -qE '^Name\s+[0-9a-f]+ MRVN_EXT\.dll$' <<<"$exports" || fail "the export directory does not name MRVN_EXT.dll"
 
 # ---- imports: system libraries only ----
 imports=$(printf '%s\n' "$exports" | sed -n 's/^\s*DLL Name: //p')
