@@ -19,6 +19,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/rules/RecordAllocation.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/WorldTest.h"
