@@ -15,6 +15,7 @@
 #include "morvane/client/HotkeyHints.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
+#include "morvane/top/PatchTable.h"
 #include "tests/morvane/client/KeyTestSupport.h"
 
 namespace mrvn::testing {
