@@ -575,7 +575,7 @@ MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,   
 MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t code)))
 MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,        UNTYPED)
@@ -625,7 +625,7 @@ MRVN_THUNK(D2COMMON_Ord11129,                       D2COMMON,    -11129,   0,   
 MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11132,                       D2COMMON,    -11132,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11133,                       D2COMMON,    -11133,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* other, int32_t zero)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, Unit** occupant, int32_t* spare, int32_t page))) // not confirmed against the host: 1 when the footprint at the cell holds no item; the occupant is the item at the cell
 MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        UNTYPED)

@@ -20,6 +20,7 @@
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/RecordAllocation.h"
+#include "morvane/rules/TownAreaRules.h"
 
 namespace mrvn {
 namespace {
@@ -192,7 +193,10 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x742D1, 0x4C),
     NopFill(kD2Client, 0x74444, 6),
     ByteFill(kD2Client, 0x74A79, 0x01),
+    RetargetToOwn(kD2Client, 0x762DC, Code(&::IsUnitInTownAreaClient)),
+    RetargetToOwn(kD2Client, 0x76B7B, Code(&::IsUnitInTownAreaClient)),
     NopFill(kD2Client, 0x776CE, 6),
+    RetargetToOwn(kD2Client, 0x77774, Code(&::IsUnitInTownAreaClient)),
     CallOpener(kD2Client, 0x79CAA, 0x79CAA),
     NewCallToBridge(kD2Client, 0x79CAB, Code(&MrvnRedirect_D2Client_79CAB), 0x79CAA),
     NopFill(kD2Client, 0x79CAF, 3, 0x79CAA),
@@ -335,6 +339,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x252CD, 0x04),
     HostAddress(kD2Common, 0x25804, HostAddress_D2COMMON_Off252DB),
     NopFill(kD2Common, 0x26473, 2, 0x26473),
+    RetargetToOwn(kD2Common, 0x27029, Code(&::CheckItemAllowedHook)),
     NopFill(kD2Common, 0x2703B, 10, 0x2703B),
     ByteFill(kD2Common, 0x2704D, 0x50, 1, 0x2703B),
     ByteFill(kD2Common, 0x2704E, 0x53, 1, 0x2703B),
@@ -385,6 +390,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x3A74F, 0xCE, 1, 0x3A74F),
     NopFill(kD2Common, 0x3A750, 1, 0x3A74F),
     RetargetToOwn(kD2Common, 0x3A75B, kNotBuiltYet, 0x3A74F),  // AddStatToUnitListHook
+    RetargetToBridge(kD2Common, 0x52462, Code(&MrvnIn_IsSkillAllowedInTown)),
     CallOpener(kD2Common, 0x66800, 0x66800),
     NewCallToBridge(kD2Common, 0x66801, kNotBuiltYet, 0x66800),  // LinkUnitIntoRoomHook
     ByteFill(kD2Common, 0x66805, 0xC2, 1, 0x66800),
@@ -674,7 +680,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xA2107, 0x00, 1, 0xA2100),
     NopFill(kD2Game, 0xA2D94, 29),
     ByteFill(kD2Game, 0xA37B7, 0x06),
-    RetargetToOwn(kD2Game, 0xA4A4A, kNotBuiltYet, 0xA4A4A),  // IsUnitInTownHook
+    RetargetToOwn(kD2Game, 0xA4A4A, Code(&::IsUnitInTownHook), 0xA4A4A),
     NopFill(kD2Game, 0xA4A4E, 10, 0xA4A4A),
     ByteFill(kD2Game, 0xA5EEC, 0xEB),
     ByteFill(kD2Game, 0xA608D, 0xEB),
@@ -691,6 +697,10 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xAB99D, 0xEB),
     ByteFill(kD2Game, 0xABB48, 0xEB),
     ByteFill(kD2Game, 0xAC337, 0xEB),
+    RetargetToOwn(kD2Game, 0xB072A, Code(&::GetRoomOutsideTownArea)),
+    RetargetToOwn(kD2Game, 0xB11AA, Code(&::GetRoomOutsideTownArea)),
+    RetargetToBridge(kD2Game, 0xB143D, Code(&MrvnIn_IsUnitInTownAreaServer_Esi)),
+    RetargetToBridge(kD2Game, 0xB1DCE, Code(&MrvnIn_IsUnitInTownAreaServer_Esi)),
     ByteFill(kD2Game, 0xB1DF9, 0x80),
     ByteFill(kD2Game, 0xB695F, 0x51),
     CallOpener(kD2Game, 0xBD346, 0xBD346),
@@ -741,6 +751,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0xECA32, 0x2000C),
     BufferSize(kD2Game, 0xECA41, 0x20024),
     BufferSize(kD2Game, 0xECA51, 0x2000C),
+    RetargetToBridge(kD2Game, 0xF1147, Code(&MrvnIn_IsUnitInTownAreaServer_Edi)),
     ByteFill(kD2Game, 0xF181D, 0x33),
     ByteFill(kD2Game, 0xF42AE, 0xEB),
     ByteFill(kD2Game, 0xFB61C, 0x46),

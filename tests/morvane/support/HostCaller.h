@@ -46,6 +46,24 @@ inline uint8_t* WriteHostCallerAt(uint8_t* rel32, const std::vector<uint32_t>& v
     return WriteHostCaller(rel32 - 1 - 5 * values.size() - 2, values, callee);
 }
 
+// Caller code around a call that is already in host code (after the patch
+// tables ran, so the call's E8 and rel32 stay as the patch left them): push
+// each value (the last first), the call, then ret. The registers are the
+// caller's own, esi included; CallOutcome::bytesRemoved shows whether the
+// callee left the stack balanced (0).
+inline uint8_t* WrapHostCallAt(uint8_t* rel32, const std::vector<uint32_t>& values) {
+    uint8_t* code = rel32 - 1 - 5 * values.size();
+    uint8_t* p = code;
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        *p++ = 0x68;
+        std::memcpy(p, &*it, 4);
+        p += 4;
+    }
+    *p = 0xE8;
+    rel32[4] = 0xC3;
+    return code;
+}
+
 // Executable memory for callers that call into a host routine from outside it.
 class CallerPage {
 public:
