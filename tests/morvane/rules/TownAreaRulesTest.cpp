@@ -14,7 +14,9 @@
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TownAreaRules.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -270,6 +272,21 @@ TEST_F(TownAreaRulesTest, ASecondUniqueOfAKindIsRefused) {
     alone->path->staticY = 4;
     EXPECT_EQ(CheckItemAllowedHook(alone), 5) << "the item itself is not a second one";
     EXPECT_EQ(CheckItemAllowedHook(nullptr), 5);
+}
+
+// The client's and the server's rectangle tests run per room look-up; in the
+// rectangle they call no host routine (the world's stand-ins record each call,
+// so only paths without one are counted here).
+TEST_F(TownAreaRulesTest, RectangleTestsAllocateNothing) {
+    Unit* player = PlayerAt(166, 20820, 13070);
+    SetLocalPlayer(player);
+    Room* room = player->path->room;
+    testing::AllocationScope scope;
+    const int32_t client = IsUnitInTownAreaClient(room);
+    const int32_t server = IsUnitInTownAreaServer(room, player);
+    const size_t allocations = scope.count();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(client + server, 2);
 }
 
 // ---- the host's calls at the patched sites ----------------------------------------------
