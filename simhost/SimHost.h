@@ -139,6 +139,8 @@ const PrivilegeTrace& Privileges();
 
 // Windows: a fake window with a procedure slot.
 void* CreateFakeWindow(uintptr_t procedure);
+// The window's current procedure, read without a journal line (0 for an unknown window).
+uintptr_t WindowProcedureOf(void* window);
 
 // Threads: by default StartDetachedThread records the start and does not run it;
 // RunThreadsForReal(true) runs them on real detached threads.

@@ -212,6 +212,12 @@ void* CreateFakeWindow(uintptr_t procedure) {
     return reinterpret_cast<void*>(handle);
 }
 
+uintptr_t WindowProcedureOf(void* window) {
+    std::lock_guard guard(S().lock);
+    auto it = S().windows.find(reinterpret_cast<uintptr_t>(window));
+    return it == S().windows.end() ? 0 : it->second;
+}
+
 const std::vector<ThreadStart>& ThreadStarts() { return S().threadStarts; }
 void RunThreadsForReal(bool real) { std::lock_guard guard(S().lock); S().realThreads = real; }
 void FailThreadStarts(bool fail) { std::lock_guard guard(S().lock); S().failThreads = fail; }

@@ -28,9 +28,10 @@ MRVN_THUNK(D2CLIENT_GetSkillDescDamage,             D2CLIENT,    0x33240,  0,   
 MRVN_THUNK(D2CLIENT_GetMenuNpc,                     D2CLIENT,    0x46150,  0x790D0,  UNTYPED)
 MRVN_THUNK(D2CLIENT_InitMenuPage,                   D2CLIENT,    0x63E90,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_PrintGameMessage,               D2CLIENT,    0x7D850,  0x75EB0,  TYPED(void MRVN_FASTCALL(const char16_t* text, int colour)))
-MRVN_THUNK(D2CLIENT_GetPlayerUnit,                  D2CLIENT,    0xA4D60,  0x613C0,  UNTYPED)
+MRVN_THUNK(D2CLIENT_GetPlayerUnit,                  D2CLIENT,    0xA4D60,  0x613C0,  TYPED(Unit* MRVN_STDCALL()))
 MRVN_THUNK(D2CLIENT_CreateClientMissile,            D2CLIENT,    0xB30F0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_SetUiState,                     D2CLIENT,    0xC2790,  0x1C190,  UNTYPED)
+// mode 0 opens, 1 closes; the convention is not confirmed against the host.
+MRVN_THUNK(D2CLIENT_SetUiState,                     D2CLIENT,    0xC2790,  0x1C190,  TYPED(void MRVN_FASTCALL(int32_t state, int32_t mode, int32_t unused)))
 MRVN_THUNK(D2CLIENT_Off11240,                       D2CLIENT,    0x11240,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off114F0,                       D2CLIENT,    0x114F0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off12EB0,                       D2CLIENT,    0x12EB0,  0,        UNTYPED)
@@ -210,8 +211,9 @@ MRVN_CELL (D2CLIENT_GameMessageHandlerTable,        D2CLIENT,    0xF51BC,  0,   
 MRVN_CELL (D2CLIENT_SkillDescDamageFunctionTable,   D2CLIENT,    0xF5210,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_GameControlsRowTable,           D2CLIENT,    0xF8728,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_ControlsRowTable,               D2CLIENT,    0xF8B94,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_MenuScreenHeight,               D2CLIENT,    0xF9E18,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_UnitHashTables,                 D2CLIENT,    0x10A608, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_MenuScreenHeight,               D2CLIENT,    0xF9E18,  0,        TYPED(int32_t))
+// The client's unit hash tables: one table of 128 buckets per unit type, 512 bytes apart (the first bucket here).
+MRVN_CELL (D2CLIENT_UnitHashTables,                 D2CLIENT,    0x10A608, 0,        TYPED(Unit*))
 MRVN_CELL (D2CLIENT_HoveredUnitType,                D2CLIENT,    0x10B214, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_HoveredUnitId,                  D2CLIENT,    0x10B21C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_LastUnitClickTime,              D2CLIENT,    0x10B228, 0,        UNTYPED)
@@ -226,11 +228,11 @@ MRVN_CELL (D2CLIENT_WheelDownHandler,               D2CLIENT,    0x11A760, 0,   
 MRVN_CELL (D2CLIENT_MiddleButtonUpHandler,          D2CLIENT,    0x11A764, 0,        TYPED(void (*)()))
 MRVN_CELL (D2CLIENT_Button5DownHandler,             D2CLIENT,    0x11A768, 0,        TYPED(void (*)()))
 MRVN_CELL (D2CLIENT_Button4DownHandler,             D2CLIENT,    0x11A76C, 0,        TYPED(void (*)()))
-MRVN_CELL (D2CLIENT_MouseY,                         D2CLIENT,    0x11B824, 0x11C94C, UNTYPED)
-MRVN_CELL (D2CLIENT_MouseX,                         D2CLIENT,    0x11B828, 0x11C950, UNTYPED)
-MRVN_CELL (D2CLIENT_PanelOffsetX,                   D2CLIENT,    0x11B9A0, 0x11D354, UNTYPED)
-MRVN_CELL (D2CLIENT_PanelOffsetY,                   D2CLIENT,    0x11B9A4, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_PlayerUnit,                     D2CLIENT,    0x11BBFC, 0x11D050, UNTYPED)
+MRVN_CELL (D2CLIENT_MouseY,                         D2CLIENT,    0x11B824, 0x11C94C, TYPED(int32_t))
+MRVN_CELL (D2CLIENT_MouseX,                         D2CLIENT,    0x11B828, 0x11C950, TYPED(int32_t))
+MRVN_CELL (D2CLIENT_PanelOffsetX,                   D2CLIENT,    0x11B9A0, 0x11D354, TYPED(int32_t))
+MRVN_CELL (D2CLIENT_PanelOffsetY,                   D2CLIENT,    0x11B9A4, 0,        TYPED(int32_t))
+MRVN_CELL (D2CLIENT_PlayerUnit,                     D2CLIENT,    0x11BBFC, 0x11D050, TYPED(Unit*))
 MRVN_CELL (D2CLIENT_OptionsMenuSelection,           D2CLIENT,    0x11C058, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OptionsMenuEntryCount,          D2CLIENT,    0x11C05C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OptionsMenuEntries,             D2CLIENT,    0x11C060, 0,        UNTYPED)
@@ -240,7 +242,8 @@ MRVN_CELL (D2CLIENT_OptionsBarCapImage,             D2CLIENT,    0x11C074, 0,   
 MRVN_CELL (D2CLIENT_OptionsSkullImage,              D2CLIENT,    0x11C078, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SoundRecords,                   D2CLIENT,    0x11C24C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SoundRecordCount,               D2CLIENT,    0x11C250, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_MouseActionState,               D2CLIENT,    0x11C2F4, 0,        UNTYPED)
+// The first word of the host's mouse-action record.
+MRVN_CELL (D2CLIENT_MouseActionState,               D2CLIENT,    0x11C2F4, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ScreenShiftSide,                D2CLIENT,    0x11C414, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_ScreenShift,                    D2CLIENT,    0x11C418, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_KeyInputMode,                   D2CLIENT,    0x11C434, 0,        TYPED(int32_t))
@@ -251,7 +254,7 @@ MRVN_CELL (D2CLIENT_ControlsThumbLength,            D2CLIENT,    0x11C500, 0,   
 MRVN_CELL (D2CLIENT_ControlsFirstVisibleRow,        D2CLIENT,    0x11C534, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_ControlsSelectedRow,            D2CLIENT,    0x11C538, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_ControlsScrollThumbY,           D2CLIENT,    0x1233F4, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_GameHandlersInstalled,          D2CLIENT,    0x12349C, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_GameHandlersInstalled,          D2CLIENT,    0x12349C, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_Off14A30,                       D2CLIENT,    0x14A30,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off1B7F0,                       D2CLIENT,    0x1B7F0,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off23F20,                       D2CLIENT,    0x23F20,  0,        UNTYPED)
@@ -672,11 +675,12 @@ MRVN_CELL (D2COMMON_OffA1424,                       D2COMMON,    0xA1424,  0,   
 
 // D2GFX: 9 thunks, 0 cells
 MRVN_THUNK(D2GFX_SetScreenShift,                    D2GFX,       -10006,   0,        UNTYPED)
-MRVN_THUNK(D2GFX_DrawLine,                          D2GFX,       -10010,   -10013,   UNTYPED)
-MRVN_THUNK(D2GFX_DrawRectangle,                     D2GFX,       -10014,   -10028,   UNTYPED)
-MRVN_THUNK(D2GFX_DrawImage,                         D2GFX,       -10041,   0,        UNTYPED)
+// The draw routines' argument lists are their callers'; stdcall is not confirmed against the host.
+MRVN_THUNK(D2GFX_DrawLine,                          D2GFX,       -10010,   -10013,   TYPED(void MRVN_STDCALL(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, int32_t alpha)))
+MRVN_THUNK(D2GFX_DrawRectangle,                     D2GFX,       -10014,   -10028,   TYPED(void MRVN_STDCALL(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, int32_t mode)))
+MRVN_THUNK(D2GFX_DrawImage,                         D2GFX,       -10041,   0,        TYPED(void MRVN_STDCALL(ImageFrame* frame, int32_t x, int32_t y, int32_t colour, int32_t mode, int32_t colourShift)))
 MRVN_THUNK(D2GFX_GetWindowHandle,                   D2GFX,       -10048,   -10007,   UNTYPED)
-MRVN_THUNK(D2GFX_Ord10019,                          D2GFX,       -10019,   0,        UNTYPED)
+MRVN_THUNK(D2GFX_Ord10019,                          D2GFX,       -10019,   0,        TYPED(void MRVN_STDCALL(ImageFrame* frame, int32_t x, int32_t y, int32_t colour, int32_t mode, int32_t effect)))
 MRVN_THUNK(D2GFX_Ord10036,                          D2GFX,       -10036,   0,        UNTYPED)
 MRVN_THUNK(D2GFX_Ord10062,                          D2GFX,       -10062,   0,        UNTYPED)
 MRVN_THUNK(D2GFX_Ord10082,                          D2GFX,       -10082,   0,        UNTYPED)
@@ -699,9 +703,10 @@ MRVN_THUNK(D2WIN_CreateButton,                      D2WIN,       -10068,   0,   
 MRVN_THUNK(D2WIN_SetButtonChecked,                  D2WIN,       -10097,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_DrawText,                          D2WIN,       -10150,   -10076,   TYPED(void MRVN_FASTCALL(const char16_t* text, int32_t x, int32_t y, int32_t colour, int32_t last)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_DestroyButton,                     D2WIN,       -10155,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_GetTextSize,                       D2WIN,       -10177,   -10179,   UNTYPED)
-MRVN_THUNK(D2WIN_SetTextFont,                       D2WIN,       -10184,   -10047,   UNTYPED)
-MRVN_THUNK(D2WIN_MixRgb,                            D2WIN,       -10190,   0,        UNTYPED)
+MRVN_THUNK(D2WIN_GetTextSize,                       D2WIN,       -10177,   -10179,   TYPED(int32_t MRVN_FASTCALL(const char16_t* text, int32_t* width, int32_t* fontFile)))   // fastcall, pixels of the current font (the font file through the last pointer): not confirmed against the host
+MRVN_THUNK(D2WIN_SetTextFont,                       D2WIN,       -10184,   -10047,   TYPED(int32_t MRVN_FASTCALL(int32_t font)))   // gives the previous font; fastcall not confirmed against the host
+// The palette index nearest a colour; stdcall is not confirmed against the host.
+MRVN_THUNK(D2WIN_MixRgb,                            D2WIN,       -10190,   0,        TYPED(uint8_t MRVN_STDCALL(uint8_t red, uint8_t green, uint8_t blue)))
 MRVN_THUNK(D2WIN_SetButtonText,                     D2WIN,       -10192,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_CreateTextBox,                     D2WIN,       -10204,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_Ord10042,                          D2WIN,       -10042,   -10007,   UNTYPED)
@@ -713,7 +718,8 @@ MRVN_THUNK(D2WIN_Off18490,                          D2WIN,       0x18490,  0xE5F
 MRVN_CELL (D2WIN_LoadArchive,                       D2WIN,       0x7E60,   0,        UNTYPED)
 
 // D2NET: 1 thunks, 2 cells
-MRVN_THUNK(D2NET_SendToServer,                      D2NET,       -10024,   -10015,   UNTYPED)
+// The argument list and convention are not confirmed against the host.
+MRVN_THUNK(D2NET_SendToServer,                      D2NET,       -10024,   -10015,   TYPED(int32_t MRVN_STDCALL(uint32_t size, int32_t unused, const uint8_t* bytes)))
 MRVN_CELL (D2NET_ServerPacketSizeTable,             D2NET,       0xA900,   0,        UNTYPED)
 MRVN_CELL (D2NET_ClientPacketSizeTable,             D2NET,       0xABD8,   0,        UNTYPED)
 

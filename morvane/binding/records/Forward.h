@@ -62,5 +62,7 @@ union SkillDescRecord;
 union CharClassRecord;
 union ItemTypeRecord;
 union UniqueItemRecord;
+union ImageFrame;
+union BorderRect;
 
 }  // namespace mrvn

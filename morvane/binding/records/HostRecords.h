@@ -1,5 +1,6 @@
 // Every host record, for code that needs several of them.
 #pragma once
+#include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/Creation.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/Damage.h"

@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "tests/morvane/support/SimClient.h"
 
 namespace mrvn::testing {
 
@@ -71,9 +72,11 @@ World::World() {
     InstallCreationDefaults();
     InstallGeometryDefaults();
     InstallGridDefaults();
+    client_ = std::make_unique<SimClient>(*this);
 }
 
 World::~World() {
+    client_.reset();
     standIns_.clear();
     replaced_.clear();
     if (trapStubs_ != nullptr) munmap(trapStubs_, trapStubBytes_);
@@ -144,6 +147,7 @@ void World::ClearCalls() {
     damageSteps_.clear();
     orders_.clear();
     created_.clear();
+    client_->Clear();
 }
 
 void World::Log(const Unit* unit, const std::string& line) { unitLogs_[unit].push_back(line); }
@@ -157,10 +161,16 @@ const std::vector<std::string>& World::UnitLog(const Unit* unit) const {
 // ---- units ----------------------------------------------------------------------
 
 Unit* World::NewUnit(int32_t type, int32_t classId, size_t typeDataSize) {
+    Unit* unit = NewUnitWithId(type, classId, ++nextId_[type], typeDataSize);
+    units_[{type, unit->unitId}] = unit;
+    return unit;
+}
+
+Unit* World::NewUnitWithId(int32_t type, int32_t classId, int32_t id, size_t typeDataSize) {
     auto* unit = Allocate<Unit>();
     unit->type = type;
     unit->classId = classId;
-    unit->unitId = ++nextId_[type];
+    unit->unitId = id;
     unit->memoryPool = pool();
     unit->game = game_;
     unit->path = Allocate<Path>(kPathSize);
@@ -173,7 +183,15 @@ Unit* World::NewUnit(int32_t type, int32_t classId, size_t typeDataSize) {
     main->ownerId = unit->unitId;
     main->mainEntries = Allocate<StatEntry>(sizeof(StatEntry) * kWorldMainStatCapacity);
     unit->statList = main;
-    units_[{type, unit->unitId}] = unit;
+    return unit;
+}
+
+Unit* World::BuildUnit(int32_t type, int32_t classId, int32_t id) {
+    static constexpr size_t kTypeDataSizes[] = {kPlayerDataSize, kMonsterDataSize, kObjectDataSize, kMissileDataSize,
+                                                kItemDataSize, 0};
+    Unit* unit = NewUnitWithId(type, classId, id, type >= 0 && type < 6 ? kTypeDataSizes[type] : 0);
+    if (type == kUnitPlayer) InventoryOf(unit);
+    if (type == kUnitMonster) static_cast<MonsterData*>(unit->typeData)->classRecord = MonsterClassRecordAt(tables_, classId);
     return unit;
 }
 

@@ -20,6 +20,8 @@
 
 namespace mrvn::testing {
 
+class SimClient;
+
 // Declares a stand-in from a catalogue row in one line.
 //   MRVN_STAND_IN(world, D2COMMON_GetUnitStat, [&](Unit* u, int32_t stat, int32_t layer) { return 5; });
 // TYPED thunk rows take their layout from the row's type; UNTYPED rows name
@@ -108,6 +110,8 @@ public:
 
     // ---- the game ------------------------------------------------------------
     GameInstance* game() { return game_; }
+    // The game's client: its units, messages, drawing, window and UI states (SimClient.h).
+    SimClient& client() { return *client_; }
     DataTables* tables() { return tables_; }
     void* pool() { return game_->memoryPool; }
 
@@ -272,6 +276,9 @@ public:
     }
 
 private:
+    friend class SimClient;
+    // A unit of the type's records with the given id, in no table of the server's.
+    Unit* BuildUnit(int32_t type, int32_t classId, int32_t id);
     StandIn& Keep(HostAccessor& accessor, std::unique_ptr<StandIn> standIn);
     void InstallDefaults();
     void InstallAreaDefaults();
@@ -292,6 +299,7 @@ private:
     InventoryLayout* LayoutAt(int32_t grid);
     void InstallTraps();
     Unit* NewUnit(int32_t type, int32_t classId, size_t typeDataSize);
+    Unit* NewUnitWithId(int32_t type, int32_t classId, int32_t id, size_t typeDataSize);
     StatEntry* FindEntry(StatEntry* entries, uint16_t count, uint32_t key);
     void Log(const Unit* unit, const std::string& line);
 
@@ -341,6 +349,7 @@ private:
     InventoryLayout* layouts_ = nullptr;
     std::map<std::pair<const Inventory*, int32_t>, InventoryGrid*> grids_;
     std::map<const Unit*, std::pair<Inventory*, int32_t>> itemGrids_;
+    std::unique_ptr<SimClient> client_;
 };
 
 // Layouts in the world's host layout table (twice the highest grid code

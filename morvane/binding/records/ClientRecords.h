@@ -1,0 +1,25 @@
+// Records of the game client's drawing: the image-frame record its image
+// draws take and the rectangle of its frame border.
+#pragma once
+#include "morvane/binding/records/Forward.h"
+#include "morvane/binding/records/HostRecord.h"
+
+namespace mrvn {
+
+// An image and one of its frames, as the host's image draws take it.
+#define MRVN_IMAGE_FRAME_ROWS(X) \
+    X(frame, 0x00, int32_t)      \
+    X(image, 0x34, void*)
+MRVN_HOST_VIEW(ImageFrame, MRVN_IMAGE_FRAME_ROWS)
+
+// The rectangle the host's frame border is drawn around (its one register
+// argument points at it). The order of the four edges is not confirmed
+// against the host: Windows' RECT order is assumed.
+#define MRVN_BORDER_RECT_ROWS(X) \
+    X(left, 0x00, int32_t)       \
+    X(top, 0x04, int32_t)        \
+    X(right, 0x08, int32_t)      \
+    X(bottom, 0x0C, int32_t)
+MRVN_HOST_RECORD(BorderRect, 0x10, MRVN_BORDER_RECT_ROWS)
+
+}  // namespace mrvn
