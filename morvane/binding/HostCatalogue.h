@@ -37,3 +37,7 @@ namespace mrvn::acc {
 #include "morvane/binding/HostCatalogueRows.h"
 #undef MRVN_THUNK
 #undef MRVN_CELL
+
+// The host object of a TYPED cell, of the row's own type:
+//   int32_t& width = MRVN_HOST_VARIABLE(D2CLIENT_ScreenWidth);
+#define MRVN_HOST_VARIABLE(NAME) (*::mrvn::CellTarget<::mrvn::host_types::NAME>(NAME))

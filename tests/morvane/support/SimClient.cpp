@@ -51,11 +51,6 @@ SimClient& Client() {
     return *gClient;
 }
 
-template <class T>
-T& Cell(const uintptr_t* (*cell)()) {
-    return *CellTarget<T>(cell);
-}
-
 // UCS-2 to UTF-8 into a fixed buffer, cut at a whole character.
 void ToUtf8(const char16_t* text, char* out, size_t capacity) {
     size_t at = 0;
@@ -133,7 +128,7 @@ int32_t MRVN_FASTCALL SetTextFont(int32_t font) { return Client().SetFont(font);
 uint8_t MRVN_STDCALL MixRgb(uint8_t red, uint8_t green, uint8_t blue) {
     return SimClient::PaletteIndex(red, green, blue);
 }
-Unit* MRVN_STDCALL GetPlayerUnit() { return Cell<Unit*>(D2CLIENT_PlayerUnit); }
+Unit* MRVN_STDCALL GetPlayerUnit() { return MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit); }
 void MRVN_FASTCALL SetUiStateEntry(int32_t state, int32_t mode, int32_t) { Client().SetUiState(state, mode); }
 int32_t MRVN_STDCALL SendToServer(uint32_t size, int32_t, const uint8_t* bytes) {
     Client().CaptureSent(ClientMessage::SendToServer, bytes, size);
@@ -204,7 +199,7 @@ SimClient::SimClient(World& world) : world_(world) {
         for (int32_t& width : charWidths_[font]) width = 5 + font;
     SetScreen(800, 600);
     panels_[0] = 1;   // the game view is up
-    Cell<int32_t>(D2CLIENT_GameHandlersInstalled) = 1;
+    MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled) = 1;
     InstallDefaults();
 }
 
@@ -261,8 +256,6 @@ void SimClient::Clear() {
     sounds_.clear();
     uiStateCalls_.clear();
     hostMessages_.clear();
-    loadedImages_.clear();
-    imageHandles_.clear();
     dispatchStops_ = 0;
 }
 
@@ -286,11 +279,11 @@ Unit* SimClient::AddUnit(int32_t type, int32_t classId, int32_t id) {
 Unit* SimClient::AddPlayer(const char* name, int32_t charClass) {
     Unit* player = AddUnit(kUnitPlayer, charClass);
     std::strncpy(PlayerDataOf(player)->name, name, kPlayerNameBytes - 1);
-    Cell<Unit*>(D2CLIENT_PlayerUnit) = player;
+    MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit) = player;
     return player;
 }
 
-Unit* SimClient::localPlayer() const { return Cell<Unit*>(D2CLIENT_PlayerUnit); }
+Unit* SimClient::localPlayer() const { return MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit); }
 
 Unit* SimClient::Find(int32_t id, int32_t type) const {
     if (type < 0 || type >= kUnitTypes) return nullptr;
@@ -457,9 +450,9 @@ void SimClient::SetPanel(int32_t state, bool open) {
 bool SimClient::PanelOpen(int32_t state) const { return state >= 0 && state < kUiStates && panels_[state] != 0; }
 
 void SimClient::SetScreen(int32_t width, int32_t height) {
-    Cell<int32_t>(D2CLIENT_ScreenWidth) = width;
-    Cell<int32_t>(D2CLIENT_ScreenHeight) = height;
-    Cell<int32_t>(D2CLIENT_MenuScreenHeight) = height;
+    MRVN_HOST_VARIABLE(D2CLIENT_ScreenWidth) = width;
+    MRVN_HOST_VARIABLE(D2CLIENT_ScreenHeight) = height;
+    MRVN_HOST_VARIABLE(D2CLIENT_MenuScreenHeight) = height;
 }
 
 // ---- the window ------------------------------------------------------------------------------
@@ -476,7 +469,7 @@ intptr_t SimClient::SendWindowMessage(uint32_t message, uintptr_t wParam, intptr
 intptr_t SimClient::HostProcedure(void*, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (hostMessages_.size() == hostMessages_.capacity()) Fail("the host window's message log is full");
     hostMessages_.push_back({message, wParam, lParam});
-    if (Cell<int32_t>(D2CLIENT_GameHandlersInstalled) == 0) return hostResult_;
+    if (MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled) == 0) return hostResult_;
     for (const GameMessageRow& row : kGameMessageRows) {
         if (row.message != message) continue;
         const uint8_t* table = CellTarget<uint8_t>(D2CLIENT_GameMessageHandlerTable);
@@ -517,14 +510,14 @@ intptr_t SimClient::ReleaseKey(int virtualKey) {
 
 namespace {
 intptr_t MousePosition() {
-    const int32_t x = Cell<int32_t>(D2CLIENT_MouseX), y = Cell<int32_t>(D2CLIENT_MouseY);
+    const int32_t x = MRVN_HOST_VARIABLE(D2CLIENT_MouseX), y = MRVN_HOST_VARIABLE(D2CLIENT_MouseY);
     return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
 }
 }  // namespace
 
 intptr_t SimClient::MoveMouse(int32_t x, int32_t y, uintptr_t buttons) {
-    Cell<int32_t>(D2CLIENT_MouseX) = x;
-    Cell<int32_t>(D2CLIENT_MouseY) = y;
+    MRVN_HOST_VARIABLE(D2CLIENT_MouseX) = x;
+    MRVN_HOST_VARIABLE(D2CLIENT_MouseY) = y;
     return SendWindowMessage(kWmMouseMove, buttons, MousePosition());
 }
 

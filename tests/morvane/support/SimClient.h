@@ -186,7 +186,7 @@ public:
     const std::vector<UiStateCall>& uiStateCalls() const { return uiStateCalls_; }
     void SetScreen(int32_t width, int32_t height);
 
-    void Clear();   // every log above
+    void Clear();   // every log above (the images stay loaded)
 
     // ---- used by the world's stand-ins ---------------------------------------------
     DrawCall& NextDraw(DrawCall::Kind kind);

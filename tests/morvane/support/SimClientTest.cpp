@@ -95,12 +95,16 @@ void DrawFrame(void*& image, ImageFrame* frame) {
     D2GFX_Ord10019(frame, 660, 548, -1, 5, 4);
     D2WIN_SetTextFont(1);
     D2WIN_DrawText(u"Refresh", 221, 500, 0, 0);
-    D2WIN_GetTextWidth(u"Refresh");
-    if (MrvnOut_D2CLIENT_GetUiState(12) == 0) D2GFX_DrawRectangle(0, 0, 1, 1, 0, 0);
+    int32_t width = 0;
+    D2WIN_GetTextSize(u"Refresh", &width, nullptr);
+    Unit** monsters = CellTarget<Unit*>(D2CLIENT_UnitHashTables) + 128;
+    const bool npcHere = MrvnOut_D2CLIENT_FindUnitInHashTable(0x11, 0x91, HostWord(monsters), kUnitMonster) != 0;
+    if (MrvnOut_D2CLIENT_GetUiState(12) == 0 && npcHere) D2GFX_DrawRectangle(0, 0, width, 1, 0, 0);
 }
 
 TEST_F(SimClientTest, AFrameIsLoggedInOrderAndAllocatesNothingOnceItsImagesAreLoaded) {
     SimClient& client = world().client();
+    client.AddUnit(kUnitMonster, 147, 0x91);
     auto* frame = world().Allocate<ImageFrame>(0x40);
     void* image = nullptr;
     DrawFrame(image, frame);
@@ -131,7 +135,8 @@ TEST_F(SimClientTest, AFrameIsLoggedInOrderAndAllocatesNothingOnceItsImagesAreLo
     EXPECT_EQ(d[4].effect, 4);
     EXPECT_EQ(d[5].kind, DrawCall::Text);
     EXPECT_EQ(d[5].width, 7 * 6);
-    EXPECT_EQ(d[6].kind, DrawCall::Rectangle);   // the trade screen is closed
+    EXPECT_EQ(d[6].kind, DrawCall::Rectangle);   // the trade screen is closed and the NPC is there
+    EXPECT_EQ(d[6].x2, 7 * 6);
 }
 
 // ---- units ---------------------------------------------------------------------------
@@ -148,7 +153,7 @@ TEST_F(SimClientTest, ClientUnitsAreFoundInTheirHashTablesAndApartFromTheServers
     EXPECT_NE(alice, serverAlice);
     EXPECT_EQ(world().Find(alice->unitId, kUnitPlayer), serverAlice);   // the server's own unit
     EXPECT_EQ(D2CLIENT_GetPlayerUnit(), alice);
-    EXPECT_EQ(*CellTarget<Unit*>(D2CLIENT_PlayerUnit), alice);
+    EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit), alice);
     EXPECT_STREQ(PlayerDataOf(alice)->name, "Alice");
     EXPECT_NE(alice->inventory, nullptr);
 
@@ -288,7 +293,7 @@ TEST_F(SimClientTest, AKeyPressGoesThroughTheModsWindowProcedureToTheInGameHandl
     EXPECT_EQ(client.hostMessages().size(), 3u);
 
     // With the in-game table removed the host keeps its messages to itself.
-    *CellTarget<int32_t>(D2CLIENT_GameHandlersInstalled) = 0;
+    MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled) = 0;
     client.PressKey(0x74);
     EXPECT_EQ(gSeenKeys.size(), 3u);
     EXPECT_EQ(client.hostMessages().size(), 4u);
@@ -304,8 +309,8 @@ TEST_F(SimClientTest, TheMouseAndTheWheelReachTheProcedureWithTheirPositions) {
     client.LeftUp();
     client.Wheel(-120);
 
-    EXPECT_EQ(*CellTarget<int32_t>(D2CLIENT_MouseX), 300);
-    EXPECT_EQ(*CellTarget<int32_t>(D2CLIENT_MouseY), 420);
+    EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_MouseX), 300);
+    EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_MouseY), 420);
     const intptr_t at = (420 << 16) | 300;
     const auto& m = client.hostMessages();
     ASSERT_EQ(m.size(), 4u);
@@ -336,8 +341,8 @@ TEST_F(SimClientTest, PanelStatesAreReadAndWrittenThroughTheHostsRoutines) {
     EXPECT_EQ(client.uiStateCalls()[2].mode, 1);
 
     client.SetScreen(1068, 600);
-    EXPECT_EQ(*CellTarget<int32_t>(D2CLIENT_ScreenWidth), 1068);
-    EXPECT_EQ(*CellTarget<int32_t>(D2CLIENT_ScreenHeight), 600);
+    EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_ScreenWidth), 1068);
+    EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_ScreenHeight), 600);
 }
 
 TEST_F(SimClientTest, AStateOutsideTheTableOrAnUnknownModeStopsTheTest) {
