@@ -225,6 +225,16 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
     EXPECT_EQ(potion->path->staticX, 5020);
     EXPECT_EQ(ItemDataOf(potion)->quality, 2);
 
+    // By record index, at the unit; an index without a record makes nothing.
+    const int32_t charm = world().AddItemRecord("cm1 ");
+    auto* byRecord = reinterpret_cast<Unit*>(
+        MrvnOut_D2GAME_CreateItemByRecord(99, 1, 0, ToWord(player), charm, ToWord(game), 3, 7, 0, 0, 0));
+    ASSERT_NE(byRecord, nullptr);
+    EXPECT_EQ(byRecord->classId, charm);
+    EXPECT_EQ(ItemDataOf(byRecord)->quality, 7);
+    EXPECT_EQ(byRecord->path->staticY, 4030);
+    EXPECT_EQ(MrvnOut_D2GAME_CreateItemByRecord(99, 1, 0, ToWord(player), 5000, ToWord(game), 3, 7, 0, 0, 0), 0u);
+
     // A creation request with its own point; a treasure class's codes.
     ItemCreateRecord request{};
     request.game = game;
@@ -275,7 +285,7 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
 
     std::vector<std::string> routines;
     for (const Creation& made : world().created()) routines.push_back(made.routine);
-    EXPECT_EQ(routines, (Strings{"DropItemByCode", "CreateItem", "DropTreasureClass", "DropTreasureClass", "SpawnMonster",
+    EXPECT_EQ(routines, (Strings{"DropItemByCode", "CreateItemByRecord", "CreateItem", "DropTreasureClass", "DropTreasureClass", "SpawnMonster",
                                  "CreateSummon", "CreateMissile"}));
 }
 
