@@ -394,7 +394,7 @@ MRVN_THUNK(D2COMMON_GetAdjacentRooms,               D2COMMON,    -10383,   0,   
 MRVN_THUNK(D2COMMON_GetPathTargetUnit,              D2COMMON,    -10392,   -10704,   UNTYPED)
 MRVN_THUNK(D2COMMON_GetSkillFlags,                  D2COMMON,    -10397,   0,        TYPED(uint32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetItemBodyLocation,            D2COMMON,    -10417,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetItemRecordByCode,            D2COMMON,    -10450,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetItemRecordByCode,            D2COMMON,    -10450,   0,        TYPED(ItemRecord* MRVN_STDCALL(uint32_t code, uint32_t second)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetActFromLevelId,              D2COMMON,    -10459,   0,        TYPED(int32_t MRVN_STDCALL(int32_t levelId))) // not confirmed against the host: the result is the act number 0 to 4
 MRVN_THUNK(D2COMMON_GetFirstInventoryItem,          D2COMMON,    -10460,   -11132,   TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))
 MRVN_THUNK(D2COMMON_GetNextInventoryItem,           D2COMMON,    -10464,   -10879,   TYPED(Unit* MRVN_STDCALL(Unit* item)))
@@ -481,7 +481,7 @@ MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,   
 MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10226,                       D2COMMON,    -10226,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
 MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        UNTYPED)
@@ -585,9 +585,9 @@ MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,   
 MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10867,                       D2COMMON,    -10867,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10885,                       D2COMMON,    -10885,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10890,                       D2COMMON,    -10890,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10890,                       D2COMMON,    -10890,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10892,                       D2COMMON,    -10892,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10893,                       D2COMMON,    -10893,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10893,                       D2COMMON,    -10893,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, Unit* unit, int32_t b, int32_t alternate)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10894,                       D2COMMON,    -10894,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10895,                       D2COMMON,    -10895,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,        UNTYPED)
@@ -650,8 +650,8 @@ MRVN_CELL (D2COMMON_ApplyItemPropertyStat,          D2COMMON,    0x475E0,  0,   
 MRVN_CELL (D2COMMON_DataTables,                     D2COMMON,    0x99E1C,  0xA33F0,  UNTYPED)
 MRVN_CELL (D2COMMON_ItemPropertyFunctionTable,      D2COMMON,    0x9B0C8,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_BeltGridLayout,                 D2COMMON,    0x9D390,  0,        UNTYPED)
-MRVN_CELL (D2COMMON_PlayerClassGridKindCount,       D2COMMON,    0x9EFE4,  0,        UNTYPED)
-MRVN_CELL (D2COMMON_PlayerClassGridKinds,           D2COMMON,    0x9EFE8,  0,        UNTYPED)
+MRVN_CELL (D2COMMON_PlayerClassGridKindCount,       D2COMMON,    0x9EFE4,  0,        TYPED(int32_t))   // not confirmed against the host
+MRVN_CELL (D2COMMON_PlayerClassGridKinds,           D2COMMON,    0x9EFE8,  0,        TYPED(ClassGridKind))   // not confirmed against the host
 MRVN_CELL (D2COMMON_InventoryLayoutCount,           D2COMMON,    0x9FA58,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_InventoryLayouts,               D2COMMON,    0x9FA5C,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_Off21640,                       D2COMMON,    0x21640,  0,        UNTYPED)
@@ -1104,8 +1104,7 @@ MRVN_THUNK(D2CMP_GetFrameWidth,                     D2CMP,       -10060,   0,   
 MRVN_THUNK(D2CMP_FreeImage,                         D2CMP,       -10065,   0,        UNTYPED)
 MRVN_THUNK(D2CMP_GetFrameCount,                     D2CMP,       -10086,   0,        UNTYPED)
 MRVN_THUNK(D2CMP_Ord10005,                          D2CMP,       -10005,   0,        UNTYPED)
-MRVN_THUNK(D2CMP_Ord10091,                          D2CMP,       -10091,   0,        UNTYPED)
-
+MRVN_THUNK(D2CMP_Ord10091,                          D2CMP,       -10091,   0,        TYPED(int32_t MRVN_STDCALL(int32_t graphic, int32_t frame)))   // not confirmed against the host
 // D2MULTI: 2 thunks, 3 cells
 MRVN_THUNK(D2MULTI_OffC690,                         D2MULTI,     0xC690,   0,        UNTYPED)
 MRVN_THUNK(D2MULTI_OffCB30,                         D2MULTI,     0xCB30,   0x11770,  UNTYPED)

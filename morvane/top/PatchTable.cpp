@@ -19,6 +19,7 @@
 #include "morvane/client/KeyFiles.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/ItemRules.h"
 #include "morvane/rules/RecordAllocation.h"
 #include "morvane/rules/TownAreaRules.h"
 
@@ -189,6 +190,9 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x659D8, 0x85, 1, 0x659CD),
     ByteFill(kD2Client, 0x659D9, 0xC0, 1, 0x659CD),
     OwnDataAddress(kD2Client, 0x65D7E, kControlsScreenTable, 0),
+    RetargetToOwn(kD2Client, 0x6B66E, Code(&::GetItemGraphicFrame)),
+    RetargetToOwn(kD2Client, 0x6CFBC, Code(&::GetItemGraphicFrame)),
+    RetargetToOwn(kD2Client, 0x6DFC2, Code(&::GetItemGraphicFrame)),
     ByteFill(kD2Client, 0x741EE, 0x01),
     ByteFill(kD2Client, 0x742D1, 0x4C),
     NopFill(kD2Client, 0x74444, 6),
@@ -324,12 +328,14 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Common, 0x19FEB, kNotBuiltYet, 0x19FEA),  // IsOwnObjectClass
     ByteFill(kD2Common, 0x19FEF, 0x75, 1, 0x19FEA),
     CallOpener(kD2Common, 0x1A2E2, 0x1A2E2),
-    NewCallToBridge(kD2Common, 0x1A2E3, kNotBuiltYet, 0x1A2E2),  // GetHirelingAct
+    NewCallToBridge(kD2Common, 0x1A2E3, Code(&MrvnIn_GetHirelingAct), 0x1A2E2),
     NopFill(kD2Common, 0x1A2E7, 21, 0x1A2E2),
     ByteFill(kD2Common, 0x1EFE3, 0x7D),
     ByteFill(kD2Common, 0x1EFF5, 0x7D),
     // Routine heads replaced whole (here, +0x2F370 and +0x2FB60): cleared first, then the call
     // and its return written over them.
+    RetargetToOwn(kD2Common, 0x213FD, Code(&::GetItemGraphicFrame)),
+    RetargetToOwn(kD2Common, 0x2155E, Code(&::GetItemGraphicFrame)),
     NopFill(kD2Common, 0x23C70, 8, 0x23C70),
     CallOpener(kD2Common, 0x23C70, 0x23C70),
     NewCallToBridge(kD2Common, 0x23C71, Code(&MrvnIn_AllocateItemData), 0x23C70),
@@ -364,7 +370,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x2F377, 0x00, 1, 0x2F370),
     NopFill(kD2Common, 0x2FB60, 8, 0x2FB60),
     CallOpener(kD2Common, 0x2FB60, 0x2FB60),
-    NewCallToBridge(kD2Common, 0x2FB61, kNotBuiltYet, 0x2FB60),  // GetUnitGridKind
+    NewCallToBridge(kD2Common, 0x2FB61, Code(&MrvnIn_GetUnitGridKind), 0x2FB60),
     ByteFill(kD2Common, 0x2FB65, 0xC2, 1, 0x2FB60),
     ByteFill(kD2Common, 0x2FB66, 0x0C, 1, 0x2FB60),
     ByteFill(kD2Common, 0x2FB67, 0x00, 1, 0x2FB60),
@@ -390,6 +396,8 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x3A74F, 0xCE, 1, 0x3A74F),
     NopFill(kD2Common, 0x3A750, 1, 0x3A74F),
     RetargetToOwn(kD2Common, 0x3A75B, kNotBuiltYet, 0x3A74F),  // AddStatToUnitListHook
+    RetargetToOwn(kD2Common, 0x472C5, Code(&::ConditionalOrd10890Hook)),
+    RetargetToOwn(kD2Common, 0x47772, Code(&::ConditionalOrd10890Hook)),
     RetargetToBridge(kD2Common, 0x52462, Code(&MrvnIn_IsSkillAllowedInTown)),
     CallOpener(kD2Common, 0x66800, 0x66800),
     NewCallToBridge(kD2Common, 0x66801, kNotBuiltYet, 0x66800),  // LinkUnitIntoRoomHook
@@ -445,7 +453,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xEAC5, 0x00, 1, 0xEABC),
     ByteFill(kD2Game, 0xEAC6, 0x00, 1, 0xEABC),
     NopFill(kD2Game, 0xEBF7, 6),
-    RetargetToOwn(kD2Game, 0xEC43, kNotBuiltYet, 0xEC43),  // ConditionalOrd10890Hook
+    RetargetToOwn(kD2Game, 0xEC43, Code(&::ConditionalOrd10890Hook), 0xEC43),
     ByteFill(kD2Game, 0xEC4F, 0xEB, 1, 0xEC43),
     BufferSize(kD2Game, 0xF781, 0x2000C),
     BufferSize(kD2Game, 0xF7F5, 0x20034),
@@ -533,7 +541,7 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0x3F007, 1, 0x3F006),
     RetargetToOwn(kD2Game, 0x3F009, kNotBuiltYet, 0x3F006),  // StartMissileHitCooldown
     RetargetToBridge(kD2Game, 0x4281A, Code(&MrvnIn_ApplyTimedState)),
-    RetargetToBridge(kD2Game, 0x43387, kNotBuiltYet, 0x43387),  // IsItemOfTypes4To41
+    RetargetToBridge(kD2Game, 0x43387, Code(&MrvnIn_IsItemOfTypes4To41), 0x43387),
     NopFill(kD2Game, 0x4338F, 60, 0x43387),
     ByteFill(kD2Game, 0x435BD, 0x4C),
     ByteFill(kD2Game, 0x43B17, 0x40),
@@ -714,11 +722,12 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0xBF1EC, 2, 0xBF1EC),
     CallOpener(kD2Game, 0xBF1EE, 0xBF1EC),
     NewCallToBridge(kD2Game, 0xBF1EF, kNotBuiltYet, 0xBF1EC),  // DropSpecialContainerItems
+    RetargetToOwn(kD2Game, 0xBF382, Code(&::GetItemRecordByCodeOrRam)),
     NopFill(kD2Game, 0xBF88C, 4),
     RetargetToOwn(kD2Game, 0xBFAB6, Code(&CheckItemCodeRules)),
     BufferSize(kD2Game, 0xCB0DE, 0x20000),
     NopFill(kD2Game, 0xCFC58, 2, 0xCFC58),
-    RetargetToBridge(kD2Game, 0xCFC62, kNotBuiltYet, 0xCFC58),  // CheckSpecialItemRule271Or359
+    RetargetToBridge(kD2Game, 0xCFC62, Code(&MrvnIn_CheckSpecialItemRule271Or359), 0xCFC58),
     NopFill(kD2Game, 0xD0655, 2, 0xD0655),
     ByteFill(kD2Game, 0xD9527, 0x7C),
     NopFill(kD2Game, 0xD9A41, 2, 0xD9A41),

@@ -23,6 +23,7 @@ union MonsterMovement;
 union ItemData;
 union Inventory;
 union InventoryGrid;
+union ClassGridKind;
 union InventoryLayout;
 union ItemCreateRecord;
 union MissileCreateRecord;

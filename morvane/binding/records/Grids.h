@@ -21,4 +21,12 @@ MRVN_HOST_RECORD(InventoryLayout, 240, MRVN_INVENTORY_LAYOUT_ROWS)
     X(cells, 0x0C, Unit**)
 MRVN_HOST_VIEW(InventoryGrid, MRVN_INVENTORY_GRID_ROWS)
 
+// A pair of the host's class-to-grid-kind table (D2COMMON_PlayerClassGridKinds,
+// held in place with its count in the word before it: not confirmed against
+// the host).
+#define MRVN_CLASS_GRID_KIND_ROWS(X) \
+    X(playerClass, 0x00, int32_t)    \
+    X(gridKind, 0x04, int32_t)
+MRVN_HOST_RECORD(ClassGridKind, 8, MRVN_CLASS_GRID_KIND_ROWS)
+
 }  // namespace mrvn

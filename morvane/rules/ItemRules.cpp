@@ -1,0 +1,145 @@
+// Item rules: looks, hireling items and acts, grid kinds.
+#include "morvane/rules/ItemRules.h"
+
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+bool IsOfType(Unit* item, int32_t type) { return item != nullptr && D2COMMON_CheckItemType(item, type) != 0; }
+
+int32_t MonsterClassOf(const Unit* unit) { return unit != nullptr && unit->type == kUnitMonster ? unit->classId : -1; }
+
+}  // namespace
+
+int32_t GetItemFrameIndex(int32_t look) { return look >= 1 && look <= kItemLooks ? look - 1 : 0; }
+
+int32_t GetItemGraphicFrame(int32_t a, Unit* unit, int32_t b, int32_t alternate) {
+    if (ItemRecord* record = ItemRecordOf(unit)) {
+        const int32_t look = D2COMMON_GetUnitStat(unit, kStatItemLook, 0);
+        if (look > 0) {
+            const uint8_t graphic = alternate != 0 ? record->alternateGraphic : record->lookGraphic;
+            return D2CMP_Ord10091(graphic, GetItemFrameIndex(look));
+        }
+    }
+    return D2COMMON_Ord10893(a, unit, b, alternate);
+}
+
+int32_t CheckSpecialItemRule271Or359(Unit* monster, Unit* item) {
+    switch (MonsterClassOf(monster)) {
+        case 271: return IsOfType(item, 5) || IsOfType(item, 6) ? 1 : 0;
+        case 359: return IsOfType(item, 2) || IsOfType(item, 70) ? 1 : 0;
+        default: return 0;
+    }
+}
+
+int32_t IsItemOfTypes4To41(Unit* item) {
+    for (int32_t type : {4, 9, 22, 38, 41})
+        if (IsOfType(item, type)) return 1;
+    return 0;
+}
+
+int32_t GetHirelingAct(int32_t hirelingClass) {
+    switch (hirelingClass) {
+        case 271: return 1;
+        case 338:
+        case 1056: return 2;
+        case 359: return 3;
+        case 560:
+        case 561: return 4;
+        default: return 0;
+    }
+}
+
+ItemRecord* GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) {
+    if (ItemRecord* record = D2COMMON_GetItemRecordByCode(code, second)) return record;
+    return D2COMMON_GetItemRecordByCode(ItemCode("ram "), second);
+}
+
+int32_t ConditionalOrd10890Hook(Unit* unit) {
+    if (D2COMMON_Ord10225(unit) != 0) return 0;
+    return D2COMMON_Ord10890(unit);
+}
+
+int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag) {
+    if (unit == nullptr) return -1;
+    switch (unit->type) {
+        case kUnitMonster: return 5;
+        case kUnitObject: return unit->classId == 338 ? 10 : unit->classId == 339 ? 11 : -1;
+        case kUnitPlayer: break;
+        default: return -1;
+    }
+    switch (kind) {
+        case 1: return 6;
+        case 2: return 7;
+        case 3: return 9;
+        case 4: return flag != 0 ? 12 : 8;
+        case 5: return 10;
+        default: break;
+    }
+    const int32_t count = *CellTarget<int32_t>(D2COMMON_PlayerClassGridKindCount);
+    const ClassGridKind* pairs = CellTarget<ClassGridKind>(D2COMMON_PlayerClassGridKinds);
+    for (int32_t i = 0; i < count; ++i)
+        if (pairs[i].playerClass == unit->classId) return pairs[i].gridKind;
+    return -1;
+}
+
+}  // namespace mrvn
+
+using mrvn::FromWord;
+using mrvn::HostWord;
+
+extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b, uint32_t alternate) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::GetItemGraphicFrame(static_cast<int32_t>(a), FromWord<mrvn::Unit>(unit),
+                                                               static_cast<int32_t>(b), static_cast<int32_t>(alternate)));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(uint32_t monster, uint32_t item, uint32_t) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::CheckSpecialItemRule271Or359(FromWord<mrvn::Unit>(monster), FromWord<mrvn::Unit>(item)));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(uint32_t item, uint32_t) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::IsItemOfTypes4To41(FromWord<mrvn::Unit>(item)));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL GetHirelingAct(uint32_t hirelingClass) noexcept {
+    return static_cast<uint32_t>(mrvn::GetHirelingAct(static_cast<int32_t>(hirelingClass)));
+}
+extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept {
+    try {
+        return HostWord(mrvn::GetItemRecordByCodeOrRam(code, second));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::ConditionalOrd10890Hook(FromWord<mrvn::Unit>(unit)));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(uint32_t unit, uint32_t kind, uint32_t flag) noexcept {
+    try {
+        return static_cast<uint32_t>(
+            mrvn::GetUnitGridKind(FromWord<mrvn::Unit>(unit), static_cast<int32_t>(kind), static_cast<int32_t>(flag)));
+    } catch (...) {
+        return static_cast<uint32_t>(-1);
+    }
+}

@@ -1,0 +1,45 @@
+// Item rules the host asks through patched calls: the graphic frame of items
+// with a chosen look, the item kinds two hirelings and one host check accept,
+// hireling acts, the item record of an unknown code, and inventory grid kinds.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/CallingConventions.h"
+#include "morvane/rules/records/HostRecords.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kStatItemLook = 477;
+inline constexpr int32_t kItemLooks = 21;
+
+// n - 1 for a look 1..21, else 0.
+int32_t GetItemFrameIndex(int32_t look);
+// For an item with a look (stat 477 above 0), the frame of that look in the
+// item record's graphic (+0x142 when `alternate`, else +0x141); every other
+// case the host's D2Common ordinal 10893 with the same values.
+int32_t GetItemGraphicFrame(int32_t a, Unit* unit, int32_t b, int32_t alternate);
+// Hireling 271 takes item types 5 and 6, hireling 359 types 2 and 70.
+int32_t CheckSpecialItemRule271Or359(Unit* monster, Unit* item);
+int32_t IsItemOfTypes4To41(Unit* item);
+int32_t GetHirelingAct(int32_t hirelingClass);
+// The host's record of the code, or of "ram " for a code it does not know.
+ItemRecord* GetItemRecordByCodeOrRam(uint32_t code, uint32_t second);
+// D2Common ordinal 10890 only when ordinal 10225 answers 0 (else 0).
+int32_t ConditionalOrd10890Hook(Unit* unit);
+// The inventory grid kind of a unit (-1 when it has none).
+int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag);
+
+}  // namespace mrvn
+
+// Entered from host code, nothing thrown. The direct hooks replace calls of
+// stdcall D2Common exports (ordinals 10893 and 10890, GetItemRecordByCode)
+// and keep their convention; the rest come through their inbound bridges.
+extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b, uint32_t alternate) noexcept;
+// The hireling in ebp and the item as the first stack value; the second stack
+// value is not read (not confirmed against the host).
+extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(uint32_t monster, uint32_t item, uint32_t unread) noexcept;
+extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(uint32_t item, uint32_t unread) noexcept;
+extern "C" uint32_t MRVN_STDCALL GetHirelingAct(uint32_t hirelingClass) noexcept;
+extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept;
+extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept;
+extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(uint32_t unit, uint32_t kind, uint32_t flag) noexcept;

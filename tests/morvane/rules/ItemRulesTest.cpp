@@ -1,0 +1,241 @@
+// Item rules on the simulated world: looks and their frames, the items two
+// hirelings and a host check accept, hireling acts, the fallback item record,
+// the guarded host call, grid kinds, and the host reaching each rule at its
+// patched site.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "morvane/binding/Accessor.h"
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/PatchAppliers.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/ItemRules.h"
+#include "simhost/SimHost.h"
+#include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+
+class ItemRulesTest : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        MRVN_STAND_IN(world(), D2COMMON_Ord10893, [](int32_t, Unit*, int32_t, int32_t) { return 0x893; });
+        MRVN_STAND_IN(world(), D2CMP_Ord10091, [](int32_t graphic, int32_t frame) { return graphic * 100 + frame; });
+    }
+    // An item whose record has looks 0x41 (plain) and 0x42 (alternate).
+    Unit* ItemWithLook(int32_t look) {
+        Unit* item = world().AddItem("ring", 10);
+        ItemRecord* record = D2COMMON_GetItemRecord(item->classId);
+        record->lookGraphic = 0x41;
+        record->alternateGraphic = 0x42;
+        if (look != 0) world().SetBaseStat(item, kStatItemLook, look);
+        return item;
+    }
+};
+
+TEST_F(ItemRulesTest, LooksPickAFrameOfTheRecordsGraphic) {
+    struct Case {
+        int32_t look, alternate, expected;
+    };
+    const Case cases[] = {
+        {1, 0, 0x41 * 100 + 0},  {1, 1, 0x42 * 100 + 0},  {21, 0, 0x41 * 100 + 20},
+        {22, 0, 0x41 * 100 + 0},  // past the last look: frame 0
+        {0, 1, 0x893},            // no look: the host's frame
+        {-3, 0, 0x893},
+    };
+    for (const Case& c : cases) {
+        Unit* item = ItemWithLook(c.look);
+        EXPECT_EQ(GetItemGraphicFrame(5, item, 6, c.alternate), c.expected) << c.look << " " << c.alternate;
+    }
+
+    Unit* monster = world().AddMonster(3);
+    world().SetBaseStat(monster, kStatItemLook, 4);
+    EXPECT_EQ(GetItemGraphicFrame(7, monster, 8, 1), 0x893) << "only items have looks";
+    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10893).last(), (std::vector<uint32_t>{7, ToWord(monster), 8, 1}));
+    EXPECT_EQ(GetItemGraphicFrame(7, nullptr, 8, 1), 0x893);
+
+    const std::pair<int32_t, int32_t> frames[] = {{0, 0}, {1, 0}, {2, 1}, {21, 20}, {22, 0}, {-1, 0}};
+    for (auto [look, frame] : frames) EXPECT_EQ(GetItemFrameIndex(look), frame) << look;
+}
+
+TEST_F(ItemRulesTest, HirelingItemsAndTheTypes4To41) {
+    struct Case {
+        int32_t hireling, itemType, expected;
+    };
+    const Case cases[] = {
+        {271, 5, 1}, {271, 6, 1}, {271, 2, 0}, {359, 2, 1}, {359, 70, 1}, {359, 5, 0}, {338, 5, 0}, {338, 2, 0},
+    };
+    for (const Case& c : cases) {
+        Unit* hireling = world().AddMonster(c.hireling);
+        Unit* item = world().AddItem("weap", c.itemType);
+        EXPECT_EQ(CheckSpecialItemRule271Or359(hireling, item), c.expected) << c.hireling << " " << c.itemType;
+    }
+    Unit* sword = world().AddItem("weap", 5);
+    EXPECT_EQ(CheckSpecialItemRule271Or359(nullptr, sword), 0);
+    EXPECT_EQ(CheckSpecialItemRule271Or359(world().AddPlayer("Alice", 0), sword), 0) << "a player of class 271 is no hireling";
+    EXPECT_EQ(CheckSpecialItemRule271Or359(world().AddMonster(271), nullptr), 0);
+
+    for (int32_t type : {4, 9, 22, 38, 41}) EXPECT_EQ(IsItemOfTypes4To41(world().AddItem("it  ", type)), 1) << type;
+    for (int32_t type : {0, 3, 5, 10, 21, 23, 39, 40, 42}) EXPECT_EQ(IsItemOfTypes4To41(world().AddItem("it  ", type)), 0) << type;
+    EXPECT_EQ(IsItemOfTypes4To41(nullptr), 0);
+}
+
+TEST_F(ItemRulesTest, HirelingActs) {
+    const std::pair<int32_t, int32_t> acts[] = {{271, 1}, {338, 2},  {1056, 2}, {359, 3}, {560, 4},
+                                                {561, 4}, {0, 0},    {272, 0},  {562, 0}, {-1, 0}};
+    for (auto [hireling, act] : acts) EXPECT_EQ(GetHirelingAct(hireling), act) << hireling;
+}
+
+TEST_F(ItemRulesTest, AnUnknownCodeGetsTheRecordOfRam) {
+    uint8_t records[2][0x200] = {};
+    auto* known = reinterpret_cast<ItemRecord*>(records[0]);
+    auto* ram = reinterpret_cast<ItemRecord*>(records[1]);
+    auto& lookUp = MRVN_STAND_IN(world(), D2COMMON_GetItemRecordByCode, [&](uint32_t code, uint32_t) -> ItemRecord* {
+        return code == ItemCode("hax ") ? known : code == ItemCode("ram ") ? ram : nullptr;
+    });
+    EXPECT_EQ(GetItemRecordByCodeOrRam(ItemCode("hax "), 77), known);
+    EXPECT_EQ(GetItemRecordByCodeOrRam(ItemCode("zzz "), 77), ram);
+    EXPECT_EQ(lookUp.last(), (std::vector<uint32_t>{ItemCode("ram "), 77}));
+    EXPECT_EQ(lookUp.calls().size(), 3u);
+}
+
+TEST_F(ItemRulesTest, Ordinal10890OnlyWhen10225IsZero) {
+    int32_t answer10225 = 0;
+    MRVN_STAND_IN(world(), D2COMMON_Ord10225, [&](Unit*) { return answer10225; });
+    auto& call10890 = MRVN_STAND_IN(world(), D2COMMON_Ord10890, [](Unit*) { return 44; });
+    Unit* unit = world().AddMonster(3);
+    EXPECT_EQ(ConditionalOrd10890Hook(unit), 44);
+    EXPECT_EQ(call10890.last(), (std::vector<uint32_t>{ToWord(unit)}));
+    answer10225 = 1;
+    EXPECT_EQ(ConditionalOrd10890Hook(unit), 0);
+    EXPECT_EQ(call10890.calls().size(), 1u);
+}
+
+TEST_F(ItemRulesTest, GridKindsByUnitTypeKindAndClassTable) {
+    *CellTarget<int32_t>(D2COMMON_PlayerClassGridKindCount) = 2;
+    ClassGridKind* pairs = CellTarget<ClassGridKind>(D2COMMON_PlayerClassGridKinds);
+    pairs[0].playerClass = 3, pairs[0].gridKind = 13;
+    pairs[1].playerClass = 6, pairs[1].gridKind = 16;
+    pairs[2].playerClass = 4, pairs[2].gridKind = 99;   // past the count
+
+    Unit* amazon = world().AddPlayer("Alice", 0);
+    Unit* paladin = world().AddPlayer("Bob", 3);
+    Unit* assassin = world().AddPlayer("Cid", 6);
+    Unit* barbarian = world().AddPlayer("Dan", 4);
+    struct Case {
+        Unit* unit;
+        int32_t kind, flag, expected;
+    };
+    const Case cases[] = {
+        {amazon, 1, 0, 6},   {amazon, 2, 0, 7},     {amazon, 3, 0, 9},     {amazon, 4, 1, 12},
+        {amazon, 4, 0, 8},   {amazon, 5, 0, 10},    {paladin, 0, 0, 13},   {assassin, 6, 0, 16},
+        {amazon, 0, 0, -1},  {barbarian, 0, 0, -1}, {world().AddMonster(9), 1, 0, 5},
+        {world().AddObject(338), 0, 0, 10},         {world().AddObject(339), 0, 0, 11},
+        {world().AddObject(340), 0, 0, -1},         {world().AddItem("ring"), 1, 0, -1},
+        {nullptr, 1, 0, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetUnitGridKind(c.unit, c.kind, c.flag), c.expected)
+            << (c.unit ? c.unit->type : -1) << " class " << (c.unit ? c.unit->classId : -1) << " kind " << c.kind;
+
+    *CellTarget<int32_t>(D2COMMON_PlayerClassGridKindCount) = -1;
+    EXPECT_EQ(GetUnitGridKind(paladin, 0, 0), -1) << "a negative count is an empty table";
+}
+
+// ---- the host's calls at the patched sites ----------------------------------------------
+
+class ItemRuleSites : public ItemRulesTest {
+protected:
+    void SetUp() override {
+        ItemRulesTest::SetUp();
+        LoadGameModules();
+        ASSERT_EQ(ApplyPatchTable(), 1);
+    }
+    static uint8_t* At(GameModule module, uint32_t offset) {
+        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
+    }
+    static sim::Regs Sentinels() {
+        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
+    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, uint32_t site) {
+        EXPECT_EQ(out.bytesRemoved, 0) << std::hex << site << ": the callee removes what the host pushed";
+        EXPECT_EQ(out.regs.ebx, in.ebx) << std::hex << site;
+        EXPECT_EQ(out.regs.esi, in.esi) << std::hex << site;
+        EXPECT_EQ(out.regs.edi, in.edi) << std::hex << site;
+        EXPECT_EQ(out.regs.ebp, in.ebp) << std::hex << site;
+    }
+    testing::CallerPage page_;
+};
+
+TEST_F(ItemRuleSites, RetargetedCallsReachTheirRules) {
+    Unit* item = ItemWithLook(3);
+    Unit* axe = world().AddItem("axe ", 38);
+    Unit* hireling = world().AddMonster(271);
+    Unit* bow = world().AddItem("bow ", 6);
+    MRVN_STAND_IN(world(), D2COMMON_Ord10225, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10890, [](Unit* u) { return u->classId; });
+    uint8_t ram[0x200] = {};
+    MRVN_STAND_IN(world(), D2COMMON_GetItemRecordByCode, [&](uint32_t, uint32_t) { return reinterpret_cast<ItemRecord*>(ram); });
+
+    struct Case {
+        GameModule module;
+        uint32_t site;
+        std::vector<uint32_t> pushed;
+        uint32_t ebp;
+        uint32_t expected;
+    };
+    const uint32_t look = 0x41 * 100 + 2;
+    const Case cases[] = {
+        {kD2Client, 0x6B66E, {1, ToWord(item), 2, 0}, 0xE0E0, look},
+        {kD2Client, 0x6CFBC, {1, ToWord(item), 2, 0}, 0xE0E0, look},
+        {kD2Client, 0x6DFC2, {1, ToWord(item), 2, 0}, 0xE0E0, look},
+        {kD2Common, 0x2155E, {1, ToWord(item), 2, 0}, 0xE0E0, look},
+        {kD2Common, 0x213FD, {1, ToWord(item), 2, 0}, 0xE0E0, look},
+        {kD2Game, 0x43387, {ToWord(axe), 0x55}, 0xE0E0, 1},
+        {kD2Game, 0xCFC62, {ToWord(bow), 0x55}, ToWord(hireling), 1},
+        {kD2Game, 0xBF382, {ItemCode("zzz "), 0}, 0xE0E0, ToWord(ram)},
+        {kD2Game, 0xEC43, {ToWord(hireling)}, 0xE0E0, 271},
+        {kD2Common, 0x472C5, {ToWord(hireling)}, 0xE0E0, 271},
+        {kD2Common, 0x47772, {ToWord(hireling)}, 0xE0E0, 271},
+    };
+    for (const Case& c : cases) {
+        uint8_t* caller = testing::WrapHostCallAt(At(c.module, c.site), c.pushed);
+        sim::Regs in = Sentinels();
+        in.ebp = c.ebp;
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+        EXPECT_EQ(out.regs.eax, c.expected) << std::hex << c.site;
+        ExpectKept(out, in, c.site);
+    }
+}
+
+// The grid-kind routine's head is replaced whole (call, then ret 12); the
+// hireling-act call is new, with eax in and out.
+TEST_F(ItemRuleSites, ReplacedRoutineHeadsAnswer) {
+    Unit* paladin = world().AddPlayer("Bob", 3);
+    const sim::Regs in = Sentinels();
+    const sim::CallOutcome grid = sim::CallWithRegisters(page_.Caller({ToWord(paladin), 4, 1}, At(kD2Common, 0x2FB60)), in, {}, 4);
+    EXPECT_EQ(grid.regs.eax, 12u);
+    EXPECT_EQ(grid.regs.esi, 0u) << "the host's three values are removed";
+    EXPECT_EQ(grid.regs.ebx, in.ebx);
+    EXPECT_EQ(grid.regs.edi, in.edi);
+    EXPECT_EQ(grid.regs.ebp, in.ebp);
+
+    At(kD2Common, 0x1A2E7 + 21)[0] = 0xC3;   // the host's code after the fill, cut short here
+    for (auto [hireling, act] : {std::pair{359u, 3u}, std::pair{1056u, 2u}, std::pair{7u, 0u}}) {
+        sim::Regs regs = Sentinels();
+        regs.eax = hireling;
+        const sim::CallOutcome out = sim::CallWithRegisters(At(kD2Common, 0x1A2E2), regs, {}, 4);
+        EXPECT_EQ(out.regs.eax, act) << hireling;
+        ExpectKept(out, regs, 0x1A2E2);
+    }
+}
+
+}  // namespace
+}  // namespace mrvn
