@@ -13,6 +13,7 @@
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/WorldTest.h"
