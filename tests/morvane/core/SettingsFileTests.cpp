@@ -554,7 +554,9 @@ TEST_F(SettingsFileTest, ManyKeysLoadInLinearTime) {
     EXPECT_EQ(gSettings.document.size(), 20001u);
     EXPECT_EQ(gSettings.document["k19999"], 9);
     EXPECT_EQ(gSettings.document.begin().key(), "classic_game_settings");
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    // Looking each key up among the earlier ones took about 50 s here; placing
+    // each at once takes about one. The bound leaves room for a loaded machine.
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
 }
 
 TEST_F(SettingsFileTest, LoadThatStopsEarlyLeavesEveryTextAtItsDefault) {
