@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "launcher/src/assets/AssetHash.h"
+#include "launcher/src/assets/AssetLayout.h"
 
 namespace {
 
@@ -72,22 +72,11 @@ int main(int argc, char** argv) try {
     inputs.push_back(std::move(in));
   }
 
-  size_t slotCount = 1;
-  while (slotCount < inputs.size() * 2) slotCount <<= 1;
-  uint32_t seed = 0;
-  for (;; ++seed) {
-    std::set<uint32_t> used;
-    bool clash = false;
-    for (const auto& in : inputs)
-      if (!used.insert(mrvn::launcher::AssetHash(in.path, seed) & (slotCount - 1)).second) {
-        clash = true;
-        break;
-      }
-    if (!clash) break;
-  }
-  std::vector<int> slots(slotCount, -1);
-  for (size_t i = 0; i < inputs.size(); ++i)
-    slots[mrvn::launcher::AssetHash(inputs[i].path, seed) & (slotCount - 1)] = int(i);
+  std::vector<std::string> paths;
+  for (const auto& in : inputs) paths.push_back(in.path);
+  auto found = mrvn::launcher::FindAssetLayout(paths);
+  if (auto* error = std::get_if<std::string>(&found)) throw std::runtime_error(*error);
+  const auto& layout = std::get<mrvn::launcher::AssetLayout>(found);
 
   std::ostringstream src;
   src << "// Written by embed_assets at build time.\n"
@@ -107,10 +96,10 @@ int main(int argc, char** argv) try {
         << ", " << inputs[i].raw.size() << "},\n";
   if (inputs.empty()) src << "  {\"\", nullptr, 0, 0},\n";
   src << "};\nconst int16_t kSlots[] = {";
-  for (int s : slots) src << s << ',';
+  for (int s : layout.slots) src << s << ',';
   src << "};\n}  // namespace\n\nconst AssetTable& " << function << "() {\n"
-      << "  static const AssetTable table{kFiles, " << inputs.size() << ", kSlots, " << slotCount
-      << ", " << seed << "u};\n  return table;\n}\n\n}  // namespace mrvn::launcher\n";
+      << "  static const AssetTable table{kFiles, " << inputs.size() << ", kSlots, " << layout.slotCount
+      << ", " << layout.seed << "u};\n  return table;\n}\n\n}  // namespace mrvn::launcher\n";
 
   const std::string tmp = outName + ".tmp";
   {

@@ -8,7 +8,7 @@ namespace mrvn::launcher {
 
 const EmbeddedFile* FindAsset(const AssetTable& table, std::string_view path) {
   if (table.slotCount == 0) return nullptr;
-  const auto slot = AssetHash(path, table.seed) & (table.slotCount - 1);
+  const auto slot = AssetSlot(path, table.seed, table.slotCount);
   const int16_t index = table.slots[slot];
   if (index < 0) return nullptr;
   const EmbeddedFile& file = table.files[index];
