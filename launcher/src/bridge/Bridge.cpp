@@ -1,7 +1,9 @@
 #include "launcher/src/bridge/Bridge.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -40,22 +42,26 @@ std::string TextArg(const json& args, const char* name) {
 }
 
 // Writes beside the target and renames, so a failed write never leaves a
-// damaged file in place of the old one.
+// damaged file in place of the old one. The temporary name is created anew:
+// something planted under it (a link to a file elsewhere) is not written
+// through.
 void WriteFileAtomically(const std::filesystem::path& target, const std::string& bytes,
                          const std::filesystem::path& temp) {
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw Refusal("cannot write " + target.filename().string());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw Refusal("cannot write " + target.filename().string());
+  bool written = true;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      written = false;
+      break;
     }
+    done += std::size_t(n);
   }
+  written = ::close(fd) == 0 && written;
   std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
+  if (written) std::filesystem::rename(temp, target, ec);
+  if (!written || ec) {
     std::filesystem::remove(temp, ec);
     throw Refusal("cannot write " + target.filename().string());
   }
@@ -90,6 +96,27 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder) {
       continue;
     std::filesystem::remove(entry.path(), ec);
   }
+}
+
+// Whether arrays and objects nest deeper than `limit`, told from the text
+// alone so that such a request is never built as a value.
+bool NestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
 }
 
 MessageKind KindFrom(const std::string& kind) {
@@ -132,7 +159,7 @@ Bridge::Bridge(const AppConfig& config, Desktop& desktop)
     : config_(config),
       desktop_(desktop),
       paths_(config.programDir),
-      http_(config.remotes.release, config.remotes.manifest) {
+      http_(config.remotes.release, config.remotes.manifest, config.remotes.links) {
   RemoveStaleTemporaries(paths_.root());
 }
 
@@ -149,25 +176,27 @@ Bridge::~Bridge() {
 }
 
 void Bridge::Handle(std::string_view pageUri, std::string_view request, Reply reply) {
+  auto refuse = [&](const json& id, const std::string& error) {
+    Call(id, "", json::object(), std::move(reply)).Fail(error);
+  };
+  if (request.size() > kMaxRequestSize) return refuse(nullptr, "malformed request: too large");
+  if (NestsDeeperThan(request, kMaxRequestDepth)) return refuse(nullptr, "malformed request: nested too deeply");
   json message = json::parse(request, nullptr, /*allow_exceptions=*/false);
   json id = nullptr;
   if (message.is_object()) {
     auto it = message.find("id");
     if (it != message.end() && (it->is_number_integer() || it->is_string())) id = *it;
   }
-  auto fail = [&](const std::string& error) {
-    Call(id, "", json::object(), std::move(reply)).Fail(error);
-  };
-  if (!IsPageAddress(pageUri)) return fail("requests are accepted from the launcher's own page only");
-  if (!message.is_object() || id.is_null()) return fail("malformed request");
+  if (!IsPageAddress(pageUri)) return refuse(id, "requests are accepted from the launcher's own page only");
+  if (!message.is_object() || id.is_null()) return refuse(id, "malformed request");
   auto op = message.find("op");
-  if (op == message.end() || !op->is_string()) return fail("malformed request: no operation");
+  if (op == message.end() || !op->is_string()) return refuse(id, "malformed request: no operation");
   json args = json::object();
   if (auto a = message.find("args"); a != message.end()) {
-    if (!a->is_object()) return fail("malformed request: arguments must be an object");
-    args = *a;
+    if (!a->is_object()) return refuse(id, "malformed request: arguments must be an object");
+    args = std::move(*a);
   }
-  Dispatch(std::make_shared<Call>(id, op->get<std::string>(), std::move(args), std::move(reply)));
+  Dispatch(std::make_shared<Call>(std::move(id), op->get<std::string>(), std::move(args), std::move(reply)));
 }
 
 void Bridge::RunInBackground(std::function<void()> work) {
@@ -231,8 +260,9 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
 
   if (op == "writeTextFile")
     return guarded([&] {
-      const auto path = resolve(call->args);
+      const auto path = WritableTarget(call->args, config_.textFilesWritten);
       auto contents = TextArg(call->args, "contents");
+      if (contents.size() > kMaxTextFile) throw Refusal(path.filename().string() + " would be too large");
       const auto temp = NewTempPath("write");
       inBackground([call, path, contents, temp] {
         WriteFileAtomically(path, contents, temp);
@@ -241,6 +271,7 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
     });
 
   if (op == "httpGet") return guarded([&] { HttpGet(call); });
+  if (op == "fetchDocument") return guarded([&] { GetDocument(call); });
   if (op == "writeBinaryFile") return guarded([&] { WriteBinaryFile(call); });
   if (op == "runCommand") return guarded([&] { RunCommand(call); });
 
@@ -293,9 +324,27 @@ void Bridge::HttpGet(const std::shared_ptr<Call>& call) {
   });
 }
 
+void Bridge::GetDocument(const std::shared_ptr<Call>& call) {
+  auto url = http_.AllowDocument(TextArg(call->args, "url"));
+  if (!url) throw Refusal("address is neither the manifest nor the links list");
+  RunInBackground([this, call, url = *url] {
+    auto result = FetchDocument(url, kMaxTextFile, stopping_);
+    if (!result.transfer.ok) return call->Fail(result.transfer.error);
+    call->Succeed(std::move(result.body));
+  });
+}
+
+std::filesystem::path Bridge::WritableTarget(const json& args, const std::vector<std::string>& allowed) const {
+  auto path = paths_.Resolve(TextArg(args, "path"));
+  if (!path) throw Refusal("path outside the program folder");
+  const std::string name = path->filename().string();
+  if (path->parent_path() != paths_.root() || std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+    throw Refusal("\"" + name + "\" is not a file the launcher writes");
+  return *path;
+}
+
 void Bridge::WriteBinaryFile(const std::shared_ptr<Call>& call) {
-  auto target = paths_.Resolve(TextArg(call->args, "path"));
-  if (!target) throw Refusal("path outside the program folder");
+  const auto target = WritableTarget(call->args, config_.downloadsStored);
   const std::string token = TextArg(call->args, "body");
   std::filesystem::path body;
   {
@@ -305,7 +354,7 @@ void Bridge::WriteBinaryFile(const std::shared_ptr<Call>& call) {
     body = it->second;
     bodies_.erase(it);
   }
-  RunInBackground([call, body, target = *target] {
+  RunInBackground([call, body, target] {
     std::error_code ec;
     // The body sits in the same folder, so this replaces the file in one step.
     std::filesystem::rename(body, target, ec);

@@ -4,6 +4,8 @@
 // and every request gets exactly one reply
 //   {"id": ..., "ok": true, "value": ...}  or  {"id": ..., "ok": false, "error": "..."}.
 // File and network work runs on worker threads; replies may come from them.
+// A request larger than kMaxRequestSize or nested deeper than
+// kMaxRequestDepth is refused before it is parsed.
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "launcher/src/bridge/Desktop.h"
 #include "launcher/src/bridge/HttpScope.h"
 #include "launcher/src/bridge/PathScope.h"
@@ -27,6 +31,11 @@ namespace mrvn::launcher {
 // Only the embedded page may use the bridge.
 inline constexpr std::string_view kPageOrigin = "mrvn://app";
 bool IsPageAddress(std::string_view uri);
+
+// The page's requests nest three levels deep and carry at most one settings
+// file; the JSON library copies and prints values recursively.
+inline constexpr std::size_t kMaxRequestSize = 32u << 20;
+inline constexpr int kMaxRequestDepth = 32;
 
 class Bridge {
  public:
@@ -46,10 +55,14 @@ class Bridge {
   void RunInBackground(std::function<void()> work);
 
   void HttpGet(const std::shared_ptr<Call>& call);
+  void GetDocument(const std::shared_ptr<Call>& call);
   void WriteBinaryFile(const std::shared_ptr<Call>& call);
   void RunCommand(const std::shared_ptr<Call>& call);
 
   std::filesystem::path NewTempPath(std::string_view kind);
+  // The resolved path of argument "path" when it names one of `allowed`
+  // directly in the program's folder.
+  std::filesystem::path WritableTarget(const nlohmann::json& args, const std::vector<std::string>& allowed) const;
 
   const AppConfig config_;
   Desktop& desktop_;

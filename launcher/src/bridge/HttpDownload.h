@@ -1,5 +1,7 @@
 #pragma once
-// HTTP GET into a file, streamed: the body never sits in memory whole.
+// HTTP GET into a file, streamed (the body never sits in memory whole), and
+// of a small remote document into memory. Both follow redirects the same way
+// and take a body as whole only when its end can be told from a cut.
 
 #include <atomic>
 #include <cstdint>
@@ -20,5 +22,14 @@ struct DownloadResult {
 // a running transfer.
 DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& target,
                               const std::atomic<bool>& cancel);
+
+struct DocumentResult {
+  DownloadResult transfer;
+  std::string body;  // set when transfer.ok
+};
+
+// Fetches `url` as DownloadToFile does, into memory; a body larger than
+// `maxSize` is a failure.
+DocumentResult FetchDocument(const std::string& url, std::uintmax_t maxSize, const std::atomic<bool>& cancel);
 
 }  // namespace mrvn::launcher

@@ -45,13 +45,22 @@ std::optional<std::string> NormaliseWebAddress(std::string_view url) {
   return result;
 }
 
-HttpScope::HttpScope(std::string_view releaseLocation, std::string_view manifestLocation) {
+HttpScope::HttpScope(std::string_view releaseLocation, std::string_view manifestLocation,
+                     std::string_view linksLocation) {
   if (auto release = NormaliseWebAddress(releaseLocation)) {
     releasePrefix_ = *release;
     while (!releasePrefix_.empty() && releasePrefix_.back() == '/') releasePrefix_.pop_back();
     releasePrefix_ += '/';
   }
   manifest_ = NormaliseWebAddress(manifestLocation).value_or("");
+  links_ = NormaliseWebAddress(linksLocation).value_or("");
+}
+
+std::optional<std::string> HttpScope::AllowDocument(std::string_view url) const {
+  auto normal = NormaliseWebAddress(url);
+  if (!normal || normal->empty()) return std::nullopt;
+  if (*normal == manifest_ || *normal == links_) return normal;
+  return std::nullopt;
 }
 
 std::optional<std::string> HttpScope::Allow(std::string_view url) const {

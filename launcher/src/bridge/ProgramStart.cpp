@@ -1,11 +1,13 @@
 #include "launcher/src/bridge/ProgramStart.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,12 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const std::string dir = workingDir.string();
+  // Descriptors of the launcher (downloads, sockets, the display) that were
+  // opened without close-on-exec must not reach the game.
+  rlimit limit{};
+  const int highestFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? int(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
+                            : 1 << 16;
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
@@ -69,6 +77,10 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
     ::close(report[0]);
     if (::fork() == 0) {
       ::setsid();
+      // Everything from 3 on closes at exec; the report pipe stays usable
+      // until then.
+      if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = 3; fd < highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
       int err = 0;
       if (::chdir(dir.c_str()) != 0) err = errno;
       if (err == 0) {

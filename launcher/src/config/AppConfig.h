@@ -47,6 +47,11 @@ struct AppConfig {
   // program's folder.
   std::string commandName = "PlugY";
   std::string commandProgram = "PlugY.exe";
+  // The only files the page may write, directly in the program's folder:
+  // its two settings files, and what an update stores. The starter, the
+  // launcher itself and its remote configuration are never among them.
+  std::vector<std::string> textFilesWritten{"Morvane.json", "mrvn-emberfall-launcher.json"};
+  std::vector<std::string> downloadsStored{"mrvndata.mpq", "BH.dll", "mrvn-emberfall.json"};
   RemoteLocations remotes;
   std::filesystem::path programDir;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "tests/launcher/support/BridgeFixture.h"
 
 namespace mrvn::launcher::testing {
@@ -25,9 +27,18 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+std::string Nested(const std::string& open, const std::string& close, int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
 std::vector<Case> Cases() {
   const std::string outside = "path outside the program folder";
   const std::string scope = "address outside the download scope";
+  const std::string notWritten = "is not a file the launcher writes";
+  const std::string documents = "neither the manifest nor the links list";
   return {
       {"version", R"({"id":1,"op":"version"})", true, "1.1.2", ""},
       {"resource folder", R"({"id":"a","op":"resourceDir","args":{}})", true, "{R}", ""},
@@ -46,9 +57,18 @@ std::vector<Case> Cases() {
       {"read", R"({"id":4,"op":"readTextFile","args":{"path":"{R}\\present.txt"}})", true, "hello", ""},
       {"read, missing", R"({"id":4,"op":"readTextFile","args":{"path":"{R}\\absent.txt"}})", false, nullptr, "not found"},
       {"read, elsewhere", R"({"id":4,"op":"readTextFile","args":{"path":"/etc/hostname"}})", false, nullptr, outside},
-      {"write", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}\\new.json","contents":"{}"}})", true, nullptr, ""},
+      {"write", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}\\Morvane.json","contents":"{}"}})", true, nullptr, ""},
+      {"write, launcher settings", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/mrvn-emberfall-launcher.json","contents":"{}"}})", true, nullptr, ""},
       {"write, escaping", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/a/../../x","contents":""}})", false, nullptr, outside},
-      {"write, no contents", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/x"}})", false, nullptr, "missing argument \"contents\""},
+      {"write, no contents", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/Morvane.json"}})", false, nullptr, "missing argument \"contents\""},
+      // Only the files the page writes: never the starter, the launcher or
+      // its remote configuration, nothing in a subfolder.
+      {"write, the starter", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}\\PlugY.exe","contents":"#!/bin/sh"}})", false, nullptr, notWritten},
+      {"write, the launcher", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/mrvn-emberfall-launcher","contents":"x"}})", false, nullptr, notWritten},
+      {"write, remote configuration", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/launcher-remotes.json","contents":"{}"}})", false, nullptr, notWritten},
+      {"write, a downloaded file", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/BH.dll","contents":"x"}})", false, nullptr, notWritten},
+      {"write, settings in a subfolder", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/sub/Morvane.json","contents":"{}"}})", false, nullptr, notWritten},
+      {"write, any other name", R"({"id":5,"op":"writeTextFile","args":{"path":"{R}/new.json","contents":"{}"}})", false, nullptr, notWritten},
       {"get, file scheme", R"({"id":6,"op":"httpGet","args":{"url":"file:///etc/passwd"}})", false, nullptr, scope},
       {"get, ftp", R"({"id":6,"op":"httpGet","args":{"url":"ftp://127.0.0.1:1/releases/latest/BH.dll"}})", false, nullptr, scope},
       {"get, sibling of the release folder", R"({"id":6,"op":"httpGet","args":{"url":"http://127.0.0.1:1/releases/latest-x/BH.dll"}})", false, nullptr, scope},
@@ -61,6 +81,14 @@ std::vector<Case> Cases() {
       {"get, links list", R"({"id":6,"op":"httpGet","args":{"url":"http://127.0.0.1:1/links.json"}})", false, nullptr, scope},
       {"store, unknown body", R"({"id":7,"op":"writeBinaryFile","args":{"path":"{R}/BH.dll","body":"nope"}})", false, nullptr, "unknown download body"},
       {"store, body outside", R"({"id":7,"op":"writeBinaryFile","args":{"path":"/tmp/BH.dll","body":"nope"}})", false, nullptr, outside},
+      {"store, the starter", R"({"id":7,"op":"writeBinaryFile","args":{"path":"{R}/PlugY.exe","body":"nope"}})", false, nullptr, notWritten},
+      {"store, the launcher", R"({"id":7,"op":"writeBinaryFile","args":{"path":"{R}/mrvn-emberfall-launcher","body":"nope"}})", false, nullptr, notWritten},
+      {"store, remote configuration", R"({"id":7,"op":"writeBinaryFile","args":{"path":"{R}/launcher-remotes.json","body":"nope"}})", false, nullptr, notWritten},
+      {"store, game settings", R"({"id":7,"op":"writeBinaryFile","args":{"path":"{R}/Morvane.json","body":"nope"}})", false, nullptr, notWritten},
+      {"document, other address", R"({"id":7,"op":"fetchDocument","args":{"url":"http://127.0.0.1:1/other.json"}})", false, nullptr, documents},
+      {"document, a release asset", R"({"id":7,"op":"fetchDocument","args":{"url":"http://127.0.0.1:1/releases/latest/BH.dll"}})", false, nullptr, documents},
+      {"document, manifest with a query", R"({"id":7,"op":"fetchDocument","args":{"url":"http://127.0.0.1:1/mrvn-emberfall.json?x"}})", false, nullptr, documents},
+      {"document, file", R"({"id":7,"op":"fetchDocument","args":{"url":"file:///etc/passwd"}})", false, nullptr, documents},
       {"command, other", R"({"id":8,"op":"runCommand","args":{"name":"sh"}})", false, nullptr, "is not allowed"},
       {"command, PlugY with arguments", R"({"id":8,"op":"runCommand","args":{"name":"PlugY","args":["-w"]}})", false, nullptr, "takes no arguments"},
       {"command, PlugY with text arguments", R"({"id":8,"op":"runCommand","args":{"name":"PlugY","args":"-w"}})", false, nullptr, "takes no arguments"},
@@ -80,6 +108,12 @@ std::vector<Case> Cases() {
       {"no operation", R"({"id":13})", false, nullptr, "no operation"},
       {"operation not text", R"({"id":13,"op":5})", false, nullptr, "no operation"},
       {"arguments not an object", R"({"id":13,"op":"version","args":[]})", false, nullptr, "arguments must be an object"},
+      // Deep values would be copied and printed recursively; they are refused
+      // before they are built.
+      {"arguments nested 100,000 deep", R"({"id":13,"op":"version","args":{"x":)" + Nested("[", "]", 100000) + "}}", false, nullptr, "nested too deeply"},
+      {"request nested 100,000 deep", Nested("{\"a\":", "}", 100000), false, nullptr, "nested too deeply"},
+      {"brackets inside texts do not count", R"({"id":13,"op":"version","args":{"x":")" + std::string(100000, '[') + R"("}})", true, "1.1.2", ""},
+      {"request too large", R"({"id":13,"op":"writeTextFile","args":{"path":"{R}/Morvane.json","contents":")" + std::string(kMaxRequestSize, 'x') + R"("}})", false, nullptr, "too large"},
       {"foreign page", R"({"id":14,"op":"version"})", false, nullptr, "own page only", "https://evil.example/index.html"},
       {"look-alike scheme host", R"({"id":14,"op":"version"})", false, nullptr, "own page only", "mrvn://app.evil/index.html"},
       {"file page", R"({"id":14,"op":"version"})", false, nullptr, "own page only", "file:///tmp/index.html"},
@@ -91,6 +125,7 @@ class BridgeRequests : public BridgeTest {};
 
 TEST_F(BridgeRequests, EachRequestGetsItsReply) {
   WriteAll(folder / "present.txt", "hello");
+  std::filesystem::create_directory(folder / "sub");
   std::filesystem::create_directory_symlink("/etc", folder / "escape");
   desktop.folderChoice = "/chosen";
 
@@ -100,9 +135,13 @@ TEST_F(BridgeRequests, EachRequestGetsItsReply) {
     const json reply = Ask(request, c.page);
     ASSERT_TRUE(reply.is_object());
     EXPECT_EQ(reply["ok"], c.ok) << reply.dump();
-    // The reply carries the request's id when it had a usable one.
-    const json sent = json::parse(request, nullptr, false);
-    if (sent.is_object() && sent.contains("id")) {
+    // The reply carries the request's id when it had a usable one and was
+    // read at all.
+    const bool read = c.error != "nested too deeply" && c.error != "too large";
+    const json sent = read ? json::parse(request, nullptr, false) : json();
+    if (!read) {
+      EXPECT_TRUE(reply["id"].is_null());
+    } else if (sent.is_object() && sent.contains("id")) {
       EXPECT_EQ(reply["id"], sent["id"]);
     } else {
       EXPECT_TRUE(reply["id"].is_null());
@@ -122,7 +161,10 @@ TEST_F(BridgeRequests, EachRequestGetsItsReply) {
   ASSERT_EQ(desktop.messages.size(), 1u);
   EXPECT_EQ(desktop.messages[0].kind, MessageKind::Error);
   EXPECT_EQ(desktop.pickerStarts, std::vector<std::string>{"C:\\Save"});
-  EXPECT_EQ(ReadAll(folder / "new.json"), "{}");
+  EXPECT_EQ(ReadAll(folder / "Morvane.json"), "{}");
+  EXPECT_FALSE(std::filesystem::exists(folder / "PlugY.exe"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "launcher-remotes.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.json"));
   EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "x"));
   EXPECT_EQ(ReadAll(folder / "present.txt"), "hello");
 }
@@ -138,6 +180,19 @@ TEST_F(BridgeRequests, WritingReplacesTheWholeFileAndLeavesNothingBeside) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Morvane.json"});
+}
+
+TEST_F(BridgeRequests, AWriteDoesNotFollowALinkPlantedUnderItsTemporaryName) {
+  // Temporary names are ".mrvn-write-<pid>-<n>.part", counted from 1.
+  WriteAll(root / "elsewhere.txt", "not the launcher's");
+  for (int n = 1; n <= 4; ++n)
+    std::filesystem::create_symlink(root / "elsewhere.txt",
+                                    folder / (".mrvn-write-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part"));
+  for (int attempt = 1; attempt <= 4; ++attempt)
+    AskJson({{"id", attempt}, {"op", "writeTextFile"},
+             {"args", {{"path", InFolder("Morvane.json")}, {"contents", "{\"planted\":false}"}}}});
+  EXPECT_EQ(ReadAll(root / "elsewhere.txt"), "not the launcher's");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "Morvane.json"));
 }
 
 TEST_F(BridgeRequests, CancelledFolderChoiceIsNull) {

@@ -73,6 +73,14 @@ TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
       {"not found", "/releases/latest/mrvndata.mpq", {404, "gone"}, "HTTP 404"},
       {"server error", "/releases/latest/mrvndata.mpq", {500, "oops"}, "HTTP 500"},
       {"cut short", "/releases/latest/mrvndata.mpq", {200, std::string(4000, 'z'), 0, true}, ""},
+      // Without a length the end of the body is only the closed connection,
+      // which a cut connection looks like too.
+      {"no length, closed early", "/releases/latest/mrvndata.mpq",
+       {200, std::string(4000, 'z'), 0, true, "", Framing::ConnectionClose}, "length"},
+      {"no length, closed after all of it", "/releases/latest/mrvndata.mpq",
+       {200, std::string(4000, 'z'), 0, false, "", Framing::ConnectionClose}, "length"},
+      {"chunked, cut before the last chunk", "/releases/latest/mrvndata.mpq",
+       {200, std::string(4000, 'z'), 0, true, "", Framing::Chunked}, ""},
       {"redirect to nowhere", "/releases/latest/mrvndata.mpq", {302, "", 0, false, "http://127.0.0.1:1/x"}, ""},
   };
   WriteAll(folder / "mrvndata.mpq", "old archive");
@@ -87,13 +95,59 @@ TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
   }
 }
 
-TEST_F(Downloads, RedirectsAreFollowed) {
+TEST_F(Downloads, RedirectsAreFollowedAndChunkedBodiesTaken) {
   server.Serve("/releases/latest/BH.dll", {302, "", 0, false, server.Url("/storage/BH-2.dll")});
   server.Serve("/storage/BH-2.dll", {200, "moved plug-in"});
   const json got = Get("/releases/latest/BH.dll");
   ASSERT_EQ(got["ok"], true) << got.dump();
   EXPECT_EQ(Store(got, "BH.dll")["ok"], true);
   EXPECT_EQ(ReadAll(folder / "BH.dll"), "moved plug-in");
+
+  server.Serve("/releases/latest/mrvndata.mpq", {200, "", 300000, false, "", Framing::Chunked});
+  const json chunked = Get("/releases/latest/mrvndata.mpq");
+  ASSERT_EQ(chunked["ok"], true) << chunked.dump();
+  EXPECT_EQ(chunked["value"]["size"], 300000);
+}
+
+// The manifest and the links list, read through the shell: no CORS headers
+// needed, redirects to other hosts followed, the size capped.
+TEST_F(Downloads, TheTwoRemoteDocumentsArriveAsText) {
+  config.remotes.links = server.Url("/links.json");
+  // "localhost" is another host than 127.0.0.1 to a browser.
+  const std::string elsewhere = server.Url("/cdn/links-2.json").replace(7, 9, "localhost");
+  server.Serve("/links.json", {302, "", 0, false, elsewhere});
+  server.Serve("/cdn/links-2.json", {200, R"({"sublinks":[]})", 0, false, "", Framing::Chunked});
+  server.Serve("/mrvn-emberfall.json", {200, R"({"version":"2.0"})"});
+  auto fetch = [&](const std::string& url) {
+    return AskJson({{"id", 3}, {"op", "fetchDocument"}, {"args", {{"url", url}}}});
+  };
+
+  const json links = fetch(server.Url("/links.json"));
+  ASSERT_EQ(links["ok"], true) << links.dump();
+  EXPECT_EQ(links["value"], R"({"sublinks":[]})");
+  const json manifest = fetch(server.Url("/mrvn-emberfall.json"));
+  ASSERT_EQ(manifest["ok"], true) << manifest.dump();
+  EXPECT_EQ(manifest["value"], R"({"version":"2.0"})");
+
+  struct Failure {
+    const char* name;
+    TestResponse response;
+    std::string error;
+  };
+  const std::vector<Failure> failures = {
+      {"too large", {200, "", (16u << 20) + 1}, "too large"},
+      {"too large, no length", {200, "", (16u << 20) + 1, false, "", Framing::Chunked}, "too large"},
+      {"no length", {200, "{}", 0, false, "", Framing::ConnectionClose}, "length"},
+      {"not found", {404, "{}"}, "HTTP 404"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    server.Serve("/mrvn-emberfall.json", f.response);
+    const json got = fetch(server.Url("/mrvn-emberfall.json"));
+    EXPECT_EQ(got["ok"], false) << got.dump().substr(0, 200);
+    EXPECT_NE(got.value("error", "").find(f.error), std::string::npos) << got.value("error", "");
+  }
+  EXPECT_EQ(FilesInFolder(), 0u);
 }
 
 TEST_F(Downloads, LeftoversOfALauncherThatDiedAreRemovedAtStart) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -39,6 +41,26 @@ TEST_F(StartingPlugY, RunsTheStarterInItsFolderAndDoesNotWait) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ReadAll(folder / "started.txt"), folder.string() + "\n0\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
+}
+
+TEST_F(StartingPlugY, TheGameInheritsNoDescriptorOfTheLauncher) {
+  // A descriptor opened without close-on-exec, below the ones the shell
+  // running the stand-in uses for itself (10 and up).
+  const int opened = ::open((folder / "held.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(opened, 0);
+  const int leaked = ::fcntl(opened, F_DUPFD, 5);
+  ::close(opened);
+  ASSERT_GE(leaked, 5);
+  ASSERT_LT(leaked, 10);
+  WriteAll(folder / "PlugY.exe", "#!/bin/sh\nfor fd in 0 1 2 " + std::to_string(leaked) +
+                                     "; do [ -e /proc/$$/fd/$fd ] && echo $fd; done > fds.txt\n");
+  ::chmod((folder / "PlugY.exe").c_str(), 0755);
+  const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
+  ::close(leaked);
+  EXPECT_EQ(reply["ok"], true) << reply.dump();
+  ASSERT_TRUE(WaitFor(folder / "fds.txt", std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadAll(folder / "fds.txt"), "0\n1\n2\n");
 }
 
 TEST_F(StartingPlugY, AStarterThatCannotRunIsReported) {

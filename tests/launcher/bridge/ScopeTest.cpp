@@ -44,7 +44,7 @@ TEST(PathScope, OnlyPathsStrictlyInsideTheFolder) {
 }
 
 TEST(HttpScope, EverythingBelowTheReleaseAndTheManifestItself) {
-  const HttpScope scope("https://dl.example/rel/latest/", "https://cfg.example/m.json");
+  const HttpScope scope("https://dl.example/rel/latest/", "https://cfg.example/m.json", "https://cfg.example/l.json");
   struct Case {
     const char* url;
     bool allowed;
@@ -70,9 +70,36 @@ TEST(HttpScope, EverythingBelowTheReleaseAndTheManifestItself) {
       {"data:text/plain,hi", false},
       {"dl.example/rel/latest/BH.dll", false},
       {"https://dl.example/rel/latest/a b", false},
+      {"https://cfg.example/l.json", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(scope.Allow(c.url).has_value(), c.allowed) << c.url;
+}
+
+TEST(HttpScope, DocumentsAreExactlyTheManifestAndTheLinksList) {
+  const HttpScope scope("https://dl.example/rel/latest", "https://cfg.example/m.json", "https://cfg.example/l.json");
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://cfg.example/m.json", true},
+      {"https://cfg.example/l.json", true},
+      {"https://cfg.example/./l.json#x", true},
+      {"https://cfg.example/l.json?x=1", false},
+      {"https://cfg.example/L.json", false},
+      {"http://cfg.example/l.json", false},
+      {"https://cfg.example/l.jsonx", false},
+      {"https://dl.example/rel/latest/BH.dll", false},
+      {"https://cfg.example/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scope.AllowDocument(c.url).has_value(), c.allowed) << c.url;
+
+  // With no usable locations nothing is a document.
+  const HttpScope none("", "", "not an address");
+  EXPECT_FALSE(none.AllowDocument("https://cfg.example/m.json").has_value());
+  EXPECT_FALSE(none.AllowDocument("").has_value());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace mrvn::launcher::testing {
@@ -89,23 +91,32 @@ void TestHttpServer::Answer(int client) {
     response = it != routes_.end() ? it->second : TestResponse{404, "not found"};
   }
   const std::uint64_t size = response.generatedSize ? response.generatedSize : response.body.size();
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nContent-Length: " +
-                     std::to_string(size) + "\r\nConnection: close\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nConnection: close\r\n";
+  if (response.framing == Framing::Length) head += "Content-Length: " + std::to_string(size) + "\r\n";
+  if (response.framing == Framing::Chunked) head += "Transfer-Encoding: chunked\r\n";
   if (!response.location.empty()) head += "Location: " + response.location + "\r\n";
   head += "\r\n";
   if (!SendAll(client, head.data(), head.size())) return;
+  const bool chunked = response.framing == Framing::Chunked;
+  auto send = [&](const char* data, size_t n) {
+    if (!chunked) return SendAll(client, data, n);
+    char line[32];
+    const int length = std::snprintf(line, sizeof line, "%zx\r\n", n);
+    return SendAll(client, line, size_t(length)) && SendAll(client, data, n) && SendAll(client, "\r\n", 2);
+  };
   const std::uint64_t toSend = response.cutShort ? size / 2 : size;
   if (!response.generatedSize) {
-    SendAll(client, response.body.data(), size_t(toSend));
-    return;
+    if (toSend && !send(response.body.data(), size_t(toSend))) return;
+  } else {
+    std::string chunk(1 << 16, '\0');
+    for (std::uint64_t sent = 0; sent < toSend && !stop_;) {
+      const size_t n = size_t(std::min<std::uint64_t>(chunk.size(), toSend - sent));
+      for (size_t i = 0; i < n; ++i) chunk[i] = GeneratedByte(sent + i);
+      if (!send(chunk.data(), n)) return;
+      sent += n;
+    }
   }
-  std::string chunk(1 << 16, '\0');
-  for (std::uint64_t sent = 0; sent < toSend && !stop_;) {
-    const size_t n = size_t(std::min<std::uint64_t>(chunk.size(), toSend - sent));
-    for (size_t i = 0; i < n; ++i) chunk[i] = GeneratedByte(sent + i);
-    if (!SendAll(client, chunk.data(), n)) return;
-    sent += n;
-  }
+  if (chunked && !response.cutShort) SendAll(client, "0\r\n\r\n", 5);
 }
 
 }  // namespace mrvn::launcher::testing

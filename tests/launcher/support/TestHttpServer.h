@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the download tests. Each path answers
 // with a status and a body, or with a generated body of a given size that is
-// never held in memory whole, or with a body cut short.
+// never held in memory whole, or with a body cut short; the body's end is
+// told by its length, by chunks, or only by the closed connection.
 
 #include <atomic>
 #include <cstdint>
@@ -14,14 +15,18 @@
 
 namespace mrvn::launcher::testing {
 
+enum class Framing { Length, Chunked, ConnectionClose };
+
 struct TestResponse {
   int status = 200;
   std::string body;
   // When non-zero, the body is `generatedSize` bytes of GeneratedByte(i).
   std::uint64_t generatedSize = 0;
-  // When set, Content-Length announces the full body but only half is sent.
+  // When set, only half of the body is sent before the connection closes
+  // (with a length that announces all of it, or before the last chunk).
   bool cutShort = false;
   std::string location;  // for redirects
+  Framing framing = Framing::Length;
 };
 
 inline char GeneratedByte(std::uint64_t i) { return char((i * 131 + (i >> 12)) & 0xFF); }
