@@ -2,27 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "launcher/src/bridge/HttpScope.h"
-
 namespace mrvn::launcher {
-namespace {
 
-// A location goes into the policy only in its normalised form and only when
-// it cannot break the policy's syntax.
-std::string PolicySource(const std::string& location) {
-  auto normal = NormaliseWebAddress(location);
-  if (!normal || normal->find_first_of(";,' \"") != std::string::npos) return {};
-  return " " + *normal;
-}
-
-}  // namespace
-
-std::string ContentSecurityPolicy(const RemoteLocations& remotes) {
-  std::string connect = PolicySource(remotes.manifest) + PolicySource(remotes.links);
-  if (connect.empty()) connect = " 'none'";
+// The page reaches nothing remote itself: the manifest and the links list
+// come through the bridge.
+std::string ContentSecurityPolicy() {
   return "default-src 'none'; script-src mrvn:; style-src mrvn:; img-src mrvn: data:; "
-         "font-src mrvn: data:; connect-src" +
-         connect + "; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+         "font-src mrvn: data:; connect-src 'none'; frame-src 'none'; object-src 'none'; "
+         "base-uri 'none'; form-action 'none'";
 }
 
 std::string PageConfigScript(const RemoteLocations& remotes) {

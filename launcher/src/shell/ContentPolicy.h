@@ -1,7 +1,6 @@
 #pragma once
 // The content security policy sent with every page file: scripts and styles
-// only from the program's own scheme, connections only to the configured
-// remote files.
+// only from the program's own scheme, no connections of the page's own.
 
 #include <string>
 
@@ -9,7 +8,7 @@
 
 namespace mrvn::launcher {
 
-std::string ContentSecurityPolicy(const RemoteLocations& remotes);
+std::string ContentSecurityPolicy();
 
 // The script that hands the remote locations to the page before it runs.
 std::string PageConfigScript(const RemoteLocations& remotes);

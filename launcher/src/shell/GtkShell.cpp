@@ -160,7 +160,7 @@ int RunShell(const AppConfig& config, int argc, char** argv) {
 
   Shell shell;
   shell.config = &config;
-  shell.policy = ContentSecurityPolicy(config.remotes);
+  shell.policy = ContentSecurityPolicy();
 
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, kScheme, ServePageFile, &shell, nullptr);

@@ -27,8 +27,8 @@ document.addEventListener('contextmenu', (e) => e.preventDefault());
 
 const bridge = selectBridge();
 const launcher = new Launcher(bridge, remoteLocations());
-const dialog = createSettingsDialog(new SettingsDialogModel(bridge), launcher);
 const screen = createMainScreen(launcher, () => void dialog.open());
+const dialog = createSettingsDialog(new SettingsDialogModel(bridge), launcher, screen.root);
 launcher.onChange(() => screen.render());
 
 document.getElementById('app')!.append(screen.root, dialog.root);

@@ -7,21 +7,14 @@
 namespace mrvn::launcher {
 namespace {
 
-TEST(ContentPolicy, ScriptsFromTheOwnSchemeConnectionsToTheRemoteFilesOnly) {
-  const std::string csp = ContentSecurityPolicy(
-      {"https://dl.example/rel", "https://dl.example/m.json", "https://cfg.example/links.json"});
+TEST(ContentPolicy, ScriptsFromTheOwnSchemeAndNoConnections) {
+  const std::string csp = ContentSecurityPolicy();
   EXPECT_NE(csp.find("default-src 'none'"), std::string::npos);
   EXPECT_NE(csp.find("script-src mrvn:;"), std::string::npos);
-  EXPECT_NE(csp.find("connect-src https://dl.example/m.json https://cfg.example/links.json;"), std::string::npos);
+  EXPECT_NE(csp.find("connect-src 'none';"), std::string::npos) << csp;
+  EXPECT_EQ(csp.find("http"), std::string::npos) << csp;
   EXPECT_EQ(csp.find("unsafe"), std::string::npos);
   EXPECT_EQ(csp.find('*'), std::string::npos);
-}
-
-TEST(ContentPolicy, LocationsThatCouldBreakThePolicyAreLeftOut) {
-  const std::string csp =
-      ContentSecurityPolicy({"", "https://x.example/m.json; script-src *", "javascript:alert(1)"});
-  EXPECT_NE(csp.find("connect-src 'none';"), std::string::npos) << csp;
-  EXPECT_EQ(csp.find("script-src *"), std::string::npos);
 }
 
 TEST(ContentPolicy, TheConfigScriptCarriesTheLocationsAsData) {

@@ -23,6 +23,9 @@ export interface Bridge {
   readTextFile(path: string): Promise<string>;
   writeTextFile(path: string, contents: string): Promise<void>;
   httpGet(url: string): Promise<DownloadedBody>;
+  // The text of the remote manifest or links list, fetched by the shell (no
+  // other address is answered).
+  fetchDocument(url: string): Promise<string>;
   writeBinaryFile(path: string, body: DownloadedBody): Promise<void>;
   runCommand(name: string, args?: string[]): Promise<void>;
   messageBox(title: string, text: string, kind: MessageKind): Promise<void>;
@@ -30,12 +33,21 @@ export interface Bridge {
   openUrl(url: string): Promise<void>;
 }
 
+// `detail` is the shell's own words, fit to show; the message adds the
+// operation's name for logs.
 export class BridgeError extends Error {
   constructor(
     readonly op: string,
-    message: string,
+    readonly detail: string,
   ) {
-    super(`${op}: ${message}`);
+    super(`${op}: ${detail}`);
     this.name = 'BridgeError';
   }
+}
+
+// What a failure says to the player: never an operation's name.
+export function failureText(error: unknown): string {
+  if (error instanceof BridgeError) return error.detail;
+  if (error instanceof Error) return error.message;
+  return String(error);
 }

@@ -44,6 +44,11 @@ export function createShellBridge(handler: ShellHandler): Bridge {
       await call('writeTextFile', { path, contents });
     },
     httpGet: (url) => call<DownloadedBody>('httpGet', { url }),
+    fetchDocument: async (url) => {
+      const text = await call<unknown>('fetchDocument', { url });
+      if (typeof text !== 'string') throw new BridgeError('fetchDocument', 'unreadable reply');
+      return text;
+    },
     writeBinaryFile: async (path, body) => {
       await call('writeBinaryFile', { path, body: body.body });
     },

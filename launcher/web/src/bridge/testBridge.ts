@@ -1,6 +1,8 @@
 // An in-memory stand-in for the shell, for the flow tests and the browser
 // tests. It keeps the shell's rules: files only inside the program folder,
-// the one command "PlugY" without arguments, failed downloads store nothing.
+// writes only to the files the page writes, the one command "PlugY" without
+// arguments, failed downloads store nothing, documents only from the two
+// configured addresses.
 
 import { BridgeError, type Bridge, type DownloadedBody, type MessageKind } from './Bridge';
 
@@ -19,25 +21,40 @@ export interface TestBridgeOptions {
   files?: Record<string, FileBody>;
   // Remote files by address; an address not listed answers 404.
   remotes?: Record<string, RemoteFile>;
-  // Replaces `remotes`, e.g. with a real fetch in the browser tests.
+  // Replaces `remotes`, e.g. with a fetch outside the page in the browser
+  // tests, as the shell fetches.
   fetchRemote?: (url: string) => Promise<RemoteFile>;
+  // The addresses fetchDocument answers (the shell's manifest and links
+  // list); none when not given. Their text comes from `fetchDocument` when
+  // given, else as downloads come.
+  documents?: string[];
+  fetchDocument?: (url: string) => Promise<string>;
   // Awaited before each download, to hold an update in the middle.
   beforeDownload?: (url: string) => Promise<void>;
   folderChoice?: string | null;
   // File names whose reads fail although they exist.
   unreadable?: string[];
+  // File names the shell refuses to touch at all, as it refuses a link that
+  // leads out of the folder.
+  refused?: string[];
 }
 
 export interface TestBridge extends Bridge {
   readonly files: Map<string, FileBody>;
   readonly downloads: string[];
+  readonly documentsFetched: string[];
   readonly writes: string[];
   readonly messages: { title: string; text: string; kind: MessageKind }[];
   readonly commands: { name: string; args: string[] }[];
   readonly opened: string[];
   readonly pickerStarts: string[];
+  // The names of `refused`; a test may change it.
+  readonly refused: Set<string>;
   text(name: string): string | undefined;
 }
+
+const TEXT_FILES_WRITTEN = ['Morvane.json', 'mrvn-emberfall-launcher.json'];
+const DOWNLOADS_STORED = ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'];
 
 export const DEFAULT_TEST_FOLDER = '\\\\?\\C:\\Games\\Emberfall';
 
@@ -53,16 +70,19 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
   const files = new Map<string, FileBody>(Object.entries(options.files ?? {}));
   const bodies = new Map<string, Uint8Array>();
   const unreadable = new Set(options.unreadable ?? []);
+  const refused = new Set(options.refused ?? []);
   let nextBody = 1;
 
   const bridge: TestBridge = {
     files,
     downloads: [],
+    documentsFetched: [],
     writes: [],
     messages: [],
     commands: [],
     opened: [],
     pickerStarts: [],
+    refused,
 
     text(name) {
       const body = files.get(name);
@@ -85,7 +105,7 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
       return typeof body === 'string' ? body : new TextDecoder().decode(body);
     },
     async writeTextFile(path, contents) {
-      const name = inside('writeTextFile', path);
+      const name = writable('writeTextFile', path, TEXT_FILES_WRITTEN);
       files.set(name, contents);
       unreadable.delete(name);
       bridge.writes.push(name);
@@ -93,18 +113,20 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
     async httpGet(url) {
       bridge.downloads.push(url);
       await options.beforeDownload?.(url);
-      const remote = options.fetchRemote
-        ? await options.fetchRemote(url)
-        : (options.remotes?.[url] ?? { status: 404, body: '' });
-      const status = remote.status ?? 200;
-      if (status < 200 || status > 299) throw new BridgeError('httpGet', `HTTP ${status}`);
-      const bytes = typeof remote.body === 'string' ? new TextEncoder().encode(remote.body) : remote.body;
+      const bytes = await fetchBytes('httpGet', url);
       const token = `body-${nextBody++}`;
       bodies.set(token, bytes);
       return { body: token, size: bytes.length };
     },
+    async fetchDocument(url) {
+      if (!(options.documents ?? []).includes(url))
+        throw new BridgeError('fetchDocument', 'address is neither the manifest nor the links list');
+      bridge.documentsFetched.push(url);
+      if (options.fetchDocument) return options.fetchDocument(url);
+      return new TextDecoder().decode(await fetchBytes('fetchDocument', url));
+    },
     async writeBinaryFile(path, body: DownloadedBody) {
-      const name = inside('writeBinaryFile', path);
+      const name = writable('writeBinaryFile', path, DOWNLOADS_STORED);
       const bytes = bodies.get(body.body);
       if (!bytes) throw new BridgeError('writeBinaryFile', 'unknown download body');
       bodies.delete(body.body);
@@ -131,12 +153,28 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
     },
   };
 
+  async function fetchBytes(op: string, url: string): Promise<Uint8Array> {
+    const remote = options.fetchRemote
+      ? await options.fetchRemote(url)
+      : (options.remotes?.[url] ?? { status: 404, body: '' });
+    const status = remote.status ?? 200;
+    if (status < 200 || status > 299) throw new BridgeError(op, `HTTP ${status}`);
+    return typeof remote.body === 'string' ? new TextEncoder().encode(remote.body) : remote.body;
+  }
+
   function inside(op: string, path: string): string {
     const p = normalise(path);
     if (!p.startsWith(root + '/')) throw new BridgeError(op, 'path outside the program folder');
     const name = p.slice(root.length + 1);
     if (name === '' || name.split('/').some((part) => part === '..' || part === '.' || part === ''))
       throw new BridgeError(op, 'path outside the program folder');
+    if (refused.has(name)) throw new BridgeError(op, 'path outside the program folder');
+    return name;
+  }
+
+  function writable(op: string, path: string, allowed: string[]): string {
+    const name = inside(op, path);
+    if (!allowed.includes(name)) throw new BridgeError(op, `"${name}" is not a file the launcher writes`);
     return name;
   }
 

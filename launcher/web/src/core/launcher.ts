@@ -1,20 +1,20 @@
 // The launcher's flows: start-up, local check, update and Play. The view
 // only reads `state` and calls these.
 
-import type { Bridge } from '../bridge/Bridge';
+import { failureText, type Bridge } from '../bridge/Bridge';
 import { FILES, STARTER_COMMAND, downloadPath, folderFrom, localPath } from './files';
 import {
   defaultLauncherSettings,
   parseLauncherSettings,
   parseLinks,
+  parseJsonText,
   parseManifest,
+  sameLauncherSettings,
   type LauncherSettings,
   type LinkEntry,
   type Manifest,
   type RemoteLocations,
 } from './model';
-
-export type FetchJson = (url: string) => Promise<unknown>;
 
 export interface LauncherState {
   version: string;
@@ -28,15 +28,14 @@ export interface LauncherState {
 }
 
 export const UPDATE_FAILED_NOTICE = 'Update failed: the server could not be reached or sent an error.';
+export const startFailedNotice = (reason: string) => `The game could not be started: ${reason}`;
+export const playFailedNotice = (reason: string) => `Play failed: ${reason}`;
+export const checkFailedNotice = (reason: string) => `The launcher could not check its files: ${reason}`;
+
+type NoticeSource = 'update' | 'play' | 'startup';
 
 export const missingStarterMessage = () =>
   `${FILES.starter} not found. \n\nMake sure this launcher is installed in the same folder as ${FILES.starter}.`;
-
-export async function fetchJson(url: string): Promise<unknown> {
-  const response = await fetch(url, { cache: 'no-store' });
-  if (!response.ok) throw new Error(`HTTP ${response.status}`);
-  return response.json();
-}
 
 export class Launcher {
   readonly state: LauncherState = {
@@ -50,14 +49,24 @@ export class Launcher {
   };
 
   private folder: Promise<string> | null = null;
-  private running: Promise<boolean> | null = null;
+  // The update that runs, and the one asked for with other settings while
+  // it ran (only the latest such request is kept).
+  private active: { settings: LauncherSettings; result: Promise<boolean> } | null = null;
+  private queued: {
+    settings: LauncherSettings;
+    result: Promise<boolean>;
+    settle: (result: Promise<boolean>) => void;
+  } | null = null;
   private playing = false;
+  // Counts Saves, so that a start-up that read the settings file before a
+  // Save does not put the old settings back.
+  private saves = 0;
+  private noticeSource: NoticeSource | null = null;
   private readonly listeners = new Set<() => void>();
 
   constructor(
     private readonly bridge: Bridge,
     private readonly remotes: RemoteLocations,
-    private readonly fetchRemote: FetchJson = fetchJson,
   ) {}
 
   onChange(listener: () => void): () => void {
@@ -67,6 +76,16 @@ export class Launcher {
 
   private changed(): void {
     for (const l of this.listeners) l();
+  }
+
+  private say(text: string, source: NoticeSource): void {
+    this.state.notice = text;
+    this.noticeSource = text ? source : null;
+    this.changed();
+  }
+
+  private clearNoticeFrom(source: NoticeSource): void {
+    if (this.noticeSource === source) this.say('', source);
   }
 
   private resourceFolder(): Promise<string> {
@@ -87,11 +106,13 @@ export class Launcher {
     return Promise.all([first, manifest, links]).then(() => undefined);
   }
 
+  // The shell fetches the two documents: the page's own fetch would need
+  // CORS headers from the server and could not follow a redirect elsewhere.
   private async fetchOnce(url: string, store: (value: unknown) => void): Promise<void> {
     if (!url) return;
     let value: unknown;
     try {
-      value = await this.fetchRemote(url);
+      value = parseJsonText(await this.bridge.fetchDocument(url));
     } catch {
       return; // no data: no patch notes, no links, no version comparison
     }
@@ -100,24 +121,32 @@ export class Launcher {
     await this.startup();
   }
 
+  // A failing bridge call (a file the shell refuses, say) ends the check
+  // with a line for the player instead of an unhandled rejection.
   async startup(): Promise<void> {
-    this.state.version = await this.bridge.version();
-    this.changed();
-    const folder = await this.resourceFolder();
+    try {
+      this.state.version = await this.bridge.version();
+      this.changed();
+      const folder = await this.resourceFolder();
 
-    const settingsPath = localPath(folder, FILES.launcherSettings);
-    let settings: LauncherSettings | null = null;
-    if (await this.bridge.exists(settingsPath)) {
-      settings = await this.bridge.readTextFile(settingsPath).then(parseLauncherSettings, () => null);
-    }
-    if (!settings) {
-      settings = defaultLauncherSettings();
-      await this.bridge.writeTextFile(settingsPath, JSON.stringify(settings)).catch(() => undefined);
-    }
-    this.state.settings = settings;
+      const savesBefore = this.saves;
+      const settingsPath = localPath(folder, FILES.launcherSettings);
+      let settings: LauncherSettings | null = null;
+      if (await this.bridge.exists(settingsPath)) {
+        settings = await this.bridge.readTextFile(settingsPath).then(parseLauncherSettings, () => null);
+      }
+      if (!settings) {
+        settings = defaultLauncherSettings();
+        await this.bridge.writeTextFile(settingsPath, JSON.stringify(settings)).catch(() => undefined);
+      }
+      if (this.saves === savesBefore) this.state.settings = settings;
 
-    if (await this.bridge.exists(localPath(folder, FILES.manifestCopy))) await this.localCheck();
-    else await this.update(this.state.settings);
+      if (await this.bridge.exists(localPath(folder, FILES.manifestCopy))) await this.localCheck();
+      else await this.update(this.state.settings);
+      this.clearNoticeFrom('startup');
+    } catch (e) {
+      this.say(checkFailedNotice(failureText(e)), 'startup');
+    }
     this.changed();
   }
 
@@ -125,7 +154,7 @@ export class Launcher {
     const folder = await this.resourceFolder();
     try {
       const text = await this.bridge.readTextFile(localPath(folder, FILES.manifestCopy));
-      this.state.localManifest = parseManifest(JSON.parse(text));
+      this.state.localManifest = parseManifest(parseJsonText(text));
     } catch {
       this.state.localManifest = null;
     }
@@ -141,17 +170,39 @@ export class Launcher {
   }
 
   // Downloads the archive, the plug-in and, last, the manifest. At most one
-  // update runs; a second request joins the running one.
+  // update runs. A request with the settings of the running update joins
+  // it; one with other settings (Save with another league) runs after it,
+  // so the files on disk always end up matching the latest settings.
   update(settings: LauncherSettings): Promise<boolean> {
-    this.running ??= this.download(settings).finally(() => {
-      this.running = null;
+    const wanted = { ...settings };
+    if (!this.active) return this.begin(wanted);
+    if (!this.queued && sameLauncherSettings(this.active.settings, wanted)) return this.active.result;
+    if (!this.queued) {
+      let settle!: (result: Promise<boolean>) => void;
+      const result = new Promise<boolean>((resolve) => (settle = resolve));
+      this.queued = { settings: wanted, result, settle };
+    } else {
+      this.queued.settings = wanted;
+    }
+    return this.queued.result;
+  }
+
+  private begin(settings: LauncherSettings): Promise<boolean> {
+    const result = this.download(settings).then((ok) => {
+      const next = this.queued;
+      this.active = null;
+      this.queued = null;
+      if (next) next.settle(this.begin(next.settings));
+      return ok;
     });
-    return this.running;
+    this.active = { settings, result };
+    return result;
   }
 
   private async download(settings: LauncherSettings): Promise<boolean> {
     this.state.updating = true;
     this.state.notice = '';
+    this.noticeSource = null;
     this.changed();
     try {
       const folder = await this.resourceFolder();
@@ -170,6 +221,7 @@ export class Launcher {
       return true;
     } catch {
       this.state.notice = UPDATE_FAILED_NOTICE;
+      this.noticeSource = 'update';
       return false;
     } finally {
       this.state.updating = false;
@@ -199,9 +251,12 @@ export class Launcher {
       try {
         await this.bridge.runCommand(STARTER_COMMAND, []);
       } catch (e) {
-        this.state.notice = `The game could not be started: ${e instanceof Error ? e.message : String(e)}`;
-        this.changed();
+        this.say(startFailedNotice(failureText(e)), 'play');
+        return;
       }
+      this.clearNoticeFrom('play');
+    } catch (e) {
+      this.say(playFailedNotice(failureText(e)), 'play');
     } finally {
       this.playing = false;
     }
@@ -210,6 +265,7 @@ export class Launcher {
   // The Settings dialog saved: its launcher settings take over, and the
   // files for them are fetched at once.
   async applySavedSettings(settings: LauncherSettings): Promise<boolean> {
+    this.saves++;
     this.state.settings = { ...settings };
     this.changed();
     return this.update(this.state.settings);

@@ -23,6 +23,10 @@ export interface RemoteLocations {
 
 export const defaultLauncherSettings = (): LauncherSettings => ({ craftingLeague: false });
 
+// Two settings ask for the same files when they choose the same league.
+export const sameLauncherSettings = (a: LauncherSettings, b: LauncherSettings) =>
+  a.craftingLeague === b.craftingLeague;
+
 const isObject = (v: unknown): v is Record<string, unknown> =>
   typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -45,9 +49,15 @@ export function parseLinks(value: unknown): LinkEntry[] | null {
     .map((l) => ({ title: l.title as string, url: l.url as string }));
 }
 
+// JSON as the files and servers give it: a leading UTF-8 byte-order mark is
+// allowed (the game's own loader accepts it too).
+export function parseJsonText(text: string): unknown {
+  return JSON.parse(text.startsWith('\uFEFF') ? text.slice(1) : text);
+}
+
 export function parseLauncherSettings(text: string): LauncherSettings | null {
   try {
-    const value: unknown = JSON.parse(text);
+    const value: unknown = parseJsonText(text);
     if (!isObject(value)) return null;
     return { ...value, craftingLeague: value.craftingLeague === true } as LauncherSettings;
   } catch {
@@ -57,7 +67,7 @@ export function parseLauncherSettings(text: string): LauncherSettings | null {
 
 export function parseJsonObject(text: string): Record<string, unknown> | null {
   try {
-    const value: unknown = JSON.parse(text);
+    const value: unknown = parseJsonText(text);
     return isObject(value) ? value : null;
   } catch {
     return null;

@@ -14,9 +14,16 @@ import {
 
 type Tree = Record<string, unknown>;
 
+export const UNREADABLE_GAME_SETTINGS_NOTE =
+  'Morvane.json could not be read, so Save leaves it as it is and the save path cannot be changed here.';
+
 export class SettingsDialogModel {
   launcherSettings: LauncherSettings = defaultLauncherSettings();
-  gameSettings: Tree = defaultGameSettings();
+  // Null when "Morvane.json" exists but neither it nor its backup could be
+  // read: the default tree must not be written over the player's file.
+  gameSettings: Tree | null = defaultGameSettings();
+  // A line for the dialog, empty when there is nothing to say.
+  note = '';
 
   constructor(private readonly bridge: Bridge) {}
 
@@ -26,8 +33,8 @@ export class SettingsDialogModel {
 
   // Reads both files. A launcher settings file that cannot be read gives the
   // default; a "Morvane.json" that exists but cannot be read is taken from
-  // its backup before the default tree, so that Save never replaces the
-  // player's settings with defaults.
+  // its backup, and when that fails too it is left alone (see note); only a
+  // missing file gives the default tree.
   async load(): Promise<void> {
     const folder = await this.folder();
     const launcherText = await this.bridge
@@ -35,17 +42,24 @@ export class SettingsDialogModel {
       .catch(() => null);
     this.launcherSettings = (launcherText !== null && parseLauncherSettings(launcherText)) || defaultLauncherSettings();
     this.gameSettings = await this.readGameSettings(folder);
+    this.note = this.gameSettings ? '' : UNREADABLE_GAME_SETTINGS_NOTE;
   }
 
-  private async readGameSettings(folder: string): Promise<Tree> {
+  private async readGameSettings(folder: string): Promise<Tree | null> {
     const main = localPath(folder, FILES.gameSettings);
-    if (!(await this.bridge.exists(main).catch(() => false))) return defaultGameSettings();
+    // A file the shell cannot even look at is not taken as missing.
+    const present = await this.bridge.exists(main).catch(() => null);
+    if (present === false) return defaultGameSettings();
     for (const name of [FILES.gameSettings, FILES.gameSettingsBackup]) {
       const text = await this.bridge.readTextFile(localPath(folder, name)).catch(() => null);
       const tree = text === null ? null : parseJsonObject(text);
       if (tree) return tree;
     }
-    return defaultGameSettings();
+    return null;
+  }
+
+  get gameSettingsEditable(): boolean {
+    return this.gameSettings !== null;
   }
 
   get savePath(): string {
@@ -54,11 +68,13 @@ export class SettingsDialogModel {
   }
 
   set savePath(path: string) {
-    this.group('other', true)!.save_path = path;
+    const group = this.group('other', true);
+    if (group) group.save_path = path;
   }
 
   // "classic_game_settings"/<name>, created in place when asked to.
   private group(name: string, create: boolean): Tree | null {
+    if (!this.gameSettings) return null;
     let classic = this.gameSettings.classic_game_settings;
     if (!isObject(classic)) {
       if (!create) return null;
@@ -73,6 +89,7 @@ export class SettingsDialogModel {
   }
 
   async changeSavePath(): Promise<boolean> {
+    if (!this.gameSettingsEditable) return false;
     const chosen = await this.bridge.pickFolder({ directory: true, multiple: false, defaultPath: this.savePath });
     if (typeof chosen !== 'string' || chosen === '') return false;
     this.savePath = chosen;
@@ -82,7 +99,8 @@ export class SettingsDialogModel {
   async save(): Promise<LauncherSettings> {
     const folder = await this.folder();
     await this.bridge.writeTextFile(localPath(folder, FILES.launcherSettings), JSON.stringify(this.launcherSettings));
-    await this.bridge.writeTextFile(localPath(folder, FILES.gameSettings), JSON.stringify(this.gameSettings));
+    if (this.gameSettings)
+      await this.bridge.writeTextFile(localPath(folder, FILES.gameSettings), JSON.stringify(this.gameSettings));
     return { ...this.launcherSettings };
   }
 }

@@ -9,22 +9,30 @@ export interface SettingsDialogView {
   open(): Promise<void>;
 }
 
-export function createSettingsDialog(model: SettingsDialogModel, launcher: Launcher): SettingsDialogView {
+// `background` is the screen behind the dialog: while the dialog is open it
+// takes neither focus nor clicks, and Tab cycles inside the dialog.
+export function createSettingsDialog(
+  model: SettingsDialogModel,
+  launcher: Launcher,
+  background: HTMLElement,
+): SettingsDialogView {
   let created: Promise<void> | null = null;
   let busy = false;
+  let focusBefore: HTMLElement | null = null;
 
   const league = el('input', { type: 'checkbox', id: 'crafting-league', class: 'red-checkbox' });
   const savePath = el('input', { type: 'text', id: 'save-path', readonly: '' });
   const changePath = el('button', { type: 'button', class: 'secondary' }, 'Change Save Path');
   const cancel = el('button', { type: 'button', class: 'secondary' }, 'Cancel');
   const save = el('button', { type: 'button', class: 'primary' }, 'Save');
-  const close = el('button', { type: 'button', class: 'dialog-close', 'aria-label': 'Close' }, '\u00d7');
+  const closeButton = el('button', { type: 'button', class: 'dialog-close', 'aria-label': 'Close' }, '\u00d7');
   const error = el('p', { class: 'dialog-error', role: 'alert' });
+  const note = el('p', { class: 'dialog-note', role: 'status' });
 
   const dialog = el(
     'section',
     { class: 'dialog', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'settings-title' },
-    close,
+    closeButton,
     el('h2', { id: 'settings-title' }, 'Settings'),
     el(
       'div',
@@ -46,6 +54,7 @@ export function createSettingsDialog(model: SettingsDialogModel, launcher: Launc
       el('p', { class: 'description' }, 'The directory that your characters and stash saves are located'),
       changePath,
     ),
+    note,
     error,
     el('div', { class: 'dialog-buttons' }, cancel, save),
   );
@@ -54,7 +63,20 @@ export function createSettingsDialog(model: SettingsDialogModel, launcher: Launc
   function show(): void {
     league.checked = model.launcherSettings.craftingLeague;
     savePath.value = model.savePath;
+    changePath.disabled = !model.gameSettingsEditable;
+    note.textContent = model.note;
   }
+
+  function close(): void {
+    root.hidden = true;
+    error.textContent = '';
+    background.inert = false;
+    focusBefore?.focus();
+    focusBefore = null;
+  }
+
+  const focusable = () =>
+    [...dialog.querySelectorAll<HTMLButtonElement | HTMLInputElement>('button, input')].filter((e) => !e.disabled);
 
   league.addEventListener('change', () => {
     model.launcherSettings = { ...model.launcherSettings, craftingLeague: league.checked };
@@ -73,14 +95,31 @@ export function createSettingsDialog(model: SettingsDialogModel, launcher: Launc
       await model.load().catch(() => undefined);
     } finally {
       busy = false;
-      root.hidden = true;
-      error.textContent = '';
+      close();
     }
   }
   cancel.addEventListener('click', () => void dismiss());
-  close.addEventListener('click', () => void dismiss());
+  closeButton.addEventListener('click', () => void dismiss());
   root.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') void dismiss();
+    if (e.key !== 'Tab') return;
+    const items = focusable();
+    if (items.length === 0) return;
+    const first = items[0];
+    const last = items[items.length - 1];
+    const at = document.activeElement;
+    if (e.shiftKey && (at === first || !dialog.contains(at))) {
+      e.preventDefault();
+      last.focus();
+    } else if (!e.shiftKey && (at === last || !dialog.contains(at))) {
+      e.preventDefault();
+      first.focus();
+    }
+  });
+  // Focus that lands outside while the dialog is open (a click beside it)
+  // is brought back.
+  document.addEventListener('focusin', (e) => {
+    if (!root.hidden && e.target instanceof Node && !root.contains(e.target)) focusable()[0]?.focus();
   });
 
   save.addEventListener('click', async () => {
@@ -95,8 +134,7 @@ export function createSettingsDialog(model: SettingsDialogModel, launcher: Launc
     } finally {
       busy = false;
     }
-    root.hidden = true;
-    error.textContent = '';
+    close();
     await launcher.applySavedSettings(saved);
   });
 
@@ -106,6 +144,8 @@ export function createSettingsDialog(model: SettingsDialogModel, launcher: Launc
       created ??= model.load().catch(() => undefined);
       await created;
       show();
+      focusBefore = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+      background.inert = true;
       root.hidden = false;
       league.focus();
     },

@@ -1,5 +1,7 @@
 // Browser-test harness: builds the page, serves it and the remote files on
 // 127.0.0.1, and opens it in Debian's Chromium with the in-memory bridge.
+// The server sends no CORS headers, as most static hosts do not: like the
+// shell, the bridge fetches remote files outside the page (here in Node).
 
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { createServer } from 'node:http';
@@ -33,17 +35,18 @@ export async function startHarness() {
   });
   const bridgeScript = bundled.outputFiles[0].text;
 
-  // Remote files by path; a delay (ms) holds a response back.
+  // Remote files by path; a delay (ms) holds a response back, a `redirect`
+  // (an address) sends the request elsewhere.
   const remote = new Map();
   const requests = [];
-  const server = createServer(async (req, res) => {
+  const handle = async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     requests.push(path);
-    res.setHeader('Access-Control-Allow-Origin', '*');
     if (path.startsWith('/remote/')) {
       const entry = remote.get(path.slice('/remote'.length));
       if (!entry) return res.writeHead(404).end('not found');
       if (entry.delay) await new Promise((r) => setTimeout(r, entry.delay));
+      if (entry.redirect) return res.writeHead(302, { Location: entry.redirect }).end();
       return res.writeHead(entry.status ?? 200, { 'Content-Type': 'application/octet-stream' }).end(entry.body);
     }
     const file = normalize(join(dist, path === '/' ? 'index.html' : path));
@@ -54,13 +57,21 @@ export async function startHarness() {
     } catch {
       res.writeHead(404).end();
     }
-  });
+  };
+  // The page and the remote files come from two origins, as in the
+  // launcher, where the page's origin is its own scheme.
+  const server = createServer(handle);
+  const remoteServer = createServer(handle);
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  await new Promise((r) => remoteServer.listen(0, '127.0.0.1', r));
   const base = `http://127.0.0.1:${server.address().port}`;
+  const remoteBase = `http://127.0.0.1:${remoteServer.address().port}`;
+  // The remote server under another host name, as a release host's storage.
+  const otherHost = `http://localhost:${remoteServer.address().port}`;
   const remotes = {
-    release: `${base}/remote/releases/latest`,
-    manifest: `${base}/remote/mrvn-emberfall.json`,
-    links: `${base}/remote/links.json`,
+    release: `${remoteBase}/remote/releases/latest`,
+    manifest: `${remoteBase}/remote/mrvn-emberfall.json`,
+    links: `${remoteBase}/remote/links.json`,
   };
 
   // launch() gives Chromium a fresh --user-data-dir of its own each time.
@@ -85,7 +96,9 @@ export async function startHarness() {
     remote.set('/releases/latest/crafting-league-mrvndata.mpq', { body: 'league archive' });
     remote.set('/releases/latest/BH.dll', { body: 'plug-in' });
     remote.set('/mrvn-emberfall.json', { body: JSON.stringify(manifest(version)) });
-    remote.set('/links.json', { body: JSON.stringify(LINKS) });
+    // The links list lives on another host behind a redirect.
+    remote.set('/links.json', { redirect: `${otherHost}/remote/cdn/links.json` });
+    remote.set('/cdn/links.json', { body: JSON.stringify(LINKS) });
     for (const [path, entry] of Object.entries(overrides)) {
       if (entry === null) remote.delete(path);
       else remote.set(path, entry);
@@ -98,6 +111,11 @@ export async function startHarness() {
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e));
+    // Fetched in Node, following redirects, as the shell fetches natively.
+    await page.exposeFunction('__mrvnFetchOutside', async (url) => {
+      const r = await fetch(url, { redirect: 'follow' });
+      return { status: r.status, body: [...new Uint8Array(await r.arrayBuffer())] };
+    });
     await page.addInitScript(
       ({ script, remotes, files, folderChoice }) => {
         // eslint-disable-next-line no-eval
@@ -106,9 +124,10 @@ export async function startHarness() {
         window.__mrvnTestBridge = globalThis.MrvnTestBridge.createTestBridge({
           files,
           folderChoice,
+          documents: [remotes.manifest, remotes.links],
           fetchRemote: async (url) => {
-            const r = await fetch(url);
-            return { status: r.status, body: new Uint8Array(await r.arrayBuffer()) };
+            const r = await window.__mrvnFetchOutside(url);
+            return { status: r.status, body: new Uint8Array(r.body) };
           },
         });
       },
@@ -125,6 +144,7 @@ export async function startHarness() {
   async function stop() {
     await browser.close();
     await new Promise((r) => server.close(r));
+    await new Promise((r) => remoteServer.close(r));
     await rm(dist, { recursive: true, force: true });
   }
 

@@ -71,9 +71,14 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
   });
 
   it('Play with current files starts PlugY without downloading', async () => {
+    // The remote server sends no CORS headers and the links list sits behind
+    // a redirect to another host: the documents still arrive, so the patch
+    // notes, the links and the version comparison work.
     h.serveRelease('2.0');
     const { page, context, bridge } = await h.openPage({ files: FULL('2.0') });
     await page.locator('.notes-card .card-detail', { hasText: 'v2.0' }).waitFor();
+    await page.getByRole('button', { name: 'Wiki' }).waitFor();
+    assert.ok(h.requests.includes('/remote/cdn/links.json'), 'the redirect was followed');
     await page.locator('.play-card').click();
     await until(async () => (await bridge.get('commands')).length === 1, 'the game start');
     assert.deepEqual(await bridge.get('commands'), [{ name: 'PlugY', args: [] }]);
@@ -192,6 +197,44 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
     }
     await page.getByRole('button', { name: 'Settings' }).click();
     assert.equal(await page.getByLabel('Crafting League').isChecked(), false);
+    // Morvane.json could not be read: the dialog says so and offers no
+    // folder change that Save would drop.
+    assert.match(await page.locator('.dialog-note').textContent(), /Morvane\.json could not be read/);
+    assert.equal(await page.getByRole('button', { name: 'Change Save Path' }).isDisabled(), true);
+    await context.close();
+  });
+
+  it('keeps keyboard focus inside the Settings dialog while it is open', async () => {
+    h.serveRelease('2.0');
+    const { page, context, bridge } = await h.openPage({ files: FULL('2.0') });
+    await page.locator('.notes-card .card-detail', { hasText: 'v2.0' }).waitFor();
+    await page.getByRole('button', { name: 'Settings' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    const focusInDialog = () => page.evaluate(() => !!document.activeElement?.closest('[role=dialog]'));
+    const seen = new Set();
+    for (const key of [...Array(12).fill('Tab'), ...Array(12).fill('Shift+Tab')]) {
+      await page.keyboard.press(key);
+      assert.equal(await focusInDialog(), true, `focus left the dialog after ${key}`);
+      seen.add(await page.evaluate(() => document.activeElement.textContent || document.activeElement.id));
+    }
+    assert.ok(seen.size >= 4, 'Tab moves between the dialog controls');
+    // A click beside the dialog does not hand the keyboard to the screen.
+    await page.mouse.click(5, 530);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusInDialog(), true);
+    await page.getByLabel('Crafting League').focus();
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+    assert.deepEqual(await bridge.get('commands'), [], 'the game started from behind the dialog');
+    assert.equal(await dialog.isVisible(), true);
+
+    // Once the dialog is closed the screen takes the keyboard again.
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    await page.locator('.play-card').focus();
+    await page.keyboard.press('Enter');
+    await until(async () => (await bridge.get('commands')).length === 1, 'the game start');
     await context.close();
   });
 });

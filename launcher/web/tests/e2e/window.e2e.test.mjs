@@ -59,12 +59,13 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
       '/releases/latest/BH.dll': 'plug-in bytes',
       '/mrvn-emberfall.json': JSON.stringify(MANIFEST),
       '/links.json': JSON.stringify({ sublinks: [{ title: 'Wiki', url: 'https://wiki.test' }] }),
+      '/links-elsewhere.json': JSON.stringify({ sublinks: [{ title: 'Forum', url: 'https://forum.test' }] }),
     };
+    // Like most static hosts, the server sends no CORS headers.
     server = createServer((req, res) => {
       requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
-      res.setHeader('Access-Control-Allow-Origin', '*');
       if (req.url === '/links-moved.json') {
-        // Elsewhere by host name, so outside the page's allowed connections.
+        // Another host by name, as release storage usually is.
         return res.writeHead(302, { Location: `http://localhost:${server.address().port}/links-elsewhere.json` }).end();
       }
       const body = files[req.url];
@@ -122,15 +123,17 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     assert.match(hints, /minimum size: 820 by 540/);
     assert.match(hints, /maximum size: 820 by 540/);
 
-    // The page itself fetched the manifest and the links (its policy allows them).
-    await until(() => requests.some((r) => r.path === '/links.json' && !r.agent.startsWith('mrvn-emberfall-launcher')), 'the links fetch');
+    // The shell fetched the manifest and the links for the page.
+    const byShell = (path) => requests.some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
+    await until(() => byShell('/links.json') && byShell('/mrvn-emberfall.json'), 'the documents');
     await new Promise((r) => setTimeout(r, 1500)); // let the page draw the arrived data
     const shot = join(OUTPUT, 'e2e-window.png');
     await run('import', ['-window', id, shot], { env });
     const { stdout: spread } = await run('convert', [shot, '-format', '%[fx:standard_deviation]', 'info:']);
     assert.ok(Number(spread) > 0.02, `the window looks blank (deviation ${spread})`);
 
-    // Play: the files are current, so the stand-in starts at once.
+    // Play: the manifest arrived, the files are current, so the stand-in
+    // starts at once.
     await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
     await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
     assert.equal((await readFile(join(folder, 'plugy-started'), 'utf8')).trim(), '0');
@@ -143,7 +146,7 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     await exited;
   });
 
-  it("the page's policy stops a connection to an address that is not configured", async () => {
+  it('the documents arrive through the shell, past a redirect to another host; the page connects nowhere itself', async () => {
     const before = requests.length;
     const child = startLauncher({
       ...process.env,
@@ -154,10 +157,15 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     });
     const exited = new Promise((r) => child.once('exit', r));
     try {
-      const fromPage = (path) => requests.slice(before).some((r) => r.path === path && !r.agent.startsWith('mrvn-emberfall-launcher'));
-      await until(() => fromPage('/mrvn-emberfall.json') && fromPage('/links-moved.json'), "the page's fetches");
+      const since = () => requests.slice(before);
+      const byShell = (path) => since().some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
+      await until(() => byShell('/mrvn-emberfall.json') && byShell('/links-elsewhere.json'), "the shell's fetches");
       await new Promise((r) => setTimeout(r, 2000));
-      assert.equal(fromPage('/links-elsewhere.json'), false, 'the redirect left the allowed addresses');
+      assert.deepEqual(
+        since().filter((r) => !r.agent.startsWith('mrvn-emberfall-launcher')),
+        [],
+        'the page made a connection of its own',
+      );
     } finally {
       child.kill('SIGTERM');
       await exited;
@@ -177,7 +185,7 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     const exited = new Promise((r) => child.once('exit', r));
     try {
       // Once both remote files arrived the start-up checks are done.
-      await until(() => requests.slice(before).filter((r) => !r.agent.startsWith('mrvn-emberfall-launcher')).length >= 2, "the page's fetches");
+      await until(() => requests.slice(before).filter((r) => !r.path.startsWith('/releases/')).length >= 2, 'the documents');
       await new Promise((r) => setTimeout(r, 1500));
       const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
       const id = ids.trim().split('\n')[0];

@@ -57,9 +57,10 @@ export interface Setup {
   fetchRemote?: (url: string) => Promise<unknown>;
 }
 
+// The manifest and the links list come through the bridge, as the shell
+// fetches them; `fetchRemote` gives their values.
 export function setUp(options: Setup = {}) {
   const version = options.remoteVersion === undefined ? '2.0' : options.remoteVersion;
-  const bridge = createTestBridge({ remotes: remoteFiles(version ?? '2.0'), ...options.bridge });
   const fetchRemote =
     options.fetchRemote ??
     (async (url: string) => {
@@ -67,6 +68,12 @@ export function setUp(options: Setup = {}) {
       if (url === REMOTES.links && options.links !== undefined) return options.links;
       throw new Error('offline');
     });
-  const launcher = new Launcher(bridge, REMOTES, fetchRemote);
+  const bridge = createTestBridge({
+    remotes: remoteFiles(version ?? '2.0'),
+    documents: [REMOTES.manifest, REMOTES.links],
+    fetchDocument: async (url) => JSON.stringify(await fetchRemote(url)),
+    ...options.bridge,
+  });
+  const launcher = new Launcher(bridge, REMOTES);
   return { bridge, launcher };
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { createTestBridge } from '../../src/bridge/testBridge';
 import { defaultGameSettings } from '../../src/core/defaultGameSettings';
-import { SettingsDialogModel } from '../../src/core/settingsDialog';
+import { SettingsDialogModel, UNREADABLE_GAME_SETTINGS_NOTE } from '../../src/core/settingsDialog';
 import { FULL_FOLDER, LEAGUE_URL, PLUGIN_URL, REMOTES, remoteFiles, setUp } from './fixtures';
 
 const DEFAULT_SAVE = 'C:\\Program Files (x86)\\MRVN-Emberfall\\Save';
@@ -66,27 +66,64 @@ describe('Settings dialog', () => {
     );
   });
 
-  it('reads an unreadable Morvane.json from its backup before falling back to defaults', async () => {
-    const backup = { classic_game_settings: { other: { save_path: 'G:\\FromBackup' } } };
-    const cases: { name: string; files: Record<string, string>; expected: string }[] = [
-      { name: 'not JSON', files: { 'Morvane.json': '{broken', 'Morvane.json.bak': JSON.stringify(backup) }, expected: 'G:\\FromBackup' },
-      { name: 'not an object', files: { 'Morvane.json': '[1]', 'Morvane.json.bak': JSON.stringify(backup) }, expected: 'G:\\FromBackup' },
-      { name: 'backup broken too', files: { 'Morvane.json': '{broken', 'Morvane.json.bak': '{' }, expected: DEFAULT_SAVE },
-      { name: 'no backup', files: { 'Morvane.json': '' }, expected: DEFAULT_SAVE },
+  it('reads Morvane.json with a byte-order mark or from its backup, and never writes defaults over a file it could not read', async () => {
+    const mine = { classic_game_settings: { other: { save_path: 'S:\\Mine' } }, mine: 1 };
+    const backup = { classic_game_settings: { other: { save_path: 'G:\\FromBackup' } }, fromBackup: 1 };
+    // `from`: the tree Save starts from; null when the file is left alone.
+    const cases: {
+      name: string;
+      files: Record<string, string>;
+      unreadable?: string[];
+      refused?: string[];
+      from: Record<string, unknown> | null;
+    }[] = [
+      { name: 'byte-order mark', files: { 'Morvane.json': '\uFEFF' + JSON.stringify(mine, null, 2) }, from: mine },
+      { name: 'not JSON', files: { 'Morvane.json': '{broken', 'Morvane.json.bak': JSON.stringify(backup) }, from: backup },
+      { name: 'not an object', files: { 'Morvane.json': '[1]', 'Morvane.json.bak': JSON.stringify(backup) }, from: backup },
+      {
+        name: 'read fails',
+        files: { 'Morvane.json': JSON.stringify(mine), 'Morvane.json.bak': JSON.stringify(backup) },
+        unreadable: ['Morvane.json'],
+        from: backup,
+      },
+      { name: 'backup broken too', files: { 'Morvane.json': '{broken', 'Morvane.json.bak': '{' }, from: null },
+      { name: 'no backup', files: { 'Morvane.json': '' }, from: null },
+      { name: 'mark before broken text', files: { 'Morvane.json': '\uFEFF{broken' }, from: null },
+      { name: 'the shell refuses to look at it', files: { 'Morvane.json': JSON.stringify(mine) }, refused: ['Morvane.json'], from: null },
     ];
     for (const c of cases) {
-      const dialog = new SettingsDialogModel(createTestBridge({ files: c.files }));
+      const bridge = createTestBridge({
+        files: { ...c.files },
+        unreadable: c.unreadable,
+        refused: c.refused,
+        folderChoice: 'N:\\New',
+      });
+      const dialog = new SettingsDialogModel(bridge);
       await dialog.load();
-      expect(dialog.savePath, c.name).toBe(c.expected);
+      const before = c.files['Morvane.json'];
+      if (c.from) {
+        expect(dialog.note, c.name).toBe('');
+        expect(dialog.savePath, c.name).toBe((c.from.classic_game_settings as any).other.save_path);
+        expect(await dialog.changeSavePath(), c.name).toBe(true);
+      } else {
+        // The dialog says why, offers no folder change and shows no default.
+        expect(dialog.note, c.name).toBe(UNREADABLE_GAME_SETTINGS_NOTE);
+        expect(dialog.savePath, c.name).toBe('');
+        expect(await dialog.changeSavePath(), c.name).toBe(false);
+        expect(bridge.pickerStarts, c.name).toEqual([]);
+      }
+      dialog.launcherSettings = { craftingLeague: true };
+      await dialog.save();
+      expect(bridge.text('mrvn-emberfall-launcher.json'), c.name).toBe('{"craftingLeague":true}');
+      if (c.from) {
+        const expected = structuredClone(c.from) as any;
+        expected.classic_game_settings.other.save_path = 'N:\\New';
+        expect(bridge.text('Morvane.json'), c.name).toBe(JSON.stringify(expected));
+      } else {
+        expect(bridge.text('Morvane.json'), c.name).toBe(before);
+        expect(bridge.writes, c.name).toEqual(['mrvn-emberfall-launcher.json']);
+      }
     }
-
-    const failingRead = createTestBridge({
-      files: { 'Morvane.json': JSON.stringify({ a: 1 }), 'Morvane.json.bak': JSON.stringify(backup) },
-      unreadable: ['Morvane.json'],
-    });
-    const dialog = new SettingsDialogModel(failingRead);
-    await dialog.load();
-    expect(dialog.savePath).toBe('G:\\FromBackup');
   });
 
   it('Cancel reads both files again, dropping unsaved edits', async () => {
