@@ -14,6 +14,12 @@ PKGS=(
   xvfb xauth x11-utils xdotool imagemagick chromium jq
 )
 
+# Node and npm build and test the launcher page: taken from Debian like the
+# rest when the machine has none (a node installed some other way is kept,
+# and its own npm with it).
+command -v node >/dev/null || PKGS+=(nodejs)
+command -v npm >/dev/null || PKGS+=(npm)
+
 missing=()
 have_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 && have_i386=1
@@ -32,8 +38,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Node is also used for the launcher page; npm may be missing where node came from elsewhere.
-command -v node >/dev/null && command -v npm >/dev/null || { echo "node and npm are needed for the launcher page" >&2; exit 1; }
+command -v node >/dev/null && command -v npm >/dev/null || { echo "node and npm were installed but cannot be found" >&2; exit 1; }
 
 # Can this machine run a 32-bit x86 program? If not, register qemu-user for i386 ELF.
 probe_dir=$(mktemp -d)
