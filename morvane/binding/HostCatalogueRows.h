@@ -29,7 +29,7 @@ MRVN_THUNK(D2CLIENT_GetMenuNpc,                     D2CLIENT,    0x46150,  0x790
 MRVN_THUNK(D2CLIENT_InitMenuPage,                   D2CLIENT,    0x63E90,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_PrintGameMessage,               D2CLIENT,    0x7D850,  0x75EB0,  TYPED(void MRVN_FASTCALL(const char16_t* text, int colour)))
 MRVN_THUNK(D2CLIENT_GetPlayerUnit,                  D2CLIENT,    0xA4D60,  0x613C0,  TYPED(Unit* MRVN_STDCALL()))
-MRVN_THUNK(D2CLIENT_CreateClientMissile,            D2CLIENT,    0xB30F0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_CreateClientMissile,            D2CLIENT,    0xB30F0,  0,        TYPED(Unit* MRVN_FASTCALL(MissileCreateRecord* request))) // not confirmed against the host: fastcall, the record alone
 // mode 0 opens, 1 closes; the convention is not confirmed against the host.
 MRVN_THUNK(D2CLIENT_SetUiState,                     D2CLIENT,    0xC2790,  0x1C190,  TYPED(void MRVN_FASTCALL(int32_t state, int32_t mode, int32_t unused)))
 MRVN_THUNK(D2CLIENT_Off11240,                       D2CLIENT,    0x11240,  0,        UNTYPED)
@@ -197,8 +197,8 @@ MRVN_CELL (D2CLIENT_GetLevelName,                   D2CLIENT,    0xBE240,  0,   
 MRVN_CELL (D2CLIENT_GetUiState,                     D2CLIENT,    0xBE400,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_DrawFrameBorder,                D2CLIENT,    0xBE4C0,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_GetSkillSound,                  D2CLIENT,    0xC79C0,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_DirectionOffsetY,               D2CLIENT,    0xD4290,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_DirectionOffsetX,               D2CLIENT,    0xD4390,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_DirectionOffsetY,               D2CLIENT,    0xD4290,  0,        TYPED(const int32_t)) // 64 entries, one per direction
+MRVN_CELL (D2CLIENT_DirectionOffsetX,               D2CLIENT,    0xD4390,  0,        TYPED(const int32_t)) // 64 entries, one per direction
 MRVN_CELL (D2CLIENT_ScreenWidth,                    D2CLIENT,    0xDBC48,  0xF7034,  TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ScreenHeight,                   D2CLIENT,    0xDBC4C,  0xF7038,  TYPED(int32_t))
 MRVN_CELL (D2CLIENT_UiPanelTable,                   D2CLIENT,    0xDD538,  0,        UNTYPED)
@@ -391,7 +391,7 @@ MRVN_THUNK(D2COMMON_AssignSkill,                    D2COMMON,    -10302,   0,   
 MRVN_THUNK(D2COMMON_GetSkillLevel,                  D2COMMON,    -10306,   -10007,   TYPED(int32_t MRVN_STDCALL(Unit* unit, UnitSkill* skill, int32_t withBonus)))
 MRVN_THUNK(D2COMMON_GetUnitRoom,                    D2COMMON,    -10331,   -10846,   TYPED(Room* MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_GetAdjacentRooms,               D2COMMON,    -10383,   0,        TYPED(void MRVN_STDCALL(Room* room, Room*** rooms, int32_t* count)))
-MRVN_THUNK(D2COMMON_GetPathTargetUnit,              D2COMMON,    -10392,   -10704,   UNTYPED)
+MRVN_THUNK(D2COMMON_GetPathTargetUnit,              D2COMMON,    -10392,   -10704,   TYPED(Unit* MRVN_STDCALL(Path* path))) // not confirmed against the host: the path as the value
 MRVN_THUNK(D2COMMON_GetSkillFlags,                  D2COMMON,    -10397,   0,        TYPED(uint32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetItemBodyLocation,            D2COMMON,    -10417,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetItemRecordByCode,            D2COMMON,    -10450,   0,        TYPED(ItemRecord* MRVN_STDCALL(uint32_t code, uint32_t second)))   // not confirmed against the host
@@ -409,7 +409,7 @@ MRVN_THUNK(D2COMMON_AddUnitStat,                    D2COMMON,    -10551,   0,   
 MRVN_THUNK(D2COMMON_SetSkillTargetY,                D2COMMON,    -10554,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetSkillId,                     D2COMMON,    -10601,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill, const char* file, int32_t line))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitSkill,                   D2COMMON,    -10630,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: the owner id argument (-1 any)
-MRVN_THUNK(D2COMMON_SetPathType,                    D2COMMON,    -10647,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetPathType,                    D2COMMON,    -10647,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t type))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetSkillTargetY,                D2COMMON,    -10649,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetSkillHitBonus,               D2COMMON,    -10653,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetStatListStat,                D2COMMON,    -10680,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t layer)))
@@ -475,7 +475,7 @@ MRVN_THUNK(D2COMMON_Ord10153,                       D2COMMON,    -10153,   0,   
 MRVN_THUNK(D2COMMON_Ord10161,                       D2COMMON,    -10161,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame)))
 MRVN_THUNK(D2COMMON_Ord10163,                       D2COMMON,    -10163,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10164,                       D2COMMON,    -10164,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10168,                       D2COMMON,    -10168,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10168,                       D2COMMON,    -10168,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        UNTYPED)
@@ -501,7 +501,7 @@ MRVN_THUNK(D2COMMON_Ord10310,                       D2COMMON,    -10310,   0,   
 MRVN_THUNK(D2COMMON_Ord10321,                       D2COMMON,    -10321,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10323,                       D2COMMON,    -10323,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10333,                       D2COMMON,    -10333,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10334,                       D2COMMON,    -10334,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10334,                       D2COMMON,    -10334,   0,        TYPED(void MRVN_STDCALL(Path* path, Unit* unit, int32_t flag))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10336,                       D2COMMON,    -10336,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10337,                       D2COMMON,    -10337,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10346,                       D2COMMON,    -10346,   0,        UNTYPED)
@@ -510,7 +510,7 @@ MRVN_THUNK(D2COMMON_Ord10366,                       D2COMMON,    -10366,   0,   
 MRVN_THUNK(D2COMMON_Ord10379,                       D2COMMON,    -10379,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10387,                       D2COMMON,    -10387,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10405,                       D2COMMON,    -10405,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10408,                       D2COMMON,    -10408,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10408,                       D2COMMON,    -10408,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10411,                       D2COMMON,    -10411,   0,        TYPED(uint32_t* MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,        UNTYPED)
@@ -528,11 +528,11 @@ MRVN_THUNK(D2COMMON_Ord10478,                       D2COMMON,    -10478,   0,   
 MRVN_THUNK(D2COMMON_Ord10501,                       D2COMMON,    -10501,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10515,                       D2COMMON,    -10515,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10534,                       D2COMMON,    -10534,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10534,                       D2COMMON,    -10534,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host: the path speed
 MRVN_THUNK(D2COMMON_Ord10537,                       D2COMMON,    -10537,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10542,                       D2COMMON,    -10542,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10555,                       D2COMMON,    -10555,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10558,                       D2COMMON,    -10558,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10558,                       D2COMMON,    -10558,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10563,                       D2COMMON,    -10563,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10565,                       D2COMMON,    -10565,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10566,                       D2COMMON,    -10566,   0,        UNTYPED)
@@ -542,7 +542,7 @@ MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,   
 MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        UNTYPED)
@@ -600,13 +600,13 @@ MRVN_THUNK(D2COMMON_Ord10943,                       D2COMMON,    -10943,   0,   
 MRVN_THUNK(D2COMMON_Ord10947,                       D2COMMON,    -10947,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_Ord10951,                       D2COMMON,    -10951,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10957,                       D2COMMON,    -10957,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10970,                       D2COMMON,    -10970,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10970,                       D2COMMON,    -10970,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
+MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10985,                       D2COMMON,    -10985,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10991,                       D2COMMON,    -10991,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10993,                       D2COMMON,    -10993,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11006,                       D2COMMON,    -11006,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11016,                       D2COMMON,    -11016,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11016,                       D2COMMON,    -11016,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result; frees the unit
 MRVN_THUNK(D2COMMON_Ord11017,                       D2COMMON,    -11017,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))
 MRVN_THUNK(D2COMMON_Ord11018,                       D2COMMON,    -11018,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11029,                       D2COMMON,    -11029,   0,        UNTYPED)
@@ -621,17 +621,17 @@ MRVN_THUNK(D2COMMON_Ord11081,                       D2COMMON,    -11081,   0,   
 MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11103,                       D2COMMON,    -11103,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11116,                       D2COMMON,    -11116,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11120,                       D2COMMON,    -11120,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11129,                       D2COMMON,    -11129,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11129,                       D2COMMON,    -11129,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* target))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11132,                       D2COMMON,    -11132,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11133,                       D2COMMON,    -11133,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* other, int32_t zero)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, Unit** occupant, int32_t* spare, int32_t page))) // not confirmed against the host: 1 when the footprint at the cell holds no item; the occupant is the item at the cell
 MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off252DB,                       D2COMMON,    0x252DB,  0,        UNTYPED)
@@ -760,7 +760,7 @@ MRVN_THUNK(D2GAME_MonsterAiEntry50,                 D2GAME,      0x85B60,  0,   
 MRVN_THUNK(D2GAME_MonsterAiEntry35,                 D2GAME,      0x864A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry49,                 D2GAME,      0x87E60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry22,                 D2GAME,      0x88380,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_AddTimedEvent,                    D2GAME,      0x8EA80,  0,        TYPED(TimedEvent* MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t kind, uint32_t frame, void* callback, int32_t parameter1, int32_t parameter2)))
+MRVN_THUNK(D2GAME_AddTimedEvent,                    D2GAME,      0x8EA80,  0,        TYPED(TimedEvent* MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t kind, uint32_t frame, TimedEventCallback* callback, int32_t parameter1, int32_t parameter2)))
 MRVN_THUNK(D2GAME_SkillDoEntry54,                   D2GAME,      0x934A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_SkillDoEntry39,                   D2GAME,      0x94970,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_SkillDoEntry47,                   D2GAME,      0x94B10,  0,        UNTYPED)
@@ -780,7 +780,7 @@ MRVN_THUNK(D2GAME_AddWeaponDamage,                  D2GAME,      0xDD450,  0,   
 MRVN_THUNK(D2GAME_ApplySkillHit,                    D2GAME,      0xDED30,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, Unit* target))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_MonsterMoveTo,                    D2GAME,      0xF2540,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* monster, Unit* target, int32_t mode, int32_t x, int32_t y, int32_t value7, int32_t pathFlags))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_Off23CA0,                         D2GAME,      0x23CA0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off27130,                         D2GAME,      0x27130,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off27130,                         D2GAME,      0x27130,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, Unit* unit))) // not confirmed against the host: its values
 MRVN_THUNK(D2GAME_Off2C120,                         D2GAME,      0x2C120,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off372C0,                         D2GAME,      0x372C0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off38E60,                         D2GAME,      0x38E60,  0,        UNTYPED)
@@ -788,11 +788,11 @@ MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,   
 MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)
@@ -873,8 +873,8 @@ MRVN_CELL (D2GAME_MonsterUseSkill,                  D2GAME,      0xF2380,  0,   
 MRVN_CELL (D2GAME_HigherLevelScaleTable,            D2GAME,      0xFA01C,  0,        UNTYPED)
 MRVN_CELL (D2GAME_LowerLevelScaleTable,             D2GAME,      0xFA048,  0,        UNTYPED)
 MRVN_CELL (D2GAME_ShrineFunctionTable,              D2GAME,      0xFA5F8,  0,        UNTYPED)
-MRVN_CELL (D2GAME_DirectionVectorY,                 D2GAME,      0xFB770,  0,        UNTYPED)
-MRVN_CELL (D2GAME_DirectionVectorX,                 D2GAME,      0xFB870,  0,        UNTYPED)
+MRVN_CELL (D2GAME_DirectionVectorY,                 D2GAME,      0xFB770,  0,        TYPED(const int32_t)) // 64 entries, one per direction
+MRVN_CELL (D2GAME_DirectionVectorX,                 D2GAME,      0xFB870,  0,        TYPED(const int32_t)) // 64 entries, one per direction
 MRVN_CELL (D2GAME_DamageTypeTable,                  D2GAME,      0x102AB0, 0,        UNTYPED)
 MRVN_CELL (D2GAME_SkillStartFunctionTable,          D2GAME,      0x107338, 0,        UNTYPED)
 MRVN_CELL (D2GAME_SkillDoFunctionTable,             D2GAME,      0x1074A8, 0,        UNTYPED)

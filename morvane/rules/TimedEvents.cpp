@@ -44,7 +44,7 @@ void PutOnWheel(GameInstance* game, TimedEvent* event) {
 
 }  // namespace
 
-TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, void* callback,
+TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, TimedEventCallback* callback,
                               int32_t value1, int32_t value2) {
     if (game == nullptr || type < 0 || type >= kEventTypeCount) return nullptr;
     if (frame == kRunEventNow) {

@@ -14,7 +14,7 @@ inline constexpr int32_t kStateEndEvent = 12;
 // frame not after the game's runs next frame, and kRunEventNow runs it at once
 // through the host. A state's end event (type 12, no callback) replaces the
 // unit's earlier one for the same state. Returns the queued event, or null.
-TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, void* callback,
+TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, TimedEventCallback* callback,
                               int32_t value1, int32_t value2);
 
 }  // namespace mrvn

@@ -320,12 +320,12 @@ const PatchRow kPatchRows[] = {
 
     // ---- D2Common ----
     CallOpener(kD2Common, 0xC59C, 0xC59C),
-    NewCallToBridge(kD2Common, 0xC59D, kNotBuiltYet, 0xC59C),  // IsOwnObjectClass
+    NewCallToBridge(kD2Common, 0xC59D, Code(&MrvnIn_IsOwnObjectClass), 0xC59C),
     ByteFill(kD2Common, 0xC5A1, 0x0F, 1, 0xC59C),
     ByteFill(kD2Common, 0xC5A2, 0x85, 1, 0xC59C),
     ByteFill(kD2Common, 0xE0D5, 0xEB),
     CallOpener(kD2Common, 0x19FEA, 0x19FEA),
-    NewCallToBridge(kD2Common, 0x19FEB, kNotBuiltYet, 0x19FEA),  // IsOwnObjectClass
+    NewCallToBridge(kD2Common, 0x19FEB, Code(&MrvnIn_IsOwnObjectClass), 0x19FEA),
     ByteFill(kD2Common, 0x19FEF, 0x75, 1, 0x19FEA),
     CallOpener(kD2Common, 0x1A2E2, 0x1A2E2),
     NewCallToBridge(kD2Common, 0x1A2E3, Code(&MrvnIn_GetHirelingAct), 0x1A2E2),
@@ -502,13 +502,13 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x1E0EB, 0xEB),
     ByteFill(kD2Game, 0x1E11C, 0x00),
     CallOpener(kD2Game, 0x206E2, 0x206E2),
-    NewCallToBridge(kD2Game, 0x206E3, kNotBuiltYet, 0x206E2),  // IsSpecialObjectClass
+    NewCallToBridge(kD2Game, 0x206E3, Code(&MrvnIn_IsSpecialObjectClass), 0x206E2),
     NopFill(kD2Game, 0x206E7, 3, 0x206E2),
     ByteFill(kD2Game, 0x206EA, 0x75, 1, 0x206E2),
     ByteFill(kD2Game, 0x20A08, 0x89, 1, 0x20A08),
     ByteFill(kD2Game, 0x20A09, 0xD8, 1, 0x20A08),
     CallOpener(kD2Game, 0x20A0A, 0x20A08),
-    NewCallToBridge(kD2Game, 0x20A0B, kNotBuiltYet, 0x20A08),  // IsSpecialObjectClass
+    NewCallToBridge(kD2Game, 0x20A0B, Code(&MrvnIn_IsSpecialObjectClass), 0x20A08),
     NopFill(kD2Game, 0x20A0F, 5, 0x20A08),
     ByteFill(kD2Game, 0x20A15, 0x85, 1, 0x20A08),
     ByteFill(kD2Game, 0x222DF, 0x01),
@@ -520,7 +520,7 @@ const PatchRow kPatchRows[] = {
     HostRel32(kD2Game, 0x27CF8, HostAddress_D2COMMON_Ord10678),
     ByteFill(kD2Game, 0x28336, 0xEB),
     CallOpener(kD2Game, 0x2E8D1, 0x2E8D1),
-    NewCallToBridge(kD2Game, 0x2E8D2, kNotBuiltYet, 0x2E8D1),  // IsOwnObjectClass
+    NewCallToBridge(kD2Game, 0x2E8D2, Code(&MrvnIn_IsOwnObjectClass), 0x2E8D1),
     ByteFill(kD2Game, 0x2E8D6, 0x75, 1, 0x2E8D1),
     NopFill(kD2Game, 0x2F3A0, 5),
     ByteFill(kD2Game, 0x2F3AF, 0xEB, 1, 0x2F3AF),
@@ -550,7 +550,9 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x44306, 0x04, 1, 0x44305),
     ByteFill(kD2Game, 0x4D879, 0x08),
     NopFill(kD2Game, 0x4EB65, 2, 0x4EB65),
+    RetargetToBridge(kD2Game, 0x502C0, Code(&MrvnIn_HalveNegativeResistHook)),
     RetargetToBridge(kD2Game, 0x5034D, Code(&MrvnIn_ApplyTimedState)),
+    RetargetToBridge(kD2Game, 0x503A1, Code(&MrvnIn_HalveNegativeResistHook)),
     ByteFill(kD2Game, 0x505A0, 0xBA, 1, 0x505A0),
     ByteFill(kD2Game, 0x505A1, 0xD8, 1, 0x505A0),
     ByteFill(kD2Game, 0x505A2, 0x00, 3, 0x505A0),
@@ -659,6 +661,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x71000, 0x20000),
     BufferSize(kD2Game, 0x7167E, 0x20000),
     ByteFill(kD2Game, 0x75E45, 0xEB),
+    RetargetToBridge(kD2Game, 0x762A8, Code(&MrvnIn_RunMonsterDropRoll)),
     CallOpener(kD2Game, 0x797BD, 0x797BD),
     NewCallToBridge(kD2Game, 0x797BE, kNotBuiltYet, 0x797BD),  // AllowInTownAreaHook
     NopFill(kD2Game, 0x797C2, 13, 0x797BD),
@@ -678,6 +681,7 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0x92C5F, 13, 0x92C5A),
     ByteFill(kD2Game, 0x934F9, 0x33),
     ByteFill(kD2Game, 0x99364, 0x01),
+    RetargetToBridge(kD2Game, 0x9A2A1, Code(&MrvnIn_HalveNegativeResistHook)),
     NopFill(kD2Game, 0x9AA75, 6),
     NopFill(kD2Game, 0x9D247, 33),
     NopFill(kD2Game, 0xA16BE, 1),

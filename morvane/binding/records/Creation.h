@@ -1,7 +1,7 @@
 // The request records the host's creation routines are handed: an item
 // (D2GAME_CreateItem), a missile (D2GAME_CreateMissile, and the client's
 // D2CLIENT_CreateClientMissile), a summon (D2GAME_CreateSummon), and the point
-// record of the free-position search. Callers zero them before filling.
+// record of the free-position search, and the monster drop roll's request. Callers zero them before filling.
 #pragma once
 #include "morvane/binding/records/Forward.h"
 #include "morvane/binding/records/HostRecord.h"
@@ -56,6 +56,14 @@ MRVN_HOST_RECORD(MissileCreateRecord, 92, MRVN_MISSILE_CREATE_RECORD_ROWS)
     X(petType, 0x1C, int32_t)                \
     X(petMaximum, 0x20, int32_t)
 MRVN_HOST_RECORD(SummonRecord, 0x24, MRVN_SUMMON_RECORD_ROWS)
+
+// The request of the host's monster drop roll: the monster is its second
+// field; the host's routine reads the rest.
+#define MRVN_MONSTER_DROP_REQUEST_ROWS(X) \
+    X(field00, 0x00, int32_t)             \
+    X(monster, 0x04, Unit*)               \
+    X(field08, 0x08, int32_t)
+MRVN_HOST_RECORD(MonsterDropRequest, 12, MRVN_MONSTER_DROP_REQUEST_ROWS)
 
 // A point handed in and out of the host's position searches.
 #define MRVN_POSITION_ROWS(X) \

@@ -112,9 +112,7 @@ MRVN_HOST_VIEW(PvpHitSource, MRVN_PVP_HIT_SOURCE_ROWS)
     X(field08, 0x08, int32_t)           \
     X(parameters, 0x0C, void*)
 MRVN_HOST_RECORD(AreaRecord, 16, MRVN_AREA_RECORD_ROWS)
-// An area callback: the area record and one unit; 1 goes on to the next unit.
-// The convention (fastcall) is not confirmed against the host.
-using AreaCallback = int32_t MRVN_FASTCALL(AreaRecord* area, Unit* unit);
+// Area callbacks (AreaCallback) are typed in Forward.h.
 
 #define MRVN_AREA_SKILL_HIT_PARAMS_ROWS(X)   \
     X(skill, 0x00, int32_t)                  \

@@ -93,10 +93,14 @@ MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
     X(auraTargetState, 0x82, int16_t)                              \
     X(unitEventId, 0x84, int16_t)                                  \
     X(unitEventFunction, 0x8A, int16_t)                            \
+    X(passiveStats, 0x98, HostArray<int16_t, 5>)                   \
+    X(passiveStatCalcs, 0xA4, HostArray<int32_t, 5>)               \
     X(summonClass, 0xBC, int16_t)                                  \
     X(petType, 0xBE, uint8_t)                                      \
     X(summonMode, 0xBF, uint8_t)                                   \
     X(petMaximumCalc, 0xC0, int32_t)                               \
+    X(summonSkills, 0xC4, HostArray<int16_t, 5>)                   \
+    X(summonSkillCalcs, 0xD0, HostArray<int32_t, 5>)               \
     X(summonOverlay, 0xE6, int16_t)                                \
     X(clientMissiles, 0xEA, HostArray<int16_t, 3>)                 \
     X(clientDoFunction, 0xF4, int16_t)                             \
@@ -125,6 +129,7 @@ inline constexpr int kMonsterSkillSlots = 8;
     X(groupMinimum, 0x2F, uint8_t)                                     \
     X(groupMaximum, 0x30, uint8_t)                                     \
     X(speed, 0x34, int16_t)                                            \
+    X(missiles, 0x3A, HostArray<int16_t, 8>)                           \
     X(field86, 0x86, int16_t)                                          \
     X(perDifficulty, 0xA0, HostArray<uint8_t, 3>)                      \
     X(levels, 0xAA, HostArray<int16_t, 3>)                             \

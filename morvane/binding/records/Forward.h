@@ -1,5 +1,9 @@
-// Names of the host records, for headers that only hold pointers to them.
+// Names of the host records, for headers that only hold pointers to them,
+// and the types of the callbacks the mod hands to the host.
 #pragma once
+#include <cstdint>
+
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -28,6 +32,7 @@ union InventoryLayout;
 union ItemCreateRecord;
 union MissileCreateRecord;
 union SummonRecord;
+union MonsterDropRequest;
 union Position;
 union UnitSkill;
 union ObjectData;
@@ -65,5 +70,20 @@ union ItemTypeRecord;
 union UniqueItemRecord;
 union ImageFrame;
 union BorderRect;
+
+
+// ---- callbacks handed to the host ------------------------------------------------
+// Declared once: the mod's callbacks, the world's stand-ins and the rows of
+// the host routines that take them use these types. No caller states the
+// register use: stdcall for both, not confirmed against the host.
+
+// A timed event of kind 7: the game, the event's unit, a third value that no
+// callback reads, then the event's two values. The result is not used.
+using TimedEventCallback = void MRVN_STDCALL(GameInstance* game, Unit* unit, int32_t unused, int32_t value1,
+                                             int32_t value2);
+
+// An area sweep's callback: the sweep's record and one unit; 1 goes on to the
+// next unit, 0 ends the sweep.
+using AreaCallback = int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit);
 
 }  // namespace mrvn

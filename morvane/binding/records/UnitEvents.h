@@ -23,7 +23,7 @@ inline constexpr int16_t kTimedEventStateEnd = 12;
     X(wheelPrevious, 0x1C, TimedEvent*)     \
     X(wheelNext, 0x20, TimedEvent*)         \
     X(next, 0x24, TimedEvent*)              \
-    X(callback, 0x2C, void*)
+    X(callback, 0x2C, TimedEventCallback*)
 MRVN_HOST_VIEW(TimedEvent, MRVN_TIMED_EVENT_ROWS)
 
 // The game's event wheel (game +0xB8): 64 frame slots per bucket; each slot

@@ -21,18 +21,19 @@ TimedEvent** WheelFirst(GameInstance* game, uint32_t bucket, uint32_t slot) {
                                           (bucket * kEventWheelSlots + slot) * 4);
 }
 
+void MRVN_STDCALL SomeCallback(GameInstance*, Unit*, int32_t, int32_t, int32_t) {}
+
 TEST_F(TimedEvents, QueuedAtTheHeadOfItsFrameSlot) {
     GameInstance* game = world().game();
     game->frame = 1000;
     Unit* wolf = world().AddMonster(1);
-    int callback = 0;
-    TimedEvent* a = ScheduleUnitEvent(game, wolf, 2, 1010, &callback, 7, 8);
+    TimedEvent* a = ScheduleUnitEvent(game, wolf, 2, 1010, &SomeCallback, 7, 8);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->kind, 2);
     EXPECT_EQ(a->frame, 1010);
     EXPECT_EQ(a->parameter1, 7);
     EXPECT_EQ(a->parameter2, 8);
-    EXPECT_EQ(a->callback, &callback);
+    EXPECT_EQ(a->callback, &SomeCallback);
     EXPECT_EQ(*WheelHead(game, 0, 1010 % 64), a);
     EXPECT_EQ(*WheelFirst(game, 0, 1010 % 64), a);
 
@@ -73,8 +74,7 @@ TEST_F(TimedEvents, AStateHasOneEndEvent) {
     Unit* alice = world().AddPlayer("Alice");
     TimedEvent* old = ScheduleUnitEvent(game, alice, 12, 100, nullptr, 32, 0);
     TimedEvent* other = ScheduleUnitEvent(game, alice, 12, 100, nullptr, 33, 0);
-    int callback;
-    TimedEvent* withCallback = ScheduleUnitEvent(game, alice, 12, 100, &callback, 32, 0);
+    TimedEvent* withCallback = ScheduleUnitEvent(game, alice, 12, 100, &SomeCallback, 32, 0);
     old->flags = 0x3;
     TimedEvent* fresh = ScheduleUnitEvent(game, alice, 12, 200, nullptr, 32, 0);
     EXPECT_EQ(old->flags, 0x2);   // bit 0 cleared before removal

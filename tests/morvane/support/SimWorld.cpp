@@ -681,7 +681,7 @@ void World::InstallDefaults() {
         return event;
     });
     MRVN_STAND_IN(*this, D2GAME_AddTimedEvent,
-                  [this](GameInstance* g, Unit* u, int32_t kind, uint32_t frame, void* callback, int32_t p1, int32_t p2) {
+                  [this](GameInstance* g, Unit* u, int32_t kind, uint32_t frame, TimedEventCallback* callback, int32_t p1, int32_t p2) {
                       timedEventCalls_.push_back({g, u, kind, frame, callback, p1, p2});
                       return u ? AddTimedEvent(u, static_cast<int16_t>(kind), p1, p2) : nullptr;
                   });

@@ -41,7 +41,7 @@ struct TimedEventCall {
     Unit* unit;
     int32_t kind;
     uint32_t frame;
-    void* callback;
+    TimedEventCallback* callback;
     int32_t parameter1, parameter2;
 };
 struct DamageCall {

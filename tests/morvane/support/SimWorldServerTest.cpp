@@ -24,7 +24,7 @@ struct Seen {
 };
 Seen* gSeen = nullptr;
 
-int32_t MRVN_FASTCALL CollectUnit(AreaRecord* area, Unit* unit) {
+int32_t MRVN_STDCALL CollectUnit(AreaRecord* area, Unit* unit) {
     gSeen->units.push_back(unit);
     gSeen->areas.push_back(*area);
     return gSeen->stopAfter != 0 && gSeen->units.size() == gSeen->stopAfter ? 0 : 1;

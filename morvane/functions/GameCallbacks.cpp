@@ -1,0 +1,119 @@
+#include "morvane/functions/GameCallbacks.h"
+
+#include <algorithm>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+
+namespace {
+
+constexpr int32_t kStatLife = 6;
+constexpr int32_t kStatMaxLife = 7;
+constexpr int32_t kStatMana = 8;
+constexpr int32_t kStatMaxMana = 9;
+constexpr int64_t kStatFraction = 256;
+
+constexpr int32_t kWanderSpeedCap = 77;
+constexpr uint32_t kWanderStayPercent = 20;
+constexpr int32_t kWanderPathType = 10;
+constexpr int16_t kAiEventKind = 2;
+
+// Units whose first field is one of these types are not a party a follow-up
+// can be aimed at (missiles and the kinds beyond units); the hit unit stands in.
+bool FollowUpTakesUnitInstead(const Unit* other) {
+    switch (other->type) {
+        case kUnitMissile: case 6: case 7: case 8: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+}  // namespace mrvn
+
+using namespace mrvn;
+
+void MRVN_STDCALL DelayedHitFollowUp(GameInstance* game, Unit* unit, int32_t, int32_t value, int32_t other) noexcept {
+    try {
+        if (game == nullptr || unit == nullptr || value > kLargestFollowUpValue) return;
+        auto* party = reinterpret_cast<Unit*>(static_cast<uintptr_t>(static_cast<uint32_t>(other)));
+        if (party != nullptr && FollowUpTakesUnitInstead(party)) party = unit;
+        MrvnOut_D2GAME_Off37030(HostWord(unit), HostWord(game), static_cast<uint32_t>(value), HostWord(party), 0);
+    } catch (...) {
+    }
+}
+
+void MRVN_STDCALL SummonExpiryMarkCallback(GameInstance* game, Unit* unit, int32_t, int32_t, int32_t) noexcept {
+    try {
+        if (game == nullptr || unit == nullptr) return;
+        if (D2COMMON_Ord11157(unit) == 0) return;
+        D2COMMON_SetUnitState(unit, kSummonExpiryState, 1);
+        D2COMMON_RefreshUnit(unit);
+    } catch (...) {
+    }
+}
+
+int32_t MRVN_STDCALL AreaRestoreCallback(AreaRecord* sweep, Unit* unit) noexcept {
+    try {
+        if (sweep == nullptr || unit == nullptr || sweep->parameters == nullptr) return 1;
+        const auto* params = static_cast<const AreaRestoreParams*>(sweep->parameters);
+        const int32_t stat = params->stat;
+        const int32_t cap = D2COMMON_GetUnitStat(unit, stat == kStatMana ? kStatMaxMana : kStatMaxLife, 0);
+        const int64_t raised = int64_t{D2COMMON_GetUnitStat(unit, stat, 0)} + int64_t{params->amount} * kStatFraction;
+        D2COMMON_SetUnitStat(unit, stat, static_cast<int32_t>(std::clamp<int64_t>(raised, INT32_MIN, cap)), 0);
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+int32_t MRVN_STDCALL AreaTauntCurseCallback(AreaRecord* sweep, Unit* unit) noexcept {
+    try {
+        if (sweep == nullptr || unit == nullptr || sweep->parameters == nullptr) return 0;
+        auto* block = static_cast<CurseBlock*>(sweep->parameters);
+        GameInstance* game = block->game;
+        Unit* caster = block->caster;
+        if (game == nullptr || caster == nullptr) return 0;
+        if (D2GAME_Off27130(game, caster, unit) == 0) return 0;
+        if (MrvnOut_D2GAME_CanAttackTarget(HostWord(caster), HostWord(unit), HostWord(game)) == 0) return 0;
+        D2GAME_Off50250(unit, block);
+        MonsterData* monster = MonsterDataOf(unit);
+        if (monster != nullptr && monster->aiControl != nullptr) {
+            monster->aiControl->targetId = -1;
+            monster->aiControl->field10 = 1;
+        }
+        HasUnitEventOfKind2(game, unit, true);
+        if (monster != nullptr) {
+            D2GAME_AddTimedEvent(game, unit, kAiEventKind, game->frame + 1, nullptr, 0, 0);
+            D2COMMON_Ord11129(unit, caster);
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t MRVN_STDCALL WanderingMissileCallback(Unit* missile, int32_t value) noexcept {
+    try {
+        if (missile == nullptr || missile->path == nullptr) return 0;
+        Path* path = missile->path;
+        int32_t speed = D2COMMON_Ord10534(path);
+        if (speed > kWanderSpeedCap) {
+            speed = kWanderSpeedCap;
+            D2COMMON_Ord10558(path, speed);
+            D2COMMON_Ord10970(path, speed);
+        }
+        D2COMMON_Ord10983(&missile->seedLow, value + D2COMMON_Ord10614(path));
+        if (NextUnitRandom(missile) % 100 < kWanderStayPercent) return 1;
+        D2COMMON_SetPathType(path, kWanderPathType);
+        D2COMMON_Ord10168(path, speed);
+        D2COMMON_Ord10334(path, missile, 0);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}

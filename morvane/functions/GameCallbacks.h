@@ -1,0 +1,55 @@
+// Routines the mod hands to the host to run later: timed-event callbacks
+// (kind 7), area-sweep callbacks and a missile callback. Each is entered from
+// host code with the layout of its callback type, and throws nothing.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// Values above this are not a hit kind the host's follow-up takes.
+inline constexpr int32_t kLargestFollowUpValue = 254;
+inline constexpr int32_t kSummonExpiryState = 104;
+
+// The parameters an area sweep hands to AreaRestoreCallback.
+#define MRVN_AREA_RESTORE_PARAMS_ROWS(X) \
+    X(amount, 0x00, int32_t)             \
+    X(stat, 0x04, int32_t)
+MRVN_HOST_RECORD(AreaRestoreParams, 8, MRVN_AREA_RESTORE_PARAMS_ROWS)
+
+// The start of the host's curse parameter block that a taunting curse sweep
+// hands over (the host's routine reads the rest).
+#define MRVN_CURSE_BLOCK_ROWS(X)     \
+    X(game, 0x00, GameInstance*)     \
+    X(caster, 0x04, Unit*)
+MRVN_HOST_VIEW(CurseBlock, MRVN_CURSE_BLOCK_ROWS)
+
+// A missile's callback: the missile and the value its creation record held.
+// The register use is not confirmed against the host: stdcall.
+using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
+
+}  // namespace mrvn
+
+extern "C" {
+// Timed events (kind 7): the hit follow-up a little after a blow lands, with
+// the hit kind as value 1 and the unit the attacker's path targets as value 2.
+void MRVN_STDCALL DelayedHitFollowUp(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t value,
+                                     int32_t other) noexcept;
+static_assert(std::is_convertible_v<decltype(&DelayedHitFollowUp), mrvn::TimedEventCallback*>);
+void MRVN_STDCALL SummonExpiryMarkCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t value1,
+                                           int32_t value2) noexcept;
+static_assert(std::is_convertible_v<decltype(&SummonExpiryMarkCallback), mrvn::TimedEventCallback*>);
+
+// Area sweeps: the sweep's record and one unit; the result goes back to the sweep.
+int32_t MRVN_STDCALL AreaRestoreCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaRestoreCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL AreaTauntCurseCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaTauntCurseCallback), mrvn::AreaCallback*>);
+
+// A wandering missile: slowed, and four times in five sent off on a path of its own.
+int32_t MRVN_STDCALL WanderingMissileCallback(mrvn::Unit* missile, int32_t value) noexcept;
+static_assert(std::is_convertible_v<decltype(&WanderingMissileCallback), mrvn::MissileCallback*>);
+}

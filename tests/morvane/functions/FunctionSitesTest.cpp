@@ -1,0 +1,162 @@
+// The host's calls into the server game functions: every record at its site,
+// and one site of each shape run from patched caller code into the function
+// and back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/PatchRows.h"
+#include "morvane/functions/ClassPredicates.h"
+#include "morvane/functions/SkillStates.h"
+#include "morvane/functions/UnitFunctions.h"
+#include "morvane/top/PatchTable.h"
+#include "simhost/SimHost.h"
+#include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+using Site = std::pair<int, uint32_t>;
+
+struct Listed {
+    const void* target;
+    PatchKind kind;
+    std::set<Site> sites;
+};
+
+TEST(FunctionSites, EveryRecordAtItsListedSite) {
+    const Listed listed[] = {
+        {Code(&MrvnIn_HalveNegativeResistHook), PatchKind::RetargetToBridge,
+         {{kD2Game, 0x502C0}, {kD2Game, 0x503A1}, {kD2Game, 0x9A2A1}}},
+        {Code(&MrvnIn_RunMonsterDropRoll), PatchKind::RetargetToBridge, {{kD2Game, 0x762A8}}},
+        {Code(&MrvnIn_IsOwnObjectClass), PatchKind::NewCallToBridge,
+         {{kD2Game, 0x2E8D2}, {kD2Common, 0xC59D}, {kD2Common, 0x19FEB}}},
+        {Code(&MrvnIn_IsSpecialObjectClass), PatchKind::NewCallToBridge, {{kD2Game, 0x206E3}, {kD2Game, 0x20A0B}}},
+    };
+    std::map<const void*, std::set<Site>> found;
+    std::map<const void*, std::set<PatchKind>> kinds;
+    for (const PatchRow& row : PatchRows())
+        if (row.target != nullptr) {
+            found[row.target].insert({row.module, row.offset});
+            kinds[row.target].insert(row.kind);
+        }
+    for (const Listed& l : listed) {
+        EXPECT_EQ(found[l.target], l.sites);
+        EXPECT_EQ(kinds[l.target], std::set<PatchKind>{l.kind});
+    }
+}
+
+class FunctionSiteCalls : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        LoadGameModules();
+        ASSERT_EQ(ApplyPatchTable(), 1);
+    }
+    static uint8_t* Site(GameModule module, uint32_t offset) {
+        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
+    }
+    static sim::Regs Sentinels() {
+        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
+    static constexpr uint32_t kZeroFlag = 0x40;
+};
+
+TEST_F(FunctionSiteCalls, ResistanceHalvingTakesEbxEdiEsi) {
+    Unit* wolf = world().AddMonster(7);
+    world().SetBaseStat(wolf, 43, 100);
+    MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
+    for (uint32_t site : {0x502C0u, 0x503A1u, 0x9A2A1u}) {
+        uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, site), {});
+        sim::Regs in = Sentinels();
+        in.ebx = static_cast<uint32_t>(-40);
+        in.edi = 43;
+        in.esi = ToWord(wolf);
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+        EXPECT_EQ(static_cast<int32_t>(out.regs.eax), -20) << std::hex << site;
+        EXPECT_EQ(out.bytesRemoved, 0) << std::hex << site;
+        EXPECT_EQ(out.regs.ebx, in.ebx);
+        EXPECT_EQ(out.regs.esi, in.esi);
+        EXPECT_EQ(out.regs.edi, in.edi);
+        EXPECT_EQ(out.regs.ebp, in.ebp);
+    }
+}
+
+TEST_F(FunctionSiteCalls, DropRollTakesEdiAndOneStackValue) {
+    world().MakeMonsterClassRecords(20);
+    Unit* monster = world().AddMonster(7);
+    world().Place(monster, world().AddRoom(2), 5, 5);
+    auto& roll = MRVN_STAND_IN(world(), D2GAME_Off75680, [](GameInstance*, Unit*, int32_t, MonsterDropRequest*) {});
+    MonsterDropRequest request{};
+    request.monster = monster;
+    uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, 0x762A8), {ToWord(world().game())});
+    sim::Regs in = Sentinels();
+    in.edi = ToWord(&request);
+    const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.bytesRemoved, 0) << "the game value is removed";
+    ASSERT_EQ(roll.calls().size(), 1u);
+    EXPECT_EQ(roll.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(monster), 0, ToWord(&request)}));
+    EXPECT_EQ(out.regs.edi, in.edi);
+    EXPECT_EQ(out.regs.esi, in.esi);
+}
+
+TEST_F(FunctionSiteCalls, ObjectClassTestsKeepRegistersAndSetTheFlags) {
+    struct Case {
+        GameModule module;
+        uint32_t rel32;
+        uint32_t classId;
+        bool answer;
+        bool keepsAll;   // every register, eax included; else eax only is promised
+    };
+    const Case cases[] = {
+        {kD2Game, 0x2E8D2, 573, true, true},     {kD2Game, 0x2E8D2, 584, false, true},
+        {kD2Common, 0xC59D, 583, true, true},    {kD2Common, 0xC59D, 572, false, true},
+        {kD2Common, 0x19FEB, 578, true, true},   {kD2Common, 0x19FEB, 0, false, true},
+        {kD2Game, 0x206E3, 599, true, false},    {kD2Game, 0x206E3, 583, false, false},
+        {kD2Game, 0x20A0B, 100, true, false},    {kD2Game, 0x20A0B, 101, false, false},
+    };
+    for (const Case& c : cases) {
+        uint8_t* caller = testing::WrapHostCallAt(Site(c.module, c.rel32), {});
+        sim::Regs in = Sentinels();
+        in.eax = c.classId;
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4, 0x202 | (c.answer ? kZeroFlag : 0));
+        EXPECT_EQ((out.eflags & kZeroFlag) == 0, c.answer) << std::hex << c.rel32 << " " << std::dec << c.classId;
+        EXPECT_EQ(out.regs.eax, in.eax) << std::hex << c.rel32;
+        EXPECT_EQ(out.bytesRemoved, 0);
+        EXPECT_EQ(out.regs.ebx, in.ebx);
+        EXPECT_EQ(out.regs.esi, in.esi);
+        EXPECT_EQ(out.regs.edi, in.edi);
+        EXPECT_EQ(out.regs.ebp, in.ebp);
+        if (c.keepsAll) {
+            EXPECT_EQ(out.regs.ecx, in.ecx) << std::hex << c.rel32;
+            EXPECT_EQ(out.regs.edx, in.edx) << std::hex << c.rel32;
+        }
+    }
+}
+
+TEST_F(FunctionSiteCalls, TheSecondSpecialObjectSiteTakesItsClassFromEbx) {
+    // The patched bytes at +0x20A08: mov eax, ebx; call; then the host's code
+    // (a ret here stands in for it).
+    uint8_t* start = Site(kD2Game, 0x20A08);
+    ASSERT_EQ(start[0], 0x89);
+    ASSERT_EQ(start[1], 0xD8);
+    ASSERT_EQ(start[2], 0xE8);
+    start[7] = 0xC3;
+    for (auto [classId, answer] : {std::pair{595u, true}, std::pair{594u, false}}) {
+        sim::Regs in = Sentinels();
+        in.ebx = classId;
+        const sim::CallOutcome out = sim::CallWithRegisters(start, in, {}, 4);
+        EXPECT_EQ((out.eflags & kZeroFlag) == 0, answer) << classId;
+        EXPECT_EQ(out.regs.eax, classId);
+        EXPECT_EQ(out.bytesRemoved, 0);
+    }
+}
+
+}  // namespace
+}  // namespace mrvn
