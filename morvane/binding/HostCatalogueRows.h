@@ -411,7 +411,7 @@ MRVN_THUNK(D2COMMON_GetSkillId,                     D2COMMON,    -10601,   0,   
 MRVN_THUNK(D2COMMON_GetUnitSkill,                   D2COMMON,    -10630,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: the owner id argument (-1 any)
 MRVN_THUNK(D2COMMON_SetPathType,                    D2COMMON,    -10647,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t type))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetSkillTargetY,                D2COMMON,    -10649,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_GetSkillHitBonus,               D2COMMON,    -10653,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetSkillHitBonus,               D2COMMON,    -10653,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetStatListStat,                D2COMMON,    -10680,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t layer)))
 MRVN_THUNK(D2COMMON_IsPositionBlocked,              D2COMMON,    -10686,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t x, int32_t y, uint32_t collisionMask))) // not confirmed against the host: the result is the blocking collision bits
 MRVN_THUNK(D2COMMON_GetItemRecord,                  D2COMMON,    -10695,   -10994,   TYPED(ItemRecord* MRVN_STDCALL(int32_t index)))
@@ -473,8 +473,8 @@ MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,   
 MRVN_THUNK(D2COMMON_Ord10143,                       D2COMMON,    -10143,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10153,                       D2COMMON,    -10153,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10161,                       D2COMMON,    -10161,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame)))
-MRVN_THUNK(D2COMMON_Ord10163,                       D2COMMON,    -10163,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10164,                       D2COMMON,    -10164,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10163,                       D2COMMON,    -10163,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, int32_t b, Room* room)))   // not confirmed against the host
+MRVN_THUNK(D2COMMON_Ord10164,                       D2COMMON,    -10164,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t active)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10168,                       D2COMMON,    -10168,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        UNTYPED)
@@ -505,7 +505,7 @@ MRVN_THUNK(D2COMMON_Ord10334,                       D2COMMON,    -10334,   0,   
 MRVN_THUNK(D2COMMON_Ord10336,                       D2COMMON,    -10336,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10337,                       D2COMMON,    -10337,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10346,                       D2COMMON,    -10346,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10353,                       D2COMMON,    -10353,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10353,                       D2COMMON,    -10353,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10366,                       D2COMMON,    -10366,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10379,                       D2COMMON,    -10379,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10387,                       D2COMMON,    -10387,   0,        UNTYPED)
@@ -525,7 +525,7 @@ MRVN_THUNK(D2COMMON_Ord10463,                       D2COMMON,    -10463,   0,   
 MRVN_THUNK(D2COMMON_Ord10466,                       D2COMMON,    -10466,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, int32_t value)))
 MRVN_THUNK(D2COMMON_Ord10473,                       D2COMMON,    -10473,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10478,                       D2COMMON,    -10478,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10501,                       D2COMMON,    -10501,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10501,                       D2COMMON,    -10501,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10515,                       D2COMMON,    -10515,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10534,                       D2COMMON,    -10534,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host: the path speed
@@ -558,7 +558,7 @@ MRVN_THUNK(D2COMMON_Ord10678,                       D2COMMON,    -10678,   0,   
 MRVN_THUNK(D2COMMON_Ord10688,                       D2COMMON,    -10688,   -10319,   UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10689,                       D2COMMON,    -10689,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10702,                       D2COMMON,    -10702,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10704,                       D2COMMON,    -10704,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10704,                       D2COMMON,    -10704,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10705,                       D2COMMON,    -10705,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10708,                       D2COMMON,    -10708,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10711,                       D2COMMON,    -10711,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
@@ -577,7 +577,7 @@ MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,   
 MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t code)))
 MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t a, int32_t b)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,        UNTYPED)
@@ -638,7 +638,7 @@ MRVN_THUNK(D2COMMON_Off252DB,                       D2COMMON,    0x252DB,  0,   
 MRVN_THUNK(D2COMMON_Off321C0,                       D2COMMON,    0x321C0,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off39CE0,                       D2COMMON,    0x39CE0,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off3E980,                       D2COMMON,    0x3E980,  0x1ADC0,  TYPED(ObjectClassRecord* MRVN_STDCALL(int32_t classId)))
-MRVN_THUNK(D2COMMON_Off4EC50,                       D2COMMON,    0x4EC50,  0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Off4EC50,                       D2COMMON,    0x4EC50,  0,        TYPED(int32_t MRVN_STDCALL(int32_t skillId)))   // not confirmed against the host: the sequence kind of a skill
 MRVN_CELL (D2COMMON_ScaleValue,                     D2COMMON,    0x11E0,   0,        UNTYPED)
 MRVN_CELL (D2COMMON_GetInventoryGrid,               D2COMMON,    0x1E1B0,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_GetItemPrice,                   D2COMMON,    0x28E80,  0,        UNTYPED)

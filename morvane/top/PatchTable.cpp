@@ -21,7 +21,9 @@
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/RecordAllocation.h"
+#include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/TownAreaRules.h"
+#include "morvane/rules/UnitRules.h"
 
 namespace mrvn {
 namespace {
@@ -193,6 +195,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x6B66E, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6CFBC, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6DFC2, Code(&::GetItemGraphicFrame)),
+    RetargetToOwn(kD2Client, 0x735AA, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0x741EE, 0x01),
     ByteFill(kD2Client, 0x742D1, 0x4C),
     NopFill(kD2Client, 0x74444, 6),
@@ -250,7 +253,10 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Client, 0xA3B96, Code(&MrvnIn_GetBoundKey)),
     RetargetToOwn(kD2Client, 0xA3FC0, Code(&CopyCommand38Keys)),
     RetargetToOwn(kD2Client, 0xA4260, Code(&CopyCommand38Keys)),
+    RetargetToOwn(kD2Client, 0xA5A11, Code(&::ClampPathSpeedInState96)),
+    RetargetToOwn(kD2Client, 0xA5A26, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0xA7B1C, 0x26),
+    RetargetToOwn(kD2Client, 0xAF6BB, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0xBC9F0, 0x64),
     ByteFill(kD2Client, 0xBC9F4, 0x64),
     NopFill(kD2Client, 0xBCCA7, 5),
@@ -358,10 +364,14 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x27058, 0x74, 1, 0x2703B),
     ByteFill(kD2Common, 0x27059, 0x19, 1, 0x2703B),
     NopFill(kD2Common, 0x2705A, 10, 0x2703B),
+    RetargetToBridge(kD2Common, 0x2983C, Code(&MrvnIn_SkipForTypeThreeData)),
     CallOpener(kD2Common, 0x2D2C9, 0x2D2C9),
-    NewCallToBridge(kD2Common, 0x2D2CA, kNotBuiltYet, 0x2D2C9),  // GetLevelAct
+    NewCallToBridge(kD2Common, 0x2D2CA, Code(&MrvnIn_GetLevelAct), 0x2D2C9),
     ByteFill(kD2Common, 0x2D2CE, 0xC3, 1, 0x2D2C9),
     ByteFill(kD2Common, 0x2D2CF, 0x04, 1, 0x2D2C9),
+    RetargetToBridge(kD2Common, 0x2E905, Code(&MrvnIn_GetPlayerSequenceRecord)),
+    RetargetToBridge(kD2Common, 0x2E925, Code(&MrvnIn_GetPlayerSequenceRecord)),
+    RetargetToBridge(kD2Common, 0x2E945, Code(&MrvnIn_GetPlayerSequenceRecord)),
     NopFill(kD2Common, 0x2F370, 8, 0x2F370),
     CallOpener(kD2Common, 0x2F370, 0x2F370),
     NewCallToBridge(kD2Common, 0x2F371, Code(&MrvnIn_AllocateUnitRecord), 0x2F370),
@@ -381,11 +391,23 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x30977, 0x00, 1, 0x30970),
     ByteFill(kD2Common, 0x31944, 0x50, 1, 0x31944),
     CallOpener(kD2Common, 0x31945, 0x31944),
-    NewCallToOwn(kD2Common, 0x31946, kNotBuiltYet, 0x31944),  // ReturnOneMillion
+    NewCallToOwn(kD2Common, 0x31946, Code(&::ReturnOneMillion), 0x31944),
     NopFill(kD2Common, 0x3194A, 4, 0x31944),
+    RetargetToBridge(kD2Common, 0x327E0, Code(&MrvnIn_GetPlayerSequenceRecord)),
+    RetargetToBridge(kD2Common, 0x3282C, Code(&MrvnIn_GetPlayerSequenceRecord)),
+    RetargetToBridge(kD2Common, 0x32840, Code(&MrvnIn_GetPlayerSequenceRecord)),
+    RetargetToBridge(kD2Common, 0x32862, Code(&MrvnIn_GetPlayerSequenceRecord)),
     CallOpener(kD2Common, 0x334AC, 0x334AC),
-    NewCallToBridge(kD2Common, 0x334AD, kNotBuiltYet, 0x334AC),  // ComputeDualWieldAttackRate
+    NewCallToBridge(kD2Common, 0x334AD, Code(&MrvnIn_ComputeDualWieldAttackRate), 0x334AC),  // the result replaces the base in ebp
     NopFill(kD2Common, 0x334B1, 28, 0x334AC),
+    RetargetToBridge(kD2Common, 0x378EC, Code(&MrvnIn_SmoothUnitVelocityHook)),
+    RetargetToBridge(kD2Common, 0x379E7, Code(&MrvnIn_SmoothUnitVelocityHook)),
+    RetargetToBridge(kD2Common, 0x379FC, Code(&MrvnIn_SmoothUnitVelocityHook)),
+    RetargetToBridge(kD2Common, 0x37ABC, Code(&MrvnIn_SmoothUnitVelocityHook)),
+    RetargetToBridge(kD2Common, 0x37B60, Code(&MrvnIn_SmoothUnitVelocityHook)),
+    RetargetToBridge(kD2Common, 0x37C81, Code(&MrvnIn_SmoothUnitVelocityHook)),
+    RetargetToBridge(kD2Common, 0x37D01, Code(&MrvnIn_SmoothUnitVelocityHook)),
+    RetargetToBridge(kD2Common, 0x37D16, Code(&MrvnIn_SmoothUnitVelocityHook)),
     RetargetToOwn(kD2Common, 0x39D9A, kNotBuiltYet, 0x39D9A),  // OnStatValueSetHook
     NopFill(kD2Common, 0x39DA0, 13, 0x39D9A),
     RetargetToOwn(kD2Common, 0x39F16, kNotBuiltYet, 0x39F16),  // OnStatValueSetHook
@@ -519,6 +541,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x26801, 0x03),
     HostRel32(kD2Game, 0x27CF8, HostAddress_D2COMMON_Ord10678),
     ByteFill(kD2Game, 0x28336, 0xEB),
+    RetargetToOwn(kD2Game, 0x2CF75, Code(&::SkipRoomWithMapBossHook)),
     CallOpener(kD2Game, 0x2E8D1, 0x2E8D1),
     NewCallToBridge(kD2Game, 0x2E8D2, Code(&MrvnIn_IsOwnObjectClass), 0x2E8D1),
     ByteFill(kD2Game, 0x2E8D6, 0x75, 1, 0x2E8D1),
@@ -534,6 +557,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x3EE8A, 0x57, 1, 0x3EE8A),
     NopFill(kD2Game, 0x3EE8B, 1, 0x3EE8A),
     RetargetToOwn(kD2Game, 0x3EE8E, kNotBuiltYet, 0x3EE8A),  // HasMissileHitCooldown
+    RetargetToOwn(kD2Game, 0x3EF67, Code(&::GetMissileOwnerSkillHitBonus)),
     ByteFill(kD2Game, 0x3EF7F, 0x57, 1, 0x3EF7F),
     NopFill(kD2Game, 0x3EF80, 1, 0x3EF7F),
     RetargetToOwn(kD2Game, 0x3EF82, kNotBuiltYet, 0x3EF7F),  // StartMissileHitCooldown
@@ -560,6 +584,7 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0x506A8, 7),
     ByteFill(kD2Game, 0x50AD1, 0x08),
     RetargetToBridge(kD2Game, 0x50C48, Code(&MrvnIn_ApplyTimedState)),
+    RetargetToOwn(kD2Game, 0x5152A, Code(&::ClampPathSpeedInState96)),
     RetargetToBridge(kD2Game, 0x51E45, Code(&MrvnIn_ApplyTimedState)),
     BufferSize(kD2Game, 0x537D1, 0x2001C),
     BufferSize(kD2Game, 0x537DE, 0x2002C),
@@ -680,10 +705,14 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Game, 0x92C5B, kNotBuiltYet, 0x92C5A),  // EvaluateSkillCalcNoUnit
     NopFill(kD2Game, 0x92C5F, 13, 0x92C5A),
     ByteFill(kD2Game, 0x934F9, 0x33),
+    RetargetToOwn(kD2Game, 0x986D9, Code(&::SkipPlayerOwnedHook)),
     ByteFill(kD2Game, 0x99364, 0x01),
     RetargetToBridge(kD2Game, 0x9A2A1, Code(&MrvnIn_HalveNegativeResistHook)),
+    RetargetToOwn(kD2Game, 0x9A398, Code(&::CheckState18Hook)),
     NopFill(kD2Game, 0x9AA75, 6),
     NopFill(kD2Game, 0x9D247, 33),
+    RetargetToOwn(kD2Game, 0x9D59B, Code(&::RemoveIdFromListHook)),
+    RetargetToOwn(kD2Game, 0x9D9E4, Code(&::RemoveIdFromListHook)),
     NopFill(kD2Game, 0xA16BE, 1),
     CallOpener(kD2Game, 0xA2100, 0xA2100),
     NewCallToBridge(kD2Game, 0xA2101, kNotBuiltYet, 0xA2100),  // PrepareUnitSkillUse

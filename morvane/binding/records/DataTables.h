@@ -199,10 +199,11 @@ inline constexpr uint8_t kPetTypeFollowsByTeleport = 0x1;
 #define MRVN_PET_TYPE_RECORD_ROWS(X) X(flags, 0x04, uint8_t)
 MRVN_HOST_RECORD(PetTypeRecord, kPetTypeRecordSize, MRVN_PET_TYPE_RECORD_ROWS)
 
-// The level table's record (D2COMMON_GetLevelRecordById): eight class ids at
-// +0x68 matched against a unit, with the value for each at +0x48.
+// The level table's record (D2COMMON_GetLevelRecordById): its act (0 to 4),
+// eight class ids at +0x68 matched against a unit, with the value for each at +0x48.
 inline constexpr int kLevelMatchFields = 8;
 #define MRVN_LEVEL_RECORD_ROWS(X)                                      \
+    X(act, 0x03, uint8_t)                                              \
     X(teleportMode, 0x04, uint8_t)                                     \
     X(matchValues, 0x48, HostArray<int32_t, kLevelMatchFields>)        \
     X(matchClasses, 0x68, HostArray<int32_t, kLevelMatchFields>)       \

@@ -17,6 +17,9 @@ inline constexpr int kDropFlagWords = (0x1D28 - 0x1A38) / 4;
 inline constexpr int kAreaModifierSlotsAB = 128;
 inline constexpr int kAreaModifierSlotsC = 24;
 inline constexpr int kGameBarrierSlots = 7;
+// The map boss's minions: the same slots as the barriers, read as nine
+// (+0x2604 to +0x2624), up to the map-event word.
+inline constexpr int kGuardianMinionSlots = 9;
 // The mod's fields end at byte 9,982: the host's game record must be at least that long.
 inline constexpr uint32_t kGameInstanceMinSize = 0x26FE;
 
@@ -60,6 +63,7 @@ MRVN_HOST_RECORD(AreaModifier, 8, MRVN_AREA_MODIFIER_ROWS)
     X(lastTransmuteFrame, 0x25FC, int32_t)                                          \
     X(guardian, 0x2600, Unit*)                                                      \
     X(barriers, 0x2604, HostArray<Unit*, kGameBarrierSlots>)                        \
+    X(guardianMinions, 0x2604, HostArray<Unit*, kGuardianMinionSlots>)              \
     X(mapEventState, 0x2628, int32_t)                                               \
     X(playersMovedIn, 0x2628, uint8_t)                                              \
     X(partyLevelBonus, 0x2629, uint8_t)                                             \

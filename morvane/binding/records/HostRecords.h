@@ -8,6 +8,7 @@
 #include "morvane/binding/records/GameInstance.h"
 #include "morvane/binding/records/Grids.h"
 #include "morvane/binding/records/PlayerData.h"
+#include "morvane/binding/records/RuleRecords.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/binding/records/TypeData.h"
 #include "morvane/binding/records/Unit.h"

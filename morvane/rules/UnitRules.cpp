@@ -1,0 +1,184 @@
+// Small unit rules of the common module; see UnitRules.h.
+#include "morvane/rules/UnitRules.h"
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+// The step of the added levels' smoothing: a sixth of the gap, rounded up.
+constexpr double kVelocityStepDivisor = 6.0;
+
+// The one value D2COMMON_GetUnitAttackRateBase takes on the stack besides
+// the unit in eax: not stated, 0 here (not confirmed against the host).
+constexpr uint32_t kAttackRateBaseStackValue = 0;
+
+int32_t AttackRateOf(Unit* weapon) { return weapon == nullptr ? 0 : D2COMMON_GetUnitStat(weapon, kStatAttackRate, 0); }
+
+}  // namespace
+
+int32_t ClampPathSpeedInState96(Unit* unit) {
+    if (unit != nullptr && unit->path != nullptr && D2COMMON_GetUnitState(unit, kStateSlowPath) != 0 &&
+        unit->path->sizeValue > kSlowPathSpeedCap)
+        unit->path->sizeValue = kSlowPathSpeedCap;
+    return D2COMMON_Ord10704(unit);
+}
+
+uint32_t SmoothUnitVelocityHook(int32_t level, uint32_t a, VelocityRecord* record) {
+    const int32_t old = record != nullptr ? record->value : 0;
+    const uint32_t result = MrvnOut_D2COMMON_Off376F0(static_cast<uint32_t>(level), a, HostWord(record));
+    if (record == nullptr || level < kFirstSmoothedLevel || *CellTarget<Unit*>(D2CLIENT_PlayerUnit) == nullptr)
+        return result;
+    int32_t target = record->value;
+    if (record->stopRequested != 0) {
+        target = 0;
+    } else if (const LevelRecord* levelRecord = D2COMMON_GetLevelRecordById(level);
+               levelRecord != nullptr && levelRecord->byte88 != 0) {
+        target = levelRecord->byte88;
+    }
+    record->value = StepTowards(old, target, kVelocityStepDivisor);
+    return result;
+}
+
+int32_t GetUnitAttackRate(Unit* unit) {
+    const int32_t base =
+        static_cast<int32_t>(MrvnOut_D2COMMON_GetUnitAttackRateBase(HostWord(unit), kAttackRateBaseStackValue));
+    return base + (unit == nullptr ? 0 : D2COMMON_GetUnitStat(unit, kStatAttackRate, 0));
+}
+
+int32_t ComputeDualWieldAttackRate(Unit* unit, Unit* first, Unit* second, int32_t base) {
+    const int32_t rate1 = AttackRateOf(first);
+    const int32_t rate2 = AttackRateOf(second);
+    if (unit == nullptr || unit->type != kUnitPlayer) return (rate1 + rate2) / 2 + base - rate1;
+    if (first != nullptr) D2COMMON_Ord10164(first, 0);
+    if (second != nullptr) D2COMMON_Ord10164(second, 0);
+    auto speed = [](Unit* weapon) {
+        return weapon == nullptr ? 0 : AttackRateOf(weapon) + D2COMMON_GetUnitStat(weapon, kStatWeaponSpeedBonus, 0);
+    };
+    Unit* active = speed(first) > speed(second) ? first : second;
+    if (active == nullptr) active = first;
+    if (active != nullptr) D2COMMON_Ord10164(active, 1);
+    return GetUnitAttackRate(unit);
+}
+
+int32_t GetMissileOwnerSkillHitBonus(Unit* missile) {
+    const MissileData* data = MissileDataOf(missile);
+    if (data == nullptr || missile->game == nullptr) return 0;
+    Unit* owner = FindGameUnit(missile->game, missile->ownerId, missile->ownerType);
+    if (owner == nullptr) return 0;
+    return D2COMMON_GetSkillHitBonus(owner, data->skillId, data->skillLevel);
+}
+
+int32_t SkipPlayerOwnedHook(Unit* unit) {
+    if (unit != nullptr && unit->ownerId != 0 && unit->ownerType == kUnitPlayer) return 0;
+    return D2COMMON_Ord10501(unit);
+}
+
+int32_t CheckState18Hook(Unit* unit, int32_t a, int32_t b) {
+    if (unit != nullptr) {
+        const int32_t state = D2COMMON_GetUnitState(unit, kStateReturnedByCheck);
+        if (state != 0) return state;
+    }
+    return D2COMMON_Ord10819(unit, a, b);
+}
+
+int32_t SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room) {
+    GameInstance* game = room != nullptr && room->firstUnit != nullptr ? room->firstUnit->game : nullptr;
+    if (game != nullptr && game->guardian != nullptr) {
+        for (Unit* unit = room->firstUnit; unit != nullptr; unit = unit->roomNext) {
+            if (unit == game->guardian) return 0;
+            for (Unit* minion : game->guardianMinions)
+                if (unit == minion) return 0;
+        }
+    }
+    return D2COMMON_Ord10163(a, b, room);
+}
+
+int32_t RemoveIdFromListHook(IdListRecord* record, int32_t id) {
+    if (record == nullptr || id == 0) return 0;
+    const int32_t count = record->count;
+    if (count < 0 || count > kIdListSlots) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (record->ids[i] == 0) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (record->ids[i] != id) continue;
+        record->ids[i] = record->ids[count - 1];
+        record->count = count - 1;
+        MrvnOut_D2COMMON_Off3BDD0(HostWord(&record->ids[0]));
+        break;
+    }
+    return 1;
+}
+
+int32_t GetLevelAct(int32_t level) {
+    const LevelRecord* record = GetLevelRecord(level);
+    return record == nullptr ? 0 : record->act;
+}
+
+uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    if (unit != nullptr && unit->typeData != nullptr && *static_cast<const int32_t*>(unit->typeData) == 3) return 0;
+    return MrvnOut_D2COMMON_Off28850(HostWord(unit), a, b, c, d);
+}
+
+}  // namespace mrvn
+
+using mrvn::FromWord;
+
+// A fault in own code answers 0, as the host's "nothing" would; nothing leaves
+// into host code.
+#define MRVN_HOOK_EDGE(expression) \
+    try {                          \
+        return expression;         \
+    } catch (...) {                \
+        return 0;                  \
+    }
+
+extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInState96(uint32_t unit) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::ClampPathSpeedInState96(FromWord<mrvn::Unit>(unit))))
+}
+extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(uint32_t level, uint32_t a, uint32_t record) noexcept {
+    MRVN_HOOK_EDGE(mrvn::SmoothUnitVelocityHook(static_cast<int32_t>(level), a, FromWord<mrvn::VelocityRecord>(record)))
+}
+extern "C" uint32_t MRVN_STDCALL ComputeDualWieldAttackRate(uint32_t unit, uint32_t first, uint32_t second,
+                                                            uint32_t base) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::ComputeDualWieldAttackRate(
+            FromWord<mrvn::Unit>(unit), FromWord<mrvn::Unit>(first), FromWord<mrvn::Unit>(second), static_cast<int32_t>(base)));
+    } catch (...) {
+        return base;   // the host's base stays in ebp
+    }
+}
+extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::GetMissileOwnerSkillHitBonus(FromWord<mrvn::Unit>(missile))))
+}
+extern "C" uint32_t MRVN_STDCALL SkipPlayerOwnedHook(uint32_t unit) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipPlayerOwnedHook(FromWord<mrvn::Unit>(unit))))
+}
+extern "C" uint32_t MRVN_STDCALL CheckState18Hook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(
+        mrvn::CheckState18Hook(FromWord<mrvn::Unit>(unit), static_cast<int32_t>(a), static_cast<int32_t>(b))))
+}
+extern "C" uint32_t MRVN_STDCALL SkipRoomWithMapBossHook(uint32_t a, uint32_t b, uint32_t room) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(
+        mrvn::SkipRoomWithMapBossHook(static_cast<int32_t>(a), static_cast<int32_t>(b), FromWord<mrvn::Room>(room))))
+}
+extern "C" uint32_t MRVN_STDCALL RemoveIdFromListHook(uint32_t record, uint32_t id) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(
+        mrvn::RemoveIdFromListHook(FromWord<mrvn::IdListRecord>(record), static_cast<int32_t>(id))))
+}
+extern "C" uint32_t MRVN_STDCALL ReturnOneMillion(uint32_t) noexcept { return 1000000; }
+extern "C" uint32_t MRVN_STDCALL GetLevelAct(uint32_t level) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::GetLevelAct(static_cast<int32_t>(level))))
+}
+extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(uint32_t unit, uint32_t a, uint32_t b, uint32_t c,
+                                                      uint32_t d) noexcept {
+    MRVN_HOOK_EDGE(mrvn::SkipForTypeThreeData(FromWord<mrvn::Unit>(unit), a, b, c, d))
+}
