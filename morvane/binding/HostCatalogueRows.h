@@ -112,7 +112,7 @@ MRVN_THUNK(D2CLIENT_Off5C3D0,                       D2CLIENT,    0x5C3D0,  0,   
 MRVN_THUNK(D2CLIENT_Off5D650,                       D2CLIENT,    0x5D650,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D6C0,                       D2CLIENT,    0x5D6C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D7A0,                       D2CLIENT,    0x5D7A0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off5F090,                       D2CLIENT,    0x5F090,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off5F090,                       D2CLIENT,    0x5F090,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5FB50,                       D2CLIENT,    0x5FB50,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off608D0,                       D2CLIENT,    0x608D0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off61D00,                       D2CLIENT,    0x61D00,  0,        UNTYPED)
@@ -172,7 +172,7 @@ MRVN_THUNK(D2CLIENT_OffAE080,                       D2CLIENT,    0xAE080,  0,   
 MRVN_THUNK(D2CLIENT_OffB17C0,                       D2CLIENT,    0xB17C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffB91C0,                       D2CLIENT,    0xB91C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffBE350,                       D2CLIENT,    0xBE350,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_OffBE860,                       D2CLIENT,    0xBE860,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
+MRVN_THUNK(D2CLIENT_OffBE860,                       D2CLIENT,    0xBE860,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_DrawTile,                       D2CLIENT,    0x13CE0,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SendPacket,                     D2CLIENT,    0x143E0,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SubmitChatMessage,              D2CLIENT,    0x147A0,  0,        UNTYPED)
@@ -383,7 +383,7 @@ MRVN_THUNK(D2COMMON_GetQuestFlag,                   D2COMMON,    -10174,   -1015
 MRVN_THUNK(D2COMMON_SetStatListStat,                D2COMMON,    -10188,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_GetStatListByFlags,             D2COMMON,    -10195,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags)))
 MRVN_THUNK(D2COMMON_CheckItemFlag,                  D2COMMON,    -10202,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_LinkUnitToUnit,                 D2COMMON,    -10210,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_LinkUnitToUnit,                 D2COMMON,    -10210,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* other))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_SetSkillTargetX,                D2COMMON,    -10243,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_AddStatListStat,                D2COMMON,    -10261,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_SetPathTargetPosition,          D2COMMON,    -10286,   0,        UNTYPED)
@@ -435,22 +435,22 @@ MRVN_THUNK(D2COMMON_GetSkillTargetX,                D2COMMON,    -10980,   0,   
 MRVN_THUNK(D2COMMON_GetRoomAtPosition,              D2COMMON,    -11010,   0,        TYPED(Room* MRVN_STDCALL(void* act, int32_t x, int32_t y)))
 MRVN_THUNK(D2COMMON_AllocStatList,                  D2COMMON,    -11013,   0,        TYPED(StatList* MRVN_STDCALL(void* pool, uint32_t flags, uint32_t expiryFrame, int32_t ownerType, int32_t ownerId)))
 MRVN_THUNK(D2COMMON_GetUnitLifePercent,             D2COMMON,    -11027,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_SetStatListExpireFrame,         D2COMMON,    -11043,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetStatListExpireFrame,         D2COMMON,    -11043,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_GetItemType,                    D2COMMON,    -11088,   -10121,   TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_SetUnitMode,                    D2COMMON,    -11090,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t mode)))
 MRVN_THUNK(D2COMMON_CanPlaceItemAt,                 D2COMMON,    -11107,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, int32_t value6, int32_t page))) // not confirmed against the host: it places the item when it fits
 MRVN_THUNK(D2COMMON_FreeStatList,                   D2COMMON,    -11108,   0,        TYPED(void MRVN_STDCALL(StatList* list)))
-MRVN_THUNK(D2COMMON_DetachStatList,                 D2COMMON,    -11111,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_DetachStatList,                 D2COMMON,    -11111,   0,        TYPED(void MRVN_STDCALL(StatList* list))) // not confirmed against the host: the list alone
 MRVN_THUNK(D2COMMON_GetEquippedItem,                D2COMMON,    -11139,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory, int32_t bodyLocation))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitAsItem,                  D2COMMON,    -11147,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_SetPathCollisionMask,           D2COMMON,    -11164,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetMissileLevelValue,           D2COMMON,    -11169,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,        TYPED(const char16_t* MRVN_FASTCALL(int32_t kind)))   // not confirmed against the host: the kind in ecx, as at the sites that call it
+MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetStatOpValue,                 D2COMMON,    0x39530,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetLevelRecordById,             D2COMMON,    0x6CB20,  0,        TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId)))
 MRVN_THUNK(D2COMMON_Ord10003,                       D2COMMON,    -10003,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10010,                       D2COMMON,    -10010,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10014,                       D2COMMON,    -10014,   -10142,   UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10014,                       D2COMMON,    -10014,   -10142,   TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10019,                       D2COMMON,    -10019,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10020,                       D2COMMON,    -10020,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10029,                       D2COMMON,    -10029,   0,        UNTYPED)
@@ -487,14 +487,14 @@ MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,   
 MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10278,                       D2COMMON,    -10278,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10297,                       D2COMMON,    -10297,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10303,                       D2COMMON,    -10303,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10303,                       D2COMMON,    -10303,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t collisionMask))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10309,                       D2COMMON,    -10309,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_Ord10310,                       D2COMMON,    -10310,   0,        UNTYPED)
@@ -512,7 +512,7 @@ MRVN_THUNK(D2COMMON_Ord10387,                       D2COMMON,    -10387,   0,   
 MRVN_THUNK(D2COMMON_Ord10405,                       D2COMMON,    -10405,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10408,                       D2COMMON,    -10408,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10411,                       D2COMMON,    -10411,   0,        TYPED(uint32_t* MRVN_STDCALL(Unit* item)))
-MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        UNTYPED)
@@ -529,7 +529,7 @@ MRVN_THUNK(D2COMMON_Ord10501,                       D2COMMON,    -10501,   0,   
 MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10515,                       D2COMMON,    -10515,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10534,                       D2COMMON,    -10534,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host: the path speed
-MRVN_THUNK(D2COMMON_Ord10537,                       D2COMMON,    -10537,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10537,                       D2COMMON,    -10537,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t* value, int32_t a, int32_t b, int32_t c))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10542,                       D2COMMON,    -10542,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10555,                       D2COMMON,    -10555,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10558,                       D2COMMON,    -10558,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
@@ -541,7 +541,7 @@ MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,   
 MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's size
 MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        UNTYPED)
@@ -560,7 +560,7 @@ MRVN_THUNK(D2COMMON_Ord10689,                       D2COMMON,    -10689,   0,   
 MRVN_THUNK(D2COMMON_Ord10702,                       D2COMMON,    -10702,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10704,                       D2COMMON,    -10704,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10705,                       D2COMMON,    -10705,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
-MRVN_THUNK(D2COMMON_Ord10708,                       D2COMMON,    -10708,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10708,                       D2COMMON,    -10708,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10711,                       D2COMMON,    -10711,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10718,                       D2COMMON,    -10718,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10725,                       D2COMMON,    -10725,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillId)))
@@ -591,7 +591,7 @@ MRVN_THUNK(D2COMMON_Ord10893,                       D2COMMON,    -10893,   0,   
 MRVN_THUNK(D2COMMON_Ord10894,                       D2COMMON,    -10894,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10895,                       D2COMMON,    -10895,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's base life
 MRVN_THUNK(D2COMMON_Ord10914,                       D2COMMON,    -10914,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10927,                       D2COMMON,    -10927,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10930,                       D2COMMON,    -10930,   0,        UNTYPED)
@@ -612,7 +612,7 @@ MRVN_THUNK(D2COMMON_Ord11018,                       D2COMMON,    -11018,   0,   
 MRVN_THUNK(D2COMMON_Ord11029,                       D2COMMON,    -11029,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11031,                       D2COMMON,    -11031,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11037,                       D2COMMON,    -11037,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord11056,                       D2COMMON,    -11056,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11065,                       D2COMMON,    -11065,   0,        TYPED(void* MRVN_STDCALL(int32_t kind)))
 MRVN_THUNK(D2COMMON_Ord11073,                       D2COMMON,    -11073,   0,        UNTYPED)
@@ -633,7 +633,7 @@ MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,   
 MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        TYPED(uint32_t MRVN_CDECL(uint32_t a, uint32_t b, uint32_t value)))   // not confirmed against the host: its caller removes the three values
+MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off252DB,                       D2COMMON,    0x252DB,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off321C0,                       D2COMMON,    0x321C0,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off39CE0,                       D2COMMON,    0x39CE0,  0,        UNTYPED)
@@ -713,7 +713,7 @@ MRVN_THUNK(D2WIN_Ord10042,                          D2WIN,       -10042,   -1000
 MRVN_THUNK(D2WIN_Ord10085,                          D2WIN,       -10085,   0,        TYPED(void MRVN_FASTCALL(const char16_t* text, int32_t x, int32_t y, int32_t colour, int32_t last)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_Ord10098,                          D2WIN,       -10098,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_Ord10187,                          D2WIN,       -10187,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_OffF2D0,                           D2WIN,       0xF2D0,   0,        TYPED(uint32_t MRVN_FASTCALL(uint32_t option)))   // not confirmed against the host: the option in ecx, as at the sites that call it
+MRVN_THUNK(D2WIN_OffF2D0,                           D2WIN,       0xF2D0,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_Off18490,                          D2WIN,       0x18490,  0xE5F0,   UNTYPED)
 MRVN_CELL (D2WIN_LoadArchive,                       D2WIN,       0x7E60,   0,        UNTYPED)
 
@@ -787,7 +787,7 @@ MRVN_THUNK(D2GAME_Off38E60,                         D2GAME,      0x38E60,  0,   
 MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        TYPED(uint32_t MRVN_FASTCALL(GameInstance* game, Unit* owner, Unit* pet, int32_t skillId, int32_t skillLevel, int32_t value))) // the host's pet-add routine; fastcall as the project's D2Game routines, not confirmed against the host
 MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        UNTYPED)
@@ -802,11 +802,11 @@ MRVN_THUNK(D2GAME_Off79730,                         D2GAME,      0x79730,  0,   
 MRVN_THUNK(D2GAME_Off79A60,                         D2GAME,      0x79A60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off79B10,                         D2GAME,      0x79B10,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off7B0A0,                         D2GAME,      0x7B0A0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off8B710,                         D2GAME,      0x8B710,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off8B710,                         D2GAME,      0x8B710,  0,        TYPED(void MRVN_FASTCALL(ClientRecord* client, int32_t side, int32_t skillId, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off90F00,                         D2GAME,      0x90F00,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off93340,                         D2GAME,      0x93340,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off96FA0,                         D2GAME,      0x96FA0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off97B50,                         D2GAME,      0x97B50,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off96FA0,                         D2GAME,      0x96FA0,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* unit))) // not confirmed against the host
+MRVN_THUNK(D2GAME_Off97B50,                         D2GAME,      0x97B50,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* player, int32_t petId, int32_t flag))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off9ED70,                         D2GAME,      0x9ED70,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off9EFE0,                         D2GAME,      0x9EFE0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off9F7A0,                         D2GAME,      0x9F7A0,  0,        UNTYPED)

@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/functions/ClassPredicates.h"
+#include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/top/PatchTable.h"
@@ -38,7 +39,20 @@ TEST(FunctionSites, EveryRecordAtItsListedSite) {
         {Code(&MrvnIn_IsOwnObjectClass), PatchKind::NewCallToBridge,
          {{kD2Game, 0x2E8D2}, {kD2Common, 0xC59D}, {kD2Common, 0x19FEB}}},
         {Code(&MrvnIn_IsSpecialObjectClass), PatchKind::NewCallToBridge, {{kD2Game, 0x206E3}, {kD2Game, 0x20A0B}}},
+        {Code(&AddPetAndRecordSkill), PatchKind::RetargetToOwn,
+         {{kD2Game, 0x410CA}, {kD2Game, 0x43F31}, {kD2Game, 0x4653D}, {kD2Game, 0x466F3}, {kD2Game, 0x46881},
+          {kD2Game, 0x46A00}, {kD2Game, 0x4D84A}, {kD2Game, 0x4DA47}, {kD2Game, 0x50090}, {kD2Game, 0x50FAA},
+          {kD2Game, 0x511C0}, {kD2Game, 0x514DD}, {kD2Game, 0x51A58}, {kD2Game, 0x95F9D}}},
     };
+    size_t records = 0;
+    std::map<int, size_t> perModule;
+    for (const Listed& l : listed) {
+        records += l.sites.size();
+        for (const Site& site : l.sites) ++perModule[site.first];
+    }
+    EXPECT_EQ(records, 23u);
+    EXPECT_EQ(perModule[kD2Game], 21u);
+    EXPECT_EQ(perModule[kD2Common], 2u);
     std::map<const void*, std::set<Site>> found;
     std::map<const void*, std::set<PatchKind>> kinds;
     for (const PatchRow& row : PatchRows())
@@ -104,6 +118,36 @@ TEST_F(FunctionSiteCalls, DropRollTakesEdiAndOneStackValue) {
     EXPECT_EQ(roll.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(monster), 0, ToWord(&request)}));
     EXPECT_EQ(out.regs.edi, in.edi);
     EXPECT_EQ(out.regs.esi, in.esi);
+}
+
+TEST_F(FunctionSiteCalls, PetAddKeepsTheHostRoutinesConvention) {
+    Unit* alice = world().AddPlayer("Alice");
+    Unit* wolf = world().AddMonster(7);
+    world().MakePetTypeRecords(4);
+    PetListHead* lists = world().Allocate<PetListHead>(4 * 12);
+    PetNode* node = world().Allocate<PetNode>(0x20);
+    node->unitId = wolf->unitId;
+    lists[2].first = node;
+    PlayerDataOf(alice)->petLists = lists;
+    auto& add = MRVN_STAND_IN(world(), D2GAME_Off4F970,
+                              [](GameInstance*, Unit*, Unit*, int32_t, int32_t, int32_t) -> uint32_t { return 0x301; });
+    for (uint32_t site : {0x410CAu, 0x95F9Du}) {
+        // The host's call: game in ecx, owner in edx, then pet, skill, level and value on the stack.
+        uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, site), {ToWord(wolf), 70, 9, 4});
+        sim::Regs in = Sentinels();
+        in.ecx = ToWord(world().game());
+        in.edx = ToWord(alice);
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 1u) << std::hex << site;
+        EXPECT_EQ(out.bytesRemoved, 0) << "the four stack values are removed";
+        EXPECT_EQ(add.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(alice), ToWord(wolf), 70, 9, 4}));
+        EXPECT_EQ(out.regs.ebx, in.ebx);
+        EXPECT_EQ(out.regs.esi, in.esi);
+        EXPECT_EQ(out.regs.edi, in.edi);
+        EXPECT_EQ(out.regs.ebp, in.ebp);
+    }
+    EXPECT_EQ(node->skillId, 70);
+    EXPECT_EQ(node->skillLevel, 9);
 }
 
 TEST_F(FunctionSiteCalls, ObjectClassTestsKeepRegistersAndSetTheFlags) {

@@ -203,7 +203,9 @@ TEST_F(WanderingMissile, SlowedSeededAndSentOffFourTimesInFive) {
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10983).last(), (Words{ToWord(&missile_->seedLow), 1007}));
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10558).calls().size(), c.capped ? 1u : 0u) << c.speed;
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10970).calls().size(), c.capped ? 1u : 0u) << c.speed;
-        if (c.capped) EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10558).last()[1], 77u);
+        if (c.capped) {
+            EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10558).last()[1], 77u);
+        }
         ASSERT_EQ(world().Calls(acc::D2COMMON_SetPathType).calls().size(), c.wanders ? 1u : 0u) << c.percent;
         if (!c.wanders) continue;
         EXPECT_EQ(world().Calls(acc::D2COMMON_SetPathType).last(), (Words{ToWord(missile_->path), 10}));

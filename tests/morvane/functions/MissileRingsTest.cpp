@@ -120,7 +120,9 @@ TEST_F(MissileRings, EachMissileMadeGetsDamageBroadcastAndFlag) {
     failAt_ = -1;
     SpawnMissileRingServer(world().game(), caster_, 30, 40, 5, 0, 2, 0, 0, nullptr, false, false);
     for (const Asked& a : asked_)
-        if (a.made) EXPECT_EQ(a.made->flags2 & kRingMissileFlag, 0u);
+        if (a.made) {
+            EXPECT_EQ(a.made->flags2 & kRingMissileFlag, 0u);
+        }
     EXPECT_TRUE(shown_.empty());
 }
 

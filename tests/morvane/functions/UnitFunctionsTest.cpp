@@ -109,7 +109,9 @@ TEST_F(UnitFunctions, DropRollOnlyForAMonsterStillStandingWithARecord) {
         const size_t before = roll.calls().size();
         RunMonsterDropRoll(&request, game);
         ASSERT_EQ(roll.calls().size(), before + (c.rolled ? 1 : 0)) << c.what;
-        if (c.rolled) EXPECT_EQ(roll.last(), (Words{ToWord(game), ToWord(monster), 0, ToWord(&request)})) << c.what;
+        if (c.rolled) {
+            EXPECT_EQ(roll.last(), (Words{ToWord(game), ToWord(monster), 0, ToWord(&request)})) << c.what;
+        }
     }
     MonsterDropRequest none{};
     RunMonsterDropRoll(&none, game);

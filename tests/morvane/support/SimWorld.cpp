@@ -567,6 +567,26 @@ void World::InstallDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_Ord11081, [](StatList* l, int32_t level) { l->skillLevel = level; });
     MRVN_STAND_IN(*this, D2COMMON_Ord10161, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListCallback, [](StatList*, void*) {});
+    MRVN_STAND_IN(*this, D2COMMON_SetStatListExpireFrame, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
+    // Ordinal 10245 adds to a list's stat as AddStatListStat does (its result is not read).
+    MRVN_STAND_IN(*this, D2COMMON_Ord10245, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {
+        SetListStat(l, stat, ListStat(l, stat, layer) + value, layer);
+    });
+    // A detached list leaves its unit's chain and stays allocated (the unit keeps the state bit).
+    MRVN_STAND_IN(*this, D2COMMON_DetachStatList, [this](StatList* l) {
+        Unit* unit = l->ownerUnit;
+        if (unit == nullptr || unit->statList == nullptr) return;
+        for (StatList** link = &unit->statList->attachedChainA; *link != nullptr; link = &(*link)->next)
+            if (*link == l) {
+                *link = l->next;
+                break;
+            }
+        l->next = nullptr;
+        Log(unit, "DetachStatList " + std::to_string(l->stateId));
+    });
+    MRVN_STAND_IN(*this, D2COMMON_Ord11039, [this](Unit* u, int32_t state, int32_t on) {
+        Log(u, "Ord11039 " + std::to_string(state) + " " + std::to_string(on));
+    });
     MRVN_STAND_IN(*this, D2COMMON_RefreshUnit, [this](Unit* u) { Log(u, "RefreshUnit"); });
     MRVN_STAND_IN(*this, D2COMMON_SetUnitMode, [this](Unit* u, int32_t mode) {
         u->mode = mode;
@@ -586,6 +606,11 @@ void World::InstallDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_GetUnitRoom, [](Unit* u) -> Room* { return u && u->path ? u->path->room : nullptr; });
     MRVN_STAND_IN(*this, D2COMMON_GetLevelIdFromRoom, [](Room* room) { return room ? LevelIdOfRoom(room) : 0; });
     MRVN_STAND_IN(*this, D2COMMON_GetLevelRecordById, [this](int32_t id) -> LevelRecord* {
+        auto found = levelRecords_.find(id);
+        return found == levelRecords_.end() ? nullptr : found->second;
+    });
+    // Ordinal 10014 looks a level's record up by id as well: the same records.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10014, [this](int32_t id) -> LevelRecord* {
         auto found = levelRecords_.find(id);
         return found == levelRecords_.end() ? nullptr : found->second;
     });

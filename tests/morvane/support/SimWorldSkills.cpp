@@ -54,6 +54,9 @@ void World::InstallSkillDefaults() {
         return entry->level + (withBonus != 0 && bonus != skillBonus_.end() ? bonus->second : 0);
     });
     MRVN_STAND_IN(*this, D2COMMON_GetUnitSkill, find);
+    MRVN_STAND_IN(*this, D2COMMON_Ord10708, find);   // the same look-up, by skill and owner
+    // The server's own look-up of a skill record by id (null past the table).
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off1420, [this](int32_t skillId) { return SkillRecordAt(tables_, skillId); });
     MRVN_STAND_IN(*this, D2COMMON_GetUnitActiveSkill, [this](Unit* unit) -> UnitSkill* {
         auto found = activeSkill_.find(unit);
         return found == activeSkill_.end() ? nullptr : found->second;
