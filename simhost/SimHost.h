@@ -101,6 +101,32 @@ private:
     std::vector<RecordedCall> calls_;
 };
 
+// ---- host code on the stack ------------------------------------------------------
+// Every recorder call (and so every stand-in of a host routine) runs as host
+// code: while one runs on a thread, HostCodeDepth() is above 0 there. The
+// test program's allocation counter charges own code only, so what a
+// stand-in allocates (its record of the call, the world's own state) is the
+// host's. A stand-in that calls back into own code (a callback handed to the
+// host) does so inside an OwnCodeScope, whose allocations count again.
+int HostCodeDepth();
+class HostCodeScope {
+public:
+    HostCodeScope();
+    ~HostCodeScope();
+    HostCodeScope(const HostCodeScope&) = delete;
+    HostCodeScope& operator=(const HostCodeScope&) = delete;
+};
+class OwnCodeScope {
+public:
+    OwnCodeScope();
+    ~OwnCodeScope();
+    OwnCodeScope(const OwnCodeScope&) = delete;
+    OwnCodeScope& operator=(const OwnCodeScope&) = delete;
+
+private:
+    int saved_;
+};
+
 // ---- register-state harness --------------------------------------------------
 struct CallOutcome {
     Regs regs;                 // every general register after the call

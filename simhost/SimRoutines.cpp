@@ -123,7 +123,19 @@ void* Recorder::entry() const { return raw_->stub; }
 void Recorder::setResult(uint32_t result) { raw_->result = result; }
 void Recorder::setPopBytes(uint32_t popBytes) { raw_->popBytes = popBytes; }
 
+namespace {
+// Plain data, so the allocation counter may read it before any static initialiser.
+thread_local int tHostCodeDepth = 0;
+}  // namespace
+
+int HostCodeDepth() { return tHostCodeDepth; }
+HostCodeScope::HostCodeScope() { ++tHostCodeDepth; }
+HostCodeScope::~HostCodeScope() { --tHostCodeDepth; }
+OwnCodeScope::OwnCodeScope() : saved_(tHostCodeDepth) { tHostCodeDepth = 0; }
+OwnCodeScope::~OwnCodeScope() { tHostCodeDepth = saved_; }
+
 void Recorder::onCall(Raw* raw) {
+    HostCodeScope host;
     RecordedCall call;
     call.regs = {raw->eax, raw->ecx, raw->edx, raw->ebx, raw->esi, raw->edi, raw->ebp};
     call.eflags = raw->eflags;

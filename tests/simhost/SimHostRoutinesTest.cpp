@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "simhost/SimHostTest.h"
 
@@ -61,6 +62,31 @@ TEST_F(RoutinesTest, RecorderHandlerComputesTheResult) {
     recorder.setPopBytes(4);
     EXPECT_EQ(sim::CallWithRegisters(recorder.entry(), {0, 1}, {1}).bytesRemoved, 4);
     EXPECT_EQ(recorder.calls().size(), 2u);
+}
+
+// A recorder's handler runs as host code; an own-code scope inside it (a
+// callback into own code) is not, and the depth comes back after each.
+TEST_F(RoutinesTest, RecorderCallsRunAsHostCodeAndOwnCodeScopesLeaveIt) {
+    sim::Recorder outer, inner;
+    std::vector<int> seen;
+    inner.setHandler([&](const sim::RecordedCall&) {
+        seen.push_back(sim::HostCodeDepth());
+        return 0u;
+    });
+    outer.setHandler([&](const sim::RecordedCall&) {
+        seen.push_back(sim::HostCodeDepth());
+        reinterpret_cast<uint32_t (*)()>(inner.entry())();   // a host routine calling another
+        {
+            sim::OwnCodeScope own;
+            seen.push_back(sim::HostCodeDepth());
+        }
+        seen.push_back(sim::HostCodeDepth());
+        return 0u;
+    });
+    EXPECT_EQ(sim::HostCodeDepth(), 0);
+    sim::CallWithRegisters(outer.entry(), {}, {});
+    EXPECT_EQ(sim::HostCodeDepth(), 0);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
 }
 
 struct ConventionCase {

@@ -275,8 +275,7 @@ TEST_F(TownAreaRulesTest, ASecondUniqueOfAKindIsRefused) {
 }
 
 // The client's and the server's rectangle tests run per room look-up; in the
-// rectangle they call no host routine (the world's stand-ins record each call,
-// so only paths without one are counted here).
+// rectangle they call no host routine.
 TEST_F(TownAreaRulesTest, RectangleTestsAllocateNothing) {
     Unit* player = PlayerAt(166, 20820, 13070);
     SetLocalPlayer(player);
@@ -287,6 +286,43 @@ TEST_F(TownAreaRulesTest, RectangleTestsAllocateNothing) {
     const size_t allocations = scope.count();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(client + server, 2);
+}
+
+// The paths that ask the host (the room's town test, the unit's room) run per
+// room look-up too. The world records those calls as usual; what its
+// stand-ins allocate is the host's, so the count is own code's alone.
+TEST_F(TownAreaRulesTest, PathsThroughTheHostAllocateNothing) {
+    Unit* inTown = PlayerAt(kTownLevel, 500, 500);
+    Unit* inField = PlayerAt(kFieldLevel, 900, 900);
+    Unit* outsideRectangle = PlayerAt(166, 20000, 13000);
+    SetLocalPlayer(outsideRectangle);
+    const uint16_t skill = 54;
+    world().MakeSkillRecords(400);
+    struct Case {
+        const char* what;
+        int32_t (*run)(Unit*, const void*);
+        Unit* unit;
+        int32_t expected;
+    } cases[] = {
+        {"client, outside the rectangle", [](Unit* u, const void*) { return IsUnitInTownAreaClient(u->path->room); },
+         outsideRectangle, 0},
+        {"server, a town room", [](Unit* u, const void*) { return IsUnitInTownAreaServer(u->path->room, u); }, inTown, 1},
+        {"hook, a field room", [](Unit* u, const void*) { return IsUnitInTownHook(u); }, inField, 0},
+        {"hook, a town room", [](Unit* u, const void*) { return IsUnitInTownHook(u); }, inTown, 1},
+        {"skill in a town room", [](Unit* u, const void* s) { return IsSkillAllowedInTown(u, s); }, inTown, 1},
+    };
+    for (const Case& c : cases) c.run(c.unit, &skill);   // thunks bind on their first call
+    world().ClearCalls();
+    for (const Case& c : cases) {
+        testing::AllocationScope scope;
+        const int32_t result = c.run(c.unit, &skill);
+        const size_t allocations = scope.count();
+        EXPECT_EQ(allocations, 0u) << c.what;
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+    // The host was asked on every path, and the world kept each call.
+    EXPECT_EQ(world().Calls(acc::D2COMMON_IsRoomInTown).calls().size(), 5u);
+    EXPECT_EQ(world().Calls(acc::D2COMMON_GetUnitRoom).calls().size(), 3u);
 }
 
 // ---- the host's calls at the patched sites ----------------------------------------------

@@ -1,9 +1,12 @@
 // The test program's own allocation functions: they count, per thread, and
-// hand the work to the C library's own allocator.
+// hand the work to the C library's own allocator. What a host routine's
+// stand-in allocates while it runs is the host's and is not counted.
 #include "tests/morvane/support/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
+
+#include "simhost/SimHost.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -17,20 +20,24 @@ namespace {
 // allocation of the program, before any static initialiser.
 thread_local std::size_t tAllocations = 0;
 
+void Count() {
+    if (sim::HostCodeDepth() == 0) ++tAllocations;
+}
+
 void* CountedNew(std::size_t size) {
-    ++tAllocations;
+    Count();
     void* block = __libc_malloc(size == 0 ? 1 : size);
     if (block == nullptr) throw std::bad_alloc();
     return block;
 }
 
 void* CountedNewNoThrow(std::size_t size) noexcept {
-    ++tAllocations;
+    Count();
     return __libc_malloc(size == 0 ? 1 : size);
 }
 
 void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
-    ++tAllocations;
+    Count();
     void* block = nullptr;
     std::size_t alignment = static_cast<std::size_t>(align);
     if (alignment < sizeof(void*)) alignment = sizeof(void*);
@@ -41,15 +48,15 @@ void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
 
 extern "C" {
 void* malloc(std::size_t size) {
-    ++tAllocations;
+    Count();
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-    ++tAllocations;
+    Count();
     return __libc_calloc(count, size);
 }
 void* realloc(void* block, std::size_t size) {
-    ++tAllocations;
+    Count();
     return __libc_realloc(block, size);
 }
 void free(void* block) { __libc_free(block); }

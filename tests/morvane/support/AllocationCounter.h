@@ -8,6 +8,13 @@
 //     EXPECT_EQ(scope.count(), 0u);
 //
 // Scopes nest; each counts what happened since it began.
+//
+// Only own code is charged: while a host routine's stand-in runs (any
+// sim::Recorder, so every stand-in of the world), its allocations are the
+// host's and are not counted, so a rule that calls host routines is checked
+// with the world recording every call as usual. A stand-in that calls own
+// code back (the world's radius walk calling its callback) counts that code
+// again (sim::OwnCodeScope).
 #include <cstddef>
 
 namespace mrvn::testing {
@@ -26,8 +33,8 @@ private:
     std::size_t start_;
 };
 
-// Allocations on this thread since the program started (all of them,
-// whether a scope is alive or not).
+// Own code's allocations on this thread since the program started, whether
+// a scope is alive or not.
 std::size_t AllocationsOnThisThread();
 
 }  // namespace mrvn::testing

@@ -67,8 +67,13 @@ void World::InstallAreaDefaults() {
                                       const int64_t dx = ux - x, dy = uy - y;
                                       if (!walked || dx * dx + dy * dy > int64_t{radius} * radius) continue;
                                       areaWalks_[walk].visited.push_back(unit);
-                                      if (callback != nullptr && callback(&area, unit) == 0)
-                                          return static_cast<int32_t>(areaWalks_[walk].visited.size());
+                                      if (callback == nullptr) continue;
+                                      int32_t more;
+                                      {
+                                          sim::OwnCodeScope own;   // the callback's allocations are own code's
+                                          more = callback(&area, unit);
+                                      }
+                                      if (more == 0) return static_cast<int32_t>(areaWalks_[walk].visited.size());
                                   }
                               return static_cast<int32_t>(areaWalks_[walk].visited.size());
                           });
