@@ -49,11 +49,11 @@ TEST(AllocationCounter, PlainArithmeticAndStackBuffersCountNothing) {
 using AllocationCounterInWorld = WorldTest;
 
 std::vector<std::unique_ptr<int>> gKept;   // reserved up front: one allocation per call
-int32_t MRVN_FASTCALL AllocatingCallback(AreaRecord*, Unit*) {
+int32_t MRVN_STDCALL AllocatingCallback(AreaRecord*, Unit*) {
     gKept.push_back(std::make_unique<int>(1));
     return 1;
 }
-int32_t MRVN_FASTCALL QuietCallback(AreaRecord*, Unit*) { return 1; }
+int32_t MRVN_STDCALL QuietCallback(AreaRecord*, Unit*) { return 1; }
 
 TEST_F(AllocationCounterInWorld, ChargesOwnCodeAndCallbacksButNotTheHostsStandIns) {
     Unit* alice = world().AddPlayer("Alice");
