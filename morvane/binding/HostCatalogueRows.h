@@ -112,7 +112,7 @@ MRVN_THUNK(D2CLIENT_Off5C3D0,                       D2CLIENT,    0x5C3D0,  0,   
 MRVN_THUNK(D2CLIENT_Off5D650,                       D2CLIENT,    0x5D650,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D6C0,                       D2CLIENT,    0x5D6C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D7A0,                       D2CLIENT,    0x5D7A0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off5F090,                       D2CLIENT,    0x5F090,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off5F090,                       D2CLIENT,    0x5F090,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off5FB50,                       D2CLIENT,    0x5FB50,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off608D0,                       D2CLIENT,    0x608D0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off61D00,                       D2CLIENT,    0x61D00,  0,        UNTYPED)
@@ -172,7 +172,7 @@ MRVN_THUNK(D2CLIENT_OffAE080,                       D2CLIENT,    0xAE080,  0,   
 MRVN_THUNK(D2CLIENT_OffB17C0,                       D2CLIENT,    0xB17C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffB91C0,                       D2CLIENT,    0xB91C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffBE350,                       D2CLIENT,    0xBE350,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_OffBE860,                       D2CLIENT,    0xBE860,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_OffBE860,                       D2CLIENT,    0xBE860,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
 MRVN_CELL (D2CLIENT_DrawTile,                       D2CLIENT,    0x13CE0,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SendPacket,                     D2CLIENT,    0x143E0,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SubmitChatMessage,              D2CLIENT,    0x147A0,  0,        UNTYPED)
@@ -445,7 +445,7 @@ MRVN_THUNK(D2COMMON_GetEquippedItem,                D2COMMON,    -11139,   0,   
 MRVN_THUNK(D2COMMON_GetUnitAsItem,                  D2COMMON,    -11147,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_SetPathCollisionMask,           D2COMMON,    -11164,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetMissileLevelValue,           D2COMMON,    -11169,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,        TYPED(const char16_t* MRVN_FASTCALL(int32_t kind)))   // not confirmed against the host: the kind in ecx, as at the sites that call it
 MRVN_THUNK(D2COMMON_GetStatOpValue,                 D2COMMON,    0x39530,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetLevelRecordById,             D2COMMON,    0x6CB20,  0,        TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId)))
 MRVN_THUNK(D2COMMON_Ord10003,                       D2COMMON,    -10003,   0,        UNTYPED)
@@ -633,7 +633,7 @@ MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,   
 MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        TYPED(uint32_t MRVN_CDECL(uint32_t a, uint32_t b, uint32_t value)))   // not confirmed against the host: its caller removes the three values
 MRVN_THUNK(D2COMMON_Off252DB,                       D2COMMON,    0x252DB,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off321C0,                       D2COMMON,    0x321C0,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off39CE0,                       D2COMMON,    0x39CE0,  0,        UNTYPED)
@@ -713,7 +713,7 @@ MRVN_THUNK(D2WIN_Ord10042,                          D2WIN,       -10042,   -1000
 MRVN_THUNK(D2WIN_Ord10085,                          D2WIN,       -10085,   0,        TYPED(void MRVN_FASTCALL(const char16_t* text, int32_t x, int32_t y, int32_t colour, int32_t last)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_Ord10098,                          D2WIN,       -10098,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_Ord10187,                          D2WIN,       -10187,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_OffF2D0,                           D2WIN,       0xF2D0,   0,        UNTYPED)
+MRVN_THUNK(D2WIN_OffF2D0,                           D2WIN,       0xF2D0,   0,        TYPED(uint32_t MRVN_FASTCALL(uint32_t option)))   // not confirmed against the host: the option in ecx, as at the sites that call it
 MRVN_THUNK(D2WIN_Off18490,                          D2WIN,       0x18490,  0xE5F0,   UNTYPED)
 MRVN_CELL (D2WIN_LoadArchive,                       D2WIN,       0x7E60,   0,        UNTYPED)
 

@@ -13,6 +13,7 @@
 #include "morvane/binding/PatchHostAddresses.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/client/ClientRuleHooks.h"
 #include "morvane/client/HotkeyHints.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
@@ -21,10 +22,12 @@
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
+#include "morvane/rules/LevelTypeNames.h"
 #include "morvane/rules/RecordAllocation.h"
 #include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/rules/UnitRules.h"
+#include "morvane/rules/ValueRules.h"
 
 namespace mrvn {
 namespace {
@@ -66,6 +69,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x2816F, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Client, 0x281CB, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Client, 0x2840E, Code(&DrawHotkeyHintCommand35)),
+    RetargetToOwn(kD2Client, 0x28C71, Code(&::SkillLevelCap99Hook)),
     CallOpener(kD2Client, 0x30393, 0x30393),
     NewCallToBridge(kD2Client, 0x30394, kNotBuiltYet, 0x30393),  // EvalSkillDescCalc
     NopFill(kD2Client, 0x30398, 10, 0x30393),
@@ -116,12 +120,15 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Client, 0x3E402, Code(&MrvnIn_DrawCommandKeyNames)),
     RetargetToBridge(kD2Client, 0x3E43D, Code(&MrvnIn_DrawCommandKeyNames)),
     RetargetToBridge(kD2Client, 0x3E478, Code(&MrvnIn_DrawCommandKeyNames)),
+    RetargetToOwn(kD2Client, 0x3E93F, Code(&::SkillLevelCap99Hook)),
+    RetargetToBridge(kD2Client, 0x4301F, Code(&MrvnIn_SetClientUiOptionHook)),
     CallOpener(kD2Client, 0x438A4, 0x438A4),
     NewCallToOwn(kD2Client, 0x438A5, kNotBuiltYet, 0x438A4),  // AdjustWideLayoutAndQuery
     ByteFill(kD2Client, 0x438A9, 0xC3, 1, 0x438A4),
     RetargetToBridge(kD2Client, 0x449F4, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0x44A04, Code(&MrvnIn_GetBoundKey)),
     RetargetToOwn(kD2Client, 0x44BFC, Code(&UpdateHoldCommandState)),
+    RetargetToBridge(kD2Client, 0x44EC8, Code(&MrvnIn_SetClientUiOptionHook)),
     CallOpener(kD2Client, 0x44F6F, 0x44F6F),
     NewCallToOwn(kD2Client, 0x44F70, kNotBuiltYet, 0x44F6F),  // ReportFixedOsVersion
     NopFill(kD2Client, 0x44F74, 1, 0x44F6F),
@@ -131,6 +138,8 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x47637, 0x2B, 1, 0x47636),
     RetargetToOwn(kD2Client, 0x47F51, Code(&CheckItemCodeRules)),
     RetargetToOwn(kD2Client, 0x47F88, Code(&CheckItemCodeRules)),
+    RetargetToBridge(kD2Client, 0x49ADD, Code(&MrvnIn_GetMercenaryDescription)),
+    RetargetToBridge(kD2Client, 0x49B52, Code(&MrvnIn_GetMercenaryDescription)),
     ByteFill(kD2Client, 0x4AD8B, 0x07),
     ByteFill(kD2Client, 0x4ADA1, 0x07),
     ByteFill(kD2Client, 0x4B0E2, 0x07),
@@ -196,6 +205,10 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x6B66E, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6CFBC, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6DFC2, Code(&::GetItemGraphicFrame)),
+    RetargetToBridge(kD2Client, 0x718D6, Code(&MrvnIn_SetClientUiOptionHook)),
+    RetargetToBridge(kD2Client, 0x71C23, Code(&MrvnIn_SetClientUiOptionHook)),
+    RetargetToBridge(kD2Client, 0x71D68, Code(&MrvnIn_SetClientUiOptionHook)),
+    RetargetToBridge(kD2Client, 0x71EA8, Code(&MrvnIn_SetClientUiOptionHook)),
     RetargetToOwn(kD2Client, 0x735AA, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0x741EE, 0x01),
     ByteFill(kD2Client, 0x742D1, 0x4C),
@@ -230,6 +243,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x7E91F, Code(&FilterCommand7Key)),
     RetargetToOwn(kD2Client, 0x8985A, Code(&EmulatedRegLoadString)),
     RetargetToOwn(kD2Client, 0x8995B, Code(&EmulatedRegSaveString)),
+    RetargetToBridge(kD2Client, 0x89E34, Code(&MrvnIn_SetClientUiOptionHook)),
     ByteFill(kD2Client, 0x8C1ED, 0xAF, 1, 0x8C1ED),
     ByteFill(kD2Client, 0x8C1EE, 0x2B, 1, 0x8C1ED),
     NopFill(kD2Client, 0x8C7C9, 2, 0x8C7C9),
@@ -257,6 +271,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0xA5A11, Code(&::ClampPathSpeedInState96)),
     RetargetToOwn(kD2Client, 0xA5A26, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0xA7B1C, 0x26),
+    RetargetToBridge(kD2Client, 0xA7F7C, Code(&MrvnIn_SetClientUiOptionHook)),
     RetargetToOwn(kD2Client, 0xAF6BB, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0xBC9F0, 0x64),
     ByteFill(kD2Client, 0xBC9F4, 0x64),
@@ -291,6 +306,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Client, 0xBFC5A, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0xBFC6A, Code(&MrvnIn_GetBoundKey)),
     RetargetToOwn(kD2Client, 0xC0365, Code(&EmulatedRegSaveValue)),
+    RetargetToBridge(kD2Client, 0xC1524, Code(&MrvnIn_SetClientUiOptionHook)),
     CallOpener(kD2Client, 0xC1B1F, 0xC1B1F),
     NewCallToOwn(kD2Client, 0xC1B20, kNotBuiltYet, 0xC1B1F),  // GetOutsideTownGameFlag
     NopFill(kD2Client, 0xC1B24, 5, 0xC1B1F),
@@ -343,6 +359,14 @@ const PatchRow kPatchRows[] = {
     // and its return written over them.
     RetargetToOwn(kD2Common, 0x213FD, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Common, 0x2155E, Code(&::GetItemGraphicFrame)),
+    RetargetToBridge(kD2Common, 0x2173A, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x21779, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x217C1, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x2184D, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x21A13, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x21B27, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x21B61, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x21B71, Code(&MrvnIn_ForwardD2CommonCall21640)),
     NopFill(kD2Common, 0x23C70, 8, 0x23C70),
     CallOpener(kD2Common, 0x23C70, 0x23C70),
     NewCallToBridge(kD2Common, 0x23C71, Code(&MrvnIn_AllocateItemData), 0x23C70),
@@ -366,6 +390,11 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x27059, 0x19, 1, 0x2703B),
     NopFill(kD2Common, 0x2705A, 10, 0x2703B),
     RetargetToBridge(kD2Common, 0x2983C, Code(&MrvnIn_SkipForTypeThreeData)),
+    RetargetToBridge(kD2Common, 0x2A5D1, Code(&MrvnIn_ForwardD2CommonCall21640)),
+    RetargetToBridge(kD2Common, 0x2B914, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x2B9A4, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x2BECD, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x2C973, Code(&MrvnIn_ForwardGameCall2C973)),
     CallOpener(kD2Common, 0x2D2C9, 0x2D2C9),
     NewCallToBridge(kD2Common, 0x2D2CA, Code(&MrvnIn_GetLevelAct), 0x2D2C9),
     ByteFill(kD2Common, 0x2D2CE, 0xC3, 1, 0x2D2C9),
@@ -413,14 +442,27 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Common, 0x39DA0, 13, 0x39D9A),
     RetargetToOwn(kD2Common, 0x39F16, kNotBuiltYet, 0x39F16),  // OnStatValueSetHook
     NopFill(kD2Common, 0x39F1A, 13, 0x39F16),
+    RetargetToBridge(kD2Common, 0x3A0E1, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A1AF, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A255, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A302, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A388, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A56F, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A592, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A6D5, Code(&MrvnIn_ForwardGameCall2B914)),
     CallOpener(kD2Common, 0x3A710, 0x3A710),
     NewCallToBridge(kD2Common, 0x3A711, kNotBuiltYet, 0x3A710),  // ForwardStatListCall
     NopFill(kD2Common, 0x3A715, 23, 0x3A710),
     ByteFill(kD2Common, 0x3A74F, 0xCE, 1, 0x3A74F),
     NopFill(kD2Common, 0x3A750, 1, 0x3A74F),
     RetargetToOwn(kD2Common, 0x3A75B, kNotBuiltYet, 0x3A74F),  // AddStatToUnitListHook
+    RetargetToBridge(kD2Common, 0x3A95E, Code(&MrvnIn_ForwardGameCall2B914)),
+    RetargetToBridge(kD2Common, 0x3A9C6, Code(&MrvnIn_ForwardGameCall2B914)),
     RetargetToOwn(kD2Common, 0x472C5, Code(&::ConditionalOrd10890Hook)),
+    RetargetToBridge(kD2Common, 0x476D5, Code(&MrvnIn_ForwardGameCall2B914)),
     RetargetToOwn(kD2Common, 0x47772, Code(&::ConditionalOrd10890Hook)),
+    RetargetToBridge(kD2Common, 0x50443, Code(&MrvnIn_ScaleByStat357Common)),
+    RetargetToBridge(kD2Common, 0x5054A, Code(&MrvnIn_ScaleByStat357Common)),
     RetargetToBridge(kD2Common, 0x52462, Code(&MrvnIn_IsSkillAllowedInTown)),
     CallOpener(kD2Common, 0x66800, 0x66800),
     NewCallToBridge(kD2Common, 0x66801, kNotBuiltYet, 0x66800),  // LinkUnitIntoRoomHook
@@ -428,6 +470,9 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x66806, 0x0C, 1, 0x66800),
     ByteFill(kD2Common, 0x66807, 0x00, 1, 0x66800),
     NopFill(kD2Common, 0x66808, 142, 0x66800),
+    RetargetToBridge(kD2Common, 0x6BBCF, Code(&MrvnIn_ScaleByStat357Common2)),
+    RetargetToBridge(kD2Common, 0x6BBE2, Code(&MrvnIn_ScaleByStat357Common2)),
+    RetargetToBridge(kD2Common, 0x6CEF4, Code(&MrvnIn_ParseLevelTypeName)),
     OwnDataAddress(kD2Common, 0x6CFB0, kLevelTypeBuffer, 4),
     OwnDataAddress(kD2Common, 0x6CFD1, kLevelTypeBuffer, 1020),
     OwnDataAddress(kD2Common, 0x6CFF3, kLevelTypeBuffer, 0),
@@ -504,6 +549,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0xFB0C, 0x20020),
     BufferSize(kD2Game, 0xFB5B, 0x20008),
     BufferSize(kD2Game, 0xFB69, 0x20008),
+    RetargetToBridge(kD2Game, 0x10C88, Code(&MrvnIn_ForwardGameCall10C88)),
     ByteFill(kD2Game, 0x12F16, 0x02),
     ByteFill(kD2Game, 0x12F36, 0x05),
     NopFill(kD2Game, 0x13033, 1),

@@ -1,0 +1,25 @@
+// Own routines that only hand values on to a host routine, unchanged: the
+// forwards entered from host code through their inbound bridges, and a call
+// that own code makes with one value in eax.
+#pragma once
+#include <cstdint>
+
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// D2COMMON_ApplyItemPropertyStat with the ninth value in eax and the first
+// eight on the stack, in order.
+uint32_t CallGameItemPropertyFunction(uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6,
+                                      uint32_t a7, uint32_t a8, uint32_t a9);
+
+}  // namespace mrvn
+
+// Entered from host code; each value goes back in the register (or stack
+// place) it came from.
+extern "C" uint32_t MRVN_STDCALL ForwardD2CommonCall8605B(uint32_t esi, uint32_t s1, uint32_t s2, uint32_t s3,
+                                                          uint32_t s4) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardD2CommonCall21640(uint32_t eax, uint32_t ecx) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2B914(uint32_t eax, uint32_t edi, uint32_t s1, uint32_t s2) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2C973(uint32_t eax, uint32_t s1, uint32_t s2) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall10C88(uint32_t ebx, uint32_t esi) noexcept;

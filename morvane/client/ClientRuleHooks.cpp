@@ -1,0 +1,71 @@
+// Client-side rules of the common module; see ClientRuleHooks.h.
+#include "morvane/client/ClientRuleHooks.h"
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+
+const char* const kMercenaryDescriptionKeys[kMercenaryDescriptionKinds] = {
+    "MercDescfarw", "MercDesccarw", "MercDesccomb", "MercDescdef ", "MercDescoff ", "MercDescfire", "MercDesccold",
+    "MercDescltng", "MercDescmght", "MercDescfrnz", "MercDescwwnd", "MercDescascd", "MercDescascl", "MercDescparw",
+};
+
+namespace {
+
+constexpr uint32_t kLastPlainOption = 4;   // options above it also refresh the client's view
+constexpr int32_t kCappedSkills[] = {513, 514};
+
+}  // namespace
+
+const char16_t* GetMercenaryDescription(int32_t kind) {
+    if (kind == 0) return GetLocalizedStringById(0);
+    if (kind >= 1 && kind <= kMercenaryDescriptionKinds) return GetLocalizedStringByKey(kMercenaryDescriptionKeys[kind - 1]);
+    return D2COMMON_GetHirelingDescriptionText(kind);
+}
+
+uint32_t SetClientUiOptionHook(uint32_t value) {
+    const uint32_t option = value & 0xFF;
+    const uint32_t result = D2WIN_OffF2D0(option);
+    if (option > kLastPlainOption) {
+        D2CLIENT_Off5F090();
+        D2CLIENT_OffBE860();
+    }
+    return result;
+}
+
+int32_t SkillLevelCap99Hook(UnitSkill* skill) {
+    if (skill == nullptr) return 0;
+    // The entry's skill is its record's id (not confirmed against the host).
+    if (skill->record != nullptr)
+        for (int32_t capped : kCappedSkills)
+            if (skill->record->id == capped) return kSkillLevelCap;
+    return D2COMMON_Ord10353(skill);
+}
+
+
+}  // namespace mrvn
+
+extern "C" uint32_t MRVN_STDCALL GetMercenaryDescription(uint32_t kind) noexcept {
+    try {
+        return mrvn::HostWord(mrvn::GetMercenaryDescription(static_cast<int32_t>(kind)));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value) noexcept {
+    try {
+        return mrvn::SetClientUiOptionHook(value);
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::SkillLevelCap99Hook(reinterpret_cast<mrvn::UnitSkill*>(static_cast<uintptr_t>(skill))));
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,33 @@
+// Client-side rules the host asks through patched calls: hireling
+// descriptions, the UI option setter and the level cap of two skills.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kMercenaryDescriptionKinds = 14;
+inline constexpr int32_t kSkillLevelCap = 99;
+
+// The string table keys of hireling descriptions 1..14 (two with a trailing blank).
+extern const char* const kMercenaryDescriptionKeys[kMercenaryDescriptionKinds];
+
+// 0: string 0 of the host's table; 1..14 the description of that key; any
+// other kind the host's own description text.
+const char16_t* GetMercenaryDescription(int32_t kind);
+// The host's option setter with the value's low byte; above 4 the two host
+// routines that follow such an option run as well. The setter's result.
+uint32_t SetClientUiOptionHook(uint32_t value);
+// 99 for skills 513 and 514, 0 for no entry; else D2Common ordinal 10353.
+int32_t SkillLevelCap99Hook(UnitSkill* skill);
+
+}  // namespace mrvn
+
+// Entered from host code, nothing thrown. The description and the option
+// setter come through their inbound bridges (the value in ecx); the skill
+// cap replaces calls of the stdcall D2Common ordinal 10353.
+extern "C" uint32_t MRVN_STDCALL GetMercenaryDescription(uint32_t kind) noexcept;
+extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value) noexcept;
+extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept;

@@ -1,0 +1,63 @@
+// Scaled values of the common module; see ValueRules.h.
+#include "morvane/rules/ValueRules.h"
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+
+namespace mrvn {
+namespace {
+
+constexpr uint32_t kPercentDivisor = 100;
+
+// The scaled value, or nothing when the rule does not apply.
+bool ScaledByStat357(Unit* unit, int32_t kind, int32_t value, int32_t* scaled) {
+    if (unit == nullptr || kind != kScaledValueKind) return false;
+    const int32_t factor = D2COMMON_GetUnitStat(unit, kStatValueScale, 0);
+    if (factor == 0) return false;
+    // ScaleValue(factor, divisor, value) in eax, ecx, edx.
+    *scaled = static_cast<int32_t>(
+        MrvnOut_D2COMMON_ScaleValue(static_cast<uint32_t>(factor), kPercentDivisor, static_cast<uint32_t>(value)));
+    return true;
+}
+
+}  // namespace
+
+int32_t ScaleByStat357Common(Unit* unit, int32_t kind, int32_t value) {
+    int32_t scaled = 0;
+    if (ScaledByStat357(unit, kind, value, &scaled)) return scaled;
+    return static_cast<int32_t>(
+        MrvnOut_D2COMMON_Off4F870(HostWord(unit), static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
+}
+
+int32_t ScaleByStat357Common2(Unit* unit, int32_t kind, int32_t value) {
+    int32_t scaled = 0;
+    if (ScaledByStat357(unit, kind, value, &scaled)) return scaled;
+    return static_cast<int32_t>(
+        MrvnOut_D2COMMON_Off6AB20(HostWord(unit), static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
+}
+
+}  // namespace mrvn
+
+namespace {
+mrvn::Unit* UnitOf(uint32_t word) { return reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(word)); }
+}  // namespace
+
+extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
+                                                      uint32_t) noexcept {
+    try {
+        return static_cast<uint32_t>(
+            mrvn::ScaleByStat357Common(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
+    } catch (...) {
+        return value;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
+                                                       uint32_t) noexcept {
+    try {
+        return static_cast<uint32_t>(
+            mrvn::ScaleByStat357Common2(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
+    } catch (...) {
+        return value;
+    }
+}

@@ -1,0 +1,138 @@
+// Hireling descriptions, the UI option setter and the level cap of two skills
+// on the simulated world, and the host reaching each at its
+// patched sites.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvane/binding/Accessor.h"
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/PatchAppliers.h"
+#include "morvane/client/ClientRuleHooks.h"
+#include "morvane/top/PatchTable.h"
+#include "simhost/SimHost.h"
+#include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+
+class ClientRuleHooksTest : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        world().SetString(0, u"(none)");
+        for (const char* key : kMercenaryDescriptionKeys)
+            world().SetKeyString(key, u"<" + std::u16string(key, key + std::char_traits<char>::length(key)) + u">");
+        MRVN_STAND_IN(world(), D2COMMON_GetHirelingDescriptionText, [this](int32_t) { return hostText_.c_str(); });
+        MRVN_STAND_IN(world(), D2WIN_OffF2D0, [](uint32_t option) { return 0xF2D0 + option; });
+        MRVN_STAND_IN(world(), D2CLIENT_Off5F090, [] {});
+        MRVN_STAND_IN(world(), D2CLIENT_OffBE860, [] {});
+        MRVN_STAND_IN(world(), D2COMMON_Ord10353, [](UnitSkill*) { return 0x353; });
+        world().MakeSkillRecords(600);
+    }
+    std::u16string hostText_ = u"host text";
+};
+
+// The fourteen keys exactly, two of them with a trailing blank.
+TEST_F(ClientRuleHooksTest, MercenaryDescriptionsByKind) {
+    const char16_t* expected[] = {
+        u"(none)",         u"<MercDescfarw>", u"<MercDesccarw>", u"<MercDesccomb>", u"<MercDescdef >", u"<MercDescoff >",
+        u"<MercDescfire>", u"<MercDesccold>", u"<MercDescltng>", u"<MercDescmght>", u"<MercDescfrnz>", u"<MercDescwwnd>",
+        u"<MercDescascd>", u"<MercDescascl>", u"<MercDescparw>", u"host text",
+    };
+    for (int32_t kind = 0; kind <= 15; ++kind) {
+        const char16_t* text = GetMercenaryDescription(kind);
+        ASSERT_NE(text, nullptr) << kind;
+        EXPECT_EQ(std::u16string(text), expected[kind]) << kind;
+    }
+    EXPECT_EQ(world().Calls(acc::D2COMMON_GetHirelingDescriptionText).last(), (std::vector<uint32_t>{15}));
+    EXPECT_EQ(std::u16string(GetMercenaryDescription(-1)), u"host text");
+    EXPECT_EQ(world().Calls(acc::D2COMMON_GetHirelingDescriptionText).calls().size(), 2u);
+}
+
+TEST_F(ClientRuleHooksTest, OptionsAbove4AlsoRefreshTheView) {
+    struct Case {
+        uint32_t value, option;
+        bool refresh;
+    };
+    const Case cases[] = {{0, 0, false}, {4, 4, false}, {5, 5, true}, {0x1FF, 0xFF, true}, {0x304, 4, false}, {0x105, 5, true}};
+    for (const Case& c : cases) {
+        world().ClearCalls();
+        EXPECT_EQ(SetClientUiOptionHook(c.value), 0xF2D0 + c.option) << std::hex << c.value;
+        EXPECT_EQ(world().Calls(acc::D2WIN_OffF2D0).last(), (std::vector<uint32_t>{c.option}));
+        EXPECT_EQ(world().Calls(acc::D2CLIENT_Off5F090).calls().size(), c.refresh ? 1u : 0u) << std::hex << c.value;
+        EXPECT_EQ(world().Calls(acc::D2CLIENT_OffBE860).calls().size(), c.refresh ? 1u : 0u) << std::hex << c.value;
+    }
+}
+
+TEST_F(ClientRuleHooksTest, SkillsCappedAt99) {
+    Unit* player = world().AddPlayer("Alice");
+    for (auto [skillId, expected] : {std::pair{513, 99}, std::pair{514, 99}, std::pair{512, 0x353}, std::pair{515, 0x353}}) {
+        UnitSkill* skill = world().GiveSkill(player, skillId, 1);
+        EXPECT_EQ(SkillLevelCap99Hook(skill), expected) << skillId;
+    }
+    EXPECT_EQ(SkillLevelCap99Hook(nullptr), 0);
+    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10353).calls().size(), 2u);
+}
+
+// ---- the host's calls at the patched sites ----------------------------------------------
+
+class ClientRuleSites : public ClientRuleHooksTest {
+protected:
+    void SetUp() override {
+        ClientRuleHooksTest::SetUp();
+        LoadGameModules();
+        ASSERT_EQ(ApplyPatchTable(), 1);
+    }
+    static uint8_t* At(GameModule module, uint32_t offset) {
+        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
+    }
+    static sim::Regs Sentinels() {
+        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
+    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, uint32_t site) {
+        EXPECT_EQ(out.regs.ebx, in.ebx) << std::hex << site;
+        EXPECT_EQ(out.regs.esi, in.esi) << std::hex << site;
+        EXPECT_EQ(out.regs.edi, in.edi) << std::hex << site;
+        EXPECT_EQ(out.regs.ebp, in.ebp) << std::hex << site;
+    }
+};
+
+TEST_F(ClientRuleSites, EachSiteReachesItsRule) {
+    for (uint32_t site : {0x49ADDu, 0x49B52u}) {
+        sim::Regs in = Sentinels();
+        in.ecx = 4;
+        const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(out.regs.eax))), u"<MercDescdef >");
+        EXPECT_EQ(out.bytesRemoved, 0);
+        ExpectKept(out, in, site);
+    }
+    for (uint32_t site : {0x4301Fu, 0x44EC8u, 0x718D6u, 0x71C23u, 0x71D68u, 0x71EA8u, 0x89E34u, 0xA7F7Cu, 0xC1524u}) {
+        sim::Regs in = Sentinels();
+        in.ecx = 0x206;
+        world().ClearCalls();
+        const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 0xF2D0u + 6) << std::hex << site;
+        EXPECT_EQ(world().Calls(acc::D2CLIENT_OffBE860).calls().size(), 1u) << std::hex << site;
+        EXPECT_EQ(out.bytesRemoved, 0);
+        ExpectKept(out, in, site);
+    }
+    UnitSkill* capped = world().GiveSkill(world().AddPlayer("Alice"), 514, 1);
+    for (uint32_t site : {0x28C71u, 0x3E93Fu}) {
+        const sim::Regs in = Sentinels();
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {ToWord(capped)}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 99u) << std::hex << site;
+        EXPECT_EQ(out.bytesRemoved, 0) << "the entry is removed";
+        ExpectKept(out, in, site);
+    }
+}
+
+}  // namespace
+}  // namespace mrvn
