@@ -588,7 +588,7 @@ MRVN_THUNK(D2COMMON_Ord10885,                       D2COMMON,    -10885,   0,   
 MRVN_THUNK(D2COMMON_Ord10890,                       D2COMMON,    -10890,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10892,                       D2COMMON,    -10892,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10893,                       D2COMMON,    -10893,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, Unit* unit, int32_t b, int32_t alternate)))   // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10894,                       D2COMMON,    -10894,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10894,                       D2COMMON,    -10894,   0,        TYPED(int32_t MRVN_STDCALL(int32_t level, int32_t x, int32_t y)))   // not confirmed against the host: the three values of its call at D2Game+0xAFF0C
 MRVN_THUNK(D2COMMON_Ord10895,                       D2COMMON,    -10895,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's base life

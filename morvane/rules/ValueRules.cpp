@@ -4,6 +4,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/rules/AreaModifiers.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/HeaderTables.h"
 
 namespace mrvn {
 namespace {
@@ -37,6 +40,14 @@ int32_t ScaleByStat357Common2(Unit* unit, int32_t kind, int32_t value) {
         MrvnOut_D2COMMON_Off6AB20(HostWord(unit), static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
 }
 
+int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstance* game) {
+    const int32_t value = D2COMMON_Ord10894(level, x, y);
+    if (IsMapLevel(level)) return game == nullptr ? value : value + GetAreaModifierParam(game, kAreaModifierLevelBonus);
+    // The zone index picks a group only through the bounded look-up (0, none, has no levels).
+    if (game != nullptr && IsLevelInGroup(game->corruptedZoneIndex, level)) return kCorruptedZoneLevelValue;
+    return value;
+}
+
 }  // namespace mrvn
 
 namespace {
@@ -59,5 +70,14 @@ extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t k
             mrvn::ScaleByStat357Common2(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
     } catch (...) {
         return value;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y, uint32_t game) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::AdjustValueForMapLevels(static_cast<int32_t>(level), static_cast<int32_t>(x),
+                                                                   static_cast<int32_t>(y),
+                                                                   reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game))));
+    } catch (...) {
+        return 0;
     }
 }

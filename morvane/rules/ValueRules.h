@@ -18,12 +18,23 @@ inline constexpr int32_t kScaledValueKind = 3;
 int32_t ScaleByStat357Common(Unit* unit, int32_t kind, int32_t value);
 int32_t ScaleByStat357Common2(Unit* unit, int32_t kind, int32_t value);
 
+inline constexpr int32_t kCorruptedZoneLevelValue = 85;
+inline constexpr int32_t kAreaModifierLevelBonus = 1;   // the table-C kind added in map levels
+
+// v = D2Common ordinal 10894 with the three values; in a map level v plus the
+// game's area modifier of kind 1 (v without a game); in a level of the
+// group of the game's corrupted zone 85; else v.
+int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstance* game);
+
 }  // namespace mrvn
 
-// Entered from host code through their inbound bridges (unit in eax, kind in
-// ecx, value in esi; the last two values are the host's and not read),
-// nothing thrown.
+// Entered from host code through their inbound bridges, nothing thrown. The
+// scaling: unit in eax, kind in ecx, value in esi; the last two values are the
+// host's and not read.
 extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
                                                       uint32_t) noexcept;
 extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
                                                        uint32_t) noexcept;
+// The level routine's three stack values (the level first, then x and y: not
+// confirmed against the host) and the game in edi.
+extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y, uint32_t game) noexcept;

@@ -799,6 +799,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xAB99D, 0xEB),
     ByteFill(kD2Game, 0xABB48, 0xEB),
     ByteFill(kD2Game, 0xAC337, 0xEB),
+    RetargetToBridge(kD2Game, 0xAFF0C, Code(&MrvnIn_AdjustValueForMapLevels)),
     RetargetToOwn(kD2Game, 0xB072A, Code(&::GetRoomOutsideTownArea)),
     RetargetToOwn(kD2Game, 0xB11AA, Code(&::GetRoomOutsideTownArea)),
     RetargetToBridge(kD2Game, 0xB143D, Code(&MrvnIn_IsUnitInTownAreaServer_Esi)),
