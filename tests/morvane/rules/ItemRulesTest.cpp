@@ -15,6 +15,7 @@
 #include "morvane/rules/ItemRules.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -148,6 +149,23 @@ TEST_F(ItemRulesTest, GridKindsByUnitTypeKindAndClassTable) {
 
     *CellTarget<int32_t>(D2COMMON_PlayerClassGridKindCount) = -1;
     EXPECT_EQ(GetUnitGridKind(paladin, 0, 0), -1) << "a negative count is an empty table";
+}
+
+// The grid kind is asked per inventory operation: it reads the host's class
+// table and calls no host routine, so it allocates nothing.
+TEST_F(ItemRulesTest, GridKindsAllocateNothing) {
+    *CellTarget<int32_t>(D2COMMON_PlayerClassGridKindCount) = 1;
+    ClassGridKind* pairs = CellTarget<ClassGridKind>(D2COMMON_PlayerClassGridKinds);
+    pairs[0].playerClass = 3, pairs[0].gridKind = 13;
+    Unit* paladin = world().AddPlayer("Bob", 3);
+    Unit* monster = world().AddMonster(9);
+    testing::AllocationScope scope;
+    const int32_t fromTable = GetUnitGridKind(paladin, 0, 0);
+    const int32_t byKind = GetUnitGridKind(paladin, 4, 1);
+    const int32_t forMonster = GetUnitGridKind(monster, 1, 0);
+    const size_t allocations = scope.count();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(fromTable + byKind + forMonster, 13 + 12 + 5);
 }
 
 // ---- the host's calls at the patched sites ----------------------------------------------
