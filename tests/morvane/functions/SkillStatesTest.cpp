@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/TimedStates.h"
+#include "tests/morvane/support/AllocationCounter.h"
 #include "morvane/functions/SkillStates.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -463,6 +464,68 @@ TEST_F(SkillStateSweep, AnAreaSweepPutsTheStateOnEveryUnitItReaches) {
     EXPECT_EQ(world().ListStat(world().ListByState(near, 33), 20), 6);
     EXPECT_EQ(world().ListByState(far, 33), nullptr);
     EXPECT_EQ(world().ListByState(caster, 33), nullptr);
+}
+
+}  // namespace
+}  // namespace mrvn
+
+namespace mrvn {
+namespace {
+
+TEST_F(SkillStateSweep, ASweepAllocatesNothingOfItsOwn) {
+    world().game()->frame = 500;
+    world().MakeStateRecords(100);
+    world().MakeMonsterClassRecords(20);
+    world().MakeItemStatCostRecords(100);
+    MRVN_STAND_IN(world(), D2COMMON_Ord10033, [](int32_t) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10226, [](int32_t) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
+    auto* rules = world().Allocate<MonsterClassRules>(16);
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return rules; });
+    Room* room = world().AddRoom(2, 0, 0, 100, 100);
+    Unit* caster = world().AddPlayer("Alice");
+    world().Place(caster, room, 50, 50);
+    Unit* bob = world().AddPlayer("Bob");
+    world().Place(bob, room, 52, 50);
+    for (int i = 0; i < 3; ++i) world().Place(world().AddMonster(4 + i), room, 50 + i, 53);
+    world().SetAreaFilter([](uint32_t, Unit* source, Unit* unit) { return unit != source; });
+
+    SkillStateParams params{};
+    params.skillId = 12;
+    params.skillLevel = 1;
+    params.duration = 40;
+    params.stateId = 33;
+    params.statId = 20;
+    params.statValue = 6;
+    params.divisor = 2;
+    for (int i = 0; i < kFurtherSkillStats; ++i) params.furtherStatIds[i] = kNoStat;
+    params.furtherStatIds[1] = 21;
+    params.furtherStatValues[1] = 4;
+    auto sweep = [&] {
+        MrvnOut_D2GAME_ForEachUnitInRadius(testing::ToWord(world().game()), testing::ToWord(caster), 0, 0, 10, 0x1,
+                                           testing::ToWord(reinterpret_cast<const void*>(&ApplySkillStateToTarget)),
+                                           testing::ToWord(&params), kSkillStateCallCount);
+    };
+    // Thunks bind on their first call: both paths once before counting.
+    sweep();   // every target gets its list
+    sweep();   // refreshed
+    params.skillLevel = 2;
+    sweep();   // made anew
+    world().ClearCalls();
+    params.skillLevel = 3;   // a higher level: every list is freed and made anew
+    {
+        testing::AllocationScope scope;
+        sweep();
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(world().Calls(acc::D2COMMON_AllocStatList).calls().size(), 4u) << "the host was reached for each target";
+    EXPECT_EQ(world().SentTo(PlayerDataOf(bob)->client).size(), 1u) << "Bob's timer";
+    {
+        testing::AllocationScope scope;
+        sweep();   // the same level: every list refreshed
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10161).calls().size(), 4u);
 }
 
 }  // namespace
