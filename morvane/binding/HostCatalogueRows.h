@@ -307,7 +307,7 @@ MRVN_CELL (D2CLIENT_OffE1378,                       D2CLIENT,    0xE1378,  0,   
 MRVN_CELL (D2CLIENT_OffE1388,                       D2CLIENT,    0xE1388,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffE28F8,                       D2CLIENT,    0xE28F8,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF16B0,                       D2CLIENT,    0xF16B0,  0xF34F8,  UNTYPED)
-MRVN_CELL (D2CLIENT_OffF2188,                       D2CLIENT,    0xF2188,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffF2188,                       D2CLIENT,    0xF2188,  0,        TYPED(int32_t))   // the monster class whose hit chance is shown; not confirmed against the host
 MRVN_CELL (D2CLIENT_OffF3EE5,                       D2CLIENT,    0xF3EE5,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF46C4,                       D2CLIENT,    0xF46C4,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF46C8,                       D2CLIENT,    0xF46C8,  0,        UNTYPED)
@@ -329,7 +329,7 @@ MRVN_CELL (D2CLIENT_Off113AF4,                      D2CLIENT,    0x113AF4, 0,   
 MRVN_CELL (D2CLIENT_Off119721,                      D2CLIENT,    0x119721, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off1197A8,                      D2CLIENT,    0x1197A8, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off1197F8,                      D2CLIENT,    0x1197F8, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off119854,                      D2CLIENT,    0x119854, 0x1087B4, UNTYPED)
+MRVN_CELL (D2CLIENT_Off119854,                      D2CLIENT,    0x119854, 0x1087B4, TYPED(int32_t))   // the player count the client shows monsters for; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11985C,                      D2CLIENT,    0x11985C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off119D30,                      D2CLIENT,    0x119D30, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off119D70,                      D2CLIENT,    0x119D70, 0,        UNTYPED)
@@ -351,8 +351,8 @@ MRVN_CELL (D2CLIENT_Off11C1EC,                      D2CLIENT,    0x11C1EC, 0,   
 MRVN_CELL (D2CLIENT_Off11C280,                      D2CLIENT,    0x11C280, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C2F8,                      D2CLIENT,    0x11C2F8, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C2FC,                      D2CLIENT,    0x11C2FC, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C390,                      D2CLIENT,    0x11C390, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C394,                      D2CLIENT,    0x11C394, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C390,                      D2CLIENT,    0x11C390, 0,        TYPED(int32_t))   // the difficulty; not confirmed against the host
+MRVN_CELL (D2CLIENT_Off11C394,                      D2CLIENT,    0x11C394, 0,        TYPED(int32_t))   // non-zero in an expansion game; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C39C,                      D2CLIENT,    0x11C39C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C3A0,                      D2CLIENT,    0x11C3A0, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C3A4,                      D2CLIENT,    0x11C3A4, 0,        UNTYPED)
@@ -470,7 +470,7 @@ MRVN_THUNK(D2COMMON_Ord10111,                       D2COMMON,    -10111,   0,   
 MRVN_THUNK(D2COMMON_Ord10121,                       D2COMMON,    -10121,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10123,                       D2COMMON,    -10123,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10143,                       D2COMMON,    -10143,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10143,                       D2COMMON,    -10143,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // reach added for a defender; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10153,                       D2COMMON,    -10153,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10161,                       D2COMMON,    -10161,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame)))
 MRVN_THUNK(D2COMMON_Ord10163,                       D2COMMON,    -10163,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, int32_t b, Room* room)))   // not confirmed against the host
@@ -480,7 +480,7 @@ MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,   
 MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender, int32_t expansion)))   // first avoid chance; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10226,                       D2COMMON,    -10226,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
 MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,        UNTYPED)
@@ -517,7 +517,7 @@ MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,   
 MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,        TYPED(int32_t MRVN_STDCALL(int32_t chance, Unit* unit, Inventory* inventory, int32_t* blockKind, int32_t minusOne, int32_t one)))   // writes the block kind; result unused; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10435,                       D2COMMON,    -10435,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10440,                       D2COMMON,    -10440,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10455,                       D2COMMON,    -10455,   0,        UNTYPED)
@@ -543,7 +543,7 @@ MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,   
 MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's size
 MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        TYPED(int32_t MRVN_STDCALL(Unit* player)))   // a player's attack rating; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        UNTYPED)
@@ -551,13 +551,13 @@ MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,   
 MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, Unit* item))) // not confirmed against the host: takes the item out of its grid
-MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // defense added to stat 32/33; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10677,                       D2COMMON,    -10677,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10678,                       D2COMMON,    -10678,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10688,                       D2COMMON,    -10688,   -10319,   UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10689,                       D2COMMON,    -10689,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10702,                       D2COMMON,    -10702,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10702,                       D2COMMON,    -10702,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, StatEntry* entries, int32_t capacity)))   // the stat's entries (one per parameter) up to capacity, their count; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10704,                       D2COMMON,    -10704,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10705,                       D2COMMON,    -10705,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10708,                       D2COMMON,    -10708,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host
@@ -574,7 +574,7 @@ MRVN_THUNK(D2COMMON_Ord10764,                       D2COMMON,    -10764,   0,   
 MRVN_THUNK(D2COMMON_Ord10783,                       D2COMMON,    -10783,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10787,                       D2COMMON,    -10787,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        TYPED(int32_t MRVN_STDCALL(int32_t zero, Unit* unit, Unit* source, Unit* other, int32_t zero2, int32_t mode)))   // a chance in percent; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t code)))
 MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t a, int32_t b)))   // not confirmed against the host
@@ -590,7 +590,7 @@ MRVN_THUNK(D2COMMON_Ord10892,                       D2COMMON,    -10892,   0,   
 MRVN_THUNK(D2COMMON_Ord10893,                       D2COMMON,    -10893,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, Unit* unit, int32_t b, int32_t alternate)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10894,                       D2COMMON,    -10894,   0,        TYPED(int32_t MRVN_STDCALL(int32_t level, int32_t x, int32_t y)))   // not confirmed against the host: the three values of its call at D2Game+0xAFF0C
 MRVN_THUNK(D2COMMON_Ord10895,                       D2COMMON,    -10895,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))   // a stat value, as GetUnitStat; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's base life
 MRVN_THUNK(D2COMMON_Ord10914,                       D2COMMON,    -10914,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10927,                       D2COMMON,    -10927,   0,        UNTYPED)
@@ -618,7 +618,7 @@ MRVN_THUNK(D2COMMON_Ord11065,                       D2COMMON,    -11065,   0,   
 MRVN_THUNK(D2COMMON_Ord11073,                       D2COMMON,    -11073,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11075,                       D2COMMON,    -11075,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11081,                       D2COMMON,    -11081,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillLevel)))
-MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,        TYPED(int32_t MRVN_STDCALL(int32_t players, int32_t monsterClass, int32_t mode, int32_t difficulty, int32_t level, int32_t kind, int32_t* out)))   // fills out (kind 2: the defense at out[0]); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11103,                       D2COMMON,    -11103,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
@@ -627,8 +627,8 @@ MRVN_THUNK(D2COMMON_Ord11120,                       D2COMMON,    -11120,   0,   
 MRVN_THUNK(D2COMMON_Ord11129,                       D2COMMON,    -11129,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* target))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11132,                       D2COMMON,    -11132,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11133,                       D2COMMON,    -11133,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* other, int32_t zero)))   // not confirmed against the host
+MRVN_THUNK(D2COMMON_Ord11133,                       D2COMMON,    -11133,   0,        TYPED(int32_t MRVN_STDCALL(Unit* attacker)))   // the attacker's reach; not confirmed against the host
+MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* other, int32_t range)))   // within range; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, Unit** occupant, int32_t* spare, int32_t page))) // not confirmed against the host: 1 when the footprint at the cell holds no item; the occupant is the item at the cell
 MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
@@ -782,7 +782,7 @@ MRVN_THUNK(D2GAME_MonsterMoveTo,                    D2GAME,      0xF2540,  0,   
 MRVN_THUNK(D2GAME_Off23CA0,                         D2GAME,      0x23CA0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off27130,                         D2GAME,      0x27130,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, Unit* unit))) // not confirmed against the host: its values
 MRVN_THUNK(D2GAME_Off2C120,                         D2GAME,      0x2C120,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off372C0,                         D2GAME,      0x372C0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off372C0,                         D2GAME,      0x372C0,  0,        TYPED(Unit* MRVN_STDCALL(Unit* unit)))   // the wielded weapon or null; not confirmed against the host
 MRVN_THUNK(D2GAME_Off38E60,                         D2GAME,      0x38E60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,        UNTYPED)

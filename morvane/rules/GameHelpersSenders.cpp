@@ -109,13 +109,14 @@ int32_t SendMessage83(GameInstance* game, int32_t actIndex, bool on) {
 bool SendUnitSound(ClientRecord* client, int16_t soundId, Unit* unit) {
     if (client == nullptr || client->state != kClientStateInGame || unit == nullptr) return false;
     if (unit->type < 0 || unit->type >= kUnitTypeLimit) return false;
-    auto buffer = NewBuffer(8);
-    if (!buffer) return false;
-    buffer[0] = kUnitSoundMessage;
-    buffer[1] = static_cast<uint8_t>(unit->type + 0xF0);
-    Put32(&buffer[2], static_cast<uint32_t>(unit->unitId));
-    std::memcpy(&buffer[6], &soundId, 2);
-    Send(client, buffer.get(), 8);
+    // Sent on a block, once per hit at most: a fixed message on the stack
+    // (every sender here frees its buffer once the host's send returns).
+    uint8_t message[8];
+    message[0] = kUnitSoundMessage;
+    message[1] = static_cast<uint8_t>(unit->type + 0xF0);
+    Put32(&message[2], static_cast<uint32_t>(unit->unitId));
+    std::memcpy(&message[6], &soundId, 2);
+    Send(client, message, sizeof message);
     return true;
 }
 

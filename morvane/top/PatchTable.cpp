@@ -14,12 +14,14 @@
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ClientRuleHooks.h"
+#include "morvane/client/HitChanceDisplay.h"
 #include "morvane/client/HotkeyHints.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/functions/PetFunctions.h"
+#include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/LevelTypeNames.h"
@@ -276,6 +278,8 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0xBC9F0, 0x64),
     ByteFill(kD2Client, 0xBC9F4, 0x64),
     NopFill(kD2Client, 0xBCCA7, 5),
+    RetargetToOwn(kD2Client, 0xBD3CB, Code(&::ShowHitChanceClient)),
+    RetargetToOwn(kD2Client, 0xBD3DB, Code(&::ShowHitChanceClient)),
     CallOpener(kD2Client, 0xBD91F, 0xBD91F),
     NewCallToBridge(kD2Client, 0xBD920, kNotBuiltYet, 0xBD91F),  // CapByDifficulty
     NopFill(kD2Client, 0xBD924, 5, 0xBD91F),
@@ -472,6 +476,9 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Common, 0x66808, 142, 0x66800),
     RetargetToBridge(kD2Common, 0x6BBCF, Code(&MrvnIn_ScaleByStat357Common2)),
     RetargetToBridge(kD2Common, 0x6BBE2, Code(&MrvnIn_ScaleByStat357Common2)),
+    RetargetToBridge(kD2Common, 0x6BD1B, Code(&MrvnIn_SwapArgumentsCheck)),
+    RetargetToOwn(kD2Common, 0x6BD73, Code(&::ReturnZeroHook)),
+    RetargetToBridge(kD2Common, 0x6BF88, Code(&MrvnIn_SwapArgumentsCheck)),
     RetargetToBridge(kD2Common, 0x6CEF4, Code(&MrvnIn_ParseLevelTypeName)),
     OwnDataAddress(kD2Common, 0x6CFB0, kLevelTypeBuffer, 4),
     OwnDataAddress(kD2Common, 0x6CFD1, kLevelTypeBuffer, 1020),
@@ -586,8 +593,13 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0x24E52, 18, 0x24E4E),
     ByteFill(kD2Game, 0x267EC, 0x20),
     ByteFill(kD2Game, 0x26801, 0x03),
+    RetargetToBridge(kD2Game, 0x27478, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x278BC, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x27A92, Code(&MrvnIn_RollAttackHit)),
     HostRel32(kD2Game, 0x27CF8, HostAddress_D2COMMON_Ord10678),
     ByteFill(kD2Game, 0x28336, 0xEB),
+    RetargetToBridge(kD2Game, 0x28A2A, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x28D76, Code(&MrvnIn_RollAttackHit)),
     RetargetToOwn(kD2Game, 0x2CF75, Code(&::SkipRoomWithMapBossHook)),
     CallOpener(kD2Game, 0x2E8D1, 0x2E8D1),
     NewCallToBridge(kD2Game, 0x2E8D2, Code(&MrvnIn_IsOwnObjectClass), 0x2E8D1),
@@ -597,14 +609,17 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x2F3B0, 0x07, 1, 0x2F3AF),
     ByteFill(kD2Game, 0x380B4, 0x01),
     ByteFill(kD2Game, 0x380D4, 0x33),
-    RetargetToBridge(kD2Game, 0x3A730, kNotBuiltYet, 0x3A730),  // ApplyStat141DamageBonus
+    RetargetToBridge(kD2Game, 0x3A730, Code(&MrvnIn_ApplyStat141DamageBonus), 0x3A730),
     NopFill(kD2Game, 0x3A734, 16, 0x3A730),
     RetargetToBridge(kD2Game, 0x3ACF9, Code(&MrvnIn_ApplyTimedState)),
+    RetargetToBridge(kD2Game, 0x3AF05, Code(&MrvnIn_RollAvoidOrBlock)),
+    RetargetToBridge(kD2Game, 0x3B05C, Code(&MrvnIn_RollHitChance)),
     ByteFill(kD2Game, 0x3E059, 0x53),
     ByteFill(kD2Game, 0x3EE8A, 0x57, 1, 0x3EE8A),
     NopFill(kD2Game, 0x3EE8B, 1, 0x3EE8A),
     RetargetToOwn(kD2Game, 0x3EE8E, kNotBuiltYet, 0x3EE8A),  // HasMissileHitCooldown
     RetargetToOwn(kD2Game, 0x3EF67, Code(&::GetMissileOwnerSkillHitBonus)),
+    RetargetToBridge(kD2Game, 0x3EF72, Code(&MrvnIn_RollHitChance)),
     ByteFill(kD2Game, 0x3EF7F, 0x57, 1, 0x3EF7F),
     NopFill(kD2Game, 0x3EF80, 1, 0x3EF7F),
     RetargetToOwn(kD2Game, 0x3EF82, kNotBuiltYet, 0x3EF7F),  // StartMissileHitCooldown
@@ -621,13 +636,22 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x44167, Code(&MrvnIn_ApplyTimedState)),
     ByteFill(kD2Game, 0x44305, 0x00, 1, 0x44305),
     ByteFill(kD2Game, 0x44306, 0x04, 1, 0x44305),
+    RetargetToBridge(kD2Game, 0x44BE6, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x44D08, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x44E0D, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x4520F, Code(&MrvnIn_RollAttackHit)),
     RetargetToOwn(kD2Game, 0x4653D, Code(&AddPetAndRecordSkill)),
     RetargetToOwn(kD2Game, 0x466F3, Code(&AddPetAndRecordSkill)),
     RetargetToOwn(kD2Game, 0x46881, Code(&AddPetAndRecordSkill)),
     RetargetToOwn(kD2Game, 0x46A00, Code(&AddPetAndRecordSkill)),
+    RetargetToBridge(kD2Game, 0x4C42A, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x4C7A4, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x4CBA2, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x4CCF7, Code(&MrvnIn_RollAttackHit)),
     RetargetToOwn(kD2Game, 0x4D84A, Code(&AddPetAndRecordSkill)),
     ByteFill(kD2Game, 0x4D879, 0x08),
     RetargetToOwn(kD2Game, 0x4DA47, Code(&AddPetAndRecordSkill)),
+    RetargetToBridge(kD2Game, 0x4DBAC, Code(&MrvnIn_RollAttackHit)),
     NopFill(kD2Game, 0x4EB65, 2, 0x4EB65),
     RetargetToOwn(kD2Game, 0x50090, Code(&AddPetAndRecordSkill)),
     RetargetToBridge(kD2Game, 0x502C0, Code(&MrvnIn_HalveNegativeResistHook)),
@@ -747,6 +771,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x7167E, 0x20000),
     ByteFill(kD2Game, 0x75E45, 0xEB),
     RetargetToBridge(kD2Game, 0x762A8, Code(&MrvnIn_RunMonsterDropRoll)),
+    RetargetToBridge(kD2Game, 0x777CB, Code(&MrvnIn_RollAttackHit)),
     CallOpener(kD2Game, 0x797BD, 0x797BD),
     NewCallToBridge(kD2Game, 0x797BE, kNotBuiltYet, 0x797BD),  // AllowInTownAreaHook
     NopFill(kD2Game, 0x797C2, 13, 0x797BD),
@@ -760,26 +785,40 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Game, 0x8FDDE, Code(&MrvnIn_CompareWith253), 0x8FDDD),  // CompareWith253
     RetargetToOwn(kD2Game, 0x91DE5, kNotBuiltYet, 0x91DE5),  // KeepStateListForSkillSet
     NopFill(kD2Game, 0x91DE9, 6, 0x91DE5),
+    RetargetToBridge(kD2Game, 0x929FC, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x92AE3, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x92BFD, Code(&MrvnIn_RollAttackHit)),
     ByteFill(kD2Game, 0x92C19, 0x04),
     CallOpener(kD2Game, 0x92C5A, 0x92C5A),
     NewCallToBridge(kD2Game, 0x92C5B, kNotBuiltYet, 0x92C5A),  // EvaluateSkillCalcNoUnit
     NopFill(kD2Game, 0x92C5F, 13, 0x92C5A),
+    RetargetToBridge(kD2Game, 0x9307D, Code(&MrvnIn_RollAttackHit)),
     ByteFill(kD2Game, 0x934F9, 0x33),
+    RetargetToBridge(kD2Game, 0x937CF, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x95760, Code(&MrvnIn_RollAttackHit)),
     RetargetToOwn(kD2Game, 0x95F9D, Code(&AddPetAndRecordSkill)),
     RetargetToOwn(kD2Game, 0x986D9, Code(&::SkipPlayerOwnedHook)),
+    RetargetToBridge(kD2Game, 0x98C43, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x98F36, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x991DE, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x99219, Code(&MrvnIn_RollAttackHit)),
     ByteFill(kD2Game, 0x99364, 0x01),
+    RetargetToBridge(kD2Game, 0x9A09A, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x9A2A1, Code(&MrvnIn_HalveNegativeResistHook)),
     RetargetToOwn(kD2Game, 0x9A398, Code(&::CheckState18Hook)),
     NopFill(kD2Game, 0x9AA75, 6),
     NopFill(kD2Game, 0x9D247, 33),
     RetargetToOwn(kD2Game, 0x9D59B, Code(&::RemoveIdFromListHook)),
     RetargetToOwn(kD2Game, 0x9D9E4, Code(&::RemoveIdFromListHook)),
+    RetargetToBridge(kD2Game, 0xA10F1, Code(&MrvnIn_RollBlock)),
+    RetargetToBridge(kD2Game, 0xA11D8, Code(&MrvnIn_RollAttackHit)),
     NopFill(kD2Game, 0xA16BE, 1),
     CallOpener(kD2Game, 0xA2100, 0xA2100),
     NewCallToBridge(kD2Game, 0xA2101, kNotBuiltYet, 0xA2100),  // PrepareUnitSkillUse
     ByteFill(kD2Game, 0xA2105, 0xC2, 1, 0xA2100),
     ByteFill(kD2Game, 0xA2106, 0x08, 1, 0xA2100),
     ByteFill(kD2Game, 0xA2107, 0x00, 1, 0xA2100),
+    RetargetToBridge(kD2Game, 0xA2D43, Code(&MrvnIn_RollAttackHit)),
     NopFill(kD2Game, 0xA2D94, 29),
     ByteFill(kD2Game, 0xA37B7, 0x06),
     RetargetToOwn(kD2Game, 0xA4A4A, Code(&::IsUnitInTownHook), 0xA4A4A),
@@ -805,6 +844,9 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xB143D, Code(&MrvnIn_IsUnitInTownAreaServer_Esi)),
     RetargetToBridge(kD2Game, 0xB1DCE, Code(&MrvnIn_IsUnitInTownAreaServer_Esi)),
     ByteFill(kD2Game, 0xB1DF9, 0x80),
+    RetargetToBridge(kD2Game, 0xB426C, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0xB4599, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0xB64C5, Code(&MrvnIn_RollAttackHit)),
     ByteFill(kD2Game, 0xB695F, 0x51),
     CallOpener(kD2Game, 0xBD346, 0xBD346),
     NewCallToBridge(kD2Game, 0xBD347, Code(&MrvnIn_IsStateIdInList150), 0xBD346),  // IsStateIdInList150
@@ -827,10 +869,16 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xD9527, 0x7C),
     NopFill(kD2Game, 0xD9A41, 2, 0xD9A41),
     ByteFill(kD2Game, 0xDB0C0, 0x33),
+    RetargetToBridge(kD2Game, 0xDB7A0, Code(&MrvnIn_RollBlock)),
+    RetargetToBridge(kD2Game, 0xDB7C2, Code(&MrvnIn_RollBlock)),
+    RetargetToBridge(kD2Game, 0xDB846, Code(&MrvnIn_RollBlock)),
     CallOpener(kD2Game, 0xDD52C, 0xDD52C),
-    NewCallToBridge(kD2Game, 0xDD52D, kNotBuiltYet, 0xDD52C),  // ApplyConditionalDamageBonus
+    NewCallToBridge(kD2Game, 0xDD52D, Code(&MrvnIn_ApplyConditionalDamageBonus), 0xDD52C),
     NopFill(kD2Game, 0xDD531, 131, 0xDD52C),
     NopFill(kD2Game, 0xDDF26, 2, 0xDDF26),
+    RetargetToBridge(kD2Game, 0xDE642, Code(&MrvnIn_RollHitChance)),
+    RetargetToBridge(kD2Game, 0xDE661, Code(&MrvnIn_RollAvoidOrBlock)),
+    RetargetToOwn(kD2Game, 0xDEDB0, Code(&::IsTargetInMeleeRange)),
     NopFill(kD2Game, 0xDEE85, 14, 0xDEE85),
     RetargetToBridge(kD2Game, 0xDEE9D, kNotBuiltYet, 0xDEE85),  // ApplyDamageHook
     ByteFill(kD2Game, 0xEAA30, 0xC3),

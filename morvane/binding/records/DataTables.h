@@ -123,6 +123,7 @@ inline constexpr int kMonsterSkillSlots = 8;
 #define MRVN_MONSTER_CLASS_RECORD_ROWS(X)                              \
     X(nameStringId, 0x06, uint16_t)                                    \
     X(flags0D, 0x0D, uint8_t)                                          \
+    X(monsterType, 0x1C, int16_t)                                      \
     X(field20, 0x20, int16_t)                                          \
     X(byte2C, 0x2C, uint8_t)                                           \
     X(byte2D, 0x2D, uint8_t)                                           \
@@ -130,6 +131,7 @@ inline constexpr int kMonsterSkillSlots = 8;
     X(groupMaximum, 0x30, uint8_t)                                     \
     X(speed, 0x34, int16_t)                                            \
     X(missiles, 0x3A, HostArray<int16_t, 8>)                           \
+    X(byte4C, 0x4C, uint8_t)                                           \
     X(field86, 0x86, int16_t)                                          \
     X(perDifficulty, 0xA0, HostArray<uint8_t, 3>)                      \
     X(levels, 0xAA, HostArray<int16_t, 3>)                             \

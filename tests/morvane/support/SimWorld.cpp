@@ -533,6 +533,31 @@ void World::InstallDefaults() {
         SetBaseStat(u, stat, value, layer);
         Log(u, "SetUnitStat " + std::to_string(stat) + " " + std::to_string(value));
     });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10910, [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
+    // A stat's entries, one per parameter (main list first, then attached
+    // lists), each with the unit's total for that parameter.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10702, [this](Unit* u, int32_t stat, StatEntry* out, int32_t capacity) {
+        if (u == nullptr || u->statList == nullptr || out == nullptr) return 0;
+        std::vector<uint16_t> parameters;
+        auto collect = [&](const StatEntry* entries, uint16_t count) {
+            for (uint16_t i = 0; i < count; ++i)
+                if (entries[i].statId == stat &&
+                    std::find(parameters.begin(), parameters.end(), entries[i].parameter) == parameters.end())
+                    parameters.push_back(entries[i].parameter);
+        };
+        collect(u->statList->mainEntries, u->statList->mainEntryCount);
+        for (StatList* list = u->statList->attachedChainA; list != nullptr; list = list->next)
+            collect(list->entries, list->entryCount);
+        int32_t written = 0;
+        for (uint16_t parameter : parameters) {
+            if (written >= capacity) break;
+            out[written].statId = static_cast<uint16_t>(stat);
+            out[written].parameter = parameter;
+            out[written].value = StatOf(u, stat, parameter);
+            ++written;
+        }
+        return written;
+    });
     MRVN_STAND_IN(*this, D2COMMON_GetUnitState, [this](Unit* u, int32_t state) { return HasState(u, state) ? 1 : 0; });
     MRVN_STAND_IN(*this, D2COMMON_SetUnitState, [this](Unit* u, int32_t state, int32_t on) {
         SetState(u, state, on != 0);

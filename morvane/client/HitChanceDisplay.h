@@ -1,0 +1,18 @@
+// The hit chance the client shows for the monster class it displays.
+#pragma once
+#include <cstdint>
+
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// The local player's chance in percent to hit the shown monster class with
+// the attack rating, at that class's level for the difficulty; 0 for a
+// difficulty outside 0..2, a class without a record or no local player.
+int32_t ShowHitChanceClient(int32_t attackRating);
+
+}  // namespace mrvn
+
+// Entered from host code, nothing thrown; stdcall with the rating as its one
+// value, which is not confirmed against the host.
+extern "C" uint32_t MRVN_STDCALL ShowHitChanceClient(uint32_t attackRating) noexcept;

@@ -1,0 +1,173 @@
+// The host reaches the hit, avoid, block and critical-strike rules at their
+// patched sites: every record where the host's code calls them, and caller
+// code at a real site of each kind running into the rule and back with its
+// stack balanced.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/PatchRows.h"
+#include "morvane/client/HitChanceDisplay.h"
+#include "morvane/rules/CombatHit.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/top/PatchTable.h"
+#include "simhost/SimHost.h"
+#include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/SimClient.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+
+TEST(CombatHitSites, EveryRecordAtItsSite) {
+    using Site = std::tuple<int, uint32_t, PatchKind>;
+    const PatchKind toBridge = PatchKind::RetargetToBridge, toOwn = PatchKind::RetargetToOwn;
+    std::map<const void*, std::set<Site>> expected;
+    for (uint32_t offset : {0x27478u, 0x278BCu, 0x27A92u, 0x28A2Au, 0x28D76u, 0x44BE6u, 0x44D08u, 0x44E0Du,
+                            0x4520Fu, 0x4C42Au, 0x4C7A4u, 0x4CBA2u, 0x4CCF7u, 0x4DBACu, 0x777CBu, 0x929FCu,
+                            0x92AE3u, 0x92BFDu, 0x9307Du, 0x937CFu, 0x95760u, 0x98C43u, 0x98F36u, 0x991DEu,
+                            0x99219u, 0x9A09Au, 0xA11D8u, 0xA2D43u, 0xB426Cu, 0xB4599u, 0xB64C5u})
+        expected[Code(&MrvnIn_RollAttackHit)].insert({kD2Game, offset, toBridge});
+    for (uint32_t offset : {0x3B05Cu, 0x3EF72u, 0xDE642u})
+        expected[Code(&MrvnIn_RollHitChance)].insert({kD2Game, offset, toBridge});
+    for (uint32_t offset : {0x3AF05u, 0xDE661u}) expected[Code(&MrvnIn_RollAvoidOrBlock)].insert({kD2Game, offset, toBridge});
+    for (uint32_t offset : {0xA10F1u, 0xDB7A0u, 0xDB7C2u, 0xDB846u})
+        expected[Code(&MrvnIn_RollBlock)].insert({kD2Game, offset, toBridge});
+    expected[Code(&MrvnIn_ApplyConditionalDamageBonus)] = {{kD2Game, 0xDD52D, PatchKind::NewCallToBridge}};
+    expected[Code(&MrvnIn_ApplyStat141DamageBonus)] = {{kD2Game, 0x3A730, toBridge}};
+    expected[Code(&MrvnIn_SwapArgumentsCheck)] = {{kD2Common, 0x6BF88, toBridge}, {kD2Common, 0x6BD1B, toBridge}};
+    expected[Code(&::IsTargetInMeleeRange)] = {{kD2Game, 0xDEDB0, toOwn}};
+    expected[Code(&::ShowHitChanceClient)] = {{kD2Client, 0xBD3CB, toOwn}, {kD2Client, 0xBD3DB, toOwn}};
+    expected[Code(&::ReturnZeroHook)] = {{kD2Common, 0x6BD73, toOwn}};
+
+    std::map<const void*, std::set<Site>> found;
+    std::map<int, int> perModule;
+    for (const PatchRow& row : PatchRows())
+        if (expected.count(row.target) != 0) {
+            found[row.target].insert({row.module, row.offset, row.kind});
+            ++perModule[row.module];
+        }
+    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
+    EXPECT_EQ(perModule, (std::map<int, int>{{kD2Client, 2}, {kD2Common, 3}, {kD2Game, 43}}));
+
+    // The two sites that were in the table before their rules were built.
+    for (const PatchRow& row : PatchRows())
+        if (row.module == kD2Game && (row.offset == 0x3A730 || row.offset == 0xDD52D)) {
+            EXPECT_NE(row.target, kNotBuiltYet);
+        }
+}
+
+class CombatHitSitesRun : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        world().MakeMonsterClassRecords(20);
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 1; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord11138, [](Unit*, Unit*, int32_t) { return 1; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10672, [](Unit*) { return 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDCE70, [](Unit*, Unit*) { return 0; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10212, [](Unit*, int32_t) { return 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDA540, [](Unit*) { return 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_SeedRandomBetween, [](uint32_t*, int32_t, int32_t) { return 0; });
+        LoadGameModules();
+        ASSERT_EQ(ApplyPatchTable(), 1);
+    }
+    static uint8_t* Site(GameModule module, uint32_t offset) {
+        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
+    }
+    static sim::Regs Sentinels() {
+        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
+    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
+        EXPECT_EQ(out.bytesRemoved, 0) << what << ": the stack is balanced";
+        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
+        EXPECT_EQ(out.regs.esi, in.esi) << what;
+        EXPECT_EQ(out.regs.edi, in.edi) << what;
+        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
+    }
+};
+
+TEST_F(CombatHitSitesRun, HostCallsRunIntoTheRulesAndBack) {
+    Unit* wolf = world().AddMonster(7);
+    Unit* player = world().AddPlayer("Alice");
+    world().SetBaseStat(wolf, 19, 1000);   // with levels and no defense: a chance of 100
+    world().SetBaseStat(wolf, 12, 10);
+    world().SetBaseStat(player, 12, 10);
+    world().SetBaseStat(player, 338, 100);
+    world().SetBaseStat(player, 337, 100);
+
+    // An attack (eax defender, edi attacker; game, bonus and reach pushed):
+    // the dodge of 100 turns the hit into 0x200.
+    sim::Regs in = Sentinels();
+    in.eax = ToWord(player);
+    in.edi = ToWord(wolf);
+    uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, 0x27478), {ToWord(world().game()), 0, 3});
+    sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.regs.eax, kHitAvoided);
+    ExpectKept(out, in, "attack");
+
+    // A block roll (eax defender, edi attacker; ranged pushed).
+    PlayerDataOf(player)->avoidCooldownFrame = 0;
+    in = Sentinels();
+    in.eax = ToWord(player);
+    in.edi = ToWord(wolf);
+    caller = testing::WrapHostCallAt(Site(kD2Game, 0xA10F1), {0});
+    out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.regs.eax, kAvoidDodged);
+    ExpectKept(out, in, "block");
+
+    // The new call: damage record in ebp, attacker in ebx, target in eax; a
+    // critical strike from stat 337.
+    DamageRecord* damage = world().Allocate<DamageRecord>();
+    damage->physical = 256;
+    in = Sentinels();
+    in.ebp = ToWord(damage);
+    in.ebx = ToWord(player);
+    in.eax = ToWord(wolf);
+    MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 0; });
+    caller = testing::WrapHostCallAt(Site(kD2Game, 0xDD52D), {});
+    out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(damage->hitFlags, kHitCritical);
+    EXPECT_EQ(damage->physical, 384);
+    ExpectKept(out, in, "critical strike");
+
+    // The direct hooks: their values pushed and removed by the own function.
+    in = Sentinels();
+    caller = testing::WrapHostCallAt(Site(kD2Common, 0x6BD73), {0x1234});
+    out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 0u);
+    ExpectKept(out, in, "return zero");
+
+    MRVN_STAND_IN(world(), D2COMMON_Ord11138, [](Unit*, Unit*, int32_t range) { return range; });
+    in = Sentinels();
+    caller = testing::WrapHostCallAt(Site(kD2Game, 0xDEDB0), {ToWord(wolf), ToWord(player)});
+    out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 3u) << "a monster's reach";
+    ExpectKept(out, in, "melee range");
+
+    // Rating 2000 against defense 3000 at level 5, player level 30: 75.
+    world().SetBaseStat(world().client().AddPlayer("Bob"), 12, 30);
+    GetMonStatsRecord(12)->levels[0] = 5;
+    MRVN_HOST_VARIABLE(D2CLIENT_OffF2188) = 12;
+    MRVN_HOST_VARIABLE(D2CLIENT_Off11C390) = 0;
+    MRVN_STAND_IN(world(), D2COMMON_Ord11089, [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t* defense) {
+        *defense = 3000;
+        return 0;
+    });
+    in = Sentinels();
+    caller = testing::WrapHostCallAt(Site(kD2Client, 0xBD3DB), {2000});
+    out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 75u);
+    ExpectKept(out, in, "hit-chance display");
+}
+
+}  // namespace
+}  // namespace mrvn
