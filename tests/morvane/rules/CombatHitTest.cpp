@@ -637,6 +637,52 @@ TEST_F(CriticalStrikeTest, SwappedCheckAsksForTheSecondAgainstTheFirst) {
 
 // ---- per-hit cost ------------------------------------------------------------------------------
 
+// The whole attack roll on its longest paths: a monster's hit blocked with
+// the sound, and a player's hit with a weapon against a typed monster (the
+// stat-179 entries read into a local table), then the critical-strike bonus.
+TEST_F(CriticalStrikeTest, AnAttackAllocatesNothing) {
+    Unit* wolf = world().AddMonster(7);
+    Unit* player = world().AddPlayer("Alice");
+    Unit* sword = world().AddItem("swrd");
+    Unit* bear = world().AddMonster(8);
+    GetMonStatsRecord(8)->monsterType = 5;
+    for (Unit* unit : {wolf, player, bear}) world().SetBaseStat(unit, 12, 10);
+    world().SetBaseStat(wolf, 19, 1000);
+    world().SetBaseStat(player, 179, 15, 5);
+    world().SetBaseStat(player, 337, 50);
+    MRVN_STAND_IN(world(), D2GAME_Off372C0, [&](Unit*) { return sword; });
+    DamageRecord* damage = world().Allocate<DamageRecord>();
+    blockChance_ = 60;
+    blockKind_ = 5;
+
+    uint32_t blocked = 0, playerHit = 0;
+    int32_t critical = 0;
+    for (int round = 0; round < 2; ++round) {   // the first round binds the thunks
+        PlayerDataOf(player)->avoidCooldownFrame = 0;
+        Script(player, {10});
+        Script(bear, {99, 99});
+        rolls_ = {10};
+        world().ClearCalls();
+        const size_t sentBefore = world().sent().size();
+        testing::AllocationScope scope;
+        blocked = RollAttackHit(player, wolf, world().game(), 0, 2);
+        playerHit = RollAttackHit(bear, player, world().game(), 0, 2);
+        critical = ApplyConditionalDamageBonus(damage, player, bear);
+        const size_t allocations = scope.count();
+        if (round == 1) {
+            EXPECT_EQ(allocations, 0u);
+        }
+        EXPECT_EQ(world().sent().size(), sentBefore + 1) << "the block's sound was sent";
+    }
+    EXPECT_EQ(blocked, kHitBlocked);
+    EXPECT_EQ(playerHit, kHitLanded | kHit4);
+    EXPECT_EQ(critical, 1);
+    EXPECT_EQ(damage->hitFlags & kHitCritical, kHitCritical);
+    EXPECT_EQ(world().Calls(acc::D2GAME_Off1620).calls().size(), 1u) << "the monster type was asked";
+    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10804).calls().size(), 2u) << "the weapon and the critical strike";
+}
+
+
 TEST(CombatHitCost, TheFormulaAndTheFlagMappingAllocateNothing) {
     testing::AllocationScope scope;
     int32_t sum = 0;
