@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "morvane/binding/GameModules.h"
-#include "platform/Platform.h"
+#include "morvane/binding/ProtectedWrite.h"
 
 namespace mrvn {
 namespace {
@@ -21,17 +21,6 @@ Step Locate(int32_t module, uint32_t offset, uint8_t** address) {
     return Step::Write;
 }
 
-// Opens the bytes for writing, writes, compares and puts the old protection
-// back. A protection that cannot be opened writes nothing.
-bool WriteChecked(uint8_t* address, const uint8_t* bytes, size_t size) {
-    uint32_t old = 0;
-    if (!plat::ChangeProtection(address, size, plat::kPageExecuteReadWrite, &old)) return false;
-    plat::WriteMemory(address, bytes, size);
-    const bool same = std::memcmp(address, bytes, size) == 0;
-    plat::ChangeProtection(address, size, old, nullptr);
-    return same;
-}
-
 bool ApplyRecord(const PatchRecord& record, uint8_t* address) {
     if (record.size > kMaxFillSize) return false;
     if (record.size == 0) {
@@ -39,18 +28,18 @@ bool ApplyRecord(const PatchRecord& record, uint8_t* address) {
         if (record.relative != 0) value -= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) + 4);
         uint8_t bytes[4];
         std::memcpy(bytes, &value, 4);
-        return WriteChecked(address, bytes, 4);
+        return WriteProtected(address, bytes, 4);
     }
     uint8_t bytes[kMaxFillSize];
     std::memset(bytes, static_cast<uint8_t>(record.data), record.size);
-    return WriteChecked(address, bytes, record.size);
+    return WriteProtected(address, bytes, record.size);
 }
 
 bool ApplyRecord(const BytePatchRecord& record, uint8_t* address) {
     if (record.count == 0 || record.count > kMaxByteCount) return false;
     uint8_t bytes[kMaxByteCount];
     for (uint32_t i = 0; i < record.count; ++i) bytes[i] = static_cast<uint8_t>(record.bytes[i]);
-    return WriteChecked(address, bytes, record.count);
+    return WriteProtected(address, bytes, record.count);
 }
 
 template <class Record>

@@ -34,6 +34,7 @@ union MissileCreateRecord;
 union SummonRecord;
 union MonsterDropRequest;
 union Position;
+union GridLayout;
 union UnitSkill;
 union ObjectData;
 union ObjectClassRecord;

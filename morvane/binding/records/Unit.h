@@ -116,6 +116,21 @@ MRVN_HOST_VIEW(UnitSkill, MRVN_UNIT_SKILL_ROWS)
 #define MRVN_INVENTORY_ROWS(X) X(owner, 0x08, Unit*)
 MRVN_HOST_VIEW(Inventory, MRVN_INVENTORY_ROWS)
 
+// The host's grid layout (D2COMMON_Ord10760 fills it): the grid's columns and
+// rows, its screen rectangle and cell size. The two bytes after the cell size
+// are taken as the record's alignment tail (not confirmed against the host),
+// so a host that writes 24 bytes stays inside it.
+#define MRVN_GRID_LAYOUT_ROWS(X)   \
+    X(columns, 0x00, uint8_t)      \
+    X(rows, 0x01, uint8_t)         \
+    X(left, 0x04, int32_t)         \
+    X(right, 0x08, int32_t)        \
+    X(top, 0x0C, int32_t)          \
+    X(bottom, 0x10, int32_t)       \
+    X(cellWidth, 0x14, uint8_t)    \
+    X(cellHeight, 0x15, uint8_t)
+MRVN_HOST_RECORD(GridLayout, 24, MRVN_GRID_LAYOUT_ROWS)
+
 // ---- type data ----------------------------------------------------------------
 
 inline bool PathIsDynamic(const Unit* unit) {

@@ -285,6 +285,8 @@ Unit* SimClient::AddPlayer(const char* name, int32_t charClass) {
 
 Unit* SimClient::localPlayer() const { return MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit); }
 
+void SimClient::SetLocalPlayer(Unit* unit) { MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit) = unit; }
+
 Unit* SimClient::Find(int32_t id, int32_t type) const {
     if (type < 0 || type >= kUnitTypes) return nullptr;
     for (Unit* unit = Bucket(type, id); unit != nullptr; unit = unit->hashNext)

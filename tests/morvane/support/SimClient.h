@@ -99,6 +99,9 @@ public:
     // with the type data of its type; id -1 takes the next client id of the type.
     Unit* AddUnit(int32_t type, int32_t classId, int32_t id = -1);
     Unit* localPlayer() const;
+    // Any unit (one of the server world's too) or none as the local player, for
+    // rules that only ask the host who the local player is.
+    void SetLocalPlayer(Unit* unit);
     // What D2CLIENT_FindUnitInHashTable answers for the unit's own table.
     Unit* Find(int32_t id, int32_t type) const;
 

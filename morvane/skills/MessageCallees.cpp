@@ -1,0 +1,23 @@
+#include "morvane/skills/MessageCallees.h"
+
+namespace mrvn {
+
+// Connect a routine here: replace its nullptr with its address.
+MessageCallees gMessageCallees{
+    .SetStashPage = nullptr,
+    .ResetStashPage = nullptr,
+    .SetBuffTimer = nullptr,
+    .RemoveBuffTimer = nullptr,
+    .FormatAreaStatsText = nullptr,
+};
+
+std::vector<std::string> UnconnectedMessageCallees() {
+    std::vector<std::string> names;
+#define MRVN_MESSAGE_CALLEE_CHECK(name, result, parameters) \
+    if (gMessageCallees.name == nullptr) names.emplace_back(#name);
+    MRVN_MESSAGE_CALLEE_ROWS(MRVN_MESSAGE_CALLEE_CHECK)
+#undef MRVN_MESSAGE_CALLEE_CHECK
+    return names;
+}
+
+}  // namespace mrvn
