@@ -386,7 +386,7 @@ MRVN_THUNK(D2COMMON_CheckItemFlag,                  D2COMMON,    -10202,   0,   
 MRVN_THUNK(D2COMMON_LinkUnitToUnit,                 D2COMMON,    -10210,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* other))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_SetSkillTargetX,                D2COMMON,    -10243,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_AddStatListStat,                D2COMMON,    -10261,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
-MRVN_THUNK(D2COMMON_SetPathTargetPosition,          D2COMMON,    -10286,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetPathTargetPosition,          D2COMMON,    -10286,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t x, int32_t y)))
 MRVN_THUNK(D2COMMON_AssignSkill,                    D2COMMON,    -10302,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t flag, const char* file, int32_t line))) // not confirmed against the host: the result
 MRVN_THUNK(D2COMMON_GetSkillLevel,                  D2COMMON,    -10306,   -10007,   TYPED(int32_t MRVN_STDCALL(Unit* unit, UnitSkill* skill, int32_t withBonus)))
 MRVN_THUNK(D2COMMON_GetUnitRoom,                    D2COMMON,    -10331,   -10846,   TYPED(Room* MRVN_STDCALL(Unit* unit)))
@@ -429,7 +429,7 @@ MRVN_THUNK(D2COMMON_AllocQuestRecord,               D2COMMON,    -10939,   0,   
 MRVN_THUNK(D2COMMON_SetUnitState,                   D2COMMON,    -10945,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on)))
 MRVN_THUNK(D2COMMON_GetStatListExpireFrame,         D2COMMON,    -10959,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetUnitStat,                    D2COMMON,    -10973,   -10550,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
-MRVN_THUNK(D2COMMON_SetItemFlag,                    D2COMMON,    -10977,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetItemFlag,                    D2COMMON,    -10977,   0,        TYPED(void MRVN_STDCALL(Unit* item, uint32_t flag, int32_t on)))
 MRVN_THUNK(D2COMMON_SetRightSkill,                  D2COMMON,    -10978,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_GetSkillTargetX,                D2COMMON,    -10980,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetRoomAtPosition,              D2COMMON,    -11010,   0,        TYPED(Room* MRVN_STDCALL(void* act, int32_t x, int32_t y)))
@@ -460,7 +460,7 @@ MRVN_THUNK(D2COMMON_Ord10038,                       D2COMMON,    -10038,   0,   
 MRVN_THUNK(D2COMMON_Ord10044,                       D2COMMON,    -10044,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10048,                       D2COMMON,    -10048,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10049,                       D2COMMON,    -10049,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10050,                       D2COMMON,    -10050,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10050,                       D2COMMON,    -10050,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10064,                       D2COMMON,    -10064,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10066,                       D2COMMON,    -10066,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10074,                       D2COMMON,    -10074,   0,        UNTYPED)
@@ -479,7 +479,7 @@ MRVN_THUNK(D2COMMON_Ord10168,                       D2COMMON,    -10168,   0,   
 MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t flag)))  // two values as the split-stack and NPC steps pass them; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender, int32_t expansion)))   // first avoid chance; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10226,                       D2COMMON,    -10226,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
@@ -509,7 +509,7 @@ MRVN_THUNK(D2COMMON_Ord10353,                       D2COMMON,    -10353,   0,   
 MRVN_THUNK(D2COMMON_Ord10366,                       D2COMMON,    -10366,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10379,                       D2COMMON,    -10379,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10387,                       D2COMMON,    -10387,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10405,                       D2COMMON,    -10405,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10405,                       D2COMMON,    -10405,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t flag)))
 MRVN_THUNK(D2COMMON_Ord10408,                       D2COMMON,    -10408,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10411,                       D2COMMON,    -10411,   0,        TYPED(uint32_t* MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
@@ -521,7 +521,7 @@ MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,   
 MRVN_THUNK(D2COMMON_Ord10435,                       D2COMMON,    -10435,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10440,                       D2COMMON,    -10440,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10455,                       D2COMMON,    -10455,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10463,                       D2COMMON,    -10463,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10463,                       D2COMMON,    -10463,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10466,                       D2COMMON,    -10466,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, int32_t value)))
 MRVN_THUNK(D2COMMON_Ord10473,                       D2COMMON,    -10473,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10478,                       D2COMMON,    -10478,   0,        UNTYPED)
@@ -586,7 +586,7 @@ MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,   
 MRVN_THUNK(D2COMMON_Ord10867,                       D2COMMON,    -10867,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10885,                       D2COMMON,    -10885,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10890,                       D2COMMON,    -10890,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10892,                       D2COMMON,    -10892,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10892,                       D2COMMON,    -10892,   0,        TYPED(void MRVN_STDCALL(Unit* item, uint32_t flag, int32_t on)))
 MRVN_THUNK(D2COMMON_Ord10893,                       D2COMMON,    -10893,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, Unit* unit, int32_t b, int32_t alternate)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10894,                       D2COMMON,    -10894,   0,        TYPED(int32_t MRVN_STDCALL(int32_t level, int32_t x, int32_t y)))   // not confirmed against the host: the three values of its call at D2Game+0xAFF0C
 MRVN_THUNK(D2COMMON_Ord10895,                       D2COMMON,    -10895,   0,        UNTYPED)
@@ -775,7 +775,7 @@ MRVN_THUNK(D2GAME_UnitEventEntry19,                 D2GAME,      0xAD2A0,  0,   
 MRVN_THUNK(D2GAME_SkillDoEntry113,                  D2GAME,      0xADFA0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry135,                D2GAME,      0xB8610,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_HandleChatPacket,                 D2GAME,      0xCDBB0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_HandleClientPacket2E,             D2GAME,      0xCE520,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_HandleClientPacket2E,             D2GAME,      0xCE520,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
 MRVN_THUNK(D2GAME_AddWeaponDamage,                  D2GAME,      0xDD450,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* attacker, Unit* target, DamageRecord* damage, int32_t flag, int32_t weight))) // not confirmed against the host: fastcall, no result
 MRVN_THUNK(D2GAME_ApplySkillHit,                    D2GAME,      0xDED30,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, Unit* target))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_MonsterMoveTo,                    D2GAME,      0xF2540,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* monster, Unit* target, int32_t mode, int32_t x, int32_t y, int32_t value7, int32_t pathFlags))) // not confirmed against the host: fastcall

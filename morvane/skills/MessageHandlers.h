@@ -26,4 +26,23 @@ void MRVN_FASTCALL HandleServerMsg9C(const uint8_t* message) noexcept;
 void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept;
 void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) noexcept;
 
+// ---- server handlers: game and player in ecx, edx; message and size on the
+// stack (removed). 0 or 1 handled, 2 refused, 3 no game or player.
+int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
+                                              uint32_t size) noexcept;
+int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message,
+                                        uint32_t size) noexcept;
+int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message,
+                                              uint32_t size) noexcept;
+int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player, const uint8_t* message,
+                                               uint32_t size) noexcept;
+int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player, const uint8_t* message,
+                                                uint32_t size) noexcept;
+
+// Entry 4 of the host's game function table (D2Game+0xFA3F8): (first value,
+// unit) in ecx, edx, then (value, x, y) on the stack (removed). With a first
+// value the unit's path gets the target (x, y) and the host's D2Game+0x78610
+// runs with (unit, value, first value).
+void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y) noexcept;
+
 }  // namespace mrvn

@@ -30,6 +30,7 @@
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/rules/UnitRules.h"
 #include "morvane/rules/ValueRules.h"
+#include "morvane/skills/MessageHandlers.h"
 
 namespace mrvn {
 namespace {
@@ -906,6 +907,11 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xF1147, Code(&MrvnIn_IsUnitInTownAreaServer_Edi)),
     ByteFill(kD2Game, 0xF181D, 0x33),
     ByteFill(kD2Game, 0xF42AE, 0xEB),
+    OwnFunctionPointer(kD2Game, 0xFA188, Code(&HandleSplitStackRequest)),
+    OwnFunctionPointer(kD2Game, 0xFA1E8, Code(&HandleClientMsg2E)),
+    OwnFunctionPointer(kD2Game, 0xFA250, Code(&HandleSkillPointRequest)),
+    OwnFunctionPointer(kD2Game, 0xFA330, Code(&HandleNpcInteractRequest)),
+    OwnFunctionPointer(kD2Game, 0xFA358, Code(&HandlePlayerOptionRequest)),
     ByteFill(kD2Game, 0xFB61C, 0x46),
     ByteFill(kD2Game, 0xFB620, 0x8C),
     ByteFill(kD2Game, 0xFB624, 0xD2),

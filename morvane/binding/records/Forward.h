@@ -26,6 +26,7 @@ union MonsterSpawnRecord;
 union MonsterMovement;
 union ItemData;
 union Inventory;
+union NpcRecord;
 union InventoryGrid;
 union ClassGridKind;
 union InventoryLayout;

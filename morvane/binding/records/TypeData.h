@@ -73,12 +73,17 @@ inline constexpr int32_t kItemPropertiesWritten = 352;
     X(allocationMark, 0x0C, int32_t)            \
     X(field14, 0x14, int32_t)                   \
     X(propertiesMark, 0x28, int32_t)            \
+    X(itemLevel, 0x2C, int32_t)                 \
     X(bodyLocation, 0x44, uint8_t)              \
     X(storagePage, 0x45, uint8_t)               \
     X(holder, 0x5C, Inventory*)                 \
     X(updateValue, 0x70, int32_t)               \
     X(allocatedTo, 0x7C, int32_t)
 MRVN_HOST_RECORD(ItemData, kItemDataSize, MRVN_ITEM_DATA_ROWS)
+
+// The game's record of an NPC class (D2GAME_FindNpcRecord).
+#define MRVN_NPC_RECORD_ROWS(X) X(trade, 0x08, int32_t)
+MRVN_HOST_VIEW(NpcRecord, MRVN_NPC_RECORD_ROWS)
 
 #define MRVN_OBJECT_DATA_ROWS(X)                \
     X(classRecord, 0x00, ObjectClassRecord*)    \

@@ -1,0 +1,308 @@
+// The server's handlers of the client's requests that the mod takes over in
+// the host's handler table. Each receives the game and the sending player in
+// the fast-call registers and the message with its size on the stack, and
+// answers with the host's codes: 0 or 1 handled, 2 refused, 3 no game or
+// player. A message shorter than its layout, or with an index out of range,
+// is refused with the handler's refusal code before anything is written.
+#include <algorithm>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/ItemRoutineForwards.h"
+#include "morvane/skills/CustomMessages.h"
+#include "morvane/skills/MessageDrop.h"
+#include "morvane/skills/MessageHandlers.h"
+
+namespace mrvn {
+
+namespace {
+
+constexpr int32_t kHandled = 1;
+constexpr int32_t kRefused = 2;
+constexpr int32_t kNoGameOrPlayer = 3;
+
+constexpr int32_t kStatUnspentSkillPoints = 5;
+constexpr int32_t kStatLevel = 12;
+constexpr int32_t kStatQuantity = 70;
+constexpr int32_t kDefaultSkillCap = 20;
+constexpr int32_t kNpcMapType = 18;
+
+constexpr uint32_t kItemFlagNew1 = 0x1;
+constexpr uint32_t kItemFlagNew80000 = 0x80000;
+constexpr uint32_t kItemMark80 = 0x80;
+constexpr uint32_t kItemMarkSource = 0x100000;
+
+template <class Message>
+const Message& As(const uint8_t* bytes) {
+    return *reinterpret_cast<const Message*>(bytes);
+}
+
+ClientRecord* ClientOf(Unit* player) {
+    PlayerData* data = PlayerDataOf(player);
+    return data != nullptr ? data->client : nullptr;
+}
+
+int32_t Quantity(Unit* item) { return D2COMMON_GetUnitStat(item, kStatQuantity, 0); }
+
+void SetQuantity(Unit* player, Unit* item, int32_t quantity) {
+    D2COMMON_SetUnitStat(item, kStatQuantity, quantity, 0);
+    MrvnOut_D2GAME_SendUnitStatUpdate(HostWord(item), 0, HostWord(ClientOf(player)), 1, kStatQuantity,
+                                      static_cast<uint32_t>(quantity));
+}
+
+// ---- split stack -----------------------------------------------------------------------
+
+struct Split {
+    GameInstance* game;
+    Unit* player;
+    Unit* item;
+    Inventory* inventory;
+    int32_t x, y, gridCode, page;
+};
+
+// The class of the converted item, and whether it gets quantity 1; false when
+// the item is neither a stack nor a single.
+bool ConvertedClass(Unit* item, int32_t* itemClass, bool* quantityOne) {
+    *itemClass = item->classId;
+    *quantityOne = true;
+    if (IsItemStack(item)) {
+        const int32_t single = GetSingleItemIndexOfStack(item);
+        if (single >= 0) {
+            *itemClass = single;
+            *quantityOne = false;
+        }
+        return true;
+    }
+    if (IsStackableSingleItem(item)) {
+        const int32_t stack = GetStackItemIndexOfSingle(item);
+        if (stack >= 0) *itemClass = stack;
+        return true;
+    }
+    return false;
+}
+
+// Creates the new item of the class at the request's cell and puts it into
+// the player's inventory; false when it is not made or does not fit there.
+bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool markSource) {
+    ItemCreateRecord record{};
+    const ItemData* data = ItemDataOf(s.item);
+    record.source = s.player;
+    record.game = s.game;
+    record.itemLevel = data != nullptr ? data->itemLevel : 0;
+    record.itemRecordIndex = itemClass;
+    record.kind = 0;
+    record.creationValue = s.game->itemCreationValue;
+    record.quality = data != nullptr ? data->quality : 0;
+    Unit* created = D2GAME_CreateItem(s.game, &record, 0);
+    if (created == nullptr) return false;
+    D2COMMON_SetItemInvPage(created, s.page);
+    if (D2COMMON_CanPlaceItemAt(s.inventory, created, s.x, s.y, s.gridCode, 0, s.page) == 0) return false;
+    MrvnOut_D2GAME_OffE0310(HostWord(s.game), HostWord(created));
+    D2COMMON_SetItemFlag(created, kItemFlagNew1, 1);
+    D2COMMON_SetItemFlag(created, kItemFlagNew80000, 1);
+    D2COMMON_Ord10892(created, kItemMark80, 1);
+    if (quantityOne) D2COMMON_SetUnitStat(created, kStatQuantity, 1, 0);
+    D2COMMON_RefreshUnit(created);
+    if (markSource) D2COMMON_Ord10892(s.item, kItemMarkSource, 1);
+    D2COMMON_Ord10405(s.inventory, created, 1);
+    D2COMMON_Ord10201(s.player, 1);
+    D2COMMON_Ord10050(s.inventory, created);
+    return true;
+}
+
+// Returns 0 for the refusals of a free cell, 1 otherwise.
+int32_t SplitOntoFreeCell(const Split& s, int32_t quantity, bool convert) {
+    if (quantity <= 1 && !convert) return 0;
+    int32_t itemClass = s.item->classId;
+    bool quantityOne = true;
+    const bool stack = IsItemStack(s.item);
+    const bool single = IsStackableSingleItem(s.item);
+    if (convert && !ConvertedClass(s.item, &itemClass, &quantityOne)) return 0;
+    if (!CreateAndPlace(s, itemClass, quantityOne, true)) return kHandled;
+    if (single || (stack && convert && quantity <= 1)) {
+        CallGameItemRoutineD39B0(s.game, s.player, s.item);
+    } else {
+        D2COMMON_Ord10050(s.inventory, s.item);
+        SetQuantity(s.player, s.item, quantity - 1);
+    }
+    return kHandled;
+}
+
+int32_t SplitOntoItself(const Split& s, int32_t quantity) {
+    if (quantity > 1) return kHandled;
+    int32_t itemClass = 0;
+    bool quantityOne = true;
+    if (!ConvertedClass(s.item, &itemClass, &quantityOne)) return 0;
+    CallGameItemRoutineD39B0(s.game, s.player, s.item);
+    CreateAndPlace(s, itemClass, quantityOne, false);   // the source is gone: nothing to mark
+    return kHandled;
+}
+
+void SplitOntoOtherItem(const Split& s, Unit* occupant, int32_t quantity) {
+    if (D2COMMON_Ord10048(occupant) == 0 || occupant->classId != s.item->classId) return;
+    const int32_t held = Quantity(occupant);
+    if (held >= D2COMMON_Ord10463(occupant)) return;
+    // The removed source gets no update: it no longer exists.
+    if (quantity <= 1)
+        CallGameItemRoutineD39B0(s.game, s.player, s.item);
+    else
+        SetQuantity(s.player, s.item, quantity - 1);
+    SetQuantity(s.player, occupant, held + 1);
+}
+
+int32_t GridCodeOfPage(uint8_t page) { return page == 4 ? 12 : page == 3 ? 9 : 0; }
+
+}  // namespace
+
+int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
+                                              uint32_t size) noexcept {
+    if (size < sizeof(SplitStackRequest)) {
+        LogDroppedMessage(kSplitStackRequestId, "size", size);
+        return 0;
+    }
+    const auto& msg = As<SplitStackRequest>(message);
+    if (msg.page != kItemPageInventory && msg.page != kItemPageCube && msg.page != 4) {
+        LogDroppedMessage(kSplitStackRequestId, "inventory page", msg.page);
+        return 0;
+    }
+    if (game == nullptr || PlayerDataOf(player) == nullptr) return 0;
+    if (MrvnOut_D2GAME_OffCCE20(HostWord(game), msg.itemId, HostWord(player)) != 0) return kHandled;
+    auto* item = reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(HostWord(game), msg.itemId, kUnitItem));
+    if (item == nullptr) return 0;
+
+    const int32_t quantity = Quantity(item);
+    if (!IsStackableSingleItem(item) && !IsItemStack(item) && !IsNormalQuantityItem(item)) return kHandled;
+
+    const Split s{game, player, item, player->inventory, msg.x, msg.y, GridCodeOfPage(msg.page), msg.page};
+    Unit* occupant = nullptr;
+    int32_t spare = 0;
+    const int32_t free =
+        D2COMMON_Ord11148(s.inventory, item, s.x, s.y, s.gridCode, &occupant, &spare, s.page);
+    if (free != 0) {
+        if (SplitOntoFreeCell(s, quantity, msg.convert != 0) == 0) return 0;
+    } else if (occupant == item) {
+        if (SplitOntoItself(s, quantity) == 0) return 0;
+    } else if (occupant != nullptr) {
+        SplitOntoOtherItem(s, occupant, quantity);
+    }
+    D2COMMON_Ord10201(player, 1);
+    return kHandled;
+}
+
+int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message,
+                                        uint32_t size) noexcept {
+    return D2GAME_HandleClientPacket2E(game, player, message, size);
+}
+
+// ---- skill points ------------------------------------------------------------------------
+
+namespace {
+
+void SendSkillRefusal(Unit* player) {
+    if (player->type != kUnitPlayer) return;
+    MrvnOut_D2GAME_Off8D5F0(HostWord(ClientOf(player)), 0, HostWord(player), 1, 0);
+}
+
+}  // namespace
+
+int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message,
+                                              uint32_t size) noexcept {
+    if (game == nullptr || player == nullptr) return kNoGameOrPlayer;
+    if (size < kHostSkillPointRequestSize) {
+        LogDroppedMessage(kSkillPointRequestId, "size", size);
+        return kRefused;
+    }
+    const auto& msg = As<SkillPointRequest>(message);
+    const int32_t skillId = msg.skillId;
+    const SkillRecord* record = GetSkillRecord(skillId);
+    if (record == nullptr) {
+        LogDroppedMessage(kSkillPointRequestId, "skill", skillId);
+        return kRefused;
+    }
+    const int32_t admission = static_cast<int32_t>(MrvnOut_D2GAME_OffCB610(HostWord(player), skillId));
+    if (admission != 0) {
+        if (admission == kRefused) SendSkillRefusal(player);
+        return admission;
+    }
+    int32_t current = 0;
+    int32_t cap = kDefaultSkillCap;
+    if (UnitSkill* skill = D2COMMON_Ord10708(player, skillId, -1)) {
+        current = D2COMMON_GetSkillLevel(player, skill, 0);
+        cap = static_cast<int32_t>(MrvnOut_D2GAME_Off1740(skillId));
+    }
+    if (current >= cap) {
+        SendSkillRefusal(player);
+        return kRefused;
+    }
+    int32_t count = size >= sizeof(SkillPointRequest) ? msg.count : 1;
+    count = std::min(count, D2COMMON_GetUnitStat(player, kStatLevel, 0) + 1 - record->requiredLevel - current);
+    if (current + count >= cap) count = cap - current;
+    count = std::min(count, D2COMMON_GetUnitStat(player, kStatUnspentSkillPoints, 0));
+    if (count <= 0) return kRefused;
+    for (int32_t i = 0; i < count; ++i)
+        if (MrvnOut_D2GAME_Off9FAE0(skillId, HostWord(player)) == 0) return kRefused;
+    D2COMMON_Ord10418(player);
+    if (player->type == kUnitPlayer) D2GAME_Off96FA0(player->game, player);
+    return kHandled;
+}
+
+// ---- NPC trade refresh -------------------------------------------------------------------
+
+int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player, const uint8_t* message,
+                                               uint32_t size) noexcept {
+    if (size < sizeof(NpcInteractRequest)) {
+        LogDroppedMessage(kNpcInteractRequestId, "size", size);
+        return 0;
+    }
+    const auto& msg = As<NpcInteractRequest>(message);
+    if (game == nullptr || player == nullptr) return 0;
+    if (player->interactFlag == 0 || player->interactUnitType != kUnitMonster ||
+        static_cast<uint32_t>(player->interactUnitId) != msg.npcId)
+        return 0;
+    auto* npc = reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(HostWord(game), msg.npcId, kUnitMonster));
+    if (npc == nullptr) return 0;
+    if (IsMapLevel(UnitLevelId(npc)) && game->mapType == kNpcMapType) return 0;
+    int32_t found = 0;
+    auto* record = reinterpret_cast<NpcRecord*>(
+        MrvnOut_D2GAME_FindNpcRecord(HostWord(&found), HostWord(game), static_cast<uint32_t>(npc->classId)));
+    if (record == nullptr || record->trade == 0) return 0;
+    MrvnOut_D2GAME_Off8F620(HostWord(npc), HostWord(game), HostWord(player));
+    MrvnOut_D2GAME_OffBE2A0(HostWord(record), HostWord(player), HostWord(game), HostWord(npc));
+    D2COMMON_Ord10201(npc, 1);
+    MrvnOut_D2GAME_OffBF810(HostWord(npc), HostWord(game), HostWord(player), 1, 1);
+    return 0;
+}
+
+// ---- player options --------------------------------------------------------------------
+
+int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance*, Unit* player, const uint8_t* message,
+                                                uint32_t size) noexcept {
+    if (size < sizeof(PlayerOptionRequest)) {
+        LogDroppedMessage(kPlayerOptionRequestId, "size", size);
+        return 0;
+    }
+    const auto& msg = As<PlayerOptionRequest>(message);
+    PlayerData* data = PlayerDataOf(player);
+    if (data == nullptr) return 0;
+    switch (msg.kind) {
+        case kPlayerOptionAuras:
+            data->chosenAuras = msg.value;
+            RefreshPlayerAuraState(player);
+            break;
+        case kPlayerOptionEquipmentLock: data->equipmentLock = static_cast<int32_t>(msg.value); break;
+        default: break;   // the damage meter lives on the client
+    }
+    return 0;
+}
+
+// ---- the path target forward -----------------------------------------------------------
+
+void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y) noexcept {
+    if (first == nullptr || unit == nullptr) return;
+    D2COMMON_SetPathTargetPosition(unit->path, x, y);
+    MrvnOut_D2GAME_Off78610(HostWord(unit), static_cast<uint32_t>(value), HostWord(first));
+}
+
+}  // namespace mrvn
