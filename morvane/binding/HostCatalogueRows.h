@@ -1080,7 +1080,7 @@ MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B
 MRVN_THUNK(FOG_FreeMemory,                          FOG,         -10043,   0,        UNTYPED)
 MRVN_THUNK(FOG_AllocPoolMemory,                     FOG,         -10045,   0,        TYPED(void* MRVN_FASTCALL(void* pool, uint32_t size, const char* file, int32_t line, int32_t zero)))
 MRVN_THUNK(FOG_FreePoolMemory,                      FOG,         -10046,   0,        UNTYPED)
-MRVN_THUNK(FOG_SendRealmRequest,                    FOG,         -10070,   0,        UNTYPED)
+MRVN_THUNK(FOG_SendRealmRequest,                    FOG,         -10070,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t requestId, void* connection, const uint8_t* bytes, uint32_t length)))  // the connection as the variable holds it; not confirmed against the host
 MRVN_THUNK(FOG_OpenFile,                            FOG,         -10107,   0,        TYPED(void* MRVN_STDCALL(const char* path, uint32_t access, uint32_t share, void* security, uint32_t creation, uint32_t flags, void* templateFile)))   // convention not confirmed against the host
 MRVN_THUNK(FOG_CloseFile,                           FOG,         -10109,   0,        UNTYPED)
 MRVN_THUNK(FOG_ReadFile,                            FOG,         -10110,   0,        UNTYPED)

@@ -1,5 +1,7 @@
 #include "morvane/top/InstallerSchedule.h"
 
+#include "morvane/skills/MessageHandlers.h"
+
 namespace mrvn {
 
 // To add an installer: declare it in its own header and put its address into
@@ -19,7 +21,7 @@ std::array<InstallerSlot, 16> gInstallerSchedule{{
     {"InstallShrineFunctions", nullptr},
     {"InstallItemPropertyFunction", nullptr},
     {"InstallGameDataOverrides", nullptr},
-    {"InstallCustomPackets", nullptr},
+    {"InstallCustomPackets", &InstallCustomPackets},
     {"InstallPacketSlotHook", nullptr},
 }};
 

@@ -30,6 +30,7 @@
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/rules/UnitRules.h"
 #include "morvane/rules/ValueRules.h"
+#include "morvane/skills/ClientSenders.h"
 #include "morvane/skills/MessageHandlers.h"
 
 namespace mrvn {
@@ -221,6 +222,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x76B7B, Code(&::IsUnitInTownAreaClient)),
     NopFill(kD2Client, 0x776CE, 6),
     RetargetToOwn(kD2Client, 0x77774, Code(&::IsUnitInTownAreaClient)),
+    RetargetToBridge(kD2Client, 0x79676, Code(&MrvnIn_SendSkillPointRequest)),
     CallOpener(kD2Client, 0x79CAA, 0x79CAA),
     NewCallToBridge(kD2Client, 0x79CAB, Code(&MrvnRedirect_D2Client_79CAB), 0x79CAA),
     NopFill(kD2Client, 0x79CAF, 3, 0x79CAA),
@@ -287,6 +289,7 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Client, 0xBDEF5, 1, 0xBDEF5),
     CallOpener(kD2Client, 0xBDEF6, 0xBDEF5),
     NewCallToOwn(kD2Client, 0xBDEF7, kNotBuiltYet, 0xBDEF5),  // ReturnZeroClient
+    RetargetToBridge(kD2Client, 0xBDF44, Code(&MrvnIn_SendStatPointRequest)),
     OwnDataAddress(kD2Client, 0xBE952, kControlsScreenTable, 8),
     OwnDataAddress(kD2Client, 0xBE958, kControlsScreenTable, 4),
     OwnDataAddress(kD2Client, 0xBE95E, kControlsScreenTable, 0),

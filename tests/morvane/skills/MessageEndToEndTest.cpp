@@ -101,7 +101,7 @@ TEST_F(MessagesEndToEnd, TheServerHandlersSitInTheHostsTableAndRunFromIt) {
 
 TEST_F(MessagesEndToEnd, AClientHandlerRunsFromTheClientsTable) {
     Unit* player = world().AddPlayer("Alice");
-    world().SetLocalPlayer(player);
+    world().client().SetLocalPlayer(player);
     ASSERT_EQ(InstallCustomPackets(), 1);
     const uintptr_t table = BoundAddress(acc::D2CLIENT_PacketHandlerTable);
     const uint32_t entry = WordAt(table + 12u * kPlayerSlotValueMsgId);
