@@ -6,26 +6,11 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/Settings.h"
-#include "morvane/binding/records/HostRecord.h"
 #include "morvane/binding/records/Unit.h"
+#include "morvane/core/Settings.h"
+#include "morvane/skills/CustomMessages.h"   // PlayerOptionRequest
 
 namespace mrvn {
-
-inline constexpr uint8_t kPlayerOptionRequestId = 0x5C;
-
-enum PlayerOptionKind : uint32_t {
-    kPlayerOptionAuras = 0,
-    kPlayerOptionDps = 1,
-    kPlayerOptionEquipmentLock = 2,
-};
-
-// Client to server, 9 bytes, packed.
-#define MRVN_PLAYER_OPTION_REQUEST_ROWS(X) \
-    X(id, 0x00, uint8_t)                   \
-    X(kind, 0x01, uint32_t)                \
-    X(value, 0x05, uint32_t)
-MRVN_HOST_RECORD(PlayerOptionRequest, 9, MRVN_PLAYER_OPTION_REQUEST_ROWS)
 
 // The mask of the aura settings that are switched on (non-zero).
 uint32_t ChosenAuraMask(const AuraSettings& auras);

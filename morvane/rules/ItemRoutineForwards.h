@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/rules/records/HostRecords.h"
+#include "morvane/binding/records/HostRecords.h"
 
 namespace mrvn {
 

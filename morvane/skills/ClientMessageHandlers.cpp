@@ -7,7 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Settings.h"
-#include "morvane/core/Startup.h"
+#include "morvane/client/ClientState.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageDrop.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/binding/CallingConventions.h"
+#include "morvane/core/CallingConventions.h"
 #include "morvane/skills/CustomMessages.h"
 
 namespace mrvn {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "morvane/rules/records/HostRecords.h"
+#include "morvane/binding/records/HostRecords.h"
 
 namespace mrvn {
 

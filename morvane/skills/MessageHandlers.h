@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/binding/CallingConventions.h"
-#include "morvane/rules/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+#include "morvane/binding/records/HostRecords.h"
 
 namespace mrvn {
 

@@ -11,7 +11,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/Settings.h"
-#include "morvane/core/Startup.h"
+#include "morvane/client/ClientState.h"
 #include "morvane/rules/TimedStates.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageCallees.h"

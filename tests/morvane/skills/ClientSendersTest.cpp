@@ -13,6 +13,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/top/PatchTable.h"
 #include "morvane/core/Settings.h"
 #include "morvane/skills/ClientSenders.h"
 #include "simhost/SimHost.h"

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/top/PatchTable.h"
 #include "morvane/rules/ItemRoutineForwards.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
