@@ -427,7 +427,7 @@ MRVN_THUNK(D2COMMON_SetStatListCallback,            D2COMMON,    -10911,   0,   
 MRVN_THUNK(D2COMMON_GetPlayerData,                  D2COMMON,    -10920,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_AllocQuestRecord,               D2COMMON,    -10939,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_SetUnitState,                   D2COMMON,    -10945,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on)))
-MRVN_THUNK(D2COMMON_GetStatListExpireFrame,         D2COMMON,    -10959,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetStatListExpireFrame,         D2COMMON,    -10959,   0,        TYPED(uint32_t MRVN_STDCALL(StatList* list)))
 MRVN_THUNK(D2COMMON_GetUnitStat,                    D2COMMON,    -10973,   -10550,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
 MRVN_THUNK(D2COMMON_SetItemFlag,                    D2COMMON,    -10977,   0,        TYPED(void MRVN_STDCALL(Unit* item, uint32_t flag, int32_t on)))
 MRVN_THUNK(D2COMMON_SetRightSkill,                  D2COMMON,    -10978,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: no result
@@ -446,7 +446,7 @@ MRVN_THUNK(D2COMMON_GetUnitAsItem,                  D2COMMON,    -11147,   0,   
 MRVN_THUNK(D2COMMON_SetPathCollisionMask,           D2COMMON,    -11164,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetMissileLevelValue,           D2COMMON,    -11169,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,        TYPED(const char16_t* MRVN_FASTCALL(int32_t kind)))   // not confirmed against the host: the kind in ecx, as at the sites that call it
-MRVN_THUNK(D2COMMON_GetStatOpValue,                 D2COMMON,    0x39530,  0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetStatOpValue,                 D2COMMON,    0x39530,  0,        TYPED(int32_t MRVN_STDCALL(StatList* list, uint32_t key)))   // stdcall: not confirmed against the host
 MRVN_THUNK(D2COMMON_GetLevelRecordById,             D2COMMON,    0x6CB20,  0,        TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId)))
 MRVN_THUNK(D2COMMON_Ord10003,                       D2COMMON,    -10003,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10010,                       D2COMMON,    -10010,   0,        UNTYPED)
@@ -540,7 +540,7 @@ MRVN_THUNK(D2COMMON_Ord10567,                       D2COMMON,    -10567,   0,   
 MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
 MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's size
 MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        TYPED(int32_t MRVN_STDCALL(Unit* player)))   // a player's attack rating; not confirmed against the host
@@ -579,7 +579,7 @@ MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,   
 MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t a, int32_t b)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        TYPED(int32_t MRVN_STDCALL(Unit* monster)))
 MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,        UNTYPED)
@@ -636,7 +636,7 @@ MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,   
 MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        TYPED(uint32_t MRVN_CDECL(uint32_t a, uint32_t b, uint32_t value)))   // not confirmed against the host: its caller removes the three values
 MRVN_THUNK(D2COMMON_Off252DB,                       D2COMMON,    0x252DB,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off321C0,                       D2COMMON,    0x321C0,  0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Off39CE0,                       D2COMMON,    0x39CE0,  0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Off39CE0,                       D2COMMON,    0x39CE0,  0,        TYPED(int32_t MRVN_STDCALL(int32_t value, Unit* unit)))   // stdcall: not confirmed against the host
 MRVN_THUNK(D2COMMON_Off3E980,                       D2COMMON,    0x3E980,  0x1ADC0,  TYPED(ObjectClassRecord* MRVN_STDCALL(int32_t classId)))
 MRVN_THUNK(D2COMMON_Off4EC50,                       D2COMMON,    0x4EC50,  0,        TYPED(int32_t MRVN_STDCALL(int32_t skillId)))   // not confirmed against the host: the sequence kind of a skill
 MRVN_CELL (D2COMMON_ScaleValue,                     D2COMMON,    0x11E0,   0,        UNTYPED)

@@ -47,4 +47,30 @@ inline uint32_t KeyOf(const StatEntry& entry) { return StatKey(entry.statId, ent
     X(mainEntryCount, 0x4C, uint16_t)
 MRVN_HOST_VIEW(StatList, MRVN_STAT_LIST_ROWS)
 
+// The owner unit of a unit's main list (+0x44); null for any other list,
+// which ends before that field.
+inline Unit* MainListOwner(const StatList* list) {
+    return list != nullptr && (list->flags & kStatListMain) != 0 ? list->mainOwner : nullptr;
+}
+
+// An entry of the host's table of listed stats (D2Common+0x94608): the stat
+// and how its value is shown.
+#define MRVN_LISTED_STAT_ROWS(X)     \
+    X(kind, 0x00, int32_t)           \
+    X(parameter, 0x04, int32_t)      \
+    X(statId, 0x08, int32_t)
+MRVN_HOST_RECORD(ListedStat, 12, MRVN_LISTED_STAT_ROWS)
+
+// A client record carrying stats to apply to a target: 8-byte entries at
+// +0x24, their 16-bit count at +0x28.
+#define MRVN_STAT_GRANT_ROWS(X)      \
+    X(layer, 0x00, uint16_t)         \
+    X(statId, 0x02, uint16_t)        \
+    X(value, 0x04, int32_t)
+MRVN_HOST_RECORD(StatGrant, 8, MRVN_STAT_GRANT_ROWS)
+#define MRVN_STAT_GRANT_RECORD_ROWS(X)  \
+    X(grants, 0x24, StatGrant*)         \
+    X(grantCount, 0x28, uint16_t)
+MRVN_HOST_VIEW(StatGrantRecord, MRVN_STAT_GRANT_RECORD_ROWS)
+
 }  // namespace mrvn

@@ -612,6 +612,29 @@ void World::InstallDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_Ord11039, [this](Unit* u, int32_t state, int32_t on) {
         Log(u, "Ord11039 " + std::to_string(state) + " " + std::to_string(on));
     });
+    // The host's stat reads: a list's value of a key (a unit's main list with
+    // its attached lists), its base value, the entry of a stat array ({entries,
+    // 16-bit count}) under a key, and a list's expiry frame.
+    MRVN_STAND_IN_BRIDGED(*this, D2COMMON_GetStatValueWithCostRecord,
+                          [this](StatList* l, uint32_t key, ItemStatCostRecord*) -> int32_t {
+                              if (l == nullptr) return 0;
+                              if ((l->flags & kStatListMain) != 0 && l->mainOwner != nullptr)
+                                  return StatOf(l->mainOwner, StatIdOfKey(key), ParameterOfKey(key));
+                              return ListStat(l, StatIdOfKey(key), ParameterOfKey(key));
+                          });
+    MRVN_STAND_IN_BRIDGED(*this, D2COMMON_GetStatBaseValue, [this](uint32_t key, StatList* l, ItemStatCostRecord*) {
+        return l != nullptr ? ListStat(l, StatIdOfKey(key), ParameterOfKey(key)) : 0;
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2COMMON_FindStatListEntry, [this](uint8_t* array, uint32_t key) -> StatEntry* {
+        if (array == nullptr) return nullptr;
+        StatEntry* entries = nullptr;
+        uint16_t count = 0;
+        std::memcpy(&entries, array, 4);
+        std::memcpy(&count, array + 4, 2);
+        return entries != nullptr ? FindEntry(entries, count, key) : nullptr;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_GetStatListExpireFrame,
+                  [](StatList* l) { return l != nullptr ? static_cast<uint32_t>(l->expiryFrame) : 0u; });
     MRVN_STAND_IN(*this, D2COMMON_RefreshUnit, [this](Unit* u) { Log(u, "RefreshUnit"); });
     MRVN_STAND_IN(*this, D2COMMON_SetUnitMode, [this](Unit* u, int32_t mode) {
         u->mode = mode;

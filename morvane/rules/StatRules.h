@@ -1,0 +1,81 @@
+// The mod's stat rules: three stats of its own, the evaluation of stat ops,
+// the rules applied when the host sets or adds a stat, the walks over a
+// unit's attached stat lists, and a unit's link into its room.
+//
+// The host reaches the hooks below through patched calls: the functions in
+// the global namespace at the end are its entries (through inbound bridges
+// where the host's registers need it); each catches at its edge.
+#pragma once
+#include <cstdint>
+
+#include "morvane/core/CallingConventions.h"
+#include "morvane/binding/records/HostRecords.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kStatLife = 6;
+inline constexpr int32_t kStatMaxLife = 7;
+inline constexpr int32_t kStatWornCountedItems = 183;
+inline constexpr int32_t kStatMissingLifePercent = 184;
+inline constexpr int32_t kStatBonusPerMissingLife = 478;
+inline constexpr int32_t kStatSourceSkill = 351;
+// Deeper op evaluations count as 0: a cycle in the op tables ends there.
+inline constexpr int kStatOpDepth = 16;
+
+// ---- evaluation ------------------------------------------------------------------
+// The host's stat read, with stats 183, 184 and 478 computed by the mod.
+int32_t GetStatValueOverride(StatList* list, uint32_t key, ItemStatCostRecord* record);
+// The value of the key with its stat's ops applied (0 for a null list or an
+// unknown stat).
+int32_t GetStatWithOps(StatList* list, uint32_t key);
+// Entry n of the host's listed-stat table, read on the unit and shown by its kind.
+int32_t GetListedStatValue(int32_t n, Unit* unit);
+
+// ---- arithmetic (64-bit intermediates, saturated to 32 bits) ------------------------
+int32_t SaturatedInt32(int64_t value);
+int32_t TruncatedInt32(double value);          // toward zero; NaN gives 0
+int32_t FiveSixths(int32_t value);             // positive values stay at least 1
+
+// ---- stat lists and rooms --------------------------------------------------------------
+StatList* FindStatListForFlags(StatList* list, uint32_t flags);
+// The node of the unit's lists for the key that the source unit put there
+// (the search of FindStatListNodeByKey below, for one source).
+StatList* FindStatListNodeFor(Unit* unit, uint32_t key, Unit* source);
+bool LinkUnitIntoRoom(Unit* unit, Room* room);
+
+}  // namespace mrvn
+
+// ---- entries from host code -----------------------------------------------------------
+// Through inbound bridges: stdcall, one 4-byte value per value of the bridge's row.
+extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(uint32_t list, uint32_t key, uint32_t record) noexcept;
+extern "C" uint32_t MRVN_STDCALL GetListedStatValue(uint32_t n, uint32_t unit) noexcept;
+extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(uint32_t list, uint32_t stat, uint32_t value, uint32_t layer,
+                                                        uint32_t skill) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(uint32_t unit, uint32_t stat, uint32_t value,
+                                                     uint32_t layer) noexcept;
+extern "C" uint32_t MRVN_STDCALL FindStatListForFlags(uint32_t list, uint32_t flags) noexcept;
+extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(uint32_t unit, uint32_t room, uint32_t unused) noexcept;
+
+// Direct: each keeps the convention of the host routine whose calls it takes
+// over, and own code calls them as they are (no second C++ version, so a
+// patch row cannot take the address of one with the wrong convention). The host's set-stat step and its node search pass the list in ecx and
+// the key in edx (fastcall); every other one stands in for a stdcall export.
+extern "C" int32_t MRVN_FASTCALL OnStatValueSetHook(mrvn::StatList* list, uint32_t key, int32_t value,
+                                                    mrvn::Unit* unit) noexcept;
+extern "C" mrvn::StatList* MRVN_FASTCALL FindStatListNodeByKey(mrvn::StatList* list, uint32_t key) noexcept;
+extern "C" int32_t MRVN_STDCALL ApplyCurseResistanceHook(mrvn::StatList* list, int32_t stat, int32_t value,
+                                                         int32_t layer) noexcept;
+extern "C" int32_t MRVN_STDCALL CapStatInTownArea(mrvn::Unit* unit, int32_t stat, int32_t layer) noexcept;
+// Stands in for D2COMMON_SetUnitStat: four stack values; edx is not read.
+extern "C" void MRVN_STDCALL SetLifeWithFloorHook(mrvn::Unit* unit, int32_t stat, int32_t value,
+                                                  int32_t layer) noexcept;
+extern "C" int32_t MRVN_STDCALL AddStatFiveSixthsHook(mrvn::StatList* list, int32_t stat, int32_t value,
+                                                      int32_t layer) noexcept;
+extern "C" void MRVN_STDCALL SetStatFiveSixthsHook(mrvn::Unit* unit, int32_t stat, int32_t value,
+                                                   int32_t layer) noexcept;
+extern "C" int32_t MRVN_STDCALL AddStatToUnitListHook(mrvn::Unit* unit, int32_t stat, int32_t value,
+                                                      int32_t layer) noexcept;
+extern "C" void MRVN_STDCALL ApplyListedStatsHook(mrvn::StatList* target, mrvn::StatGrantRecord* record) noexcept;
+extern "C" mrvn::StatList* MRVN_STDCALL GetStateListAfterClearing(mrvn::Unit* unit, int32_t state) noexcept;
+// The state's list on the unit; for a player, its timer goes to the client.
+extern "C" mrvn::StatList* MRVN_STDCALL GetStateListAndSendBuffTimer(mrvn::Unit* unit, int32_t state) noexcept;
