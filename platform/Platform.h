@@ -40,8 +40,30 @@ ModuleHandle GetExecutableModule();           // the process's executable
 
 // Memory. ChangeProtection returns false when the change fails; old may be null.
 bool ChangeProtection(void* address, size_t size, uint32_t newProtection, uint32_t* oldProtection);
-// Writes code or data at a host address whose protection allows it.
-void WriteMemory(void* destination, const void* source, size_t size);
+
+// The one way game-side code writes into loaded code and the host's tables:
+// open the protection of the bytes (execute-read-write, keeping the old one),
+// keep what was there, write, read the bytes back, put the old protection
+// back, flush the instruction cache. A write that does not complete or does
+// not read back puts the kept bytes back, so a failed write never leaves the
+// range half written. Each caller decides which outcomes stop what it does.
+enum class CodeWrite : uint8_t {
+    kWritten,       // every step succeeded
+    kNotRestored,   // written and read back; the old protection could not be put back
+    kNotOpened,     // the protection could not be opened: nothing was written
+    kTooLong,       // more than kMaxCodeWrite bytes: nothing was written
+    kWriteFailed,   // the write did not complete: the old bytes are back
+    kDiffers,       // the bytes did not read back as written: the old bytes are back
+    kDamaged,       // failed or differing, and the old bytes could not be put back
+};
+inline constexpr size_t kMaxCodeWrite = 4096;
+CodeWrite WriteCode(void* destination, const void* source, size_t size);
+// True when the bytes are in place (kWritten, kNotRestored).
+inline bool BytesWritten(CodeWrite result) {
+    return result == CodeWrite::kWritten || result == CodeWrite::kNotRestored;
+}
+// A short text for log lines ("protection change failed", ...).
+const char* Describe(CodeWrite result);
 
 // The fixed file-version block of a file's version resource.
 struct FixedFileInfo {
@@ -102,11 +124,7 @@ bool ReplaceFileWith(const char* temporary, const char* target);
 // Deletes a file; false when it cannot.
 bool RemoveFile(const char* path);
 
-// Process memory and areas, for the plug-in's writes into the host.
-using ProcessHandle = void*;
-ProcessHandle CurrentProcess();
-// The system's process-memory write; false when it reports failure or a short write.
-bool WriteProcessBytes(ProcessHandle process, void* destination, const void* source, size_t size);
+// Areas and module pins, for the plug-in.
 // A committed, zero-filled read/write area of `size` bytes; null on failure.
 void* AllocateArea(size_t size);
 void ReleaseArea(void* area);

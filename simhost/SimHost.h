@@ -51,8 +51,19 @@ uint32_t PageProtection(const void* address);
 void SetPageProtection(const void* address, size_t size, uint32_t protection);
 // The next `count` protection changes that touch [address, address+size) fail.
 void FailProtectionChange(const void* address, size_t size = 1, int count = 1);
-// Writes through the seam that touch `address` land altered, so they do not read back.
-void CorruptWritesAt(const void* address);
+// Code writes (plat::WriteCode) refuse pages that are not writable rather
+// than fault (the helper opens them first). The next
+// `count` writes that touch `address` land altered there, so they do not read back.
+void CorruptWritesAt(const void* address, int count = 1);
+// The next `count` writes touching `address` stop there: the bytes before it
+// are written and the write reports failure (a write that fails part-way).
+void FailWritesAt(const void* address, int count = 1);
+// Instruction-cache flushes, in order.
+struct CacheFlush {
+    uintptr_t address;
+    size_t size;
+};
+const std::vector<CacheFlush>& InstructionCacheFlushes();
 
 // ---- host routines ------------------------------------------------------------
 // Writes `jmp rel32` at `site` to `target` (5 bytes).
@@ -205,9 +216,7 @@ size_t OpenFileCount();
 void FailFileWrites(int count);
 void FailFileReplaces(int count);
 
-// ---- process memory, areas and module pins ----------------------------------------
-// The next `count` process-memory writes touching `address` report failure and write nothing.
-void FailProcessWritesAt(const void* address, int count = 1);
+// ---- areas and module pins ----------------------------------------
 // Areas allocated through the seam and not yet released; FailAreaAllocations makes them fail.
 size_t LiveAreaCount();
 void FailAreaAllocations(bool fail);

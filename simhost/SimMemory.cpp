@@ -1,8 +1,9 @@
-// Emulated page protection over mprotect, and writes with fault injection.
+// Emulated page protection over mprotect, and the code-write steps with fault injection.
 #include <sys/mman.h>
 
 #include <cstring>
 
+#include "platform/CodeWriteSteps.h"
 #include "simhost/SimState.h"
 
 namespace sim::detail {
@@ -37,6 +38,22 @@ static void Apply(uintptr_t first, uintptr_t last, uint32_t protection) {
     }
 }
 
+// The first live write failure inside [begin, begin+size), used up once; 0 when there is none.
+static uintptr_t TakeWriteFailure(uintptr_t begin, size_t size) {
+    for (FailRule& rule : S().writeFailures) {
+        if (rule.remaining > 0 && rule.begin >= begin && rule.begin < begin + size) {
+            --rule.remaining;
+            return rule.begin;
+        }
+    }
+    return 0;
+}
+
+// Protections a code write goes through (read-write, and the write-copy kinds).
+static bool Writable(uint32_t protection) {
+    return protection == 0x04 || protection == 0x08 || protection == 0x40 || protection == 0x80;
+}
+
 }  // namespace sim::detail
 
 namespace sim {
@@ -63,10 +80,19 @@ void FailProtectionChange(const void* address, size_t size, int count) {
     S().protectionFailures.push_back({begin, begin + std::max<size_t>(size, 1), count});
 }
 
-void CorruptWritesAt(const void* address) {
+void CorruptWritesAt(const void* address, int count) {
     std::lock_guard guard(S().lock);
-    S().corruptWrites.insert(reinterpret_cast<uintptr_t>(address));
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    S().corruptWrites.push_back({at, at + 1, count});
 }
+
+void FailWritesAt(const void* address, int count) {
+    std::lock_guard guard(S().lock);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    S().writeFailures.push_back({at, at + 1, count});
+}
+
+const std::vector<CacheFlush>& InstructionCacheFlushes() { return S().cacheFlushes; }
 
 }  // namespace sim
 
@@ -96,12 +122,30 @@ bool ChangeProtection(void* address, size_t size, uint32_t newProtection, uint32
     return true;
 }
 
-void WriteMemory(void* destination, const void* source, size_t size) {
-    std::memcpy(destination, source, size);
+namespace steps {
+
+bool WriteOpenedBytes(void* destination, const void* source, size_t size) {
     std::lock_guard guard(S().lock);
     const uintptr_t begin = reinterpret_cast<uintptr_t>(destination);
-    for (uintptr_t address : S().corruptWrites)
-        if (address >= begin && address < begin + size) *reinterpret_cast<uint8_t*>(address) ^= 0xFF;
+    for (uintptr_t page = begin & ~(PageSize() - 1); page < begin + size; page += PageSize())
+        if (!Writable(sim::PageProtection(reinterpret_cast<const void*>(page)))) return false;
+    size_t length = size;
+    if (const uintptr_t stop = TakeWriteFailure(begin, size)) length = stop - begin;
+    std::memcpy(destination, source, length);
+    for (FailRule& rule : S().corruptWrites) {
+        if (rule.remaining > 0 && rule.begin >= begin && rule.begin < begin + length) {
+            --rule.remaining;
+            *reinterpret_cast<uint8_t*>(rule.begin) ^= 0xFF;
+        }
+    }
+    return length == size;
 }
+
+void FlushInstructionCache(const void* address, size_t size) {
+    std::lock_guard guard(S().lock);
+    S().cacheFlushes.push_back({reinterpret_cast<uintptr_t>(address), size});
+}
+
+}  // namespace steps
 
 }  // namespace plat

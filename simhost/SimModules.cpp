@@ -108,6 +108,8 @@ void Reset() {
     s.protectionLog.clear();
     s.protectionFailures.clear();
     s.corruptWrites.clear();
+    s.writeFailures.clear();
+    s.cacheFlushes.clear();
     s.fileVersions.clear();
     s.messageBoxes.clear();
     s.commandLine = std::vector<std::string>{"Game.exe"};

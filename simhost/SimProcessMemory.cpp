@@ -1,5 +1,4 @@
-// The seam's process-memory write, areas, readability test and module pins
-// on the simulated host.
+// The seam's areas, readability test and module pins on the simulated host.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@ namespace sim {
 namespace {
 
 struct ProcessMemoryState {
-    std::vector<std::pair<uintptr_t, int>> failingWrites;   // address, remaining count
     std::map<void*, size_t> areas;
     std::vector<const void*> pins;
     bool pinsFail = false;
@@ -25,27 +23,8 @@ ProcessMemoryState& State() {
     return state;
 }
 
-bool TakeFailingWrite(uintptr_t begin, size_t size) {
-    auto& failing = State().failingWrites;
-    for (auto it = failing.begin(); it != failing.end(); ++it) {
-        if (it->first >= begin && it->first < begin + size) {
-            if (--it->second <= 0) failing.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool PageWritable(uint32_t protection) {
-    return protection == plat::kPageReadWrite || protection == plat::kPageExecuteReadWrite ||
-           protection == 0x08 /* write-copy */ || protection == 0x80 /* execute-write-copy */;
-}
-
 }  // namespace
 
-void FailProcessWritesAt(const void* address, int count) {
-    State().failingWrites.emplace_back(reinterpret_cast<uintptr_t>(address), count);
-}
 size_t LiveAreaCount() { return State().areas.size(); }
 void FailAreaAllocations(bool fail) { State().areasFail = fail; }
 const std::vector<const void*>& ModulePins() { return State().pins; }
@@ -54,19 +33,6 @@ void FailModulePins(bool fail) { State().pinsFail = fail; }
 }  // namespace sim
 
 namespace plat {
-
-ProcessHandle CurrentProcess() { return reinterpret_cast<ProcessHandle>(static_cast<intptr_t>(-1)); }
-
-bool WriteProcessBytes(ProcessHandle, void* destination, const void* source, size_t size) {
-    const auto begin = reinterpret_cast<uintptr_t>(destination);
-    if (sim::TakeFailingWrite(begin, size)) return false;
-    // Like the system's write, refuse pages that are not writable rather than fault.
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    for (uintptr_t at = begin & ~(page - 1); at < begin + size; at += page)
-        if (!sim::PageWritable(sim::PageProtection(reinterpret_cast<const void*>(at)))) return false;
-    WriteMemory(destination, source, size);
-    return true;
-}
 
 void* AllocateArea(size_t size) {
     if (sim::State().areasFail) return nullptr;

@@ -37,7 +37,9 @@ struct State {
     std::map<uintptr_t, uint32_t> pageProtection;   // page address -> protection
     std::vector<ProtectionChange> protectionLog;
     std::vector<FailRule> protectionFailures;
-    std::set<uintptr_t> corruptWrites;
+    std::vector<FailRule> corruptWrites;
+    std::vector<FailRule> writeFailures;
+    std::vector<CacheFlush> cacheFlushes;
     struct VersionEntry { bool hasResource; plat::FixedFileInfo info; };
     std::map<std::string, VersionEntry> fileVersions;   // key: lower-case path
     std::vector<MessageBoxCall> messageBoxes;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "morvane/binding/GameModules.h"
-#include "morvane/binding/ProtectedWrite.h"
+#include "platform/Platform.h"
 
 namespace mrvn {
 namespace {
@@ -21,6 +21,10 @@ Step Locate(int32_t module, uint32_t offset, uint8_t** address) {
     return Step::Write;
 }
 
+bool WriteChecked(uint8_t* address, const uint8_t* bytes, size_t size) {
+    return plat::BytesWritten(plat::WriteCode(address, bytes, size));
+}
+
 bool ApplyRecord(const PatchRecord& record, uint8_t* address) {
     if (record.size > kMaxFillSize) return false;
     if (record.size == 0) {
@@ -28,18 +32,18 @@ bool ApplyRecord(const PatchRecord& record, uint8_t* address) {
         if (record.relative != 0) value -= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) + 4);
         uint8_t bytes[4];
         std::memcpy(bytes, &value, 4);
-        return WriteProtected(address, bytes, 4);
+        return WriteChecked(address, bytes, 4);
     }
     uint8_t bytes[kMaxFillSize];
     std::memset(bytes, static_cast<uint8_t>(record.data), record.size);
-    return WriteProtected(address, bytes, record.size);
+    return WriteChecked(address, bytes, record.size);
 }
 
 bool ApplyRecord(const BytePatchRecord& record, uint8_t* address) {
     if (record.count == 0 || record.count > kMaxByteCount) return false;
     uint8_t bytes[kMaxByteCount];
     for (uint32_t i = 0; i < record.count; ++i) bytes[i] = static_cast<uint8_t>(record.bytes[i]);
-    return WriteProtected(address, bytes, record.count);
+    return WriteChecked(address, bytes, record.count);
 }
 
 template <class Record>

@@ -2,19 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cstring>
-
 #include "platform/Platform.h"
 
 namespace mrvn {
 
 bool WriteProtected(void* address, const void* bytes, size_t size) noexcept {
-    uint32_t old = 0;
-    if (!plat::ChangeProtection(address, size, plat::kPageExecuteReadWrite, &old)) return false;
-    plat::WriteMemory(address, bytes, size);
-    const bool same = std::memcmp(address, bytes, size) == 0;
-    plat::ChangeProtection(address, size, old, nullptr);
-    return same;
+    return plat::BytesWritten(plat::WriteCode(address, bytes, size));
 }
 
 bool WriteProtectedWord(void* address, uint32_t value, const char* what) noexcept {

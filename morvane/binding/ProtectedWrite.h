@@ -1,15 +1,14 @@
 // Writing into host memory that may be read-only (code, tables in a module's
-// data): open the bytes for writing, write, read them back, put the old
-// protection back. Used by the patch appliers and by the installers that fill
-// host tables.
+// data), through the platform's checked code write. Used by the installers
+// that fill host tables.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace mrvn {
 
-// False when the protection cannot be opened (nothing is written) or the bytes
-// do not read back.
+// False when the bytes were not written (the protection could not be opened,
+// or they did not read back and the old bytes were put back).
 bool WriteProtected(void* address, const void* bytes, size_t size) noexcept;
 
 // One 32-bit table word: a failed write is logged with `what` and skipped, so

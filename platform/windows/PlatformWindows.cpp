@@ -79,8 +79,6 @@ bool ChangeProtection(void* address, size_t size, uint32_t newProtection, uint32
     return true;
 }
 
-void WriteMemory(void* destination, const void* source, size_t size) { std::memcpy(destination, source, size); }
-
 bool QueryFixedFileInfo(const char* path, FixedFileInfo* out) {
     const std::wstring file = Widen(path);
     DWORD handle = 0;

@@ -1,17 +1,27 @@
-// Process memory, areas and module pinning over Win32.
+// The steps of the checked code write, areas and module pinning over Win32.
 #include <windows.h>
 
+#include <cstring>
+
+#include "platform/CodeWriteSteps.h"
 #include "platform/Platform.h"
 
 namespace plat {
 
-ProcessHandle CurrentProcess() { return GetCurrentProcess(); }
+namespace steps {
 
-bool WriteProcessBytes(ProcessHandle process, void* destination, const void* source, size_t size) {
-    SIZE_T written = 0;
-    return WriteProcessMemory(static_cast<HANDLE>(process), destination, source, size, &written) &&
-           written == size;
+// A plain copy: the bytes are committed and open for writing. (The system's
+// process-memory write is refused on the own process under some Wine builds.)
+bool WriteOpenedBytes(void* destination, const void* source, size_t size) {
+    std::memcpy(destination, source, size);
+    return true;
 }
+
+void FlushInstructionCache(const void* address, size_t size) {
+    ::FlushInstructionCache(GetCurrentProcess(), address, size);
+}
+
+}  // namespace steps
 
 void* AllocateArea(size_t size) {
     return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);

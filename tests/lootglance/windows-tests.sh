@@ -5,8 +5,7 @@
 #   version block's numbers and strings;
 # - a stand-in game process without D2Client loads it (its entry returns
 #   TRUE) and unloads it; with a stand-in D2Client of a recognised build it
-#   must patch the client, run, and stay loaded (skipped where this Wine
-#   cannot write process memory).
+#   must patch the client, run, and stay loaded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath "${1:-$root/build/mingw-i686}")
@@ -55,14 +54,6 @@ PY
 
 standin=$build/lootglance/lootglance_standin.exe
 bash "$root/scripts/wine-run.sh" "$standin" 2>&1 | grep -v '^qemu: ' || fail "without D2Client, under Wine"
-set +e
-bash "$root/scripts/wine-run.sh" "$standin" patched 2>&1 | grep -v '^qemu: '
-patched=${PIPESTATUS[0]}
-set -e
-case $patched in
-  0) ;;
-  77) echo "lootglance: the patched run under Wine was skipped" ;;
-  *) fail "with a stand-in D2Client, under Wine (exit $patched)" ;;
-esac
+bash "$root/scripts/wine-run.sh" "$standin" patched 2>&1 | grep -v '^qemu: ' || fail "with a stand-in D2Client, under Wine"
 [ $status = 0 ] && echo "lootglance: Windows checks passed"
 exit $status

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/CodeWriteSteps.h"
 #include "platform/Platform.h"
 #include "simhost/SimHostTest.h"
 
@@ -16,7 +17,7 @@ TEST_F(MemoryTest, ProtectionChangeReportsAndRestoresTheOldProtection) {
     EXPECT_EQ(sim::PageProtection(site), plat::kPageExecuteReadWrite);
     EXPECT_EQ(sim::PageProtection(site + 3), plat::kPageExecuteReadWrite);
     const uint32_t value = 0xDEADBEEF;
-    plat::WriteMemory(site, &value, 4);   // writable now: no fault
+    std::memcpy(site, &value, 4);   // writable now: no fault
 
     ASSERT_TRUE(plat::ChangeProtection(site, 4, old, nullptr));
     EXPECT_EQ(sim::PageProtection(site), plat::kPageExecuteRead);
@@ -43,14 +44,28 @@ TEST_F(MemoryTest, InjectedProtectionFailure) {
     EXPECT_TRUE(plat::ChangeProtection(module.base + 0x200, 4, plat::kPageExecuteReadWrite, &old));
 }
 
-TEST_F(MemoryTest, InjectedWriteThatDoesNotReadBack) {
-    sim::Module& module = sim::AddModule("D2CLIENT.dll", 0x1000);
-    sim::CorruptWritesAt(module.base + 0x12);
+TEST_F(MemoryTest, ProcessMemoryWriteAndItsInjectedFailures) {
+    sim::Module& module = sim::AddModule("D2CLIENT.dll", 0x2000);
     const uint8_t bytes[4] = {1, 2, 3, 4};
-    plat::WriteMemory(module.base + 0x10, bytes, 4);
-    EXPECT_EQ(module.base[0x10], 1);
+
+    sim::CorruptWritesAt(module.base + 0x12);
+    EXPECT_TRUE(plat::steps::WriteOpenedBytes(module.base + 0x10, bytes, 4));
     EXPECT_EQ(module.base[0x11], 2);
-    EXPECT_NE(module.base[0x12], 3);
-    plat::WriteMemory(module.base + 0x20, bytes, 4);
+    EXPECT_NE(module.base[0x12], 3);   // landed altered
+    EXPECT_TRUE(plat::steps::WriteOpenedBytes(module.base + 0x20, bytes, 4));
     EXPECT_EQ(std::memcmp(module.base + 0x20, bytes, 4), 0);
+
+    // A failing write stops at its address, once.
+    sim::FailWritesAt(module.base + 0x42);
+    EXPECT_FALSE(plat::steps::WriteOpenedBytes(module.base + 0x40, bytes, 4));
+    EXPECT_EQ(module.base[0x40], 1);
+    EXPECT_EQ(module.base[0x41], 2);
+    EXPECT_EQ(module.base[0x42], 0);
+    EXPECT_EQ(module.base[0x43], 0);
+    EXPECT_TRUE(plat::steps::WriteOpenedBytes(module.base + 0x40, bytes, 4));
+
+    // Pages that do not allow writing are refused whole, without a fault.
+    sim::SetPageProtection(module.base + 0x1000, 1, plat::kPageExecuteRead);
+    EXPECT_FALSE(plat::steps::WriteOpenedBytes(module.base + 0xFFE, bytes, 4));
+    EXPECT_EQ(module.base[0xFFE], 0);
 }

@@ -55,18 +55,7 @@ static int WithoutClient(void) {
     return failures != 0;
 }
 
-/* The plug-in writes with WriteProcessMemory on its own process. */
-static int CanWriteOwnMemory(void) {
-    static char probe[4];
-    SIZE_T written = 0;
-    return WriteProcessMemory(GetCurrentProcess(), probe, "ok", 3, &written) && written == 3;
-}
-
 static int WithClient(void) {
-    if (!CanWriteOwnMemory()) {
-        printf("patched: skipped, WriteProcessMemory on the own process fails here (%lu)\n", GetLastError());
-        return 77;
-    }
     HMODULE client = LoadLibraryA("standin-client\\D2Client.dll");
     CHECK(client != NULL, "the stand-in D2Client.dll did not load (%lu)", GetLastError());
     if (!client) return 1;
