@@ -3,6 +3,9 @@
 # gives the same double results on both targets.
 add_compile_options(-msse2 -mfpmath=sse -mincoming-stack-boundary=2
                     -Wall -Wextra -Wformat -Wformat-security)
+# A warning in our own code fails the build (every target made after this;
+# third-party code is built with it off, see the top CMakeLists.txt).
+set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
 if(MRVN_TARGET STREQUAL "linux-i386")
   # Position-dependent code: PIE puts a PIC set-up at the top of naked routines
   # and breaks absolute jumps through slots.

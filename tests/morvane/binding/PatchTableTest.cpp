@@ -439,7 +439,9 @@ TEST_F(PatchTableApplyTest, BuiltHooksReachTheirTargets) {
             continue;
         }
         EXPECT_EQ(Address(at + 4) + ReadDword(at), target);
-        if (row.kind == PatchKind::NewCallToOwn || row.kind == PatchKind::NewCallToBridge) EXPECT_EQ(at[-1], 0xE8);
+        if (row.kind == PatchKind::NewCallToOwn || row.kind == PatchKind::NewCallToBridge) {
+            EXPECT_EQ(at[-1], 0xE8);
+        }
     }
     EXPECT_GE(built, 8);   // the index redirects and the D2Common forward exist already
 }
