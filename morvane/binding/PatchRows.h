@@ -116,9 +116,21 @@ const void* Code(Fn* function) {
     return reinterpret_cast<const void*>(function);
 }
 
+// A kind's name for log lines ("new call to a bridge", ...).
+const char* PatchKindName(PatchKind kind);
+
+// What the walk knows of a built record beyond its 20 bytes: its row's kind
+// and the site it belongs to. The records of one site are consecutive.
+struct PatchRecordOrigin {
+    PatchKind kind;
+    uint32_t site;   // the site's offset in the record's module
+};
+
 // The records of the rows whose value can be had now, site by site, followed
-// by the end record. Runs after LoadGameModules (accessor values are host
+// by the end record; `origins`, when given, receives one entry per record
+// before the end record. Runs after LoadGameModules (accessor values are host
 // addresses of loaded modules).
-std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows);
+std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows,
+                                         std::vector<PatchRecordOrigin>* origins = nullptr);
 
 }  // namespace mrvn

@@ -1,5 +1,7 @@
-// Derives the 20-byte records of the main table from its rows, and applies
-// the byte-string table at start-up.
+// Derives the 20-byte records of the main table from its rows, applies the
+// byte-string table at start-up, and logs how a start-up walk went.
+#include <spdlog/spdlog.h>
+
 #include <optional>
 
 #include "morvane/binding/BytePatchTable.h"
@@ -46,9 +48,31 @@ std::optional<PatchRecord> RecordOf(const PatchRow& row) {
 
 }  // namespace
 
-std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows) {
+const char* PatchKindName(PatchKind kind) {
+    switch (kind) {
+        case PatchKind::RetargetToOwn: return "retarget to an own function";
+        case PatchKind::RetargetToBridge: return "retarget to a bridge";
+        case PatchKind::NewCallToOwn: return "new call to an own function";
+        case PatchKind::NewCallToBridge: return "new call to a bridge";
+        case PatchKind::CallOpener: return "call opener";
+        case PatchKind::OwnFunctionPointer: return "own function pointer";
+        case PatchKind::HostRoutine: return "host routine address";
+        case PatchKind::OwnDataAddress: return "own data address";
+        case PatchKind::BufferSize: return "buffer size";
+        case PatchKind::PlainValue: return "plain value";
+        case PatchKind::NopFill: return "no-operation fill";
+        case PatchKind::ByteFill: return "byte fill";
+    }
+    return "record";
+}
+
+std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows, std::vector<PatchRecordOrigin>* origins) {
     std::vector<PatchRecord> table;
     table.reserve(rows.size() + 1);
+    if (origins) {
+        origins->clear();
+        origins->reserve(rows.size());
+    }
     for (size_t first = 0; first < rows.size();) {
         size_t end = first + 1;
         while (end < rows.size() && rows[end].module == rows[first].module &&
@@ -60,9 +84,11 @@ std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows) {
             std::optional<PatchRecord> record = RecordOf(rows[i]);
             if (!record) {
                 table.resize(kept);
+                if (origins) origins->resize(kept);
                 break;
             }
             table.push_back(*record);
+            if (origins) origins->push_back({rows[i].kind, rows[i].siteOffset()});
         }
         first = end;
     }
@@ -70,9 +96,23 @@ std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows) {
     return table;
 }
 
+void LogPatchWalk(const char* table, int result, const PatchWalk& walk) noexcept {
+    // At warn: the game log keeps nothing below it, and this line is what
+    // tells a field report which patches were in.
+    try {
+        if (auto* logger = spdlog::default_logger_raw())
+            logger->warn("{}: {} record(s) applied, {} skipped (module not loaded), {}", table, walk.applied,
+                         walk.skipped, result == 1 ? "complete" : "stopped early");
+    } catch (...) {
+    }
+}
+
 int ApplyBytePatchTable() {
     if (GetGameVersion() != kPatchedGameVersion) return 0;
-    return ApplyBytePatchTable(gBytePatchTable);
+    PatchWalk walk;
+    const int result = ApplyBytePatchTable(gBytePatchTable, &walk);
+    LogPatchWalk("Byte patch table", result, walk);
+    return result;
 }
 
 }  // namespace mrvn

@@ -1106,13 +1106,17 @@ std::vector<PatchRecord> gPatchTable;
 
 int ApplyPatchTable() {
     if (GetGameVersion() != kPatchedGameVersion) return 0;
+    std::vector<PatchRecordOrigin> origins;   // the sites the walk applies all or nothing
     try {
         PrepareOwnPatchData();
-        gPatchTable = BuildPatchTable(PatchRows());
+        gPatchTable = BuildPatchTable(PatchRows(), &origins);
     } catch (const std::exception&) {
         return 0;   // runs in the loader's attach: an allocation failure ends the walk, not the process
     }
-    return ApplyPatchTable(gPatchTable);
+    PatchWalk walk;
+    const int result = ApplyPatchTable(gPatchTable, origins, &walk);
+    LogPatchWalk("Main patch table", result, walk);
+    return result;
 }
 
 }  // namespace mrvn

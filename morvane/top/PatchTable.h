@@ -16,9 +16,9 @@ std::span<const PatchRow> PatchRows();
 // The main table as derived at start-up by ApplyPatchTable().
 extern std::vector<PatchRecord> gPatchTable;
 
-// Start-up: derives the main table from its rows and applies it, only on the
-// game build whose offsets it holds; on any other build nothing is written
-// and 0 is returned.
+// Start-up: derives the main table from its rows and applies it, site by site
+// all or nothing, only on the game build whose offsets it holds; on any other
+// build nothing is written and 0 is returned. Logs how many records it applied.
 int ApplyPatchTable();
 
 }  // namespace mrvn

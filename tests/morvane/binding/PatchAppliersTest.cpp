@@ -1,5 +1,6 @@
 // The appliers' walk rules on the simulated host: stop and skip rules,
-// relative values, fills, protection handling and read-back failures.
+// relative values, fills, protection handling, read-back failures, sites that
+// go in whole or not at all, and the log lines of a stopped walk.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +9,9 @@
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/PatchAppliers.h"
+#include "morvane/binding/PatchRows.h"
 #include "simhost/SimHostTest.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 
 namespace mrvn {
 namespace {
@@ -129,6 +132,82 @@ TEST_F(PatchApplierTest, FailedProtectionChangeWritesNothingAndStopsTheWalk) {
     EXPECT_EQ(client[0x10], 0xAA);
     EXPECT_EQ(Dword(0x100), 0u);
     EXPECT_EQ(client[0x200], 0);
+}
+
+void SiteTarget() {}
+
+// Three sites of the main table as BuildPatchTable gives them: a byte fill, a
+// new call (opener, rel32, no-operation fill after it) and a byte fill. A
+// failure inside the call's site must take back what the site had written and
+// stop the walk; the site before stays, the one after is not written.
+TEST_F(PatchApplierTest, AFailureInsideASiteTakesTheWholeSiteBackAndNamesTheRecord) {
+    const PatchRow rows[] = {
+        ByteFill(kD2Client, 0x100, 0xAA),
+        CallOpener(kD2Client, 0x300, 0x300),
+        NewCallToOwn(kD2Client, 0x301, Code(&SiteTarget), 0x300),
+        NopFill(kD2Client, 0x305, 3, 0x300),
+        ByteFill(kD2Client, 0x500, 0xBB),
+    };
+    struct Case {
+        const char* name;
+        void (*arrange)(uint8_t* client);
+        const char* record;   // what the log line must name
+        const char* why;
+    };
+    const Case cases[] = {
+        {"the rel32's protection change fails", [](uint8_t* c) { sim::FailProtectionChange(c + 0x301, 4); },
+         "D2Client.dll+0x301 (new call to an own function) not applied: protection change failed",
+         "1 earlier record(s) taken back"},
+        {"the fill after the call stops part-way", [](uint8_t* c) { sim::FailWritesAt(c + 0x306); },
+         "D2Client.dll+0x305 (no-operation fill) not applied: write did not complete",
+         "2 earlier record(s) taken back"},
+        {"the rel32 does not read back", [](uint8_t* c) { sim::CorruptWritesAt(c + 0x303); },
+         "D2Client.dll+0x301 (new call to an own function) not applied: bytes did not read back",
+         "1 earlier record(s) taken back"},
+    };
+    std::vector<PatchRecordOrigin> origins;
+    const std::vector<PatchRecord> table = BuildPatchTable(rows, &origins);
+    ASSERT_EQ(origins.size(), 5u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SetPageProtection(client, 0x4000, plat::kPageReadWrite);
+        std::memset(client, 0xCC, 0x4000);
+        sim::SetPageProtection(client, 0x4000, plat::kPageExecuteRead);
+        c.arrange(client);
+        test::LogCapture log;
+        PatchWalk walk;
+
+        EXPECT_EQ(ApplyPatchTable(table, origins, &walk), 0);
+
+        EXPECT_EQ(client[0x100], 0xAA);
+        for (uint32_t at = 0x300; at < 0x308; ++at) EXPECT_EQ(client[at], 0xCC) << "at +0x" << std::hex << at;
+        EXPECT_EQ(client[0x500], 0xCC);
+        EXPECT_EQ(walk.applied, 1u);
+        EXPECT_EQ(sim::PageProtection(client + 0x300), plat::kPageExecuteRead);
+        EXPECT_NE(log.Text().find(std::string("error|Main patch table: ") + c.record), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find(c.why), std::string::npos) << log.Text();
+    }
+}
+
+TEST_F(PatchApplierTest, WithoutOriginsEachRecordIsItsOwnSite) {
+    // The same opener and rel32 as raw records: the opener stays when the rel32 fails.
+    sim::FailProtectionChange(client + 0x301, 4);
+    const std::vector<PatchRecord> table = {
+        {kD2Client, 0x300, 0xE8, 0, 1}, {kD2Client, 0x301, Address(0x2000), 1, 0}, kEnd};
+    test::LogCapture log;
+    EXPECT_EQ(ApplyPatchTable(table), 0);
+    EXPECT_EQ(client[0x300], 0xE8);
+    EXPECT_EQ(Dword(0x301), 0u);
+    EXPECT_NE(log.Text().find("D2Client.dll+0x301 (rel32) not applied"), std::string::npos) << log.Text();
+}
+
+TEST_F(PatchApplierTest, ACountOfAppliedAndSkippedRecords) {
+    const std::vector<PatchRecord> table = {
+        {kD2Client, 0x10, 1, 0, 1}, {kD2CMP, 0x10, 1, 0, 1}, {kD2Client, 0x20, 0x1234, 0, 0}, kEnd};
+    PatchWalk walk;
+    EXPECT_EQ(ApplyPatchTable(table, {}, &walk), 1);
+    EXPECT_EQ(walk.applied, 2u);
+    EXPECT_EQ(walk.skipped, 1u);
 }
 
 BytePatchRecord ByteRecord(int32_t module, uint32_t offset, std::vector<int32_t> bytes, uint32_t count) {

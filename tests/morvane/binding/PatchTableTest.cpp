@@ -16,11 +16,14 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/BridgeRows.h"
+#include "morvane/binding/BytePatchTable.h"
+#include "morvane/binding/GameModules.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
 #include "simhost/SimHostTest.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/binding/PatchHostImages.h"
 #include "tests/morvane/binding/PatchSiteBytes.h"
 
@@ -474,6 +477,33 @@ TEST_F(PatchTableApplyTest, SiteWithAnUnresolvableHostRoutineIsLeftOut) {
     const std::vector<PatchRecord> table = BuildPatchTable(rows);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].offset, 0x5A046u);
+}
+
+// Start-up says how each table went: its records applied and skipped.
+TEST_F(PatchTableApplyTest, StartUpLogsHowManyRecordsEachTableApplied) {
+    sim::FindModule("D2MULTI.dll")->state = sim::ModuleState::Absent;
+    LoadGameModules();
+    test::LogCapture log;
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    ASSERT_EQ(ApplyBytePatchTable(), 1);
+
+    auto count = [](const auto& records) {
+        size_t present = 0, absent = 0;
+        for (const auto& record : records) {
+            if (record.module == kEndOfPatchTable) break;
+            (gModuleTable[record.module].handle ? present : absent) += 1;
+        }
+        return std::pair{present, absent};
+    };
+    const auto [mainApplied, mainSkipped] = count(gPatchTable);
+    const auto [byteApplied, byteSkipped] = count(gBytePatchTable);
+    EXPECT_GT(mainSkipped, 0u);
+    std::ostringstream expected;
+    expected << "warning|Main patch table: " << mainApplied << " record(s) applied, " << mainSkipped
+             << " skipped (module not loaded), complete\n"
+             << "warning|Byte patch table: " << byteApplied << " record(s) applied, " << byteSkipped
+             << " skipped (module not loaded), complete\n";
+    EXPECT_EQ(log.Text(), expected.str());
 }
 
 TEST_F(PatchTableApplyTest, OtherGameBuildsGetNoPatches) {
