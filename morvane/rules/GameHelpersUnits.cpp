@@ -11,7 +11,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int16_t kTimedEventKind2 = 2;
 constexpr int32_t kInvulnerableResistance = 200;
 constexpr int32_t kInvulnerableState = 8;
 

@@ -20,7 +20,7 @@ int32_t WheelSlot(int32_t frame) {
 
 void TakeOffEarlierStateEnd(GameInstance* game, Unit* unit, int32_t state) {
     for (TimedEvent* event = unit->timedEvents; event != nullptr; event = event->next)
-        if (event->kind == kStateEndEvent && event->parameter1 == state && event->callback == nullptr) {
+        if (event->kind == kTimedEventStateEnd && event->parameter1 == state && event->callback == nullptr) {
             event->flags &= ~1u;
             MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
             return;
@@ -56,7 +56,7 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
     if (type == kAnimationEndEvent && unit != nullptr && unit->type == kUnitMonster &&
         D2COMMON_GetUnitState(unit, kFrozenState) != 0)
         HostCall<void MRVN_FASTCALL(Unit*, int32_t)>(D2GAME_OffE2240)(unit, 0);
-    if (type == kStateEndEvent && callback == nullptr && value1 != 0 && unit != nullptr)
+    if (type == kTimedEventStateEnd && callback == nullptr && value1 != 0 && unit != nullptr)
         TakeOffEarlierStateEnd(game, unit, value1);
     auto* event = reinterpret_cast<TimedEvent*>(static_cast<uintptr_t>(MrvnOut_D2GAME_Off8E680(HostWord(game), HostWord(unit))));
     if (event == nullptr) return nullptr;

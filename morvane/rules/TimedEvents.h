@@ -7,13 +7,11 @@
 namespace mrvn {
 
 inline constexpr int32_t kRunEventNow = -1;
-// The host ends a timed state with this event type; value 1 is the state.
-inline constexpr int32_t kStateEndEvent = 12;
 
 // Queues an event of `type` (below 16) for `frame` on the game's wheel; a
 // frame not after the game's runs next frame, and kRunEventNow runs it at once
-// through the host. A state's end event (type 12, no callback) replaces the
-// unit's earlier one for the same state. Returns the queued event, or null.
+// through the host. A state's end event (kTimedEventStateEnd, value 1 the
+// state, no callback) replaces the unit's earlier one for the same state. Returns the queued event, or null.
 TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, TimedEventCallback* callback,
                               int32_t value1, int32_t value2);
 

@@ -147,7 +147,7 @@ bool ConsumeCurses(GameInstance* game, const TimedStateParams& params, const Cur
 
 // Puts the state's end on the wheel and, for a player, its timer on screen.
 void ScheduleEnd(GameInstance* game, Unit* target, const TimedStateParams& params, uint32_t expiry, int32_t duration) {
-    ScheduleUnitEvent(game, target, kStateEndEvent, static_cast<int32_t>(expiry), nullptr, params.stateId, 0);
+    ScheduleUnitEvent(game, target, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, params.stateId, 0);
     if (const PlayerData* player = PlayerDataOf(target); player != nullptr && player->client != nullptr)
         SendBuffTimerMsg(player->client, params.stateId, params.skillId, params.skillLevel, 0, 0, kTimerTypeTimedState,
                          static_cast<uint32_t>(duration));
@@ -163,7 +163,7 @@ StatList* NewList(GameInstance* game, const TimedStateParams& params, const Stat
     if (duration != 0) {
         flags |= kListTimed;
         expiry = game->frame + static_cast<uint32_t>(duration);
-        ScheduleUnitEvent(game, target, kStateEndEvent, static_cast<int32_t>(expiry), nullptr, params.stateId, 0);
+        ScheduleUnitEvent(game, target, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, params.stateId, 0);
     }
     if (D2COMMON_Ord10226(params.stateId) != 0) flags |= kStatList800;
     if ((state->flags & kStateFlagListFlag8) != 0) flags |= kListFlag8;

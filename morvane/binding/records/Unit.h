@@ -25,7 +25,6 @@ inline constexpr uint32_t kUnitFlagActedThisFrame = 0x40;
 inline constexpr uint32_t kUnitFlagUpdateMark = 0x400;
 inline constexpr uint32_t kUnitFlagSequenceEvent = 0x4000;
 inline constexpr uint32_t kUnitFlagDoubleStrike = 0x8000;
-inline constexpr uint32_t kUnitFlag10000 = 0x10000;
 inline constexpr uint32_t kUnitFlagRemovalRequested = 0x20000;
 inline constexpr uint32_t kUnitFlagSkipDeathFollowUp = 0x4000000;
 inline constexpr uint32_t kUnitFlagOwnerLookup = 0x80000000;
