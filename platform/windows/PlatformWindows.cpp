@@ -3,6 +3,7 @@
 #define _WIN32_WINNT 0x0600
 #endif
 #include <windows.h>
+// shellapi.h needs windows.h before it.
 #include <shellapi.h>
 
 #include <cstdlib>
