@@ -564,8 +564,11 @@ TEST_F(SettingsFileTest, LoadThatStopsEarlyLeavesEveryTextAtItsDefault) {
     // load fails, a text is its default or its loaded value, never empty.
     gSettings.file.reset();
     LoadSettings();
-    for (const SettingField& field : kSettingFields)
-        if (field.stringSetting) EXPECT_EQ(field.stringSetting->value, field.stringSetting->defaultValue) << field.key;
+    for (const SettingField& field : kSettingFields) {
+        if (field.stringSetting) {
+            EXPECT_EQ(field.stringSetting->value, field.stringSetting->defaultValue) << field.key;
+        }
+    }
     EXPECT_EQ(gSettings.bnet.aux_battle_net.value, kDefaultRealmServerAddress);
     EXPECT_EQ(gSettings.bnet.preferred_realm.value, "MorvaneRealm");
 }
