@@ -83,7 +83,7 @@ bool GlobalKeyFilePath(int32_t which, KeyFilePath& path) {
     return false;
 }
 
-// Reads at most `limit` bytes and closes the file; false on a read error.
+// Reads at most the buffer's size and closes the file; false on a read error.
 template <size_t N>
 bool ReadAndClose(plat::FileHandle file, std::array<uint8_t, N>& bytes, uint32_t& size) {
     const bool ok = plat::ReadFileBytes(file, bytes.data(), N, &size);

@@ -85,7 +85,9 @@ TEST(KeySites, EveryRecordSitsAtItsSite) {
 void WriteDword(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 uint32_t Address(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// Host code ending in the call whose displacement is at `rel32`: it pushes
+// Host code ending in the call whose displacement is at `rel32`. The shared
+// caller (HostCaller.h) measures the stack in esi, which the key look-ups take
+// as an argument, so this one measures in edi: it pushes
 // `pushes` (the last first) and calls `callee`, then leaves in edi how far esp
 // moved across the call (0 when the callee removed what it was given) and
 // puts esp back.   mov edi, esp; push imm32 ...; call rel32; sub edi, esp; add esp, edi; ret
