@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,26 @@ TEST_F(KeyFiles, RecordsOutOfRangeTakeTheirDefaults) {
     for (int i : {0, 2, 4, 6, 8, 14}) expected[i] = gDefaultKeyBindings[i];
     expected[0].key = U;
     ExpectLive(expected);
+}
+
+// Any bytes after a valid header: every live record ends up one a key file may hold.
+TEST_F(KeyFiles, AnyBytesLoadAsRecordsInRange) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 40; ++round) {
+        const bool global = round % 2 == 1;
+        Bytes bytes = global ? Bytes("WS%\0\x7A\x04", 6) : Bytes("%\0", 2);
+        const size_t length = 1140 + random() % 760;
+        while (bytes.size() < length) bytes.push_back(static_cast<char>(random() % 4 == 0 ? 0xFF : random()));
+        Put(global ? Global(0) : Character(), bytes);
+        if (global) std::remove(Character().c_str());
+        LoadCharacterKeyBindings();
+        for (const KeyBinding& record : gKeyBindings) {
+            ASSERT_GE(record.command, 0) << "round " << round;
+            ASSERT_LT(record.command, kCommandCount) << "round " << round;
+            ASSERT_TRUE(record.slot == kPrimarySlot || record.slot == kSecondarySlot) << "round " << round;
+            ASSERT_TRUE(IsValidBindingKey(record.key)) << "round " << round << " key " << record.key;
+        }
+    }
 }
 
 TEST_F(KeyFiles, TheSaveSubFolder) {
