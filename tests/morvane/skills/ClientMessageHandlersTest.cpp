@@ -16,6 +16,7 @@
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageHandlers.h"
+#include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

@@ -17,6 +17,7 @@
 #include "morvane/core/Settings.h"
 #include "morvane/skills/ClientSenders.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

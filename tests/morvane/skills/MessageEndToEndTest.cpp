@@ -18,6 +18,7 @@
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
