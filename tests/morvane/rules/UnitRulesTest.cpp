@@ -274,7 +274,9 @@ TEST_F(UnitRulesTest, IdsAreRemovedFromTheList) {
         }
         const auto& told = world().Calls(acc::D2COMMON_Off3BDD0).calls();
         ASSERT_EQ(told.size(), c.told ? 1u : 0u) << "count " << c.count << " id " << c.id;
-        if (c.told) EXPECT_EQ(told[0], (std::vector<uint32_t>{ToWord(bytes + 0x48)}));
+        if (c.told) {
+            EXPECT_EQ(told[0], (std::vector<uint32_t>{ToWord(bytes + 0x48)}));
+        }
     }
     EXPECT_EQ(RemoveIdFromListHook(nullptr, 4), 0);
 }
@@ -461,7 +463,9 @@ TEST_F(UnitRuleSites, RetargetedCallsReachTheirRules) {
         EXPECT_EQ(out.regs.esi, in.esi) << std::hex << c.site;
         EXPECT_EQ(out.regs.edi, in.edi) << std::hex << c.site;
         EXPECT_EQ(out.regs.ebp, in.ebp) << std::hex << c.site;
-        if (c.expected == 0x704) EXPECT_EQ(slowed->path->sizeValue, 2) << std::hex << c.site;
+        if (c.expected == 0x704) {
+            EXPECT_EQ(slowed->path->sizeValue, 2) << std::hex << c.site;
+        }
     }
     EXPECT_EQ(ids->count, 0) << "both ids were removed";
 }
