@@ -487,7 +487,7 @@ MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,   
 MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: no result
+MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: the result is forwarded by the stat-list forward, read nowhere else
 MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        UNTYPED)

@@ -173,7 +173,7 @@ int32_t ApplySkillTimedEffect(GameInstance* game, int32_t skillId, int32_t skill
         D2COMMON_SetStatListStat(list, kStatLevelOfList, skillLevel, 0);
     }
     D2COMMON_SetStatListExpireFrame(list, expiry);
-    ScheduleUnitEvent(game, unit, kStateEndEvent, static_cast<int32_t>(expiry), nullptr, stateId, 0);
+    ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, stateId, 0);
     const int32_t step = D2COMMON_GetStatListStat(list, counterStatId, 0);
     if (step + 1 > kLargestTimedEffectStep) return 1;
     D2COMMON_SetStatListStat(list, counterStatId, step + 1, 0);

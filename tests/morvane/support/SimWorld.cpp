@@ -593,9 +593,10 @@ void World::InstallDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_Ord10161, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListCallback, [](StatList*, void*) {});
     MRVN_STAND_IN(*this, D2COMMON_SetStatListExpireFrame, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
-    // Ordinal 10245 adds to a list's stat as AddStatListStat does (its result is not read).
+    // Ordinal 10245 adds to a list's stat as AddStatListStat does and answers 1 (done).
     MRVN_STAND_IN(*this, D2COMMON_Ord10245, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {
         SetListStat(l, stat, ListStat(l, stat, layer) + value, layer);
+        return 1;
     });
     // A detached list leaves its unit's chain and stays allocated (the unit keeps the state bit).
     MRVN_STAND_IN(*this, D2COMMON_DetachStatList, [this](StatList* l) {
