@@ -405,7 +405,7 @@ MRVN_THUNK(D2COMMON_FindFreePosition,               D2COMMON,    -10509,   0,   
 MRVN_THUNK(D2COMMON_GetUnitActiveSkill,             D2COMMON,    -10511,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitDistance,                D2COMMON,    -10522,   0,        TYPED(int32_t MRVN_STDCALL(Unit* a, Unit* b)))
 MRVN_THUNK(D2COMMON_SetLeftSkill,                   D2COMMON,    -10546,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: no result
-MRVN_THUNK(D2COMMON_AddUnitStat,                    D2COMMON,    -10551,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_AddUnitStat,                    D2COMMON,    -10551,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t stat, int32_t value, int32_t parameter)))
 MRVN_THUNK(D2COMMON_SetSkillTargetY,                D2COMMON,    -10554,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetSkillId,                     D2COMMON,    -10601,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill, const char* file, int32_t line))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitSkill,                   D2COMMON,    -10630,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host: the owner id argument (-1 any)

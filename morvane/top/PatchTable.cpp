@@ -24,6 +24,7 @@
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
+#include "morvane/rules/ItemUseRules.h"
 #include "morvane/rules/LevelTypeNames.h"
 #include "morvane/rules/RecordAllocation.h"
 #include "morvane/rules/PlayerSequences.h"
@@ -615,7 +616,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x14E46, 0xC0, 1, 0x14E36),
     ByteFill(kD2Game, 0x152BF, 0x56, 1, 0x152BF),
     CallOpener(kD2Game, 0x152C0, 0x152BF),
-    NewCallToOwn(kD2Game, 0x152C1, kNotBuiltYet, 0x152BF),  // RollCountByItemLevel
+    NewCallToOwn(kD2Game, 0x152C1, Code(&::RollCountByItemLevel), 0x152BF),
     NopFill(kD2Game, 0x152C5, 61, 0x152BF),
     ByteFill(kD2Game, 0x15303, 0x44),
     ByteFill(kD2Game, 0x1DEB3, 0xEB),
@@ -795,6 +796,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x5A05C, 0x56),
     HostRel32(kD2Game, 0x5A05E, HostAddress_D2COMMON_SetUnitStat),
     ByteFill(kD2Game, 0x67508, 0x33),
+    RetargetToBridge(kD2Game, 0x6AA54, Code(&MrvnIn_HasKeyItemOrOriginal)),
     ByteFill(kD2Game, 0x6C281, 0x74, 1, 0x6C281),
     ByteFill(kD2Game, 0x6C282, 0x70, 1, 0x6C281),
     ByteFill(kD2Game, 0x6C283, 0x67, 1, 0x6C281),
@@ -817,6 +819,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x6D14A, 0x00, 1, 0x6D13E),
     NopFill(kD2Game, 0x6D2D6, 2, 0x6D2D6),
     ByteFill(kD2Game, 0x6D5B4, 0x0F),
+    RetargetToBridge(kD2Game, 0x6F09E, Code(&MrvnIn_HasKeyItemOrOriginal)),
     BufferSize(kD2Game, 0x70FEE, 0x20000),
     BufferSize(kD2Game, 0x71000, 0x20000),
     BufferSize(kD2Game, 0x7167E, 0x20000),
@@ -891,6 +894,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xAB99D, 0xEB),
     ByteFill(kD2Game, 0xABB48, 0xEB),
     ByteFill(kD2Game, 0xAC337, 0xEB),
+    RetargetToOwn(kD2Game, 0xAE87D, Code(&::CapAddedStat)),
     RetargetToBridge(kD2Game, 0xAFF0C, Code(&MrvnIn_AdjustValueForMapLevels)),
     RetargetToOwn(kD2Game, 0xB072A, Code(&::GetRoomOutsideTownArea)),
     RetargetToOwn(kD2Game, 0xB11AA, Code(&::GetRoomOutsideTownArea)),
@@ -910,6 +914,7 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Game, 0xBD82A, Code(&MrvnIn_IsStateIdInList148), 0xBD829),  // IsStateIdInList148
     NopFill(kD2Game, 0xBD82E, 41, 0xBD829),
     ByteFill(kD2Game, 0xBD857, 0x74, 1, 0xBD829),
+    RetargetToOwn(kD2Game, 0xBE873, Code(&::CheckStackItemType)),
     NopFill(kD2Game, 0xBF1EC, 2, 0xBF1EC),
     CallOpener(kD2Game, 0xBF1EE, 0xBF1EC),
     NewCallToBridge(kD2Game, 0xBF1EF, kNotBuiltYet, 0xBF1EC),  // DropSpecialContainerItems
@@ -920,6 +925,9 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0xCFC58, 2, 0xCFC58),
     RetargetToBridge(kD2Game, 0xCFC62, Code(&MrvnIn_CheckSpecialItemRule271Or359), 0xCFC58),
     NopFill(kD2Game, 0xD0655, 2, 0xD0655),
+    RetargetToBridge(kD2Game, 0xD2BE6, Code(&MrvnIn_GetItemUseSkill)),
+    RetargetToBridge(kD2Game, 0xD3207, Code(&MrvnIn_GetItemUseSkill)),
+    RetargetToBridge(kD2Game, 0xD43EE, Code(&MrvnIn_GetItemUseSkill)),
     ByteFill(kD2Game, 0xD9527, 0x7C),
     NopFill(kD2Game, 0xD9A41, 2, 0xD9A41),
     ByteFill(kD2Game, 0xDB0C0, 0x33),

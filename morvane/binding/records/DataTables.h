@@ -156,6 +156,7 @@ MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)
 // Reached through D2COMMON_GetItemRecord, not through the block.
 #define MRVN_ITEM_RECORD_ROWS(X)                     \
     X(code, 0x80, HostArray<char, 4>)                \
+    X(useFunction, 0x94, int32_t)                    \
     X(field98, 0x98, int16_t)                        \
     X(bookKind, 0xB0, int32_t)                       \
     X(upgradeCode, 0xBC, HostArray<char, 4>)         \

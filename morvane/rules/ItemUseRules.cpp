@@ -1,0 +1,129 @@
+// Item use, generation counts, stat caps and stack types.
+#include "morvane/rules/ItemUseRules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+constexpr int32_t kItemTypeTome = 18;
+constexpr int32_t kItemTypeScroll = 22;
+constexpr int32_t kItemTypeJewel = 58;
+constexpr int32_t kLowestPortalUseFunction = 3;
+// Offsets of the skill in a tome-and-scroll entry.
+constexpr uint32_t kTomeSkillOffset = 0x0C;
+constexpr uint32_t kScrollSkillOffset = 0x08;
+
+int32_t EntryWord(const void* entry, uint32_t offset) {
+    int32_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(entry) + offset, 4);
+    return value;
+}
+
+}   // namespace
+
+int32_t GetItemUseSkill(Unit* item) {
+    if (item == nullptr || item->type != kUnitItem) return kNoItemUseSkill;
+    ItemData* data = ItemDataOf(item);
+    if (data == nullptr) return kNoItemUseSkill;
+    const uint8_t page = data->storagePage;
+    if (page != kItemPageInventory && page != kItemPageBelt && page != kItemPageCube) return kNoItemUseSkill;
+    if (ItemRecord* record = ItemRecordOf(item)) {
+        const uint32_t code = ItemCodeOf(item);
+        if (record->useFunction >= kLowestPortalUseFunction && (code == ItemCode("rid ") || code == ItemCode("rtp ")))
+            return record->fieldFA;
+    }
+    const bool tome = D2COMMON_CheckItemType(item, kItemTypeTome) != 0;
+    if (!tome && D2COMMON_CheckItemType(item, kItemTypeScroll) == 0) return kNoItemUseSkill;
+    const void* entry = ClassifyBookOrScrollItem(item);
+    if (entry == nullptr) return kNoItemUseSkill;
+    return EntryWord(entry, tome ? kTomeSkillOffset : kScrollSkillOffset);
+}
+
+int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value) {
+    if (player != nullptr && player->inventory != nullptr) {
+        for (Unit* item = D2COMMON_GetFirstInventoryItem(player->inventory); item != nullptr;
+             item = D2COMMON_GetNextInventoryItem(item)) {
+            ItemData* data = ItemDataOf(item);
+            if (data == nullptr || ItemCodeOf(item) != ItemCode("rkey")) continue;
+            if (data->storagePage == kItemPageInventory || data->storagePage == kItemPageCube) return 1;
+        }
+    }
+    return static_cast<int32_t>(MrvnOut_D2GAME_OffD4140(HostWord(player), value));
+}
+
+int32_t RollCountByItemLevel(Unit* item) {
+    if (item == nullptr) return 3;
+    ItemData* data = ItemDataOf(item);
+    if (data == nullptr) return 3;
+    if (D2COMMON_CheckItemType(item, kItemTypeJewel) != 0) return 4;
+    const int32_t level = data->itemLevel;
+    if (level >= 85) return 6;
+    const int32_t lowest = level >= 65 ? 5 : level >= 45 ? 4 : 3;
+    return lowest + static_cast<int32_t>(NextUnitRandom(item) % static_cast<uint32_t>(7 - lowest));
+}
+
+void CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter) {
+    if (unit == nullptr) return;
+    D2COMMON_AddUnitStat(unit, stat, std::min(value, kAddedStatCap), parameter);
+}
+
+bool IsStackMatchedItemType(int32_t itemType) {
+    if (itemType >= 118 && itemType <= 124) return true;
+    return itemType == 22 || itemType == 199 || itemType == 207 || itemType == 227;
+}
+
+int32_t CheckStackItemType(Unit* item, int32_t itemType) {
+    const int32_t own = D2COMMON_GetItemType(item);
+    return D2COMMON_CheckItemType(item, IsStackMatchedItemType(own) ? own : itemType);
+}
+
+}   // namespace mrvn
+
+extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(uint32_t item) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::GetItemUseSkill(mrvn::FromWord<mrvn::Unit>(item)));
+    } catch (...) {
+        return static_cast<uint32_t>(mrvn::kNoItemUseSkill);
+    }
+}
+extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(uint32_t player, uint32_t value) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::HasKeyItemOrOriginal(mrvn::FromWord<mrvn::Unit>(player), value));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::RollCountByItemLevel(mrvn::FromWord<mrvn::Unit>(item)));
+    } catch (...) {
+        return 3;
+    }
+}
+extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept {
+    try {
+        mrvn::CapAddedStat(mrvn::FromWord<mrvn::Unit>(unit), static_cast<int32_t>(stat), static_cast<int32_t>(value),
+                           static_cast<int32_t>(parameter));
+    } catch (...) {
+    }
+}
+extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept {
+    try {
+        return static_cast<uint32_t>(
+            mrvn::CheckStackItemType(mrvn::FromWord<mrvn::Unit>(item), static_cast<int32_t>(itemType)));
+    } catch (...) {
+        return 0;
+    }
+}

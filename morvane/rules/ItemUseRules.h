@@ -1,0 +1,48 @@
+// Item rules the game server asks at patched calls: the skill an item uses,
+// the dungeon key, the count item generation rolls by item level, the cap on a
+// stat added by an item's use, and the item type a picked-up stack is matched by.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kNoItemUseSkill = -1;
+inline constexpr int32_t kAddedStatCap = 512000;
+
+// The skill an item uses: portal items "rid " and "rtp " with a use function
+// above 2 give their record's skill; tomes (type 18) and scrolls (type 22)
+// the skill of their tome-and-scroll entry. Only items in the inventory, the
+// belt or the cube; -1 otherwise.
+int32_t GetItemUseSkill(Unit* item);
+// 3 to 6 by item level (85 and above always 6), 4 for jewels (type 58), 3
+// for a null item or one without item data.
+int32_t RollCountByItemLevel(Unit* item);
+// The host's stat addition with the value capped at 512,000.
+void CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter);
+// The host's item-type test, with the item's own type put in for the stack
+// types (22, 118..124, 199, 207, 227).
+int32_t CheckStackItemType(Unit* item, int32_t itemType);
+// Whether an item type is one of the stack types above.
+bool IsStackMatchedItemType(int32_t itemType);
+// 1 when the player carries a dungeon key ("rkey") in the inventory or the
+// cube, else the host's own key test with the same values.
+int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value);
+
+}   // namespace mrvn
+
+// Entered from host code, nothing thrown. GetItemUseSkill (the item in esi)
+// and HasKeyItemOrOriginal (the player in eax, one stack value) come through
+// their inbound bridges. The other three are called straight from
+// the host's code, stdcall (not confirmed against the host):
+// RollCountByItemLevel removes its one value, because the caller pushes the
+// item right before the call and nothing after it pops it;
+// CapAddedStat keeps the convention of the stat-add export it replaces;
+// CheckStackItemType removes its two values.
+extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(uint32_t item) noexcept;
+extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(uint32_t player, uint32_t value) noexcept;
+extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept;
+extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept;
+extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept;
