@@ -12,13 +12,38 @@ namespace {
 constexpr int32_t kFalse = 0;
 constexpr int32_t kTrue = 1;
 
+// ASCII only: the host's names are plain English, and the result must not
+// depend on the process locale.
+char NormaliseSettingChar(char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c == ' ' || c == '.' ? '_' : c;
+}
+
+// The host reads options by name while it runs: the name is normalised into
+// a buffer on the stack, so a read allocates nothing. A name as long as the
+// buffer is longer than every key, and so no key.
+constexpr size_t kLongestSettingName = 64;
+std::string_view NormaliseInto(const char* name, char (&buffer)[kLongestSettingName]) {
+    if (name == nullptr) return {};
+    size_t n = 0;
+    for (; name[n] != '\0'; ++n) {
+        if (n == kLongestSettingName) return {};
+        buffer[n] = NormaliseSettingChar(name[n]);
+    }
+    return {buffer, n};
+}
+
 IntSetting* FindIntSetting(const char* valueName) {
-    const auto it = gIntSettingsByName.find(NormaliseSettingName(valueName));
+    char buffer[kLongestSettingName];
+    const std::string_view name = NormaliseInto(valueName, buffer);
+    const auto it = name.empty() ? gIntSettingsByName.end() : gIntSettingsByName.find(name);
     return it == gIntSettingsByName.end() ? nullptr : it->second;
 }
 
 StringSetting* FindStringSetting(const char* valueName) {
-    const auto it = gStringSettingsByName.find(NormaliseSettingName(valueName));
+    char buffer[kLongestSettingName];
+    const std::string_view name = NormaliseInto(valueName, buffer);
+    const auto it = name.empty() ? gStringSettingsByName.end() : gStringSettingsByName.find(name);
     return it == gStringSettingsByName.end() ? nullptr : it->second;
 }
 
@@ -26,12 +51,7 @@ StringSetting* FindStringSetting(const char* valueName) {
 
 std::string NormaliseSettingName(std::string_view name) {
     std::string normalised(name);
-    // ASCII only: the host's names are plain English, and the result must not
-    // depend on the process locale.
-    for (char& c : normalised)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (char& c : normalised)
-        if (c == ' ' || c == '.') c = '_';
+    for (char& c : normalised) c = NormaliseSettingChar(c);
     return normalised;
 }
 

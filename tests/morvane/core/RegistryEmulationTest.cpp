@@ -54,6 +54,10 @@ TEST_F(RegistryEmulationTest, LoadValue) {
         {"dev_aura", false, 1, kUntouched},
         {"Preferred Realm", false, 1, kUntouched},   // a text setting
         {"master  volume", false, 1, kUntouched},
+        {"", false, 1, kUntouched},
+        // Names as long as the lookup's buffer and longer are no key.
+        {"master_volume________________________________________________xyz", false, 1, kUntouched},
+        {"Master Volume Master Volume Master Volume Master Volume Master Volume Master Volume", false, 1, kUntouched},
         {nullptr, false, 0, kUntouched},
         {"Master Volume", true, 0, kUntouched},
     };
