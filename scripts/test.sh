@@ -8,6 +8,10 @@ jobs=$(nproc)
 cmake --preset linux-i386 >/dev/null
 cmake --build --preset linux-i386 -j "$jobs"
 ctest --preset linux-i386 -j "$jobs"
+# The readers of outside input under libFuzzer, each for a bounded time; then
+# a planted fault, which the same step must report with its reproducer.
+bash scripts/fuzz.sh
+bash scripts/fuzz.sh --planted-fault
 
 cmake --preset mingw-i686 >/dev/null
 cmake --build --preset mingw-i686 -j "$jobs"

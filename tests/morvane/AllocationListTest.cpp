@@ -58,7 +58,8 @@ TEST_F(AllocationList, EveryPerCallPathAllocatesNothing) {
     } entries[] = {
         {"PrintChatLine", [] { PrintChatLine(1, "%d of %d: %s", 3, 10, "a line of chat"); }},
         {"EmulatedRegLoadValue", [&] { EXPECT_EQ(EmulatedRegLoadValue(kRegistryKey, "Gamma", 0, &value), 1); }},
-        {"EmulatedRegLoadValue (not a key)", [&] { EmulatedRegLoadValue(kRegistryKey, "No Such Option At All", 0, &value); }},
+        {"EmulatedRegLoadValue (not a key)",
+         [&] { EmulatedRegLoadValue(kRegistryKey, "No Such Option At All", 0, &value); }},
         {"EmulatedRegLoadString",
          [&] { EXPECT_EQ(EmulatedRegLoadString(kRegistryKey, "Preferred Realm", 0, text, sizeof text), 1); }},
         {"thunk (D2COMMON_GetUnitStat)", [&] { EXPECT_EQ(D2COMMON_GetUnitStat(player, 12, 0), 80); }},
@@ -85,5 +86,5 @@ TEST_F(AllocationList, EveryPerCallPathAllocatesNothing) {
     EXPECT_EQ(world().client().DrawsOf(testing::DrawCall::PrintedMessage).size(), 2u);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

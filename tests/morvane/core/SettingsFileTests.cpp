@@ -572,3 +572,30 @@ TEST_F(SettingsFileTest, LoadThatStopsEarlyLeavesEveryTextAtItsDefault) {
     EXPECT_EQ(gSettings.bnet.aux_battle_net.value, kDefaultRealmServerAddress);
     EXPECT_EQ(gSettings.bnet.preferred_realm.value, "MorvaneRealm");
 }
+
+// The fuzzing corpus's hostile files (and one of 50 MB, too large to keep):
+// each is a file that does not parse, so the backup stands in, and nothing
+// of it reaches the settings.
+TEST_F(SettingsFileTest, HostileFilesOfTheFuzzCorpusDoNotParse) {
+    const fs::path corpus = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "fuzz" / "settings" / "corpus";
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"nested 100,000 deep", ReadFile(corpus / "nested-100000.json")},
+        {"invalid UTF-8", ReadFile(corpus / "invalid-utf8.json")},
+        {"NUL bytes", ReadFile(corpus / "nul-bytes.json")},
+        {"50 MB", R"({"classic_game_settings":{"other":{"save_path":")" + std::string(50u << 20, 'x') + "\"}}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 40u);
+        const std::string backup = R"({"classic_game_settings":{"video":{"gamma":70}}})";
+        WriteFile("Morvane.json", c.bytes);
+        WriteFile("Morvane.json.bak", backup);
+        LogCapture log;
+        LoadSettings();
+        EXPECT_NE(log.text().find("does not parse"), std::string::npos) << log.text();
+        EXPECT_EQ(gSettings.video.gamma.value, 70);
+        EXPECT_EQ(gSettings.other.save_path.value, gSettings.other.save_path.defaultValue);
+        EXPECT_EQ(ReadFile("Morvane.json"), SettingsDocumentText(Json::parse(backup)));
+    }
+}

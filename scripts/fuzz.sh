@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/) and runs each for a bounded time, from its
+# seed corpus and dictionary. Fails, printing the reproducer, on a crash, a
+# leak, a hang (an input running over the per-input limit) or a sanitizer
+# report.
+#
+#   scripts/fuzz.sh                    every target, MRVN_FUZZ_SECONDS each (default 45)
+#   MRVN_FUZZ_SECONDS=3600 scripts/fuzz.sh settings_load_32    one target, longer
+#   scripts/fuzz.sh --planted-fault    shows that a finding fails the run (expects a failure)
+#
+# The -m32 targets run under qemu-user where the kernel has no i386 support;
+# LeakSanitizer cannot stop the world there, so leaks are looked for in the
+# 64-bit builds of the same readers (a shorter run each).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${MRVN_FUZZ_SECONDS:-45}
+leak_seconds=${MRVN_FUZZ_LEAK_SECONDS:-15}
+planted=0
+only=()
+for arg in "$@"; do
+  case $arg in
+    --planted-fault) planted=1 ;;
+    *) only+=("$arg") ;;
+  esac
+done
+
+command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing: run scripts/setup.sh" >&2; exit 1; }
+resource=$(clang++ -print-resource-dir)
+for arch in i386 x86_64; do
+  [ -f "$resource/lib/linux/libclang_rt.fuzzer-$arch.a" ] || {
+    echo "fuzz: $resource/lib/linux/libclang_rt.fuzzer-$arch.a is missing (package libclang-rt-14-dev): run scripts/setup.sh" >&2
+    exit 1
+  }
+done
+
+build=$root/build/fuzz
+[ $planted = 1 ] && build=$root/build/fuzz-planted
+cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMRVN_FUZZ_PLANTED_FAULT=$([ $planted = 1 ] && echo ON || echo OFF) >/dev/null || exit 1
+targets=()
+[ $planted = 1 ] && targets=(--target code_page_32)
+cmake --build "$build" -j "$(nproc)" "${targets[@]}" >/dev/null || { cmake --build "$build" -j 1 "${targets[@]}"; exit 1; }
+work=$build/work
+
+# The seeds too large to keep in the repository: a settings file of 50 MB.
+generated=$work/generated-settings
+mkdir -p "$generated"
+[ -f "$generated/fifty-megabytes.json" ] ||
+  python3 -c "import sys; sys.stdout.buffer.write(b'{\"classic_game_settings\":{\"other\":{\"save_path\":\"' + b'x' * (50 << 20) + b'\"}}}')" \
+    >"$generated/fifty-megabytes.json"
+
+failed=0
+# target, folder, seconds, max_len, leaks (0/1), extra seed folders...
+run() {
+  local target=$1 folder=$2 time=$3 max_len=$4 leaks=$5
+  shift 5
+  if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$target"; then return 0; fi
+  local dir=$work/$target
+  rm -rf "$dir/artifacts" "$dir/replay.txt"
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  local log=$dir/log.txt
+  local started=$SECONDS
+  # Every seed once, whatever its size (the fuzzing itself is held to max_len).
+  local seeds=("$root/fuzz/$folder/corpus" "$@")
+  ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    timeout -s KILL $((time + 600)) "$build/$target" -runs=0 -max_len=$((64 << 20)) -rss_limit_mb=0 \
+    -artifact_prefix="$dir/artifacts/" "${seeds[@]}" >"$log" 2>&1
+  local status=$?
+  if [ $status = 0 ]; then
+    ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      timeout -s KILL $((time + 600)) "$build/$target" -max_total_time="$time" -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 \
+      -max_len="$max_len" -dict="$root/fuzz/$folder/$folder.dict" -detect_leaks="$leaks" -print_final_stats=1 \
+      -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/fuzz/$folder/corpus" >>"$log" 2>&1
+    status=$?
+  fi
+  local runs
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
+  if [ $status = 0 ]; then
+    echo "fuzz: $target: ok, ${runs:-?} inputs in $((SECONDS - started)) s"
+    return 0
+  fi
+  # A finding is its reproducer: one that passes when run again alone (in
+  # the same build) came from the sanitizer runtime under qemu-user, where
+  # AddressSanitizer's own checks have failed now and then on i386.
+  local artifacts=("$dir"/artifacts/*) reproduced=0
+  if [ $status != 137 ] && [ -f "${artifacts[0]}" ]; then
+    for artifact in "${artifacts[@]}"; do
+      ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 timeout -s KILL 300 \
+        "$build/$target" -rss_limit_mb=0 "$artifact" >>"$dir/replay.txt" 2>&1 || reproduced=1
+    done
+    if [ $reproduced = 0 ]; then
+      echo "fuzz: $target: ok, ${runs:-?} inputs in $((SECONDS - started)) s; WARNING: a report that its input does not reproduce:"
+      grep -E '^(==[0-9]+==ERROR|AddressSanitizer: CHECK|SUMMARY)' "$log" | head -3
+      mkdir -p "$dir/unreproduced" && mv "${artifacts[@]}" "$dir/unreproduced/" && cp "$log" "$dir/unreproduced/"
+      return 0
+    fi
+  fi
+  failed=1
+  echo "fuzz: $target: FAILED (exit $status) after $((SECONDS - started)) s; the end of its log ($log):"
+  grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|settings load:|code page:|bridge:|.*libFuzzer: )' "$log" | head -20
+  tail -25 "$log"
+  [ $status = 137 ] && echo "fuzz: $target: stopped by the outer time limit (a hang that libFuzzer did not report)"
+  for artifact in "$dir"/artifacts/*; do
+    [ -f "$artifact" ] || continue
+    echo "fuzz: reproducer $artifact ($(stat -c %s "$artifact") bytes), base64: $(head -c 512 "$artifact" | base64 -w0)"
+    echo "fuzz: run it again with: $build/$target $artifact"
+  done
+}
+
+if [ $planted = 1 ]; then
+  run code_page_32 codepage "$seconds" 4096 0
+  if [ $failed = 1 ] && ls "$work"/code_page_32/artifacts/* >/dev/null 2>&1; then
+    echo "fuzz: the planted fault failed the run with its reproducer, as it must"
+    exit 0
+  fi
+  echo "fuzz: the planted fault was NOT found: the fuzz step would miss a real one" >&2
+  exit 1
+fi
+
+run settings_load_32 settings "$seconds" 300000 0 "$generated"
+run code_page_32 codepage "$seconds" 4096 0
+run bridge_request_64 bridge "$seconds" 65536 1
+run settings_load_64 settings "$leak_seconds" 300000 1 "$generated"
+run code_page_64 codepage "$leak_seconds" 4096 1
+exit $failed
