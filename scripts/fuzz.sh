@@ -55,6 +55,11 @@ failed=0
 run() {
   local target=$1 folder=$2 time=$3 max_len=$4 leaks=$5
   shift 5
+  # Under qemu-user the 32-bit AddressSanitizer runs out of room for its large
+  # blocks while freed ones wait in quarantine (its own check fails on an
+  # address of 0): the 32-bit runs keep none; the 64-bit runs keep the default.
+  local quarantine=""
+  [[ $target == *_32 ]] && quarantine=":quarantine_size_mb=0"
   if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$target"; then return 0; fi
   local dir=$work/$target
   rm -rf "$dir/artifacts" "$dir/replay.txt"
@@ -63,12 +68,12 @@ run() {
   local started=$SECONDS
   # Every seed once, whatever its size (the fuzzing itself is held to max_len).
   local seeds=("$root/fuzz/$folder/corpus" "$@")
-  ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1$quarantine UBSAN_OPTIONS=print_stacktrace=1 \
     timeout -s KILL $((time + 600)) "$build/$target" -runs=0 -max_len=$((64 << 20)) -rss_limit_mb=0 \
     -artifact_prefix="$dir/artifacts/" "${seeds[@]}" >"$log" 2>&1
   local status=$?
   if [ $status = 0 ]; then
-    ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1$quarantine UBSAN_OPTIONS=print_stacktrace=1 \
       timeout -s KILL $((time + 600)) "$build/$target" -max_total_time="$time" -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 \
       -max_len="$max_len" -dict="$root/fuzz/$folder/$folder.dict" -detect_leaks="$leaks" -print_final_stats=1 \
       -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/fuzz/$folder/corpus" >>"$log" 2>&1
@@ -86,7 +91,7 @@ run() {
   local artifacts=("$dir"/artifacts/*) reproduced=0
   if [ $status != 137 ] && [ -f "${artifacts[0]}" ]; then
     for artifact in "${artifacts[@]}"; do
-      ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 timeout -s KILL 300 \
+      ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1$quarantine timeout -s KILL 300 \
         "$build/$target" -rss_limit_mb=0 "$artifact" >>"$dir/replay.txt" 2>&1 || reproduced=1
     done
     if [ $reproduced = 0 ]; then
