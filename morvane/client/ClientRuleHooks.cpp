@@ -5,6 +5,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/skills/CustomMessages.h"
 
 namespace mrvn {
 
@@ -45,6 +46,13 @@ int32_t SkillLevelCap99Hook(UnitSkill* skill) {
     return D2COMMON_Ord10353(skill);
 }
 
+uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) {
+    ClientValueNotice notice{};
+    notice.id = kClientValueNoticeId;
+    notice.value = value;
+    MrvnOut_D2CLIENT_SendPacket(HostWord(&notice), sizeof notice);
+    return D2COMMON_Off26F0(a, b, value);
+}
 
 }  // namespace mrvn
 
@@ -65,6 +73,13 @@ extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value) noexcept 
 extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept {
     try {
         return static_cast<uint32_t>(mrvn::SkillLevelCap99Hook(reinterpret_cast<mrvn::UnitSkill*>(static_cast<uintptr_t>(skill))));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) noexcept {
+    try {
+        return mrvn::SendMessage2BHook(a, b, value);
     } catch (...) {
         return 0;
     }

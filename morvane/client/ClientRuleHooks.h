@@ -1,5 +1,6 @@
 // Client-side rules the host asks through patched calls: hireling
-// descriptions, the UI option setter and the level cap of two skills.
+// descriptions, the UI option setter, the level cap of two skills, and the
+// client message 0x2B sent beside a host routine of the common module.
 #pragma once
 #include <cstdint>
 
@@ -22,12 +23,17 @@ const char16_t* GetMercenaryDescription(int32_t kind);
 uint32_t SetClientUiOptionHook(uint32_t value);
 // 99 for skills 513 and 514, 0 for no entry; else D2Common ordinal 10353.
 int32_t SkillLevelCap99Hook(UnitSkill* skill);
+// Sends the client message 0x2B with the value, then answers as
+// D2COMMON_Off26F0 with the same values.
+uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
 
 }  // namespace mrvn
 
 // Entered from host code, nothing thrown. The description and the option
 // setter come through their inbound bridges (the value in ecx); the skill
-// cap replaces calls of the stdcall D2Common ordinal 10353.
+// cap replaces calls of the stdcall D2Common ordinal 10353, and the 0x2B
+// sender a call of D2COMMON_Off26F0 whose caller removes its three values.
 extern "C" uint32_t MRVN_STDCALL GetMercenaryDescription(uint32_t kind) noexcept;
 extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value) noexcept;
 extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept;
+extern "C" uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) noexcept;

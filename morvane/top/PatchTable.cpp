@@ -360,6 +360,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0xC5A1, 0x0F, 1, 0xC59C),
     ByteFill(kD2Common, 0xC5A2, 0x85, 1, 0xC59C),
     ByteFill(kD2Common, 0xE0D5, 0xEB),
+    RetargetToOwn(kD2Common, 0x182ED, Code(&::SendMessage2BHook)),  // the caller removes the three values
     CallOpener(kD2Common, 0x19FEA, 0x19FEA),
     NewCallToBridge(kD2Common, 0x19FEB, Code(&MrvnIn_IsOwnObjectClass), 0x19FEA),
     ByteFill(kD2Common, 0x19FEF, 0x75, 1, 0x19FEA),

@@ -1,5 +1,5 @@
-// Hireling descriptions, the UI option setter and the level cap of two skills
-// on the simulated world, and the host reaching each at its
+// Hireling descriptions, the UI option setter, the level cap of two skills and
+// the 0x2B notice on the simulated world, and the host reaching each at its
 // patched sites.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -34,6 +35,7 @@ protected:
         MRVN_STAND_IN(world(), D2CLIENT_Off5F090, [] {});
         MRVN_STAND_IN(world(), D2CLIENT_OffBE860, [] {});
         MRVN_STAND_IN(world(), D2COMMON_Ord10353, [](UnitSkill*) { return 0x353; });
+        MRVN_STAND_IN(world(), D2COMMON_Off26F0, [](uint32_t a, uint32_t b, uint32_t value) { return a + b + value; });
         world().MakeSkillRecords(600);
     }
     std::u16string hostText_ = u"host text";
@@ -79,6 +81,13 @@ TEST_F(ClientRuleHooksTest, SkillsCappedAt99) {
     }
     EXPECT_EQ(SkillLevelCap99Hook(nullptr), 0);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10353).calls().size(), 2u);
+}
+
+TEST_F(ClientRuleHooksTest, Notice2BIsSentBeforeTheHostAnswers) {
+    EXPECT_EQ(SendMessage2BHook(1, 2, 0x04030201), 3u + 0x04030201);
+    ASSERT_EQ(world().client().sent().size(), 1u);
+    EXPECT_EQ(world().client().sent()[0].bytes(), (std::vector<uint8_t>{0x2B, 1, 2, 3, 4}));
+    EXPECT_EQ(world().Calls(acc::D2COMMON_Off26F0).last(), (std::vector<uint32_t>{1, 2, 0x04030201}));
 }
 
 // ---- the host's calls at the patched sites ----------------------------------------------
@@ -132,6 +141,17 @@ TEST_F(ClientRuleSites, EachSiteReachesItsRule) {
         EXPECT_EQ(out.bytesRemoved, 0) << "the entry is removed";
         ExpectKept(out, in, site);
     }
+    // The caller removes the three values itself: they are still there after the call.
+    const sim::Regs in = Sentinels();
+    const sim::CallOutcome out =
+        sim::CallWithRegisters(testing::WrapHostCallAtMeasured(At(kD2Common, 0x182ED), {1, 2, 0x7F}), in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 0x82u);
+    EXPECT_EQ(out.regs.esi, 12u) << "the three values stay for the caller to remove";
+    EXPECT_EQ(out.bytesRemoved, 0);
+    EXPECT_EQ(out.regs.ebx, in.ebx);
+    EXPECT_EQ(out.regs.edi, in.edi);
+    EXPECT_EQ(out.regs.ebp, in.ebp);
+    EXPECT_EQ(world().client().sent().back().bytes(), (std::vector<uint8_t>{0x2B, 0x7F, 0, 0, 0}));
 }
 
 }  // namespace

@@ -64,6 +64,28 @@ inline uint8_t* WrapHostCallAt(uint8_t* rel32, const std::vector<uint32_t>& valu
     return code;
 }
 
+// The same around a call whose caller removes the values itself (cdecl): the
+// caller code is written as WriteHostCaller's (esi keeps esp before the
+// pushes and esp is put back after the call), leaving the call's E8 and rel32
+// as the patch left them. After the call esi holds the bytes the callee left
+// on the stack (12 for three values it did not remove).
+inline uint8_t* WrapHostCallAtMeasured(uint8_t* rel32, const std::vector<uint32_t>& values) {
+    uint8_t* code = rel32 - 1 - 5 * values.size() - 2;
+    uint8_t* p = code;
+    *p++ = 0x89, *p++ = 0xE6;
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        *p++ = 0x68;
+        std::memcpy(p, &*it, 4);
+        p += 4;
+    }
+    *p = 0xE8;
+    uint8_t* after = rel32 + 4;
+    *after++ = 0x29, *after++ = 0xE6;
+    *after++ = 0x01, *after++ = 0xF4;
+    *after = 0xC3;
+    return code;
+}
+
 // Executable memory for callers that call into a host routine from outside it.
 class CallerPage {
 public:
