@@ -485,7 +485,7 @@ MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,   
 MRVN_THUNK(D2COMMON_Ord10226,                       D2COMMON,    -10226,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
 MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: the result is forwarded by the stat-list forward, read nowhere else
 MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        UNTYPED)
