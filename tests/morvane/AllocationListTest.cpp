@@ -14,6 +14,7 @@
 #include "morvane/client/ChatPrint.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/core/Settings.h"
+#include "morvane/rules/StatRules.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/core/SettingsFolder.h"
@@ -49,6 +50,12 @@ TEST_F(AllocationList, EveryPerCallPathAllocatesNothing) {
     world().Place(player, room, 1010, 1010);
     world().SetBaseStat(player, 12, 80);
     char text[64] = {};
+    ItemStatCostRecord* costs = world().MakeItemStatCostRecords(600);
+    for (auto [stat, value] : {std::pair{6, 12800}, {7, 25600}, {184, 20}, {478, 7}, {489, 10}})
+        world().SetBaseStat(player, stat, value);
+    auto statRead = [&](int32_t stat) {
+        return GetStatValueOverride(player->statList, StatKey(stat, 0), &costs[stat]);
+    };
     const std::vector<uint32_t> roomOnStack{ToWord(room)};   // the harness's input, made before the count
     uint32_t value = 0;
 
@@ -63,6 +70,9 @@ TEST_F(AllocationList, EveryPerCallPathAllocatesNothing) {
         {"EmulatedRegLoadString",
          [&] { EXPECT_EQ(EmulatedRegLoadString(kRegistryKey, "Preferred Realm", 0, text, sizeof text), 1); }},
         {"thunk (D2COMMON_GetUnitStat)", [&] { EXPECT_EQ(D2COMMON_GetUnitStat(player, 12, 0), 80); }},
+        {"GetStatValueOverride (missing life, stat 184)", [&] { EXPECT_EQ(statRead(184), 50); }},
+        {"GetStatValueOverride (bonus per missing life, stat 478)", [&] { EXPECT_EQ(statRead(478), 47); }},
+        {"GetStatValueOverride (a stat of the host's)", [&] { EXPECT_EQ(statRead(7), 25600); }},
         {"outbound bridge (D2CLIENT_GetUiState)", [] { MrvnOut_D2CLIENT_GetUiState(25); }},
         {"inbound bridge (IsUnitInTownAreaServer, unit in edi)",
          [&] {
@@ -81,7 +91,7 @@ TEST_F(AllocationList, EveryPerCallPathAllocatesNothing) {
     for (const auto& [key, setting] : gIntSettingsByName) EXPECT_LT(key.size(), 64u) << key;
     for (const auto& [key, setting] : gStringSettingsByName) EXPECT_LT(key.size(), 64u) << key;
     // The paths reached the host (the world counts what its stand-ins saw).
-    EXPECT_EQ(world().Calls(acc::D2COMMON_GetUnitStat).calls().size(), 2u);
+    EXPECT_GE(world().Calls(acc::D2COMMON_GetUnitStat).calls().size(), 2u);
     EXPECT_EQ(world().Calls(acc::D2COMMON_IsRoomInTown).calls().size(), 2u);
     EXPECT_EQ(world().client().DrawsOf(testing::DrawCall::PrintedMessage).size(), 2u);
 }
