@@ -1,9 +1,11 @@
 // Item rules: looks, hireling items and acts, grid kinds.
 #include "morvane/rules/ItemRules.h"
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/StashPages.h"
 
 namespace mrvn {
 namespace {
@@ -91,6 +93,22 @@ int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag) {
     return -1;
 }
 
+int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page, int32_t gridKind) {
+    const int32_t layoutCount = *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount);
+    const bool store = page == kStashStoreGrid || page == layoutCount / 2 + kStashStoreGrid;
+    if (!store || gridKind != kStashStoreGridKind || item == nullptr) return 0;
+    if (item->game == nullptr) return D2COMMON_PlaceItemInInventory(inventory, item, page, 0, kStashStoreGridKind, 0, 0);
+    const ItemData* data = ItemDataOf(item);
+    const auto origin = data == nullptr ? std::nullopt : GetStashPageOrigin(data->bodyLocation);
+    if (!origin) return 0;
+    // Inventory in eax, item in edi, then x, y, the grid code and the kind
+    // (not confirmed against the host).
+    return static_cast<int32_t>(MrvnOut_D2COMMON_Off218A0(HostWord(inventory), HostWord(item),
+                                                          static_cast<uint32_t>(x + origin->x),
+                                                          static_cast<uint32_t>(y + origin->y), static_cast<uint32_t>(page),
+                                                          static_cast<uint32_t>(gridKind + 2)));
+}
+
 }  // namespace mrvn
 
 using mrvn::FromWord;
@@ -141,5 +159,15 @@ extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(uint32_t unit, uint32_t kind, u
             mrvn::GetUnitGridKind(FromWord<mrvn::Unit>(unit), static_cast<int32_t>(kind), static_cast<int32_t>(flag)));
     } catch (...) {
         return static_cast<uint32_t>(-1);
+    }
+}
+extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, uint32_t item, uint32_t x, uint32_t y,
+                                                          uint32_t page, uint32_t, uint32_t gridKind) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::PlaceItemOnStashPageHook(
+            FromWord<mrvn::Inventory>(inventory), FromWord<mrvn::Unit>(item), static_cast<int32_t>(x), static_cast<int32_t>(y),
+            static_cast<int32_t>(page), static_cast<int32_t>(gridKind)));
+    } catch (...) {
+        return 0;
     }
 }

@@ -13,6 +13,7 @@
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
+#include "morvane/rules/StashPages.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -166,6 +167,39 @@ TEST_F(ItemRulesTest, GridKindsAllocateNothing) {
     const size_t allocations = scope.count();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(fromTable + byKind + forMonster, 13 + 12 + 5);
+}
+
+// One placement per call: the client's anywhere in the store, the server's at
+// the position moved by the page's origin (page 4 of a 30 x 40 store of
+// 10 x 10 pages lies at (10, 10)).
+TEST_F(ItemRulesTest, StashStorePlacementsMoveByThePagesOrigin) {
+    world().SetGridSize(kStashPageGrid, 10, 10);
+    world().SetGridSize(kStashStoreGrid, 30, 40);
+    auto& placed = MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off218A0,
+                                         [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x218A0; });
+    Unit* player = world().AddPlayer("Alice");
+    Inventory* inventory = world().InventoryOf(player);
+    Unit* item = world().AddItem("ring");
+    ItemDataOf(item)->bodyLocation = 4;
+    const int32_t otherHalf = *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount) / 2 + kStashStoreGrid;
+
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, kStashStoreGridKind), 0x218A0);
+    EXPECT_EQ(placed.last(), (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 12, 13, 10, 7}));
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 0, 0, otherHalf, kStashStoreGridKind), 0x218A0);
+    EXPECT_EQ(placed.last().at(4), static_cast<uint32_t>(otherHalf));
+
+    ItemDataOf(item)->bodyLocation = 9;   // beyond the store: no origin, nothing placed
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, kStashStoreGridKind), 0);
+    for (auto [page, kind] : {std::pair{11, 5}, std::pair{12, 5}, std::pair{10, 4}, std::pair{10, 7}})
+        EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, page, kind), 0) << page << " " << kind;
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, nullptr, 2, 3, kStashStoreGrid, kStashStoreGridKind), 0);
+    EXPECT_EQ(placed.calls().size(), 2u);
+
+    item->game = nullptr;   // the client: anywhere in the store, no second placement
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, kStashStoreGridKind), 1);
+    EXPECT_EQ(world().Calls(acc::D2COMMON_PlaceItemInInventory).last(),
+              (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 10, 0, 5, 0, 0}));
+    EXPECT_EQ(placed.calls().size(), 2u);
 }
 
 // ---- the host's calls at the patched sites ----------------------------------------------
