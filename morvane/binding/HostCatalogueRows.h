@@ -16,6 +16,7 @@
 // No include guard: included on purpose more than once.
 
 
+// clang-format off
 // D2CLIENT: 155 thunks, 195 cells
 MRVN_THUNK(D2CLIENT_GetUnitX,                       D2CLIENT,    0x1630,   0x1210,   UNTYPED)
 MRVN_THUNK(D2CLIENT_GetUnitY,                       D2CLIENT,    0x1660,   0x1240,   UNTYPED)
@@ -1128,3 +1129,4 @@ MRVN_CELL (D2SOUND_SetSoundPosition,                D2SOUND,     0x68D0,   0,   
 MRVN_CELL (D2SOUND_Off6CE0,                         D2SOUND,     0x6CE0,   0,        UNTYPED)
 MRVN_CELL (D2SOUND_Off6D80,                         D2SOUND,     0x6D80,   0,        UNTYPED)
 MRVN_CELL (D2SOUND_Off8B50,                         D2SOUND,     0x8B50,   0,        UNTYPED)
+// clang-format on

@@ -12,6 +12,7 @@ namespace {
 constexpr uint16_t U = kUnboundKey;
 
 // Default (primary, secondary) key of each command.
+// clang-format off
 constexpr std::pair<uint16_t, uint16_t> kDefaultKeys[kCommandCount] = {
     {0x41, 0x43}, {0x49, 0x42}, {0x50, U}, {0x4D, U}, {0x51, U}, {0x0D, U}, {0x48, U},      // 0..6
     {0x09, kMiddleButtonKey}, {0x78, U}, {0x79, U}, {0x7A, U}, {0x7B, U}, {0x54, U},        // 7..12
@@ -30,6 +31,7 @@ constexpr std::pair<uint16_t, uint16_t> kDefaultKeys[kCommandCount] = {
     {U, U}, {U, U}, {U, U}, {U, U}, {U, U}, {U, U}, {U, U}, {U, U}, {U, U}, {U, U},         // 79..88
     {U, U}, {0x11, U}, {U, U}, {U, U},                                                      // 89..92
 };
+// clang-format on
 
 constexpr KeyBindingTable MakeDefaults() {
     KeyBindingTable table{};

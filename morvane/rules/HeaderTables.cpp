@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 namespace mrvn {
+// clang-format off
 namespace {
 
 // A run of consecutive ids ("970 to 986"), or a single id.
@@ -332,4 +333,5 @@ bool IsQuestItemCode(const char* code) {
                                [code](const std::array<char, 4>& known) { return std::memcmp(known.data(), code, 4) == 0; });
 }
 
+// clang-format on
 }  // namespace mrvn

@@ -37,6 +37,7 @@ struct FieldCase {
 };
 
 // A field (or array element) of a record, with the offset and width the host gives it.
+// clang-format off
 #define FIELD(Record, member, offset, width)                                               \
     FieldCase {                                                                            \
         #Record "::" #member, offset, width, sizeof(reinterpret_cast<const Record*>(0)->member), \
@@ -447,3 +448,4 @@ TEST(HostRecords, StatKeysKeepBothHalves) {
 
 }  // namespace
 }  // namespace mrvn::test
+// clang-format on
