@@ -56,7 +56,7 @@ bool FogMatches(const uint8_t* fog) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool HookStartup() {
     uint8_t* game = GameBase();
@@ -98,7 +98,7 @@ int OnLibraryEntry(uint32_t reason) noexcept {
     return 1;
 }
 
-}  // namespace loader
+}   // namespace loader
 
 extern "C" void LoaderRunStartupPatches() {
     try {

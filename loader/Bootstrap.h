@@ -41,4 +41,4 @@ void RunStartupPatches();
 // The data-load hook's work after the game's own load returned `result`.
 uint32_t FinishDataLoad(uint32_t result);
 
-}  // namespace loader
+}   // namespace loader

@@ -33,4 +33,4 @@ bool FillCode(uint8_t* start, size_t size, uint8_t value) {
     return plat::BytesWritten(plat::WriteCode(start, fill, size));
 }
 
-}  // namespace loader
+}   // namespace loader

@@ -18,4 +18,4 @@ bool PatchCall(uint8_t* site, const void* target, uintptr_t* previous);
 // Overwrites `size` bytes at `start` with `value`, with the same result.
 bool FillCode(uint8_t* start, size_t size, uint8_t value);
 
-}  // namespace loader
+}   // namespace loader

@@ -44,4 +44,4 @@ constexpr uint32_t EndOf(const ByteSignature& signature) {
     return signature.offset + static_cast<uint32_t>(sizeof signature.bytes);
 }
 
-}  // namespace loader
+}   // namespace loader

@@ -31,7 +31,7 @@ constexpr uint16_t kDosMagic = 0x5A4D;
 constexpr uint32_t kPeSignature = 0x00004550;
 constexpr int32_t kMaxPeHeaderOffset = 0x1000 - static_cast<int32_t>(sizeof(PeHeader));
 
-}  // namespace
+}   // namespace
 
 uint32_t ModuleImageSize(const void* base) {
     if (!base) return 0;
@@ -49,4 +49,4 @@ uint32_t ModuleImageSize(const void* base) {
 
 bool ImageHolds(const void* base, uint32_t end) { return end <= ModuleImageSize(base); }
 
-}  // namespace loader
+}   // namespace loader

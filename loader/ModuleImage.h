@@ -11,4 +11,4 @@ uint32_t ModuleImageSize(const void* base);
 // True when the module's image is at least `end` bytes long.
 bool ImageHolds(const void* base, uint32_t end);
 
-}  // namespace loader
+}   // namespace loader

@@ -13,4 +13,4 @@ char* MRVN_STDCALL FindSeparatorBeforeLast(char* text, int character) noexcept {
     return std::strrchr(text, character);
 }
 
-}  // namespace loader
+}   // namespace loader

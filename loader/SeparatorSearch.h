@@ -14,4 +14,4 @@ namespace loader {
 // Fog pushes both arguments; the routine removes them (stdcall).
 char* MRVN_STDCALL FindSeparatorBeforeLast(char* text, int character) noexcept;
 
-}  // namespace loader
+}   // namespace loader

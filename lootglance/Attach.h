@@ -25,4 +25,4 @@ void AcquireDebugPrivilege();
 // or whole): from then on the stubs and the area must outlive the process.
 extern bool gClientPatched;
 
-}  // namespace lootglance
+}   // namespace lootglance

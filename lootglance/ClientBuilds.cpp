@@ -37,7 +37,7 @@ std::array<ClientPatchTable, kClientBuildCount> BuildAll() {
     return tables;
 }
 
-}  // namespace
+}   // namespace
 
 ClientPatchTable BuildClientPatchTable(const ClientBuild& build) {
     ClientPatchTable table{};
@@ -65,4 +65,4 @@ int FindClientBuild(uint32_t entryPoint) {
     return -1;
 }
 
-}  // namespace lootglance
+}   // namespace lootglance

@@ -19,7 +19,7 @@ namespace {
     return true;
 }();
 
-}  // namespace
+}   // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     return lootglance::PluginEntry(reason) ? TRUE : FALSE;

@@ -30,4 +30,4 @@ extern HostModule gLoadTimeLibraries[kLoadTimeLibraryCount];
 void LoadLoadTimeLibraries();
 plat::ModuleHandle LoadTimeClientHandle();
 
-}  // namespace lootglance
+}   // namespace lootglance

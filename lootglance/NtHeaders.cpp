@@ -21,4 +21,4 @@ const NtHeaders* GetNtHeaders(const void* moduleBase) {
     return signature == kNtSignature ? nt : nullptr;
 }
 
-}  // namespace lootglance
+}   // namespace lootglance

@@ -12,4 +12,4 @@ namespace lootglance {
 // this process, the only one the plug-in patches.
 int ApplyClientPatchTable(const PatchRecord* table);
 
-}  // namespace lootglance
+}   // namespace lootglance

@@ -10,4 +10,4 @@ namespace lootglance {
 using PatchRecord = mrvn::PatchRecord;
 using mrvn::kMaxFillSize;   // the longest byte fill a record may ask for
 
-}  // namespace lootglance
+}   // namespace lootglance

@@ -21,4 +21,4 @@ inline constexpr int kStubCount = 7;
 // Entry address of stub `index` (0..6) of a family.
 const void* RegisterStub(StubFamily family, int index);
 
-}  // namespace lootglance
+}   // namespace lootglance

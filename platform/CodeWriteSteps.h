@@ -12,4 +12,4 @@ namespace plat::steps {
 bool WriteOpenedBytes(void* destination, const void* source, size_t size);
 void FlushInstructionCache(const void* address, size_t size);
 
-}  // namespace plat::steps
+}   // namespace plat::steps

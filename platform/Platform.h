@@ -32,11 +32,11 @@ enum : uint32_t {
 };
 
 // Modules. Names are ASCII file names; lookups ignore letter case.
-ModuleHandle GetModule(const char* name);     // already loaded, else null
-ModuleHandle LoadModule(const char* name);    // load (or find) by name, else null
+ModuleHandle GetModule(const char* name);    // already loaded, else null
+ModuleHandle LoadModule(const char* name);   // load (or find) by name, else null
 void* GetProcByOrdinal(ModuleHandle module, uint32_t ordinal);
 void* GetProcByName(ModuleHandle module, const char* name);
-ModuleHandle GetExecutableModule();           // the process's executable
+ModuleHandle GetExecutableModule();   // the process's executable
 
 // Memory. ChangeProtection returns false when the change fails; old may be null.
 bool ChangeProtection(void* address, size_t size, uint32_t newProtection, uint32_t* oldProtection);
@@ -133,4 +133,4 @@ bool IsReadable(const void* address, size_t size);
 // Keeps the module holding `address` loaded until the process ends.
 bool PinModuleOf(const void* address);
 
-}  // namespace plat
+}   // namespace plat

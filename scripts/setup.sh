@@ -9,7 +9,7 @@ PKGS=(
   libspdlog-dev libfmt-dev nlohmann-json3-dev googletest
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   qemu-user
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   wine wine32:i386 wine32-preloader:i386
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev brotli pkg-config
   xvfb xauth x11-utils xdotool imagemagick chromium jq

@@ -26,6 +26,8 @@ bash tests/lootglance/windows-tests.sh build/mingw-i686
 # The launcher: native build and tests, the page's flow and browser tests, and
 # the real window under Xvfb.
 (cd launcher/web && npm ci --no-audit --no-fund --loglevel=error)
+# One formatting for the C++ and the page (scripts/check-format.sh --fix applies it).
+bash scripts/check-format.sh
 cmake --preset launcher >/dev/null
 cmake --build --preset launcher -j "$jobs"
 ctest --preset launcher -j "$jobs"

@@ -8,17 +8,17 @@
 
 namespace {
 struct HarnessContext {
-    uint32_t in[7];        // 0: eax ecx edx ebx esi edi ebp
-    uint32_t inFlags;      // 28
-    uint32_t unused;       // 32
-    uint32_t argCount;     // 36
-    const uint32_t* args;  // 40
-    uint32_t entryMod;     // 44
-    uint32_t out[7];       // 48
-    uint32_t outFlags;     // 76
-    uint32_t espBefore;    // 80: esp just before the call instruction
-    uint32_t espAfter;     // 84
-    uint32_t savedEsp;     // 88
+    uint32_t in[7];         // 0: eax ecx edx ebx esi edi ebp
+    uint32_t inFlags;       // 28
+    uint32_t unused;        // 32
+    uint32_t argCount;      // 36
+    const uint32_t* args;   // 40
+    uint32_t entryMod;      // 44
+    uint32_t out[7];        // 48
+    uint32_t outFlags;      // 76
+    uint32_t espBefore;     // 80: esp just before the call instruction
+    uint32_t espAfter;      // 84
+    uint32_t savedEsp;      // 88
 };
 static_assert(offsetof(HarnessContext, inFlags) == 28);
 static_assert(offsetof(HarnessContext, argCount) == 36);
@@ -27,7 +27,7 @@ static_assert(offsetof(HarnessContext, out) == 48);
 static_assert(offsetof(HarnessContext, outFlags) == 76);
 static_assert(offsetof(HarnessContext, savedEsp) == 88);
 std::mutex gHarnessLock;   // the asm keeps its context in globals
-}  // namespace
+}   // namespace
 
 extern "C" {
 HarnessContext* sim_harness_ctx;
@@ -101,8 +101,13 @@ CallOutcome CallWithRegisters(const void* code, const Regs& in, const std::vecto
     if (entryEspMod16 % 4 != 0 || entryEspMod16 > 12) throw std::logic_error("entry esp must be 0, 4, 8 or 12 mod 16");
     std::lock_guard guard(gHarnessLock);
     HarnessContext context{};
-    context.in[0] = in.eax; context.in[1] = in.ecx; context.in[2] = in.edx; context.in[3] = in.ebx;
-    context.in[4] = in.esi; context.in[5] = in.edi; context.in[6] = in.ebp;
+    context.in[0] = in.eax;
+    context.in[1] = in.ecx;
+    context.in[2] = in.edx;
+    context.in[3] = in.ebx;
+    context.in[4] = in.esi;
+    context.in[5] = in.edi;
+    context.in[6] = in.ebp;
     context.inFlags = eflags;
     context.argCount = static_cast<uint32_t>(stack.size());
     context.args = stack.data();
@@ -117,4 +122,4 @@ CallOutcome CallWithRegisters(const void* code, const Regs& in, const std::vecto
     return outcome;
 }
 
-}  // namespace sim
+}   // namespace sim

@@ -21,17 +21,17 @@ struct Module {
     uint8_t* base = nullptr;   // page-aligned image
     size_t size = 0;
     ModuleState state = ModuleState::Present;
-    int loadCalls = 0;         // LoadModule calls that reached this module
+    int loadCalls = 0;   // LoadModule calls that reached this module
 };
 
 // Registers a module image of `size` bytes (rounded up to pages), zero-filled,
 // readable and writable. A Loadable module appears on the first LoadModule.
 Module& AddModule(const std::string& name, size_t size, ModuleState state = ModuleState::Present);
-Module* FindModule(const std::string& name);      // any state; null when never added
-uint8_t* ModuleBase(const std::string& name);     // null when absent or unknown
+Module* FindModule(const std::string& name);    // any state; null when never added
+uint8_t* ModuleBase(const std::string& name);   // null when absent or unknown
 void SetExport(const std::string& module, uint32_t ordinal, const void* address);
 void SetNamedExport(const std::string& module, const std::string& name, const void* address);
-void SetExecutable(const std::string& module);    // what GetExecutableModule returns
+void SetExecutable(const std::string& module);   // what GetExecutableModule returns
 
 // Forgets every module, recorder, fake and record; images are unmapped.
 void Reset();
@@ -80,9 +80,9 @@ struct Regs {
 struct RecordedCall {
     Regs regs;
     uint32_t eflags = 0;
-    uint32_t esp = 0;                 // esp on entry (points at the return address)
+    uint32_t esp = 0;   // esp on entry (points at the return address)
     uint32_t returnAddress = 0;
-    std::vector<uint32_t> stack;      // the stack words after the return address
+    std::vector<uint32_t> stack;   // the stack words after the return address
 };
 class Recorder {
 public:
@@ -93,7 +93,7 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    void* entry() const;                       // the address host code calls
+    void* entry() const;   // the address host code calls
     const std::vector<RecordedCall>& calls() const { return calls_; }
     const RecordedCall& last() const { return calls_.back(); }
     void setResult(uint32_t result);
@@ -140,9 +140,9 @@ private:
 
 // ---- register-state harness --------------------------------------------------
 struct CallOutcome {
-    Regs regs;                 // every general register after the call
+    Regs regs;   // every general register after the call
     uint32_t eflags = 0;
-    int32_t bytesRemoved = 0;  // stack bytes the callee removed (ret n)
+    int32_t bytesRemoved = 0;   // stack bytes the callee removed (ret n)
 };
 // Calls `code` with the given registers (ebp included), flags and stack words
 // (first word nearest the return address). `entryEspMod16` is esp % 16 as the
@@ -158,20 +158,29 @@ const std::vector<std::string>& Journal();
 void Note(const std::string& line);
 
 // ---- fakes for the rest of the operating system ----------------------------------
-void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build,
-                    uint16_t revision, uint32_t signature = 0xFEEF04BD);
+void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build, uint16_t revision,
+                    uint32_t signature = 0xFEEF04BD);
 void RemoveFileVersion(const std::string& path);   // file exists without a version resource
 
-struct MessageBoxCall { std::string text, caption; uint32_t style; };
+struct MessageBoxCall {
+    std::string text, caption;
+    uint32_t style;
+};
 const std::vector<MessageBoxCall>& MessageBoxes();
 
 // nullopt makes the split fail (CommandLineToArgvW returning null).
 void SetCommandLine(std::optional<std::vector<std::string>> arguments);
 
 // Privilege steps: which of the three calls fail.
-struct PrivilegeScript { bool openFails = false, lookupFails = false, adjustFails = false; };
+struct PrivilegeScript {
+    bool openFails = false, lookupFails = false, adjustFails = false;
+};
 void SetPrivilegeScript(PrivilegeScript script);
-struct PrivilegeTrace { bool opened = false, closed = false; std::string privilege; bool enabled = false; };
+struct PrivilegeTrace {
+    bool opened = false, closed = false;
+    std::string privilege;
+    bool enabled = false;
+};
 const PrivilegeTrace& Privileges();
 
 // Windows: a fake window with a procedure slot.
@@ -181,7 +190,10 @@ uintptr_t WindowProcedureOf(void* window);
 
 // Threads: by default StartDetachedThread records the start and does not run it;
 // RunThreadsForReal(true) runs them on real detached threads.
-struct ThreadStart { void (*body)(void*); void* argument; };
+struct ThreadStart {
+    void (*body)(void*);
+    void* argument;
+};
 const std::vector<ThreadStart>& ThreadStarts();
 void RunThreadsForReal(bool real);
 void FailThreadStarts(bool fail);
@@ -201,8 +213,7 @@ void SetAsyncKeyState(int virtualKey, int16_t state);
 
 // Windows' CreateFileA values, for stand-ins of host routines that open files.
 inline constexpr uint32_t kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u;
-inline constexpr uint32_t kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4,
-                          kTruncateExisting = 5;
+inline constexpr uint32_t kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4, kTruncateExisting = 5;
 // A Windows path as a local one: a backslash separates folders as a slash does.
 // The seam's file steps and OpenFile take paths this way.
 std::string LocalPath(std::string windowsPath);
@@ -224,4 +235,4 @@ void FailAreaAllocations(bool fail);
 const std::vector<const void*>& ModulePins();
 void FailModulePins(bool fail);
 
-}  // namespace sim
+}   // namespace sim

@@ -24,7 +24,7 @@ int DescriptorOf(plat::FileHandle file) {
     return it == S().openFiles.end() ? -1 : it->second;
 }
 
-}  // namespace
+}   // namespace
 
 namespace plat {
 
@@ -92,7 +92,7 @@ bool RemoveFile(const char* path) {
     return ::unlink(sim::LocalPath(path).c_str()) == 0;
 }
 
-}  // namespace plat
+}   // namespace plat
 
 namespace sim {
 using namespace detail;
@@ -118,12 +118,12 @@ void* OpenFile(const std::string& path, uint32_t access, uint32_t creation) {
     const bool reads = (access & kGenericRead) != 0, writes = (access & kGenericWrite) != 0;
     int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     switch (creation) {
-    case kCreateNew: flags |= O_CREAT | O_EXCL; break;
-    case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
-    case kOpenExisting: break;
-    case kOpenAlways: flags |= O_CREAT; break;
-    case kTruncateExisting: flags |= O_TRUNC; break;
-    default: return plat::InvalidFile();
+        case kCreateNew: flags |= O_CREAT | O_EXCL; break;
+        case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
+        case kOpenExisting: break;
+        case kOpenAlways: flags |= O_CREAT; break;
+        case kTruncateExisting: flags |= O_TRUNC; break;
+        default: return plat::InvalidFile();
     }
     const int fd = ::open(LocalPath(path).c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) return plat::InvalidFile();
@@ -153,6 +153,6 @@ void CloseAllFiles() {
     for (const auto& [handle, fd] : S().openFiles) ::close(fd);
     S().openFiles.clear();
 }
-}  // namespace detail
+}   // namespace detail
 
-}  // namespace sim
+}   // namespace sim

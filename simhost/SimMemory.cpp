@@ -54,7 +54,7 @@ static bool Writable(uint32_t protection) {
     return protection == 0x04 || protection == 0x08 || protection == 0x40 || protection == 0x80;
 }
 
-}  // namespace sim::detail
+}   // namespace sim::detail
 
 namespace sim {
 using namespace detail;
@@ -94,7 +94,7 @@ void FailWritesAt(const void* address, int count) {
 
 const std::vector<CacheFlush>& InstructionCacheFlushes() { return S().cacheFlushes; }
 
-}  // namespace sim
+}   // namespace sim
 
 namespace plat {
 using namespace sim::detail;
@@ -146,6 +146,6 @@ void FlushInstructionCache(const void* address, size_t size) {
     S().cacheFlushes.push_back({reinterpret_cast<uintptr_t>(address), size});
 }
 
-}  // namespace steps
+}   // namespace steps
 
-}  // namespace plat
+}   // namespace plat

@@ -44,7 +44,7 @@ void UnmapAllModules() {
     S().modules.clear();
 }
 
-}  // namespace sim::detail
+}   // namespace sim::detail
 
 namespace sim {
 using namespace detail;
@@ -62,7 +62,7 @@ Module& AddModule(const std::string& name, size_t size, ModuleState state) {
     record->module.size = bytes;
     record->module.state = state;
     for (size_t page = 0; page < pages; ++page)
-        S().pageProtection[reinterpret_cast<uintptr_t>(image) + page * PageSize()] = 0x40;  // execute-read-write
+        S().pageProtection[reinterpret_cast<uintptr_t>(image) + page * PageSize()] = 0x40;   // execute-read-write
     S().modules.push_back(std::move(record));
     return S().modules.back()->module;
 }
@@ -139,4 +139,4 @@ void Note(const std::string& line) {
     S().journal.push_back(line);
 }
 
-}  // namespace sim
+}   // namespace sim

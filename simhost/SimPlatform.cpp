@@ -174,15 +174,16 @@ int64_t CurrentTime() {
     return S().timeSeconds;
 }
 
-}  // namespace plat
+}   // namespace plat
 
 namespace sim {
 using namespace detail;
 
-void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build,
-                    uint16_t revision, uint32_t signature) {
+void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build, uint16_t revision,
+                    uint32_t signature) {
     std::lock_guard guard(S().lock);
-    S().fileVersions[Lower(path)] = {true, {signature, uint32_t(major) << 16 | minor, uint32_t(build) << 16 | revision}};
+    S().fileVersions[Lower(path)] = {true,
+                                     {signature, uint32_t(major) << 16 | minor, uint32_t(build) << 16 | revision}};
 }
 
 void RemoveFileVersion(const std::string& path) {
@@ -219,14 +220,23 @@ uintptr_t WindowProcedureOf(void* window) {
 }
 
 const std::vector<ThreadStart>& ThreadStarts() { return S().threadStarts; }
-void RunThreadsForReal(bool real) { std::lock_guard guard(S().lock); S().realThreads = real; }
-void FailThreadStarts(bool fail) { std::lock_guard guard(S().lock); S().failThreads = fail; }
+void RunThreadsForReal(bool real) {
+    std::lock_guard guard(S().lock);
+    S().realThreads = real;
+}
+void FailThreadStarts(bool fail) {
+    std::lock_guard guard(S().lock);
+    S().failThreads = fail;
+}
 const std::vector<uint32_t>& Sleeps() { return S().sleeps; }
-void SetSleepHook(std::function<void(uint32_t)> hook) { std::lock_guard guard(S().lock); S().sleepHook = std::move(hook); }
+void SetSleepHook(std::function<void(uint32_t)> hook) {
+    std::lock_guard guard(S().lock);
+    S().sleepHook = std::move(hook);
+}
 void SetTime(int64_t seconds, uint64_t tickMilliseconds) {
     std::lock_guard guard(S().lock);
     S().timeSeconds = seconds;
     S().tickMilliseconds = tickMilliseconds;
 }
 
-}  // namespace sim
+}   // namespace sim

@@ -23,14 +23,14 @@ ProcessMemoryState& State() {
     return state;
 }
 
-}  // namespace
+}   // namespace
 
 size_t LiveAreaCount() { return State().areas.size(); }
 void FailAreaAllocations(bool fail) { State().areasFail = fail; }
 const std::vector<const void*>& ModulePins() { return State().pins; }
 void FailModulePins(bool fail) { State().pinsFail = fail; }
 
-}  // namespace sim
+}   // namespace sim
 
 namespace plat {
 
@@ -81,4 +81,4 @@ bool PinModuleOf(const void* address) {
     return true;
 }
 
-}  // namespace plat
+}   // namespace plat

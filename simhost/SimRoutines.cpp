@@ -84,7 +84,8 @@ namespace sim {
 
 void PlaceJump(void* site, const void* target) {
     auto* bytes = static_cast<uint8_t*>(site);
-    const int32_t rel = static_cast<int32_t>(reinterpret_cast<uintptr_t>(target) - (reinterpret_cast<uintptr_t>(site) + 5));
+    const int32_t rel =
+        static_cast<int32_t>(reinterpret_cast<uintptr_t>(target) - (reinterpret_cast<uintptr_t>(site) + 5));
     bytes[0] = 0xE9;
     std::memcpy(bytes + 1, &rel, 4);
 }
@@ -104,7 +105,8 @@ void* PlaceRoutine(const std::string& module, uint32_t offset, const void* targe
 
 Recorder::Recorder(uint32_t result, uint32_t popBytes, int stackWords) : stackWords_(stackWords) {
     if (stackWords < 0 || stackWords > 31) throw std::logic_error("a recorder keeps at most 31 stack words");
-    void* page = mmap(nullptr, detail::PageSize(), PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* page =
+        mmap(nullptr, detail::PageSize(), PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) throw std::runtime_error("cannot map a recorder");
     raw_ = static_cast<Raw*>(page);
     std::memset(raw_, 0, sizeof(Raw));
@@ -126,7 +128,7 @@ void Recorder::setPopBytes(uint32_t popBytes) { raw_->popBytes = popBytes; }
 namespace {
 // Plain data, so the allocation counter may read it before any static initialiser.
 thread_local int tHostCodeDepth = 0;
-}  // namespace
+}   // namespace
 
 int HostCodeDepth() { return tHostCodeDepth; }
 HostCodeScope::HostCodeScope() { ++tHostCodeDepth; }
@@ -146,4 +148,4 @@ void Recorder::onCall(Raw* raw) {
     if (handler_) raw->result = handler_(calls_.back());
 }
 
-}  // namespace sim
+}   // namespace sim

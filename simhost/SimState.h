@@ -40,7 +40,10 @@ struct State {
     std::vector<FailRule> corruptWrites;
     std::vector<FailRule> writeFailures;
     std::vector<CacheFlush> cacheFlushes;
-    struct VersionEntry { bool hasResource; plat::FixedFileInfo info; };
+    struct VersionEntry {
+        bool hasResource;
+        plat::FixedFileInfo info;
+    };
     std::map<std::string, VersionEntry> fileVersions;   // key: lower-case path
     std::vector<MessageBoxCall> messageBoxes;
     std::optional<std::vector<std::string>> commandLine = std::vector<std::string>{"Game.exe"};
@@ -72,4 +75,4 @@ void UnmapAllModules();
 size_t PageSize();
 void CloseAllFiles();   // with the lock held
 
-}  // namespace sim::detail
+}   // namespace sim::detail

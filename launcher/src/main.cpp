@@ -8,21 +8,21 @@
 #include "launcher/src/shell/GtkShell.h"
 
 int main(int argc, char** argv) {
-  using namespace mrvn::launcher;
-  try {
-    std::string warning;
-    const AppConfig config = MakeAppConfig(
-        CurrentProgramDir(),
-        [](const char* name) -> std::optional<std::string> {
-          const char* value = std::getenv(name);
-          return value ? std::optional<std::string>(value) : std::nullopt;
-        },
-        &warning);
-    if (!warning.empty()) std::fprintf(stderr, "mrvn-emberfall-launcher: %s\n", warning.c_str());
-    return RunShell(config, argc, argv);
-  } catch (const std::exception& e) {
-    FatalError(std::string("the launcher failed: ") + e.what());
-  } catch (...) {
-    FatalError("the launcher failed");
-  }
+    using namespace mrvn::launcher;
+    try {
+        std::string warning;
+        const AppConfig config = MakeAppConfig(
+            CurrentProgramDir(),
+            [](const char* name) -> std::optional<std::string> {
+                const char* value = std::getenv(name);
+                return value ? std::optional<std::string>(value) : std::nullopt;
+            },
+            &warning);
+        if (!warning.empty()) std::fprintf(stderr, "mrvn-emberfall-launcher: %s\n", warning.c_str());
+        return RunShell(config, argc, argv);
+    } catch (const std::exception& e) {
+        FatalError(std::string("the launcher failed: ") + e.what());
+    } catch (...) {
+        FatalError("the launcher failed");
+    }
 }

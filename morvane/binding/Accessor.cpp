@@ -29,7 +29,7 @@ std::string DescribeValue(int32_t value) {
                            DescribeValue(value), versionName, reason));
 }
 
-}  // namespace
+}   // namespace
 
 uintptr_t BindAccessor(HostAccessor& accessor) {
     std::atomic_ref<uintptr_t> slot(accessor.slot);
@@ -65,4 +65,4 @@ void UnbindAllForTests() {
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

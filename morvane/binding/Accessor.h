@@ -21,9 +21,9 @@ namespace mrvn {
 enum class AccessorKind : uint8_t { Thunk, Cell };
 
 struct HostAccessor {
-    uintptr_t slot;        // bound host address, 0 while unbound; thunks read it here
-    int32_t module;        // ResolverModule
-    int32_t values[2];     // by game version; 0 = no address for that version
+    uintptr_t slot;      // bound host address, 0 while unbound; thunks read it here
+    int32_t module;      // ResolverModule
+    int32_t values[2];   // by game version; 0 = no address for that version
     const char* name;
     AccessorKind kind;
 };
@@ -74,4 +74,4 @@ T* CellTarget(const uintptr_t* (*cell)()) {
     return reinterpret_cast<T*>(*cell());
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -11,7 +11,7 @@ uint32_t CallGameItemPropertyFunction(uint32_t a1, uint32_t a2, uint32_t a3, uin
     return MrvnOut_D2COMMON_ApplyItemPropertyStat(a9, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // The host's call at D2Common+0x8605B goes to its routine at D2Common+0x42CE0
 // (esi and four stack values) through the inbound bridge that reaches this.

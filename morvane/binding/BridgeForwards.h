@@ -13,7 +13,7 @@ namespace mrvn {
 uint32_t CallGameItemPropertyFunction(uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6,
                                       uint32_t a7, uint32_t a8, uint32_t a9);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code; each value goes back in the register (or stack
 // place) it came from.

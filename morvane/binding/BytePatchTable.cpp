@@ -123,8 +123,8 @@ constexpr std::array<BytePatchRecord, kBytePatchCount + 1> Derive() {
     return table;
 }
 
-}  // namespace
+}   // namespace
 
 constinit const std::array<BytePatchRecord, kBytePatchCount + 1> gBytePatchTable = Derive();
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -14,4 +14,4 @@ inline constexpr size_t kBytePatchCount = 61;
 // The records in table order, then the end record.
 extern const std::array<BytePatchRecord, kBytePatchCount + 1> gBytePatchTable;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -18,5 +18,5 @@ struct BindCellsAtLoad {
 };
 __attribute__((init_priority(101))) BindCellsAtLoad gBindCellsAtLoad;
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -51,4 +51,4 @@ extern GameModuleRow gModuleTable[kGameModuleCount];
 // module that is neither stays null. Returns 1.
 int LoadGameModules();
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "morvane/binding/Accessor.h"
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/ResolverModules.h"
 #include "morvane/binding/records/Forward.h"   // the host records that typed rows name
+#include "morvane/core/CallingConventions.h"
 
 #define MRVN_THUNK_TYPE_UNTYPED void()
 #define MRVN_THUNK_TYPE_TYPED(...) __VA_ARGS__
@@ -22,7 +22,7 @@ namespace mrvn::host_types {
 #include "morvane/binding/HostCatalogueRows.h"
 #undef MRVN_THUNK
 #undef MRVN_CELL
-}  // namespace mrvn::host_types
+}   // namespace mrvn::host_types
 
 namespace mrvn::acc {
 #define MRVN_THUNK(name, module, v60, v64, type) extern HostAccessor name asm("mrvn_acc_" #name);
@@ -30,7 +30,7 @@ namespace mrvn::acc {
 #include "morvane/binding/HostCatalogueRows.h"
 #undef MRVN_THUNK
 #undef MRVN_CELL
-}  // namespace mrvn::acc
+}   // namespace mrvn::acc
 
 #define MRVN_THUNK(name, module, v60, v64, type) extern mrvn::host_types::name name asm(#name);
 #define MRVN_CELL(name, module, v60, v64, type) const uintptr_t* name();

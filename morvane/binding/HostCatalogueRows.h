@@ -15,7 +15,6 @@
 // and read (variables, tables, and routines called through a bridge).
 // No include guard: included on purpose more than once.
 
-
 // clang-format off
 // D2CLIENT: 155 thunks, 195 cells
 MRVN_THUNK(D2CLIENT_GetUnitX,                       D2CLIENT,    0x1630,   0x1210,   UNTYPED)

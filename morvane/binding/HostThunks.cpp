@@ -41,7 +41,7 @@ void ThunkBind() {
         "ret");
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 #define MRVN_THUNK(name, module, v60, v64, type) MRVN_THUNK_STUB(name)
 #define MRVN_CELL(name, module, v60, v64, type)

@@ -10,4 +10,4 @@ inline uint32_t HostWord(const void* pointer) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

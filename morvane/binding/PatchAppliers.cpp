@@ -124,8 +124,7 @@ public:
             switch (Locate(record.module, record.offset, &address)) {
                 case Step::End: return 1;
                 case Step::Skip: ++walk_.skipped; continue;
-                case Step::Stop:
-                    return Stop(i, "module id or offset out of range, nothing written");
+                case Step::Stop: return Stop(i, "module id or offset out of range, nothing written");
                 case Step::Write: break;
             }
             uint8_t bytes[kMaxFillSize > kMaxByteCount ? kMaxFillSize : kMaxByteCount];
@@ -189,8 +188,8 @@ private:
                        ? fmt::format("; its site's {} earlier record(s) taken back", siteApplied_)
                        : fmt::format("; its site could not be taken back ({})", plat::Describe(back));
         }
-        Log(spdlog::level::err, "{}: {} not applied: {}{}; the walk stops, {} record(s) applied", Table::kName,
-            Name(i), why, site, walk_.applied);
+        Log(spdlog::level::err, "{}: {} not applied: {}{}; the walk stops, {} record(s) applied", Table::kName, Name(i),
+            why, site, walk_.applied);
         return 0;
     }
 
@@ -202,12 +201,11 @@ private:
     uint32_t siteApplied_ = 0;
 };
 
-}  // namespace
+}   // namespace
 
 // Nothing may escape into the loader's process attach; a failure while a
 // line is put together ends the walk after its site was taken back.
-int ApplyPatchTable(std::span<const PatchRecord> table, std::span<const PatchRecordOrigin> origins,
-                    PatchWalk* walk) {
+int ApplyPatchTable(std::span<const PatchRecord> table, std::span<const PatchRecordOrigin> origins, PatchWalk* walk) {
     try {
         return Walker<MainTable>(table, origins, walk).Run();
     } catch (...) {
@@ -223,4 +221,4 @@ int ApplyBytePatchTable(std::span<const BytePatchRecord> table, PatchWalk* walk)
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

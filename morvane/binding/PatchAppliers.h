@@ -41,4 +41,4 @@ constexpr GameVersion kPatchedGameVersion = 0;
 int ApplyBytePatchTable();
 void LogPatchWalk(const char* table, int result, const PatchWalk& walk) noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -10,4 +10,4 @@ uintptr_t HostAddress_D2COMMON_Off252DB() { return BoundAddress(acc::D2COMMON_Of
 uintptr_t HostAddress_D2GAME_OffD1780() { return BoundAddress(acc::D2GAME_OffD1780); }
 uintptr_t HostAddress_D2GAME_OffD1790() { return BoundAddress(acc::D2GAME_OffD1790); }
 
-}  // namespace mrvn
+}   // namespace mrvn

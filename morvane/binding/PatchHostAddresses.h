@@ -12,4 +12,4 @@ uintptr_t HostAddress_D2COMMON_Off252DB();
 uintptr_t HostAddress_D2GAME_OffD1780();
 uintptr_t HostAddress_D2GAME_OffD1790();
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -33,53 +33,57 @@ bool AllHandlersSet(const MessageHandlerRecord (&records)[N]) {
     return std::all_of(records, records + N, [](const MessageHandlerRecord& r) { return r.handler != 0; });
 }
 
-}  // namespace
+}   // namespace
 
 uint32_t TimedEventHandlerTable[kTimedEventTypes] = {};
 uint8_t gLevelTypeBuffer[kLevelTypeBufferSize] = {};
 
 ControlsScreenTables gControlsScreenTables = {
-    .screen = {
-        {kWindowMessage, 0x201, kNoHandlerYet},   // button down: press
-        {kWindowMessage, 0x202, kNoHandlerYet},   // button up: release
-        {kWindowMessage, 0x204, kNoHandlerYet},   // right button down: press
-        {kWindowMessage, 0x205, kNoHandlerYet},   // right button up: release
-        {kVirtualKey, 0x28, kNoHandlerYet},       // Down: next row
-        {kVirtualKey, 0x26, kNoHandlerYet},       // Up: previous row
-        {kVirtualKey, 0x25, kNoHandlerYet},       // Left: primary column
-        {kVirtualKey, 0x27, kNoHandlerYet},       // Right: secondary column
-        {kVirtualKey, 0x0D, kNoHandlerYet},       // Enter: start capture
-        {kVirtualKey, 0x2E, kNoHandlerYet},       // Delete: unbind
-        {kVirtualKey, 0x08, kNoHandlerYet},       // Backspace: unbind
-        {kVirtualKey, 0x1B, kNoHandlerYet},       // Esc: cancel
-        {kVirtualKey, 0x20, kNoHandlerYet},       // Space: cancel
-        {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel: cancel
-    },
-    .menu = {
-        {kWindowMessage, 0x201, kNoHandlerYet},
-        {kWindowMessage, 0x202, kNoHandlerYet},
-        {kVirtualKey, 0x28, kNoHandlerYet},
-        {kVirtualKey, 0x26, kNoHandlerYet},
-        {kVirtualKey, 0x25, kNoHandlerYet},
-        {kVirtualKey, 0x27, kNoHandlerYet},
-        {kVirtualKey, 0x0D, kNoHandlerYet},
-        {kVirtualKey, 0x1B, kNoHandlerYet},
-    },
+    .screen =
+        {
+            {kWindowMessage, 0x201, kNoHandlerYet},   // button down: press
+            {kWindowMessage, 0x202, kNoHandlerYet},   // button up: release
+            {kWindowMessage, 0x204, kNoHandlerYet},   // right button down: press
+            {kWindowMessage, 0x205, kNoHandlerYet},   // right button up: release
+            {kVirtualKey, 0x28, kNoHandlerYet},       // Down: next row
+            {kVirtualKey, 0x26, kNoHandlerYet},       // Up: previous row
+            {kVirtualKey, 0x25, kNoHandlerYet},       // Left: primary column
+            {kVirtualKey, 0x27, kNoHandlerYet},       // Right: secondary column
+            {kVirtualKey, 0x0D, kNoHandlerYet},       // Enter: start capture
+            {kVirtualKey, 0x2E, kNoHandlerYet},       // Delete: unbind
+            {kVirtualKey, 0x08, kNoHandlerYet},       // Backspace: unbind
+            {kVirtualKey, 0x1B, kNoHandlerYet},       // Esc: cancel
+            {kVirtualKey, 0x20, kNoHandlerYet},       // Space: cancel
+            {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel: cancel
+        },
+    .menu =
+        {
+            {kWindowMessage, 0x201, kNoHandlerYet},
+            {kWindowMessage, 0x202, kNoHandlerYet},
+            {kVirtualKey, 0x28, kNoHandlerYet},
+            {kVirtualKey, 0x26, kNoHandlerYet},
+            {kVirtualKey, 0x25, kNoHandlerYet},
+            {kVirtualKey, 0x27, kNoHandlerYet},
+            {kVirtualKey, 0x0D, kNoHandlerYet},
+            {kVirtualKey, 0x1B, kNoHandlerYet},
+        },
 };
 
 CaptureTables gCaptureTables = {
-    .keys = {
-        {kWindowMessage, 0x201, kNoHandlerYet},   // capture press
-        {kWindowMessage, 0x204, kNoHandlerYet},   // capture press
-        {kWindowMessage, 0x100, kNoHandlerYet},   // key down: captured key
-        {kWindowMessage, 0x104, kNoHandlerYet},   // system key down: captured key
-        {kWindowMessage, 0x101, kNoHandlerYet},   // key up: captured key after the latch
-    },
-    .buttons = {
-        {kWindowMessage, 0x207, kNoHandlerYet},   // middle button
-        {kWindowMessage, 0x20B, kNoHandlerYet},   // extra buttons
-        {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel
-    },
+    .keys =
+        {
+            {kWindowMessage, 0x201, kNoHandlerYet},   // capture press
+            {kWindowMessage, 0x204, kNoHandlerYet},   // capture press
+            {kWindowMessage, 0x100, kNoHandlerYet},   // key down: captured key
+            {kWindowMessage, 0x104, kNoHandlerYet},   // system key down: captured key
+            {kWindowMessage, 0x101, kNoHandlerYet},   // key up: captured key after the latch
+        },
+    .buttons =
+        {
+            {kWindowMessage, 0x207, kNoHandlerYet},   // middle button
+            {kWindowMessage, 0x20B, kNoHandlerYet},   // extra buttons
+            {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel
+        },
 };
 
 void PrepareOwnPatchData() {
@@ -109,11 +113,12 @@ bool OwnDataReady(OwnData data) {
         case kLevelTypeBuffer: return true;
         // A runs into B and C into D, so each pair is ready only as a whole.
         case kControlsScreenTable:
-        case kMenuTable: return AllHandlersSet(gControlsScreenTables.screen) && AllHandlersSet(gControlsScreenTables.menu);
+        case kMenuTable:
+            return AllHandlersSet(gControlsScreenTables.screen) && AllHandlersSet(gControlsScreenTables.menu);
         case kCaptureKeyTable:
         case kCaptureButtonTable: return AllHandlersSet(gCaptureTables.keys) && AllHandlersSet(gCaptureTables.buttons);
     }
     return false;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

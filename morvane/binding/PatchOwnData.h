@@ -58,4 +58,4 @@ uintptr_t OwnDataAddress(OwnData data);
 // call through it is set.
 bool OwnDataReady(OwnData data);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -36,4 +36,4 @@ static_assert(offsetof(BytePatchRecord, offset) == 4);
 static_assert(offsetof(BytePatchRecord, bytes) == 8);
 static_assert(offsetof(BytePatchRecord, count) == 1032);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -45,13 +45,13 @@ struct PatchRow {
     GameModule module;
     uint32_t offset;
     PatchKind kind;
-    uint32_t value = 0;        // literal value, fill byte, or own-data displacement
-    uint32_t size = 0;         // fills: byte count; 0 for 32-bit writes
+    uint32_t value = 0;   // literal value, fill byte, or own-data displacement
+    uint32_t size = 0;    // fills: byte count; 0 for 32-bit writes
     bool relative = false;
-    const void* target = nullptr;          // hook rows
-    HostAddressFn hostAddress = nullptr;   // HostRoutine rows
+    const void* target = nullptr;                // hook rows
+    HostAddressFn hostAddress = nullptr;         // HostRoutine rows
     OwnData ownData = kTimedEventHandlerTable;   // OwnDataAddress rows
-    uint32_t site = 0;         // offset of the site the row belongs to; 0: its own offset
+    uint32_t site = 0;                           // offset of the site the row belongs to; 0: its own offset
 
     constexpr uint32_t siteOffset() const { return site != 0 ? site : offset; }
     constexpr uint32_t length() const { return size != 0 ? size : 4; }
@@ -78,12 +78,20 @@ constexpr PatchRow BufferSize(GameModule m, uint32_t offset, uint32_t value) {
 // ---- addresses known at start-up ----
 constexpr PatchRow OwnDataAddress(GameModule m, uint32_t offset, OwnData data, uint32_t displacement,
                                   uint32_t site = 0) {
-    return {.module = m, .offset = offset, .kind = PatchKind::OwnDataAddress, .value = displacement,
-            .ownData = data, .site = site};
+    return {.module = m,
+            .offset = offset,
+            .kind = PatchKind::OwnDataAddress,
+            .value = displacement,
+            .ownData = data,
+            .site = site};
 }
 constexpr PatchRow HostRel32(GameModule m, uint32_t offset, HostAddressFn host, uint32_t site = 0) {
-    return {.module = m, .offset = offset, .kind = PatchKind::HostRoutine, .relative = true,
-            .hostAddress = host, .site = site};
+    return {.module = m,
+            .offset = offset,
+            .kind = PatchKind::HostRoutine,
+            .relative = true,
+            .hostAddress = host,
+            .site = site};
 }
 constexpr PatchRow HostAddress(GameModule m, uint32_t offset, HostAddressFn host, uint32_t site = 0) {
     return {.module = m, .offset = offset, .kind = PatchKind::HostRoutine, .hostAddress = host, .site = site};
@@ -133,4 +141,4 @@ struct PatchRecordOrigin {
 std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows,
                                          std::vector<PatchRecordOrigin>* origins = nullptr);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "morvane/binding/BytePatchTable.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/GameVersion.h"
-#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -40,13 +40,12 @@ std::optional<PatchRecord> RecordOf(const PatchRow& row) {
         case PatchKind::BufferSize:
         case PatchKind::PlainValue:
         case PatchKind::NopFill:
-        case PatchKind::ByteFill:
-            return record;
+        case PatchKind::ByteFill: return record;
     }
     return std::nullopt;
 }
 
-}  // namespace
+}   // namespace
 
 const char* PatchKindName(PatchKind kind) {
     switch (kind) {
@@ -115,4 +114,4 @@ int ApplyBytePatchTable() {
     return result;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

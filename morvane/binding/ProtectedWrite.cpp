@@ -20,4 +20,4 @@ bool WriteProtectedWord(void* address, uint32_t value, const char* what) noexcep
     return false;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

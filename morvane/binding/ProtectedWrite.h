@@ -15,4 +15,4 @@ bool WriteProtected(void* address, const void* bytes, size_t size) noexcept;
 // an installer goes on with its next word. False when it failed.
 bool WriteProtectedWord(void* address, uint32_t value, const char* what) noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -17,7 +17,7 @@ static_assert(sizeof(kModuleFiles) / sizeof(kModuleFiles[0]) == kResolverModuleC
 // as a pointer to a name.
 constexpr int64_t kMaxOrdinal = 0xFFFF;
 
-}  // namespace
+}   // namespace
 
 const char* ResolverModuleName(int32_t module) {
     if (module < 0 || module >= kResolverModuleCount) return nullptr;
@@ -38,4 +38,4 @@ void* ResolveGameAddress(int32_t module, int32_t value) {
     return static_cast<uint8_t*>(handle) + value;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -12,4 +12,4 @@ namespace mrvn {
 // the ordinal is out of range or not exported.
 void* ResolveGameAddress(int32_t module, int32_t value);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -12,9 +12,9 @@
 
 #define MRVN_THUNK_RECORD_SYMBOL(name) "mrvn_acc_" #name
 
-#define MRVN_THUNK_STUB(name)                                           \
-    __attribute__((naked)) void mrvn_thunk_entry_##name() asm(#name);   \
-    void mrvn_thunk_entry_##name() {                                    \
+#define MRVN_THUNK_STUB(name)                                             \
+    __attribute__((naked)) void mrvn_thunk_entry_##name() asm(#name);     \
+    void mrvn_thunk_entry_##name() {                                      \
         asm("pushl %ecx\n\t"                                            \
             "movl " MRVN_THUNK_RECORD_SYMBOL(name) ", %ecx\n\t"          \
             "jecxz 1f\n\t"                                              \
@@ -23,5 +23,5 @@
             "1:\n\t"                                                    \
             "popl %ecx\n\t"                                             \
             "pushl $" MRVN_THUNK_RECORD_SYMBOL(name) "\n\t"             \
-            "jmp mrvn_thunk_bind");                                     \
+            "jmp mrvn_thunk_bind"); \
     }

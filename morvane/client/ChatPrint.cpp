@@ -21,4 +21,4 @@ void PrintChatLine(int colour, const char* format, ...) {
     D2CLIENT_PrintGameMessage(wide, colour);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

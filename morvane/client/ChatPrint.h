@@ -9,11 +9,10 @@ namespace mrvn {
 #define MRVN_PRINTF_FORMAT(formatIndex, firstArgument) \
     __attribute__((format(__MINGW_PRINTF_FORMAT, formatIndex, firstArgument)))
 #else
-#define MRVN_PRINTF_FORMAT(formatIndex, firstArgument) \
-    __attribute__((format(printf, formatIndex, firstArgument)))
+#define MRVN_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
 #endif
 
-inline constexpr std::size_t kChatLineBytes = 152;            // 151 characters and the terminator
+inline constexpr std::size_t kChatLineBytes = 152;   // 151 characters and the terminator
 inline constexpr std::size_t kChatLineWideChars = 2 * kChatLineBytes;
 
 // Formats printf-style (longer output is cut to 151 characters) and prints the
@@ -21,4 +20,4 @@ inline constexpr std::size_t kChatLineWideChars = 2 * kChatLineBytes;
 // outside (chat, paths, names, string tables) goes in as an argument ("%s").
 void PrintChatLine(int colour, const char* format, ...) MRVN_PRINTF_FORMAT(2, 3);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -19,11 +19,12 @@ namespace {
 constexpr uint32_t kLastPlainOption = 4;   // options above it also refresh the client's view
 constexpr int32_t kCappedSkills[] = {513, 514};
 
-}  // namespace
+}   // namespace
 
 const char16_t* GetMercenaryDescription(int32_t kind) {
     if (kind == 0) return GetLocalizedStringById(0);
-    if (kind >= 1 && kind <= kMercenaryDescriptionKinds) return GetLocalizedStringByKey(kMercenaryDescriptionKeys[kind - 1]);
+    if (kind >= 1 && kind <= kMercenaryDescriptionKinds)
+        return GetLocalizedStringByKey(kMercenaryDescriptionKeys[kind - 1]);
     return D2COMMON_GetHirelingDescriptionText(kind);
 }
 
@@ -54,7 +55,7 @@ uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) {
     return D2COMMON_Off26F0(a, b, value);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL GetMercenaryDescription(uint32_t kind) noexcept {
     try {
@@ -72,7 +73,8 @@ extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value) noexcept 
 }
 extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::SkillLevelCap99Hook(reinterpret_cast<mrvn::UnitSkill*>(static_cast<uintptr_t>(skill))));
+        return static_cast<uint32_t>(
+            mrvn::SkillLevelCap99Hook(reinterpret_cast<mrvn::UnitSkill*>(static_cast<uintptr_t>(skill))));
     } catch (...) {
         return 0;
     }

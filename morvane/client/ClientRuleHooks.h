@@ -27,7 +27,7 @@ int32_t SkillLevelCap99Hook(UnitSkill* skill);
 // D2COMMON_Off26F0 with the same values.
 uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code, nothing thrown. The description and the option
 // setter come through their inbound bridges (the value in ecx); the skill

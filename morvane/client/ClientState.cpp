@@ -4,4 +4,4 @@ namespace mrvn {
 
 int32_t gCurrentStashPage = 0;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -7,4 +7,4 @@ namespace mrvn {
 // The client's currently shown personal stash page (0-based).
 extern int32_t gCurrentStashPage;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -1,8 +1,8 @@
 // The command table's rows. Host commands call the host's own routines
 // through their accessors; the mod's hotkey commands (56..92) have their flags
 // and get their handlers where those are built.
-#include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/CommandTable.h"
+#include "morvane/binding/HostCatalogue.h"
 
 namespace mrvn {
 
@@ -55,4 +55,4 @@ const CommandEntry gCommandTable[kCommandCount] = {
 };
 // clang-format on
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -26,4 +26,4 @@ extern const CommandEntry gCommandTable[kCommandCount];
 // Command 44's press: the host routine at D2Client+0x90F60.
 void HotkeyCommand44() noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -14,7 +14,7 @@ constexpr int32_t kDefenseKind = 2;
 // Words the host's monster-stats routine may fill; only the first is read.
 constexpr int kMonsterStatsWords = 16;
 
-}  // namespace
+}   // namespace
 
 int32_t ShowHitChanceClient(int32_t attackRating) {
     const int32_t difficulty = MRVN_HOST_VARIABLE(D2CLIENT_Off11C390);
@@ -35,7 +35,7 @@ int32_t ShowHitChanceClient(int32_t attackRating) {
                             D2COMMON_GetUnitStat(player, kStatLevel, 0));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // A fault in own code shows 0; nothing leaves into host code.
 extern "C" uint32_t MRVN_STDCALL ShowHitChanceClient(uint32_t attackRating) noexcept {

@@ -11,7 +11,7 @@ namespace mrvn {
 // difficulty outside 0..2, a class without a record or no local player.
 int32_t ShowHitChanceClient(int32_t attackRating);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code, nothing thrown; stdcall with the rating as its one
 // value, which is not confirmed against the host.

@@ -21,7 +21,7 @@ int32_t ScreenValue(const uintptr_t* (*cell)()) { return *CellTarget<host_types:
 
 char16_t gCommand88Hint[kHotkeyHintLength];
 
-}  // namespace
+}   // namespace
 
 void FormatHotkeyHint(int32_t stringId, int32_t command, char16_t (&out)[kHotkeyHintLength]) {
     size_t used = 0;
@@ -37,7 +37,7 @@ void FormatHotkeyHint(int32_t stringId, int32_t command, char16_t (&out)[kHotkey
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 using namespace mrvn;
 

@@ -13,7 +13,7 @@ inline constexpr size_t kHotkeyHintLength = 200;   // characters, the end includ
 // The host string `stringId` and the command's keys into `out`, cut to fit.
 void FormatHotkeyHint(int32_t stringId, int32_t command, char16_t (&out)[kHotkeyHintLength]);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Retargeted host calls. The two that draw are stdcall without arguments;
 // FormatHotkeyHintCommand88 replaces a call of the host's string look-up and

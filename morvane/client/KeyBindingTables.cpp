@@ -57,7 +57,7 @@ void SetHandler(HandlerCell cell, CommandHandler handler) {
     *CellTarget<host_types::D2CLIENT_WheelUpHandler>(cell) = handler;
 }
 
-}  // namespace
+}   // namespace
 
 const KeyBindingTable gDefaultKeyBindings = MakeDefaults();
 KeyBindingTable gKeyBindings = MakeDefaults();
@@ -134,10 +134,10 @@ void CompleteFromDefaults(KeyBindingTable& table, const std::array<bool, kKeyBin
 }
 
 void RebuildMouseKeyHandlers() {
-    const HandlerCell all[] = {D2CLIENT_WheelUpHandler,        D2CLIENT_WheelDownHandler,
+    const HandlerCell all[] = {D2CLIENT_WheelUpHandler,          D2CLIENT_WheelDownHandler,
                                D2CLIENT_MiddleButtonDownHandler, D2CLIENT_MiddleButtonUpHandler,
-                               D2CLIENT_Button4DownHandler,    D2CLIENT_Button4UpHandler,
-                               D2CLIENT_Button5UpHandler,      D2CLIENT_Button5DownHandler};
+                               D2CLIENT_Button4DownHandler,      D2CLIENT_Button4UpHandler,
+                               D2CLIENT_Button5UpHandler,        D2CLIENT_Button5DownHandler};
     for (HandlerCell cell : all) SetHandler(cell, nullptr);
     for (const KeyBinding& record : gKeyBindings) {
         if (record.key < kFirstMouseKey || record.command < 0 || record.command >= kCommandCount) continue;
@@ -145,26 +145,26 @@ void RebuildMouseKeyHandlers() {
         // The wheel has no release: only a command that acts on its press alone may sit on it.
         const CommandHandler wheel = entry.press != nullptr && entry.release == nullptr ? entry.press : nullptr;
         switch (record.key) {
-        case kMiddleButtonKey:
-            SetHandler(D2CLIENT_MiddleButtonDownHandler, entry.press);
-            SetHandler(D2CLIENT_MiddleButtonUpHandler, entry.release);
-            break;
-        case kButton4Key:
-            SetHandler(D2CLIENT_Button4DownHandler, entry.press);
-            SetHandler(D2CLIENT_Button4UpHandler, entry.release);
-            break;
-        case kButton5Key:
-            SetHandler(D2CLIENT_Button5DownHandler, entry.press);
-            SetHandler(D2CLIENT_Button5UpHandler, entry.release);
-            break;
-        case kWheelUpKey: SetHandler(D2CLIENT_WheelUpHandler, wheel); break;
-        case kWheelDownKey: SetHandler(D2CLIENT_WheelDownHandler, wheel); break;
-        default: break;   // 0xE0..0xFF and anything else: not a mouse key
+            case kMiddleButtonKey:
+                SetHandler(D2CLIENT_MiddleButtonDownHandler, entry.press);
+                SetHandler(D2CLIENT_MiddleButtonUpHandler, entry.release);
+                break;
+            case kButton4Key:
+                SetHandler(D2CLIENT_Button4DownHandler, entry.press);
+                SetHandler(D2CLIENT_Button4UpHandler, entry.release);
+                break;
+            case kButton5Key:
+                SetHandler(D2CLIENT_Button5DownHandler, entry.press);
+                SetHandler(D2CLIENT_Button5UpHandler, entry.release);
+                break;
+            case kWheelUpKey: SetHandler(D2CLIENT_WheelUpHandler, wheel); break;
+            case kWheelDownKey: SetHandler(D2CLIENT_WheelDownHandler, wheel); break;
+            default: break;   // 0xE0..0xFF and anything else: not a mouse key
         }
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 uint32_t MRVN_STDCALL GetBoundKey(int32_t command, int32_t slot) noexcept {
     const int32_t index = mrvn::FindKeyBinding(command, slot);

@@ -34,7 +34,7 @@ inline constexpr int32_t kKeyNotAllowed = 3979;
 struct KeyBinding {
     int32_t command;   // 0..92, a row of the command table
     uint16_t key;
-    int32_t slot;      // kPrimarySlot or kSecondarySlot
+    int32_t slot;   // kPrimarySlot or kSecondarySlot
 };
 #pragma pack(pop)
 static_assert(sizeof(KeyBinding) == 10 && offsetof(KeyBinding, key) == 4 && offsetof(KeyBinding, slot) == 6,
@@ -85,7 +85,7 @@ void RebuildMouseKeyHandlers();
 // elsewhere (then it stays unbound). Marked records are taken in order.
 void CompleteFromDefaults(KeyBindingTable& table, const std::array<bool, kKeyBindingCount>& replace);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code through inbound bridges as well (command, slot in
 // the host's registers); nothing is thrown.

@@ -38,12 +38,10 @@ void RunAndStop(GameMessage* message, CommandHandler handler) {
     STORM_StopMessageDispatch(message);
 }
 
-bool HeldNow(uint32_t key) {
-    return key != kUnboundKey && plat::GetAsyncKeyState(static_cast<int>(key)) < 0;
-}
+bool HeldNow(uint32_t key) { return key != kUnboundKey && plat::GetAsyncKeyState(static_cast<int>(key)) < 0; }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn
 
 using namespace mrvn;
 
@@ -81,8 +79,8 @@ void MRVN_STDCALL FilterCommand7Key(GameMessage* message) noexcept {
 
 void MRVN_STDCALL UpdateHoldCommandState() noexcept {
     try {
-        const bool held = HeldNow(GetBoundKey(kHoldCommand, kPrimarySlot)) ||
-                          HeldNow(GetBoundKey(kHoldCommand, kSecondarySlot));
+        const bool held =
+            HeldNow(GetBoundKey(kHoldCommand, kPrimarySlot)) || HeldNow(GetBoundKey(kHoldCommand, kSecondarySlot));
         *CellTarget<host_types::D2CLIENT_Off11C3F0>(D2CLIENT_Off11C3F0) = held ? 1 : 0;
     } catch (...) {
     }

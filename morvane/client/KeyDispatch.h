@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/records/HostRecord.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -22,7 +22,7 @@ inline constexpr int32_t kHoldCommand = 36;
 inline constexpr int32_t kCommand38 = 38;
 inline constexpr int32_t kCommand7 = 7;
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code: handler words of the host's in-game message table
 // and patched calls. stdcall with the record, as the host routine that

@@ -15,10 +15,10 @@
 namespace mrvn {
 namespace {
 
-constexpr size_t kPathLength = 260;       // the host's path buffers (MAX_PATH)
-constexpr int32_t kSavePathLength = 260;  // what the host's save-path routine is given
-constexpr int32_t kGamePathLength = 220;  // and its game-path routine
-constexpr uint32_t kNormalFile = 0x80;    // FILE_ATTRIBUTE_NORMAL
+constexpr size_t kPathLength = 260;        // the host's path buffers (MAX_PATH)
+constexpr int32_t kSavePathLength = 260;   // what the host's save-path routine is given
+constexpr int32_t kGamePathLength = 220;   // and its game-path routine
+constexpr uint32_t kNormalFile = 0x80;     // FILE_ATTRIBUTE_NORMAL
 constexpr uint8_t kCharacterHeader[] = {0x25, 0x00};
 constexpr uint8_t kGlobalHeader[] = {0x57, 0x53, 0x25, 0x00, 0x7A, 0x04};   // "WS", '%', 1146
 constexpr const char* kGlobalFileNames[] = {"default.key", "default_mrvn.key"};
@@ -211,7 +211,7 @@ void LoadCharacterKeys() {
     RebuildMouseKeyHandlers();
 }
 
-}  // namespace
+}   // namespace
 
 plat::FileHandle OpenCharacterKeyFile(uint32_t access, uint32_t creation) {
     KeyFilePath paths[2]{};
@@ -227,7 +227,7 @@ int32_t LoadGlobalKeyFile(int32_t which) { return ReadGlobalKeyFile(which) == Gl
 
 void SaveKeyBindings(int32_t which) { SaveKeyFiles(which, true); }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 void MRVN_STDCALL LoadCharacterKeyBindings() noexcept {
     try {

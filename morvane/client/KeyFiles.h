@@ -33,7 +33,7 @@ void SaveKeyBindings(int32_t which);
 // first) when the host names one, else or when that fails in the save folder.
 plat::FileHandle OpenCharacterKeyFile(uint32_t access, uint32_t creation);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from the host's call that loads its key configuration for the
 // character (stdcall without arguments; not confirmed against the host).

@@ -13,18 +13,34 @@ struct NameRange {
 
 constexpr NameRange kKeyNames[] = {
     {kUnboundKey, kUnboundKey, 3762},
-    {1, 4, 0xEB3},     {8, 8, 0xECE},      {9, 9, 0xECF},      {12, 12, 0xED0},    {13, 13, 0xED1},
-    {16, 20, 0xED2},   {21, 21, 0xEBB},    {23, 25, 0xEBC},    {27, 31, 0xEBF},    {32, 36, 0xED7},
-    {37, 41, 0xEC4},   {42, 42, 0xEDC},    {43, 43, 0xEC9},    {44, 47, 0xEDD},    {91, 93, 0xECA},
-    {96, 135, 0xEE1},  {144, 144, 0xECD},  {145, 145, 0xF09},  {186, 192, 0xF0A},  {219, 222, 0xF11},
+    {1, 4, 0xEB3},
+    {8, 8, 0xECE},
+    {9, 9, 0xECF},
+    {12, 12, 0xED0},
+    {13, 13, 0xED1},
+    {16, 20, 0xED2},
+    {21, 21, 0xEBB},
+    {23, 25, 0xEBC},
+    {27, 31, 0xEBF},
+    {32, 36, 0xED7},
+    {37, 41, 0xEC4},
+    {42, 42, 0xEDC},
+    {43, 43, 0xEC9},
+    {44, 47, 0xEDD},
+    {91, 93, 0xECA},
+    {96, 135, 0xEE1},
+    {144, 144, 0xECD},
+    {145, 145, 0xF09},
+    {186, 192, 0xF0A},
+    {219, 222, 0xF11},
     {kMiddleButtonKey, kWheelDownKey, 0xEB6},   // the middle button shares key 4's name
 };
 
 constexpr NameRange kShortNames[] = {
-    {8, 8, 0xF2C},     {16, 16, 0xF2F},    {17, 17, 0xF30},    {27, 27, 0xF1E},    {33, 33, 0xF34},
-    {34, 34, 0xF35},   {44, 44, 0xF37},    {45, 45, 0xF38},    {46, 46, 0xF39},    {96, 107, 0xF3B},
-    {108, 108, 0xF48}, {109, 109, 0xF47},  {111, 111, 0xF49},  {144, 144, 0xF2B},  {145, 145, 0xF4A},
-    {kMiddleButtonKey, kWheelDownKey, 0xF15},
+    {8, 8, 0xF2C},     {16, 16, 0xF2F},   {17, 17, 0xF30},   {27, 27, 0xF1E},
+    {33, 33, 0xF34},   {34, 34, 0xF35},   {44, 44, 0xF37},   {45, 45, 0xF38},
+    {46, 46, 0xF39},   {96, 107, 0xF3B},  {108, 108, 0xF48}, {109, 109, 0xF47},
+    {111, 111, 0xF49}, {144, 144, 0xF2B}, {145, 145, 0xF4A}, {kMiddleButtonKey, kWheelDownKey, 0xF15},
 };
 
 template <size_t N>
@@ -42,7 +58,7 @@ const char16_t* HostString(int32_t id) {
 // The character of the key's low byte; the caller holds it until the next such name.
 char16_t gCharacterName[3];
 
-}  // namespace
+}   // namespace
 
 const char16_t* KeyDisplayName(uint32_t key) {
     const int32_t id = StringOf(kKeyNames, key);
@@ -57,7 +73,7 @@ const char16_t* KeyShortName(uint32_t key) {
     return id >= 0 ? HostString(id) : KeyDisplayName(key);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 const char16_t* MRVN_STDCALL GetKeyName(int32_t command, int32_t slot) noexcept {
     try {

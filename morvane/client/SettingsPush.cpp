@@ -3,8 +3,8 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/binding/records/PlayerData.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/PlayerData.h"
 
 namespace mrvn {
 
@@ -16,9 +16,8 @@ struct AuraBits {
 };
 
 constexpr AuraBits kAuraBits[] = {
-    {&AuraSettings::dev_aura, 0x1},       {&AuraSettings::max_level_aura, 0x6},
-    {&AuraSettings::rathma_aura, 0x50},   {&AuraSettings::dclone_aura, 0x28},
-    {&AuraSettings::lucion_aura, 0x300},  {&AuraSettings::pvp_aura, 0x80},
+    {&AuraSettings::dev_aura, 0x1},     {&AuraSettings::max_level_aura, 0x6}, {&AuraSettings::rathma_aura, 0x50},
+    {&AuraSettings::dclone_aura, 0x28}, {&AuraSettings::lucion_aura, 0x300},  {&AuraSettings::pvp_aura, 0x80},
 };
 
 void SendPlayerOption(PlayerOptionKind kind, uint32_t value) {
@@ -29,7 +28,7 @@ void SendPlayerOption(PlayerOptionKind kind, uint32_t value) {
     MrvnOut_D2CLIENT_SendPacket(HostWord(&message), sizeof message);
 }
 
-}  // namespace
+}   // namespace
 
 uint32_t ChosenAuraMask(const AuraSettings& auras) {
     uint32_t mask = 0;
@@ -75,4 +74,4 @@ void PushSettingsToServer() noexcept {
     SendEquipmentLockSetting(player);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -24,4 +24,4 @@ void SendEquipmentLockSetting(Unit* player) noexcept;
 // All three for the host's local player unit (none: nothing happens).
 void PushSettingsToServer() noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

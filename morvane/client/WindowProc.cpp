@@ -16,4 +16,4 @@ intptr_t MRVN_STDCALL ModWindowProc(void* window, uint32_t message, uintptr_t wP
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

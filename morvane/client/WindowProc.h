@@ -11,4 +11,4 @@ extern uintptr_t gOriginalWndProc;
 
 intptr_t MRVN_STDCALL ModWindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -97,7 +97,7 @@ private:
     std::vector<std::unordered_map<std::string, size_t>> keys_;   // one per open object
 };
 
-}  // namespace
+}   // namespace
 
 BoundedJsonResult ParseBoundedJson(std::string_view text, size_t maxDepth) {
     BoundedBuilder builder(maxDepth);

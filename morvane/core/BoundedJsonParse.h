@@ -12,8 +12,8 @@
 
 enum class BoundedJsonError {
     kNone,
-    kSyntax,     // not strict JSON
-    kTooDeep,    // arrays and objects nested deeper than allowed
+    kSyntax,    // not strict JSON
+    kTooDeep,   // arrays and objects nested deeper than allowed
 };
 
 struct BoundedJsonResult {

@@ -27,4 +27,4 @@ void FatalError(const char* text) noexcept {
 
 void FatalError(const std::string& text) noexcept { FatalError(text.c_str()); }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -13,4 +13,4 @@ namespace mrvn {
 // The log and message-box part of FatalError, without the end of the process.
 void ReportFatalError(const char* text) noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

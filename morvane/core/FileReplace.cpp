@@ -14,8 +14,7 @@ namespace {
 // Differs between processes sharing the folder (a second game, the launcher).
 uint64_t ProcessToken() noexcept {
     static const uint64_t token = [] {
-        uint64_t t = static_cast<uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         t ^= reinterpret_cast<uintptr_t>(&t);
         try {
             std::random_device device;
@@ -28,13 +27,12 @@ uint64_t ProcessToken() noexcept {
     return token;
 }
 
-}  // namespace
+}   // namespace
 
 std::string TemporarySiblingName(const std::string& path) {
     static std::atomic<uint32_t> counter{0};
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%016llx-%08x.tmp",
-                  static_cast<unsigned long long>(ProcessToken()),
+    std::snprintf(suffix, sizeof suffix, ".%016llx-%08x.tmp", static_cast<unsigned long long>(ProcessToken()),
                   static_cast<unsigned>(counter.fetch_add(1)));
     return path + suffix;
 }

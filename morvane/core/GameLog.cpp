@@ -17,7 +17,7 @@ void ReportFailure(const char* text) {
     std::fflush(stdout);
 }
 
-}  // namespace
+}   // namespace
 
 void SetUpLogger() {
     try {
@@ -25,15 +25,15 @@ void SetUpLogger() {
 
         // The _mt sink writes on the caller's thread under its own mutex: no
         // logging thread runs inside the game process.
-        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            kGameLogPath, kGameLogMaxBytes, kGameLogRotatedFiles, false);
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(kGameLogPath, kGameLogMaxBytes,
+                                                                           kGameLogRotatedFiles, false);
         auto logger = std::make_shared<spdlog::logger>(kGameLogName, std::move(sink));
         spdlog::set_default_logger(std::move(logger));
 
         spdlog::flush_on(spdlog::level::debug);
         // The formatter is given its line end so that both builds write CR LF.
-        spdlog::set_formatter(std::make_unique<spdlog::pattern_formatter>(
-            kGameLogPattern, spdlog::pattern_time_type::local, "\r\n"));
+        spdlog::set_formatter(
+            std::make_unique<spdlog::pattern_formatter>(kGameLogPattern, spdlog::pattern_time_type::local, "\r\n"));
         spdlog::set_level(spdlog::level::warn);
         spdlog::enable_backtrace(kGameLogBacktrace);
     } catch (const spdlog::spdlog_ex& error) {
@@ -46,4 +46,4 @@ void SetUpLogger() {
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

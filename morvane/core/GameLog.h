@@ -18,4 +18,4 @@ inline constexpr std::size_t kGameLogBacktrace = 32;
 // Never throws: it runs from the loader's process-attach.
 void SetUpLogger();
 
-}  // namespace mrvn
+}   // namespace mrvn

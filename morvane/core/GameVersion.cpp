@@ -7,7 +7,7 @@
 namespace {
 GameVersion gGameVersion = -1;
 constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
-}  // namespace
+}   // namespace
 
 std::string GetGameFileVersion() {
     plat::FixedFileInfo info{};
@@ -26,7 +26,8 @@ void DetectGameVersion() {
         gGameVersion = 1;
     } else {
         gGameVersion = -1;
-        plat::ShowMessageBox("Game version not detected or is unsupported!", "Failed to Detect Game Version", plat::kMbOk);
+        plat::ShowMessageBox("Game version not detected or is unsupported!", "Failed to Detect Game Version",
+                             plat::kMbOk);
         plat::ExitCurrentProcess(0);
     }
 }

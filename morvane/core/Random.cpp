@@ -18,4 +18,4 @@ int NextRandom() {
     return static_cast<int>((next >> 16) & 0x7FFF);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

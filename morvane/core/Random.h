@@ -11,4 +11,4 @@ void SeedRandom(uint32_t seed);
 // 0..32767, the runtime's sequence: state = state * 214013 + 2531011.
 int NextRandom();
 
-}  // namespace mrvn
+}   // namespace mrvn

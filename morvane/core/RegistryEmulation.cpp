@@ -47,7 +47,7 @@ StringSetting* FindStringSetting(const char* valueName) {
     return it == gStringSettingsByName.end() ? nullptr : it->second;
 }
 
-}  // namespace
+}   // namespace
 
 std::string NormaliseSettingName(std::string_view name) {
     std::string normalised(name);
@@ -75,8 +75,7 @@ int32_t MRVN_STDCALL EmulatedRegLoadString(const char*, const char* valueName, u
     }
 }
 
-int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, uint32_t,
-                                          uint32_t* result) noexcept {
+int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, uint32_t, uint32_t* result) noexcept {
     if (valueName == nullptr || result == nullptr) return kFalse;
     try {
         if (const IntSetting* setting = FindIntSetting(valueName)) *result = static_cast<uint32_t>(setting->value);
@@ -86,8 +85,7 @@ int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, ui
     }
 }
 
-int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, uint32_t,
-                                           const char* text) noexcept {
+int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, uint32_t, const char* text) noexcept {
     if (valueName == nullptr || text == nullptr) return kFalse;
     try {
         if (StringSetting* setting = FindStringSetting(valueName)) {
@@ -113,4 +111,4 @@ int32_t MRVN_STDCALL EmulatedRegSaveValue(const char*, const char* valueName, ui
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

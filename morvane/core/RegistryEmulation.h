@@ -21,8 +21,8 @@ std::string NormaliseSettingName(std::string_view name);
 // success, so the host keeps what it placed there. A null name or output is
 // answered with 0. A text that does not fit the buffer with its terminator is
 // refused (0, buffer untouched), as the registry itself refuses one.
-int32_t MRVN_STDCALL EmulatedRegLoadString(const char* key, const char* valueName, uint32_t flags,
-                                           char* buffer, uint32_t bufferSize) noexcept;
+int32_t MRVN_STDCALL EmulatedRegLoadString(const char* key, const char* valueName, uint32_t flags, char* buffer,
+                                           uint32_t bufferSize) noexcept;
 int32_t MRVN_STDCALL EmulatedRegLoadValue(const char* key, const char* valueName, uint32_t flags,
                                           uint32_t* result) noexcept;
 
@@ -33,4 +33,4 @@ int32_t MRVN_STDCALL EmulatedRegSaveString(const char* key, const char* valueNam
 int32_t MRVN_STDCALL EmulatedRegSaveValue(const char* key, const char* valueName, uint32_t flags,
                                           uint32_t value) noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

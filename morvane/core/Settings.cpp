@@ -30,7 +30,7 @@ constexpr SettingField Bool(const char* group, const char* key, BoolSetting& s) 
 
 constexpr Settings& s = gSettings;
 
-}  // namespace
+}   // namespace
 
 // File order. Audio is written with sound_mixer first, unlike the object.
 constexpr SettingField kSettingFields[kSettingFieldCount] = {
@@ -119,7 +119,7 @@ StringSettingMap BuildStringMap() {
     return map;
 }
 
-}  // namespace
+}   // namespace
 
 const IntSettingMap gIntSettingsByName = BuildIntMap();
 const StringSettingMap gStringSettingsByName = BuildStringMap();

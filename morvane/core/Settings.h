@@ -12,18 +12,17 @@
 #include <nlohmann/json.hpp>
 
 struct IntSetting {
-    int32_t value;          // always within min..max after a load
+    int32_t value;   // always within min..max after a load
     int32_t defaultValue;
     int32_t min;
     int32_t max;
 };
-static_assert(sizeof(IntSetting) == 16 && offsetof(IntSetting, value) == 0 &&
-              offsetof(IntSetting, defaultValue) == 4 && offsetof(IntSetting, min) == 8 &&
-              offsetof(IntSetting, max) == 12);
+static_assert(sizeof(IntSetting) == 16 && offsetof(IntSetting, value) == 0 && offsetof(IntSetting, defaultValue) == 4 &&
+              offsetof(IntSetting, min) == 8 && offsetof(IntSetting, max) == 12);
 
 // Text in code page 1252, as the host stores it.
 struct StringSetting {
-    std::string value;          // the default until the load gives it the file's text
+    std::string value;   // the default until the load gives it the file's text
     std::string defaultValue;
 };
 
@@ -37,14 +36,10 @@ static_assert(sizeof(BoolSetting) == 2 && offsetof(BoolSetting, value) == 0 &&
 constexpr IntSetting MakeIntSetting(int32_t defaultValue, int32_t min, int32_t max) {
     return IntSetting{defaultValue, defaultValue, min, max};
 }
-constexpr BoolSetting MakeBoolSetting(uint8_t defaultValue) {
-    return BoolSetting{defaultValue, defaultValue};
-}
+constexpr BoolSetting MakeBoolSetting(uint8_t defaultValue) { return BoolSetting{defaultValue, defaultValue}; }
 // A text holds its default from the start, so a load that fails part-way
 // never leaves it empty.
-inline StringSetting MakeStringSetting(const char* defaultValue) {
-    return StringSetting{defaultValue, defaultValue};
-}
+inline StringSetting MakeStringSetting(const char* defaultValue) { return StringSetting{defaultValue, defaultValue}; }
 
 // Address of the mod's realm server, the default of aux_battle_net. It is
 // configuration: change it here when the realm's address is known.
@@ -161,7 +156,7 @@ extern const StringSettingMap gStringSettingsByName;
 struct SettingField {
     const char* group;   // JSON pointer of the object that holds the key
     const char* key;
-    bool registry;       // the host's registry calls answer this name
+    bool registry;   // the host's registry calls answer this name
     IntSetting* intSetting;
     StringSetting* stringSetting;
     BoolSetting* boolSetting;

@@ -164,7 +164,7 @@ void SaveSettingsUnguarded() {
     if (!written) WarnSettings("could not write " + settings.file->fileName);
 }
 
-}  // namespace
+}   // namespace
 
 int32_t ReadIntSetting(const Json& document, const char* group, const char* key, IntSetting setting) {
     const Json* value = FindValue(document, group, key);
@@ -178,8 +178,7 @@ uint8_t ReadBoolSetting(const Json& document, const char* group, const char* key
     return setting.defaultValue;
 }
 
-std::string ReadStringSetting(const Json& document, const char* group, const char* key,
-                              const StringSetting& setting) {
+std::string ReadStringSetting(const Json& document, const char* group, const char* key, const StringSetting& setting) {
     const Json* value = FindValue(document, group, key);
     if (value && value->is_string()) return Utf8ToCp1252(value->get_ref<const std::string&>());
     return setting.defaultValue;

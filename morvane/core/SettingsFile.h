@@ -28,13 +28,12 @@ void SaveSettings() noexcept;
 // missing group or key, or a value of the wrong type, gives the default.
 // Numbers and booleans count for an IntSetting (fractions truncated toward
 // zero), and the result is always limited to min..max.
-int32_t ReadIntSetting(const nlohmann::ordered_json& document, const char* group, const char* key,
-                       IntSetting setting);
+int32_t ReadIntSetting(const nlohmann::ordered_json& document, const char* group, const char* key, IntSetting setting);
 uint8_t ReadBoolSetting(const nlohmann::ordered_json& document, const char* group, const char* key,
                         BoolSetting setting);
 // The file's UTF-8 text, as code page 1252.
-std::string ReadStringSetting(const nlohmann::ordered_json& document, const char* group,
-                              const char* key, const StringSetting& setting);
+std::string ReadStringSetting(const nlohmann::ordered_json& document, const char* group, const char* key,
+                              const StringSetting& setting);
 
 // The tree the system writes: "classic_game_settings" and "mrvn_game_settings"
 // from the current values (texts as UTF-8).

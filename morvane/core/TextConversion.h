@@ -23,4 +23,4 @@ uint8_t WideUnitToCp1252(char16_t unit);
 // Converts exactly `count` bytes (terminators included) into `out`.
 void Cp1252ToWideInto(const char* bytes, size_t count, char16_t* out);
 
-}  // namespace mrvn
+}   // namespace mrvn

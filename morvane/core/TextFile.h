@@ -16,4 +16,4 @@ void ClearTextFile(const std::string& path);
 // The bytes AppendTextFileLine writes for a line, its line end included.
 std::string TextFileLineBytes(const std::wstring& line);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -25,7 +25,7 @@ int32_t MissileOfMode(const MonsterClassRecord* record, int32_t mode) {
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 bool IsSpecialMonsterClass(int32_t classId) {
     for (int set : kSpecialMonsterSets)
@@ -66,7 +66,7 @@ bool FindInventoryItemByCode(Unit* unit) {
     return D2COMMON_Ord11017(unit->inventory) != nullptr;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL IsOwnObjectClass(uint32_t classId) noexcept {
     return mrvn::IsOwnObjectClass(static_cast<int32_t>(classId)) ? 1 : 0;

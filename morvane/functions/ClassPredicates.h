@@ -25,7 +25,7 @@ int32_t GetMonsterSkillMissile(const Unit* monster, int32_t skillId);
 // storage page 0, 3 or 0xFF, or an item on its cursor.
 bool FindInventoryItemByCode(Unit* unit);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code (new calls, the class in eax; the bridge keeps the
 // registers and sets the flags from the result): nothing thrown.

@@ -26,14 +26,17 @@ constexpr int16_t kAiEventKind = 2;
 // can be aimed at (missiles and the kinds beyond units); the hit unit stands in.
 bool FollowUpTakesUnitInstead(const Unit* other) {
     switch (other->type) {
-        case kUnitMissile: case 6: case 7: case 8: return true;
+        case kUnitMissile:
+        case 6:
+        case 7:
+        case 8: return true;
         default: return false;
     }
 }
 
-}  // namespace
+}   // namespace
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 using namespace mrvn;
 

@@ -22,8 +22,8 @@ MRVN_HOST_RECORD(AreaRestoreParams, 8, MRVN_AREA_RESTORE_PARAMS_ROWS)
 
 // The start of the host's curse parameter block that a taunting curse sweep
 // hands over (the host's routine reads the rest).
-#define MRVN_CURSE_BLOCK_ROWS(X)     \
-    X(game, 0x00, GameInstance*)     \
+#define MRVN_CURSE_BLOCK_ROWS(X) \
+    X(game, 0x00, GameInstance*) \
     X(caster, 0x04, Unit*)
 MRVN_HOST_VIEW(CurseBlock, MRVN_CURSE_BLOCK_ROWS)
 
@@ -31,7 +31,7 @@ MRVN_HOST_VIEW(CurseBlock, MRVN_CURSE_BLOCK_ROWS)
 // The register use is not confirmed against the host: stdcall.
 using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" {
 // Timed events (kind 7): the hit follow-up a little after a blow lands, with

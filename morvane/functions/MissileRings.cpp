@@ -48,17 +48,18 @@ MissileCreateRecord RingRequest(Unit* unit, int32_t missileId, int32_t skillId, 
     return request;
 }
 
-}  // namespace
+}   // namespace
 
 void AddMissileDamageStats(Unit* missile, const MissileDamageRecord* damage) {
     if (missile == nullptr || damage == nullptr) return;
     for (const DamageStat& entry : kDamageStats)
-        D2COMMON_SetUnitStat(missile, entry.stat, D2COMMON_GetUnitStat(missile, entry.stat, 0) + damage->*entry.value, 0);
+        D2COMMON_SetUnitStat(missile, entry.stat, D2COMMON_GetUnitStat(missile, entry.stat, 0) + damage->*entry.value,
+                             0);
 }
 
 Unit* SpawnMissileRingServer(GameInstance* game, Unit* unit, int32_t missileId, int32_t skillId, int32_t skillLevel,
-                             int32_t levelValue, int32_t count, int32_t x, int32_t y,
-                             const MissileDamageRecord* damage, bool broadcast, bool flag) {
+                             int32_t levelValue, int32_t count, int32_t x, int32_t y, const MissileDamageRecord* damage,
+                             bool broadcast, bool flag) {
     if (game == nullptr || unit == nullptr) return nullptr;
     MissileCreateRecord request = RingRequest(unit, missileId, skillId, skillLevel, levelValue, x, y);
     const int32_t* directionX = CellTarget<int32_t>(D2GAME_DirectionVectorX);
@@ -93,4 +94,4 @@ Unit* SpawnMissileRingClient(Unit* unit, int32_t missileId, int32_t skillId, int
     return last;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

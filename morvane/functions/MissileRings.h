@@ -11,12 +11,12 @@ inline constexpr int32_t kRingDirections = 64;
 inline constexpr uint32_t kRingMissileFlag = 0x80000;
 
 // The damage values a missile is given: each is added to one of its stats.
-#define MRVN_MISSILE_DAMAGE_RECORD_ROWS(X)   \
-    X(minimum, 0x04, int32_t)                \
-    X(maximum, 0x08, int32_t)                \
-    X(elementMinimum, 0x34, int32_t)         \
-    X(elementMaximum, 0x38, int32_t)         \
-    X(elementLength, 0x3C, int32_t)          \
+#define MRVN_MISSILE_DAMAGE_RECORD_ROWS(X) \
+    X(minimum, 0x04, int32_t)              \
+    X(maximum, 0x08, int32_t)              \
+    X(elementMinimum, 0x34, int32_t)       \
+    X(elementMaximum, 0x38, int32_t)       \
+    X(elementLength, 0x3C, int32_t)        \
     X(extra, 0x40, int32_t)
 MRVN_HOST_VIEW(MissileDamageRecord, MRVN_MISSILE_DAMAGE_RECORD_ROWS)
 
@@ -30,11 +30,11 @@ void AddMissileDamageStats(Unit* missile, const MissileDamageRecord* damage);
 // given), is shown to the clients (broadcast) and carries flag 0x80000 (flag).
 // The result is the last missile asked for: null when that one failed.
 Unit* SpawnMissileRingServer(GameInstance* game, Unit* unit, int32_t missileId, int32_t skillId, int32_t skillLevel,
-                             int32_t levelValue, int32_t count, int32_t x, int32_t y,
-                             const MissileDamageRecord* damage, bool broadcast, bool flag);
+                             int32_t levelValue, int32_t count, int32_t x, int32_t y, const MissileDamageRecord* damage,
+                             bool broadcast, bool flag);
 
 // The same ring as the client shows it, through the client's own creation.
 Unit* SpawnMissileRingClient(Unit* unit, int32_t missileId, int32_t skillId, int32_t skillLevel, int32_t levelValue,
                              int32_t count, int32_t x, int32_t y);
 
-}  // namespace mrvn
+}   // namespace mrvn

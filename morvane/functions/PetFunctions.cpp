@@ -72,7 +72,7 @@ void FinishSummon(GameInstance* game, Unit* player, Unit* summon) {
     MrvnOut_D2GAME_OffEFE40(static_cast<uint32_t>(player->summonSetupValue), HostWord(game), HostWord(summon), 0);
 }
 
-}  // namespace
+}   // namespace
 
 void UpdateSummonListEntry(Unit* owner, Unit* summon, int32_t skillId, int32_t skillLevel) {
     PlayerData* data = PlayerDataOf(owner);
@@ -120,7 +120,8 @@ int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillI
             break;
         case kSummonSetUpAtCaster:
             D2COMMON_SetUnitState(summon, kStateSummonAtCaster, 1);
-            D2COMMON_SetUnitStat(summon, kStatLevel, std::max(1, Calc(player, record->calcs[1], skillId, skillLevel)), 0);
+            D2COMMON_SetUnitStat(summon, kStatLevel, std::max(1, Calc(player, record->calcs[1], skillId, skillLevel)),
+                                 0);
             break;
         case kSummonSetUpTargeted:
             if (petType != kPetTypeWithoutSetup) FinishSummon(game, player, summon);
@@ -133,7 +134,7 @@ int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillI
         MrvnOut_D2GAME_Off8E2A0(HostWord(player), HostWord(summon));
         UpdateSummonListEntry(player, summon, skillId, skillLevel);
     } else {
-        const int32_t value = setUp == kSummonSetUpPlain      ? Calc(player, record->calcs[1], skillId, skillLevel)
+        const int32_t value = setUp == kSummonSetUpPlain       ? Calc(player, record->calcs[1], skillId, skillLevel)
                               : setUp == kSummonValueFromCalc3 ? Calc(player, record->calcs[3], skillId, skillLevel)
                                                                : 0;
         AddPetAndRecordSkill(game, player, summon, skillId, skillLevel, value);
@@ -177,7 +178,7 @@ int32_t EnforcePetTypeLimits(GameInstance* game, Unit* player, int32_t, int32_t,
     return DismissDownTo(game, player, petType, list, limit, limit != 0 ? 1 : 0);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_FASTCALL AddPetAndRecordSkill(mrvn::GameInstance* game, mrvn::Unit* owner, mrvn::Unit* pet,
                                                        int32_t skillId, int32_t skillLevel, int32_t value) {

@@ -30,7 +30,7 @@ int32_t EnforcePetLimit(GameInstance* game, Unit* player, int32_t adding, int32_
 // other type.
 int32_t EnforcePetTypeLimits(GameInstance* game, Unit* player, int32_t unused1, int32_t unused2, int32_t petType);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // The host's pet-add routine with the summoning skill recorded; it stands in
 // for the host's calls of that routine and keeps its convention (the row's

@@ -70,7 +70,7 @@ void SendTimer(Unit* target, int32_t state, int32_t skill, int32_t level, uint32
         SendBuffTimerMsg(player->client, state, skill, level, 0, 0, kTimerTypeTimedState, frames);
 }
 
-}  // namespace
+}   // namespace
 
 int32_t HalveNegativeResistHook(int32_t value, int32_t statId, Unit* target) {
     if (target == nullptr || value > 0 || !IsHalvedResistStat(statId) || target->type == kUnitPlayer) return value;
@@ -127,7 +127,7 @@ int32_t ApplySkillStateTo(SkillStateCall* call, Unit* target) {
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 int32_t ApplySkillAuraToTarget(GameInstance* game, Unit* caster, Unit* target, int32_t skillId, int32_t skillLevel,
                                int32_t divisor, bool alternateState) {
@@ -188,8 +188,8 @@ int32_t ApplySkillTimedEffect(GameInstance* game, int32_t skillId, int32_t skill
     return 1;
 }
 
-void ApplySkillEffectToTarget(const SkillRecord* record, GameInstance* game, Unit* summon, Unit* owner,
-                              int32_t skillId, int32_t skillLevel) {
+void ApplySkillEffectToTarget(const SkillRecord* record, GameInstance* game, Unit* summon, Unit* owner, int32_t skillId,
+                              int32_t skillLevel) {
     if (record == nullptr || game == nullptr || summon == nullptr || owner == nullptr) return;
     const int32_t life = SaturatedLife(D2COMMON_Ord10913(summon), skillLevel, record->parameters[0]);
     D2COMMON_SetUnitStat(summon, kStatLife, life, 0);
@@ -237,13 +237,13 @@ int32_t GetHighestStateProgress(Unit* unit) {
     return std::clamp(highest, 0, kMaxProgress);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL HalveNegativeResistHook(uint32_t value, uint32_t statId, uint32_t target) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::HalveNegativeResistHook(
-            static_cast<int32_t>(value), static_cast<int32_t>(statId),
-            reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(target))));
+        return static_cast<uint32_t>(
+            mrvn::HalveNegativeResistHook(static_cast<int32_t>(value), static_cast<int32_t>(statId),
+                                          reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(target))));
     } catch (...) {
         return value;
     }

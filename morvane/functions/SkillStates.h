@@ -15,14 +15,14 @@ inline constexpr int kFurtherSkillStats = 5;
 
 // What a skill state puts on each target: the first stat and five further
 // ones (-1 = none), and a divisor for values shared out between players (0 = none).
-#define MRVN_SKILL_STATE_PARAMS_ROWS(X)                             \
-    X(skillId, 0x00, int32_t)                                       \
-    X(skillLevel, 0x04, int32_t)                                    \
-    X(duration, 0x08, int32_t)                                      \
-    X(stateId, 0x0C, int32_t)                                       \
-    X(statId, 0x10, int32_t)                                        \
-    X(furtherStatIds, 0x14, HostArray<int32_t, kFurtherSkillStats>) \
-    X(statValue, 0x28, int32_t)                                     \
+#define MRVN_SKILL_STATE_PARAMS_ROWS(X)                                \
+    X(skillId, 0x00, int32_t)                                          \
+    X(skillLevel, 0x04, int32_t)                                       \
+    X(duration, 0x08, int32_t)                                         \
+    X(stateId, 0x0C, int32_t)                                          \
+    X(statId, 0x10, int32_t)                                           \
+    X(furtherStatIds, 0x14, HostArray<int32_t, kFurtherSkillStats>)    \
+    X(statValue, 0x28, int32_t)                                        \
     X(furtherStatValues, 0x2C, HostArray<int32_t, kFurtherSkillStats>) \
     X(divisor, 0x40, int32_t)
 MRVN_HOST_RECORD(SkillStateParams, 0x44, MRVN_SKILL_STATE_PARAMS_ROWS)
@@ -51,13 +51,13 @@ int32_t ApplySkillTimedEffect(GameInstance* game, int32_t skillId, int32_t skill
 
 // The setup of a summoned unit: its life from the owner's skill level, its
 // stats and granted skills from the skill record, and the owner's pet entry.
-void ApplySkillEffectToTarget(const SkillRecord* record, GameInstance* game, Unit* summon, Unit* owner,
-                              int32_t skillId, int32_t skillLevel);
+void ApplySkillEffectToTarget(const SkillRecord* record, GameInstance* game, Unit* summon, Unit* owner, int32_t skillId,
+                              int32_t skillLevel);
 
 // The highest step (0..3) the unit has reached in any of the host's listed states.
 int32_t GetHighestStateProgress(Unit* unit);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" {
 // Entered from host code (value in ebx, stat in edi, target in esi): nothing thrown.

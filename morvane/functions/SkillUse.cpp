@@ -49,7 +49,7 @@ void StartSkill(Unit* unit, int32_t skillId) {
     MrvnOut_D2GAME_OffA1D10(0, HostWord(unit), HostWord(unit->game), static_cast<uint32_t>(skillId));
 }
 
-}  // namespace
+}   // namespace
 
 uint32_t PrepareUnitSkillUse(Unit* unit, int32_t side, int32_t skillId, int32_t ownerId) {
     if (skillId == kSkillChangingNothing) return HostWord(GameDataTables());
@@ -81,4 +81,4 @@ uint32_t PrepareUnitSkillUse(Unit* unit, int32_t side, int32_t skillId, int32_t 
     return 1;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -15,4 +15,4 @@ inline constexpr int32_t kAnyOwner = -1;
 // host's data-table block (as the host's own routine does); otherwise 1.
 uint32_t PrepareUnitSkillUse(Unit* unit, int32_t side, int32_t skillId, int32_t ownerId);
 
-}  // namespace mrvn
+}   // namespace mrvn

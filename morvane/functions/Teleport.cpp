@@ -36,7 +36,8 @@ bool Crosses(int kind, Unit* object, int32_t distance, int32_t cx, int32_t cy, i
     int32_t ox = 0, oy = 0;
     GetUnitPosition(object, &ox, &oy);
     switch (kind) {
-        case kBarrierBoth: return (StrictlyBetween(ox, cx, x) || StrictlyBetween(oy, cy, y)) && distance < kBarrierReach;
+        case kBarrierBoth:
+            return (StrictlyBetween(ox, cx, x) || StrictlyBetween(oy, cy, y)) && distance < kBarrierReach;
         case kBarrierAcross: return Between(ox, cx, x) && std::abs(oy - cy) < kBarrierReach;
         default: return Between(oy, cy, y) && std::abs(ox - cx) < kBarrierReach;
     }
@@ -48,7 +49,8 @@ bool BarrierRefuses(Unit* caster, Room* room, int32_t x, int32_t y) {
     int32_t cx = 0, cy = 0;
     GetUnitPosition(caster, &cx, &cy);
     for (int kind = kBarrierBoth; kind <= kBarrierAlong; ++kind) {
-        if (found.unit[kind] == nullptr || !Crosses(kind, found.unit[kind], found.distance[kind], cx, cy, x, y)) continue;
+        if (found.unit[kind] == nullptr || !Crosses(kind, found.unit[kind], found.distance[kind], cx, cy, x, y))
+            continue;
         if (D2COMMON_Ord10303(room, x, y, kBarrierTestSize, kBarrierTestSize, kBarrierMask) > 0 ||
             D2COMMON_IsPositionBlocked(caster, x, y, kBarrierMask) != 0)
             return true;
@@ -56,7 +58,7 @@ bool BarrierRefuses(Unit* caster, Room* room, int32_t x, int32_t y) {
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 int32_t CanTeleportTo(GameInstance* game, Unit* caster, int32_t, int32_t, int32_t checkSpecialObjects) {
     if (game == nullptr || caster == nullptr) return 0;
@@ -89,4 +91,4 @@ int32_t CanTeleportTo(GameInstance* game, Unit* caster, int32_t, int32_t, int32_
                : 0;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

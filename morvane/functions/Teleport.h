@@ -17,4 +17,4 @@ inline constexpr uint8_t kTeleportBlockedColour = 1;
 // caster and the point are checked only when `checkSpecialObjects` is set.
 int32_t CanTeleportTo(GameInstance* game, Unit* caster, int32_t unused1, int32_t unused2, int32_t checkSpecialObjects);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -49,7 +49,7 @@ void RunMonsterDropRoll(MonsterDropRequest* request, GameInstance* game) {
     D2GAME_Off75680(game, monster, 0, request);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(uint32_t request, uint32_t game) noexcept {
     try {

@@ -19,4 +19,4 @@ int32_t GetAreaModifierParam(const GameInstance* game, int32_t kind) {
     return index < 0 ? 0 : game->modifiersC[index].value;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -13,4 +13,4 @@ int32_t FindAreaModifier(const GameInstance* game, int32_t kind);
 // The value of that entry, or 0 when there is none.
 int32_t GetAreaModifierParam(const GameInstance* game, int32_t kind);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -51,7 +51,7 @@ private:
     PlayerData* data_;
 };
 
-}  // namespace
+}   // namespace
 
 uint32_t RollAvoidOrBlock(bool firstRoll, Unit* attacker, Unit* defender, GameInstance* game, bool ranged) {
     if (defender == nullptr) return 0;
@@ -90,7 +90,7 @@ uint32_t RollBlock(Unit* defender, Unit* /*attacker*/, bool ranged) {
     return 0;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 namespace {
 
@@ -99,7 +99,7 @@ T* Pointer(uint32_t word) {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
 }
 
-}  // namespace
+}   // namespace
 
 // A fault in own code answers as nothing avoided; nothing leaves into host code.
 extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, uint32_t attacker, uint32_t defender,

@@ -33,7 +33,7 @@ int32_t ApplyCriticalBonus(DamageRecord* damage) {
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 bool RollCriticalStrike(Unit* target, Unit* attacker) {
     if (attacker == nullptr) return false;
@@ -43,7 +43,8 @@ bool RollCriticalStrike(Unit* target, Unit* attacker) {
     if (RollBelow(attacker, D2COMMON_GetUnitStat(attacker, kStatCriticalStrike, 0), kChanceCap)) return true;
     const int32_t deadly = D2COMMON_GetUnitStat(attacker, kStatDeadlyStrike, 0);
     if (deadly <= 0) return false;
-    return RollBelow(attacker, deadly, static_cast<int64_t>(D2COMMON_GetUnitStat(attacker, kStatDeadlyStrikeCap, 0)) + kChanceCap);
+    return RollBelow(attacker, deadly,
+                     static_cast<int64_t>(D2COMMON_GetUnitStat(attacker, kStatDeadlyStrikeCap, 0)) + kChanceCap);
 }
 
 int32_t ApplyConditionalDamageBonus(DamageRecord* damage, Unit* attacker, Unit* target) {
@@ -58,7 +59,7 @@ int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker) {
     return 1;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 namespace {
 
@@ -67,10 +68,11 @@ T* Pointer(uint32_t word) {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
 }
 
-}  // namespace
+}   // namespace
 
 // A fault in own code answers as no critical strike; nothing leaves into host code.
-extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker, uint32_t target) noexcept {
+extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker,
+                                                             uint32_t target) noexcept {
     try {
         return static_cast<uint32_t>(mrvn::ApplyConditionalDamageBonus(
             Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(target)));

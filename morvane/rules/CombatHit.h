@@ -54,22 +54,23 @@ int32_t ApplyConditionalDamageBonus(DamageRecord* damage, Unit* attacker, Unit* 
 // The same whenever the attacker has deadly strike (stat 141).
 int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code, nothing thrown. The inbound bridges hand their
 // values in row order; the three direct hooks (the melee-range test, the
 // critical-strike stand-in at D2Common+0x6BD73, and the client's display in
 // HitChanceDisplay.h) are stdcall with the values the rules name, which is
 // not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL RollAttackHit(uint32_t defender, uint32_t attacker, uint32_t game, uint32_t attackBonus,
-                                               uint32_t reach) noexcept;
+extern "C" uint32_t MRVN_STDCALL RollAttackHit(uint32_t defender, uint32_t attacker, uint32_t game,
+                                               uint32_t attackBonus, uint32_t reach) noexcept;
 extern "C" uint32_t MRVN_STDCALL RollHitChance(uint32_t attacker, uint32_t defender, uint32_t attackBonus,
                                                uint32_t ranged) noexcept;
 extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, uint32_t attacker, uint32_t defender,
                                                   uint32_t game, uint32_t ranged) noexcept;
 extern "C" uint32_t MRVN_STDCALL RollBlock(uint32_t defender, uint32_t attacker, uint32_t ranged) noexcept;
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept;
-extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker, uint32_t target) noexcept;
+extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker,
+                                                             uint32_t target) noexcept;
 extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(uint32_t damage, uint32_t attacker) noexcept;
 // RollCriticalStrike(b, a): 1 on a critical strike.
 extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(uint32_t a, uint32_t b) noexcept;

@@ -26,8 +26,8 @@ constexpr int kMonsterTypeEntries = 128;
 constexpr int32_t kSoftCap = 95;
 
 int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool IsPlayerOrMonster(const Unit* unit) {
@@ -67,7 +67,7 @@ int64_t MonsterTypeBonus(Unit* attacker, Unit* defender) {
     return bonus;
 }
 
-}  // namespace
+}   // namespace
 
 int32_t ComputeHitChance(int32_t defense, int32_t rating, int32_t defenderLevel, int32_t attackerLevel) {
     const int64_t adjusted = defense < 0 ? static_cast<int64_t>(rating) - defense : rating;
@@ -102,7 +102,8 @@ int32_t RollHitChance(Unit* attacker, Unit* defender, int32_t attackBonus, bool 
         MrvnOut_D2GAME_OffDB1F0(HostWord(attacker), HostWord(defender), HostWord(&rating), HostWord(&defense));
         percent = static_cast<int64_t>(attackBonus) + D2COMMON_Ord10910(attacker, kStatAttackRatingPercent, 0);
         if (!ranged)
-            if (Unit* weapon = D2GAME_Off372C0(attacker)) percent += D2COMMON_Ord10804(0, attacker, attacker, weapon, 0, 0);
+            if (Unit* weapon = D2GAME_Off372C0(attacker))
+                percent += D2COMMON_Ord10804(0, attacker, attacker, weapon, 0, 0);
         percent += MonsterTypeBonus(attacker, defender);
     }
     const int32_t total =
@@ -143,7 +144,7 @@ int32_t IsInMeleeRangeClient(Unit* attacker, Unit* defender) {
     return D2COMMON_Ord11138(attacker, defender, MeleeReach(attacker, defender, 0, attacker));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 namespace {
 
@@ -152,11 +153,11 @@ T* Pointer(uint32_t word) {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
 }
 
-}  // namespace
+}   // namespace
 
 // A fault in own code answers as a miss; nothing leaves into host code.
-extern "C" uint32_t MRVN_STDCALL RollAttackHit(uint32_t defender, uint32_t attacker, uint32_t game, uint32_t attackBonus,
-                                               uint32_t reach) noexcept {
+extern "C" uint32_t MRVN_STDCALL RollAttackHit(uint32_t defender, uint32_t attacker, uint32_t game,
+                                               uint32_t attackBonus, uint32_t reach) noexcept {
     try {
         return mrvn::RollAttackHit(Pointer<mrvn::Unit>(defender), Pointer<mrvn::Unit>(attacker),
                                    Pointer<mrvn::GameInstance>(game), static_cast<int32_t>(attackBonus),
@@ -176,7 +177,8 @@ extern "C" uint32_t MRVN_STDCALL RollHitChance(uint32_t attacker, uint32_t defen
 }
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::IsTargetInMeleeRange(Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender)));
+        return static_cast<uint32_t>(
+            mrvn::IsTargetInMeleeRange(Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender)));
     } catch (...) {
         return 0;
     }

@@ -21,7 +21,7 @@ SkillRecord* GetSkillRecord(int32_t skillId);
 MissileRecord* GetMissileRecord(int32_t missileId);
 MonsterClassRecord* GetMonStatsRecord(int32_t monsterClass);
 ItemStatCostRecord* GetItemStatCostRecord(int32_t statId);
-LevelRecord* GetLevelRecord(int32_t levelId);              // id 0 is never a level
+LevelRecord* GetLevelRecord(int32_t levelId);   // id 0 is never a level
 ItemTypeRecord* GetItemTypeRecord(Unit* item);
 int32_t FindSkillIdByState(int32_t stateId);
 int32_t GetMonsterClassOffsetFrom967(int32_t n);
@@ -60,7 +60,7 @@ bool IsIdInHeaderSet22(int32_t id);
 bool IsSpecialPortalLevel(int32_t level);
 bool IsLevel133To135(int32_t level);
 bool IsInTownAreaRectangle(int32_t level, int32_t x, int32_t y);
-int32_t UnitLevelId(Unit* unit);    // through path, room, room data and level; -1 on a missing link
+int32_t UnitLevelId(Unit* unit);   // through path, room, room data and level; -1 on a missing link
 bool IsUnitInLevelWithTownArea(Unit* unit);
 bool IsUnitInLevel166(Unit* unit);
 bool IsEitherUnitInProtectedArea(Unit* a, Unit* b, GameInstance* game);
@@ -73,7 +73,7 @@ constexpr uint32_t ItemCode(const char (&code)[5]) {
 // ---- item predicates (0 for a null unit or a unit that is not an item) -----------------
 bool StringsEqual(const char* a, const char* b);
 ItemRecord* ItemRecordOf(Unit* item);
-uint32_t ItemCodeOf(Unit* item);    // 0 without a record
+uint32_t ItemCodeOf(Unit* item);   // 0 without a record
 bool IsQuestItem(Unit* item);
 bool IsNormalQuantityItem(Unit* item);
 bool IsStackableSingleItem(Unit* item);
@@ -148,7 +148,7 @@ bool IsStateIdInList148(int32_t id);
 bool IsStateIdInList150(int32_t id);
 int32_t CompareWith253(int32_t value);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code (patched call sites): stdcall, one 4-byte value each,
 // nothing thrown.

@@ -9,7 +9,7 @@ bool IsStateIdInList148(int32_t id) {
 bool IsStateIdInList150(int32_t id) { return id == 150 || id == 198 || id == 252 || id == 515 || id == 367; }
 int32_t CompareWith253(int32_t value) { return value == 253 ? 0 : value < 254 ? -1 : 1; }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL IsStateIdInList148(uint32_t id) noexcept {
     return mrvn::IsStateIdInList148(static_cast<int32_t>(id)) ? 1 : 0;

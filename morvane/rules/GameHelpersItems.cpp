@@ -32,7 +32,7 @@ uint32_t WithFourthLetter(uint32_t code, char letter) {
     return (code & 0x00FFFFFFu) | static_cast<uint32_t>(static_cast<uint8_t>(letter)) << 24;
 }
 
-}  // namespace
+}   // namespace
 
 bool StringsEqual(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
@@ -97,7 +97,7 @@ bool IsHirelingClass(Unit* monster) {
     return false;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept {
     using namespace mrvn;
@@ -112,7 +112,8 @@ extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept {
                               ItemCode("rps "), ItemCode("rpl "), ItemCode("bps "), ItemCode("bpl ")}))
                 return 1;
             const int32_t type = D2COMMON_GetItemType(item);
-            return (type == 38 || type == 42 || type == 43 || type == 44 || type == 48 || type == 56 || type == 87) ? 1 : 0;
+            return (type == 38 || type == 42 || type == 43 || type == 44 || type == 48 || type == 56 || type == 87) ? 1
+                                                                                                                    : 0;
         }
         if (CodeIn(code, {ItemCode("ubtm"), ItemCode("dcma"), ItemCode("rtma"), ItemCode("uba "), ItemCode("llmr"),
                           ItemCode("lsvl"), ItemCode("rkey"), ItemCode("rid "), ItemCode("rtp ")}))

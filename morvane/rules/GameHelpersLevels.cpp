@@ -8,11 +8,9 @@ namespace mrvn {
 namespace {
 constexpr int32_t kMapTypeWithOpenTown = 61;
 constexpr uint32_t kOpenTownFrames = 12000;
-}  // namespace
+}   // namespace
 
-bool IsTownLevel(int32_t level) {
-    return level == 1 || level == 40 || level == 75 || level == 103 || level == 109;
-}
+bool IsTownLevel(int32_t level) { return level == 1 || level == 40 || level == 75 || level == 103 || level == 109; }
 bool IsLevelWithTownArea(int32_t level) { return level == 157 || level == 159 || level == 166; }
 bool IsLevel166(int32_t level) { return level == 166; }
 bool IsMapLevel(int32_t level) { return level >= 138 && level <= 191; }
@@ -54,7 +52,7 @@ bool StandsInTownArea(Unit* unit, int32_t level) {
     return IsInTownAreaRectangle(level, unit->path->x, unit->path->y);
 }
 
-}  // namespace
+}   // namespace
 
 bool IsEitherUnitInProtectedArea(Unit* a, Unit* b, GameInstance* game) {
     if (a != nullptr) {
@@ -91,4 +89,4 @@ uint32_t GetMapItemCodeOfLevel(int32_t level) {
     return 0;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

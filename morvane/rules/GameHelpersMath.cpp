@@ -7,9 +7,7 @@
 
 namespace mrvn {
 
-uint8_t GetByteOfInt(uint32_t value, int n) {
-    return n < 0 || n > 3 ? 0 : static_cast<uint8_t>(value >> (8 * n));
-}
+uint8_t GetByteOfInt(uint32_t value, int n) { return n < 0 || n > 3 ? 0 : static_cast<uint8_t>(value >> (8 * n)); }
 
 int32_t ScalePercent(int32_t value, uint32_t divisor, double factor) {
     const double quotient = static_cast<double>(value) * factor / static_cast<double>(divisor == 0 ? 1u : divisor);
@@ -75,7 +73,7 @@ bool SpanOverlaps(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) {
     const bool covers = lo1 <= lo2 && hi1 >= hi2;
     return lowInside || highInside || covers;
 }
-}  // namespace
+}   // namespace
 
 bool RectanglesOverlap(int32_t a1, int32_t a2, int32_t b1, int32_t b2, int32_t c1, int32_t c2, int32_t d1, int32_t d2) {
     return SpanOverlaps(a1, a2, c1, c2) && SpanOverlaps(b1, b2, d1, d2);
@@ -129,11 +127,12 @@ void AdvanceUnitSkillSeed(Unit* unit) {
     if (unit == nullptr) return;
     const uint32_t value = static_cast<uint32_t>(unit->skillSeed);
     if (value == 0) {
-        const uint32_t start = ((static_cast<uint32_t>(unit->type) << 28) | (static_cast<uint32_t>(unit->unitId) & 0x0FFFFFFF)) & 0xFFFFF;
+        const uint32_t start =
+            ((static_cast<uint32_t>(unit->type) << 28) | (static_cast<uint32_t>(unit->unitId) & 0x0FFFFFFF)) & 0xFFFFF;
         unit->skillSeed = static_cast<int32_t>(start);
         return;
     }
     unit->skillSeed = static_cast<int32_t>(NextSequenceValue(value));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

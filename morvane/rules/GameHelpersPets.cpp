@@ -1,8 +1,8 @@
 // Pets, hirelings and monster spawns through the host's routines.
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/ItemFunctions.h"
 
@@ -28,7 +28,7 @@ int32_t PetTypeCount() {
     return tables == nullptr || tables->petTypes == nullptr ? 0 : tables->petTypeCount;
 }
 
-}  // namespace
+}   // namespace
 
 int32_t DismissPlayerPets(GameInstance* game, Unit* player, bool includeType3) {
     PetListHead* lists = PetListsOf(player);
@@ -85,7 +85,8 @@ bool DropHirelingEquipment(GameInstance* game, Unit* player) {
         // Taken before the host moves the item out of the hireling's inventory.
         Unit* next = D2COMMON_GetNextInventoryItem(item);
         if (const int32_t location = GetActiveBodyLocation(item); location != 0) {
-            MrvnOut_D2GAME_OffCECE0(static_cast<uint32_t>(location), HostWord(hireling), HostWord(game), HostWord(player));
+            MrvnOut_D2GAME_OffCECE0(static_cast<uint32_t>(location), HostWord(hireling), HostWord(game),
+                                    HostWord(player));
             DropCursorItem(game, player);
         }
         item = next;
@@ -109,7 +110,7 @@ Unit* Spawn(GameInstance* game, Room* room, int32_t x, int32_t y, int32_t monste
     record.y = y;
     record.field20 = -1;
     record.flags = flags;
-    return HostCall<Unit* MRVN_FASTCALL(MonsterSpawnRecord*)>(D2GAME_OffEEF10)(&record);
+    return HostCall<Unit * MRVN_FASTCALL(MonsterSpawnRecord*)>(D2GAME_OffEEF10)(&record);
 }
 
 // The settings both flagged spawns make: an AI record that names the monster
@@ -132,7 +133,7 @@ void PlaceSpawned(GameInstance* game, Room* room, Unit* monster) {
     MrvnOut_D2GAME_Off248A0(1, RoomValue(room), HostWord(monster), HostWord(game), HostWord(room), 3, 6);
 }
 
-}  // namespace
+}   // namespace
 
 Unit* SpawnMonsterPlain(GameInstance* game, Room* room, int32_t x, int32_t y, int32_t monsterClass) {
     return Spawn(game, room, x, y, monsterClass, kSpawnPlain);
@@ -158,4 +159,4 @@ Unit* SpawnMonsterFlags148(GameInstance* game, Room* room, int32_t x, int32_t y,
     return monster;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -33,13 +33,15 @@ void SearchRoomsNear(Room* room, Unit* unit, NearestSpecialObjects& nearest) {
         if (rooms[i] != nullptr) KeepNearestIn(rooms[i], unit, nearest);
 }
 
-}  // namespace
+}   // namespace
 
 Unit* FindNearestSpecialObject(NearestSpecialObjects* found, Unit* unit, int32_t targetX, int32_t targetY) {
-    NearestSpecialObjects nearest{{nullptr, nullptr, nullptr}, {kNotFoundDistance, kNotFoundDistance, kNotFoundDistance}};
+    NearestSpecialObjects nearest{{nullptr, nullptr, nullptr},
+                                  {kNotFoundDistance, kNotFoundDistance, kNotFoundDistance}};
     if (unit != nullptr) {
         SearchRoomsNear(D2COMMON_GetUnitRoom(unit), unit, nearest);
-        if (unit->act != nullptr) SearchRoomsNear(D2COMMON_GetRoomAtPosition(unit->act, targetX, targetY), unit, nearest);
+        if (unit->act != nullptr)
+            SearchRoomsNear(D2COMMON_GetRoomAtPosition(unit->act, targetX, targetY), unit, nearest);
     }
     if (found != nullptr) *found = nearest;
     const int32_t* d = nearest.distance;
@@ -48,4 +50,4 @@ Unit* FindNearestSpecialObject(NearestSpecialObjects* found, Unit* unit, int32_t
     return nearest.unit[2];
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

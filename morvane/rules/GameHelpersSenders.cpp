@@ -6,8 +6,8 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 
@@ -20,7 +20,9 @@ constexpr int32_t kHiddenDeadState = 7;
 constexpr int32_t kUnitTypeLimit = 240;
 
 // A message buffer, or null when it cannot be had (nothing is sent then).
-std::unique_ptr<uint8_t[]> NewBuffer(size_t size) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]); }
+std::unique_ptr<uint8_t[]> NewBuffer(size_t size) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
 
 void Send(ClientRecord* client, const uint8_t* bytes, size_t size) {
     MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(bytes), static_cast<uint32_t>(size));
@@ -37,13 +39,14 @@ ClientRecord* ClientOf(Unit* unit) {
 
 void Put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
-}  // namespace
+}   // namespace
 
 bool SendChatMessageToPlayer(const char* text, Unit* player, uint8_t colour) {
     PlayerData* data = PlayerDataOf(player);
     if (data == nullptr || text == nullptr || IsHiddenDead(player)) return false;
     ClientRecord* client = data->client;
-    if (client == nullptr || (client->state != kClientStateInGame && client->state != kClientStateEntering)) return false;
+    if (client == nullptr || (client->state != kClientStateInGame && client->state != kClientStateEntering))
+        return false;
     // The name field holds at most 16 bytes; one without its NUL ends there.
     const size_t nameLength = strnlen(data->name, kPlayerNameBytes);
     const size_t textLength = std::strlen(text);
@@ -143,4 +146,4 @@ int32_t BroadcastUnitToClients(Unit* unit, GameInstance* game) {
     return count;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

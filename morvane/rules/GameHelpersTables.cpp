@@ -68,14 +68,14 @@ const char16_t* GetUnitDisplayName(Unit* unit, bool /*useUniqueName*/, bool* cal
         }
         case kUnitObject: {
             ObjectClassRecord* record = D2COMMON_Off3E980(unit->classId);
-            return record == nullptr ? nullptr
-                                     : reinterpret_cast<const char16_t*>(reinterpret_cast<const uint8_t*>(record) + 0x40);
+            return record == nullptr
+                       ? nullptr
+                       : reinterpret_cast<const char16_t*>(reinterpret_cast<const uint8_t*>(record) + 0x40);
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
 }
 
 std::u16string MakeHasDiedText(const std::u16string& name) { return name + u" has died "; }
 
-}  // namespace mrvn
+}   // namespace mrvn

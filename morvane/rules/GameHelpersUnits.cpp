@@ -3,9 +3,9 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
-#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
@@ -37,7 +37,7 @@ constexpr int32_t kTransientStatesAlways[] = {89, 62, 1, 11, 114};
 constexpr int32_t kSummonSkills[] = {70, 80, 89, 32, 75, 85, 94, 227, 237, 247, 236, 246, 226, 222, 231, 241, 268, 279};
 constexpr int32_t kQuestFlags[] = {7, 15, 23, 28};
 
-}  // namespace
+}   // namespace
 
 void GetUnitPosition(Unit* unit, int32_t* x, int32_t* y) {
     if (unit == nullptr || unit->path == nullptr || x == nullptr || y == nullptr) return;
@@ -52,8 +52,8 @@ void GetUnitPosition(Unit* unit, int32_t* x, int32_t* y) {
 
 Unit* FindGameUnit(GameInstance* game, int32_t id, int32_t type) {
     if (game == nullptr) return nullptr;
-    return reinterpret_cast<Unit*>(
-        static_cast<uintptr_t>(MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), static_cast<uint32_t>(type))));
+    return reinterpret_cast<Unit*>(static_cast<uintptr_t>(
+        MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), static_cast<uint32_t>(type))));
 }
 
 namespace {
@@ -76,7 +76,7 @@ Unit* NamedOwner(Unit* unit) {
         return FindGameUnit(unit->game, unit->ownerId, unit->ownerType);
     return nullptr;
 }
-}  // namespace
+}   // namespace
 
 Unit* GetOwnerUnit(Unit* unit, bool followToPlayer) {
     if (unit == nullptr) return nullptr;
@@ -208,7 +208,8 @@ bool ActivateObjectDelayed(GameInstance* game, Unit* object) {
     ObjectData* data = ObjectDataOf(object);
     if (game == nullptr || data == nullptr) return false;
     uint32_t delay = 0;
-    if (data->classRecord != nullptr) std::memcpy(&delay, reinterpret_cast<const uint8_t*>(data->classRecord) + 0xDD, 4);
+    if (data->classRecord != nullptr)
+        std::memcpy(&delay, reinterpret_cast<const uint8_t*>(data->classRecord) + 0xDD, 4);
     D2COMMON_SetUnitMode(object, 1);
     D2GAME_AddTimedEvent(game, object, 1, game->frame + 1 + (delay >> 8), nullptr, 0, 0);
     HostCall<void MRVN_STDCALL(Unit*)>(D2COMMON_Ord10408)(object);
@@ -245,4 +246,4 @@ bool ClearGameDropFlag(GameInstance* game, int32_t n) {
     return true;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -334,4 +334,4 @@ bool IsQuestItemCode(const char* code) {
 }
 
 // clang-format on
-}  // namespace mrvn
+}   // namespace mrvn

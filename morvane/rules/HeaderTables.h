@@ -12,10 +12,10 @@
 
 namespace mrvn {
 
-inline constexpr int kHeaderSetCount = 32;      // sets 1..32; there is no set 8
-inline constexpr int kClassSkillLists = 9;      // table 33
+inline constexpr int kHeaderSetCount = 32;            // sets 1..32; there is no set 8
+inline constexpr int kClassSkillLists = 9;            // table 33
 inline constexpr int kCharacterClassSkillLists = 7;   // lists 0..6 of table 33, by character class
-inline constexpr int kLevelGroups = 38;         // tables 34 and 35, groups 0..37
+inline constexpr int kLevelGroups = 38;               // tables 34 and 35, groups 0..37
 
 // The members of header set n in ascending order (set 7: its stored order);
 // empty for a number that names no set.
@@ -56,4 +56,4 @@ inline constexpr int kQuestItemCodeCount = 23;
 std::span<const std::array<char, 4>> QuestItemCodes();
 bool IsQuestItemCode(const char* code);   // compares the first four characters
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -9,4 +9,4 @@ int32_t CallGameItemRoutineD39B0(GameInstance* game, Unit* unit, Unit* item) {
     return static_cast<int32_t>(MrvnOut_D2GAME_OffD39B0(HostWord(item), HostWord(unit), HostWord(game)));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

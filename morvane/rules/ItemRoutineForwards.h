@@ -11,4 +11,4 @@ namespace mrvn {
 // with (item, unit, game); its answer.
 int32_t CallGameItemRoutineD39B0(GameInstance* game, Unit* unit, Unit* item);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -19,7 +19,7 @@ bool IsOfType(Unit* item, int32_t type) { return item != nullptr && D2COMMON_Che
 
 int32_t MonsterClassOf(const Unit* unit) { return unit != nullptr && unit->type == kUnitMonster ? unit->classId : -1; }
 
-}  // namespace
+}   // namespace
 
 int32_t GetItemFrameIndex(int32_t look) { return look >= 1 && look <= kItemLooks ? look - 1 : 0; }
 
@@ -93,38 +93,42 @@ int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag) {
     return -1;
 }
 
-int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page, int32_t gridKind) {
+int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page,
+                                 int32_t gridKind) {
     const int32_t layoutCount = *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount);
     const bool store = page == kStashStoreGrid || page == layoutCount / 2 + kStashStoreGrid;
     if (!store || gridKind != kStashStoreGridKind || item == nullptr) return 0;
-    if (item->game == nullptr) return D2COMMON_PlaceItemInInventory(inventory, item, page, 0, kStashStoreGridKind, 0, 0);
+    if (item->game == nullptr)
+        return D2COMMON_PlaceItemInInventory(inventory, item, page, 0, kStashStoreGridKind, 0, 0);
     const ItemData* data = ItemDataOf(item);
     const auto origin = data == nullptr ? std::nullopt : GetStashPageOrigin(data->bodyLocation);
     if (!origin) return 0;
     // Inventory in eax, item in edi, then x, y, the grid code and the kind
     // (not confirmed against the host).
-    return static_cast<int32_t>(MrvnOut_D2COMMON_Off218A0(HostWord(inventory), HostWord(item),
-                                                          static_cast<uint32_t>(x + origin->x),
-                                                          static_cast<uint32_t>(y + origin->y), static_cast<uint32_t>(page),
-                                                          static_cast<uint32_t>(gridKind + 2)));
+    return static_cast<int32_t>(MrvnOut_D2COMMON_Off218A0(
+        HostWord(inventory), HostWord(item), static_cast<uint32_t>(x + origin->x), static_cast<uint32_t>(y + origin->y),
+        static_cast<uint32_t>(page), static_cast<uint32_t>(gridKind + 2)));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 using mrvn::FromWord;
 using mrvn::HostWord;
 
-extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b, uint32_t alternate) noexcept {
+extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b,
+                                                     uint32_t alternate) noexcept {
     try {
         return static_cast<uint32_t>(mrvn::GetItemGraphicFrame(static_cast<int32_t>(a), FromWord<mrvn::Unit>(unit),
-                                                               static_cast<int32_t>(b), static_cast<int32_t>(alternate)));
+                                                               static_cast<int32_t>(b),
+                                                               static_cast<int32_t>(alternate)));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(uint32_t monster, uint32_t item, uint32_t) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::CheckSpecialItemRule271Or359(FromWord<mrvn::Unit>(monster), FromWord<mrvn::Unit>(item)));
+        return static_cast<uint32_t>(
+            mrvn::CheckSpecialItemRule271Or359(FromWord<mrvn::Unit>(monster), FromWord<mrvn::Unit>(item)));
     } catch (...) {
         return 0;
     }
@@ -165,8 +169,8 @@ extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, ui
                                                           uint32_t page, uint32_t, uint32_t gridKind) noexcept {
     try {
         return static_cast<uint32_t>(mrvn::PlaceItemOnStashPageHook(
-            FromWord<mrvn::Inventory>(inventory), FromWord<mrvn::Unit>(item), static_cast<int32_t>(x), static_cast<int32_t>(y),
-            static_cast<int32_t>(page), static_cast<int32_t>(gridKind)));
+            FromWord<mrvn::Inventory>(inventory), FromWord<mrvn::Unit>(item), static_cast<int32_t>(x),
+            static_cast<int32_t>(y), static_cast<int32_t>(page), static_cast<int32_t>(gridKind)));
     } catch (...) {
         return 0;
     }

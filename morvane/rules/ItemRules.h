@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -36,17 +36,20 @@ inline constexpr int32_t kStashStoreGridKind = 5;
 // the item's page (item data +0x44), by D2COMMON_Off218A0 with grid kind 7.
 // 0 for anything else: no host routine is named for other pages or kinds, so
 // the hook is not yet reached from host code.
-int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page, int32_t gridKind);
+int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page,
+                                 int32_t gridKind);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code, nothing thrown. The direct hooks replace calls of
 // stdcall D2Common exports (ordinals 10893 and 10890, GetItemRecordByCode)
 // and keep their convention; the rest come through their inbound bridges.
-extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b, uint32_t alternate) noexcept;
+extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b,
+                                                     uint32_t alternate) noexcept;
 // The hireling in ebp and the item as the first stack value; the second stack
 // value is not read (not confirmed against the host).
-extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(uint32_t monster, uint32_t item, uint32_t unread) noexcept;
+extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(uint32_t monster, uint32_t item,
+                                                              uint32_t unread) noexcept;
 extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(uint32_t item, uint32_t unread) noexcept;
 extern "C" uint32_t MRVN_STDCALL GetHirelingAct(uint32_t hirelingClass) noexcept;
 extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept;

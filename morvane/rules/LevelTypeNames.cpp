@@ -4,13 +4,13 @@
 namespace mrvn {
 
 const std::map<std::string_view, int32_t> LevelTypeNames = {
-    {"None", 0},          {"1 Town", 1},      {"1 Wilderness", 2}, {"1 Cave", 3},      {"1 Crypt", 4},
-    {"1 Monestary", 5},   {"1 Courtyard", 6}, {"1 Barracks", 7},   {"1 Jail", 8},      {"1 Cathedral", 9},
-    {"1 Catacombs", 10},  {"1 Tristram", 11}, {"2 Town", 12},      {"2 Sewer", 13},    {"2 Harem", 14},
-    {"2 Basement", 15},   {"2 Desert", 16},   {"2 Tomb", 17},      {"2 Lair", 18},     {"2 Arcane", 19},
-    {"3 Town", 20},       {"3 Jungle", 21},   {"3 Kurast", 22},    {"3 Spider", 23},   {"3 Dungeon", 24},
-    {"3 Sewer", 25},      {"4 Town", 26},     {"4 Mesa", 27},      {"4 Lava", 28},     {"5 Town", 29},
-    {"5 Siege", 30},      {"5 Barricade", 31}, {"5 Temple", 32},   {"5 Ice", 33},      {"5 Baal", 34},
+    {"None", 0},         {"1 Town", 1},       {"1 Wilderness", 2}, {"1 Cave", 3},    {"1 Crypt", 4},
+    {"1 Monestary", 5},  {"1 Courtyard", 6},  {"1 Barracks", 7},   {"1 Jail", 8},    {"1 Cathedral", 9},
+    {"1 Catacombs", 10}, {"1 Tristram", 11},  {"2 Town", 12},      {"2 Sewer", 13},  {"2 Harem", 14},
+    {"2 Basement", 15},  {"2 Desert", 16},    {"2 Tomb", 17},      {"2 Lair", 18},   {"2 Arcane", 19},
+    {"3 Town", 20},      {"3 Jungle", 21},    {"3 Kurast", 22},    {"3 Spider", 23}, {"3 Dungeon", 24},
+    {"3 Sewer", 25},     {"4 Town", 26},      {"4 Mesa", 27},      {"4 Lava", 28},   {"5 Town", 29},
+    {"5 Siege", 30},     {"5 Barricade", 31}, {"5 Temple", 32},    {"5 Ice", 33},    {"5 Baal", 34},
     {"5 Lava", 35},
 };
 
@@ -36,7 +36,7 @@ bool ParseStrictInt32(std::string_view text, int32_t* value) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int32_t ParseLevelTypeName(const char* text) {
     if (text == nullptr) return kNotALevelType;
@@ -46,11 +46,12 @@ int32_t ParseLevelTypeName(const char* text) {
     return ParseStrictInt32(view, &number) ? number : kNotALevelType;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(uint32_t text) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::ParseLevelTypeName(reinterpret_cast<const char*>(static_cast<uintptr_t>(text))));
+        return static_cast<uint32_t>(
+            mrvn::ParseLevelTypeName(reinterpret_cast<const char*>(static_cast<uintptr_t>(text))));
     } catch (...) {
         return 1;
     }

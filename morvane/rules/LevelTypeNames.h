@@ -17,7 +17,7 @@ extern const std::map<std::string_view, int32_t> LevelTypeNames;
 // text gives 1.
 int32_t ParseLevelTypeName(const char* text);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code through its inbound bridge (the text in eax), nothing thrown.
 extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(uint32_t text) noexcept;

@@ -31,7 +31,7 @@ constexpr SequenceTable kTable23 = TableOf(kFrames23);
 constexpr SequenceTable kTable18 = TableOf(kFrames18);
 constexpr SequenceTable kTable6 = TableOf(kFrames6);
 
-}  // namespace
+}   // namespace
 
 const SequenceTable* PlayerSequenceTable(int32_t kind) {
     switch (kind) {
@@ -55,11 +55,12 @@ const SequenceRecord* GetPlayerSequenceRecord(Unit* unit) {
     return reinterpret_cast<const SequenceRecord*>(static_cast<uintptr_t>(MrvnOut_D2COMMON_Off2E840(HostWord(unit))));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL GetPlayerSequenceRecord(uint32_t unit) noexcept {
     try {
-        return mrvn::HostWord(mrvn::GetPlayerSequenceRecord(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
+        return mrvn::HostWord(
+            mrvn::GetPlayerSequenceRecord(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
     } catch (...) {
         return 0;
     }

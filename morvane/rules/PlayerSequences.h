@@ -22,7 +22,7 @@ const SequenceTable* PlayerSequenceTable(int32_t kind);
 // record (D2COMMON_Off2E840).
 const SequenceRecord* GetPlayerSequenceRecord(Unit* unit);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code through its inbound bridge (the unit in eax), nothing thrown.
 extern "C" uint32_t MRVN_STDCALL GetPlayerSequenceRecord(uint32_t unit) noexcept;

@@ -22,10 +22,11 @@ void* AllocateCleared(void* pool, uint32_t size, int32_t line, const char* failu
     return block;
 }
 
-}  // namespace
+}   // namespace
 
 Unit* AllocateUnitRecord(void* pool, int32_t type) {
-    auto* unit = static_cast<Unit*>(AllocateCleared(pool, kUnitSize, kUnitRecordLine, "Could not allocate unit record"));
+    auto* unit =
+        static_cast<Unit*>(AllocateCleared(pool, kUnitSize, kUnitRecordLine, "Could not allocate unit record"));
     if (type == kUnitMonster)
         unit->typeData = AllocateCleared(pool, kMonsterDataSize, kMonsterDataLine, "Could not allocate monster data");
     unit->type = type;
@@ -58,13 +59,14 @@ PlayerData* AllocatePlayerData(Unit* unit) {
 
 ItemData* AllocateItemData(void* pool, Unit* unit) {
     if (unit == nullptr || unit->type != kUnitItem) return nullptr;
-    auto* data = static_cast<ItemData*>(AllocateCleared(pool, kItemDataSize, kItemDataLine, "Could not allocate item data"));
+    auto* data =
+        static_cast<ItemData*>(AllocateCleared(pool, kItemDataSize, kItemDataLine, "Could not allocate item data"));
     data->allocationMark = kItemDataUnset;
     unit->typeData = data;
     return data;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL AllocateUnitRecord(uint32_t pool, uint32_t type) noexcept {
     try {

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -29,7 +29,7 @@ ItemData* AllocateItemData(void* pool, Unit* unit);
 // host's table (i below 5), else 0.
 uint32_t PlayerAllocationMask();
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code (the three routines replaced whole, through their
 // inbound bridges): nothing thrown; the failures end the process.

@@ -14,7 +14,7 @@ const InventoryLayout* LayoutAt(int32_t grid) {
     return &layouts[grid];
 }
 
-}  // namespace
+}   // namespace
 
 std::optional<StashPageOrigin> GetStashPageOrigin(int32_t page) {
     const InventoryLayout* pageLayout = LayoutAt(kStashPageGrid);
@@ -30,4 +30,4 @@ std::optional<StashPageOrigin> GetStashPageOrigin(int32_t page) {
     return origin;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -8,8 +8,8 @@
 namespace mrvn {
 
 inline constexpr int32_t kStashPages = 10;
-inline constexpr int32_t kStashPageGrid = 12;   // the visible page (storage page 4)
-inline constexpr int32_t kStashStoreGrid = 10;  // the store (storage page 5)
+inline constexpr int32_t kStashPageGrid = 12;    // the visible page (storage page 4)
+inline constexpr int32_t kStashStoreGrid = 10;   // the store (storage page 5)
 
 struct StashPageOrigin {
     int32_t x, y;
@@ -23,4 +23,4 @@ struct StashPageOrigin {
 // layouts the host's table does not hold.
 std::optional<StashPageOrigin> GetStashPageOrigin(int32_t page);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -79,68 +79,67 @@ int32_t WithOps(StatList* list, uint32_t key, int depth) {
 
     for (const StatOp& op : record->ops) {
         switch (op.op) {
-        case 0:
-            return result;
-        case 1: {
-            Unit* owner = MainListOwner(list);
-            if (owner == nullptr) break;
-            if (owner->type == kUnitItem) base = owner->statList != nullptr ? D2COMMON_Ord10587(owner, stat, 0) : 0;
-            if (base == 0) break;
-            const int32_t w = Operand(list, op, depth);
-            if (w == 0) break;
-            // Written "B + b x (w / 100)", which would add a stat id to a
-            // value: B is read as the slip it is for b.
-            result = SaturatedInt32(base + static_cast<int64_t>(base) * (w / 100));
-            break;
-        }
-        case 2:
-        case 3: {
-            // The entries at +0x48 exist on a unit's main list only.
-            if ((list->flags & kStatListMain) == 0) break;
-            if ((list->ownerType != kUnitPlayer && list->ownerType != kUnitMonster) || op.statA == kNoStatInOp) break;
-            const ItemStatCostRecord* recordA = GetItemStatCostRecord(op.statA);
-            if (recordA == nullptr) break;
-            // Stat A's entry is looked up under A x 1024, as the host's code has it.
-            const auto* entry = reinterpret_cast<const StatEntry*>(static_cast<uintptr_t>(
-                MrvnOut_D2COMMON_FindStatListEntry(HostWord(&list->mainEntries), op.statA * kOpStatStride)));
-            if (entry == nullptr) break;
-            const int32_t v = Unshifted(entry->value, recordA);
-            if (v <= 0) break;
-            const int32_t w = Operand(list, op, depth);
-            if (w == 0) break;
-            const int64_t m = ShiftedProduct(v, w, op.shift);
-            result = op.op == 2 ? SaturatedInt32(result + m)
-                                : TruncatedInt32(result + static_cast<double>(m) * base / 100.0);
-            break;
-        }
-        case 4:
-        case 5: {
-            Unit* owner = list->ownerUnit;
-            if (!IsPlayerOrMonster(owner) || owner->statList == nullptr || op.statA == kNoStatInOp) break;
-            ItemStatCostRecord* recordA = GetItemStatCostRecord(op.statA);
-            if (recordA == nullptr) break;
-            const int32_t v = Unshifted(GetStatValueOverride(owner->statList, StatKey(op.statA, 0), recordA), recordA);
-            if (v <= 0) break;
-            const int32_t w = Operand(list, op, depth);
-            if (w == 0) break;
-            const int64_t m = ShiftedProduct(v, w, op.shift);
-            result = op.op == 4 ? SaturatedInt32(result + m)
-                                : TruncatedInt32(result + static_cast<double>(m) * base / 100.0);
-            break;
-        }
-        default:
-            result = D2COMMON_GetStatOpValue(list, key);
-            break;
+            case 0: return result;
+            case 1: {
+                Unit* owner = MainListOwner(list);
+                if (owner == nullptr) break;
+                if (owner->type == kUnitItem) base = owner->statList != nullptr ? D2COMMON_Ord10587(owner, stat, 0) : 0;
+                if (base == 0) break;
+                const int32_t w = Operand(list, op, depth);
+                if (w == 0) break;
+                // Written "B + b x (w / 100)", which would add a stat id to a
+                // value: B is read as the slip it is for b.
+                result = SaturatedInt32(base + static_cast<int64_t>(base) * (w / 100));
+                break;
+            }
+            case 2:
+            case 3: {
+                // The entries at +0x48 exist on a unit's main list only.
+                if ((list->flags & kStatListMain) == 0) break;
+                if ((list->ownerType != kUnitPlayer && list->ownerType != kUnitMonster) || op.statA == kNoStatInOp)
+                    break;
+                const ItemStatCostRecord* recordA = GetItemStatCostRecord(op.statA);
+                if (recordA == nullptr) break;
+                // Stat A's entry is looked up under A x 1024, as the host's code has it.
+                const auto* entry = reinterpret_cast<const StatEntry*>(static_cast<uintptr_t>(
+                    MrvnOut_D2COMMON_FindStatListEntry(HostWord(&list->mainEntries), op.statA * kOpStatStride)));
+                if (entry == nullptr) break;
+                const int32_t v = Unshifted(entry->value, recordA);
+                if (v <= 0) break;
+                const int32_t w = Operand(list, op, depth);
+                if (w == 0) break;
+                const int64_t m = ShiftedProduct(v, w, op.shift);
+                result = op.op == 2 ? SaturatedInt32(result + m)
+                                    : TruncatedInt32(result + static_cast<double>(m) * base / 100.0);
+                break;
+            }
+            case 4:
+            case 5: {
+                Unit* owner = list->ownerUnit;
+                if (!IsPlayerOrMonster(owner) || owner->statList == nullptr || op.statA == kNoStatInOp) break;
+                ItemStatCostRecord* recordA = GetItemStatCostRecord(op.statA);
+                if (recordA == nullptr) break;
+                const int32_t v =
+                    Unshifted(GetStatValueOverride(owner->statList, StatKey(op.statA, 0), recordA), recordA);
+                if (v <= 0) break;
+                const int32_t w = Operand(list, op, depth);
+                if (w == 0) break;
+                const int64_t m = ShiftedProduct(v, w, op.shift);
+                result = op.op == 4 ? SaturatedInt32(result + m)
+                                    : TruncatedInt32(result + static_cast<double>(m) * base / 100.0);
+                break;
+            }
+            default: result = D2COMMON_GetStatOpValue(list, key); break;
         }
     }
     return result;
 }
 
-}  // namespace
+}   // namespace
 
 int32_t SaturatedInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TruncatedInt32(double value) {
@@ -162,18 +161,16 @@ int32_t GetStatValueOverride(StatList* list, uint32_t key, ItemStatCostRecord* r
     Unit* owner = MainListOwner(list);
     const bool counted = IsPlayerOrMonster(owner);
     switch (stat) {
-    case kStatWornCountedItems:
-        return counted ? CountWornCountedItems(owner) : 0;
-    case kStatMissingLifePercent:
-        return counted ? MissingLifePercent(owner) : 0;
-    default: {
-        const int32_t e = HostStatValue(list, key, record);
-        if (!counted) return e;
-        const int32_t c = D2COMMON_GetUnitStat(owner, kStatBonusPerMissingLifeRate, 0);
-        const int32_t d = D2COMMON_GetUnitStat(owner, kStatMissingLifePercent, 0);
-        if (c <= 0 || d <= 0 || e <= 0) return e;
-        return SaturatedInt32(e + std::min(static_cast<int64_t>(c) * d, kMissingLifeBonusCap));
-    }
+        case kStatWornCountedItems: return counted ? CountWornCountedItems(owner) : 0;
+        case kStatMissingLifePercent: return counted ? MissingLifePercent(owner) : 0;
+        default: {
+            const int32_t e = HostStatValue(list, key, record);
+            if (!counted) return e;
+            const int32_t c = D2COMMON_GetUnitStat(owner, kStatBonusPerMissingLifeRate, 0);
+            const int32_t d = D2COMMON_GetUnitStat(owner, kStatMissingLifePercent, 0);
+            if (c <= 0 || d <= 0 || e <= 0) return e;
+            return SaturatedInt32(e + std::min(static_cast<int64_t>(c) * d, kMissingLifeBonusCap));
+        }
     }
 }
 
@@ -193,7 +190,7 @@ int32_t GetListedStatValue(int32_t n, Unit* unit) {
     return SaturatedInt32(v * p / (v + p));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(uint32_t list, uint32_t key, uint32_t record) noexcept {
     try {
@@ -207,8 +204,8 @@ extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(uint32_t list, uint32_t ke
 
 extern "C" uint32_t MRVN_STDCALL GetListedStatValue(uint32_t n, uint32_t unit) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::GetListedStatValue(static_cast<int32_t>(n),
-                                                              reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
+        return static_cast<uint32_t>(mrvn::GetListedStatValue(
+            static_cast<int32_t>(n), reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
     } catch (...) {
         return 0;
     }

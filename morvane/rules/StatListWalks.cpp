@@ -80,7 +80,7 @@ void SendStateTimer(Unit* unit, ClientRecord* client, StatList* list, int32_t st
     SendBuffTimerMsg(client, state, skill, level, a, b, kind, expiry - frame);
 }
 
-}  // namespace
+}   // namespace
 
 StatList* FindStatListForFlags(StatList* list, uint32_t flags) {
     if (list == nullptr) return nullptr;
@@ -111,7 +111,7 @@ bool LinkUnitIntoRoom(Unit* unit, Room* room) {
     return true;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 using namespace mrvn;
 

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -33,8 +33,8 @@ int32_t GetListedStatValue(int32_t n, Unit* unit);
 
 // ---- arithmetic (64-bit intermediates, saturated to 32 bits) ------------------------
 int32_t SaturatedInt32(int64_t value);
-int32_t TruncatedInt32(double value);          // toward zero; NaN gives 0
-int32_t FiveSixths(int32_t value);             // positive values stay at least 1
+int32_t TruncatedInt32(double value);   // toward zero; NaN gives 0
+int32_t FiveSixths(int32_t value);      // positive values stay at least 1
 
 // ---- stat lists and rooms --------------------------------------------------------------
 StatList* FindStatListForFlags(StatList* list, uint32_t flags);
@@ -43,7 +43,7 @@ StatList* FindStatListForFlags(StatList* list, uint32_t flags);
 StatList* FindStatListNodeFor(Unit* unit, uint32_t key, Unit* source);
 bool LinkUnitIntoRoom(Unit* unit, Room* room);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // ---- entries from host code -----------------------------------------------------------
 // Through inbound bridges: stdcall, one 4-byte value per value of the bridge's row.
@@ -58,8 +58,8 @@ extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(uint32_t unit, uint32_t ro
 
 // Direct: each keeps the convention of the host routine whose calls it takes
 // over, and own code calls them as they are (no second C++ version, so a
-// patch row cannot take the address of one with the wrong convention). The host's set-stat step and its node search pass the list in ecx and
-// the key in edx (fastcall); every other one stands in for a stdcall export.
+// patch row cannot take the address of one with the wrong convention). The host's set-stat step and its node search
+// pass the list in ecx and the key in edx (fastcall); every other one stands in for a stdcall export.
 extern "C" int32_t MRVN_FASTCALL OnStatValueSetHook(mrvn::StatList* list, uint32_t key, int32_t value,
                                                     mrvn::Unit* unit) noexcept;
 extern "C" mrvn::StatList* MRVN_FASTCALL FindStatListNodeByKey(mrvn::StatList* list, uint32_t key) noexcept;

@@ -103,9 +103,9 @@ bool LifeSetIsSkipped(Unit* unit, int32_t value) {
     return value / maximum >= floor && current / maximum >= floor;
 }
 
-}  // namespace
+}   // namespace
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 using namespace mrvn;
 
@@ -150,8 +150,8 @@ extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(uint32_t list, uint32_t 
         auto* target = reinterpret_cast<StatList*>(static_cast<uintptr_t>(list));
         if (target == nullptr) return 0;
         D2COMMON_SetStatListStat(target, kStatSourceSkill, static_cast<int32_t>(skill), 0);
-        return static_cast<uint32_t>(D2COMMON_SetStatListStat(target, static_cast<int32_t>(stat),
-                                                              static_cast<int32_t>(value), static_cast<int32_t>(layer)));
+        return static_cast<uint32_t>(D2COMMON_SetStatListStat(
+            target, static_cast<int32_t>(stat), static_cast<int32_t>(value), static_cast<int32_t>(layer)));
     } catch (...) {
         return 0;
     }

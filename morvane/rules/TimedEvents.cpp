@@ -42,14 +42,14 @@ void PutOnWheel(GameInstance* game, TimedEvent* event) {
     if (*first == nullptr) *first = event;
 }
 
-}  // namespace
+}   // namespace
 
 TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, TimedEventCallback* callback,
                               int32_t value1, int32_t value2) {
     if (game == nullptr || type < 0 || type >= kEventTypeCount) return nullptr;
     if (frame == kRunEventNow) {
-        MrvnOut_D2GAME_Off8E810(HostWord(unit), static_cast<uint32_t>(type), HostWord(game), 0, static_cast<uint32_t>(value1),
-                                static_cast<uint32_t>(value2));
+        MrvnOut_D2GAME_Off8E810(HostWord(unit), static_cast<uint32_t>(type), HostWord(game), 0,
+                                static_cast<uint32_t>(value1), static_cast<uint32_t>(value2));
         return nullptr;
     }
     if (static_cast<uint32_t>(frame) <= game->frame) frame = static_cast<int32_t>(game->frame + 1);
@@ -58,7 +58,8 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
         HostCall<void MRVN_FASTCALL(Unit*, int32_t)>(D2GAME_OffE2240)(unit, 0);
     if (type == kTimedEventStateEnd && callback == nullptr && value1 != 0 && unit != nullptr)
         TakeOffEarlierStateEnd(game, unit, value1);
-    auto* event = reinterpret_cast<TimedEvent*>(static_cast<uintptr_t>(MrvnOut_D2GAME_Off8E680(HostWord(game), HostWord(unit))));
+    auto* event =
+        reinterpret_cast<TimedEvent*>(static_cast<uintptr_t>(MrvnOut_D2GAME_Off8E680(HostWord(game), HostWord(unit))));
     if (event == nullptr) return nullptr;
     event->kind = static_cast<int16_t>(type);
     event->frame = frame;
@@ -69,4 +70,4 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
     return event;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

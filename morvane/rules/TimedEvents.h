@@ -15,4 +15,4 @@ inline constexpr int32_t kRunEventNow = -1;
 TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, TimedEventCallback* callback,
                               int32_t value1, int32_t value2);
 
-}  // namespace mrvn
+}   // namespace mrvn

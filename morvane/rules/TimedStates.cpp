@@ -76,8 +76,9 @@ bool ShortenByResistances(Unit* target, int32_t state, int32_t& duration, int32_
         duration = ScalePercent(duration, 100, kFullResistance - r);
         if (duration == 0) return false;
     }
-    const int32_t q = Resistance(target, kStatStateValueResistance,
-                                 state == kStateResistedLikeACurse ? kPlayerValueResistCap89 : kPlayerValueResistCapCurse);
+    const int32_t q =
+        Resistance(target, kStatStateValueResistance,
+                   state == kStateResistedLikeACurse ? kPlayerValueResistCap89 : kPlayerValueResistCapCurse);
     if (q != 0 && value != 0) {
         value = ScalePercent(value, 100, kFullResistance - q);
         if (value == 0) return false;
@@ -88,8 +89,8 @@ bool ShortenByResistances(Unit* target, int32_t state, int32_t& duration, int32_
 StatList* FirstAttached(Unit* unit) { return unit->statList != nullptr ? unit->statList->attachedChainA : nullptr; }
 
 struct CurseCount {
-    int32_t count = 0;             // curse lists on the target (n)
-    int32_t limit = 0;             // L, raised by the lists' stat 190
+    int32_t count = 0;   // curse lists on the target (n)
+    int32_t limit = 0;   // L, raised by the lists' stat 190
     StatList* replaceable = nullptr;
 };
 
@@ -129,8 +130,9 @@ bool ConsumeCurses(GameInstance* game, const TimedStateParams& params, const Cur
         }
     if (curses.count <= 0) return false;
     const SkillRecord* skill = GetSkillRecord(params.skillId);
-    const int32_t radius = curses.count - 1 + D2COMMON_EvaluateSkillCalc(params.caster, skill->calcs[0], params.skillId,
-                                                                         params.skillLevel);
+    const int32_t radius =
+        curses.count - 1 +
+        D2COMMON_EvaluateSkillCalc(params.caster, skill->calcs[0], params.skillId, params.skillLevel);
     DamageRecord damage{};
     MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(params.skillId), HostWord(params.caster), HostWord(&damage),
                                   static_cast<uint32_t>(params.skillLevel));
@@ -184,7 +186,7 @@ StatList* NewList(GameInstance* game, const TimedStateParams& params, const Stat
     return list;
 }
 
-}  // namespace
+}   // namespace
 
 StatList* ApplyTimedState(const TimedStateParams& params) {
     Unit* target = params.target;
@@ -240,13 +242,13 @@ StatList* ApplyTimedState(const TimedStateParams& params) {
     return NewList(game, params, state, curse, duration, value, initialLimit);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL ApplyTimedState(uint32_t params) noexcept {
     try {
         if (params == 0) return 0;
-        return mrvn::HostWord(mrvn::ApplyTimedState(*reinterpret_cast<const mrvn::TimedStateParams*>(
-            static_cast<uintptr_t>(params))));
+        return mrvn::HostWord(
+            mrvn::ApplyTimedState(*reinterpret_cast<const mrvn::TimedStateParams*>(static_cast<uintptr_t>(params))));
     } catch (...) {
         return 0;
     }

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -13,15 +13,15 @@ inline constexpr int32_t kNoStat = -1;
 
 // Built by callers on their stack, the host's among them (its record is
 // handed over in eax at the calls the mod takes over).
-#define MRVN_TIMED_STATE_PARAMS_ROWS(X)   \
-    X(caster, 0x00, Unit*)                \
-    X(target, 0x04, Unit*)                \
-    X(skillId, 0x08, int32_t)             \
-    X(skillLevel, 0x0C, int32_t)          \
-    X(duration, 0x10, int32_t)            \
-    X(statId, 0x14, int32_t)              \
-    X(statValue, 0x18, int32_t)           \
-    X(stateId, 0x1C, int32_t)             \
+#define MRVN_TIMED_STATE_PARAMS_ROWS(X) \
+    X(caster, 0x00, Unit*)              \
+    X(target, 0x04, Unit*)              \
+    X(skillId, 0x08, int32_t)           \
+    X(skillLevel, 0x0C, int32_t)        \
+    X(duration, 0x10, int32_t)          \
+    X(statId, 0x14, int32_t)            \
+    X(statValue, 0x18, int32_t)         \
+    X(stateId, 0x1C, int32_t)           \
     X(endCallback, 0x20, void*)
 MRVN_HOST_RECORD(TimedStateParams, 36, MRVN_TIMED_STATE_PARAMS_ROWS)
 
@@ -29,7 +29,7 @@ MRVN_HOST_RECORD(TimedStateParams, 36, MRVN_TIMED_STATE_PARAMS_ROWS)
 // a new one), or null when the state is refused. A duration of 0 never ends.
 StatList* ApplyTimedState(const TimedStateParams& params);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code (patched calls, the record in eax): nothing thrown,
 // 0 for a null record or a refusal.

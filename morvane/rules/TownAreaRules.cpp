@@ -50,7 +50,7 @@ bool HasSameUniqueInInventory(Unit* item, const ItemData* data) {
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 bool IsInAnyTownAreaRectangle(int32_t level, int32_t x, int32_t y) {
     if (level == kTownAreaLevel166) return x >= 20818 && x <= 20843 && y >= 13068 && y <= 13093;
@@ -118,7 +118,7 @@ int32_t CheckItemAllowedHook(Unit* item) {
     return D2COMMON_Ord10822(item);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 using mrvn::FromWord;
 using mrvn::HostWord;
@@ -134,7 +134,8 @@ extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept 
 }
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(uint32_t room, uint32_t unit) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::IsUnitInTownAreaServer(FromWord<mrvn::Room>(room), FromWord<mrvn::Unit>(unit)));
+        return static_cast<uint32_t>(
+            mrvn::IsUnitInTownAreaServer(FromWord<mrvn::Room>(room), FromWord<mrvn::Unit>(unit)));
     } catch (...) {
         return 0;
     }
@@ -155,7 +156,8 @@ extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept 
 }
 extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(uint32_t unit, uint32_t skillEntry) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::IsSkillAllowedInTown(FromWord<mrvn::Unit>(unit), FromWord<const void>(skillEntry)));
+        return static_cast<uint32_t>(
+            mrvn::IsSkillAllowedInTown(FromWord<mrvn::Unit>(unit), FromWord<const void>(skillEntry)));
     } catch (...) {
         return 0;
     }

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -36,7 +36,7 @@ int32_t IsSkillAllowedInTown(Unit* unit, const void* skillEntry);
 // unique of the same kind in one inventory; else D2Common ordinal 10822.
 int32_t CheckItemAllowedHook(Unit* item);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code, nothing thrown. The town tests of the client, the
 // item check and the room choice replace calls of stdcall D2Common exports

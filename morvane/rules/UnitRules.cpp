@@ -23,7 +23,7 @@ constexpr uint32_t kAttackRateBaseStackValue = 0;
 
 int32_t AttackRateOf(Unit* weapon) { return weapon == nullptr ? 0 : D2COMMON_GetUnitStat(weapon, kStatAttackRate, 0); }
 
-}  // namespace
+}   // namespace
 
 int32_t ClampPathSpeedInState96(Unit* unit) {
     if (unit != nullptr && unit->path != nullptr && D2COMMON_GetUnitState(unit, kStateSlowPath) != 0 &&
@@ -128,7 +128,7 @@ uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, ui
     return MrvnOut_D2COMMON_Off28850(HostWord(unit), a, b, c, d);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 using mrvn::FromWord;
 
@@ -150,8 +150,9 @@ extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(uint32_t level, uint32_t
 extern "C" uint32_t MRVN_STDCALL ComputeDualWieldAttackRate(uint32_t unit, uint32_t first, uint32_t second,
                                                             uint32_t base) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::ComputeDualWieldAttackRate(
-            FromWord<mrvn::Unit>(unit), FromWord<mrvn::Unit>(first), FromWord<mrvn::Unit>(second), static_cast<int32_t>(base)));
+        return static_cast<uint32_t>(
+            mrvn::ComputeDualWieldAttackRate(FromWord<mrvn::Unit>(unit), FromWord<mrvn::Unit>(first),
+                                             FromWord<mrvn::Unit>(second), static_cast<int32_t>(base)));
     } catch (...) {
         return base;   // the host's base stays in ebp
     }

@@ -56,7 +56,7 @@ int32_t GetLevelAct(int32_t level);
 // with the same values.
 uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code, nothing thrown. The direct hooks replace calls of
 // stdcall D2Common exports (ordinals 10704, 10501, 10819, 10163) and keep

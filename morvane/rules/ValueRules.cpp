@@ -24,7 +24,7 @@ bool ScaledByStat357(Unit* unit, int32_t kind, int32_t value, int32_t* scaled) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int32_t ScaleByStat357Common(Unit* unit, int32_t kind, int32_t value) {
     int32_t scaled = 0;
@@ -48,11 +48,11 @@ int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstanc
     return value;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 namespace {
 mrvn::Unit* UnitOf(uint32_t word) { return reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(word)); }
-}  // namespace
+}   // namespace
 
 extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
                                                       uint32_t) noexcept {
@@ -72,11 +72,12 @@ extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t k
         return value;
     }
 }
-extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y, uint32_t game) noexcept {
+extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y,
+                                                         uint32_t game) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::AdjustValueForMapLevels(static_cast<int32_t>(level), static_cast<int32_t>(x),
-                                                                   static_cast<int32_t>(y),
-                                                                   reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game))));
+        return static_cast<uint32_t>(
+            mrvn::AdjustValueForMapLevels(static_cast<int32_t>(level), static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                          reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game))));
     } catch (...) {
         return 0;
     }

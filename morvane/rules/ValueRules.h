@@ -26,7 +26,7 @@ inline constexpr int32_t kAreaModifierLevelBonus = 1;   // the table-C kind adde
 // group of the game's corrupted zone 85; else v.
 int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstance* game);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // Entered from host code through their inbound bridges, nothing thrown. The
 // scaling: unit in eax, kind in ecx, value in esi; the last two values are the
@@ -37,4 +37,5 @@ extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t k
                                                        uint32_t) noexcept;
 // The level routine's three stack values (the level first, then x and y: not
 // confirmed against the host) and the game in edi.
-extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y, uint32_t game) noexcept;
+extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y,
+                                                         uint32_t game) noexcept;

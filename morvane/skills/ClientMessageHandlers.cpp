@@ -6,8 +6,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
-#include "morvane/core/Settings.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/core/Settings.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageDrop.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kStashPageSound = 6;
 constexpr int32_t kItemGridLayout = 10;
 constexpr int32_t kItemGridKind = 7;
-constexpr int32_t kUnitTypeCount = 6;                  // six hash tables of the client
+constexpr int32_t kUnitTypeCount = 6;   // six hash tables of the client
 constexpr uint32_t kUnitHashTableBytes = 512;
 constexpr int32_t kClearedAfterEffectState = 18;
 
@@ -43,7 +43,7 @@ Unit* FindInventoryItem(Unit* player, uint32_t itemId) {
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 void MRVN_FASTCALL HandleServerMsg22(const uint8_t* message) noexcept { D2CLIENT_OffAC800(message); }
 
@@ -202,4 +202,4 @@ void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) noexcept {
     D2CLIENT_OffADD30(message);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

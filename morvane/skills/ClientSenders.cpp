@@ -34,7 +34,7 @@ bool Held(int virtualKey) { return plat::GetKeyState(virtualKey) < 0; }
 
 uint32_t Send(uint8_t* message, uint32_t length) { return MrvnOut_D2CLIENT_SendPacket(HostWord(message), length); }
 
-}  // namespace
+}   // namespace
 
 uint16_t SendCreateGameRequest(const CreateGameFields& dialog) {
     CreateGameFields fields = dialog;
@@ -49,7 +49,7 @@ uint16_t SendCreateGameRequest(const CreateGameFields& dialog) {
     return length;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint32_t message, uint32_t length) noexcept {
     using namespace mrvn;

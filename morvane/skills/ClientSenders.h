@@ -18,7 +18,7 @@ namespace mrvn {
 // record yet and that call keeps the host's own request (its bridge stays off).
 uint16_t SendCreateGameRequest(const CreateGameFields& dialog);
 
-}  // namespace mrvn
+}   // namespace mrvn
 
 // The stat button's send (the host's message and its length): with Shift
 // and/or Ctrl held, the count byte of the 3-byte request spends several points.

@@ -15,7 +15,7 @@ size_t PutText(uint8_t* out, const char* text) {
     return length + 1;
 }
 
-}  // namespace
+}   // namespace
 
 uint16_t BuildCreateGameRequest(const CreateGameFields& fields, uint8_t* out) {
     CreateGameRequestHead head{};
@@ -33,4 +33,4 @@ uint16_t BuildCreateGameRequest(const CreateGameFields& fields, uint8_t* out) {
     return static_cast<uint16_t>(length);
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

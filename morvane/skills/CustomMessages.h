@@ -12,7 +12,7 @@ namespace mrvn {
 
 // ---- server to client -----------------------------------------------------------
 
-inline constexpr uint8_t kServerMsg22Id = 0x22;       // the host's, handler replaced
+inline constexpr uint8_t kServerMsg22Id = 0x22;   // the host's, handler replaced
 inline constexpr uint8_t kStashPageMsgId = 0x2D;
 inline constexpr uint8_t kPlayerValueMsgId = 0x2E;
 inline constexpr uint8_t kItemGridPlaceMsgId = 0x2F;
@@ -20,16 +20,16 @@ inline constexpr uint8_t kUnitStatsMsgId = 0x55;
 inline constexpr uint8_t kAverageValueMsgId = 0x66;
 inline constexpr uint8_t kBuffTimerMsgId = 0x83;
 inline constexpr uint8_t kPlayerSlotValueMsgId = 0x84;
-inline constexpr uint8_t kWeaponSwapMsgId = 0x97;     // the host's, 1 byte
-inline constexpr uint8_t kServerMsg9CId = 0x9C;       // the host's, size kept
+inline constexpr uint8_t kWeaponSwapMsgId = 0x97;   // the host's, 1 byte
+inline constexpr uint8_t kServerMsg9CId = 0x9C;     // the host's, size kept
 inline constexpr uint8_t kUnitEffectMsgId = 0xA5;
-inline constexpr uint8_t kBuffValueMsgId = 0xA9;      // the host's end-of-state message
+inline constexpr uint8_t kBuffValueMsgId = 0xA9;   // the host's end-of-state message
 
 inline constexpr uint32_t kServerMsg22Size = 12;
 inline constexpr uint32_t kWeaponSwapMsgSize = 1;
 
 inline constexpr uint8_t kTimerTypeTimedState = 1;
-inline constexpr int32_t kStashPages = 10;            // pages are 1-based in messages
+inline constexpr int32_t kStashPages = 10;   // pages are 1-based in messages
 
 #define MRVN_STASH_PAGE_MSG_ROWS(X) \
     X(id, 0x00, uint8_t)            \
@@ -53,14 +53,14 @@ MRVN_HOST_RECORD(PlayerValueMsg, 18, MRVN_PLAYER_VALUE_MSG_ROWS)
 MRVN_HOST_RECORD(ItemGridPlaceMsg, 8, MRVN_ITEM_GRID_PLACE_MSG_ROWS)
 
 inline constexpr uint16_t kUnitStatsEntries = 24;
-#define MRVN_UNIT_STATS_MSG_ROWS(X)                              \
-    X(id, 0x00, uint8_t)                                         \
-    X(unitId, 0x01, uint32_t)                                    \
-    X(unitType, 0x05, uint32_t)                                  \
-    X(entries, 0x09, HostArray<StatEntry, kUnitStatsEntries>)    \
-    X(entryCount, 0xC9, uint16_t)                                \
-    X(areaId, 0xCB, uint16_t)                                    \
-    X(typeByte, 0xCD, uint8_t)                                   \
+#define MRVN_UNIT_STATS_MSG_ROWS(X)                           \
+    X(id, 0x00, uint8_t)                                      \
+    X(unitId, 0x01, uint32_t)                                 \
+    X(unitType, 0x05, uint32_t)                               \
+    X(entries, 0x09, HostArray<StatEntry, kUnitStatsEntries>) \
+    X(entryCount, 0xC9, uint16_t)                             \
+    X(areaId, 0xCB, uint16_t)                                 \
+    X(typeByte, 0xCD, uint8_t)                                \
     X(classId, 0xCE, uint32_t)
 MRVN_HOST_RECORD(UnitStatsMsg, 210, MRVN_UNIT_STATS_MSG_ROWS)
 
@@ -71,14 +71,14 @@ MRVN_HOST_RECORD(AverageValueMsg, 5, MRVN_AVERAGE_VALUE_MSG_ROWS)
 
 // A timer for a state on the player. Timed states (type 1) carry 0 in A and B
 // and the frames left; other types carry stat values.
-#define MRVN_BUFF_TIMER_MSG_ROWS(X)  \
-    X(id, 0x00, uint8_t)             \
-    X(stateId, 0x01, uint16_t)       \
-    X(skillId, 0x03, uint16_t)       \
-    X(skillLevel, 0x05, uint16_t)    \
-    X(valueA, 0x07, uint16_t)        \
-    X(valueB, 0x09, uint16_t)        \
-    X(timerType, 0x0B, uint8_t)      \
+#define MRVN_BUFF_TIMER_MSG_ROWS(X) \
+    X(id, 0x00, uint8_t)            \
+    X(stateId, 0x01, uint16_t)      \
+    X(skillId, 0x03, uint16_t)      \
+    X(skillLevel, 0x05, uint16_t)   \
+    X(valueA, 0x07, uint16_t)       \
+    X(valueB, 0x09, uint16_t)       \
+    X(timerType, 0x0B, uint8_t)     \
     X(duration, 0x0C, uint32_t)
 MRVN_HOST_RECORD(BuffTimerMsg, 16, MRVN_BUFF_TIMER_MSG_ROWS)
 
@@ -107,7 +107,7 @@ MRVN_HOST_RECORD(BuffValueMsg, 7, MRVN_BUFF_VALUE_MSG_ROWS)
 
 inline constexpr uint8_t kSplitStackRequestId = 0x22;
 inline constexpr uint8_t kClientValueNoticeId = 0x2B;
-inline constexpr uint8_t kClientMsg2EId = 0x2E;       // the host's, handler replaced
+inline constexpr uint8_t kClientMsg2EId = 0x2E;   // the host's, handler replaced
 inline constexpr uint8_t kStatPointRequestId = 0x3A;
 inline constexpr uint8_t kSkillPointRequestId = 0x3B;
 inline constexpr uint8_t kStashTabRequestId = 0x55;
@@ -212,9 +212,9 @@ struct CreateGameFields {
     uint16_t requestId;
     uint32_t difficulty;
     uint8_t options[3];
-    int32_t gameServer;        // the setting; 0 is sent as 1
+    int32_t gameServer;   // the setting; 0 is sent as 1
     int32_t lootAllocation;
-    const char* name;          // null reads as empty
+    const char* name;   // null reads as empty
     const char* password;
     const char* description;
 };
@@ -234,4 +234,4 @@ bool SendBuffTimerMsg(ClientRecord* client, int32_t stateId, int32_t skillId, in
 // null game, player or request.
 int32_t InvokeServerPacket17Handler(GameInstance* game, Unit* player, const DropCursorItemRequest* request);
 
-}  // namespace mrvn
+}   // namespace mrvn

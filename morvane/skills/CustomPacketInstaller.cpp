@@ -67,7 +67,7 @@ void WriteWord(uintptr_t address, uint32_t value, const char* table, uint8_t id)
     WriteProtectedWord(reinterpret_cast<void*>(address), value, what);
 }
 
-}  // namespace
+}   // namespace
 
 int InstallCustomPackets() {
     const uintptr_t handlers = BoundAddress(acc::D2CLIENT_PacketHandlerTable);
@@ -86,4 +86,4 @@ int InstallCustomPackets() {
     return 1;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

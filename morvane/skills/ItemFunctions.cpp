@@ -6,7 +6,7 @@ namespace {
 constexpr uint8_t kInactiveLocationA = 11;
 constexpr uint8_t kInactiveLocationB = 12;
 constexpr uint8_t kPageOne = 1;
-}  // namespace
+}   // namespace
 
 int32_t GetActiveBodyLocation(Unit* item) {
     ItemData* data = ItemDataOf(item);
@@ -18,4 +18,4 @@ int32_t GetActiveBodyLocation(Unit* item) {
     return location;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -11,4 +11,4 @@ namespace mrvn {
 // swapped weapon slots) do not. 0 for a null unit, a non-item or no item data.
 int32_t GetActiveBodyLocation(Unit* item);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -20,4 +20,4 @@ std::vector<std::string> UnconnectedMessageCallees() {
     return names;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -16,14 +16,14 @@ namespace mrvn {
 union UnitStatsMsg;
 
 // name, result, parameters
-#define MRVN_MESSAGE_CALLEE_ROWS(X)                                                                  \
-    X(SetStashPage, void, (Unit * player, int32_t page, int32_t clientSide))                         \
-    X(ResetStashPage, void, (Unit * player))                                                         \
-    X(SetBuffTimer, void,                                                                            \
-      (int32_t stateId, int32_t skillId, int32_t skillLevel, uint32_t duration, int32_t valueA,      \
-       int32_t valueB, int32_t timerType))                                                           \
-    X(RemoveBuffTimer, void, (int32_t stateId))                                                      \
-    X(FormatAreaStatsText, void,                                                                     \
+#define MRVN_MESSAGE_CALLEE_ROWS(X)                                                                             \
+    X(SetStashPage, void, (Unit * player, int32_t page, int32_t clientSide))                                    \
+    X(ResetStashPage, void, (Unit * player))                                                                    \
+    X(SetBuffTimer, void,                                                                                       \
+      (int32_t stateId, int32_t skillId, int32_t skillLevel, uint32_t duration, int32_t valueA, int32_t valueB, \
+       int32_t timerType))                                                                                      \
+    X(RemoveBuffTimer, void, (int32_t stateId))                                                                 \
+    X(FormatAreaStatsText, void,                                                                                \
       (const StatEntry* entries, int32_t areaId, const UnitStatsMsg* message, int32_t typeByte))
 
 struct MessageCallees {
@@ -37,4 +37,4 @@ extern MessageCallees gMessageCallees;
 // The names of the rows still without a routine, in row order.
 std::vector<std::string> UnconnectedMessageCallees();
 
-}  // namespace mrvn
+}   // namespace mrvn

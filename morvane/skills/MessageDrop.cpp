@@ -12,4 +12,4 @@ void LogDroppedMessage(uint8_t id, const char* what, int64_t value) noexcept {
     }
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -7,4 +7,4 @@ namespace mrvn {
 
 void LogDroppedMessage(uint8_t id, const char* what, int64_t value) noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
@@ -45,4 +45,4 @@ int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player
 // runs with (unit, value, first value).
 void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y) noexcept;
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -154,7 +154,7 @@ void SplitOntoOtherItem(const Split& s, Unit* occupant, int32_t quantity) {
 
 int32_t GridCodeOfPage(uint8_t page) { return page == 4 ? 12 : page == 3 ? 9 : 0; }
 
-}  // namespace
+}   // namespace
 
 int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                               uint32_t size) noexcept {
@@ -178,8 +178,7 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
     const Split s{game, player, item, player->inventory, msg.x, msg.y, GridCodeOfPage(msg.page), msg.page};
     Unit* occupant = nullptr;
     int32_t spare = 0;
-    const int32_t free =
-        D2COMMON_Ord11148(s.inventory, item, s.x, s.y, s.gridCode, &occupant, &spare, s.page);
+    const int32_t free = D2COMMON_Ord11148(s.inventory, item, s.x, s.y, s.gridCode, &occupant, &spare, s.page);
     if (free != 0) {
         if (SplitOntoFreeCell(s, quantity, msg.convert != 0) == 0) return 0;
     } else if (occupant == item) {
@@ -205,7 +204,7 @@ void SendSkillRefusal(Unit* player) {
     MrvnOut_D2GAME_Off8D5F0(HostWord(ClientOf(player)), 0, HostWord(player), 1, 0);
 }
 
-}  // namespace
+}   // namespace
 
 int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                               uint32_t size) noexcept {
@@ -305,4 +304,4 @@ void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t valu
     MrvnOut_D2GAME_Off78610(HostWord(unit), static_cast<uint32_t>(value), HostWord(first));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

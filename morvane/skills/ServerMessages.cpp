@@ -32,4 +32,4 @@ int32_t InvokeServerPacket17Handler(GameInstance* game, Unit* player, const Drop
     return D2GAME_OffCF380(game, player, request->bytes, sizeof(DropCursorItemRequest));
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -30,4 +30,4 @@ void RunInstallers() {
         if (slot.install) slot.install();
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -18,4 +18,4 @@ extern std::array<InstallerSlot, 16> gInstallerSchedule;
 // Runs every filled slot in order; results are not tested.
 void RunInstallers();
 
-}  // namespace mrvn
+}   // namespace mrvn

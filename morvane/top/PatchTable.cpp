@@ -26,8 +26,8 @@
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/ItemUseRules.h"
 #include "morvane/rules/LevelTypeNames.h"
-#include "morvane/rules/RecordAllocation.h"
 #include "morvane/rules/PlayerSequences.h"
+#include "morvane/rules/RecordAllocation.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/rules/UnitRules.h"
@@ -1110,7 +1110,7 @@ const PatchRow kPatchRows[] = {
 };
 // clang-format on
 
-}  // namespace
+}   // namespace
 
 std::span<const PatchRow> PatchRows() { return kPatchRows; }
 
@@ -1131,4 +1131,4 @@ int ApplyPatchTable() {
     return result;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -21,4 +21,4 @@ extern std::vector<PatchRecord> gPatchTable;
 // build nothing is written and 0 is returned. Logs how many records it applied.
 int ApplyPatchTable();
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -41,10 +41,13 @@ void StartThreadOrDie(plat::ThreadBody body, const char* failure) {
     if (!plat::StartDetachedThread(body, nullptr)) FatalError(failure);
 }
 
-}  // namespace
+}   // namespace
 
 void MountModArchives() {
-    struct Archive { const char* file; const char* name; };
+    struct Archive {
+        const char* file;
+        const char* name;
+    };
     static constexpr Archive kArchives[] = {
         {"mrvndata.mpq", "MRVNDATA"},
         {"mrvnassets.mpq", "MRVNASSETS"},
@@ -54,7 +57,8 @@ void MountModArchives() {
     // The archive handles are neither kept nor tested: a missing archive
     // shows up as missing data, not as a start-up failure.
     for (const Archive& archive : kArchives)
-        MrvnOut_D2WIN_LoadArchive(kLoadPriority, HostWord("D2Win.DLL"), HostWord(archive.file), HostWord(archive.name), 0, 0);
+        MrvnOut_D2WIN_LoadArchive(kLoadPriority, HostWord("D2Win.DLL"), HostWord(archive.file), HostWord(archive.name),
+                                  0, 0);
 }
 
 int EnableDebugPrivilege() {
@@ -137,4 +141,4 @@ int AttachToGame() {
     return 1;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -30,4 +30,4 @@ void RunClientTickLoop(void* unused);
 // One turn of the tick thread: tick, sleep 40 ms; returns the next counter.
 uint32_t RunClientTickOnce(uint32_t counter);
 
-}  // namespace mrvn
+}   // namespace mrvn

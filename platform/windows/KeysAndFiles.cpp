@@ -30,4 +30,4 @@ bool ReplaceFileWith(const char* temporary, const char* target) {
 
 bool RemoveFile(const char* path) { return ::DeleteFileA(path) != FALSE; }
 
-}  // namespace plat
+}   // namespace plat

@@ -49,7 +49,7 @@ DWORD WINAPI ThreadEntry(LPVOID parameter) {
 constexpr DWORD kTokenAllAccess = 0xF01FF;
 constexpr int kWindowProcIndex = -4;   // GWL_WNDPROC
 
-}  // namespace
+}   // namespace
 
 namespace plat {
 
@@ -143,7 +143,8 @@ bool EnablePrivilege(TokenHandle token, uint64_t luid) {
     privileges.Privileges[0].Luid.LowPart = static_cast<DWORD>(luid);
     privileges.Privileges[0].Luid.HighPart = static_cast<LONG>(luid >> 32);
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    return AdjustTokenPrivileges(static_cast<HANDLE>(token), FALSE, &privileges, sizeof privileges, nullptr, nullptr) != FALSE;
+    return AdjustTokenPrivileges(static_cast<HANDLE>(token), FALSE, &privileges, sizeof privileges, nullptr, nullptr) !=
+           FALSE;
 }
 
 void CloseToken(TokenHandle token) { CloseHandle(static_cast<HANDLE>(token)); }
@@ -153,7 +154,8 @@ uintptr_t GetWindowProcedure(WindowHandle window) {
 }
 
 uintptr_t SetWindowProcedure(WindowHandle window, uintptr_t procedure) {
-    return static_cast<uintptr_t>(SetWindowLongW(static_cast<HWND>(window), kWindowProcIndex, static_cast<LONG>(procedure)));
+    return static_cast<uintptr_t>(
+        SetWindowLongW(static_cast<HWND>(window), kWindowProcIndex, static_cast<LONG>(procedure)));
 }
 
 intptr_t CallWindowProcedure(uintptr_t procedure, WindowHandle window, uint32_t message, uintptr_t wParam,
@@ -178,4 +180,4 @@ uint32_t TickCount() { return GetTickCount(); }
 uint64_t TickCount64() { return GetTickCount64(); }
 int64_t CurrentTime() { return _time64(nullptr); }
 
-}  // namespace plat
+}   // namespace plat

@@ -21,11 +21,9 @@ void FlushInstructionCache(const void* address, size_t size) {
     ::FlushInstructionCache(GetCurrentProcess(), address, size);
 }
 
-}  // namespace steps
+}   // namespace steps
 
-void* AllocateArea(size_t size) {
-    return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-}
+void* AllocateArea(size_t size) { return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
 
 void ReleaseArea(void* area) {
     if (area) VirtualFree(area, 0, MEM_RELEASE);
@@ -39,4 +37,4 @@ bool PinModuleOf(const void* address) {
                               static_cast<LPCSTR>(address), &module) != 0;
 }
 
-}  // namespace plat
+}   // namespace plat

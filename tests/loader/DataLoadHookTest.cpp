@@ -153,4 +153,4 @@ TEST_F(DataLoadHookTest, FogWithoutSignatureStillLoadsMorvane) {
     EXPECT_EQ(CallTargetAt(fog + loader::kFogPathCallSite.offset), Address(fog + 0x100));
 }
 
-}  // namespace
+}   // namespace

@@ -29,8 +29,8 @@ inline void WriteImageHeaders(uint8_t* base, uint32_t sizeOfImage) {
 }
 
 inline void WriteCall(uint8_t* site, const void* target) {
-    const uint32_t displacement = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target) -
-                                                        (reinterpret_cast<uintptr_t>(site) + 5));
+    const uint32_t displacement =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target) - (reinterpret_cast<uintptr_t>(site) + 5));
     site[0] = 0xE8;
     std::memcpy(site + 1, &displacement, 4);
 }
@@ -83,4 +83,4 @@ protected:
     sim::Recorder dataLoadTarget{kDataLoadResult};
 };
 
-}  // namespace loader_test
+}   // namespace loader_test

@@ -29,7 +29,11 @@ std::vector<uint8_t> Image(int32_t peOffset, uint32_t sizeOfImage, const char* s
 }
 
 TEST(ModuleImage, SizeComesOnlyFromHeadersInsideTheFirstPage) {
-    struct Case { const char* name; std::vector<uint8_t> image; uint32_t size; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        uint32_t size;
+    };
     const Case cases[] = {
         {"usual offset", Image(0x80, 0x12345), 0x12345},
         {"right after the DOS header", Image(0x40, 0x2000), 0x2000},
@@ -48,11 +52,14 @@ TEST(ModuleImage, SizeComesOnlyFromHeadersInsideTheFirstPage) {
 
 TEST(ModuleImage, AnOffsetIsHeldOnlyUpToTheImageEnd) {
     const std::vector<uint8_t> image = Image(0x80, 0x10000);
-    struct Case { uint32_t end; bool held; };
+    struct Case {
+        uint32_t end;
+        bool held;
+    };
     const Case cases[] = {{0, true}, {0xFFFF, true}, {0x10000, true}, {0x10001, false}, {0xFFFFFFFF, false}};
     for (const Case& c : cases) EXPECT_EQ(loader::ImageHolds(image.data(), c.end), c.held) << std::hex << c.end;
     const std::vector<uint8_t> headerless = Image(0x1000, 0x10000);
     EXPECT_FALSE(loader::ImageHolds(headerless.data(), 1));
 }
 
-}  // namespace
+}   // namespace

@@ -42,9 +42,7 @@ TEST(FindSeparatorBeforeLast, CutsAtTheLastAndFindsTheOneBefore) {
     }
 }
 
-TEST(FindSeparatorBeforeLast, NullTextIsNull) {
-    EXPECT_EQ(loader::FindSeparatorBeforeLast(nullptr, '\\'), nullptr);
-}
+TEST(FindSeparatorBeforeLast, NullTextIsNull) { EXPECT_EQ(loader::FindSeparatorBeforeLast(nullptr, '\\'), nullptr); }
 
 // Fog pushes the text and the character and expects them gone on return.
 TEST(FindSeparatorBeforeLast, RemovesItsTwoStackArguments) {
@@ -61,4 +59,4 @@ TEST(FindSeparatorBeforeLast, RemovesItsTwoStackArguments) {
     EXPECT_EQ(out.regs.ebp, 0xBEu);
 }
 
-}  // namespace
+}   // namespace

@@ -29,7 +29,8 @@ bool FillIsNops(const uint8_t* game) {
 std::vector<sim::ProtectionChange> ChangesAt(const uint8_t* start, size_t size) {
     std::vector<sim::ProtectionChange> out;
     for (const auto& change : sim::ProtectionLog())
-        if (change.address < Address(start) + size && Address(start) < change.address + change.size) out.push_back(change);
+        if (change.address < Address(start) + size && Address(start) < change.address + change.size)
+            out.push_back(change);
     return out;
 }
 
@@ -45,7 +46,7 @@ void ExpectOpenedAndRestored(const uint8_t* start, size_t size) {
     EXPECT_EQ(sim::PageProtection(start), plat::kPageExecuteRead);
 }
 
-}  // namespace
+}   // namespace
 
 using LibraryEntryTest = LoaderTest;
 

@@ -120,7 +120,7 @@ TEST_F(Attach, HostModulesAreFoundElseLoaded) {
     EXPECT_EQ(gHostModules[kD2ClientModule].handle, sim::ModuleBase("D2Client.dll"));
     EXPECT_EQ(gHostModules[18].handle, fog.base);   // "Fog.dll", found case-insensitively
     EXPECT_EQ(fog.loadCalls, 1);
-    EXPECT_EQ(gHostModules[21].handle, nullptr);    // "Storm.dll" is absent
+    EXPECT_EQ(gHostModules[21].handle, nullptr);   // "Storm.dll" is absent
 }
 
 TEST_F(Attach, LoadTimeLibrariesAreLoadedByName) {
@@ -170,5 +170,5 @@ TEST_F(AttachDeathTest, EachFailingPrivilegeStepEndsTheProcessWithItsMessage) {
     }
 }
 
-}  // namespace
-}  // namespace lootglance::testing
+}   // namespace
+}   // namespace lootglance::testing

@@ -19,15 +19,22 @@ TEST(GetNtHeaders, ByteBuffers) {
     };
     const Case cases[] = {
         {"good headers", [](auto&) {}, true},
-        {"no MZ", [](auto& b) { b[0] = 'Z'; b[1] = 'M'; }, false},
+        {"no MZ",
+         [](auto& b) {
+             b[0] = 'Z';
+             b[1] = 'M';
+         },
+         false},
         {"MZ in the wrong case", [](auto& b) { b[1] = 'z'; }, false},
         {"bad PE letters", [](auto& b) { b[kNtOffset + 1] = 'X'; }, false},
         {"PE without the two zero bytes", [](auto& b) { b[kNtOffset + 3] = 1; }, false},
-        {"headers at another offset", [](auto& b) {
+        {"headers at another offset",
+         [](auto& b) {
              const uint32_t at = 0x180;
              std::memcpy(b.data() + 0x3C, &at, 4);
              std::memcpy(b.data() + at, "PE\0\0", 4);
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,5 +100,5 @@ TEST_F(UnreadableHeaders, NtHeaderOffsetPointingPastTheImage) {
     sim::SetPageProtection(base + kPage, kPage, plat::kPageReadWrite);
 }
 
-}  // namespace
-}  // namespace lootglance::testing
+}   // namespace
+}   // namespace lootglance::testing

@@ -65,4 +65,4 @@ protected:
     }
 };
 
-}  // namespace lootglance::testing
+}   // namespace lootglance::testing

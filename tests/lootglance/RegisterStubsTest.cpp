@@ -48,19 +48,19 @@ TEST_F(Stubs, EachSetsOnlyItsRegisterAndKeepsTheFlags) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {StubFamily::A, 0, EAX, base},          {StubFamily::B, 0, EAX, base},
-        {StubFamily::A, 1, EAX, 0x51515151},    {StubFamily::B, 1, EAX, 0x51515151},
-        {StubFamily::A, 2, EAX, 0x52A52A52},    {StubFamily::B, 2, EAX, 0x52B52B52},
-        {StubFamily::A, 3, EAX, 0x53535353},    {StubFamily::B, 3, EAX, 0x53535353},
-        {StubFamily::A, 4, EAX, 0x54545454},    {StubFamily::B, 4, EAX, 0x54545454},
-        {StubFamily::A, 5, ESI, 0x400 + base},  {StubFamily::B, 5, EBP, 0x500 + base},
-        {StubFamily::A, 6, ESI, base + 0x118},  {StubFamily::B, 6, ESI, base + 0x118},
+        {StubFamily::A, 0, EAX, base},         {StubFamily::B, 0, EAX, base},
+        {StubFamily::A, 1, EAX, 0x51515151},   {StubFamily::B, 1, EAX, 0x51515151},
+        {StubFamily::A, 2, EAX, 0x52A52A52},   {StubFamily::B, 2, EAX, 0x52B52B52},
+        {StubFamily::A, 3, EAX, 0x53535353},   {StubFamily::B, 3, EAX, 0x53535353},
+        {StubFamily::A, 4, EAX, 0x54545454},   {StubFamily::B, 4, EAX, 0x54545454},
+        {StubFamily::A, 5, ESI, 0x400 + base}, {StubFamily::B, 5, EBP, 0x500 + base},
+        {StubFamily::A, 6, ESI, base + 0x118}, {StubFamily::B, 6, ESI, base + 0x118},
     };
     constexpr uint32_t kStatusFlags = 0x8D5;   // CF PF AF ZF SF OF
     for (const Case& c : cases) {
         for (uint32_t flags : {0x202u, 0xAD7u}) {
-            SCOPED_TRACE(::testing::Message() << (c.family == StubFamily::A ? "A" : "B") << c.index
-                                              << " flags " << std::hex << flags);
+            SCOPED_TRACE(::testing::Message()
+                         << (c.family == StubFamily::A ? "A" : "B") << c.index << " flags " << std::hex << flags);
             const sim::CallOutcome out = sim::CallWithRegisters(RegisterStub(c.family, c.index), in, {}, 4, flags);
             for (Reg r : {EAX, ECX, EDX, EBX, ESI, EDI, EBP}) {
                 const uint32_t want = r == c.out ? c.expected : Get(in, r);
@@ -85,10 +85,10 @@ TEST_F(Stubs, UnwrittenAreaReadsZeroForAnyIndexInsideIt) {
         return r;
     };
     const Case cases[] = {
-        {StubFamily::A, 1, regs(0, 0, 0)},          {StubFamily::A, 1, regs(last, 0, 0)},
-        {StubFamily::B, 1, regs(0x7FFFC, 0, 0)},    {StubFamily::A, 2, regs(7, 0, last - 8)},
-        {StubFamily::B, 2, regs(7, last - 8, 0)},   {StubFamily::A, 3, regs(last - 4, 0, 0)},
-        {StubFamily::B, 3, regs(0x1235, 0, 0)},     {StubFamily::A, 4, regs(9, last - 0xC, 0)},
+        {StubFamily::A, 1, regs(0, 0, 0)},        {StubFamily::A, 1, regs(last, 0, 0)},
+        {StubFamily::B, 1, regs(0x7FFFC, 0, 0)},  {StubFamily::A, 2, regs(7, 0, last - 8)},
+        {StubFamily::B, 2, regs(7, last - 8, 0)}, {StubFamily::A, 3, regs(last - 4, 0, 0)},
+        {StubFamily::B, 3, regs(0x1235, 0, 0)},   {StubFamily::A, 4, regs(9, last - 0xC, 0)},
         {StubFamily::B, 4, regs(9, 0x40001, 0)},
     };
     for (const Case& c : cases) {
@@ -107,5 +107,5 @@ TEST(StubTable, FourteenDistinctEntriesAndNoneOutOfRange) {
     EXPECT_EQ(RegisterStub(StubFamily::B, -1), nullptr);
 }
 
-}  // namespace
-}  // namespace lootglance::testing
+}   // namespace
+}   // namespace lootglance::testing

@@ -25,7 +25,7 @@ struct Case {
     const char* name;
     void (*arrange)(uint8_t* site);
     plat::CodeWrite result;
-    bool bytesNew;          // the new bytes are in place; otherwise the old ones are
+    bool bytesNew;   // the new bytes are in place; otherwise the old ones are
     uint32_t protectionAfter;
 };
 
@@ -35,16 +35,16 @@ TEST_F(CodeWriteTest, EachOutcomeLeavesWholeBytesAndTheOldProtection) {
         {"every step succeeds", [](uint8_t*) {}, plat::CodeWrite::kWritten, true, plat::kPageExecuteRead},
         {"the protection cannot be opened", [](uint8_t* site) { sim::FailProtectionChange(site, 8); },
          plat::CodeWrite::kNotOpened, false, plat::kPageExecuteRead},
-        {"the write stops part-way", [](uint8_t* site) { sim::FailWritesAt(site + 5); },
-         plat::CodeWrite::kWriteFailed, false, plat::kPageExecuteRead},
+        {"the write stops part-way", [](uint8_t* site) { sim::FailWritesAt(site + 5); }, plat::CodeWrite::kWriteFailed,
+         false, plat::kPageExecuteRead},
         {"one byte does not read back", [](uint8_t* site) { sim::CorruptWritesAt(site + 3); },
          plat::CodeWrite::kDiffers, false, plat::kPageExecuteRead},
         {"the byte does not read back after the put-back either",
          [](uint8_t* site) { sim::CorruptWritesAt(site + 3, 2); }, plat::CodeWrite::kDamaged, false,
          plat::kPageExecuteRead},
         {"the old protection cannot be put back",
-         [](uint8_t* site) { sim::SetPageProtection(site, 8, kExecuteWriteCopy); }, plat::CodeWrite::kNotRestored,
-         true, plat::kPageExecuteReadWrite},
+         [](uint8_t* site) { sim::SetPageProtection(site, 8, kExecuteWriteCopy); }, plat::CodeWrite::kNotRestored, true,
+         plat::kPageExecuteReadWrite},
     };
     const uint8_t bytes[8] = {0xE8, 0x11, 0x22, 0x33, 0x44, 0x90, 0x90, 0x90};
     const uint8_t old[8] = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
@@ -106,4 +106,4 @@ TEST_F(CodeWriteTest, LongerThanTheLimitTouchesNothing) {
     EXPECT_EQ(base[plat::kMaxCodeWrite], 0xCC);
 }
 
-}  // namespace
+}   // namespace

@@ -56,8 +56,8 @@ TEST_F(KeysFilesTest, OpenFollowsCreateFileModes) {
         bool opensMissing, opensExisting, truncates;
     };
     const Case cases[] = {
-        {sim::kCreateNew, true, false, false},      {sim::kCreateAlways, true, true, true},
-        {sim::kOpenExisting, false, true, false},   {sim::kOpenAlways, true, true, false},
+        {sim::kCreateNew, true, false, false},       {sim::kCreateAlways, true, true, true},
+        {sim::kOpenExisting, false, true, false},    {sim::kOpenAlways, true, true, false},
         {sim::kTruncateExisting, false, true, true}, {0, false, false, false},
     };
     for (const Case& c : cases) {
@@ -70,7 +70,9 @@ TEST_F(KeysFilesTest, OpenFollowsCreateFileModes) {
         void* existing = sim::OpenFile(Path("f"), sim::kGenericWrite, c.creation);
         EXPECT_EQ(existing != plat::InvalidFile(), c.opensExisting);
         if (existing != plat::InvalidFile()) plat::CloseFileHandle(existing);
-        if (c.opensExisting) { EXPECT_EQ(Contents(Path("f")), c.truncates ? "" : "abc"); }
+        if (c.opensExisting) {
+            EXPECT_EQ(Contents(Path("f")), c.truncates ? "" : "abc");
+        }
     }
     EXPECT_EQ(sim::OpenFileCount(), 0u);
 }
@@ -130,4 +132,4 @@ TEST_F(KeysFilesTest, ResetClosesWhatATestLeftOpen) {
     plat::CloseFileHandle(out);
 }
 
-}  // namespace
+}   // namespace

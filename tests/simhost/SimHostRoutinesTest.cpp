@@ -21,7 +21,7 @@ int FormatsDouble(int value) {
 
 constexpr sim::Regs kInput{0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666, 0x77777777};
 
-}  // namespace
+}   // namespace
 
 using RoutinesTest = SimHostTest;
 

@@ -11,9 +11,9 @@
 namespace mrvn::launcher {
 
 struct AssetLayout {
-  uint32_t seed = 0;
-  std::size_t slotCount = 0;   // a power of two
-  std::vector<int16_t> slots;  // slot -> index into the paths, -1 when empty
+    uint32_t seed = 0;
+    std::size_t slotCount = 0;    // a power of two
+    std::vector<int16_t> slots;   // slot -> index into the paths, -1 when empty
 };
 
 // The search is bounded: kLayoutSeedsPerSize seeds for each table size from
@@ -26,4 +26,4 @@ inline constexpr std::size_t kLayoutMaxSlots = std::size_t(1) << 16;
 
 std::variant<AssetLayout, std::string> FindAssetLayout(const std::vector<std::string>& paths);
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

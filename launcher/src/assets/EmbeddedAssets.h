@@ -11,18 +11,18 @@
 namespace mrvn::launcher {
 
 struct EmbeddedFile {
-  const char* path;  // "/index.html"
-  const unsigned char* data;
-  std::size_t compressedSize;
-  std::size_t size;
+    const char* path;   // "/index.html"
+    const unsigned char* data;
+    std::size_t compressedSize;
+    std::size_t size;
 };
 
 struct AssetTable {
-  const EmbeddedFile* files;
-  std::size_t count;
-  const int16_t* slots;  // slot -> index into files, -1 when empty
-  std::size_t slotCount; // a power of two
-  uint32_t seed;
+    const EmbeddedFile* files;
+    std::size_t count;
+    const int16_t* slots;    // slot -> index into files, -1 when empty
+    std::size_t slotCount;   // a power of two
+    uint32_t seed;
 };
 
 // The page and the window icons, written by the build.
@@ -37,4 +37,4 @@ std::optional<std::string> Decompress(const EmbeddedFile& file);
 
 std::string_view MimeTypeFor(std::string_view path);
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -25,20 +25,19 @@ namespace {
 constexpr std::uintmax_t kMaxTextFile = 16u << 20;
 
 struct Refusal : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 const json& Arg(const json& args, const char* name, json::value_t type) {
-  auto it = args.find(name);
-  if (it == args.end()) throw Refusal(std::string("missing argument \"") + name + "\"");
-  const bool matches = it->type() == type ||
-                       (type == json::value_t::number_integer && it->is_number_integer());
-  if (!matches) throw Refusal(std::string("argument \"") + name + "\" has the wrong type");
-  return *it;
+    auto it = args.find(name);
+    if (it == args.end()) throw Refusal(std::string("missing argument \"") + name + "\"");
+    const bool matches = it->type() == type || (type == json::value_t::number_integer && it->is_number_integer());
+    if (!matches) throw Refusal(std::string("argument \"") + name + "\" has the wrong type");
+    return *it;
 }
 
 std::string TextArg(const json& args, const char* name) {
-  return Arg(args, name, json::value_t::string).get<std::string>();
+    return Arg(args, name, json::value_t::string).get<std::string>();
 }
 
 // Writes beside the target and renames, so a failed write never leaves a
@@ -47,112 +46,115 @@ std::string TextArg(const json& args, const char* name) {
 // through.
 void WriteFileAtomically(const std::filesystem::path& target, const std::string& bytes,
                          const std::filesystem::path& temp) {
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw Refusal("cannot write " + target.filename().string());
-  bool written = true;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      written = false;
-      break;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw Refusal("cannot write " + target.filename().string());
+    bool written = true;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += std::size_t(n);
     }
-    done += std::size_t(n);
-  }
-  written = ::close(fd) == 0 && written;
-  std::error_code ec;
-  if (written) std::filesystem::rename(temp, target, ec);
-  if (!written || ec) {
-    std::filesystem::remove(temp, ec);
-    throw Refusal("cannot write " + target.filename().string());
-  }
+    written = ::close(fd) == 0 && written;
+    std::error_code ec;
+    if (written) std::filesystem::rename(temp, target, ec);
+    if (!written || ec) {
+        std::filesystem::remove(temp, ec);
+        throw Refusal("cannot write " + target.filename().string());
+    }
 }
 
 std::string ReadTextFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw Refusal(file.filename().string() + " not found");
-  if (std::filesystem::file_size(file, ec) > kMaxTextFile) throw Refusal(file.filename().string() + " is too large");
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) throw Refusal("cannot read " + file.filename().string());
-  return text.str();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw Refusal(file.filename().string() + " not found");
+    if (std::filesystem::file_size(file, ec) > kMaxTextFile) throw Refusal(file.filename().string() + " is too large");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw Refusal("cannot read " + file.filename().string());
+    return text.str();
 }
 
 // Temporary files are named ".mrvn-<kind>-<pid>-<n>.part". Those of a
 // launcher that is no longer running (it crashed mid-download) are removed.
 void RemoveStaleTemporaries(const std::filesystem::path& folder) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    unsigned long pid = 0;
-    unsigned long long n = 0;
-    char kind[16] = {};
-    char tail[8] = {};
-    if (std::sscanf(name.c_str(), ".mrvn-%15[a-z]-%lu-%llu.%7s", kind, &pid, &n, tail) != 4 ||
-        std::string(tail) != "part" || pid == 0)
-      continue;
-    if (pid == static_cast<unsigned long>(::getpid()) ||
-        std::filesystem::exists("/proc/" + std::to_string(pid), ec))
-      continue;
-    std::filesystem::remove(entry.path(), ec);
-  }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        unsigned long pid = 0;
+        unsigned long long n = 0;
+        char kind[16] = {};
+        char tail[8] = {};
+        if (std::sscanf(name.c_str(), ".mrvn-%15[a-z]-%lu-%llu.%7s", kind, &pid, &n, tail) != 4 ||
+            std::string(tail) != "part" || pid == 0)
+            continue;
+        if (pid == static_cast<unsigned long>(::getpid()) ||
+            std::filesystem::exists("/proc/" + std::to_string(pid), ec))
+            continue;
+        std::filesystem::remove(entry.path(), ec);
+    }
 }
 
 // Whether arrays and objects nest deeper than `limit`, told from the text
 // alone so that such a request is never built as a value.
 bool NestsDeeperThan(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 MessageKind KindFrom(const std::string& kind) {
-  if (kind == "error") return MessageKind::Error;
-  if (kind == "warning") return MessageKind::Warning;
-  if (kind == "info") return MessageKind::Info;
-  throw Refusal("unknown message kind \"" + kind + "\"");
+    if (kind == "error") return MessageKind::Error;
+    if (kind == "warning") return MessageKind::Warning;
+    if (kind == "info") return MessageKind::Info;
+    throw Refusal("unknown message kind \"" + kind + "\"");
 }
 
-}  // namespace
+}   // namespace
 
 bool IsPageAddress(std::string_view uri) {
-  return uri.size() > kPageOrigin.size() && uri.substr(0, kPageOrigin.size()) == kPageOrigin &&
-         uri[kPageOrigin.size()] == '/';
+    return uri.size() > kPageOrigin.size() && uri.substr(0, kPageOrigin.size()) == kPageOrigin &&
+           uri[kPageOrigin.size()] == '/';
 }
 
 class Bridge::Call {
- public:
-  Call(json id, std::string op, json args, Reply reply)
-      : id(std::move(id)), op(std::move(op)), args(std::move(args)), reply_(std::move(reply)) {}
+public:
+    Call(json id, std::string op, json args, Reply reply)
+        : id(std::move(id)), op(std::move(op)), args(std::move(args)), reply_(std::move(reply)) {}
 
-  void Succeed(json value) { Send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
-  void Fail(const std::string& error) { Send({{"id", id}, {"ok", false}, {"error", error}}); }
+    void Succeed(json value) { Send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
+    void Fail(const std::string& error) { Send({{"id", id}, {"ok", false}, {"error", error}}); }
 
-  const json id;
-  const std::string op;
-  const json args;
+    const json id;
+    const std::string op;
+    const json args;
 
- private:
-  void Send(const json& message) {
-    if (answered_.exchange(true)) return;
-    // ensure_ascii keeps the text safe to embed in a script.
-    reply_(message.dump(-1, ' ', true, json::error_handler_t::replace));
-  }
-  std::atomic<bool> answered_{false};
-  Reply reply_;
+private:
+    void Send(const json& message) {
+        if (answered_.exchange(true)) return;
+        // ensure_ascii keeps the text safe to embed in a script.
+        reply_(message.dump(-1, ' ', true, json::error_handler_t::replace));
+    }
+    std::atomic<bool> answered_{false};
+    Reply reply_;
 };
 
 Bridge::Bridge(const AppConfig& config, Desktop& desktop)
@@ -160,226 +162,222 @@ Bridge::Bridge(const AppConfig& config, Desktop& desktop)
       desktop_(desktop),
       paths_(config.programDir),
       http_(config.remotes.release, config.remotes.manifest, config.remotes.links) {
-  RemoveStaleTemporaries(paths_.root());
+    RemoveStaleTemporaries(paths_.root());
 }
 
 Bridge::~Bridge() {
-  stopping_ = true;
-  std::vector<Worker> workers;
-  {
-    std::lock_guard lock(mutex_);
-    workers.swap(workers_);
-  }
-  for (auto& w : workers) w.thread.join();
-  std::error_code ec;
-  for (const auto& [token, file] : bodies_) std::filesystem::remove(file, ec);
+    stopping_ = true;
+    std::vector<Worker> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) w.thread.join();
+    std::error_code ec;
+    for (const auto& [token, file] : bodies_) std::filesystem::remove(file, ec);
 }
 
 void Bridge::Handle(std::string_view pageUri, std::string_view request, Reply reply) {
-  auto refuse = [&](const json& id, const std::string& error) {
-    Call(id, "", json::object(), std::move(reply)).Fail(error);
-  };
-  if (request.size() > kMaxRequestSize) return refuse(nullptr, "malformed request: too large");
-  if (NestsDeeperThan(request, kMaxRequestDepth)) return refuse(nullptr, "malformed request: nested too deeply");
-  json message = json::parse(request, nullptr, /*allow_exceptions=*/false);
-  json id = nullptr;
-  if (message.is_object()) {
-    auto it = message.find("id");
-    if (it != message.end() && (it->is_number_integer() || it->is_string())) id = *it;
-  }
-  if (!IsPageAddress(pageUri)) return refuse(id, "requests are accepted from the launcher's own page only");
-  if (!message.is_object() || id.is_null()) return refuse(id, "malformed request");
-  auto op = message.find("op");
-  if (op == message.end() || !op->is_string()) return refuse(id, "malformed request: no operation");
-  json args = json::object();
-  if (auto a = message.find("args"); a != message.end()) {
-    if (!a->is_object()) return refuse(id, "malformed request: arguments must be an object");
-    args = std::move(*a);
-  }
-  Dispatch(std::make_shared<Call>(std::move(id), op->get<std::string>(), std::move(args), std::move(reply)));
+    auto refuse = [&](const json& id, const std::string& error) {
+        Call(id, "", json::object(), std::move(reply)).Fail(error);
+    };
+    if (request.size() > kMaxRequestSize) return refuse(nullptr, "malformed request: too large");
+    if (NestsDeeperThan(request, kMaxRequestDepth)) return refuse(nullptr, "malformed request: nested too deeply");
+    json message = json::parse(request, nullptr, /*allow_exceptions=*/false);
+    json id = nullptr;
+    if (message.is_object()) {
+        auto it = message.find("id");
+        if (it != message.end() && (it->is_number_integer() || it->is_string())) id = *it;
+    }
+    if (!IsPageAddress(pageUri)) return refuse(id, "requests are accepted from the launcher's own page only");
+    if (!message.is_object() || id.is_null()) return refuse(id, "malformed request");
+    auto op = message.find("op");
+    if (op == message.end() || !op->is_string()) return refuse(id, "malformed request: no operation");
+    json args = json::object();
+    if (auto a = message.find("args"); a != message.end()) {
+        if (!a->is_object()) return refuse(id, "malformed request: arguments must be an object");
+        args = std::move(*a);
+    }
+    Dispatch(std::make_shared<Call>(std::move(id), op->get<std::string>(), std::move(args), std::move(reply)));
 }
 
 void Bridge::RunInBackground(std::function<void()> work) {
-  std::lock_guard lock(mutex_);
-  // Finished workers are joined here so that threads do not pile up.
-  std::erase_if(workers_, [](Worker& w) {
-    if (!w.done->load()) return false;
-    w.thread.join();
-    return true;
-  });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  workers_.push_back({std::thread([work = std::move(work), done] {
-                        work();
-                        *done = true;
-                      }),
-                      done});
+    std::lock_guard lock(mutex_);
+    // Finished workers are joined here so that threads do not pile up.
+    std::erase_if(workers_, [](Worker& w) {
+        if (!w.done->load()) return false;
+        w.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([work = std::move(work), done] {
+                            work();
+                            *done = true;
+                        }),
+                        done});
 }
 
 std::filesystem::path Bridge::NewTempPath(std::string_view kind) {
-  return paths_.root() / (".mrvn-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(++counter_) + ".part");
+    return paths_.root() / (".mrvn-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(++counter_) + ".part");
 }
 
 void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
-  const std::string& op = call->op;
-  auto guarded = [call](auto&& body) {
-    try {
-      body();
-    } catch (const Refusal& e) {
-      call->Fail(e.what());
-    } catch (const std::exception& e) {
-      call->Fail(std::string("failed: ") + e.what());
-    }
-  };
-  auto inBackground = [this, guarded](auto body) {
-    RunInBackground([guarded, body] { guarded(body); });
-  };
-  auto resolve = [this](const json& args) {
-    auto path = paths_.Resolve(TextArg(args, "path"));
-    if (!path) throw Refusal("path outside the program folder");
-    return *path;
-  };
+    const std::string& op = call->op;
+    auto guarded = [call](auto&& body) {
+        try {
+            body();
+        } catch (const Refusal& e) {
+            call->Fail(e.what());
+        } catch (const std::exception& e) {
+            call->Fail(std::string("failed: ") + e.what());
+        }
+    };
+    auto inBackground = [this, guarded](auto body) { RunInBackground([guarded, body] { guarded(body); }); };
+    auto resolve = [this](const json& args) {
+        auto path = paths_.Resolve(TextArg(args, "path"));
+        if (!path) throw Refusal("path outside the program folder");
+        return *path;
+    };
 
-  if (op == "version") return call->Succeed(config_.version);
-  if (op == "resourceDir") return call->Succeed(paths_.root().string());
+    if (op == "version") return call->Succeed(config_.version);
+    if (op == "resourceDir") return call->Succeed(paths_.root().string());
 
-  if (op == "exists")
-    return guarded([&] {
-      const auto path = resolve(call->args);
-      inBackground([call, path] {
-        std::error_code ec;
-        call->Succeed(std::filesystem::exists(path, ec));
-      });
-    });
+    if (op == "exists")
+        return guarded([&] {
+            const auto path = resolve(call->args);
+            inBackground([call, path] {
+                std::error_code ec;
+                call->Succeed(std::filesystem::exists(path, ec));
+            });
+        });
 
-  if (op == "readTextFile")
-    return guarded([&] {
-      const auto path = resolve(call->args);
-      inBackground([call, path] { call->Succeed(ReadTextFile(path)); });
-    });
+    if (op == "readTextFile")
+        return guarded([&] {
+            const auto path = resolve(call->args);
+            inBackground([call, path] { call->Succeed(ReadTextFile(path)); });
+        });
 
-  if (op == "writeTextFile")
-    return guarded([&] {
-      const auto path = WritableTarget(call->args, config_.textFilesWritten);
-      auto contents = TextArg(call->args, "contents");
-      if (contents.size() > kMaxTextFile) throw Refusal(path.filename().string() + " would be too large");
-      const auto temp = NewTempPath("write");
-      inBackground([call, path, contents, temp] {
-        WriteFileAtomically(path, contents, temp);
-        call->Succeed(nullptr);
-      });
-    });
+    if (op == "writeTextFile")
+        return guarded([&] {
+            const auto path = WritableTarget(call->args, config_.textFilesWritten);
+            auto contents = TextArg(call->args, "contents");
+            if (contents.size() > kMaxTextFile) throw Refusal(path.filename().string() + " would be too large");
+            const auto temp = NewTempPath("write");
+            inBackground([call, path, contents, temp] {
+                WriteFileAtomically(path, contents, temp);
+                call->Succeed(nullptr);
+            });
+        });
 
-  if (op == "httpGet") return guarded([&] { HttpGet(call); });
-  if (op == "fetchDocument") return guarded([&] { GetDocument(call); });
-  if (op == "writeBinaryFile") return guarded([&] { WriteBinaryFile(call); });
-  if (op == "runCommand") return guarded([&] { RunCommand(call); });
+    if (op == "httpGet") return guarded([&] { HttpGet(call); });
+    if (op == "fetchDocument") return guarded([&] { GetDocument(call); });
+    if (op == "writeBinaryFile") return guarded([&] { WriteBinaryFile(call); });
+    if (op == "runCommand") return guarded([&] { RunCommand(call); });
 
-  if (op == "messageBox")
-    return guarded([&] {
-      const auto kind = KindFrom(call->args.contains("kind") ? TextArg(call->args, "kind") : "info");
-      desktop_.ShowMessage(TextArg(call->args, "title"), TextArg(call->args, "text"), kind,
-                           [call] { call->Succeed(nullptr); });
-    });
+    if (op == "messageBox")
+        return guarded([&] {
+            const auto kind = KindFrom(call->args.contains("kind") ? TextArg(call->args, "kind") : "info");
+            desktop_.ShowMessage(TextArg(call->args, "title"), TextArg(call->args, "text"), kind,
+                                 [call] { call->Succeed(nullptr); });
+        });
 
-  if (op == "pickFolder")
-    return guarded([&] {
-      // The page asks for one directory; nothing else is offered.
-      for (const char* flag : {"directory", "multiple"})
-        if (call->args.contains(flag) && !call->args[flag].is_boolean())
-          throw Refusal(std::string("argument \"") + flag + "\" has the wrong type");
-      if (!call->args.value("directory", true) || call->args.value("multiple", false))
-        throw Refusal("only a single folder can be picked");
-      const std::string start =
-          call->args.contains("defaultPath") ? TextArg(call->args, "defaultPath") : "";
-      desktop_.PickFolder(start, [call](std::optional<std::string> folder) {
-        call->Succeed(folder ? json(*folder) : json(nullptr));
-      });
-    });
+    if (op == "pickFolder")
+        return guarded([&] {
+            // The page asks for one directory; nothing else is offered.
+            for (const char* flag : {"directory", "multiple"})
+                if (call->args.contains(flag) && !call->args[flag].is_boolean())
+                    throw Refusal(std::string("argument \"") + flag + "\" has the wrong type");
+            if (!call->args.value("directory", true) || call->args.value("multiple", false))
+                throw Refusal("only a single folder can be picked");
+            const std::string start = call->args.contains("defaultPath") ? TextArg(call->args, "defaultPath") : "";
+            desktop_.PickFolder(start, [call](std::optional<std::string> folder) {
+                call->Succeed(folder ? json(*folder) : json(nullptr));
+            });
+        });
 
-  if (op == "openUrl")
-    return guarded([&] {
-      auto url = NormaliseWebAddress(TextArg(call->args, "url"));
-      if (!url) throw Refusal("only http and https addresses can be opened");
-      if (auto error = desktop_.OpenInBrowser(*url)) throw Refusal(*error);
-      call->Succeed(nullptr);
-    });
+    if (op == "openUrl")
+        return guarded([&] {
+            auto url = NormaliseWebAddress(TextArg(call->args, "url"));
+            if (!url) throw Refusal("only http and https addresses can be opened");
+            if (auto error = desktop_.OpenInBrowser(*url)) throw Refusal(*error);
+            call->Succeed(nullptr);
+        });
 
-  call->Fail("unknown operation \"" + op + "\"");
+    call->Fail("unknown operation \"" + op + "\"");
 }
 
 void Bridge::HttpGet(const std::shared_ptr<Call>& call) {
-  auto url = http_.Allow(TextArg(call->args, "url"));
-  if (!url) throw Refusal("address outside the download scope");
-  const auto temp = NewTempPath("download");
-  const std::string token = temp.filename().string();
-  RunInBackground([this, call, url = *url, temp, token] {
-    auto result = DownloadToFile(url, temp, stopping_);
-    if (!result.ok) return call->Fail(result.error);
-    {
-      std::lock_guard lock(mutex_);
-      bodies_[token] = temp;
-    }
-    call->Succeed({{"body", token}, {"size", result.size}, {"status", result.status}});
-  });
+    auto url = http_.Allow(TextArg(call->args, "url"));
+    if (!url) throw Refusal("address outside the download scope");
+    const auto temp = NewTempPath("download");
+    const std::string token = temp.filename().string();
+    RunInBackground([this, call, url = *url, temp, token] {
+        auto result = DownloadToFile(url, temp, stopping_);
+        if (!result.ok) return call->Fail(result.error);
+        {
+            std::lock_guard lock(mutex_);
+            bodies_[token] = temp;
+        }
+        call->Succeed({{"body", token}, {"size", result.size}, {"status", result.status}});
+    });
 }
 
 void Bridge::GetDocument(const std::shared_ptr<Call>& call) {
-  auto url = http_.AllowDocument(TextArg(call->args, "url"));
-  if (!url) throw Refusal("address is neither the manifest nor the links list");
-  RunInBackground([this, call, url = *url] {
-    auto result = FetchDocument(url, kMaxTextFile, stopping_);
-    if (!result.transfer.ok) return call->Fail(result.transfer.error);
-    call->Succeed(std::move(result.body));
-  });
+    auto url = http_.AllowDocument(TextArg(call->args, "url"));
+    if (!url) throw Refusal("address is neither the manifest nor the links list");
+    RunInBackground([this, call, url = *url] {
+        auto result = FetchDocument(url, kMaxTextFile, stopping_);
+        if (!result.transfer.ok) return call->Fail(result.transfer.error);
+        call->Succeed(std::move(result.body));
+    });
 }
 
 std::filesystem::path Bridge::WritableTarget(const json& args, const std::vector<std::string>& allowed) const {
-  auto path = paths_.Resolve(TextArg(args, "path"));
-  if (!path) throw Refusal("path outside the program folder");
-  const std::string name = path->filename().string();
-  if (path->parent_path() != paths_.root() || std::find(allowed.begin(), allowed.end(), name) == allowed.end())
-    throw Refusal("\"" + name + "\" is not a file the launcher writes");
-  return *path;
+    auto path = paths_.Resolve(TextArg(args, "path"));
+    if (!path) throw Refusal("path outside the program folder");
+    const std::string name = path->filename().string();
+    if (path->parent_path() != paths_.root() || std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+        throw Refusal("\"" + name + "\" is not a file the launcher writes");
+    return *path;
 }
 
 void Bridge::WriteBinaryFile(const std::shared_ptr<Call>& call) {
-  const auto target = WritableTarget(call->args, config_.downloadsStored);
-  const std::string token = TextArg(call->args, "body");
-  std::filesystem::path body;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = bodies_.find(token);
-    if (it == bodies_.end()) throw Refusal("unknown download body");
-    body = it->second;
-    bodies_.erase(it);
-  }
-  RunInBackground([call, body, target] {
-    std::error_code ec;
-    // The body sits in the same folder, so this replaces the file in one step.
-    std::filesystem::rename(body, target, ec);
-    if (ec) {
-      std::filesystem::remove(body, ec);
-      return call->Fail("cannot write " + target.filename().string());
+    const auto target = WritableTarget(call->args, config_.downloadsStored);
+    const std::string token = TextArg(call->args, "body");
+    std::filesystem::path body;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = bodies_.find(token);
+        if (it == bodies_.end()) throw Refusal("unknown download body");
+        body = it->second;
+        bodies_.erase(it);
     }
-    call->Succeed(nullptr);
-  });
+    RunInBackground([call, body, target] {
+        std::error_code ec;
+        // The body sits in the same folder, so this replaces the file in one step.
+        std::filesystem::rename(body, target, ec);
+        if (ec) {
+            std::filesystem::remove(body, ec);
+            return call->Fail("cannot write " + target.filename().string());
+        }
+        call->Succeed(nullptr);
+    });
 }
 
 void Bridge::RunCommand(const std::shared_ptr<Call>& call) {
-  const std::string name = TextArg(call->args, "name");
-  if (name != config_.commandName) throw Refusal("command \"" + name + "\" is not allowed");
-  if (auto args = call->args.find("args"); args != call->args.end())
-    if (!args->is_null() && !(args->is_array() && args->empty()))
-      throw Refusal("command \"" + name + "\" takes no arguments");
-  const auto program = paths_.root() / config_.commandProgram;
-  RunInBackground([call, program, dir = paths_.root()] {
-    auto line = CommandLineFor(program);
-    if (auto* error = std::get_if<std::string>(&line)) return call->Fail(*error);
-    if (auto error = StartDetached(std::get<std::vector<std::string>>(line), dir))
-      return call->Fail(*error);
-    call->Succeed({{"started", true}});
-  });
+    const std::string name = TextArg(call->args, "name");
+    if (name != config_.commandName) throw Refusal("command \"" + name + "\" is not allowed");
+    if (auto args = call->args.find("args"); args != call->args.end())
+        if (!args->is_null() && !(args->is_array() && args->empty()))
+            throw Refusal("command \"" + name + "\" takes no arguments");
+    const auto program = paths_.root() / config_.commandProgram;
+    RunInBackground([call, program, dir = paths_.root()] {
+        auto line = CommandLineFor(program);
+        if (auto* error = std::get_if<std::string>(&line)) return call->Fail(*error);
+        if (auto error = StartDetached(std::get<std::vector<std::string>>(line), dir)) return call->Fail(*error);
+        call->Succeed({{"started", true}});
+    });
 }
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -38,47 +38,47 @@ inline constexpr std::size_t kMaxRequestSize = 32u << 20;
 inline constexpr int kMaxRequestDepth = 32;
 
 class Bridge {
- public:
-  using Reply = std::function<void(std::string)>;
+public:
+    using Reply = std::function<void(std::string)>;
 
-  Bridge(const AppConfig& config, Desktop& desktop);
-  ~Bridge();  // stops running downloads and waits for the workers
-  Bridge(const Bridge&) = delete;
-  Bridge& operator=(const Bridge&) = delete;
+    Bridge(const AppConfig& config, Desktop& desktop);
+    ~Bridge();   // stops running downloads and waits for the workers
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
 
-  // `pageUri` is the address of the page that sent the request.
-  void Handle(std::string_view pageUri, std::string_view request, Reply reply);
+    // `pageUri` is the address of the page that sent the request.
+    void Handle(std::string_view pageUri, std::string_view request, Reply reply);
 
- private:
-  class Call;
-  void Dispatch(const std::shared_ptr<Call>& call);
-  void RunInBackground(std::function<void()> work);
+private:
+    class Call;
+    void Dispatch(const std::shared_ptr<Call>& call);
+    void RunInBackground(std::function<void()> work);
 
-  void HttpGet(const std::shared_ptr<Call>& call);
-  void GetDocument(const std::shared_ptr<Call>& call);
-  void WriteBinaryFile(const std::shared_ptr<Call>& call);
-  void RunCommand(const std::shared_ptr<Call>& call);
+    void HttpGet(const std::shared_ptr<Call>& call);
+    void GetDocument(const std::shared_ptr<Call>& call);
+    void WriteBinaryFile(const std::shared_ptr<Call>& call);
+    void RunCommand(const std::shared_ptr<Call>& call);
 
-  std::filesystem::path NewTempPath(std::string_view kind);
-  // The resolved path of argument "path" when it names one of `allowed`
-  // directly in the program's folder.
-  std::filesystem::path WritableTarget(const nlohmann::json& args, const std::vector<std::string>& allowed) const;
+    std::filesystem::path NewTempPath(std::string_view kind);
+    // The resolved path of argument "path" when it names one of `allowed`
+    // directly in the program's folder.
+    std::filesystem::path WritableTarget(const nlohmann::json& args, const std::vector<std::string>& allowed) const;
 
-  const AppConfig config_;
-  Desktop& desktop_;
-  const PathScope paths_;
-  const HttpScope http_;
+    const AppConfig config_;
+    Desktop& desktop_;
+    const PathScope paths_;
+    const HttpScope http_;
 
-  std::atomic<bool> stopping_{false};
-  std::atomic<uint64_t> counter_{0};
-  std::mutex mutex_;
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<Worker> workers_;
-  // Downloaded bodies waiting for the page to store them, by token.
-  std::map<std::string, std::filesystem::path> bodies_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> counter_{0};
+    std::mutex mutex_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_;
+    // Downloaded bodies waiting for the page to store them, by token.
+    std::map<std::string, std::filesystem::path> bodies_;
 };
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

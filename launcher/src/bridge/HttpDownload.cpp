@@ -2,161 +2,161 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace mrvn::launcher {
 namespace {
 
 // Where a body goes: a file descriptor or a text, with an optional cap.
 struct Sink {
-  int fd = -1;
-  std::string* text = nullptr;
-  std::uintmax_t maxSize = 0;  // 0: no cap
-  std::uintmax_t written = 0;
-  bool failed = false;
-  bool tooLarge = false;
+    int fd = -1;
+    std::string* text = nullptr;
+    std::uintmax_t maxSize = 0;   // 0: no cap
+    std::uintmax_t written = 0;
+    bool failed = false;
+    bool tooLarge = false;
 };
 
 size_t WriteBody(char* data, size_t one, size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  const size_t total = one * count;
-  if (sink->maxSize && sink->written + total > sink->maxSize) {
-    sink->tooLarge = true;
-    return 0;  // makes curl stop with a write error
-  }
-  if (sink->text) {
-    sink->text->append(data, total);
-  } else {
-    size_t done = 0;
-    while (done < total) {
-      const ssize_t n = ::write(sink->fd, data + done, total - done);
-      if (n <= 0) {
-        sink->failed = true;
-        return 0;
-      }
-      done += size_t(n);
+    auto* sink = static_cast<Sink*>(user);
+    const size_t total = one * count;
+    if (sink->maxSize && sink->written + total > sink->maxSize) {
+        sink->tooLarge = true;
+        return 0;   // makes curl stop with a write error
     }
-  }
-  sink->written += total;
-  return total;
+    if (sink->text) {
+        sink->text->append(data, total);
+    } else {
+        size_t done = 0;
+        while (done < total) {
+            const ssize_t n = ::write(sink->fd, data + done, total - done);
+            if (n <= 0) {
+                sink->failed = true;
+                return 0;
+            }
+            done += size_t(n);
+        }
+    }
+    sink->written += total;
+    return total;
 }
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
 struct CurlInit {
-  CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
 // Over HTTP/1 a body without a declared length and not chunked ends where
 // the connection closes, so a cut connection looks like a whole file. Such a
 // body is not taken. (HTTP/2 and later frame the end of every body.)
 bool BodyEndIsKnown(CURL* h) {
-  long version = 0;
-  curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &version);
-  if (version >= CURL_HTTP_VERSION_2_0) return true;
-  curl_off_t length = -1;
-  curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  if (length >= 0) return true;
-  curl_header* encoding = nullptr;
-  if (curl_easy_header(h, "Transfer-Encoding", 0, CURLH_HEADER, -1, &encoding) != CURLHE_OK || !encoding)
-    return false;
-  // curl reports a chunked body that stops before its last chunk as an error.
-  std::string value = encoding->value;
-  std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
-  return value.find("chunked") != std::string::npos;
+    long version = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &version);
+    if (version >= CURL_HTTP_VERSION_2_0) return true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length >= 0) return true;
+    curl_header* encoding = nullptr;
+    if (curl_easy_header(h, "Transfer-Encoding", 0, CURLH_HEADER, -1, &encoding) != CURLHE_OK || !encoding)
+        return false;
+    // curl reports a chunked body that stops before its last chunk as an error.
+    std::string value = encoding->value;
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    return value.find("chunked") != std::string::npos;
 }
 
 DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bool>& cancel) {
-  static CurlInit init;
-  DownloadResult result;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) {
-    result.error = curl_easy_strerror(CURLE_FAILED_INIT);
-    return result;
-  }
-  char errorText[CURL_ERROR_SIZE] = {};
-  CURL* h = curl.get();
-  const bool secure = url.rfind("https:", 0) == 0;
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Never let a redirect turn an https download into a plain one.
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
-  // A transfer that stalls for a minute is given up.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "mrvn-emberfall-launcher/1.1.2");
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  if (sink.maxSize) curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.maxSize));
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
-  const CURLcode code = curl_easy_perform(h);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    static CurlInit init;
+    DownloadResult result;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        result.error = curl_easy_strerror(CURLE_FAILED_INIT);
+        return result;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL* h = curl.get();
+    const bool secure = url.rfind("https:", 0) == 0;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Never let a redirect turn an https download into a plain one.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A transfer that stalls for a minute is given up.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "mrvn-emberfall-launcher/1.1.2");
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    if (sink.maxSize) curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.maxSize));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+    const CURLcode code = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
 
-  if (code != CURLE_OK) {
-    result.error = cancel.load()                                          ? "cancelled"
-                   : sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED    ? "the file is too large"
-                   : sink.failed                                          ? "cannot write the file"
-                   : errorText[0]                                         ? errorText
+    if (code != CURLE_OK) {
+        result.error = cancel.load()                                      ? "cancelled"
+                       : sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the file is too large"
+                       : sink.failed                                      ? "cannot write the file"
+                       : errorText[0]                                     ? errorText
                                                                           : curl_easy_strerror(code);
-  } else if (result.status < 200 || result.status > 299) {
-    result.error = "HTTP " + std::to_string(result.status);
-  } else if (!BodyEndIsKnown(h)) {
-    result.error = "the server closed the connection without giving the file's length; it may be incomplete";
-  } else {
-    result.ok = true;
-    result.size = sink.written;
-  }
-  return result;
+    } else if (result.status < 200 || result.status > 299) {
+        result.error = "HTTP " + std::to_string(result.status);
+    } else if (!BodyEndIsKnown(h)) {
+        result.error = "the server closed the connection without giving the file's length; it may be incomplete";
+    } else {
+        result.ok = true;
+        result.size = sink.written;
+    }
+    return result;
 }
 
-}  // namespace
+}   // namespace
 
 DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& target,
                               const std::atomic<bool>& cancel) {
-  Sink sink;
-  sink.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (sink.fd < 0) {
-    DownloadResult result;
-    result.error = "cannot create " + target.filename().string();
+    Sink sink;
+    sink.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (sink.fd < 0) {
+        DownloadResult result;
+        result.error = "cannot create " + target.filename().string();
+        return result;
+    }
+    DownloadResult result = Transfer(url, sink, cancel);
+    const bool closed = ::close(sink.fd) == 0;
+    if (result.ok && !closed) {
+        result.ok = false;
+        result.error = "cannot write the file";
+    }
+    if (!result.ok) {
+        if (sink.failed) result.error = "cannot write " + target.filename().string();
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+    }
     return result;
-  }
-  DownloadResult result = Transfer(url, sink, cancel);
-  const bool closed = ::close(sink.fd) == 0;
-  if (result.ok && !closed) {
-    result.ok = false;
-    result.error = "cannot write the file";
-  }
-  if (!result.ok) {
-    if (sink.failed) result.error = "cannot write " + target.filename().string();
-    std::error_code ec;
-    std::filesystem::remove(target, ec);
-  }
-  return result;
 }
 
 DocumentResult FetchDocument(const std::string& url, std::uintmax_t maxSize, const std::atomic<bool>& cancel) {
-  DocumentResult result;
-  Sink sink;
-  sink.text = &result.body;
-  sink.maxSize = maxSize;
-  result.transfer = Transfer(url, sink, cancel);
-  if (!result.transfer.ok) result.body.clear();
-  return result;
+    DocumentResult result;
+    Sink sink;
+    sink.text = &result.body;
+    sink.maxSize = maxSize;
+    result.transfer = Transfer(url, sink, cancel);
+    if (!result.transfer.ok) result.body.clear();
+    return result;
 }
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -11,10 +11,10 @@
 namespace mrvn::launcher {
 
 struct DownloadResult {
-  bool ok = false;
-  long status = 0;       // the final HTTP status, 0 when none arrived
-  std::uintmax_t size = 0;
-  std::string error;     // set when !ok
+    bool ok = false;
+    long status = 0;   // the final HTTP status, 0 when none arrived
+    std::uintmax_t size = 0;
+    std::string error;   // set when !ok
 };
 
 // Fetches `url` (TLS verified, redirects followed) into `target`, which must
@@ -24,12 +24,12 @@ DownloadResult DownloadToFile(const std::string& url, const std::filesystem::pat
                               const std::atomic<bool>& cancel);
 
 struct DocumentResult {
-  DownloadResult transfer;
-  std::string body;  // set when transfer.ok
+    DownloadResult transfer;
+    std::string body;   // set when transfer.ok
 };
 
 // Fetches `url` as DownloadToFile does, into memory; a body larger than
 // `maxSize` is a failure.
 DocumentResult FetchDocument(const std::string& url, std::uintmax_t maxSize, const std::atomic<bool>& cancel);
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

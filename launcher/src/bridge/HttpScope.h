@@ -15,20 +15,19 @@ namespace mrvn::launcher {
 std::optional<std::string> NormaliseWebAddress(std::string_view url);
 
 class HttpScope {
- public:
-  HttpScope(std::string_view releaseLocation, std::string_view manifestLocation,
-            std::string_view linksLocation);
+public:
+    HttpScope(std::string_view releaseLocation, std::string_view manifestLocation, std::string_view linksLocation);
 
-  // The normalised address to download when the request is allowed.
-  std::optional<std::string> Allow(std::string_view url) const;
+    // The normalised address to download when the request is allowed.
+    std::optional<std::string> Allow(std::string_view url) const;
 
-  // The normalised address when it is exactly the manifest or the links list.
-  std::optional<std::string> AllowDocument(std::string_view url) const;
+    // The normalised address when it is exactly the manifest or the links list.
+    std::optional<std::string> AllowDocument(std::string_view url) const;
 
- private:
-  std::string releasePrefix_;  // empty when the location is not usable
-  std::string manifest_;
-  std::string links_;
+private:
+    std::string releasePrefix_;   // empty when the location is not usable
+    std::string manifest_;
+    std::string links_;
 };
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -1,108 +1,106 @@
 #include "launcher/src/bridge/ProgramStart.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace mrvn::launcher {
 
 std::optional<std::string> FindProgramInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const auto candidate = std::filesystem::path(dir) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty()) continue;
+        const auto candidate = std::filesystem::path(dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return std::nullopt;
 }
 
-std::variant<std::vector<std::string>, std::string> CommandLineFor(
-    const std::filesystem::path& program, const FindInPath& find) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(program, ec))
-    return program.filename().string() + " not found";
-  char magic[2] = {};
-  {
-    std::ifstream in(program, std::ios::binary);
-    in.read(magic, 2);
-  }
-  if (magic[0] == 'M' && magic[1] == 'Z') {
-    auto wine = find("wine");
-    if (!wine) return program.filename().string() + " is a Windows program and Wine is not installed";
-    return std::vector<std::string>{*wine, program.string()};
-  }
-  if (::access(program.c_str(), X_OK) != 0)
-    return program.filename().string() + " cannot be run on this system";
-  return std::vector<std::string>{program.string()};
+std::variant<std::vector<std::string>, std::string> CommandLineFor(const std::filesystem::path& program,
+                                                                   const FindInPath& find) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(program, ec)) return program.filename().string() + " not found";
+    char magic[2] = {};
+    {
+        std::ifstream in(program, std::ios::binary);
+        in.read(magic, 2);
+    }
+    if (magic[0] == 'M' && magic[1] == 'Z') {
+        auto wine = find("wine");
+        if (!wine) return program.filename().string() + " is a Windows program and Wine is not installed";
+        return std::vector<std::string>{*wine, program.string()};
+    }
+    if (::access(program.c_str(), X_OK) != 0) return program.filename().string() + " cannot be run on this system";
+    return std::vector<std::string>{program.string()};
 }
 
 std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
                                          const std::filesystem::path& workingDir) {
-  if (argv.empty()) return "nothing to run";
-  // Everything the children need is prepared before fork: after it only
-  // async-signal-safe calls are allowed (other threads may hold locks).
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::string dir = workingDir.string();
-  // Descriptors of the launcher (downloads, sockets, the display) that were
-  // opened without close-on-exec must not reach the game.
-  rlimit limit{};
-  const int highestFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                            ? int(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
-                            : 1 << 16;
+    if (argv.empty()) return "nothing to run";
+    // Everything the children need is prepared before fork: after it only
+    // async-signal-safe calls are allowed (other threads may hold locks).
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const std::string dir = workingDir.string();
+    // Descriptors of the launcher (downloads, sockets, the display) that were
+    // opened without close-on-exec must not reach the game.
+    rlimit limit{};
+    const int highestFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                              ? int(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
+                              : 1 << 16;
 
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
 
-  const pid_t middle = ::fork();
-  if (middle < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return std::string("fork: ") + std::strerror(errno);
-  }
-  if (middle == 0) {
-    // The middle process exits at once, so the program is adopted by init
-    // and never becomes a zombie of the launcher.
-    ::close(report[0]);
-    if (::fork() == 0) {
-      ::setsid();
-      // Everything from 3 on closes at exec; the report pipe stays usable
-      // until then.
-      if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
-        for (int fd = 3; fd < highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      int err = 0;
-      if (::chdir(dir.c_str()) != 0) err = errno;
-      if (err == 0) {
-        ::execv(args[0], args.data());
-        err = errno;
-      }
-      (void)!::write(report[1], &err, sizeof err);
-      ::_exit(127);
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::string("fork: ") + std::strerror(errno);
     }
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  int err = 0;
-  ssize_t n;
-  while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof err)) return std::string("cannot start: ") + std::strerror(err);
-  return std::nullopt;
+    if (middle == 0) {
+        // The middle process exits at once, so the program is adopted by init
+        // and never becomes a zombie of the launcher.
+        ::close(report[0]);
+        if (::fork() == 0) {
+            ::setsid();
+            // Everything from 3 on closes at exec; the report pipe stays usable
+            // until then.
+            if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+                for (int fd = 3; fd < highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            int err = 0;
+            if (::chdir(dir.c_str()) != 0) err = errno;
+            if (err == 0) {
+                ::execv(args[0], args.data());
+                err = errno;
+            }
+            (void)!::write(report[1], &err, sizeof err);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof err)) return std::string("cannot start: ") + std::strerror(err);
+    return std::nullopt;
 }
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

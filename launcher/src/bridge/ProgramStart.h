@@ -18,12 +18,11 @@ std::optional<std::string> FindProgramInPath(const std::string& name);
 // The command line that runs `program`: a Windows program ("MZ" header) runs
 // through Wine, anything else must be executable by itself. An error text
 // when it cannot be run.
-std::variant<std::vector<std::string>, std::string> CommandLineFor(
-    const std::filesystem::path& program, const FindInPath& find = FindProgramInPath);
+std::variant<std::vector<std::string>, std::string> CommandLineFor(const std::filesystem::path& program,
+                                                                   const FindInPath& find = FindProgramInPath);
 
 // Starts the command detached (the launcher neither waits for nor reaps it).
 // Returns an error text when it could not be started.
-std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
-                                         const std::filesystem::path& workingDir);
+std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir);
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -14,62 +14,59 @@ namespace mrvn::launcher {
 namespace {
 
 void OverrideFromJson(const nlohmann::json& doc, const char* key, std::string& target) {
-  auto it = doc.find(key);
-  if (it != doc.end() && it->is_string() && !it->get<std::string>().empty())
-    target = it->get<std::string>();
+    auto it = doc.find(key);
+    if (it != doc.end() && it->is_string() && !it->get<std::string>().empty()) target = it->get<std::string>();
 }
 
 void OverrideFromEnv(const EnvLookup& env, const char* name, std::string& target) {
-  if (!env) return;
-  if (auto value = env(name); value && !value->empty()) target = *value;
+    if (!env) return;
+    if (auto value = env(name); value && !value->empty()) target = *value;
 }
 
-}  // namespace
+}   // namespace
 
 RemoteLocations BuiltInRemoteLocations() {
-  return {MRVN_LAUNCHER_RELEASE_URL, MRVN_LAUNCHER_MANIFEST_URL, MRVN_LAUNCHER_LINKS_URL};
+    return {MRVN_LAUNCHER_RELEASE_URL, MRVN_LAUNCHER_MANIFEST_URL, MRVN_LAUNCHER_LINKS_URL};
 }
 
-RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn,
-                                    const std::filesystem::path& programDir,
+RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn, const std::filesystem::path& programDir,
                                     const EnvLookup& env, std::string* warning) {
-  RemoteLocations result = builtIn;
-  const auto file = programDir / kRemotesFileName;
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (doc.is_object()) {
-      OverrideFromJson(doc, "release", result.release);
-      OverrideFromJson(doc, "manifest", result.manifest);
-      OverrideFromJson(doc, "links", result.links);
-    } else if (warning) {
-      *warning = file.string() + " is not a JSON object; the built-in remote locations are used";
+    RemoteLocations result = builtIn;
+    const auto file = programDir / kRemotesFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+        if (doc.is_object()) {
+            OverrideFromJson(doc, "release", result.release);
+            OverrideFromJson(doc, "manifest", result.manifest);
+            OverrideFromJson(doc, "links", result.links);
+        } else if (warning) {
+            *warning = file.string() + " is not a JSON object; the built-in remote locations are used";
+        }
     }
-  }
-  OverrideFromEnv(env, "MRVN_LAUNCHER_RELEASE_URL", result.release);
-  OverrideFromEnv(env, "MRVN_LAUNCHER_MANIFEST_URL", result.manifest);
-  OverrideFromEnv(env, "MRVN_LAUNCHER_LINKS_URL", result.links);
-  // Asset addresses are built as release + "/" + name.
-  while (!result.release.empty() && result.release.back() == '/') result.release.pop_back();
-  return result;
+    OverrideFromEnv(env, "MRVN_LAUNCHER_RELEASE_URL", result.release);
+    OverrideFromEnv(env, "MRVN_LAUNCHER_MANIFEST_URL", result.manifest);
+    OverrideFromEnv(env, "MRVN_LAUNCHER_LINKS_URL", result.links);
+    // Asset addresses are built as release + "/" + name.
+    while (!result.release.empty() && result.release.back() == '/') result.release.pop_back();
+    return result;
 }
 
-AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env,
-                        std::string* warning) {
-  AppConfig config;
-  config.programDir = programDir;
-  config.remotes = LoadRemoteLocations(BuiltInRemoteLocations(), programDir, env, warning);
-  return config;
+AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env, std::string* warning) {
+    AppConfig config;
+    config.programDir = programDir;
+    config.remotes = LoadRemoteLocations(BuiltInRemoteLocations(), programDir, env, warning);
+    return config;
 }
 
 std::filesystem::path CurrentProgramDir() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path();
-  return exe.parent_path();
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::filesystem::current_path();
+    return exe.parent_path();
 }
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

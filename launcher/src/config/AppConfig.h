@@ -11,49 +11,49 @@
 namespace mrvn::launcher {
 
 struct WindowConfig {
-  std::string label = "main";
-  std::string page = "index.html";
-  int width = 820;
-  int height = 540;
-  bool resizable = false;
-  // Every other option keeps the shell's default.
-  bool decorations = true;
-  bool visible = true;
-  bool focused = true;
-  bool minimizable = true;
-  bool maximizable = true;
-  bool closable = true;
-  bool centred = false;
-  bool fullscreen = false;
-  bool alwaysOnTop = false;
+    std::string label = "main";
+    std::string page = "index.html";
+    int width = 820;
+    int height = 540;
+    bool resizable = false;
+    // Every other option keeps the shell's default.
+    bool decorations = true;
+    bool visible = true;
+    bool focused = true;
+    bool minimizable = true;
+    bool maximizable = true;
+    bool closable = true;
+    bool centred = false;
+    bool fullscreen = false;
+    bool alwaysOnTop = false;
 };
 
 // Where the page's remote inputs live. The release location is a folder
 // (its assets sit below it), the other two are files.
 struct RemoteLocations {
-  std::string release;
-  std::string manifest;
-  std::string links;
+    std::string release;
+    std::string manifest;
+    std::string links;
 };
 
 struct AppConfig {
-  std::string productName = "MRVN Emberfall Launcher";
-  std::string version = "1.1.2";
-  std::string identifier = "mrvn-emberfall-launcher";
-  std::vector<WindowConfig> windows{WindowConfig{}};
-  std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                 "icons/icon.icns", "icons/icon.ico"};
-  // The one command the page may run, and the program it names in the
-  // program's folder.
-  std::string commandName = "PlugY";
-  std::string commandProgram = "PlugY.exe";
-  // The only files the page may write, directly in the program's folder:
-  // its two settings files, and what an update stores. The starter, the
-  // launcher itself and its remote configuration are never among them.
-  std::vector<std::string> textFilesWritten{"Morvane.json", "mrvn-emberfall-launcher.json"};
-  std::vector<std::string> downloadsStored{"mrvndata.mpq", "BH.dll", "mrvn-emberfall.json"};
-  RemoteLocations remotes;
-  std::filesystem::path programDir;
+    std::string productName = "MRVN Emberfall Launcher";
+    std::string version = "1.1.2";
+    std::string identifier = "mrvn-emberfall-launcher";
+    std::vector<WindowConfig> windows{WindowConfig{}};
+    std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                   "icons/icon.ico"};
+    // The one command the page may run, and the program it names in the
+    // program's folder.
+    std::string commandName = "PlugY";
+    std::string commandProgram = "PlugY.exe";
+    // The only files the page may write, directly in the program's folder:
+    // its two settings files, and what an update stores. The starter, the
+    // launcher itself and its remote configuration are never among them.
+    std::vector<std::string> textFilesWritten{"Morvane.json", "mrvn-emberfall-launcher.json"};
+    std::vector<std::string> downloadsStored{"mrvndata.mpq", "BH.dll", "mrvn-emberfall.json"};
+    RemoteLocations remotes;
+    std::filesystem::path programDir;
 };
 
 // The name of the optional file beside the program that overrides the
@@ -65,16 +65,14 @@ using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 // Built-in locations, then the file beside the program, then the
 // environment (MRVN_LAUNCHER_RELEASE_URL, _MANIFEST_URL, _LINKS_URL).
 // A file that is present but unreadable is reported through `warning`.
-RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn,
-                                    const std::filesystem::path& programDir,
+RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn, const std::filesystem::path& programDir,
                                     const EnvLookup& env, std::string* warning = nullptr);
 
 RemoteLocations BuiltInRemoteLocations();
 
-AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env,
-                        std::string* warning = nullptr);
+AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env, std::string* warning = nullptr);
 
 // The folder of the running program.
 std::filesystem::path CurrentProgramDir();
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -13,4 +13,4 @@ std::string ContentSecurityPolicy();
 // The script that hands the remote locations to the page before it runs.
 std::string PageConfigScript(const RemoteLocations& remotes);
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -9,17 +9,16 @@
 namespace mrvn::launcher {
 
 class GtkDesktop final : public Desktop {
- public:
-  explicit GtkDesktop(GtkWindow* parent) : parent_(parent) {}
+public:
+    explicit GtkDesktop(GtkWindow* parent) : parent_(parent) {}
 
-  void ShowMessage(const std::string& title, const std::string& text, MessageKind kind,
-                   std::function<void()> closed) override;
-  void PickFolder(const std::string& startFolder,
-                  std::function<void(std::optional<std::string>)> chosen) override;
-  std::optional<std::string> OpenInBrowser(const std::string& url) override;
+    void ShowMessage(const std::string& title, const std::string& text, MessageKind kind,
+                     std::function<void()> closed) override;
+    void PickFolder(const std::string& startFolder, std::function<void(std::optional<std::string>)> chosen) override;
+    std::optional<std::string> OpenInBrowser(const std::string& url) override;
 
- private:
-  GtkWindow* parent_;
+private:
+    GtkWindow* parent_;
 };
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -15,4 +15,4 @@ int RunShell(const AppConfig& config, int argc, char** argv);
 // standard error stream always.
 [[noreturn]] void FatalError(const std::string& text);
 
-}  // namespace mrvn::launcher
+}   // namespace mrvn::launcher

@@ -9,18 +9,18 @@ import { createMainScreen } from './ui/mainScreen';
 import { createSettingsDialog } from './ui/settingsDialogView';
 
 declare global {
-  interface Window {
-    __MRVN_CONFIG__?: Partial<RemoteLocations>;
-  }
+    interface Window {
+        __MRVN_CONFIG__?: Partial<RemoteLocations>;
+    }
 }
 
 function remoteLocations(): RemoteLocations {
-  const c = window.__MRVN_CONFIG__ ?? {};
-  return {
-    release: (c.release ?? '').replace(/\/+$/, ''),
-    manifest: c.manifest ?? '',
-    links: c.links ?? '',
-  };
+    const c = window.__MRVN_CONFIG__ ?? {};
+    return {
+        release: (c.release ?? '').replace(/\/+$/, ''),
+        manifest: c.manifest ?? '',
+        links: c.links ?? '',
+    };
 }
 
 document.addEventListener('contextmenu', (e) => e.preventDefault());

@@ -22,4 +22,4 @@ MRVN_HOST_VIEW(ImageFrame, MRVN_IMAGE_FRAME_ROWS)
     X(bottom, 0x0C, int32_t)
 MRVN_HOST_RECORD(BorderRect, 0x10, MRVN_BORDER_RECT_ROWS)
 
-}  // namespace mrvn
+}   // namespace mrvn

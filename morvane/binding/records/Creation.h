@@ -9,51 +9,51 @@
 namespace mrvn {
 
 // 132 bytes; the creation kind and the three values at +0x68 are the host's.
-#define MRVN_ITEM_CREATE_RECORD_ROWS(X)      \
-    X(source, 0x00, Unit*)                   \
-    X(game, 0x08, GameInstance*)             \
-    X(itemLevel, 0x0C, int32_t)              \
-    X(itemRecordIndex, 0x14, int32_t)        \
-    X(kind, 0x18, int32_t)                   \
-    X(x, 0x1C, int32_t)                      \
-    X(y, 0x20, int32_t)                      \
-    X(room, 0x24, Room*)                     \
-    X(field28, 0x28, int16_t)                \
-    X(creationValue, 0x2A, int16_t)          \
-    X(quality, 0x30, int32_t)                \
+#define MRVN_ITEM_CREATE_RECORD_ROWS(X) \
+    X(source, 0x00, Unit*)              \
+    X(game, 0x08, GameInstance*)        \
+    X(itemLevel, 0x0C, int32_t)         \
+    X(itemRecordIndex, 0x14, int32_t)   \
+    X(kind, 0x18, int32_t)              \
+    X(x, 0x1C, int32_t)                 \
+    X(y, 0x20, int32_t)                 \
+    X(room, 0x24, Room*)                \
+    X(field28, 0x28, int16_t)           \
+    X(creationValue, 0x2A, int16_t)     \
+    X(quality, 0x30, int32_t)           \
     X(values68, 0x68, HostArray<int32_t, 3>)
 MRVN_HOST_RECORD(ItemCreateRecord, 132, MRVN_ITEM_CREATE_RECORD_ROWS)
 
 // 92 bytes. A zero start point means the owner's position.
-#define MRVN_MISSILE_CREATE_RECORD_ROWS(X)   \
-    X(flags, 0x00, uint32_t)                 \
-    X(owner, 0x04, Unit*)                    \
-    X(source, 0x08, Unit*)                   \
-    X(target, 0x0C, Unit*)                   \
-    X(missileClass, 0x10, int32_t)           \
-    X(x, 0x14, int32_t)                      \
-    X(y, 0x18, int32_t)                      \
-    X(targetX, 0x1C, int32_t)                \
-    X(targetY, 0x20, int32_t)                \
-    X(levelValue, 0x28, int32_t)             \
-    X(skillId, 0x2C, int32_t)                \
-    X(skillLevel, 0x30, int32_t)             \
-    X(valueWord, 0x44, int32_t)              \
-    X(parameter, 0x4C, int32_t)              \
-    X(callback, 0x54, void*)                 \
+#define MRVN_MISSILE_CREATE_RECORD_ROWS(X) \
+    X(flags, 0x00, uint32_t)               \
+    X(owner, 0x04, Unit*)                  \
+    X(source, 0x08, Unit*)                 \
+    X(target, 0x0C, Unit*)                 \
+    X(missileClass, 0x10, int32_t)         \
+    X(x, 0x14, int32_t)                    \
+    X(y, 0x18, int32_t)                    \
+    X(targetX, 0x1C, int32_t)              \
+    X(targetY, 0x20, int32_t)              \
+    X(levelValue, 0x28, int32_t)           \
+    X(skillId, 0x2C, int32_t)              \
+    X(skillLevel, 0x30, int32_t)           \
+    X(valueWord, 0x44, int32_t)            \
+    X(parameter, 0x4C, int32_t)            \
+    X(callback, 0x54, void*)               \
     X(callbackArgument, 0x58, void*)
 MRVN_HOST_RECORD(MissileCreateRecord, 92, MRVN_MISSILE_CREATE_RECORD_ROWS)
 
 // Flag +0x00 is 1 when the position is given; a zero position means at the owner.
-#define MRVN_SUMMON_RECORD_ROWS(X)           \
-    X(flags, 0x00, int32_t)                  \
-    X(owner, 0x04, Unit*)                    \
-    X(monsterClass, 0x08, int32_t)           \
-    X(field0C, 0x0C, int32_t)                \
-    X(mode, 0x10, int32_t)                   \
-    X(x, 0x14, int32_t)                      \
-    X(y, 0x18, int32_t)                      \
-    X(petType, 0x1C, int32_t)                \
+#define MRVN_SUMMON_RECORD_ROWS(X) \
+    X(flags, 0x00, int32_t)        \
+    X(owner, 0x04, Unit*)          \
+    X(monsterClass, 0x08, int32_t) \
+    X(field0C, 0x0C, int32_t)      \
+    X(mode, 0x10, int32_t)         \
+    X(x, 0x14, int32_t)            \
+    X(y, 0x18, int32_t)            \
+    X(petType, 0x1C, int32_t)      \
     X(petMaximum, 0x20, int32_t)
 MRVN_HOST_RECORD(SummonRecord, 0x24, MRVN_SUMMON_RECORD_ROWS)
 
@@ -71,4 +71,4 @@ MRVN_HOST_RECORD(MonsterDropRequest, 12, MRVN_MONSTER_DROP_REQUEST_ROWS)
     X(y, 0x04, int32_t)
 MRVN_HOST_RECORD(Position, 8, MRVN_POSITION_ROWS)
 
-}  // namespace mrvn
+}   // namespace mrvn

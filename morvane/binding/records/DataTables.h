@@ -9,20 +9,20 @@ namespace mrvn {
 // One row per table of the block: record type, record size, where the array
 // and its count lie. The block's rows, the record sizes and the bounded
 // look-ups below are all derived from these two lists.
-#define MRVN_COUNTED_DATA_TABLES(T, X)                                                 \
-    T(X, StateRecord, 60, states, 0xBC, stateCount, 0xC4)                              \
-    T(X, TreasureClassRecord, 44, treasureClasses, 0x9BC, treasureClassCount, 0x9C0)   \
-    T(X, MonsterClassRecord, 424, monsterClasses, 0xA78, monsterClassCount, 0xA80)     \
-    T(X, MissileRecord, 420, missiles, 0xB64, missileCount, 0xB6C)                     \
-    T(X, SkillRecord, 572, skills, 0xB98, skillCount, 0xBA0)                           \
-    T(X, ItemStatCostRecord, 324, itemStatCosts, 0xBCC, itemStatCostCount, 0xBD4)      \
-    T(X, PetTypeRecord, 224, petTypes, 0xBE8, petTypeCount, 0xBF0)                     \
-    T(X, ItemTypeRecord, 228, itemTypes, 0xBF8, itemTypeCount, 0xBFC)                  \
-    T(X, UniqueItemRecord, 332, uniqueItems, 0xC24, uniqueItemCount, 0xC28)            \
+#define MRVN_COUNTED_DATA_TABLES(T, X)                                               \
+    T(X, StateRecord, 60, states, 0xBC, stateCount, 0xC4)                            \
+    T(X, TreasureClassRecord, 44, treasureClasses, 0x9BC, treasureClassCount, 0x9C0) \
+    T(X, MonsterClassRecord, 424, monsterClasses, 0xA78, monsterClassCount, 0xA80)   \
+    T(X, MissileRecord, 420, missiles, 0xB64, missileCount, 0xB6C)                   \
+    T(X, SkillRecord, 572, skills, 0xB98, skillCount, 0xBA0)                         \
+    T(X, ItemStatCostRecord, 324, itemStatCosts, 0xBCC, itemStatCostCount, 0xBD4)    \
+    T(X, PetTypeRecord, 224, petTypes, 0xBE8, petTypeCount, 0xBF0)                   \
+    T(X, ItemTypeRecord, 228, itemTypes, 0xBF8, itemTypeCount, 0xBFC)                \
+    T(X, UniqueItemRecord, 332, uniqueItems, 0xC24, uniqueItemCount, 0xC28)          \
     T(X, LevelRecord, 544, levels, 0xC58, levelCount, 0xC5C)
 // Tables whose count the block does not keep.
-#define MRVN_UNCOUNTED_DATA_TABLES(T, X)                           \
-    T(X, SkillDescRecord, 288, skillDescs, 0xB8C)                  \
+#define MRVN_UNCOUNTED_DATA_TABLES(T, X)          \
+    T(X, SkillDescRecord, 288, skillDescs, 0xB8C) \
     T(X, CharClassRecord, 196, charClasses, 0xBC4)
 
 #define MRVN_COUNTED_TABLE_ROWS(X, type, size, array, arrayAt, count, countAt) \
@@ -37,14 +37,14 @@ MRVN_UNCOUNTED_DATA_TABLES(MRVN_UNCOUNTED_TABLE_SIZE, _)
 // Further words of the block: a second state count (what skill records' states
 // are tested against), the count that bounds a skill record's +0x10C, and the
 // shift and mask of packed skill parameters.
-#define MRVN_DATA_TABLES_ROWS(X)                                   \
-    MRVN_COUNTED_DATA_TABLES(MRVN_COUNTED_TABLE_ROWS, X)           \
-    MRVN_UNCOUNTED_DATA_TABLES(MRVN_UNCOUNTED_TABLE_ROWS, X)       \
-    X(chargeStates, 0x16C, int16_t*)                               \
-    X(chargeStateCount, 0x170, int32_t)                            \
-    X(skillStateCount, 0xC0, int32_t)                              \
-    X(skillEventBound, 0xBC0, int32_t)                             \
-    X(skillParameterShift, 0xC6C, int32_t)                         \
+#define MRVN_DATA_TABLES_ROWS(X)                             \
+    MRVN_COUNTED_DATA_TABLES(MRVN_COUNTED_TABLE_ROWS, X)     \
+    MRVN_UNCOUNTED_DATA_TABLES(MRVN_UNCOUNTED_TABLE_ROWS, X) \
+    X(chargeStates, 0x16C, int16_t*)                         \
+    X(chargeStateCount, 0x170, int32_t)                      \
+    X(skillStateCount, 0xC0, int32_t)                        \
+    X(skillEventBound, 0xBC0, int32_t)                       \
+    X(skillParameterShift, 0xC6C, int32_t)                   \
     X(skillParameterMask, 0xC70, int32_t)
 MRVN_HOST_VIEW(DataTables, MRVN_DATA_TABLES_ROWS)
 
@@ -73,70 +73,70 @@ MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
 
 // The class at +0x0C is read as a byte: class ids are 0 to 6, and a byte read
 // gives the right answer whether the host stores a byte or a word there.
-#define MRVN_SKILL_RECORD_ROWS(X)                                  \
-    X(id, 0x00, int32_t)                                           \
-    X(flags, 0x04, uint32_t)                                       \
-    X(flagsByte5, 0x05, uint8_t)                                   \
-    X(charClass, 0x0C, uint8_t)                                    \
-    X(startFunction, 0x2C, int16_t)                                \
-    X(doFunction, 0x2E, int16_t)                                   \
-    X(progressFunctions, 0x30, HostArray<int16_t, 3>)              \
-    X(progressCalcs, 0x38, HostArray<int32_t, 3>)                  \
-    X(serverMissiles, 0x48, HostArray<int16_t, 3>)                 \
-    X(overlay, 0x4E, int16_t)                                      \
-    X(auraFilter, 0x50, int32_t)                                   \
-    X(auraStats, 0x54, HostArray<int16_t, 6>)                      \
-    X(auraLengthCalc, 0x60, int32_t)                               \
-    X(auraRangeCalc, 0x64, int32_t)                                \
-    X(auraStatCalcs, 0x68, HostArray<int32_t, 6>)                  \
-    X(auraState, 0x80, int16_t)                                    \
-    X(auraTargetState, 0x82, int16_t)                              \
-    X(unitEventId, 0x84, int16_t)                                  \
-    X(unitEventFunction, 0x8A, int16_t)                            \
-    X(passiveStats, 0x98, HostArray<int16_t, 5>)                   \
-    X(passiveStatCalcs, 0xA4, HostArray<int32_t, 5>)               \
-    X(summonClass, 0xBC, int16_t)                                  \
-    X(petType, 0xBE, uint8_t)                                      \
-    X(summonMode, 0xBF, uint8_t)                                   \
-    X(petMaximumCalc, 0xC0, int32_t)                               \
-    X(summonSkills, 0xC4, HostArray<int16_t, 5>)                   \
-    X(summonSkillCalcs, 0xD0, HostArray<int32_t, 5>)               \
-    X(summonOverlay, 0xE6, int16_t)                                \
-    X(clientMissiles, 0xEA, HostArray<int16_t, 3>)                 \
-    X(clientDoFunction, 0xF4, int16_t)                             \
-    X(clientSound, 0x102, int16_t)                                 \
-    X(eventStateIndex, 0x10C, int16_t)                             \
-    X(clientCalcs, 0x114, HostArray<int32_t, 3>)                   \
-    X(resultFlags, 0x12E, int16_t)                                 \
-    X(hitFlags, 0x130, int32_t)                                    \
-    X(hitClass, 0x134, int32_t)                                    \
-    X(calcs, 0x138, HostArray<int32_t, 4>)                         \
-    X(parameters, 0x148, HostArray<int32_t, 8>)                    \
-    X(requiredLevel, 0x174, int16_t)                               \
-    X(descIndex, 0x194, int16_t)                                   \
-    X(sourceDamageWeight, 0x1A5, uint8_t)                          \
-    X(elementType, 0x1DC, uint8_t)                                 \
+#define MRVN_SKILL_RECORD_ROWS(X)                     \
+    X(id, 0x00, int32_t)                              \
+    X(flags, 0x04, uint32_t)                          \
+    X(flagsByte5, 0x05, uint8_t)                      \
+    X(charClass, 0x0C, uint8_t)                       \
+    X(startFunction, 0x2C, int16_t)                   \
+    X(doFunction, 0x2E, int16_t)                      \
+    X(progressFunctions, 0x30, HostArray<int16_t, 3>) \
+    X(progressCalcs, 0x38, HostArray<int32_t, 3>)     \
+    X(serverMissiles, 0x48, HostArray<int16_t, 3>)    \
+    X(overlay, 0x4E, int16_t)                         \
+    X(auraFilter, 0x50, int32_t)                      \
+    X(auraStats, 0x54, HostArray<int16_t, 6>)         \
+    X(auraLengthCalc, 0x60, int32_t)                  \
+    X(auraRangeCalc, 0x64, int32_t)                   \
+    X(auraStatCalcs, 0x68, HostArray<int32_t, 6>)     \
+    X(auraState, 0x80, int16_t)                       \
+    X(auraTargetState, 0x82, int16_t)                 \
+    X(unitEventId, 0x84, int16_t)                     \
+    X(unitEventFunction, 0x8A, int16_t)               \
+    X(passiveStats, 0x98, HostArray<int16_t, 5>)      \
+    X(passiveStatCalcs, 0xA4, HostArray<int32_t, 5>)  \
+    X(summonClass, 0xBC, int16_t)                     \
+    X(petType, 0xBE, uint8_t)                         \
+    X(summonMode, 0xBF, uint8_t)                      \
+    X(petMaximumCalc, 0xC0, int32_t)                  \
+    X(summonSkills, 0xC4, HostArray<int16_t, 5>)      \
+    X(summonSkillCalcs, 0xD0, HostArray<int32_t, 5>)  \
+    X(summonOverlay, 0xE6, int16_t)                   \
+    X(clientMissiles, 0xEA, HostArray<int16_t, 3>)    \
+    X(clientDoFunction, 0xF4, int16_t)                \
+    X(clientSound, 0x102, int16_t)                    \
+    X(eventStateIndex, 0x10C, int16_t)                \
+    X(clientCalcs, 0x114, HostArray<int32_t, 3>)      \
+    X(resultFlags, 0x12E, int16_t)                    \
+    X(hitFlags, 0x130, int32_t)                       \
+    X(hitClass, 0x134, int32_t)                       \
+    X(calcs, 0x138, HostArray<int32_t, 4>)            \
+    X(parameters, 0x148, HostArray<int32_t, 8>)       \
+    X(requiredLevel, 0x174, int16_t)                  \
+    X(descIndex, 0x194, int16_t)                      \
+    X(sourceDamageWeight, 0x1A5, uint8_t)             \
+    X(elementType, 0x1DC, uint8_t)                    \
     X(burstValue, 0x214, int32_t)
 MRVN_HOST_RECORD(SkillRecord, kSkillRecordSize, MRVN_SKILL_RECORD_ROWS)
 
 inline constexpr int kMonsterSkillSlots = 8;
-#define MRVN_MONSTER_CLASS_RECORD_ROWS(X)                              \
-    X(nameStringId, 0x06, uint16_t)                                    \
-    X(flags0D, 0x0D, uint8_t)                                          \
-    X(monsterType, 0x1C, int16_t)                                      \
-    X(field20, 0x20, int16_t)                                          \
-    X(byte2C, 0x2C, uint8_t)                                           \
-    X(byte2D, 0x2D, uint8_t)                                           \
-    X(groupMinimum, 0x2F, uint8_t)                                     \
-    X(groupMaximum, 0x30, uint8_t)                                     \
-    X(speed, 0x34, int16_t)                                            \
-    X(missiles, 0x3A, HostArray<int16_t, 8>)                           \
-    X(byte4C, 0x4C, uint8_t)                                           \
-    X(field86, 0x86, int16_t)                                          \
-    X(perDifficulty, 0xA0, HostArray<uint8_t, 3>)                      \
-    X(levels, 0xAA, HostArray<int16_t, 3>)                             \
-    X(resistances, 0x148, HostArray<int16_t, 16>)                      \
-    X(skills, 0x170, HostArray<int16_t, kMonsterSkillSlots>)           \
+#define MRVN_MONSTER_CLASS_RECORD_ROWS(X)                    \
+    X(nameStringId, 0x06, uint16_t)                          \
+    X(flags0D, 0x0D, uint8_t)                                \
+    X(monsterType, 0x1C, int16_t)                            \
+    X(field20, 0x20, int16_t)                                \
+    X(byte2C, 0x2C, uint8_t)                                 \
+    X(byte2D, 0x2D, uint8_t)                                 \
+    X(groupMinimum, 0x2F, uint8_t)                           \
+    X(groupMaximum, 0x30, uint8_t)                           \
+    X(speed, 0x34, int16_t)                                  \
+    X(missiles, 0x3A, HostArray<int16_t, 8>)                 \
+    X(byte4C, 0x4C, uint8_t)                                 \
+    X(field86, 0x86, int16_t)                                \
+    X(perDifficulty, 0xA0, HostArray<uint8_t, 3>)            \
+    X(levels, 0xAA, HostArray<int16_t, 3>)                   \
+    X(resistances, 0x148, HostArray<int16_t, 16>)            \
+    X(skills, 0x170, HostArray<int16_t, kMonsterSkillSlots>) \
     X(skillModes, 0x180, HostArray<uint8_t, kMonsterSkillSlots>)
 MRVN_HOST_RECORD(MonsterClassRecord, kMonsterClassRecordSize, MRVN_MONSTER_CLASS_RECORD_ROWS)
 
@@ -147,54 +147,54 @@ MRVN_HOST_VIEW(MonsterClassRules, MRVN_MONSTER_CLASS_RULES_ROWS)
 
 inline constexpr int32_t kFullDamageReturn = 1024;
 inline constexpr uint32_t kMissilePierces = 0x4;
-#define MRVN_MISSILE_RECORD_ROWS(X)             \
-    X(flags, 0x04, uint32_t)                    \
-    X(byte12D, 0x12D, uint8_t)                  \
+#define MRVN_MISSILE_RECORD_ROWS(X) \
+    X(flags, 0x04, uint32_t)        \
+    X(byte12D, 0x12D, uint8_t)      \
     X(damageReturnFraction, 0x19C, int32_t)
 MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)
 
 // Reached through D2COMMON_GetItemRecord, not through the block.
-#define MRVN_ITEM_RECORD_ROWS(X)                     \
-    X(code, 0x80, HostArray<char, 4>)                \
-    X(useFunction, 0x94, int32_t)                    \
-    X(field98, 0x98, int16_t)                        \
-    X(bookKind, 0xB0, int32_t)                       \
-    X(upgradeCode, 0xBC, HostArray<char, 4>)         \
-    X(fieldFA, 0xFA, int16_t)                        \
-    X(inventoryWidth, 0x10F, uint8_t)                \
-    X(inventoryHeight, 0x110, uint8_t)               \
-    X(itemType, 0x11E, int16_t)                      \
-    X(sound, 0x124, int16_t)                         \
-    X(byte132, 0x132, uint8_t)                   \
-    X(lookGraphic, 0x141, uint8_t)               \
+#define MRVN_ITEM_RECORD_ROWS(X)             \
+    X(code, 0x80, HostArray<char, 4>)        \
+    X(useFunction, 0x94, int32_t)            \
+    X(field98, 0x98, int16_t)                \
+    X(bookKind, 0xB0, int32_t)               \
+    X(upgradeCode, 0xBC, HostArray<char, 4>) \
+    X(fieldFA, 0xFA, int16_t)                \
+    X(inventoryWidth, 0x10F, uint8_t)        \
+    X(inventoryHeight, 0x110, uint8_t)       \
+    X(itemType, 0x11E, int16_t)              \
+    X(sound, 0x124, int16_t)                 \
+    X(byte132, 0x132, uint8_t)               \
+    X(lookGraphic, 0x141, uint8_t)           \
     X(alternateGraphic, 0x142, uint8_t)
 MRVN_HOST_VIEW(ItemRecord, MRVN_ITEM_RECORD_ROWS)
 
 // A stat op: {stat A, stat B, op, shift}.
-#define MRVN_STAT_OP_ROWS(X)         \
-    X(statA, 0x00, uint16_t)         \
-    X(statB, 0x02, uint16_t)         \
-    X(op, 0x04, uint8_t)             \
+#define MRVN_STAT_OP_ROWS(X) \
+    X(statA, 0x00, uint16_t) \
+    X(statB, 0x02, uint16_t) \
+    X(op, 0x04, uint8_t)     \
     X(shift, 0x05, uint8_t)
 MRVN_HOST_RECORD(StatOp, 6, MRVN_STAT_OP_ROWS)
 
 inline constexpr int kStatOps = 16;
-#define MRVN_ITEM_STAT_COST_RECORD_ROWS(X)                  \
-    X(mapStatCode, 0x0C, int32_t)                           \
-    X(field10, 0x10, int32_t)                               \
-    X(valueShift, 0x18, uint8_t)                            \
-    X(priority, 0x34, uint16_t)                             \
-    X(descFunction, 0x36, uint8_t)                          \
-    X(descValuePosition, 0x37, uint8_t)                     \
-    X(descStringId, 0x38, uint16_t)                         \
-    X(descSecondStringId, 0x3C, uint16_t)                   \
-    X(group, 0x3E, uint16_t)                                \
-    X(groupDescFunction, 0x40, uint8_t)                     \
-    X(groupValuePosition, 0x41, uint8_t)                    \
-    X(groupNegativeStringId, 0x42, uint16_t)                \
-    X(groupStringId, 0x44, uint16_t)                        \
-    X(groupSecondStringId, 0x46, uint16_t)                  \
-    X(hasOps, 0x52, uint8_t)                                \
+#define MRVN_ITEM_STAT_COST_RECORD_ROWS(X)   \
+    X(mapStatCode, 0x0C, int32_t)            \
+    X(field10, 0x10, int32_t)                \
+    X(valueShift, 0x18, uint8_t)             \
+    X(priority, 0x34, uint16_t)              \
+    X(descFunction, 0x36, uint8_t)           \
+    X(descValuePosition, 0x37, uint8_t)      \
+    X(descStringId, 0x38, uint16_t)          \
+    X(descSecondStringId, 0x3C, uint16_t)    \
+    X(group, 0x3E, uint16_t)                 \
+    X(groupDescFunction, 0x40, uint8_t)      \
+    X(groupValuePosition, 0x41, uint8_t)     \
+    X(groupNegativeStringId, 0x42, uint16_t) \
+    X(groupStringId, 0x44, uint16_t)         \
+    X(groupSecondStringId, 0x46, uint16_t)   \
+    X(hasOps, 0x52, uint8_t)                 \
     X(ops, 0xDE, HostArray<StatOp, kStatOps>)
 MRVN_HOST_RECORD(ItemStatCostRecord, kItemStatCostRecordSize, MRVN_ITEM_STAT_COST_RECORD_ROWS)
 
@@ -205,11 +205,11 @@ MRVN_HOST_RECORD(PetTypeRecord, kPetTypeRecordSize, MRVN_PET_TYPE_RECORD_ROWS)
 // The level table's record (D2COMMON_GetLevelRecordById): its act (0 to 4),
 // eight class ids at +0x68 matched against a unit, with the value for each at +0x48.
 inline constexpr int kLevelMatchFields = 8;
-#define MRVN_LEVEL_RECORD_ROWS(X)                                      \
-    X(act, 0x03, uint8_t)                                              \
-    X(teleportMode, 0x04, uint8_t)                                     \
-    X(matchValues, 0x48, HostArray<int32_t, kLevelMatchFields>)        \
-    X(matchClasses, 0x68, HostArray<int32_t, kLevelMatchFields>)       \
+#define MRVN_LEVEL_RECORD_ROWS(X)                                \
+    X(act, 0x03, uint8_t)                                        \
+    X(teleportMode, 0x04, uint8_t)                               \
+    X(matchValues, 0x48, HostArray<int32_t, kLevelMatchFields>)  \
+    X(matchClasses, 0x68, HostArray<int32_t, kLevelMatchFields>) \
     X(byte88, 0x88, uint8_t)
 MRVN_HOST_RECORD(LevelRecord, kLevelRecordSize, MRVN_LEVEL_RECORD_ROWS)
 
@@ -218,11 +218,10 @@ MRVN_HOST_RECORD(LevelRecord, kLevelRecordSize, MRVN_LEVEL_RECORD_ROWS)
 // The record at `index` of a counted table, or null when the block or its
 // array is missing or the index is outside 0 .. count-1 (indexes come from
 // host data and messages; they are never used unchecked).
-#define MRVN_COUNTED_TABLE_LOOKUP(X, type, size, array, arrayAt, count, countAt)            \
-    inline type* type##At(const DataTables* tables, int32_t index) {                        \
-        if (tables == nullptr || tables->array == nullptr || index < 0 || index >= tables->count) \
-            return nullptr;                                                                 \
-        return &tables->array[index];                                                       \
+#define MRVN_COUNTED_TABLE_LOOKUP(X, type, size, array, arrayAt, count, countAt)                                  \
+    inline type* type##At(const DataTables* tables, int32_t index) {                                              \
+        if (tables == nullptr || tables->array == nullptr || index < 0 || index >= tables->count) return nullptr; \
+        return &tables->array[index];                                                                             \
     }
 MRVN_COUNTED_DATA_TABLES(MRVN_COUNTED_TABLE_LOOKUP, _)
 
@@ -232,4 +231,4 @@ inline const int16_t* ChargeStateAt(const DataTables* tables, int32_t index) {
     return &tables->chargeStates[index];
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

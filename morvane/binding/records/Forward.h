@@ -79,7 +79,6 @@ union UniqueItemRecord;
 union ImageFrame;
 union BorderRect;
 
-
 // ---- callbacks handed to the host ------------------------------------------------
 // Declared once: the mod's callbacks, the world's stand-ins and the rows of
 // the host routines that take them use these types. No caller states the
@@ -94,4 +93,4 @@ using TimedEventCallback = void MRVN_STDCALL(GameInstance* game, Unit* unit, int
 // next unit, 0 ends the sweep.
 using AreaCallback = int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -6,10 +6,10 @@
 namespace mrvn {
 
 // What the host hands an object-operate function (in ecx).
-#define MRVN_OBJECT_OPERATE_RECORD_ROWS(X)     \
-    X(game, 0x00, GameInstance*)               \
-    X(object, 0x04, Unit*)                     \
-    X(player, 0x08, Unit*)                     \
+#define MRVN_OBJECT_OPERATE_RECORD_ROWS(X) \
+    X(game, 0x00, GameInstance*)           \
+    X(object, 0x04, Unit*)                 \
+    X(player, 0x08, Unit*)                 \
     X(classRecordIndex, 0x10, int32_t)
 MRVN_HOST_VIEW(ObjectOperateRecord, MRVN_OBJECT_OPERATE_RECORD_ROWS)
 
@@ -24,4 +24,4 @@ inline constexpr uint32_t MonsterModEventEntry(uint32_t modifier, uint32_t event
 }
 static_assert(MonsterModEventEntry(17, 1) == 103 && TableEntryOffset(MonsterModEventEntry(17, 2)) == 0x1A0);
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -24,9 +24,9 @@ inline constexpr int kGuardianMinionSlots = 9;
 inline constexpr uint32_t kGameInstanceMinSize = 0x26FE;
 
 // Area-modifier entry: the host's stat-entry shape.
-#define MRVN_AREA_MODIFIER_ROWS(X)    \
-    X(parameter, 0x00, uint16_t)      \
-    X(kind, 0x02, uint16_t)           \
+#define MRVN_AREA_MODIFIER_ROWS(X) \
+    X(parameter, 0x00, uint16_t)   \
+    X(kind, 0x02, uint16_t)        \
     X(value, 0x04, int32_t)
 MRVN_HOST_RECORD(AreaModifier, 8, MRVN_AREA_MODIFIER_ROWS)
 
@@ -37,43 +37,43 @@ MRVN_HOST_RECORD(AreaModifier, 8, MRVN_AREA_MODIFIER_ROWS)
 // special areas 137 and 161; the byte rows are read and written on their own.
 // The record at +0x110 is monsterRegions[8] (the region of level 8), whose
 // +0x2D0 counts skill spawns: see SkillSpawnRegion.
-#define MRVN_GAME_INSTANCE_ROWS(X)                                                  \
-    X(memoryPool, 0x1C, void*)                                                      \
-    X(monsterLevelFlagA, 0x6A, uint8_t)                                             \
-    X(difficulty, 0x6D, uint8_t)                                                    \
-    X(expansion, 0x70, int32_t)                                                     \
-    X(monsterLevelFlagB, 0x74, int32_t)                                             \
-    X(itemCreationValue, 0x78, int16_t)                                             \
-    X(levelPreparationValue, 0x7C, int32_t)                                         \
-    X(playerCount, 0x90, int32_t)                                                   \
-    X(frame, 0xA8, uint32_t)                                                        \
-    X(eventTable, 0xB8, void*)                                                      \
-    X(acts, 0xBC, HostArray<void*, kGameActs>)                                      \
-    X(monsterRegions, 0xF0, HostArray<MonsterRegion*, kMonsterRegionSlots>)         \
-    X(playerSlots, 0x1120, HostArray<Unit*, kGameUnitSlots>)                        \
-    X(monsterBuckets, 0x1320, HostArray<Unit*, kGameUnitSlots>)                     \
-    X(objectBuckets, 0x1520, HostArray<Unit*, kGameUnitSlots>)                      \
-    X(dropFlags, 0x1A38, HostArray<uint32_t, kDropFlagWords>)                       \
-    X(deathStashRecord, 0x1D28, DeathStashRecord*)                                              \
-    X(mapType, 0x1DF4, int32_t)                                                     \
-    X(modifiersA, 0x1DF8, HostArray<AreaModifier, kAreaModifierSlotsAB>)            \
-    X(modifierCountA, 0x21F8, int16_t)                                              \
-    X(modifiersB, 0x21FA, HostArray<AreaModifier, kAreaModifierSlotsAB>)            \
-    X(modifierCountB, 0x25FA, int16_t)                                              \
-    X(lastTransmuteFrame, 0x25FC, int32_t)                                          \
-    X(guardian, 0x2600, Unit*)                                                      \
-    X(barriers, 0x2604, HostArray<Unit*, kGameBarrierSlots>)                        \
-    X(guardianMinions, 0x2604, HostArray<Unit*, kGuardianMinionSlots>)              \
-    X(mapEventState, 0x2628, int32_t)                                               \
-    X(playersMovedIn, 0x2628, uint8_t)                                              \
-    X(partyLevelBonus, 0x2629, uint8_t)                                             \
-    X(specialAreaStage, 0x262A, uint8_t)                                            \
-    X(mapEventSwitch, 0x262B, uint8_t)                                              \
-    X(stageAndSwitch, 0x262A, uint16_t)                                             \
-    X(densityFactor, 0x262C, float)                                                 \
-    X(modifiersC, 0x2630, HostArray<AreaModifier, kAreaModifierSlotsC>)             \
-    X(modifierCountC, 0x26F0, int16_t)                                              \
-    X(corruptedZoneIndex, 0x26F2, int32_t)                                          \
+#define MRVN_GAME_INSTANCE_ROWS(X)                                          \
+    X(memoryPool, 0x1C, void*)                                              \
+    X(monsterLevelFlagA, 0x6A, uint8_t)                                     \
+    X(difficulty, 0x6D, uint8_t)                                            \
+    X(expansion, 0x70, int32_t)                                             \
+    X(monsterLevelFlagB, 0x74, int32_t)                                     \
+    X(itemCreationValue, 0x78, int16_t)                                     \
+    X(levelPreparationValue, 0x7C, int32_t)                                 \
+    X(playerCount, 0x90, int32_t)                                           \
+    X(frame, 0xA8, uint32_t)                                                \
+    X(eventTable, 0xB8, void*)                                              \
+    X(acts, 0xBC, HostArray<void*, kGameActs>)                              \
+    X(monsterRegions, 0xF0, HostArray<MonsterRegion*, kMonsterRegionSlots>) \
+    X(playerSlots, 0x1120, HostArray<Unit*, kGameUnitSlots>)                \
+    X(monsterBuckets, 0x1320, HostArray<Unit*, kGameUnitSlots>)             \
+    X(objectBuckets, 0x1520, HostArray<Unit*, kGameUnitSlots>)              \
+    X(dropFlags, 0x1A38, HostArray<uint32_t, kDropFlagWords>)               \
+    X(deathStashRecord, 0x1D28, DeathStashRecord*)                          \
+    X(mapType, 0x1DF4, int32_t)                                             \
+    X(modifiersA, 0x1DF8, HostArray<AreaModifier, kAreaModifierSlotsAB>)    \
+    X(modifierCountA, 0x21F8, int16_t)                                      \
+    X(modifiersB, 0x21FA, HostArray<AreaModifier, kAreaModifierSlotsAB>)    \
+    X(modifierCountB, 0x25FA, int16_t)                                      \
+    X(lastTransmuteFrame, 0x25FC, int32_t)                                  \
+    X(guardian, 0x2600, Unit*)                                              \
+    X(barriers, 0x2604, HostArray<Unit*, kGameBarrierSlots>)                \
+    X(guardianMinions, 0x2604, HostArray<Unit*, kGuardianMinionSlots>)      \
+    X(mapEventState, 0x2628, int32_t)                                       \
+    X(playersMovedIn, 0x2628, uint8_t)                                      \
+    X(partyLevelBonus, 0x2629, uint8_t)                                     \
+    X(specialAreaStage, 0x262A, uint8_t)                                    \
+    X(mapEventSwitch, 0x262B, uint8_t)                                      \
+    X(stageAndSwitch, 0x262A, uint16_t)                                     \
+    X(densityFactor, 0x262C, float)                                         \
+    X(modifiersC, 0x2630, HostArray<AreaModifier, kAreaModifierSlotsC>)     \
+    X(modifierCountC, 0x26F0, int16_t)                                      \
+    X(corruptedZoneIndex, 0x26F2, int32_t)                                  \
     X(lootAllocation, 0x26FA, int32_t)
 MRVN_HOST_VIEW(GameInstance, MRVN_GAME_INSTANCE_ROWS)
 static_assert(sizeof(GameInstance) == kGameInstanceMinSize, "the mod's fields end at byte 9,982");
@@ -85,10 +85,10 @@ MRVN_HOST_VIEW(DeathStashRecord, MRVN_DEATH_STASH_RECORD_ROWS)
 
 // Per level: the host's progress counter, the two monster-level fields, and
 // in the region of level 8 the count of skill spawns.
-#define MRVN_MONSTER_REGION_ROWS(X)        \
-    X(progressCounter, 0x04, int32_t)      \
-    X(skillSpawnCount, 0x2D0, int32_t)     \
-    X(monsterLevelA, 0x2DC, int32_t)       \
+#define MRVN_MONSTER_REGION_ROWS(X)    \
+    X(progressCounter, 0x04, int32_t)  \
+    X(skillSpawnCount, 0x2D0, int32_t) \
+    X(monsterLevelA, 0x2DC, int32_t)   \
     X(monsterLevelB, 0x2E0, int32_t)
 MRVN_HOST_VIEW(MonsterRegion, MRVN_MONSTER_REGION_ROWS)
 
@@ -101,22 +101,22 @@ inline MonsterRegion* MonsterRegionOf(GameInstance* game, int32_t levelId) {
 
 inline constexpr int32_t kClientStateInGame = 4;
 inline constexpr int32_t kClientStateEntering = 5;
-#define MRVN_CLIENT_RECORD_ROWS(X)     \
-    X(state, 0x04, int32_t)            \
-    X(flags, 0x0A, uint16_t)           \
-    X(playerUnit, 0x174, Unit*)        \
+#define MRVN_CLIENT_RECORD_ROWS(X) \
+    X(state, 0x04, int32_t)        \
+    X(flags, 0x0A, uint16_t)       \
+    X(playerUnit, 0x174, Unit*)    \
     X(act, 0x1AC, int32_t)
 MRVN_HOST_VIEW(ClientRecord, MRVN_CLIENT_RECORD_ROWS)
 
-#define MRVN_ROOM_ROWS(X)                \
-    X(nearRooms, 0x00, Room**)           \
-    X(roomData, 0x10, RoomData*)         \
-    X(nearRoomCount, 0x24, int32_t)      \
-    X(occupantCount, 0x28, int32_t)      \
-    X(rectX, 0x4C, int32_t)              \
-    X(rectY, 0x50, int32_t)              \
-    X(rectWidth, 0x54, int32_t)          \
-    X(rectHeight, 0x58, int32_t)         \
+#define MRVN_ROOM_ROWS(X)           \
+    X(nearRooms, 0x00, Room**)      \
+    X(roomData, 0x10, RoomData*)    \
+    X(nearRoomCount, 0x24, int32_t) \
+    X(occupantCount, 0x28, int32_t) \
+    X(rectX, 0x4C, int32_t)         \
+    X(rectY, 0x50, int32_t)         \
+    X(rectWidth, 0x54, int32_t)     \
+    X(rectHeight, 0x58, int32_t)    \
     X(firstUnit, 0x74, Unit*)
 MRVN_HOST_VIEW(Room, MRVN_ROOM_ROWS)
 
@@ -133,4 +133,4 @@ inline int32_t LevelIdOfRoom(const Room* room) {
     return room->roomData->level->levelId;
 }
 
-}  // namespace mrvn
+}   // namespace mrvn

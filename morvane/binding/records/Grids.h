@@ -29,4 +29,4 @@ MRVN_HOST_VIEW(InventoryGrid, MRVN_INVENTORY_GRID_ROWS)
     X(gridKind, 0x04, int32_t)
 MRVN_HOST_RECORD(ClassGridKind, 8, MRVN_CLASS_GRID_KIND_ROWS)
 
-}  // namespace mrvn
+}   // namespace mrvn

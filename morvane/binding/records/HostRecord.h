@@ -29,8 +29,8 @@ static_assert(sizeof(void*) == 4, "host records hold 32-bit pointers");
         uint8_t gap_##name[offset];                \
         __VA_ARGS__ name;                          \
     };
-#define MRVN_HOST_CHECK_FIELD(name, offset, ...)                                         \
-    static_assert(offsetof(Self, name) == (offset), "field offset: " #name);             \
+#define MRVN_HOST_CHECK_FIELD(name, offset, ...)                             \
+    static_assert(offsetof(Self, name) == (offset), "field offset: " #name); \
     static_assert(sizeof(Self::name) == sizeof(__VA_ARGS__), "field width: " #name);
 
 // The checks run in an empty function that only exists to hold them (the
@@ -41,18 +41,16 @@ static_assert(sizeof(void*) == 4, "host records hold 32-bit pointers");
         ROWS(MRVN_HOST_CHECK_FIELD)                               \
     }
 
-#define MRVN_HOST_RECORD(record, size, ROWS)                                         \
-    _Pragma("pack(push, 1)") union record {                                           \
-        ROWS(MRVN_HOST_DECLARE_FIELD)                                                \
-        uint8_t bytes[size];                                                         \
-    };                                                                               \
+#define MRVN_HOST_RECORD(record, size, ROWS)                                               \
+    _Pragma("pack(push, 1)") union record {                                                \
+        ROWS(MRVN_HOST_DECLARE_FIELD)                                                      \
+        uint8_t bytes[size];                                                               \
+    };                                                                                     \
     _Pragma("pack(pop)") static_assert(sizeof(record) == (size), "record size: " #record); \
     MRVN_HOST_LAYOUT_CHECKS(record, ROWS)
 
-#define MRVN_HOST_VIEW(record, ROWS)                    \
-    _Pragma("pack(push, 1)") union record {              \
-        ROWS(MRVN_HOST_DECLARE_FIELD)                   \
-    };                                                  \
+#define MRVN_HOST_VIEW(record, ROWS)                                         \
+    _Pragma("pack(push, 1)") union record { ROWS(MRVN_HOST_DECLARE_FIELD) }; \
     _Pragma("pack(pop)") MRVN_HOST_LAYOUT_CHECKS(record, ROWS)
 
-}  // namespace mrvn
+}   // namespace mrvn

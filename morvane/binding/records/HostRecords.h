@@ -2,8 +2,8 @@
 #pragma once
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/Creation.h"
-#include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/Damage.h"
+#include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/GameInstance.h"
 #include "morvane/binding/records/Grids.h"

@@ -19,8 +19,8 @@ MRVN_HOST_VIEW(VelocityRecord, MRVN_VELOCITY_RECORD_ROWS)
 
 // Up to twelve ids at +0x48 (through +0x77) and their count at +0x78.
 inline constexpr int kIdListSlots = 12;
-#define MRVN_ID_LIST_RECORD_ROWS(X)                   \
-    X(ids, 0x48, HostArray<int32_t, kIdListSlots>)    \
+#define MRVN_ID_LIST_RECORD_ROWS(X)                \
+    X(ids, 0x48, HostArray<int32_t, kIdListSlots>) \
     X(count, 0x78, int32_t)
 MRVN_HOST_VIEW(IdListRecord, MRVN_ID_LIST_RECORD_ROWS)
 
@@ -49,4 +49,4 @@ static_assert(sizeof(SequenceRecord) == 12 && offsetof(SequenceRecord, frameCoun
                   offsetof(SequenceRecord, frameCount2) == 8,
               "sequence record layout");
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -12,43 +12,43 @@ inline constexpr int kMonsterModifierSlots = 10;
 inline constexpr uint8_t kMonsterFlagUnique = 0x8;
 inline constexpr uint8_t kMonsterFlagNoMapLoot = 0x10;
 
-#define MRVN_MONSTER_DATA_ROWS(X)                                         \
-    X(classRecord, 0x00, MonsterClassRecord*)                             \
-    X(classMissileOffset, 0x0E, uint8_t)                                  \
-    X(pickSeed, 0x14, int16_t)                                            \
-    X(flags, 0x16, uint8_t)                                               \
-    X(modifierIds, 0x1C, HostArray<uint8_t, kMonsterModifierSlots>)       \
-    X(bossNameId, 0x26, int16_t)                                          \
-    X(aiControl, 0x28, MonsterAiControl*)                                 \
+#define MRVN_MONSTER_DATA_ROWS(X)                                   \
+    X(classRecord, 0x00, MonsterClassRecord*)                       \
+    X(classMissileOffset, 0x0E, uint8_t)                            \
+    X(pickSeed, 0x14, int16_t)                                      \
+    X(flags, 0x16, uint8_t)                                         \
+    X(modifierIds, 0x1C, HostArray<uint8_t, kMonsterModifierSlots>) \
+    X(bossNameId, 0x26, int16_t)                                    \
+    X(aiControl, 0x28, MonsterAiControl*)                           \
     X(movement, 0x2C, MonsterMovement*)
 MRVN_HOST_RECORD(MonsterData, kMonsterDataSize, MRVN_MONSTER_DATA_ROWS)
 
 // The AI functions keep their per-monster state in +0x14 to +0x20; each
 // function gives those fields its own meaning.
 // What the host's plain monster spawn routine is handed (ten fields, the last 16-bit).
-#define MRVN_MONSTER_SPAWN_RECORD_ROWS(X)   \
-    X(game, 0x00, GameInstance*)            \
-    X(room, 0x04, Room*)                    \
-    X(field08, 0x08, int32_t)               \
-    X(classId, 0x0C, int32_t)               \
-    X(mode, 0x10, int32_t)                  \
-    X(field14, 0x14, int32_t)               \
-    X(x, 0x18, int32_t)                     \
-    X(y, 0x1C, int32_t)                     \
-    X(field20, 0x20, int32_t)               \
+#define MRVN_MONSTER_SPAWN_RECORD_ROWS(X) \
+    X(game, 0x00, GameInstance*)          \
+    X(room, 0x04, Room*)                  \
+    X(field08, 0x08, int32_t)             \
+    X(classId, 0x0C, int32_t)             \
+    X(mode, 0x10, int32_t)                \
+    X(field14, 0x14, int32_t)             \
+    X(x, 0x18, int32_t)                   \
+    X(y, 0x1C, int32_t)                   \
+    X(field20, 0x20, int32_t)             \
     X(flags, 0x24, uint16_t)
 MRVN_HOST_RECORD(MonsterSpawnRecord, 0x26, MRVN_MONSTER_SPAWN_RECORD_ROWS)
 
-#define MRVN_MONSTER_AI_CONTROL_ROWS(X)   \
-    X(flags, 0x08, uint32_t)              \
-    X(targetId, 0x0C, int32_t)            \
-    X(field10, 0x10, int32_t)             \
-    X(state14, 0x14, int32_t)             \
-    X(state18, 0x18, int32_t)             \
-    X(state1C, 0x1C, int32_t)             \
-    X(state20, 0x20, int32_t)             \
-    X(hasOwner, 0x28, int32_t)            \
-    X(ownerId, 0x2C, int32_t)             \
+#define MRVN_MONSTER_AI_CONTROL_ROWS(X) \
+    X(flags, 0x08, uint32_t)            \
+    X(targetId, 0x0C, int32_t)          \
+    X(field10, 0x10, int32_t)           \
+    X(state14, 0x14, int32_t)           \
+    X(state18, 0x18, int32_t)           \
+    X(state1C, 0x1C, int32_t)           \
+    X(state20, 0x20, int32_t)           \
+    X(hasOwner, 0x28, int32_t)          \
+    X(ownerId, 0x2C, int32_t)           \
     X(ownerType, 0x30, int32_t)
 MRVN_HOST_VIEW(MonsterAiControl, MRVN_MONSTER_AI_CONTROL_ROWS)
 
@@ -68,16 +68,16 @@ inline constexpr uint8_t kItemPageCube = 3;
 inline constexpr uint8_t kItemPageEquipped = 0xFF;
 inline constexpr int32_t kItemPropertiesWritten = 352;
 
-#define MRVN_ITEM_DATA_ROWS(X)                  \
-    X(quality, 0x00, int32_t)                   \
-    X(allocationMark, 0x0C, int32_t)            \
-    X(field14, 0x14, int32_t)                   \
-    X(propertiesMark, 0x28, int32_t)            \
-    X(itemLevel, 0x2C, int32_t)                 \
-    X(bodyLocation, 0x44, uint8_t)              \
-    X(storagePage, 0x45, uint8_t)               \
-    X(holder, 0x5C, Inventory*)                 \
-    X(updateValue, 0x70, int32_t)               \
+#define MRVN_ITEM_DATA_ROWS(X)       \
+    X(quality, 0x00, int32_t)        \
+    X(allocationMark, 0x0C, int32_t) \
+    X(field14, 0x14, int32_t)        \
+    X(propertiesMark, 0x28, int32_t) \
+    X(itemLevel, 0x2C, int32_t)      \
+    X(bodyLocation, 0x44, uint8_t)   \
+    X(storagePage, 0x45, uint8_t)    \
+    X(holder, 0x5C, Inventory*)      \
+    X(updateValue, 0x70, int32_t)    \
     X(allocatedTo, 0x7C, int32_t)
 MRVN_HOST_RECORD(ItemData, kItemDataSize, MRVN_ITEM_DATA_ROWS)
 
@@ -85,8 +85,8 @@ MRVN_HOST_RECORD(ItemData, kItemDataSize, MRVN_ITEM_DATA_ROWS)
 #define MRVN_NPC_RECORD_ROWS(X) X(trade, 0x08, int32_t)
 MRVN_HOST_VIEW(NpcRecord, MRVN_NPC_RECORD_ROWS)
 
-#define MRVN_OBJECT_DATA_ROWS(X)                \
-    X(classRecord, 0x00, ObjectClassRecord*)    \
+#define MRVN_OBJECT_DATA_ROWS(X)             \
+    X(classRecord, 0x00, ObjectClassRecord*) \
     X(targetLevel, 0x04, uint8_t)
 MRVN_HOST_VIEW(ObjectData, MRVN_OBJECT_DATA_ROWS)
 
@@ -95,9 +95,9 @@ MRVN_HOST_VIEW(ObjectData, MRVN_OBJECT_DATA_ROWS)
 MRVN_HOST_VIEW(ObjectClassRecord, MRVN_OBJECT_CLASS_RECORD_ROWS)
 inline const char* ObjectClassName(const ObjectClassRecord* record) { return &record->nameStart; }
 
-#define MRVN_MISSILE_DATA_ROWS(X)   \
-    X(skillId, 0x0A, int16_t)       \
+#define MRVN_MISSILE_DATA_ROWS(X) \
+    X(skillId, 0x0A, int16_t)     \
     X(skillLevel, 0x0C, int16_t)
 MRVN_HOST_VIEW(MissileData, MRVN_MISSILE_DATA_ROWS)
 
-}  // namespace mrvn
+}   // namespace mrvn

@@ -18,208 +18,214 @@ namespace {
 using nlohmann::json;
 
 class Downloads : public BridgeTest {
- protected:
-  void SetUp() override {
-    BridgeTest::SetUp();
-    config.remotes.release = server.Url("/releases/latest");
-    config.remotes.manifest = server.Url("/mrvn-emberfall.json");
-  }
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        config.remotes.release = server.Url("/releases/latest");
+        config.remotes.manifest = server.Url("/mrvn-emberfall.json");
+    }
 
-  json Get(const std::string& path) {
-    return AskJson({{"id", 1}, {"op", "httpGet"}, {"args", {{"url", server.Url(path)}}}});
-  }
-  json Store(const json& got, const std::string& name) {
-    return AskJson({{"id", 2}, {"op", "writeBinaryFile"},
-                {"args", {{"path", InFolder(name)}, {"body", got["value"]["body"]}}}});
-  }
-  size_t FilesInFolder() {
-    return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
-  }
+    json Get(const std::string& path) {
+        return AskJson({{"id", 1}, {"op", "httpGet"}, {"args", {{"url", server.Url(path)}}}});
+    }
+    json Store(const json& got, const std::string& name) {
+        return AskJson({{"id", 2},
+                        {"op", "writeBinaryFile"},
+                        {"args", {{"path", InFolder(name)}, {"body", got["value"]["body"]}}}});
+    }
+    size_t FilesInFolder() { return size_t(std::distance(std::filesystem::directory_iterator(folder), {})); }
 
-  TestHttpServer server;
+    TestHttpServer server;
 };
 
 TEST_F(Downloads, ABodyIsStoredUnderItsName) {
-  server.Serve("/releases/latest/BH.dll", {200, std::string("MZ\0\x01binary", 9)});
-  server.Serve("/mrvn-emberfall.json", {200, R"({"version":"2.0"})"});
+    server.Serve("/releases/latest/BH.dll", {200, std::string("MZ\0\x01binary", 9)});
+    server.Serve("/mrvn-emberfall.json", {200, R"({"version":"2.0"})"});
 
-  const json got = Get("/releases/latest/BH.dll");
-  ASSERT_EQ(got["ok"], true) << got.dump();
-  EXPECT_EQ(got["value"]["size"], 9);
-  EXPECT_EQ(got["value"]["status"], 200);
-  // Only a token crosses the bridge, not the bytes.
-  EXPECT_TRUE(got["value"]["body"].is_string());
-  EXPECT_EQ(Store(got, "BH.dll")["ok"], true);
-  EXPECT_EQ(ReadAll(folder / "BH.dll"), std::string("MZ\0\x01binary", 9));
+    const json got = Get("/releases/latest/BH.dll");
+    ASSERT_EQ(got["ok"], true) << got.dump();
+    EXPECT_EQ(got["value"]["size"], 9);
+    EXPECT_EQ(got["value"]["status"], 200);
+    // Only a token crosses the bridge, not the bytes.
+    EXPECT_TRUE(got["value"]["body"].is_string());
+    EXPECT_EQ(Store(got, "BH.dll")["ok"], true);
+    EXPECT_EQ(ReadAll(folder / "BH.dll"), std::string("MZ\0\x01binary", 9));
 
-  // A token is used once.
-  EXPECT_EQ(Store(got, "again.dll")["ok"], false);
+    // A token is used once.
+    EXPECT_EQ(Store(got, "again.dll")["ok"], false);
 
-  const json manifest = Get("/mrvn-emberfall.json");
-  ASSERT_EQ(manifest["ok"], true);
-  EXPECT_EQ(Store(manifest, "mrvn-emberfall.json")["ok"], true);
-  EXPECT_EQ(ReadAll(folder / "mrvn-emberfall.json"), R"({"version":"2.0"})");
-  EXPECT_EQ(FilesInFolder(), 2u);
+    const json manifest = Get("/mrvn-emberfall.json");
+    ASSERT_EQ(manifest["ok"], true);
+    EXPECT_EQ(Store(manifest, "mrvn-emberfall.json")["ok"], true);
+    EXPECT_EQ(ReadAll(folder / "mrvn-emberfall.json"), R"({"version":"2.0"})");
+    EXPECT_EQ(FilesInFolder(), 2u);
 }
 
 TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
-  struct Failure {
-    const char* name;
-    std::string path;
-    TestResponse response;
-    std::string error;
-  };
-  const std::vector<Failure> failures = {
-      {"not found", "/releases/latest/mrvndata.mpq", {404, "gone"}, "HTTP 404"},
-      {"server error", "/releases/latest/mrvndata.mpq", {500, "oops"}, "HTTP 500"},
-      {"cut short", "/releases/latest/mrvndata.mpq", {200, std::string(4000, 'z'), 0, true}, ""},
-      // Without a length the end of the body is only the closed connection,
-      // which a cut connection looks like too.
-      {"no length, closed early", "/releases/latest/mrvndata.mpq",
-       {200, std::string(4000, 'z'), 0, true, "", Framing::ConnectionClose}, "length"},
-      {"no length, closed after all of it", "/releases/latest/mrvndata.mpq",
-       {200, std::string(4000, 'z'), 0, false, "", Framing::ConnectionClose}, "length"},
-      {"chunked, cut before the last chunk", "/releases/latest/mrvndata.mpq",
-       {200, std::string(4000, 'z'), 0, true, "", Framing::Chunked}, ""},
-      {"redirect to nowhere", "/releases/latest/mrvndata.mpq", {302, "", 0, false, "http://127.0.0.1:1/x"}, ""},
-  };
-  WriteAll(folder / "mrvndata.mpq", "old archive");
-  for (const auto& f : failures) {
-    SCOPED_TRACE(f.name);
-    server.Serve(f.path, f.response);
-    const json got = Get(f.path);
-    EXPECT_EQ(got["ok"], false) << got.dump();
-    EXPECT_NE(got.value("error", "").find(f.error), std::string::npos) << got.dump();
-    EXPECT_EQ(ReadAll(folder / "mrvndata.mpq"), "old archive");
-    EXPECT_EQ(FilesInFolder(), 1u) << "a partial download was left behind";
-  }
+    struct Failure {
+        const char* name;
+        std::string path;
+        TestResponse response;
+        std::string error;
+    };
+    const std::vector<Failure> failures = {
+        {"not found", "/releases/latest/mrvndata.mpq", {404, "gone"}, "HTTP 404"},
+        {"server error", "/releases/latest/mrvndata.mpq", {500, "oops"}, "HTTP 500"},
+        {"cut short", "/releases/latest/mrvndata.mpq", {200, std::string(4000, 'z'), 0, true}, ""},
+        // Without a length the end of the body is only the closed connection,
+        // which a cut connection looks like too.
+        {"no length, closed early",
+         "/releases/latest/mrvndata.mpq",
+         {200, std::string(4000, 'z'), 0, true, "", Framing::ConnectionClose},
+         "length"},
+        {"no length, closed after all of it",
+         "/releases/latest/mrvndata.mpq",
+         {200, std::string(4000, 'z'), 0, false, "", Framing::ConnectionClose},
+         "length"},
+        {"chunked, cut before the last chunk",
+         "/releases/latest/mrvndata.mpq",
+         {200, std::string(4000, 'z'), 0, true, "", Framing::Chunked},
+         ""},
+        {"redirect to nowhere", "/releases/latest/mrvndata.mpq", {302, "", 0, false, "http://127.0.0.1:1/x"}, ""},
+    };
+    WriteAll(folder / "mrvndata.mpq", "old archive");
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        server.Serve(f.path, f.response);
+        const json got = Get(f.path);
+        EXPECT_EQ(got["ok"], false) << got.dump();
+        EXPECT_NE(got.value("error", "").find(f.error), std::string::npos) << got.dump();
+        EXPECT_EQ(ReadAll(folder / "mrvndata.mpq"), "old archive");
+        EXPECT_EQ(FilesInFolder(), 1u) << "a partial download was left behind";
+    }
 }
 
 TEST_F(Downloads, RedirectsAreFollowedAndChunkedBodiesTaken) {
-  server.Serve("/releases/latest/BH.dll", {302, "", 0, false, server.Url("/storage/BH-2.dll")});
-  server.Serve("/storage/BH-2.dll", {200, "moved plug-in"});
-  const json got = Get("/releases/latest/BH.dll");
-  ASSERT_EQ(got["ok"], true) << got.dump();
-  EXPECT_EQ(Store(got, "BH.dll")["ok"], true);
-  EXPECT_EQ(ReadAll(folder / "BH.dll"), "moved plug-in");
+    server.Serve("/releases/latest/BH.dll", {302, "", 0, false, server.Url("/storage/BH-2.dll")});
+    server.Serve("/storage/BH-2.dll", {200, "moved plug-in"});
+    const json got = Get("/releases/latest/BH.dll");
+    ASSERT_EQ(got["ok"], true) << got.dump();
+    EXPECT_EQ(Store(got, "BH.dll")["ok"], true);
+    EXPECT_EQ(ReadAll(folder / "BH.dll"), "moved plug-in");
 
-  server.Serve("/releases/latest/mrvndata.mpq", {200, "", 300000, false, "", Framing::Chunked});
-  const json chunked = Get("/releases/latest/mrvndata.mpq");
-  ASSERT_EQ(chunked["ok"], true) << chunked.dump();
-  EXPECT_EQ(chunked["value"]["size"], 300000);
+    server.Serve("/releases/latest/mrvndata.mpq", {200, "", 300000, false, "", Framing::Chunked});
+    const json chunked = Get("/releases/latest/mrvndata.mpq");
+    ASSERT_EQ(chunked["ok"], true) << chunked.dump();
+    EXPECT_EQ(chunked["value"]["size"], 300000);
 }
 
 // The manifest and the links list, read through the shell: no CORS headers
 // needed, redirects to other hosts followed, the size capped.
 TEST_F(Downloads, TheTwoRemoteDocumentsArriveAsText) {
-  config.remotes.links = server.Url("/links.json");
-  // "localhost" is another host than 127.0.0.1 to a browser.
-  const std::string elsewhere = server.Url("/cdn/links-2.json").replace(7, 9, "localhost");
-  server.Serve("/links.json", {302, "", 0, false, elsewhere});
-  server.Serve("/cdn/links-2.json", {200, R"({"sublinks":[]})", 0, false, "", Framing::Chunked});
-  server.Serve("/mrvn-emberfall.json", {200, R"({"version":"2.0"})"});
-  auto fetch = [&](const std::string& url) {
-    return AskJson({{"id", 3}, {"op", "fetchDocument"}, {"args", {{"url", url}}}});
-  };
+    config.remotes.links = server.Url("/links.json");
+    // "localhost" is another host than 127.0.0.1 to a browser.
+    const std::string elsewhere = server.Url("/cdn/links-2.json").replace(7, 9, "localhost");
+    server.Serve("/links.json", {302, "", 0, false, elsewhere});
+    server.Serve("/cdn/links-2.json", {200, R"({"sublinks":[]})", 0, false, "", Framing::Chunked});
+    server.Serve("/mrvn-emberfall.json", {200, R"({"version":"2.0"})"});
+    auto fetch = [&](const std::string& url) {
+        return AskJson({{"id", 3}, {"op", "fetchDocument"}, {"args", {{"url", url}}}});
+    };
 
-  const json links = fetch(server.Url("/links.json"));
-  ASSERT_EQ(links["ok"], true) << links.dump();
-  EXPECT_EQ(links["value"], R"({"sublinks":[]})");
-  const json manifest = fetch(server.Url("/mrvn-emberfall.json"));
-  ASSERT_EQ(manifest["ok"], true) << manifest.dump();
-  EXPECT_EQ(manifest["value"], R"({"version":"2.0"})");
+    const json links = fetch(server.Url("/links.json"));
+    ASSERT_EQ(links["ok"], true) << links.dump();
+    EXPECT_EQ(links["value"], R"({"sublinks":[]})");
+    const json manifest = fetch(server.Url("/mrvn-emberfall.json"));
+    ASSERT_EQ(manifest["ok"], true) << manifest.dump();
+    EXPECT_EQ(manifest["value"], R"({"version":"2.0"})");
 
-  struct Failure {
-    const char* name;
-    TestResponse response;
-    std::string error;
-  };
-  const std::vector<Failure> failures = {
-      {"too large", {200, "", (16u << 20) + 1}, "too large"},
-      {"too large, no length", {200, "", (16u << 20) + 1, false, "", Framing::Chunked}, "too large"},
-      {"no length", {200, "{}", 0, false, "", Framing::ConnectionClose}, "length"},
-      {"not found", {404, "{}"}, "HTTP 404"},
-  };
-  for (const auto& f : failures) {
-    SCOPED_TRACE(f.name);
-    server.Serve("/mrvn-emberfall.json", f.response);
-    const json got = fetch(server.Url("/mrvn-emberfall.json"));
-    EXPECT_EQ(got["ok"], false) << got.dump().substr(0, 200);
-    EXPECT_NE(got.value("error", "").find(f.error), std::string::npos) << got.value("error", "");
-  }
-  EXPECT_EQ(FilesInFolder(), 0u);
+    struct Failure {
+        const char* name;
+        TestResponse response;
+        std::string error;
+    };
+    const std::vector<Failure> failures = {
+        {"too large", {200, "", (16u << 20) + 1}, "too large"},
+        {"too large, no length", {200, "", (16u << 20) + 1, false, "", Framing::Chunked}, "too large"},
+        {"no length", {200, "{}", 0, false, "", Framing::ConnectionClose}, "length"},
+        {"not found", {404, "{}"}, "HTTP 404"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        server.Serve("/mrvn-emberfall.json", f.response);
+        const json got = fetch(server.Url("/mrvn-emberfall.json"));
+        EXPECT_EQ(got["ok"], false) << got.dump().substr(0, 200);
+        EXPECT_NE(got.value("error", "").find(f.error), std::string::npos) << got.value("error", "");
+    }
+    EXPECT_EQ(FilesInFolder(), 0u);
 }
 
 TEST_F(Downloads, LeftoversOfALauncherThatDiedAreRemovedAtStart) {
-  // Process 1 always runs; the large id never does.
-  const std::vector<std::string> kept = {".mrvn-download-1-3.part", "mrvndata.mpq", ".mrvn-notes.txt"};
-  for (const auto& name : kept) WriteAll(folder / name, "x");
-  WriteAll(folder / ".mrvn-download-4000000000-1.part", "half an archive");
-  WriteAll(folder / ".mrvn-write-4000000000-2.part", "half a file");
-  GetBridge();
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = kept;
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
+    // Process 1 always runs; the large id never does.
+    const std::vector<std::string> kept = {".mrvn-download-1-3.part", "mrvndata.mpq", ".mrvn-notes.txt"};
+    for (const auto& name : kept) WriteAll(folder / name, "x");
+    WriteAll(folder / ".mrvn-download-4000000000-1.part", "half an archive");
+    WriteAll(folder / ".mrvn-write-4000000000-2.part", "half a file");
+    GetBridge();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 long PeakResidentKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 TEST_F(Downloads, ALargeArchiveStreamsToDiskInBoundedMemory) {
-  constexpr std::uint64_t kSize = 300ull << 20;
-  server.Serve("/releases/latest/mrvndata.mpq", {200, "", kSize});
-  const long before = PeakResidentKb();
+    constexpr std::uint64_t kSize = 300ull << 20;
+    server.Serve("/releases/latest/mrvndata.mpq", {200, "", kSize});
+    const long before = PeakResidentKb();
 
-  const json got = Get("/releases/latest/mrvndata.mpq");
-  ASSERT_EQ(got["ok"], true) << got.dump();
-  EXPECT_EQ(got["value"]["size"], kSize);
-  ASSERT_EQ(Store(got, "mrvndata.mpq")["ok"], true);
+    const json got = Get("/releases/latest/mrvndata.mpq");
+    ASSERT_EQ(got["ok"], true) << got.dump();
+    EXPECT_EQ(got["value"]["size"], kSize);
+    ASSERT_EQ(Store(got, "mrvndata.mpq")["ok"], true);
 
-  EXPECT_LT(PeakResidentKb() - before, 48 * 1024) << "the body was held in memory";
-  EXPECT_EQ(std::filesystem::file_size(folder / "mrvndata.mpq"), kSize);
-  std::ifstream in(folder / "mrvndata.mpq", std::ios::binary);
-  for (std::uint64_t at : {std::uint64_t(0), std::uint64_t(12345), kSize / 2 + 7, kSize - 1}) {
-    in.seekg(std::streamoff(at));
-    EXPECT_EQ(char(in.get()), GeneratedByte(at)) << "byte " << at;
-  }
+    EXPECT_LT(PeakResidentKb() - before, 48 * 1024) << "the body was held in memory";
+    EXPECT_EQ(std::filesystem::file_size(folder / "mrvndata.mpq"), kSize);
+    std::ifstream in(folder / "mrvndata.mpq", std::ios::binary);
+    for (std::uint64_t at : {std::uint64_t(0), std::uint64_t(12345), kSize / 2 + 7, kSize - 1}) {
+        in.seekg(std::streamoff(at));
+        EXPECT_EQ(char(in.get()), GeneratedByte(at)) << "byte " << at;
+    }
 }
 
 TEST_F(Downloads, AStalledDownloadBlocksNeitherTheCallerNorOtherRequests) {
-  // A listener that never answers stands in for a slow server.
-  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(silent, 4), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
-  const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-  config.remotes.release = base + "/releases/latest";
+    // A listener that never answers stands in for a slow server.
+    int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    config.remotes.release = base + "/releases/latest";
 
-  auto reply = std::make_shared<std::promise<std::string>>();
-  auto future = reply->get_future();
-  const auto started = std::chrono::steady_clock::now();
-  GetBridge().Handle(kPage, json({{"id", 1}, {"op", "httpGet"}, {"args", {{"url", base + "/releases/latest/BH.dll"}}}}).dump(),
-                     [reply](std::string text) { reply->set_value(std::move(text)); });
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
-  EXPECT_EQ(Ask(R"({"id":2,"op":"version"})")["value"], "1.1.2");
-  EXPECT_EQ(future.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    auto reply = std::make_shared<std::promise<std::string>>();
+    auto future = reply->get_future();
+    const auto started = std::chrono::steady_clock::now();
+    GetBridge().Handle(
+        kPage, json({{"id", 1}, {"op", "httpGet"}, {"args", {{"url", base + "/releases/latest/BH.dll"}}}}).dump(),
+        [reply](std::string text) { reply->set_value(std::move(text)); });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(Ask(R"({"id":2,"op":"version"})")["value"], "1.1.2");
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
 
-  // Closing the launcher stops the transfer, which still gets its reply.
-  bridge.reset();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  const json answer = json::parse(future.get());
-  EXPECT_EQ(answer["ok"], false);
-  EXPECT_EQ(FilesInFolder(), 0u);
-  ::close(silent);
+    // Closing the launcher stops the transfer, which still gets its reply.
+    bridge.reset();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const json answer = json::parse(future.get());
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(FilesInFolder(), 0u);
+    ::close(silent);
 }
 
-}  // namespace
-}  // namespace mrvn::launcher::testing
+}   // namespace
+}   // namespace mrvn::launcher::testing

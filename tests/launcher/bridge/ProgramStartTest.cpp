@@ -17,85 +17,86 @@ namespace {
 using nlohmann::json;
 
 bool WaitFor(const std::filesystem::path& file, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (std::filesystem::exists(file)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(file)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 class StartingPlugY : public BridgeTest {};
 
 TEST_F(StartingPlugY, RunsTheStarterInItsFolderAndDoesNotWait) {
-  // The stand-in records its folder and arguments, then outlives the reply.
-  WriteAll(folder / "PlugY.exe",
-           "#!/bin/sh\nexec >/dev/null 2>&1\npwd > started.txt\necho \"$#\" >> started.txt\nsleep 3\ntouch finished.txt\n");
-  ::chmod((folder / "PlugY.exe").c_str(), 0755);
+    // The stand-in records its folder and arguments, then outlives the reply.
+    WriteAll(folder / "PlugY.exe",
+             "#!/bin/sh\nexec >/dev/null 2>&1\npwd > started.txt\necho \"$#\" >> started.txt\nsleep 3\ntouch "
+             "finished.txt\n");
+    ::chmod((folder / "PlugY.exe").c_str(), 0755);
 
-  const auto before = std::chrono::steady_clock::now();
-  const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
-  EXPECT_EQ(reply["ok"], true) << reply.dump();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-  ASSERT_TRUE(WaitFor(folder / "started.txt", std::chrono::seconds(10)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(ReadAll(folder / "started.txt"), folder.string() + "\n0\n");
-  EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
+    const auto before = std::chrono::steady_clock::now();
+    const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
+    EXPECT_EQ(reply["ok"], true) << reply.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    ASSERT_TRUE(WaitFor(folder / "started.txt", std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadAll(folder / "started.txt"), folder.string() + "\n0\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
 }
 
 TEST_F(StartingPlugY, TheGameInheritsNoDescriptorOfTheLauncher) {
-  // A descriptor opened without close-on-exec, below the ones the shell
-  // running the stand-in uses for itself (10 and up).
-  const int opened = ::open((folder / "held.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(opened, 0);
-  const int leaked = ::fcntl(opened, F_DUPFD, 5);
-  ::close(opened);
-  ASSERT_GE(leaked, 5);
-  ASSERT_LT(leaked, 10);
-  WriteAll(folder / "PlugY.exe", "#!/bin/sh\nfor fd in 0 1 2 " + std::to_string(leaked) +
-                                     "; do [ -e /proc/$$/fd/$fd ] && echo $fd; done > fds.txt\n");
-  ::chmod((folder / "PlugY.exe").c_str(), 0755);
-  const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
-  ::close(leaked);
-  EXPECT_EQ(reply["ok"], true) << reply.dump();
-  ASSERT_TRUE(WaitFor(folder / "fds.txt", std::chrono::seconds(10)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(ReadAll(folder / "fds.txt"), "0\n1\n2\n");
+    // A descriptor opened without close-on-exec, below the ones the shell
+    // running the stand-in uses for itself (10 and up).
+    const int opened = ::open((folder / "held.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(opened, 0);
+    const int leaked = ::fcntl(opened, F_DUPFD, 5);
+    ::close(opened);
+    ASSERT_GE(leaked, 5);
+    ASSERT_LT(leaked, 10);
+    WriteAll(folder / "PlugY.exe", "#!/bin/sh\nfor fd in 0 1 2 " + std::to_string(leaked) +
+                                       "; do [ -e /proc/$$/fd/$fd ] && echo $fd; done > fds.txt\n");
+    ::chmod((folder / "PlugY.exe").c_str(), 0755);
+    const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
+    ::close(leaked);
+    EXPECT_EQ(reply["ok"], true) << reply.dump();
+    ASSERT_TRUE(WaitFor(folder / "fds.txt", std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadAll(folder / "fds.txt"), "0\n1\n2\n");
 }
 
 TEST_F(StartingPlugY, AStarterThatCannotRunIsReported) {
-  WriteAll(folder / "PlugY.exe", "not a program");
-  ::chmod((folder / "PlugY.exe").c_str(), 0644);
-  const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY"}})");
-  EXPECT_EQ(reply["ok"], false);
-  EXPECT_NE(reply.value("error", "").find("cannot be run"), std::string::npos) << reply.dump();
+    WriteAll(folder / "PlugY.exe", "not a program");
+    ::chmod((folder / "PlugY.exe").c_str(), 0644);
+    const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY"}})");
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_NE(reply.value("error", "").find("cannot be run"), std::string::npos) << reply.dump();
 }
 
 TEST(CommandLineFor, AWindowsProgramRunsThroughWineWhenThereIsOne) {
-  const auto folder = MakeTempFolder();
-  WriteAll(folder / "PlugY.exe", "MZ\x90\x00rest");
-  auto noWine = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  auto wine = [](const std::string& name) -> std::optional<std::string> { return "/opt/bin/" + name; };
+    const auto folder = MakeTempFolder();
+    WriteAll(folder / "PlugY.exe", "MZ\x90\x00rest");
+    auto noWine = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    auto wine = [](const std::string& name) -> std::optional<std::string> { return "/opt/bin/" + name; };
 
-  auto without = CommandLineFor(folder / "PlugY.exe", noWine);
-  ASSERT_TRUE(std::holds_alternative<std::string>(without));
-  EXPECT_NE(std::get<std::string>(without).find("Wine is not installed"), std::string::npos);
+    auto without = CommandLineFor(folder / "PlugY.exe", noWine);
+    ASSERT_TRUE(std::holds_alternative<std::string>(without));
+    EXPECT_NE(std::get<std::string>(without).find("Wine is not installed"), std::string::npos);
 
-  auto with = CommandLineFor(folder / "PlugY.exe", wine);
-  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(with));
-  EXPECT_EQ(std::get<std::vector<std::string>>(with),
-            (std::vector<std::string>{"/opt/bin/wine", (folder / "PlugY.exe").string()}));
+    auto with = CommandLineFor(folder / "PlugY.exe", wine);
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(with));
+    EXPECT_EQ(std::get<std::vector<std::string>>(with),
+              (std::vector<std::string>{"/opt/bin/wine", (folder / "PlugY.exe").string()}));
 
-  auto missing = CommandLineFor(folder / "Other.exe", wine);
-  EXPECT_TRUE(std::holds_alternative<std::string>(missing));
-  std::filesystem::remove_all(folder);
+    auto missing = CommandLineFor(folder / "Other.exe", wine);
+    EXPECT_TRUE(std::holds_alternative<std::string>(missing));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(StartDetached, AProgramThatDoesNotExistIsReported) {
-  auto error = StartDetached({"/nonexistent/program"}, "/");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("cannot start"), std::string::npos);
+    auto error = StartDetached({"/nonexistent/program"}, "/");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("cannot start"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace mrvn::launcher::testing
+}   // namespace
+}   // namespace mrvn::launcher::testing

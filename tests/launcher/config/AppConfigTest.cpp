@@ -11,57 +11,57 @@ namespace mrvn::launcher {
 namespace {
 
 EnvLookup Env(std::map<std::string, std::string> values) {
-  return [values](const char* name) -> std::optional<std::string> {
-    auto it = values.find(name);
-    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
+    return [values](const char* name) -> std::optional<std::string> {
+        auto it = values.find(name);
+        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
 }
 
 TEST(AppConfig, TheRecordDescribesTheLauncher) {
-  const AppConfig c = MakeAppConfig("/nowhere", Env({}));
-  EXPECT_EQ(c.productName, "MRVN Emberfall Launcher");
-  EXPECT_EQ(c.version, "1.1.2");
-  EXPECT_EQ(c.identifier, "mrvn-emberfall-launcher");
-  ASSERT_EQ(c.windows.size(), 1u);
-  const WindowConfig& w = c.windows[0];
-  EXPECT_EQ(w.label, "main");
-  EXPECT_EQ(w.page, "index.html");
-  EXPECT_EQ(w.width, 820);
-  EXPECT_EQ(w.height, 540);
-  EXPECT_FALSE(w.resizable);
-  EXPECT_TRUE(w.decorations && w.visible && w.focused && w.minimizable && w.maximizable && w.closable);
-  EXPECT_FALSE(w.centred || w.fullscreen || w.alwaysOnTop);
-  EXPECT_EQ(c.commandName, "PlugY");
-  EXPECT_EQ(c.commandProgram, "PlugY.exe");
-  EXPECT_EQ(c.remotes.release, BuiltInRemoteLocations().release);
+    const AppConfig c = MakeAppConfig("/nowhere", Env({}));
+    EXPECT_EQ(c.productName, "MRVN Emberfall Launcher");
+    EXPECT_EQ(c.version, "1.1.2");
+    EXPECT_EQ(c.identifier, "mrvn-emberfall-launcher");
+    ASSERT_EQ(c.windows.size(), 1u);
+    const WindowConfig& w = c.windows[0];
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.page, "index.html");
+    EXPECT_EQ(w.width, 820);
+    EXPECT_EQ(w.height, 540);
+    EXPECT_FALSE(w.resizable);
+    EXPECT_TRUE(w.decorations && w.visible && w.focused && w.minimizable && w.maximizable && w.closable);
+    EXPECT_FALSE(w.centred || w.fullscreen || w.alwaysOnTop);
+    EXPECT_EQ(c.commandName, "PlugY");
+    EXPECT_EQ(c.commandProgram, "PlugY.exe");
+    EXPECT_EQ(c.remotes.release, BuiltInRemoteLocations().release);
 }
 
 TEST(AppConfig, FileBesideTheProgramThenEnvironmentOverrideTheBuiltInLocations) {
-  const auto folder = testing::MakeTempFolder();
-  const RemoteLocations builtIn{"https://a.example/rel", "https://a.example/m.json", "https://a.example/l.json"};
+    const auto folder = testing::MakeTempFolder();
+    const RemoteLocations builtIn{"https://a.example/rel", "https://a.example/m.json", "https://a.example/l.json"};
 
-  EXPECT_EQ(LoadRemoteLocations(builtIn, folder, Env({})).manifest, builtIn.manifest);
+    EXPECT_EQ(LoadRemoteLocations(builtIn, folder, Env({})).manifest, builtIn.manifest);
 
-  testing::WriteAll(folder / kRemotesFileName,
-                    R"({"release":"http://127.0.0.1:9/rel/","manifest":"http://127.0.0.1:9/m.json","links":7})");
-  RemoteLocations fromFile = LoadRemoteLocations(builtIn, folder, Env({}));
-  EXPECT_EQ(fromFile.release, "http://127.0.0.1:9/rel");  // no trailing slash
-  EXPECT_EQ(fromFile.manifest, "http://127.0.0.1:9/m.json");
-  EXPECT_EQ(fromFile.links, builtIn.links);  // not a text: ignored
+    testing::WriteAll(folder / kRemotesFileName,
+                      R"({"release":"http://127.0.0.1:9/rel/","manifest":"http://127.0.0.1:9/m.json","links":7})");
+    RemoteLocations fromFile = LoadRemoteLocations(builtIn, folder, Env({}));
+    EXPECT_EQ(fromFile.release, "http://127.0.0.1:9/rel");   // no trailing slash
+    EXPECT_EQ(fromFile.manifest, "http://127.0.0.1:9/m.json");
+    EXPECT_EQ(fromFile.links, builtIn.links);   // not a text: ignored
 
-  RemoteLocations fromEnv =
-      LoadRemoteLocations(builtIn, folder, Env({{"MRVN_LAUNCHER_MANIFEST_URL", "http://127.0.0.1:8/x.json"},
-                                                {"MRVN_LAUNCHER_LINKS_URL", ""}}));
-  EXPECT_EQ(fromEnv.manifest, "http://127.0.0.1:8/x.json");
-  EXPECT_EQ(fromEnv.release, "http://127.0.0.1:9/rel");
-  EXPECT_EQ(fromEnv.links, builtIn.links);  // empty values do not count
+    RemoteLocations fromEnv = LoadRemoteLocations(
+        builtIn, folder,
+        Env({{"MRVN_LAUNCHER_MANIFEST_URL", "http://127.0.0.1:8/x.json"}, {"MRVN_LAUNCHER_LINKS_URL", ""}}));
+    EXPECT_EQ(fromEnv.manifest, "http://127.0.0.1:8/x.json");
+    EXPECT_EQ(fromEnv.release, "http://127.0.0.1:9/rel");
+    EXPECT_EQ(fromEnv.links, builtIn.links);   // empty values do not count
 
-  testing::WriteAll(folder / kRemotesFileName, "{broken");
-  std::string warning;
-  EXPECT_EQ(LoadRemoteLocations(builtIn, folder, Env({}), &warning).release, builtIn.release);
-  EXPECT_NE(warning.find(kRemotesFileName), std::string::npos);
-  std::filesystem::remove_all(folder);
+    testing::WriteAll(folder / kRemotesFileName, "{broken");
+    std::string warning;
+    EXPECT_EQ(LoadRemoteLocations(builtIn, folder, Env({}), &warning).release, builtIn.release);
+    EXPECT_NE(warning.find(kRemotesFileName), std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
-}  // namespace
-}  // namespace mrvn::launcher
+}   // namespace
+}   // namespace mrvn::launcher

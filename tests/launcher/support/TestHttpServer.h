@@ -18,39 +18,39 @@ namespace mrvn::launcher::testing {
 enum class Framing { Length, Chunked, ConnectionClose };
 
 struct TestResponse {
-  int status = 200;
-  std::string body;
-  // When non-zero, the body is `generatedSize` bytes of GeneratedByte(i).
-  std::uint64_t generatedSize = 0;
-  // When set, only half of the body is sent before the connection closes
-  // (with a length that announces all of it, or before the last chunk).
-  bool cutShort = false;
-  std::string location;  // for redirects
-  Framing framing = Framing::Length;
+    int status = 200;
+    std::string body;
+    // When non-zero, the body is `generatedSize` bytes of GeneratedByte(i).
+    std::uint64_t generatedSize = 0;
+    // When set, only half of the body is sent before the connection closes
+    // (with a length that announces all of it, or before the last chunk).
+    bool cutShort = false;
+    std::string location;   // for redirects
+    Framing framing = Framing::Length;
 };
 
 inline char GeneratedByte(std::uint64_t i) { return char((i * 131 + (i >> 12)) & 0xFF); }
 
 class TestHttpServer {
- public:
-  TestHttpServer();
-  ~TestHttpServer();
+public:
+    TestHttpServer();
+    ~TestHttpServer();
 
-  void Serve(const std::string& path, TestResponse response);
-  std::string Url(const std::string& path) const;
-  std::vector<std::string> RequestedPaths();
+    void Serve(const std::string& path, TestResponse response);
+    std::string Url(const std::string& path) const;
+    std::vector<std::string> RequestedPaths();
 
- private:
-  void Loop();
-  void Answer(int client);
+private:
+    void Loop();
+    void Answer(int client);
 
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::map<std::string, TestResponse> routes_;
-  std::vector<std::string> requested_;
-  std::thread thread_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::map<std::string, TestResponse> routes_;
+    std::vector<std::string> requested_;
+    std::thread thread_;
 };
 
-}  // namespace mrvn::launcher::testing
+}   // namespace mrvn::launcher::testing

@@ -5,7 +5,7 @@ __asm__(
     ".text\n"
     ".globl _FogSiteBase\n"
     "_FogSiteBase:\n"
-    "    .org 0xEF5F, 0xCC\n"           /* Fog+0xFF5F and Fog+0xFF63 */
+    "    .org 0xEF5F, 0xCC\n" /* Fog+0xFF5F and Fog+0xFF63 */
     ".globl _FogSignature\n"
     "_FogSignature:\n"
     "    .byte 0x83, 0xC4, 0x0C, 0x5E, 0x83, 0xC4, 0x14, 0xC3\n"

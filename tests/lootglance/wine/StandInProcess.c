@@ -15,13 +15,13 @@
 #include <windows.h>
 
 static int failures;
-#define CHECK(cond, ...)                         \
-    do {                                         \
-        if (!(cond)) {                           \
-            printf("FAILED: " __VA_ARGS__);      \
-            printf("\n");                        \
-            ++failures;                          \
-        }                                        \
+#define CHECK(cond, ...)                    \
+    do {                                    \
+        if (!(cond)) {                      \
+            printf("FAILED: " __VA_ARGS__); \
+            printf("\n");                   \
+            ++failures;                     \
+        }                                   \
     } while (0)
 
 static const uint32_t kCalls[7] = {0x4E412, 0x4E495, 0x4E4BD, 0x4E4FE, 0x4E522, 0x4E62B, 0x4E9D7};
@@ -35,10 +35,7 @@ static int Inside(HMODULE module, uintptr_t address) {
 
 static uint32_t CallSite(const uint8_t* site, uint32_t eax, uint32_t ecx, uint32_t* esiOut) {
     uint32_t esi = 0x51515151;
-    __asm__ volatile("call *%[site]"
-                     : "+a"(eax), "+c"(ecx), "+S"(esi)
-                     : [site] "r"(site)
-                     : "edx", "memory", "cc");
+    __asm__ volatile("call *%[site]" : "+a"(eax), "+c"(ecx), "+S"(esi) : [site] "r"(site) : "edx", "memory", "cc");
     if (esiOut) *esiOut = esi;
     return eax;
 }

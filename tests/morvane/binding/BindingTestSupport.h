@@ -58,4 +58,4 @@ private:
 // FatalError terminates with exit code -1.
 inline bool EndedByFatalError(int status) { return ::testing::ExitedWithCode(255)(status); }
 
-}  // namespace mrvn::test
+}   // namespace mrvn::test

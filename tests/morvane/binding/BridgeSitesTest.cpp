@@ -13,8 +13,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/BridgeTestSupport.h"
 #include "tests/morvane/binding/PatchHostImages.h"
@@ -27,9 +27,10 @@ using mrvn::PatchRow;
 namespace {
 
 GameModule ModuleNamed(const std::string& name) {
-    static const std::map<std::string, GameModule> modules = {
-        {"D2Client", mrvn::kD2Client}, {"D2Common", mrvn::kD2Common}, {"D2Game", mrvn::kD2Game},
-        {"D2Multi", mrvn::kD2Multi}};
+    static const std::map<std::string, GameModule> modules = {{"D2Client", mrvn::kD2Client},
+                                                              {"D2Common", mrvn::kD2Common},
+                                                              {"D2Game", mrvn::kD2Game},
+                                                              {"D2Multi", mrvn::kD2Multi}};
     return modules.at(name);
 }
 
@@ -43,7 +44,7 @@ const PatchRow* RowAt(GameModule module, uint32_t offset) {
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 // Every site of a bridge that is switched on has its record, of the right
 // kind, aimed at that bridge; every record aimed at a bridge is one of them.
@@ -72,7 +73,8 @@ TEST(BridgeSiteRecords, MatchTheBridgeTable) {
     for (const PatchRow& row : mrvn::PatchRows()) {
         if (!AimsAtBridge(row) || row.target == nullptr) continue;
         EXPECT_TRUE(listed.count({row.module, row.offset}))
-            << "record at module " << row.module << " +0x" << std::hex << row.offset << " aims at a bridge the table does not switch on there";
+            << "record at module " << row.module << " +0x" << std::hex << row.offset
+            << " aims at a bridge the table does not switch on there";
     }
 }
 
@@ -115,14 +117,15 @@ protected:
             p += 4;
         }
         *p++ = 0xE8;
-        const int32_t rel = static_cast<int32_t>(reinterpret_cast<uintptr_t>(originalCallee) - reinterpret_cast<uintptr_t>(p + 4));
+        const int32_t rel =
+            static_cast<int32_t>(reinterpret_cast<uintptr_t>(originalCallee) - reinterpret_cast<uintptr_t>(p + 4));
         std::memcpy(p, &rel, 4);
         p[4] = 0xC3;
         return code;
     }
 };
 
-}  // namespace
+}   // namespace
 
 // A main-table record retargets a host call to an inbound bridge; the host's
 // eax and three pushed values reach a recorder own function, which removes
@@ -152,7 +155,9 @@ TEST_F(PatchedCallers, RetargetedCallRunsThroughTheBridgeAndBack) {
         EXPECT_EQ(own.last().stack[3], 0xDA4Au);
         EXPECT_EQ(out.regs.eax, 0x1234u);
         EXPECT_EQ(out.bytesRemoved, 0) << "the caller's stack is balanced";
-        for (int r : {kEbx, kEsi, kEdi, kEbp}) { EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r); }
+        for (int r : {kEbx, kEsi, kEdi, kEbp}) {
+            EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+        }
     }
 }
 

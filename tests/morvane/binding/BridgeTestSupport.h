@@ -34,7 +34,9 @@ inline const char* RegName(int reg) {
 }
 
 // Distinct values that no bridge computes by accident.
-inline sim::Regs SentinelRegs() { return {0xEA0000A1, 0xEC0000C1, 0xED0000D1, 0xEB0000B1, 0xE5000051, 0xED1000D7, 0xEB9000B9}; }
+inline sim::Regs SentinelRegs() {
+    return {0xEA0000A1, 0xEC0000C1, 0xED0000D1, 0xEB0000B1, 0xE5000051, 0xED1000D7, 0xEB9000B9};
+}
 
 inline const OutboundRow& OutboundNamed(const char* name) {
     for (const auto& row : kOutboundRows)
@@ -49,7 +51,7 @@ inline const InboundRow& InboundNamed(const char* name) {
 
 constexpr uint32_t kZeroFlag = 0x40, kSignFlag = 0x80;
 
-}  // namespace bridgetest
+}   // namespace bridgetest
 
 // BridgeTestClobber overwrites the registers set in gBridgeTestClobberMask
 // (1 << Reg; eax is left alone) and then jumps to gBridgeTestClobberNext.

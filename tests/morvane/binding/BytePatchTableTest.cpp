@@ -6,8 +6,8 @@
 #include "morvane/binding/BytePatchTable.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/PatchHostImages.h"
 
@@ -89,5 +89,5 @@ TEST_F(BytePatchApplyTest, WritesExactlyTheListedBytes) {
     EXPECT_EQ(fill[30], 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

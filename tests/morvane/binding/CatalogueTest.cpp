@@ -16,12 +16,13 @@ namespace {
 using CatalogueTest = BindingTest;
 
 TEST_F(CatalogueTest, HoldsTheHostsAddressesPerModuleAndKind) {
-    struct Count { int thunks = 0, cells = 0; };
+    struct Count {
+        int thunks = 0, cells = 0;
+    };
     const std::map<std::string, std::pair<int, int>> expected = {
-        {"D2CLIENT.dll", {155, 195}}, {"D2COMMON.dll", {267, 33}}, {"D2GFX.dll", {9, 0}},
-        {"D2LANG.dll", {6, 0}},       {"D2WIN.dll", {20, 1}},      {"D2NET.dll", {1, 2}},
-        {"D2GAME.dll", {114, 234}},   {"D2LAUNCH.dll", {0, 1}},    {"FOG.dll", {12, 0}},
-        {"STORM.dll", {5, 0}},        {"D2CMP.dll", {7, 0}},       {"D2MULTI.dll", {2, 3}},
+        {"D2CLIENT.dll", {155, 195}}, {"D2COMMON.dll", {267, 33}}, {"D2GFX.dll", {9, 0}},      {"D2LANG.dll", {6, 0}},
+        {"D2WIN.dll", {20, 1}},       {"D2NET.dll", {1, 2}},       {"D2GAME.dll", {114, 234}}, {"D2LAUNCH.dll", {0, 1}},
+        {"FOG.dll", {12, 0}},         {"STORM.dll", {5, 0}},       {"D2CMP.dll", {7, 0}},      {"D2MULTI.dll", {2, 3}},
         {"D2MCPCLIENT.dll", {0, 4}},  {"D2SOUND.dll", {5, 4}},
     };
     std::map<std::string, std::pair<int, int>> counted;
@@ -64,7 +65,11 @@ TEST_F(CatalogueTest, NamesAreUniqueAndFollowTheModuleAndValue) {
 }
 
 TEST_F(CatalogueTest, RowsCarryTheirValues) {
-    struct Case { const HostAccessor& accessor; AccessorKind kind; int32_t v60, v64; };
+    struct Case {
+        const HostAccessor& accessor;
+        AccessorKind kind;
+        int32_t v60, v64;
+    };
     const Case cases[] = {
         {acc::D2COMMON_GetUnitStat, AccessorKind::Thunk, -10973, -10550},
         {acc::D2COMMON_Ord10678, AccessorKind::Thunk, -10678, 0},
@@ -108,7 +113,8 @@ TEST_F(CatalogueTest, TheBindingStepBindsEveryCellAndNoThunk) {
             EXPECT_EQ(accessor->slot, 0u) << accessor->name;
             continue;
         }
-        EXPECT_EQ(accessor->slot, reinterpret_cast<uintptr_t>(ResolveGameAddress(accessor->module, accessor->values[0])))
+        EXPECT_EQ(accessor->slot,
+                  reinterpret_cast<uintptr_t>(ResolveGameAddress(accessor->module, accessor->values[0])))
             << accessor->name;
         EXPECT_NE(accessor->slot, 0u) << accessor->name;
     }
@@ -122,7 +128,8 @@ TEST_F(CatalogueTest, EveryThunkBindsToItsAddress) {
     AddEveryHostModule();
     for (HostAccessor* accessor : HostCatalogue()) {
         if (accessor->kind != AccessorKind::Thunk) continue;
-        EXPECT_EQ(BoundAddress(*accessor), reinterpret_cast<uintptr_t>(ResolveGameAddress(accessor->module, accessor->values[0])))
+        EXPECT_EQ(BoundAddress(*accessor),
+                  reinterpret_cast<uintptr_t>(ResolveGameAddress(accessor->module, accessor->values[0])))
             << accessor->name;
     }
 }
@@ -163,5 +170,5 @@ TEST_F(CatalogueDeathTest, ACellWhoseModuleIsMissingStopsTheLoad) {
                 "D2MCPCLIENT_CurrentRequestId \\(D2MCPCLIENT\\.dll, offset 0xAEB4\\).*cannot be loaded");
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

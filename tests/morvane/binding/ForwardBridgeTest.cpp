@@ -36,7 +36,7 @@ uint8_t* PlaceCaller(uint8_t* base, uint32_t site, const void* callee) {
 
 class ForwardBridge : public mrvn::test::BindingTest {};
 
-}  // namespace
+}   // namespace
 
 TEST_F(ForwardBridge, D2CommonCall8605BReachesTheHostRoutineAt42CE0) {
     sim::AddModule("D2Common.dll", kD2CommonSize);
@@ -60,7 +60,9 @@ TEST_F(ForwardBridge, D2CommonCall8605BReachesTheHostRoutineAt42CE0) {
         EXPECT_EQ(call.stack[3], 0x5A000004u);
         EXPECT_EQ(out.regs.eax, 0x42CE0u);
         EXPECT_EQ(out.bytesRemoved, 0) << "the caller's four pushes are removed";
-        for (int r : {kEbx, kEsi, kEdi, kEbp}) { EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r); }
+        for (int r : {kEbx, kEsi, kEdi, kEbp}) {
+            EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+        }
     }
     EXPECT_EQ(mrvn::acc::D2COMMON_Off42CE0.slot, reinterpret_cast<uintptr_t>(base + 0x42CE0));
 }

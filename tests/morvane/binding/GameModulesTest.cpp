@@ -11,11 +11,20 @@ namespace {
 using GameModulesTest = SimHostTest;
 
 TEST_F(GameModulesTest, RowsInTableOrder) {
-    const char* names[] = {"D2Client.dll", "D2CMP.dll", "D2Common.dll", "D2Game.dll", "D2Gfx.dll", "D2Lang.dll",
-                           "D2MCPClient.dll", "D2Net.dll", "D2Sound.dll", "D2Win.dll", "Fog.dll", "Ijl11.dll",
-                           "Storm.dll", "D2Gdi.dll", "D2DDraw.dll", "D2Direct3D.dll", "D2Glide.dll", "D2Multi.dll",
-                           "D2Launch.dll", "SmackW32.dll", "Binkw32.dll", "Bnclient.dll", "BH.dll", "ddraw.dll",
-                           "glide3x.dll", "SGD2FreeDisplayFix.dll", "SGD2FreeRes.dll"};
+    const char* names[] = {"D2Client.dll",    "D2CMP.dll",
+                           "D2Common.dll",    "D2Game.dll",
+                           "D2Gfx.dll",       "D2Lang.dll",
+                           "D2MCPClient.dll", "D2Net.dll",
+                           "D2Sound.dll",     "D2Win.dll",
+                           "Fog.dll",         "Ijl11.dll",
+                           "Storm.dll",       "D2Gdi.dll",
+                           "D2DDraw.dll",     "D2Direct3D.dll",
+                           "D2Glide.dll",     "D2Multi.dll",
+                           "D2Launch.dll",    "SmackW32.dll",
+                           "Binkw32.dll",     "Bnclient.dll",
+                           "BH.dll",          "ddraw.dll",
+                           "glide3x.dll",     "SGD2FreeDisplayFix.dll",
+                           "SGD2FreeRes.dll"};
     for (int i = 0; i < kGameModuleCount; ++i) EXPECT_EQ(std::string(gModuleTable[i].name), names[i]) << i;
     EXPECT_EQ(kD2Launch, 18);
     EXPECT_EQ(kBnclient, 21);
@@ -38,5 +47,5 @@ TEST_F(GameModulesTest, LoadedLoadableAndAbsentModules) {
     EXPECT_EQ(gModuleTable[kD2Client].handle, nullptr);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -26,7 +26,8 @@ protected:
         return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
     }
     static sim::Regs Sentinels() {
-        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
     }
 };
 
@@ -34,8 +35,10 @@ TEST_F(HostForwards, EachSiteHandsEveryValueOn) {
     LoadGameModules();
     ASSERT_EQ(ApplyPatchTable(), 1);
     auto& off21640 = MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off21640, [](uint32_t, uint32_t) { return 0x21640; });
-    auto& off39F70 = MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off39F70, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0x39F70; });
-    auto& off2C630 = MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off2C630, [](uint32_t, uint32_t, uint32_t) { return 0x2C630; });
+    auto& off39F70 = MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off39F70,
+                                           [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0x39F70; });
+    auto& off2C630 =
+        MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off2C630, [](uint32_t, uint32_t, uint32_t) { return 0x2C630; });
     auto& offEBB0 = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffEBB0, [](uint32_t, uint32_t) { return 0xEBB0; });
 
     struct Case {
@@ -48,18 +51,27 @@ TEST_F(HostForwards, EachSiteHandsEveryValueOn) {
     };
     const sim::Regs in = Sentinels();
     const Case cases[] = {
-        {kD2Common, {0x2173A, 0x21779, 0x217C1, 0x2184D, 0x21A13, 0x21B27, 0x21B61, 0x21B71, 0x2A5D1}, {}, &off21640,
-         0x21640, {in.eax, in.ecx}},
-        {kD2Common, {0x2B914, 0x2B9A4, 0x2BECD, 0x3A0E1, 0x3A1AF, 0x3A255, 0x3A302, 0x3A388, 0x3A56F, 0x3A592, 0x3A6D5,
-                     0x3A95E, 0x3A9C6, 0x476D5},
-         {0x51, 0x52}, &off39F70, 0x39F70, {in.eax, in.edi, 0x51, 0x52}},
+        {kD2Common,
+         {0x2173A, 0x21779, 0x217C1, 0x2184D, 0x21A13, 0x21B27, 0x21B61, 0x21B71, 0x2A5D1},
+         {},
+         &off21640,
+         0x21640,
+         {in.eax, in.ecx}},
+        {kD2Common,
+         {0x2B914, 0x2B9A4, 0x2BECD, 0x3A0E1, 0x3A1AF, 0x3A255, 0x3A302, 0x3A388, 0x3A56F, 0x3A592, 0x3A6D5, 0x3A95E,
+          0x3A9C6, 0x476D5},
+         {0x51, 0x52},
+         &off39F70,
+         0x39F70,
+         {in.eax, in.edi, 0x51, 0x52}},
         {kD2Common, {0x2C973}, {0x61, 0x62}, &off2C630, 0x2C630, {in.eax, 0x61, 0x62}},
         {kD2Game, {0x10C88}, {}, &offEBB0, 0xEBB0, {in.ebx, in.esi}},
     };
     for (const Case& c : cases)
         for (uint32_t site : c.sites) {
             c.host->clear();
-            const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(c.module, site), c.pushed), in, {}, 4);
+            const sim::CallOutcome out =
+                sim::CallWithRegisters(testing::WrapHostCallAt(At(c.module, site), c.pushed), in, {}, 4);
             ASSERT_EQ(c.host->calls().size(), 1u) << std::hex << site;
             EXPECT_EQ(c.host->last(), c.expected) << std::hex << site;
             EXPECT_EQ(out.regs.eax, c.result) << std::hex << site;
@@ -73,12 +85,11 @@ TEST_F(HostForwards, EachSiteHandsEveryValueOn) {
 
 TEST_F(HostForwards, ItemPropertyCallTakesItsNinthValueInEax) {
     auto& host = MRVN_STAND_IN_BRIDGED(world(), D2COMMON_ApplyItemPropertyStat,
-                                       [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-                                           return 0x475E0;
-                                       });
+                                       [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                          uint32_t, uint32_t) { return 0x475E0; });
     EXPECT_EQ(CallGameItemPropertyFunction(1, 2, 3, 4, 5, 6, 7, 8, 9), 0x475E0u);
     EXPECT_EQ(host.last(), (std::vector<uint32_t>{9, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/Damage.h"
+#include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/GameInstance.h"
 #include "morvane/binding/records/PlayerData.h"
@@ -31,8 +31,8 @@ uint64_t Bits(const T& value) {
 struct FieldCase {
     const char* name;
     size_t offset;
-    size_t width;        // bytes, as the host has it
-    size_t actualWidth;  // what the record declares
+    size_t width;         // bytes, as the host has it
+    size_t actualWidth;   // what the record declares
     std::function<uint64_t(const uint8_t*)> read;
 };
 

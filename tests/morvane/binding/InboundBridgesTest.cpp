@@ -56,14 +56,15 @@ uint32_t OppositeFlags(uint32_t result) {
     return 0x202 | (result == 0 ? 0 : kZeroFlag) | ((result >> 31) ? 0 : kSignFlag);
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(InboundBridges, EveryRowHandsOverItsValuesAndReturnsAsTheHostExpects) {
     for (const auto& row : kInboundRows) {
         if (row.returnPast) continue;   // returns past its caller: ReturnPastTheRoutine below
         for (uint32_t result : kResults) {
             for (uint32_t mod : {12u, 4u}) {
-                SCOPED_TRACE(std::string(row.name) + " result " + std::to_string(result) + " esp%16=" + std::to_string(mod));
+                SCOPED_TRACE(std::string(row.name) + " result " + std::to_string(result) +
+                             " esp%16=" + std::to_string(mod));
                 sim::Recorder own(result, 4 * row.valueCount, 12);
                 Route(own);
                 const sim::Regs in = SentinelRegs();
@@ -97,7 +98,9 @@ TEST_F(InboundBridges, EveryRowHandsOverItsValuesAndReturnsAsTheHostExpects) {
                 for (int r = 0; r < kRegCount; ++r)
                     if (row.keepMask & (1u << r)) want[r] = RegOf(in, r);
                 for (int r = 0; r < kRegCount; ++r)
-                    if (want[r]) { EXPECT_EQ(RegOf(out.regs, r), *want[r]) << RegName(r); }
+                    if (want[r]) {
+                        EXPECT_EQ(RegOf(out.regs, r), *want[r]) << RegName(r);
+                    }
                 if (row.flags) {
                     EXPECT_EQ((out.eflags & kZeroFlag) != 0, result == 0);
                     EXPECT_EQ((out.eflags & kSignFlag) != 0, (result >> 31) != 0);
@@ -114,7 +117,8 @@ struct InboundCase {
     std::vector<std::string> values;   // "eax", "s3", "[0x470]" (host esp + offset), "edi+s10"
     int removes;
     std::function<void(const sim::Regs& in, const std::vector<uint32_t>& stack, uint32_t result,
-                       const sim::CallOutcome& out)> check;
+                       const sim::CallOutcome& out)>
+        check;
 };
 
 uint32_t ValueOf(const std::string& v, const sim::Regs& in, const std::vector<uint32_t>& stack) {
@@ -132,58 +136,82 @@ TEST_F(InboundBridges, SpecialSteps) {
     using S = const std::vector<uint32_t>&;
     using O = const sim::CallOutcome&;
     const InboundCase cases[] = {
-        {"ReduceDamageInTownArea", {"eax", "ecx", "edx", "s1", "s10"}, 1,
+        {"ReduceDamageInTownArea",
+         {"eax", "ecx", "edx", "s1", "s10"},
+         1,
          [](R in, S, uint32_t, O out) { EXPECT_EQ(out.regs.eax, in.eax) << "the result is discarded"; }},
-        {"FilterSkillRecordUnderGuard", {"eax", "esi", "ebp"}, 0,
+        {"FilterSkillRecordUnderGuard",
+         {"eax", "esi", "ebp"},
+         0,
          [](R in, S, uint32_t res, O out) {
              EXPECT_EQ(out.regs.ebx, res == 0 ? 0u : in.ebx);
              EXPECT_EQ(out.regs.ecx, in.ecx);
              EXPECT_EQ(out.regs.edx, in.edx);
              EXPECT_EQ(out.regs.eax, res);
          }},
-        {"IsStateIdInList148", {"ecx"}, 0,
+        {"IsStateIdInList148",
+         {"ecx"},
+         0,
          [](R in, S, uint32_t res, O out) {
              EXPECT_EQ(out.regs.eax, in.eax);
              EXPECT_EQ(out.regs.ecx, in.ecx);
              EXPECT_EQ((out.eflags & kZeroFlag) != 0, res == 0);
          }},
-        {"CompareWith253", {"eax"}, 0,
+        {"CompareWith253",
+         {"eax"},
+         0,
          [](R in, S, uint32_t res, O out) {
              EXPECT_EQ(out.regs.eax, in.eax);
              EXPECT_EQ((out.eflags & kZeroFlag) != 0, res == 0);
              EXPECT_EQ((out.eflags & kSignFlag) != 0, (res >> 31) != 0);
          }},
-        {"IsStateIdInList150", {"eax"}, 0,
+        {"IsStateIdInList150",
+         {"eax"},
+         0,
          [](R, S, uint32_t res, O out) {
              EXPECT_EQ(out.regs.eax, res);
              EXPECT_EQ((out.eflags & kZeroFlag) != 0, res == 0);
          }},
-        {"IsOwnObjectClass", {"eax"}, 0,
+        {"IsOwnObjectClass",
+         {"eax"},
+         0,
          [](R in, S, uint32_t res, O out) {
              for (int r = 0; r < kRegCount; ++r) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
              EXPECT_EQ((out.eflags & kZeroFlag) != 0, res == 0);
          }},
-        {"MonsterAttackRuleHook", {"s1", "s2", "s3", "s4", "s5", "s6", "esi", "[0x470]"}, 6,
+        {"MonsterAttackRuleHook",
+         {"s1", "s2", "s3", "s4", "s5", "s6", "esi", "[0x470]"},
+         6,
          [](R, S, uint32_t res, O out) { EXPECT_EQ(out.regs.eax, res); }},
-        {"EvaluateSkillCalcNoUnit", {"eax", "ebp", "ebx", "edx"}, 0,
+        {"EvaluateSkillCalcNoUnit",
+         {"eax", "ebp", "ebx", "edx"},
+         0,
          [](R in, S, uint32_t res, O out) {
              EXPECT_EQ(out.regs.ecx, res);
              EXPECT_EQ(out.regs.eax, in.eax);
              EXPECT_EQ(out.regs.edx, in.edx);
          }},
-        {"ComputeDualWieldAttackRate", {"edi", "esi", "ebx", "ebp"}, 0,
+        {"ComputeDualWieldAttackRate",
+         {"edi", "esi", "ebx", "ebp"},
+         0,
          [](R, S, uint32_t res, O out) {
              EXPECT_EQ(out.regs.ebp, res);
              EXPECT_EQ(out.regs.eax, res);
          }},
-        {"EvalSkillDescCalc", {"esi", "ebp", "s12", "eax"}, 0,
+        {"EvalSkillDescCalc",
+         {"esi", "ebp", "s12", "eax"},
+         0,
          [](R, S, uint32_t res, O out) { EXPECT_EQ(out.regs.esi, res); }},
-        {"RunSkillClientFunctionList", {"s13", "s14", "esi", "eax", "ebp", "s5"}, 0,
+        {"RunSkillClientFunctionList",
+         {"s13", "s14", "esi", "eax", "ebp", "s5"},
+         0,
          [](R, S, uint32_t res, O out) {
              EXPECT_EQ(out.regs.eax, res);
              EXPECT_EQ(out.regs.edi, res);
          }},
-        {"ScaleSkillDamageRange", {"ebp", "s8", "s6", "s11", "s14", "s12", "edi+s10", "esi"}, 0,
+        {"ScaleSkillDamageRange",
+         {"ebp", "s8", "s6", "s11", "s14", "s12", "edi+s10", "esi"},
+         0,
          [](R in, S stack, uint32_t, O out) {
              EXPECT_EQ(out.regs.edi, in.edi + stack[9]) << "edi stays increased by s10";
              EXPECT_EQ(out.regs.ebx, stack[7]) << "ebx stays s8";
@@ -191,23 +219,33 @@ TEST_F(InboundBridges, SpecialSteps) {
         {"ReadCharacterSave", {"eax", "s1", "s2", "s3", "s4"}, 7, [](R, S, uint32_t, O) {}},
         {"ApplyStat141DamageBonus", {"ebp", "s1"}, 3, [](R, S, uint32_t, O) {}},
         {"CheckQuestFlagHook", {"ebx", "eax", "ebp", "ecx"}, 3, [](R, S, uint32_t, O) {}},
-        {"AllowInTownAreaHook", {"esi", "eax"}, 0,
+        {"AllowInTownAreaHook",
+         {"esi", "eax"},
+         0,
          [](R in, S, uint32_t, O out) {
              EXPECT_EQ(out.regs.esi, in.esi);
              EXPECT_EQ(out.regs.ebp, in.ebp);
          }},
-        {"SpawnUnitHook", {"eax", "ecx", "edx", "s1", "s2", "s3", "s4"}, 4,
+        {"SpawnUnitHook",
+         {"eax", "ecx", "edx", "s1", "s2", "s3", "s4"},
+         4,
          [](R in, S, uint32_t, O out) {
              EXPECT_EQ(out.regs.ecx, in.ecx);
              EXPECT_EQ(out.regs.edx, in.edx);
          }},
-        {"IsUnitInTownAreaServer_Edi", {"s1", "edi"}, 1,
+        {"IsUnitInTownAreaServer_Edi",
+         {"s1", "edi"},
+         1,
          [](R in, S, uint32_t, O out) { EXPECT_EQ(out.regs.edi, in.edi); }},
-        {"IsUnitInTownAreaServer_Esi", {"s1", "esi"}, 1,
+        {"IsUnitInTownAreaServer_Esi",
+         {"s1", "esi"},
+         1,
          [](R in, S, uint32_t, O out) { EXPECT_EQ(out.regs.esi, in.esi); }},
         {"ResolveMissilePierce_Game", {"esi", "ebx", "ebp"}, 0, [](R, S, uint32_t, O) {}},
         {"ResolveMissilePierce_Client", {"esi", "ebx", "edi"}, 0, [](R, S, uint32_t, O) {}},
-        {"ScheduleItemStatEvent", {"ebp", "ebx"}, 0,
+        {"ScheduleItemStatEvent",
+         {"ebp", "ebx"},
+         0,
          [](R in, S, uint32_t, O out) {
              EXPECT_EQ(out.regs.ecx, in.ecx);
              EXPECT_EQ(out.regs.edx, in.edx);
@@ -241,8 +279,8 @@ TEST_F(InboundBridges, ReturnPastTheRoutine) {
     sim::Module& module = sim::AddModule("D2Common.dll", 0x1000);
     uint8_t* routine = module.base + 0x100;
     routine[0] = 0xE8;   // call bridge; ret; and a byte that is never run
-    const int32_t rel = static_cast<int32_t>(reinterpret_cast<uintptr_t>(row.probe) -
-                                             reinterpret_cast<uintptr_t>(routine + 5));
+    const int32_t rel =
+        static_cast<int32_t>(reinterpret_cast<uintptr_t>(row.probe) - reinterpret_cast<uintptr_t>(routine + 5));
     std::memcpy(routine + 1, &rel, 4);
     routine[5] = 0xC3;
     routine[6] = 0x04;

@@ -33,7 +33,7 @@ uint32_t HostStackValue(const OutboundStackValue& v, const std::vector<uint32_t>
     return v.constant ? v.value : args[v.value - 1];
 }
 
-}  // namespace
+}   // namespace
 
 // Every row: registers loaded and stack values passed as the row says, the
 // host's eax given back, all arguments removed; at both entry alignments.
@@ -58,7 +58,9 @@ TEST_F(OutboundBridges, EveryRowPassesItsLayoutToTheHost) {
             EXPECT_EQ(out.bytesRemoved, 4 * row.args);
             for (int r : {kEbx, kEsi, kEdi, kEbp}) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
             for (int r = kEcx; r <= kEdx; ++r)
-                if (LoadsRegister(row, r)) { EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r); }
+                if (LoadsRegister(row, r)) {
+                    EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+                }
         }
     }
 }
@@ -80,9 +82,10 @@ TEST_F(OutboundBridges, RestoreWhatTheyLoadedWhenTheHostChangesIt) {
 
         for (int r = kEcx; r < kRegCount; ++r) {
             // Whatever the bridge loaded comes back, ecx and edx included.
-            const bool mustHold = r >= kEbx ||
-                                  (row.savedMask & (1u << r)) || LoadsRegister(row, r);
-            if (mustHold) { EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r); }
+            const bool mustHold = r >= kEbx || (row.savedMask & (1u << r)) || LoadsRegister(row, r);
+            if (mustHold) {
+                EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+            }
         }
         EXPECT_EQ(out.bytesRemoved, 4 * row.args);
     }
@@ -194,6 +197,5 @@ TEST_F(OutboundBridges, BindingOnTheWayKeepsTheCallersEax) {
 // An address that cannot be bound is never called: the process ends.
 TEST_F(OutboundBridges, UnbindableTargetEndsTheProcess) {
     const OutboundRow& row = OutboundNamed("D2GAME_ApplyDamage");
-    EXPECT_EXIT(sim::CallWithRegisters(row.bridge, SentinelRegs(), {1, 2, 3, 4}, 4),
-                mrvn::test::EndedByFatalError, "");
+    EXPECT_EXIT(sim::CallWithRegisters(row.bridge, SentinelRegs(), {1, 2, 3, 4}, 4), mrvn::test::EndedByFatalError, "");
 }

@@ -22,7 +22,7 @@ class PatchApplierTest : public SimHostTest {
 protected:
     void SetUp() override {
         SimHostTest::SetUp();
-        client = sim::AddModule("D2CLIENT.dll", 0x4000).base;      // row 0
+        client = sim::AddModule("D2CLIENT.dll", 0x4000).base;            // row 0
         sim::AddModule("D2CMP.dll", 0x1000, sim::ModuleState::Absent);   // row 1
         LoadGameModules();
     }
@@ -31,7 +31,9 @@ protected:
         std::memcpy(&v, client + offset, 4);
         return v;
     }
-    uint32_t Address(uint32_t offset) const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(client + offset)); }
+    uint32_t Address(uint32_t offset) const {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(client + offset));
+    }
     uint8_t* client = nullptr;
 };
 
@@ -45,32 +47,58 @@ struct WalkCase {
 TEST_F(PatchApplierTest, WalkRules) {
     const std::vector<WalkCase> cases = {
         {"a value record writes its four bytes little-endian",
-         {{kD2Client, 0x100, 0x11223344, 0, 0}, kEnd}, 1,
+         {{kD2Client, 0x100, 0x11223344, 0, 0}, kEnd},
+         1,
          {{0x100, 0x44}, {0x101, 0x33}, {0x102, 0x22}, {0x103, 0x11}, {0x104, 0}}},
         {"a fill record writes size copies of the data's low byte only",
-         {{kD2Client, 0x200, 0xABCD12EB, 0, 3}, kEnd}, 1,
+         {{kD2Client, 0x200, 0xABCD12EB, 0, 3}, kEnd},
+         1,
          {{0x1FF, 0}, {0x200, 0xEB}, {0x201, 0xEB}, {0x202, 0xEB}, {0x203, 0}}},
         {"the third record naming module 30 stops the walk after the first two",
-         {{kD2Client, 0x10, 1, 0, 1}, {kD2Client, 0x11, 2, 0, 1}, {30, 0x12, 3, 0, 1}, {kD2Client, 0x13, 4, 0, 1}, kEnd},
-         0, {{0x10, 1}, {0x11, 2}, {0x12, 0}, {0x13, 0}}},
+         {{kD2Client, 0x10, 1, 0, 1},
+          {kD2Client, 0x11, 2, 0, 1},
+          {30, 0x12, 3, 0, 1},
+          {kD2Client, 0x13, 4, 0, 1},
+          kEnd},
+         0,
+         {{0x10, 1}, {0x11, 2}, {0x12, 0}, {0x13, 0}}},
         {"a negative module id stops the walk",
-         {{-1, 0x10, 1, 0, 1}, {kD2Client, 0x11, 2, 0, 1}, kEnd}, 0, {{0x11, 0}}},
+         {{-1, 0x10, 1, 0, 1}, {kD2Client, 0x11, 2, 0, 1}, kEnd},
+         0,
+         {{0x11, 0}}},
         {"an offset of 0 stops the walk",
-         {{kD2Client, 0, 1, 0, 1}, {kD2Client, 0x11, 2, 0, 1}, kEnd}, 0, {{0x0, 0}, {0x11, 0}}},
+         {{kD2Client, 0, 1, 0, 1}, {kD2Client, 0x11, 2, 0, 1}, kEnd},
+         0,
+         {{0x0, 0}, {0x11, 0}}},
         {"a record for an absent module is skipped and the next one applied",
-         {{kD2CMP, 0x10, 1, 0, 1}, {kD2Client, 0x11, 2, 0, 1}, kEnd}, 1, {{0x11, 2}}},
+         {{kD2CMP, 0x10, 1, 0, 1}, {kD2Client, 0x11, 2, 0, 1}, kEnd},
+         1,
+         {{0x11, 2}}},
         {"a fill of more than 1,024 bytes stops the walk and writes nothing",
-         {{kD2Client, 0x1000, 0x90, 0, 1025}, {kD2Client, 0x11, 2, 0, 1}, kEnd}, 0, {{0x1000, 0}, {0x11, 0}}},
+         {{kD2Client, 0x1000, 0x90, 0, 1025}, {kD2Client, 0x11, 2, 0, 1}, kEnd},
+         0,
+         {{0x1000, 0}, {0x11, 0}}},
         {"a fill of exactly 1,024 bytes is written",
-         {{kD2Client, 0x1000, 0x90, 0, 1024}, kEnd}, 1, {{0x1000, 0x90}, {0x13FF, 0x90}, {0x1400, 0}}},
+         {{kD2Client, 0x1000, 0x90, 0, 1024}, kEnd},
+         1,
+         {{0x1000, 0x90}, {0x13FF, 0x90}, {0x1400, 0}}},
         {"later records win where two write the same bytes",
-         {{kD2Client, 0x300, 0x90, 0, 43}, {kD2Client, 0x300, 0xE8, 0, 1}, {kD2Client, 0x305, 0xC085, 0, 0}, kEnd}, 1,
-         {{0x300, 0xE8}, {0x301, 0x90}, {0x305, 0x85}, {0x306, 0xC0}, {0x307, 0}, {0x308, 0}, {0x309, 0x90},
-          {0x32A, 0x90}, {0x32B, 0}}},
+         {{kD2Client, 0x300, 0x90, 0, 43}, {kD2Client, 0x300, 0xE8, 0, 1}, {kD2Client, 0x305, 0xC085, 0, 0}, kEnd},
+         1,
+         {{0x300, 0xE8},
+          {0x301, 0x90},
+          {0x305, 0x85},
+          {0x306, 0xC0},
+          {0x307, 0},
+          {0x308, 0},
+          {0x309, 0x90},
+          {0x32A, 0x90},
+          {0x32B, 0}}},
         {"records after the end record are not applied",
-         {{kD2Client, 0x10, 1, 0, 1}, kEnd, {kD2Client, 0x11, 2, 0, 1}}, 1, {{0x10, 1}, {0x11, 0}}},
-        {"a table without an end record reports an early stop",
-         {{kD2Client, 0x10, 1, 0, 1}}, 0, {{0x10, 1}}},
+         {{kD2Client, 0x10, 1, 0, 1}, kEnd, {kD2Client, 0x11, 2, 0, 1}},
+         1,
+         {{0x10, 1}, {0x11, 0}}},
+        {"a table without an end record reports an early stop", {{kD2Client, 0x10, 1, 0, 1}}, 0, {{0x10, 1}}},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +115,8 @@ TEST_F(PatchApplierTest, RelativeRecordsWriteDisplacementFromEndOfTheirFourBytes
     EXPECT_EQ(Dword(0x50), target - (Address(0x50) + 4));
 
     // An E8 fill followed by a relative record at the next byte forms a call of the target.
-    const std::vector<PatchRecord> call = {{kD2Client, 0x80, 0xE8, 0, 1}, {kD2Client, 0x81, Address(0x2000), 1, 0}, kEnd};
+    const std::vector<PatchRecord> call = {
+        {kD2Client, 0x80, 0xE8, 0, 1}, {kD2Client, 0x81, Address(0x2000), 1, 0}, kEnd};
     ASSERT_EQ(ApplyPatchTable(call), 1);
     EXPECT_EQ(client[0x80], 0xE8);
     EXPECT_EQ(Address(0x85) + Dword(0x81), Address(0x2000));
@@ -95,7 +124,8 @@ TEST_F(PatchApplierTest, RelativeRecordsWriteDisplacementFromEndOfTheirFourBytes
 
 TEST_F(PatchApplierTest, OldProtectionComesBackAfterEachWrite) {
     sim::SetPageProtection(client, 0x4000, plat::kPageExecuteRead);
-    const std::vector<PatchRecord> table = {{kD2Client, 0x100, 0x12345678, 0, 0}, {kD2Client, 0x1200, 0x90, 0, 8}, kEnd};
+    const std::vector<PatchRecord> table = {
+        {kD2Client, 0x100, 0x12345678, 0, 0}, {kD2Client, 0x1200, 0x90, 0, 8}, kEnd};
     ASSERT_EQ(ApplyPatchTable(table), 1);
     EXPECT_EQ(Dword(0x100), 0x12345678u);
     EXPECT_EQ(sim::PageProtection(client + 0x100), plat::kPageExecuteRead);
@@ -226,20 +256,31 @@ TEST_F(PatchApplierTest, ByteStringWalkRules) {
     };
     const std::vector<ByteCase> cases = {
         {"count bytes are written from the low 8 bits of each element",
-         {ByteRecord(kD2Client, 0x40, {0x1E9, -0x70, 0x1E}, 3), end}, 1,
+         {ByteRecord(kD2Client, 0x40, {0x1E9, -0x70, 0x1E}, 3), end},
+         1,
          {{0x40, 0xE9}, {0x41, 0x90}, {0x42, 0x1E}, {0x43, 0}}},
         {"only the first count elements are written",
-         {ByteRecord(kD2Client, 0x40, {1, 2, 3, 4}, 2), end}, 1, {{0x41, 2}, {0x42, 0}}},
-        {"an absent module is skipped", {ByteRecord(kD2CMP, 0x40, {1}, 1), ByteRecord(kD2Client, 0x50, {7}, 1), end}, 1,
+         {ByteRecord(kD2Client, 0x40, {1, 2, 3, 4}, 2), end},
+         1,
+         {{0x41, 2}, {0x42, 0}}},
+        {"an absent module is skipped",
+         {ByteRecord(kD2CMP, 0x40, {1}, 1), ByteRecord(kD2Client, 0x50, {7}, 1), end},
+         1,
          {{0x50, 7}}},
         {"module 27 ends the table", {end, ByteRecord(kD2Client, 0x50, {7}, 1)}, 1, {{0x50, 0}}},
-        {"module 30 stops the walk", {ByteRecord(30, 0x40, {1}, 1), ByteRecord(kD2Client, 0x50, {7}, 1), end}, 0,
+        {"module 30 stops the walk",
+         {ByteRecord(30, 0x40, {1}, 1), ByteRecord(kD2Client, 0x50, {7}, 1), end},
+         0,
          {{0x50, 0}}},
         {"an offset of 0 stops the walk", {ByteRecord(kD2Client, 0, {1}, 1), end}, 0, {{0, 0}}},
-        {"a count of 0 stops the walk", {ByteRecord(kD2Client, 0x40, {1}, 0), ByteRecord(kD2Client, 0x50, {7}, 1), end},
-         0, {{0x50, 0}}},
+        {"a count of 0 stops the walk",
+         {ByteRecord(kD2Client, 0x40, {1}, 0), ByteRecord(kD2Client, 0x50, {7}, 1), end},
+         0,
+         {{0x50, 0}}},
         {"a count above 256 stops the walk", {ByteRecord(kD2Client, 0x40, {1}, 257), end}, 0, {{0x40, 0}}},
-        {"a count of 256 is written", {ByteRecord(kD2Client, 0x400, std::vector<int32_t>(256, 0xCC), 256), end}, 1,
+        {"a count of 256 is written",
+         {ByteRecord(kD2Client, 0x400, std::vector<int32_t>(256, 0xCC), 256), end},
+         1,
          {{0x4FF, 0xCC}, {0x500, 0}}},
     };
     for (const ByteCase& c : cases) {
@@ -254,7 +295,8 @@ TEST_F(PatchApplierTest, ByteStringFailuresStopTheWalkWithProtectionRestored) {
     const BytePatchRecord end{kEndOfPatchTable, 0, {}, 0};
     sim::SetPageProtection(client, 0x4000, plat::kPageExecuteRead);
     sim::CorruptWritesAt(client + 0x41);
-    std::vector<BytePatchRecord> table = {ByteRecord(kD2Client, 0x40, {1, 2}, 2), ByteRecord(kD2Client, 0x80, {3}, 1), end};
+    std::vector<BytePatchRecord> table = {ByteRecord(kD2Client, 0x40, {1, 2}, 2), ByteRecord(kD2Client, 0x80, {3}, 1),
+                                          end};
     EXPECT_EQ(ApplyBytePatchTable(table), 0);
     EXPECT_EQ(client[0x80], 0);
     EXPECT_EQ(sim::PageProtection(client + 0x40), plat::kPageExecuteRead);
@@ -266,5 +308,5 @@ TEST_F(PatchApplierTest, ByteStringFailuresStopTheWalkWithProtectionRestored) {
     EXPECT_EQ(client[0xA0], 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -24,7 +24,8 @@ struct LiveSite {
     bool newCall;
 };
 const LiveSite kLiveSites[] = {
-#define MRVN_INBOUND_SITE(bridge, module, offset, newCall) {reinterpret_cast<const void*>(&bridge), module, offset, newCall},
+#define MRVN_INBOUND_SITE(bridge, module, offset, newCall) \
+    {reinterpret_cast<const void*>(&bridge), module, offset, newCall},
 #include "morvane/binding/InboundSites.inc"
 #undef MRVN_INBOUND_SITE
 };
@@ -53,7 +54,8 @@ TEST(PatchBridgeSites, EveryNewCallABridgeExpectsIsOpenedHere) {
     std::set<Key> expected;
     for (const auto& inbound : bridges::kInboundRows)
         for (int i = 0; i < inbound.siteCount; ++i)
-            if (inbound.sites[i].newCall) expected.insert({ModuleNamed(inbound.sites[i].module), inbound.sites[i].offset});
+            if (inbound.sites[i].newCall)
+                expected.insert({ModuleNamed(inbound.sites[i].module), inbound.sites[i].offset});
     for (const auto& redirect : bridges::kRedirectRows) {
         const Key key{ModuleNamed(redirect.module), redirect.offset};
         expected.insert(key);
@@ -90,5 +92,5 @@ TEST(PatchBridgeSites, BridgesSwitchedOnAreReachedFromEachOfTheirSites) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

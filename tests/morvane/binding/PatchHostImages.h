@@ -18,12 +18,18 @@ struct HostImage {
 
 inline const std::vector<HostImage>& HostImages() {
     static const std::vector<HostImage> images = {
-        {kD2Client, "D2CLIENT.dll", 0xF6000}, {kD2Common, "D2COMMON.dll", 0xA0000},
-        {kD2Game, "D2GAME.dll", 0x110000},   {kD2Lang, "D2LANG.dll", 0x10000},
-        {kD2MCPClient, "D2MCPCLIENT.dll", 0x10000}, {kD2Win, "D2WIN.dll", 0x20000},
-        {kD2Multi, "D2MULTI.dll", 0x20000},  {kD2Launch, "D2LAUNCH.dll", 0x20000},
-        {kBnclient, "BNCLIENT.dll", 0x20000}, {kD2Sound, "D2SOUND.dll", 0x10000},
-        {kFog, "FOG.dll", 0x20000},           {kD2Gfx, "D2GFX.dll", 0x10000},
+        {kD2Client, "D2CLIENT.dll", 0xF6000},
+        {kD2Common, "D2COMMON.dll", 0xA0000},
+        {kD2Game, "D2GAME.dll", 0x110000},
+        {kD2Lang, "D2LANG.dll", 0x10000},
+        {kD2MCPClient, "D2MCPCLIENT.dll", 0x10000},
+        {kD2Win, "D2WIN.dll", 0x20000},
+        {kD2Multi, "D2MULTI.dll", 0x20000},
+        {kD2Launch, "D2LAUNCH.dll", 0x20000},
+        {kBnclient, "BNCLIENT.dll", 0x20000},
+        {kD2Sound, "D2SOUND.dll", 0x10000},
+        {kFog, "FOG.dll", 0x20000},
+        {kD2Gfx, "D2GFX.dll", 0x10000},
     };
     return images;
 }
@@ -43,4 +49,4 @@ inline uint32_t ReadDword(const uint8_t* at) {
     return v;
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

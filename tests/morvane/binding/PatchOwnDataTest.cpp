@@ -24,9 +24,20 @@ std::vector<std::pair<uint32_t, uint32_t>> Codes(const MessageHandlerRecord (&re
 
 TEST(PatchOwnData, MessageTablesInTheHostsLayout) {
     using Codes_ = std::vector<std::pair<uint32_t, uint32_t>>;
-    EXPECT_EQ(Codes(gControlsScreenTables.screen),
-              (Codes_{{0, 0x201}, {0, 0x202}, {0, 0x204}, {0, 0x205}, {3, 0x28}, {3, 0x26}, {3, 0x25}, {3, 0x27},
-                      {3, 0x0D}, {3, 0x2E}, {3, 0x08}, {3, 0x1B}, {3, 0x20}, {0, 0x20A}}));
+    EXPECT_EQ(Codes(gControlsScreenTables.screen), (Codes_{{0, 0x201},
+                                                           {0, 0x202},
+                                                           {0, 0x204},
+                                                           {0, 0x205},
+                                                           {3, 0x28},
+                                                           {3, 0x26},
+                                                           {3, 0x25},
+                                                           {3, 0x27},
+                                                           {3, 0x0D},
+                                                           {3, 0x2E},
+                                                           {3, 0x08},
+                                                           {3, 0x1B},
+                                                           {3, 0x20},
+                                                           {0, 0x20A}}));
     EXPECT_EQ(Codes(gControlsScreenTables.menu),
               (Codes_{{0, 0x201}, {0, 0x202}, {3, 0x28}, {3, 0x26}, {3, 0x25}, {3, 0x27}, {3, 0x0D}, {3, 0x1B}}));
     EXPECT_EQ(Codes(gCaptureTables.keys), (Codes_{{0, 0x201}, {0, 0x204}, {0, 0x100}, {0, 0x104}, {0, 0x101}}));
@@ -37,7 +48,8 @@ TEST(PatchOwnData, MessageTablesInTheHostsLayout) {
     EXPECT_EQ(OwnDataAddress(kCaptureButtonTable), OwnDataAddress(kCaptureKeyTable) + 5 * 12);
     EXPECT_EQ(OwnDataAddress(kLevelTypeBuffer), Address(gLevelTypeBuffer));
     EXPECT_EQ(sizeof gLevelTypeBuffer, 1020u);
-    EXPECT_TRUE(std::all_of(std::begin(gLevelTypeBuffer), std::end(gLevelTypeBuffer), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(std::begin(gLevelTypeBuffer), std::end(gLevelTypeBuffer), [](uint8_t b) { return b == 0; }));
 }
 
 class PatchOwnDataHostTest : public SimHostTest {
@@ -70,5 +82,5 @@ TEST_F(PatchOwnDataHostTest, TimedEventTableTakesTheHostRoutinesFromTheirAccesso
     std::copy(saved.begin(), saved.end(), std::begin(TimedEventHandlerTable));
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

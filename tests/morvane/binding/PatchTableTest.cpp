@@ -20,8 +20,8 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/binding/PatchHostImages.h"
@@ -61,9 +61,9 @@ TEST(PatchTableShape, CountsPerKindAndModule) {
 
     // D2Common: the stated total is 208, but the sites listed one by one come to 210 (every one of its rows
     // names a listed site, D2Common+0x182ED included); the larger figure is the bound until the host settles it.
-    const std::map<int, int> moduleTotals = {{kD2Game, 690}, {kD2Client, 436}, {kD2Common, 210}, {kD2Multi, 39},
-                                             {kD2Launch, 38}, {kD2Sound, 14},  {kBnclient, 4},   {kFog, 4},
-                                             {kD2Lang, 3},    {kD2Win, 2},     {kD2Gfx, 2},      {kD2MCPClient, 1}};
+    const std::map<int, int> moduleTotals = {{kD2Game, 690},  {kD2Client, 436}, {kD2Common, 210}, {kD2Multi, 39},
+                                             {kD2Launch, 38}, {kD2Sound, 14},   {kBnclient, 4},   {kFog, 4},
+                                             {kD2Lang, 3},    {kD2Win, 2},      {kD2Gfx, 2},      {kD2MCPClient, 1}};
     for (auto [module, count] : modules) {
         ASSERT_TRUE(moduleTotals.count(module)) << "no records expected in module " << module;
         EXPECT_LE(count, moduleTotals.at(module)) << "module " << module;
@@ -82,7 +82,8 @@ TEST(PatchTableShape, RowsAreWellFormedAndInOrder) {
     const auto rows = PatchRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         const PatchRow& row = rows[i];
-        SCOPED_TRACE(::testing::Message() << "row " << i << " module " << row.module << " +0x" << std::hex << row.offset);
+        SCOPED_TRACE(::testing::Message()
+                     << "row " << i << " module " << row.module << " +0x" << std::hex << row.offset);
         EXPECT_GE(row.module, 0);
         EXPECT_LT(row.module, kGameModuleCount);
         EXPECT_NE(row.offset, 0u);
@@ -119,7 +120,8 @@ TEST(PatchTableShape, OverlapsAreOnlyFillThenOverwriteInOneSite) {
         for (size_t j = i + 1; j < rows.size(); ++j) {
             const PatchRow& a = rows[i];
             const PatchRow& b = rows[j];
-            if (a.module != b.module || a.offset >= b.offset + b.length() || b.offset >= a.offset + a.length()) continue;
+            if (a.module != b.module || a.offset >= b.offset + b.length() || b.offset >= a.offset + a.length())
+                continue;
             EXPECT_TRUE(a.isFill() && a.siteOffset() == b.siteOffset())
                 << "module " << a.module << std::hex << ": +0x" << a.offset << " and +0x" << b.offset;
             ++intended;
@@ -150,10 +152,10 @@ const Belonging kBelongings[] = {
     {kD2Game, 0x3EE8A, 0x3EE8E},     // push edi: HasMissileHitCooldown's second argument
     {kD2Game, 0x3EF7F, 0x3EF82},     // push edi: StartMissileHitCooldown's second argument
     {kD2Game, 0x3F006, 0x3F009},
-    {kD2Game, 0x4338F, 0x43387},     // 60 no-operations after the call to IsItemOfTypes4To41
-    {kD2Game, 0xBD361, 0xBD347},     // jump condition of IsStateIdInList150's flags
-    {kD2Game, 0xCFC58, 0xCFC62},     // before the call to CheckSpecialItemRule271Or359
-    {kD2Game, 0xDEE85, 0xDEE9D},     // before the call to ApplyDamageHook
+    {kD2Game, 0x4338F, 0x43387},   // 60 no-operations after the call to IsItemOfTypes4To41
+    {kD2Game, 0xBD361, 0xBD347},   // jump condition of IsStateIdInList150's flags
+    {kD2Game, 0xCFC58, 0xCFC62},   // before the call to CheckSpecialItemRule271Or359
+    {kD2Game, 0xDEE85, 0xDEE9D},   // before the call to ApplyDamageHook
 };
 
 const PatchRow* RowAt(std::span<const PatchRow> rows, GameModule module, uint32_t offset) {
@@ -180,7 +182,10 @@ TEST(PatchTableShape, FillsAreInTheSiteOfTheHookOrDataTheyBelongTo) {
 // table's own hook rows and every site of an inbound bridge.
 TEST(PatchTableShape, NoFillBesideAHookOutsideItsSite) {
     constexpr uint32_t kBeside = 8;
-    struct HookPlace { int module; uint32_t rel32; };
+    struct HookPlace {
+        int module;
+        uint32_t rel32;
+    };
     std::vector<HookPlace> hooks;
     for (const PatchRow& row : PatchRows())
         if (IsHook(row.kind) && row.kind != PatchKind::OwnFunctionPointer) hooks.push_back({row.module, row.offset});
@@ -269,9 +274,9 @@ protected:
     using Expectation = std::map<std::pair<int, uint32_t>, int>;
     Expectation ExpectedBytes() {
         static const std::map<std::string, GameModule> modules = {
-            {"D2Client", kD2Client}, {"D2Common", kD2Common}, {"D2Game", kD2Game},         {"D2Win", kD2Win},
-            {"D2Lang", kD2Lang},     {"D2Launch", kD2Launch}, {"D2Multi", kD2Multi},       {"D2MCPClient", kD2MCPClient},
-            {"Bnclient", kBnclient}};
+            {"D2Client", kD2Client}, {"D2Common", kD2Common},       {"D2Game", kD2Game},
+            {"D2Win", kD2Win},       {"D2Lang", kD2Lang},           {"D2Launch", kD2Launch},
+            {"D2Multi", kD2Multi},   {"D2MCPClient", kD2MCPClient}, {"Bnclient", kBnclient}};
         Expectation expected;
         std::istringstream lines(kPatchSiteBytes);
         std::string line;
@@ -283,7 +288,9 @@ protected:
             const GameModule module = modules.at(moduleName);
             uint32_t at = std::stoul(offsetText.substr(1), nullptr, 16);
             auto put = [&](int byte) { expected[{module, at++}] = byte; };
-            auto putDword = [&](uint32_t v) { for (int k = 0; k < 4; ++k) put((v >> (8 * k)) & 0xFF); };
+            auto putDword = [&](uint32_t v) {
+                for (int k = 0; k < 4; ++k) put((v >> (8 * k)) & 0xFF);
+            };
             std::string token;
             while (in >> token) {
                 if (token[0] == '[') {
@@ -407,7 +414,8 @@ TEST_F(PatchTableApplyTest, FillsWaitForWhatTheyBelongTo) {
     const std::vector<PatchRow> built = RowsWithEveryHookBuilt();
     auto writes = [](const std::vector<PatchRecord>& table, GameModule module, uint32_t offset) {
         for (const PatchRecord& record : table)
-            if (record.module == module && record.offset <= offset && offset < record.offset + (record.size ? record.size : 4))
+            if (record.module == module && record.offset <= offset &&
+                offset < record.offset + (record.size ? record.size : 4))
                 return true;
         return false;
     };
@@ -475,7 +483,8 @@ TEST_F(PatchTableApplyTest, OwnDataIsPointedAtOnlyWhenComplete) {
 TEST_F(PatchTableApplyTest, SiteWithAnUnresolvableHostRoutineIsLeftOut) {
     static uintptr_t (*const unresolved)() = [] { return uintptr_t{0}; };
     const std::vector<PatchRow> rows = {ByteFill(kD2Game, 0x5A03B, 0x56, 1, 0x5A03B),
-                                        HostRel32(kD2Game, 0x5A03D, unresolved, 0x5A03B), ByteFill(kD2Game, 0x5A046, 0x56)};
+                                        HostRel32(kD2Game, 0x5A03D, unresolved, 0x5A03B),
+                                        ByteFill(kD2Game, 0x5A046, 0x56)};
     const std::vector<PatchRecord> table = BuildPatchTable(rows);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].offset, 0x5A046u);
@@ -545,7 +554,8 @@ TEST_F(PatchTableApplyTest, HostRoutineSitesDisassembleToCallsOfTheBoundAddress)
         ASSERT_EQ(write(fd, call, 5), 5);
         close(fd);
         char command[256];
-        std::snprintf(command, sizeof command, "objdump -D -b binary -m i386 --adjust-vma=0x%x %s", Address(call), path);
+        std::snprintf(command, sizeof command, "objdump -D -b binary -m i386 --adjust-vma=0x%x %s", Address(call),
+                      path);
         std::string listing;
         if (FILE* pipe = popen(command, "r")) {
             char buffer[256];
@@ -559,5 +569,5 @@ TEST_F(PatchTableApplyTest, HostRoutineSitesDisassembleToCallsOfTheBoundAddress)
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

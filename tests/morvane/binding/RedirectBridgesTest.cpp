@@ -48,11 +48,11 @@ enum class Index { Edx, Ecx, Eax };
 struct RedirectCase {
     uint32_t offset;
     uint8_t fill;
-    Index index;                  // the register that holds the index
-    int slotRegister;             // esi or edi
-    int espRegister = -1;         // eax = host esp + espOffset
+    Index index;            // the register that holds the index
+    int slotRegister;       // esi or edi
+    int espRegister = -1;   // eax = host esp + espOffset
     uint32_t espOffset = 0;
-    int storedByte = -1;          // the byte written at the slot
+    int storedByte = -1;   // the byte written at the slot
     bool ebpFromEax = false;
 };
 
@@ -65,16 +65,13 @@ protected:
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(RedirectBridges, EachSiteAddressesTheRelocatedArray) {
     const RedirectCase cases[] = {
-        {0x79CAB, 3, Index::Edx, kEsi, kEax, 8},
-        {0x79D61, 3, Index::Edx, kEsi, kEax, 0x10},
-        {0x79E67, 3, Index::Edx, kEsi, kEax, 0x10},
-        {0x7A1A7, 5, Index::Edx, kEsi, -1, 0, 2},
-        {0x7A287, 5, Index::Edx, kEsi, -1, 0, 0},
-        {0x7A389, 1, Index::Ecx, kEdi, -1, 0, -1, true},
+        {0x79CAB, 3, Index::Edx, kEsi, kEax, 8},    {0x79D61, 3, Index::Edx, kEsi, kEax, 0x10},
+        {0x79E67, 3, Index::Edx, kEsi, kEax, 0x10}, {0x7A1A7, 5, Index::Edx, kEsi, -1, 0, 2},
+        {0x7A287, 5, Index::Edx, kEsi, -1, 0, 0},   {0x7A389, 1, Index::Ecx, kEdi, -1, 0, -1, true},
         {0x7A522, 5, Index::Eax, kEsi, -1, 0, 0},
     };
     ASSERT_EQ(std::size(cases), static_cast<size_t>(kRedirectCount));
@@ -90,8 +87,8 @@ TEST_F(RedirectBridges, EachSiteAddressesTheRelocatedArray) {
         EXPECT_STREQ(row.module, "D2Client");
         for (uint32_t index : indices) {
             for (uint32_t flags : {0x202u, 0x202u | kZeroFlag | kSignFlag | 0x1u}) {
-                SCOPED_TRACE(::testing::Message() << std::hex << "site 0x" << c.offset << " index 0x" << index
-                                                  << " flags 0x" << flags);
+                SCOPED_TRACE(::testing::Message()
+                             << std::hex << "site 0x" << c.offset << " index 0x" << index << " flags 0x" << flags);
                 sim::Recorder next(0, 0, 4);
                 uint8_t* site = PlaceSite(row, next.entry());
                 sim::Regs in = SentinelRegs();
@@ -116,7 +113,9 @@ TEST_F(RedirectBridges, EachSiteAddressesTheRelocatedArray) {
                 for (int r = 0; r < kRegCount; ++r) EXPECT_EQ(RegOf(at.regs, r), RegOf(want, r)) << RegName(r);
                 EXPECT_EQ(at.eflags & 0x8D5, flags & 0x8D5) << "the flags are the host's";
                 // s1 is the harness's return address, so s3 and s5 are its words 2 and 4.
-                if (c.espRegister >= 0) { EXPECT_EQ(out.regs.eax, c.espOffset == 8 ? 0x52u : 0x54u); }
+                if (c.espRegister >= 0) {
+                    EXPECT_EQ(out.regs.eax, c.espOffset == 8 ? 0x52u : 0x54u);
+                }
                 EXPECT_EQ(*reinterpret_cast<uint8_t*>(slot), c.storedByte >= 0 ? c.storedByte : 0x77);
                 *reinterpret_cast<uint8_t*>(slot) = 0;
             }

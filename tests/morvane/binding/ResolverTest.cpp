@@ -52,14 +52,15 @@ TEST_F(ResolverTest, WhatCannotBeResolvedGivesNull) {
     sim::SetExport("D2COMMON.dll", 0x10000 + 10000, exported);   // would alias 10000 if truncated
     sim::AddModule("D2LANG.dll", 0x1000, sim::ModuleState::Absent);
 
-    struct Case { const char* what; int32_t module; int32_t value; };
+    struct Case {
+        const char* what;
+        int32_t module;
+        int32_t value;
+    };
     const Case cases[] = {
-        {"module never registered", 0, 0x1000},
-        {"module absent, not loadable", 3, 0x1000},
-        {"ordinal not exported", 1, -10001},
-        {"ordinal beyond 16 bits", 1, -(0x10000 + 10000)},
-        {"most negative value", 1, INT32_MIN},
-        {"module index below the list", -1, 0x1000},
+        {"module never registered", 0, 0x1000},     {"module absent, not loadable", 3, 0x1000},
+        {"ordinal not exported", 1, -10001},        {"ordinal beyond 16 bits", 1, -(0x10000 + 10000)},
+        {"most negative value", 1, INT32_MIN},      {"module index below the list", -1, 0x1000},
         {"module index past the list", 15, 0x1000},
     };
     for (const Case& c : cases) {
@@ -67,5 +68,5 @@ TEST_F(ResolverTest, WhatCannotBeResolvedGivesNull) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

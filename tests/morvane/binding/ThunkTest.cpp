@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "morvane/core/CallingConventions.h"
 #include "morvane/binding/ResolverModules.h"
 #include "morvane/binding/ThunkStub.h"
+#include "morvane/core/CallingConventions.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
 
 // Thunks of the tests' own, built by the same stub as the catalogue's.
@@ -18,7 +18,7 @@ constinit HostAccessor TestThunkOrdinal asm("mrvn_acc_TestThunkOrdinal") = {
     0, static_cast<int32_t>(ResolverModule::D2COMMON), {-10005, -10777}, "TestThunkOrdinal", AccessorKind::Thunk};
 constinit HostAccessor TestThunkOldOnly asm("mrvn_acc_TestThunkOldOnly") = {
     0, static_cast<int32_t>(ResolverModule::D2GAME), {0x2340, 0}, "TestThunkOldOnly", AccessorKind::Thunk};
-}  // namespace mrvn::acc
+}   // namespace mrvn::acc
 MRVN_THUNK_STUB(TestThunkOffset)
 MRVN_THUNK_STUB(TestThunkOrdinal)
 MRVN_THUNK_STUB(TestThunkOldOnly)
@@ -111,7 +111,8 @@ TEST_F(ThunkTest, CallsThroughTheThunkMatchDirectCallsOnTheBindingCallAndAfter) 
         const void* site = game.base + 0x1230;
 
         const sim::CallOutcome direct = sim::CallWithRegisters(site, c.regs, c.stack, c.entryEspMod16, c.eflags);
-        const sim::CallOutcome binding = sim::CallWithRegisters(kOffsetThunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
+        const sim::CallOutcome binding =
+            sim::CallWithRegisters(kOffsetThunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
         EXPECT_EQ(acc::TestThunkOffset.slot, reinterpret_cast<uintptr_t>(site)) << c.what;
         const sim::CallOutcome bound = sim::CallWithRegisters(kOffsetThunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
 
@@ -153,7 +154,7 @@ TEST_F(ThunkTest, TypedCallsPassRegisterArgumentsUnchanged) {
     sim::PlaceRoutine("D2GAME.dll", 0x1230, host.entry());
 
     host.setPopBytes(0);
-    HostCall<int MRVN_FASTCALL(int, int)>(&mrvn_thunk_entry_TestThunkOffset)(0x0ECC, 0x0EDD);
+    HostCall<int MRVN_FASTCALL(int, int)> (&mrvn_thunk_entry_TestThunkOffset)(0x0ECC, 0x0EDD);
     EXPECT_EQ(host.last().regs.ecx, 0x0ECCu);
     EXPECT_EQ(host.last().regs.edx, 0x0EDDu);
 
@@ -232,5 +233,5 @@ TEST_F(ThunkDeathTest, AVersionWithoutAValueNeverMeansTheModuleBase) {
                 "TestThunkOldOnly \\(D2GAME\\.dll, no value\\) for game version 1\\.0\\.13\\.64");
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

@@ -67,9 +67,11 @@ TEST_F(ChatPrintTest, OutsideTextIsPrintedLiterally) {
 }
 
 TEST_F(ChatPrintTest, CodePageCharactersAreWidened) {
-    PrintChatLine(4, "%s", "\xFF" "c4caf\xE9 \x80");
+    PrintChatLine(4, "%s",
+                  "\xFF"
+                  "c4caf\xE9 \x80");
     EXPECT_EQ(Printed(0), u"\u00FFc4caf\u00E9 \u20AC");
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

@@ -44,8 +44,9 @@ protected:
 // The fourteen keys exactly, two of them with a trailing blank.
 TEST_F(ClientRuleHooksTest, MercenaryDescriptionsByKind) {
     const char16_t* expected[] = {
-        u"(none)",         u"<MercDescfarw>", u"<MercDesccarw>", u"<MercDesccomb>", u"<MercDescdef >", u"<MercDescoff >",
-        u"<MercDescfire>", u"<MercDesccold>", u"<MercDescltng>", u"<MercDescmght>", u"<MercDescfrnz>", u"<MercDescwwnd>",
+        u"(none)",         u"<MercDescfarw>", u"<MercDesccarw>", u"<MercDesccomb>",
+        u"<MercDescdef >", u"<MercDescoff >", u"<MercDescfire>", u"<MercDesccold>",
+        u"<MercDescltng>", u"<MercDescmght>", u"<MercDescfrnz>", u"<MercDescwwnd>",
         u"<MercDescascd>", u"<MercDescascl>", u"<MercDescparw>", u"host text",
     };
     for (int32_t kind = 0; kind <= 15; ++kind) {
@@ -63,7 +64,8 @@ TEST_F(ClientRuleHooksTest, OptionsAbove4AlsoRefreshTheView) {
         uint32_t value, option;
         bool refresh;
     };
-    const Case cases[] = {{0, 0, false}, {4, 4, false}, {5, 5, true}, {0x1FF, 0xFF, true}, {0x304, 4, false}, {0x105, 5, true}};
+    const Case cases[] = {{0, 0, false},       {4, 4, false},     {5, 5, true},
+                          {0x1FF, 0xFF, true}, {0x304, 4, false}, {0x105, 5, true}};
     for (const Case& c : cases) {
         world().ClearCalls();
         EXPECT_EQ(SetClientUiOptionHook(c.value), 0xF2D0 + c.option) << std::hex << c.value;
@@ -75,7 +77,8 @@ TEST_F(ClientRuleHooksTest, OptionsAbove4AlsoRefreshTheView) {
 
 TEST_F(ClientRuleHooksTest, SkillsCappedAt99) {
     Unit* player = world().AddPlayer("Alice");
-    for (auto [skillId, expected] : {std::pair{513, 99}, std::pair{514, 99}, std::pair{512, 0x353}, std::pair{515, 0x353}}) {
+    for (auto [skillId, expected] :
+         {std::pair{513, 99}, std::pair{514, 99}, std::pair{512, 0x353}, std::pair{515, 0x353}}) {
         UnitSkill* skill = world().GiveSkill(player, skillId, 1);
         EXPECT_EQ(SkillLevelCap99Hook(skill), expected) << skillId;
     }
@@ -103,7 +106,8 @@ protected:
         return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
     }
     static sim::Regs Sentinels() {
-        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
     }
     static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, uint32_t site) {
         EXPECT_EQ(out.regs.ebx, in.ebx) << std::hex << site;
@@ -117,8 +121,10 @@ TEST_F(ClientRuleSites, EachSiteReachesItsRule) {
     for (uint32_t site : {0x49ADDu, 0x49B52u}) {
         sim::Regs in = Sentinels();
         in.ecx = 4;
-        const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
-        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(out.regs.eax))), u"<MercDescdef >");
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(out.regs.eax))),
+                  u"<MercDescdef >");
         EXPECT_EQ(out.bytesRemoved, 0);
         ExpectKept(out, in, site);
     }
@@ -126,7 +132,8 @@ TEST_F(ClientRuleSites, EachSiteReachesItsRule) {
         sim::Regs in = Sentinels();
         in.ecx = 0x206;
         world().ClearCalls();
-        const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, 0xF2D0u + 6) << std::hex << site;
         EXPECT_EQ(world().Calls(acc::D2CLIENT_OffBE860).calls().size(), 1u) << std::hex << site;
         EXPECT_EQ(out.bytesRemoved, 0);
@@ -154,5 +161,5 @@ TEST_F(ClientRuleSites, EachSiteReachesItsRule) {
     EXPECT_EQ(world().client().sent().back().bytes(), (std::vector<uint8_t>{0x2B, 0x7F, 0, 0, 0}));
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

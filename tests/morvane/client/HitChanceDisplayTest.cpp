@@ -66,9 +66,10 @@ TEST_F(HitChanceDisplayTest, ChanceByDifficultyPlayersAndTheClassicReduction) {
         GetMonStatsRecord(kShownClass)->byte4C = c.byte4C;
         EXPECT_EQ(ShowHitChanceClient(2000), c.expected) << c.what;
         const std::vector<uint32_t> asked = world().Calls(acc::D2COMMON_Ord11089).last();
-        EXPECT_EQ(std::vector<uint32_t>(asked.begin(), asked.end() - 1),
-                  (std::vector<uint32_t>{static_cast<uint32_t>(c.players), kShownClass, static_cast<uint32_t>(c.players),
-                                         static_cast<uint32_t>(c.difficulty), static_cast<uint32_t>(c.level), 2}))
+        EXPECT_EQ(
+            std::vector<uint32_t>(asked.begin(), asked.end() - 1),
+            (std::vector<uint32_t>{static_cast<uint32_t>(c.players), kShownClass, static_cast<uint32_t>(c.players),
+                                   static_cast<uint32_t>(c.difficulty), static_cast<uint32_t>(c.level), 2}))
             << c.what;
     }
 }
@@ -97,5 +98,5 @@ TEST_F(HitChanceDisplayTest, WhatCannotBeShownIsZero) {
     EXPECT_EQ(ShowHitChanceClient(2000), 0) << "no local player";
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -22,15 +22,15 @@ constexpr uint16_t U = kUnboundKey;
 // The defaults as the binding screen's table lists them: every bound key, by
 // command (primary, secondary); every other record is unbound.
 const std::map<int32_t, std::pair<uint16_t, uint16_t>> kBoundDefaults = {
-    {0, {0x41, 0x43}}, {1, {0x49, 0x42}}, {2, {0x50, U}},   {3, {0x4D, U}},    {4, {0x51, U}},   {5, {0x0D, U}},
-    {6, {0x48, U}},    {7, {0x09, 0x100}}, {8, {0x78, U}},  {9, {0x79, U}},    {10, {0x7A, U}},  {11, {0x7B, U}},
-    {12, {0x54, U}},   {13, {0x53, U}},   {14, {0x70, U}},  {15, {0x71, U}},   {16, {0x72, U}},  {17, {0x73, U}},
-    {18, {0x74, U}},   {19, {0x75, U}},   {20, {0x76, U}},  {21, {0x77, U}},   {22, {0xC0, U}},  {23, {0x31, U}},
-    {24, {0x32, U}},   {25, {0x33, U}},   {26, {0x34, U}},  {27, {0x60, U}},   {28, {0x61, U}},  {29, {0x62, U}},
-    {30, {0x63, U}},   {31, {0x64, U}},   {32, {0x65, U}},  {33, {0x66, U}},   {35, {0x52, 0x102}}, {36, {0x10, U}},
-    {37, {0x12, 0x101}}, {38, {0x20, U}}, {39, {0x103, U}}, {40, {0x104, U}},  {41, {0x4E, U}},  {42, {0x2C, U}},
-    {43, {0x5A, U}},   {44, {0x57, U}},   {45, {0x56, U}},  {54, {0x4F, U}},   {55, {0x67, U}},  {56, {0x1B, U}},
-    {64, {0x30, U}},   {65, {0x39, U}},   {66, {0x38, U}},  {68, {0x68, U}},   {90, {0x11, U}},
+    {0, {0x41, 0x43}},   {1, {0x49, 0x42}},  {2, {0x50, U}},   {3, {0x4D, U}},   {4, {0x51, U}},      {5, {0x0D, U}},
+    {6, {0x48, U}},      {7, {0x09, 0x100}}, {8, {0x78, U}},   {9, {0x79, U}},   {10, {0x7A, U}},     {11, {0x7B, U}},
+    {12, {0x54, U}},     {13, {0x53, U}},    {14, {0x70, U}},  {15, {0x71, U}},  {16, {0x72, U}},     {17, {0x73, U}},
+    {18, {0x74, U}},     {19, {0x75, U}},    {20, {0x76, U}},  {21, {0x77, U}},  {22, {0xC0, U}},     {23, {0x31, U}},
+    {24, {0x32, U}},     {25, {0x33, U}},    {26, {0x34, U}},  {27, {0x60, U}},  {28, {0x61, U}},     {29, {0x62, U}},
+    {30, {0x63, U}},     {31, {0x64, U}},    {32, {0x65, U}},  {33, {0x66, U}},  {35, {0x52, 0x102}}, {36, {0x10, U}},
+    {37, {0x12, 0x101}}, {38, {0x20, U}},    {39, {0x103, U}}, {40, {0x104, U}}, {41, {0x4E, U}},     {42, {0x2C, U}},
+    {43, {0x5A, U}},     {44, {0x57, U}},    {45, {0x56, U}},  {54, {0x4F, U}},  {55, {0x67, U}},     {56, {0x1B, U}},
+    {64, {0x30, U}},     {65, {0x39, U}},    {66, {0x38, U}},  {68, {0x68, U}},  {90, {0x11, U}},
 };
 
 TEST_F(KeyBindingTables, DefaultsHoldEveryCommandInOrderPrimaryFirst) {
@@ -65,8 +65,9 @@ TEST_F(KeyBindingTables, LookUpsTakeTheFirstMatchingRecordAndAnswerUnboundForNon
         uint32_t key, bound;
     };
     const Case cases[] = {
-        {0, kPrimarySlot, 0, 0x41, 1},   {0, kSecondarySlot, 1, 0x43, 1}, {5, kPrimarySlot, -1, U, 0},
-        {34, kPrimarySlot, 68, U, 0},    {92, kSecondarySlot, 185, U, 0}, {93, kPrimarySlot, -1, U, 0},
+        {0, kPrimarySlot, 0, 0x41, 1},   {0, kSecondarySlot, 1, 0x43, 1},
+        {5, kPrimarySlot, -1, U, 0},     {34, kPrimarySlot, 68, U, 0},
+        {92, kSecondarySlot, 185, U, 0}, {93, kPrimarySlot, -1, U, 0},
         {-1, kPrimarySlot, -1, U, 0},    {1, 2, -1, U, 0},
     };
     for (const Case& c : cases) {
@@ -96,8 +97,19 @@ TEST_F(KeyBindingTables, BindingRules) {
     const AssignCase cases[] = {
         {"a free key", 3, 0x4B, kPrimarySlot, 1, 0, {{3, kPrimarySlot, 0x4B}}},
         {"the secondary slot", 3, 0x4B, kSecondarySlot, 1, 0, {{3, kSecondarySlot, 0x4B}}},
-        {"a key another command holds moves", 3, 0x41, kPrimarySlot, 1, 0, {{0, kPrimarySlot, U}, {3, kPrimarySlot, 0x41}}},
-        {"a key the same command's other slot holds moves", 0, 0x43, kPrimarySlot, 1, 0,
+        {"a key another command holds moves",
+         3,
+         0x41,
+         kPrimarySlot,
+         1,
+         0,
+         {{0, kPrimarySlot, U}, {3, kPrimarySlot, 0x41}}},
+        {"a key the same command's other slot holds moves",
+         0,
+         0x43,
+         kPrimarySlot,
+         1,
+         0,
          {{0, kSecondarySlot, U}, {0, kPrimarySlot, 0x43}}},
         {"command 93", 93, 0x4B, kPrimarySlot, 0, 0, {}},
         {"a negative command", -1, 0x4B, kPrimarySlot, 0, 0, {}},
@@ -105,13 +117,32 @@ TEST_F(KeyBindingTables, BindingRules) {
         {"a key the host refuses", 3, 0x4B, kPrimarySlot, 0, kKeyNotAllowed, {}, false},
         {"a key no record may hold", 3, 0x105, kPrimarySlot, 0, kKeyNotAllowed, {}},
         {"unbound is not a key", 3, U, kPrimarySlot, 0, kKeyNotAllowed, {}},
-        {"the wheel on a press-only command", 3, kWheelUpKey, kPrimarySlot, 1, 0, {{39, kPrimarySlot, U}, {3, kPrimarySlot, kWheelUpKey}}},
-        {"the wheel when only the second host check answers", 3, kWheelDownKey, kPrimarySlot, 1, 0,
-         {{40, kPrimarySlot, U}, {3, kPrimarySlot, kWheelDownKey}}, true, 0, 1},
+        {"the wheel on a press-only command",
+         3,
+         kWheelUpKey,
+         kPrimarySlot,
+         1,
+         0,
+         {{39, kPrimarySlot, U}, {3, kPrimarySlot, kWheelUpKey}}},
+        {"the wheel when only the second host check answers",
+         3,
+         kWheelDownKey,
+         kPrimarySlot,
+         1,
+         0,
+         {{40, kPrimarySlot, U}, {3, kPrimarySlot, kWheelDownKey}},
+         true,
+         0,
+         1},
         {"the wheel without a host wheel", 3, kWheelUpKey, kPrimarySlot, 0, kWheelBindingRefused, {}, true, 0, 0},
         {"the wheel on a command with a release", 36, kWheelUpKey, kPrimarySlot, 0, kWheelBindingRefused, {}},
         {"Print Screen on a command with a press", 3, kPrintScreenKey, kPrimarySlot, 0, kKeyNotAllowed, {}},
-        {"Print Screen on the release-only command", 42, kPrintScreenKey, kSecondarySlot, 1, 0,
+        {"Print Screen on the release-only command",
+         42,
+         kPrintScreenKey,
+         kSecondarySlot,
+         1,
+         0,
          {{42, kPrimarySlot, U}, {42, kSecondarySlot, kPrintScreenKey}}},
         {"no record for the slot", 3, 0x41, kPrimarySlot, 0, 0, {}, true, 1, 0, 3},
     };
@@ -120,7 +151,8 @@ TEST_F(KeyBindingTables, BindingRules) {
         AllocateKeyBindingTables();
         gCurrentBindingSlot = c.slot;
         if (c.removeRecordOf >= 0) Live(c.removeRecordOf, c.slot).command = 99;
-        auto& check = MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off38CD0, [&](uint32_t) { return c.hostAccepts ? 1 : 0; });
+        auto& check =
+            MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off38CD0, [&](uint32_t) { return c.hostAccepts ? 1 : 0; });
         MRVN_STAND_IN(world(), D2CLIENT_Off420E0, [&] { return c.wheel420E0; });
         MRVN_STAND_IN(world(), D2CLIENT_Off42090, [&] { return c.wheel42090; });
         KeyBindingTable expected = gKeyBindings;
@@ -133,7 +165,9 @@ TEST_F(KeyBindingTables, BindingRules) {
         EXPECT_EQ(error, c.error);
         for (int32_t i = 0; i < kKeyBindingCount; ++i)
             EXPECT_EQ(gKeyBindings[i].key, expected[i].key) << "record " << i;
-        if (c.result == 1) { EXPECT_EQ(check.last()[0], c.key) << "the host checked the key"; }
+        if (c.result == 1) {
+            EXPECT_EQ(check.last()[0], c.key) << "the host checked the key";
+        }
     }
 }
 
@@ -160,20 +194,24 @@ TEST_F(KeyBindingTables, UnbindResetAndStaging) {
 TEST_F(KeyBindingTables, MouseHandlersFollowTheLiveTable) {
     using Handler = void (*)();
     const std::pair<const char*, const uintptr_t* (*)()> variables[] = {
-        {"wheel up", D2CLIENT_WheelUpHandler},       {"wheel down", D2CLIENT_WheelDownHandler},
-        {"middle down", D2CLIENT_MiddleButtonDownHandler}, {"middle up", D2CLIENT_MiddleButtonUpHandler},
-        {"button 4 down", D2CLIENT_Button4DownHandler}, {"button 4 up", D2CLIENT_Button4UpHandler},
-        {"button 5 down", D2CLIENT_Button5DownHandler}, {"button 5 up", D2CLIENT_Button5UpHandler},
+        {"wheel up", D2CLIENT_WheelUpHandler},
+        {"wheel down", D2CLIENT_WheelDownHandler},
+        {"middle down", D2CLIENT_MiddleButtonDownHandler},
+        {"middle up", D2CLIENT_MiddleButtonUpHandler},
+        {"button 4 down", D2CLIENT_Button4DownHandler},
+        {"button 4 up", D2CLIENT_Button4UpHandler},
+        {"button 5 down", D2CLIENT_Button5DownHandler},
+        {"button 5 up", D2CLIENT_Button5UpHandler},
     };
     for (auto [name, cell] : variables) HostVariable<Handler>(cell) = reinterpret_cast<Handler>(0xBAD);
     UnbindAll();
-    Bind(0, kPrimarySlot, kMiddleButtonKey);     // overwritten by the later record below
-    Bind(34, kPrimarySlot, kMiddleButtonKey);    // press and release
+    Bind(0, kPrimarySlot, kMiddleButtonKey);    // overwritten by the later record below
+    Bind(34, kPrimarySlot, kMiddleButtonKey);   // press and release
     Bind(37, kSecondarySlot, kButton4Key);
-    Bind(1, kPrimarySlot, kButton5Key);          // press only: no release handler
-    Bind(36, kPrimarySlot, kWheelUpKey);         // has a release: the wheel gets nothing
+    Bind(1, kPrimarySlot, kButton5Key);    // press only: no release handler
+    Bind(36, kPrimarySlot, kWheelUpKey);   // has a release: the wheel gets nothing
     Bind(38, kSecondarySlot, kWheelDownKey);
-    Bind(2, kPrimarySlot, 0xE0);                 // 0xE0..0xFF are no mouse keys
+    Bind(2, kPrimarySlot, 0xE0);   // 0xE0..0xFF are no mouse keys
     Bind(4, kPrimarySlot, 0xFF);
     RebuildMouseKeyHandlers();
 
@@ -228,28 +266,25 @@ std::u16string Expected(const NameCase& c) {
 
 TEST_F(KeyNames, EveryRangeEdge) {
     const NameCase cases[] = {
-        {0xFFFF, 3762}, {1, 0xEB3},     {4, 0xEB6},     {5, -1},        {7, -1},        {8, 0xECE},
-        {9, 0xECF},     {10, -1},       {12, 0xED0},    {13, 0xED1},    {14, -1},       {16, 0xED2},
-        {20, 0xED6},    {21, 0xEBB},    {22, -1},       {23, 0xEBC},    {25, 0xEBE},    {26, -1},
-        {27, 0xEBF},    {31, 0xEC3},    {32, 0xED7},    {36, 0xEDB},    {37, 0xEC4},    {41, 0xEC8},
-        {42, 0xEDC},    {43, 0xEC9},    {44, 0xEDD},    {47, 0xEE0},    {48, -1},       {0x41, -1},
-        {90, -1},       {91, 0xECA},    {93, 0xECC},    {94, -1},       {95, -1},       {96, 0xEE1},
-        {135, 0xF08},   {136, -1},      {143, -1},      {144, 0xECD},   {145, 0xF09},   {146, -1},
-        {185, -1},      {186, 0xF0A},   {192, 0xF10},   {193, -1},      {218, -1},      {219, 0xF11},
-        {222, 0xF14},   {223, -1},      {0xE0, -1},     {0xFE, -1},     {0x100, 0xEB6}, {0x101, 0xEB7},
-        {0x104, 0xEBA}, {0x105, -1},
+        {0xFFFF, 3762}, {1, 0xEB3},   {4, 0xEB6},   {5, -1},        {7, -1},        {8, 0xECE},     {9, 0xECF},
+        {10, -1},       {12, 0xED0},  {13, 0xED1},  {14, -1},       {16, 0xED2},    {20, 0xED6},    {21, 0xEBB},
+        {22, -1},       {23, 0xEBC},  {25, 0xEBE},  {26, -1},       {27, 0xEBF},    {31, 0xEC3},    {32, 0xED7},
+        {36, 0xEDB},    {37, 0xEC4},  {41, 0xEC8},  {42, 0xEDC},    {43, 0xEC9},    {44, 0xEDD},    {47, 0xEE0},
+        {48, -1},       {0x41, -1},   {90, -1},     {91, 0xECA},    {93, 0xECC},    {94, -1},       {95, -1},
+        {96, 0xEE1},    {135, 0xF08}, {136, -1},    {143, -1},      {144, 0xECD},   {145, 0xF09},   {146, -1},
+        {185, -1},      {186, 0xF0A}, {192, 0xF10}, {193, -1},      {218, -1},      {219, 0xF11},   {222, 0xF14},
+        {223, -1},      {0xE0, -1},   {0xFE, -1},   {0x100, 0xEB6}, {0x101, 0xEB7}, {0x104, 0xEBA}, {0x105, -1},
     };
     for (const NameCase& c : cases) EXPECT_EQ(NameOf(c.key, false), Expected(c)) << "key " << c.key;
 }
 
 TEST_F(KeyNames, ShortNamesAndTheirFallBack) {
     const NameCase cases[] = {
-        {8, 0xF2C},     {9, 0xECF},     {16, 0xF2F},    {17, 0xF30},    {18, 0xED4},    {27, 0xF1E},
-        {28, 0xEC0},    {32, 0xED7},    {33, 0xF34},    {34, 0xF35},    {35, 0xEDA},    {44, 0xF37},
-        {45, 0xF38},    {46, 0xF39},    {47, 0xEE0},    {95, -1},       {96, 0xF3B},    {107, 0xF46},
-        {108, 0xF48},   {109, 0xF47},   {110, 0xEEF},   {111, 0xF49},   {112, 0xEF1},   {143, -1},
-        {144, 0xF2B},   {145, 0xF4A},   {0x100, 0xF15}, {0x104, 0xF19}, {0x105, -1},    {0x41, -1},
-        {0xFFFF, 3762},
+        {8, 0xF2C},   {9, 0xECF},   {16, 0xF2F},    {17, 0xF30},  {18, 0xED4},  {27, 0xF1E},    {28, 0xEC0},
+        {32, 0xED7},  {33, 0xF34},  {34, 0xF35},    {35, 0xEDA},  {44, 0xF37},  {45, 0xF38},    {46, 0xF39},
+        {47, 0xEE0},  {95, -1},     {96, 0xF3B},    {107, 0xF46}, {108, 0xF48}, {109, 0xF47},   {110, 0xEEF},
+        {111, 0xF49}, {112, 0xEF1}, {143, -1},      {144, 0xF2B}, {145, 0xF4A}, {0x100, 0xF15}, {0x104, 0xF19},
+        {0x105, -1},  {0x41, -1},   {0xFFFF, 3762},
     };
     for (const NameCase& c : cases) EXPECT_EQ(NameOf(c.key, true), Expected(c)) << "key " << c.key;
 }
@@ -274,8 +309,9 @@ TEST_F(KeyNames, PanelButtonsShowTheShortNameOfTheFirstBoundKey) {
         Bind(12, kSecondarySlot, c.secondary);
         MRVN_STAND_IN(world(), D2WIN_GetTextWidth, [&](const char16_t*) { return c.width; });
         std::vector<std::u16string> texts;
-        auto& draw = MRVN_STAND_IN(world(), D2WIN_DrawText,
-                                   [&](const char16_t* text, int32_t, int32_t, int32_t, int32_t) { texts.push_back(text); });
+        auto& draw =
+            MRVN_STAND_IN(world(), D2WIN_DrawText,
+                          [&](const char16_t* text, int32_t, int32_t, int32_t, int32_t) { texts.push_back(text); });
         DrawCommandKeyNames(12, 100, 200, 4);
         if (c.drawn.empty()) {
             EXPECT_TRUE(draw.calls().empty());
@@ -298,10 +334,12 @@ TEST_F(KeyNames, HotkeyHintsAppendEveryBoundKeyInABoundedBuffer) {
     HostVariable<int32_t>(D2CLIENT_ScreenHeight) = 600;
     MRVN_STAND_IN(world(), D2WIN_GetTextWidth, [](const char16_t*) { return 40; });
     std::vector<std::u16string> texts;
-    auto& draw = MRVN_STAND_IN(world(), D2WIN_DrawText,
-                               [&](const char16_t* text, int32_t, int32_t, int32_t, int32_t) { texts.push_back(text); });
-    auto& draw10085 = MRVN_STAND_IN(world(), D2WIN_Ord10085,
-                                    [&](const char16_t* text, int32_t, int32_t, int32_t, int32_t) { texts.push_back(text); });
+    auto& draw = MRVN_STAND_IN(world(), D2WIN_DrawText, [&](const char16_t* text, int32_t, int32_t, int32_t, int32_t) {
+        texts.push_back(text);
+    });
+    auto& draw10085 =
+        MRVN_STAND_IN(world(), D2WIN_Ord10085,
+                      [&](const char16_t* text, int32_t, int32_t, int32_t, int32_t) { texts.push_back(text); });
 
     Bind(88, kPrimarySlot, 0x41);
     Bind(88, kSecondarySlot, 9);
@@ -333,10 +371,11 @@ TEST_F(KeyBindingTables, HoldFlagFollowsCommand36sKeys) {
     };
     const Case cases[] = {
         {0x10, 0x11, true, false, 1}, {0x10, 0x11, false, true, 1}, {0x10, 0x11, false, false, 0},
-        {U, 0x11, false, true, 1},    {U, U, false, false, 0},       {0x10, U, false, false, 0},
+        {U, 0x11, false, true, 1},    {U, U, false, false, 0},      {0x10, U, false, false, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.primaryDown << c.secondaryDown << " " << c.primary << "/" << c.secondary);
+        SCOPED_TRACE(::testing::Message()
+                     << c.primaryDown << c.secondaryDown << " " << c.primary << "/" << c.secondary);
         Bind(36, kPrimarySlot, c.primary);
         Bind(36, kSecondarySlot, c.secondary);
         sim::SetAsyncKeyState(0x10, c.primaryDown ? sim::kKeyDown : 0);
@@ -372,5 +411,5 @@ TEST_F(KeyBindingTables, Command38KeysReachTheHostOnlyWhenTheyAreKeyboardKeys) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

@@ -65,8 +65,21 @@ TEST_F(KeyDispatch, PressesAndReleases) {
         {"a bound key", true, 0x41, 0, "0"},
         {"a repeat", true, 0x41, kRepeat, nullptr},
         {"an unbound key", true, 0x4B, 0, nullptr},
-        {"the first record holding the key", true, 0x4B, 0, "3", 1, false, {{5, kSecondarySlot, 0x4B}, {3, kPrimarySlot, 0x4B}}},
-        {"a command without a press is passed over", true, 0x4B, 0, "45", 1, false,
+        {"the first record holding the key",
+         true,
+         0x4B,
+         0,
+         "3",
+         1,
+         false,
+         {{5, kSecondarySlot, 0x4B}, {3, kPrimarySlot, 0x4B}}},
+        {"a command without a press is passed over",
+         true,
+         0x4B,
+         0,
+         "45",
+         1,
+         false,
          {{42, kPrimarySlot, 0x4B}, {45, kPrimarySlot, 0x4B}}},
         {"a command without handlers yet", true, 0x4B, 0, nullptr, 1, false, {{57, kPrimarySlot, 0x4B}}},
         {"F4 without Alt", true, 0x73, 0, "17"},
@@ -74,7 +87,14 @@ TEST_F(KeyDispatch, PressesAndReleases) {
         {"input mode 2, flag 0", true, 0x41, 0, nullptr, 2},
         {"input mode 2, flag 1", true, 0x0D, 0, "5", 2},
         {"a release", false, 0x4B, 0, "34 up", 1, false, {{34, kPrimarySlot, 0x4B}}},
-        {"a release has no repeat or Alt+F4 test", false, 0x73, kRepeat, "36 up", 1, true, {{36, kSecondarySlot, 0x73}}},
+        {"a release has no repeat or Alt+F4 test",
+         false,
+         0x73,
+         kRepeat,
+         "36 up",
+         1,
+         true,
+         {{36, kSecondarySlot, 0x73}}},
         {"a release of a press-only command", false, 0x41, 0, nullptr},
         {"a release in input mode 2, flag 0", false, 0x10, 0, nullptr, 2},
         {"a release in input mode 2, flag 1", false, 0x2C, 0, "42 up", 2},
@@ -115,8 +135,8 @@ TEST_F(KeyDispatch, Command7KeysNeverReachTheHostRoutineBehindTheFilter) {
         bool dropped;
     };
     const Case cases[] = {
-        {0x09, 0x09, kMiddleButtonKey, true},    // the default primary
-        {0x20, 0x09, 0x20, true},                // a secondary keyboard key
+        {0x09, 0x09, kMiddleButtonKey, true},   // the default primary
+        {0x20, 0x09, 0x20, true},               // a secondary keyboard key
         {0x41, 0x09, 0x20, false},
         {kMiddleButtonKey, 0x09, kMiddleButtonKey, false},   // not a keyboard key
         {0xE5, 0xE5, U, false},
@@ -140,5 +160,5 @@ TEST_F(KeyDispatch, Command7KeysNeverReachTheHostRoutineBehindTheFilter) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

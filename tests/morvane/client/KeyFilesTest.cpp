@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,8 +130,8 @@ TEST_F(KeyFiles, CharacterFiles) {
 
     struct Case {
         const char* what;
-        Bytes character;        // "<missing>": no file
-        Bytes global;           // "default.key"
+        Bytes character;   // "<missing>": no file
+        Bytes global;      // "default.key"
         KeyBindingTable loaded;
         Bytes characterAfter;   // "<same>": untouched
         Bytes globalAfter;
@@ -174,14 +174,14 @@ TEST_F(KeyFiles, CharacterFiles) {
 // stays unbound when another record of the file holds it.
 TEST_F(KeyFiles, RecordsOutOfRangeTakeTheirDefaults) {
     KeyBindingTable file = Defaults();
-    file[0].command = -1;                  // command 0 primary (default A)
-    file[2].command = 93;                  // command 1 primary (default I)
-    file[4].slot = 2;                      // command 2 primary (default P)
-    file[6].key = 0x105;                   // command 3 primary (default M)
-    file[8].key = 0;                       // command 4 primary (default Q)
-    file[10].key = 0xFE;                   // command 5 primary: the last keyboard key
-    In(file, 12, kPrimarySlot).key = 0x41; // A is held elsewhere in the file
-    file[14].key = 0xFF;                   // command 7 primary (default Tab)
+    file[0].command = -1;                    // command 0 primary (default A)
+    file[2].command = 93;                    // command 1 primary (default I)
+    file[4].slot = 2;                        // command 2 primary (default P)
+    file[6].key = 0x105;                     // command 3 primary (default M)
+    file[8].key = 0;                         // command 4 primary (default Q)
+    file[10].key = 0xFE;                     // command 5 primary: the last keyboard key
+    In(file, 12, kPrimarySlot).key = 0x41;   // A is held elsewhere in the file
+    file[14].key = 0xFF;                     // command 7 primary (default Tab)
     Put(Character(), CharacterFile(file));
 
     LoadCharacterKeyBindings();
@@ -310,10 +310,21 @@ TEST_F(KeyFiles, WrittenFilesMatchTheirLayout) {
     const Bytes global = Contents(Global(1));
     ASSERT_EQ(character.size(), 1862u);
     ASSERT_EQ(global.size(), 1866u);
-    EXPECT_EQ(character.substr(0, 12), Bytes("%\0" "\0\0\0\0" "\x4B\0" "\x01\0\0\0", 12));
-    EXPECT_EQ(global.substr(0, 16), Bytes("WS%\0\x7A\x04" "\0\0\0\0" "\x4B\0" "\x01\0\0\0", 16));
+    EXPECT_EQ(character.substr(0, 12), Bytes("%\0"
+                                             "\0\0\0\0"
+                                             "\x4B\0"
+                                             "\x01\0\0\0",
+                                             12));
+    EXPECT_EQ(global.substr(0, 16), Bytes("WS%\0\x7A\x04"
+                                          "\0\0\0\0"
+                                          "\x4B\0"
+                                          "\x01\0\0\0",
+                                          16));
     // The last record: command 92, unbound, secondary.
-    EXPECT_EQ(character.substr(1852), Bytes("\x5C\0\0\0" "\xFF\xFF" "\0\0\0\0", 10));
+    EXPECT_EQ(character.substr(1852), Bytes("\x5C\0\0\0"
+                                            "\xFF\xFF"
+                                            "\0\0\0\0",
+                                            10));
     EXPECT_EQ(global.substr(6), character.substr(2));
     EXPECT_EQ(Contents(Global(0)), "<missing>");
     SaveKeyBindings(0);
@@ -341,11 +352,11 @@ TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
         if (c.characterWritten) {
             // The second file opened (the global one beside its target) fails its first write.
             int writes = 0;
-            MRVN_STAND_IN(world(), FOG_OpenFile, [&](const char* path, uint32_t access, uint32_t, void*,
-                                                     uint32_t creation, uint32_t, void*) {
-                if (++writes == 2) sim::FailFileWrites(1);
-                return sim::OpenFile(path, access, creation);
-            });
+            MRVN_STAND_IN(world(), FOG_OpenFile,
+                          [&](const char* path, uint32_t access, uint32_t, void*, uint32_t creation, uint32_t, void*) {
+                              if (++writes == 2) sim::FailFileWrites(1);
+                              return sim::OpenFile(path, access, creation);
+                          });
         }
         SaveKeyBindings(1);
         EXPECT_EQ(Contents(Character()) == "old character", !c.characterWritten);
@@ -365,11 +376,11 @@ TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
 TEST_F(KeyFiles, PathsLongerThanTheHostsBuffersAreNeverOpened) {
     save_ = root_ + "/" + std::string(250, 's') + "/";
     std::vector<std::string> opened;
-    MRVN_STAND_IN(world(), FOG_OpenFile, [&](const char* path, uint32_t access, uint32_t, void*, uint32_t creation,
-                                             uint32_t, void*) {
-        opened.push_back(path);
-        return sim::OpenFile(path, access, creation);
-    });
+    MRVN_STAND_IN(world(), FOG_OpenFile,
+                  [&](const char* path, uint32_t access, uint32_t, void*, uint32_t creation, uint32_t, void*) {
+                      opened.push_back(path);
+                      return sim::OpenFile(path, access, creation);
+                  });
     SetHostText(D2CLIENT_PlayerName, "AVeryLongCharacterName");
     LoadCharacterKeyBindings();
     ExpectLive(Defaults());
@@ -377,5 +388,5 @@ TEST_F(KeyFiles, PathsLongerThanTheHostsBuffersAreNeverOpened) {
     EXPECT_EQ(opened.size(), 1u) << "only default.key could be named";
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

@@ -16,11 +16,11 @@ TEST_F(KeyHotPaths, AllocateNothingPerCall) {
     // The host routines they reach, as plain code that records nothing.
     static const char16_t kName[] = u"Bksp";
     uint8_t* code = sim::AddModule("KEYHOST.dll", 0x1000).base;
-    const uint8_t ret[] = {0xC3};                                  // a command's handler
-    const uint8_t ret4[] = {0xC2, 0x04, 0x00};                     // stdcall, one argument
-    const uint8_t ret12[] = {0xC2, 0x0C, 0x00};                    // fastcall, five arguments
-    uint8_t string[] = {0xB8, 0, 0, 0, 0, 0xC3};                   // mov eax, kName; ret
-    const uint8_t width[] = {0xB8, 20, 0, 0, 0, 0xC3};             // mov eax, 20; ret
+    const uint8_t ret[] = {0xC3};                        // a command's handler
+    const uint8_t ret4[] = {0xC2, 0x04, 0x00};           // stdcall, one argument
+    const uint8_t ret12[] = {0xC2, 0x0C, 0x00};          // fastcall, five arguments
+    uint8_t string[] = {0xB8, 0, 0, 0, 0, 0xC3};         // mov eax, kName; ret
+    const uint8_t width[] = {0xB8, 20, 0, 0, 0, 0xC3};   // mov eax, 20; ret
     const uint32_t name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kName));
     std::memcpy(string + 1, &name, 4);
     std::memcpy(code + 0x00, ret, sizeof ret);
@@ -60,5 +60,5 @@ TEST_F(KeyHotPaths, AllocateNothingPerCall) {
     EXPECT_EQ(message->handled, 1) << "the dispatch ran the commands";
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

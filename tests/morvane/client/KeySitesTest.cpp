@@ -142,8 +142,9 @@ TEST_F(KeyCallers, PatchedHostCodeRunsIntoTheKeyCodeAndBack) {
     std::u16string drawn;
     auto& draw = MRVN_STAND_IN(world(), D2WIN_DrawText,
                                [&](const char16_t* text, int32_t, int32_t, int32_t, int32_t) { drawn = text; });
-    auto& open = MRVN_STAND_IN(world(), FOG_OpenFile, [](const char*, uint32_t, uint32_t, void*, uint32_t, uint32_t,
-                                                         void*) { return plat::InvalidFile(); });
+    auto& open = MRVN_STAND_IN(
+        world(), FOG_OpenFile,
+        [](const char*, uint32_t, uint32_t, void*, uint32_t, uint32_t, void*) { return plat::InvalidFile(); });
     MRVN_STAND_IN(world(), FOG_GetSavePath, [](char* buffer, int32_t) { std::strcpy(buffer, "save\\"); });
     MRVN_STAND_IN(world(), FOG_GetGamePath, [](char* buffer, int32_t) { std::strcpy(buffer, "game\\"); });
     auto& command0 = MRVN_STAND_IN_AS(world(), D2CLIENT_Off3C5B0, void MRVN_STDCALL(), [] {});
@@ -170,8 +171,8 @@ TEST_F(KeyCallers, PatchedHostCodeRunsIntoTheKeyCodeAndBack) {
         const uint8_t* code;
         sim::Regs in;
     };
-    gKeyBindings[2].key = 8;     // command 1's primary: a short name of its own
-    gKeyBindings[1].key = 0x7B;  // a key the character load takes back to its default
+    gKeyBindings[2].key = 8;      // command 1's primary: a short name of its own
+    gKeyBindings[1].key = 0x7B;   // a key the character load takes back to its default
     const Case cases[] = {
         {"GetBoundKey", boundKey, {.edx = kSecondarySlot, .esi = 0}},
         {"IsCommandKeyBound", keyBound, {.edx = 35, .esi = kSecondarySlot}},
@@ -211,5 +212,5 @@ TEST_F(KeyCallers, PatchedHostCodeRunsIntoTheKeyCodeAndBack) {
     EXPECT_EQ(message->handled, 1);
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

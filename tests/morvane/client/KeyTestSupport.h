@@ -43,4 +43,4 @@ protected:
     }
 };
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -120,13 +120,13 @@ TEST_F(SettingsPushTest, EachSenderSendsItsKindAndKeepsTheValue) {
         uint32_t kept;
     };
     const Case cases[] = {
-        {"max level aura", [] { gSettings.auras.max_level_aura.value = 1; }, &SendAuraFlags, Bytes(0, 0x6),
-         kLastAuras, 0x6},
+        {"max level aura", [] { gSettings.auras.max_level_aura.value = 1; }, &SendAuraFlags, Bytes(0, 0x6), kLastAuras,
+         0x6},
         {"dev and pvp auras", [] { gSettings.auras.dev_aura.value = 1, gSettings.auras.pvp_aura.value = 1; },
          &SendAuraFlags, Bytes(0, 0x81), kLastAuras, 0x81},
         {"dps on", [] { gSettings.mod.dps.value = 1; }, &SendDpsSetting, Bytes(1, 1), kLastDps, 1},
-        {"equipment lock on", [] { gSettings.mod.equipment_lock.value = 1; }, &SendEquipmentLockSetting,
-         Bytes(2, 1), kLastEquipmentLock, 1},
+        {"equipment lock on", [] { gSettings.mod.equipment_lock.value = 1; }, &SendEquipmentLockSetting, Bytes(2, 1),
+         kLastEquipmentLock, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,5 +208,5 @@ TEST_F(SettingsPushTest, NoPlayerNoMessage) {
     EXPECT_TRUE(DataIsZero());
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

@@ -10,7 +10,7 @@ namespace {
 
 std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-}  // namespace
+}   // namespace
 
 // The document must be the one the library's own ordered parser builds: same
 // values, same key order, and for a repeated key the first position with the
@@ -38,7 +38,7 @@ TEST(BoundedJsonParse, BuildsWhatTheOrderedParserBuilds) {
 
 TEST(BoundedJsonParse, RefusesWhatIsNotStrictJson) {
     const char* texts[] = {
-        "", "{", "{\"a\":1", "{\"a\" 1}", "[1,]", "{} {}", "// c\n{}", "{\"a\":1 /* c */}",
+        "",        "{",        "{\"a\":1", "{\"a\" 1}", "[1,]", "{} {}", "// c\n{}", "{\"a\":1 /* c */}",
         "{'a':1}", "\"\xFF\"", "[1] x",
     };
     for (const char* text : texts) {
@@ -49,7 +49,11 @@ TEST(BoundedJsonParse, RefusesWhatIsNotStrictJson) {
 }
 
 TEST(BoundedJsonParse, NestingIsLimitedWhileParsing) {
-    struct Case { std::string text; size_t maxDepth; BoundedJsonError error; };
+    struct Case {
+        std::string text;
+        size_t maxDepth;
+        BoundedJsonError error;
+    };
     const Case cases[] = {
         {Nested(16), 16, BoundedJsonError::kNone},
         {Nested(17), 16, BoundedJsonError::kTooDeep},

@@ -57,5 +57,5 @@ TEST(FatalErrorDeathTest, EndsTheProcessWithExitCodeMinusOne) {
         ::testing::ExitedWithCode(255), "critical.*LookupPrivilegeValue Failed");
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

@@ -134,5 +134,5 @@ TEST_F(GameLogTest, RotatesAtTheSizeLimitKeepingThreeOlderFiles) {
     EXPECT_EQ(files, 4u);
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

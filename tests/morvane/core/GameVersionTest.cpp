@@ -16,7 +16,7 @@ protected:
 
 constexpr const char* kUnsupported =
     "caption=\"Failed to Detect Game Version\" style=0x0 text=\"Game version not detected or is unsupported!\"";
-}  // namespace
+}   // namespace
 
 TEST_F(GameVersionTest, SupportedVersionsSelectTheirColumn) {
     sim::SetFileVersion("Game.exe", 1, 0, 13, 60);
@@ -38,7 +38,10 @@ TEST_F(GameVersionTest, VersionTextIsUnsignedDecimal) {
 }
 
 TEST_F(GameVersionTest, UnsupportedGamesEndTheProcessWithTheMessage) {
-    struct Case { const char* name; void (*arrange)(); };
+    struct Case {
+        const char* name;
+        void (*arrange)();
+    };
     const Case cases[] = {
         {"1.0.13.65", [] { sim::SetFileVersion("Game.exe", 1, 0, 13, 65); }},
         {"1.0.12.60", [] { sim::SetFileVersion("Game.exe", 1, 0, 12, 60); }},
@@ -59,7 +62,7 @@ TEST_F(GameVersionTest, DetectionRunsOnce) {
     EXPECT_EQ(GetGameVersion(), 1);
     sim::SetFileVersion("Game.exe", 1, 0, 13, 60);   // a second detection would now say 0
     EXPECT_EQ(GetGameVersion(), 1);
-    sim::RemoveFileVersion("Game.exe");              // ...or end the process
+    sim::RemoveFileVersion("Game.exe");   // ...or end the process
     EXPECT_EQ(GetGameVersion(), 1);
     EXPECT_TRUE(sim::MessageBoxes().empty());
 }

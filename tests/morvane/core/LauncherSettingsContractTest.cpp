@@ -86,4 +86,4 @@ TEST_F(LauncherSettingsContract, AGameFileResavedByTheLauncherKeepsItsValues) {
     EXPECT_NE(ReadFile("Morvane.json").find("\"save_path\": \"E:\\\\Saves\""), std::string::npos);
 }
 
-}  // namespace
+}   // namespace

@@ -194,5 +194,5 @@ TEST_F(RegistryEmulationTest, WritesAlsoRewriteTheBackupWhileTheFileIsNew) {
     EXPECT_EQ(SettingsFolder::Value("Morvane.json.bak", "/classic_game_settings/bnet", "default_channel"), "Morvane");
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

@@ -2,11 +2,11 @@
 // per function running into the emulation once the table is applied.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <array>
 #include <cstring>
 #include <map>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
@@ -15,9 +15,9 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/top/PatchTable.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/RegistryEmulation.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/core/SettingsFolder.h"
 #include "tests/morvane/support/SimGame.h"
@@ -43,9 +43,7 @@ std::vector<PatchRow> RegistryRows() {
     return rows;
 }
 
-bool Overlap(uint32_t a, uint32_t aLength, uint32_t b, uint32_t bLength) {
-    return a < b + bLength && b < a + aLength;
-}
+bool Overlap(uint32_t a, uint32_t aLength, uint32_t b, uint32_t bLength) { return a < b + bLength && b < a + aLength; }
 
 // The patch module of a name as the bridge rows write it ("D2Client").
 int ModuleNamed(const char* name) {
@@ -213,5 +211,5 @@ TEST_F(RegistryCallerTest, PatchedHostCallersRunIntoTheEmulationWithTheirStackBa
     EXPECT_EQ(SettingsFolder::Value("Morvane.json", "/classic_game_settings/bnet", "default_channel"), "Morvane");
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

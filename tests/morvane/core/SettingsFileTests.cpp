@@ -1,14 +1,14 @@
 #include "morvane/core/SettingsFile.h"
 
+#include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <iterator>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -41,9 +41,8 @@ class SettingsFileTest : public testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() /
-                  ("mrvn-settings-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = fs::temp_directory_path() / ("mrvn-settings-" + std::to_string(getpid()) + "-" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::current_path(folder_);
@@ -139,7 +138,7 @@ const std::string kLauncherTree =
     R"("save_path":"C:\\Program Files (x86)\\MRVN-Emberfall\\Save"}},)"
     R"("mrvn_game_settings":{"equipment_lock":{"enabled":true,"hotkey":"None"}}})";
 
-}  // namespace
+}   // namespace
 
 TEST_F(SettingsFileTest, FirstStartInAnEmptyFolderWritesTheDefaultsInFull) {
     LoadSettings();
@@ -177,7 +176,10 @@ TEST_F(SettingsFileTest, OutOfRangeValueIsLimitedAndTheFileIsCopiedToTheBackup) 
 }
 
 TEST_F(SettingsFileTest, DamagedMainFileIsRestoredFromTheBackup) {
-    struct Case { const char* name; std::string main; };
+    struct Case {
+        const char* name;
+        std::string main;
+    };
     const Case cases[] = {
         {"not JSON", "{\"classic_game_settings\": {"},
         {"comment", "// note\n{}"},
@@ -237,8 +239,8 @@ TEST_F(SettingsFileTest, LauncherTreeLoadsAndIsWrittenBackInTheSystemLayout) {
     EXPECT_EQ(gSettings.audio.options_music_volume.value, 28);   // absent: default
     EXPECT_EQ(gSettings.bnet.aux_battle_net.value, "");          // present and empty
     EXPECT_EQ(gSettings.other.save_path.value, "C:\\Program Files (x86)\\MRVN-Emberfall\\Save");
-    EXPECT_EQ(gSettings.mod.equipment_lock.value, 0);            // an object: default
-    EXPECT_EQ(gSettings.mod.screenshake.value, 1);               // absent: default
+    EXPECT_EQ(gSettings.mod.equipment_lock.value, 0);   // an object: default
+    EXPECT_EQ(gSettings.mod.screenshake.value, 1);      // absent: default
 
     SaveSettings();
     const Json saved = Json::parse(ReadFile("Morvane.json"));
@@ -276,9 +278,8 @@ TEST_F(SettingsFileTest, SavedTreeFollowsTheFileOrder) {
 }
 
 TEST_F(SettingsFileTest, UnknownKeysSurviveOnlyAtTheTopLevel) {
-    WriteFile("Morvane.json",
-              R"({"first":1,"classic_game_settings":{"extra":true,"video":{"gamma":60,"old":2}},)"
-              R"("middle":{"a":[1,2]},"mrvn_game_settings":{"legacy":5},"last":"x"})");
+    WriteFile("Morvane.json", R"({"first":1,"classic_game_settings":{"extra":true,"video":{"gamma":60,"old":2}},)"
+                              R"("middle":{"a":[1,2]},"mrvn_game_settings":{"legacy":5},"last":"x"})");
     LoadSettings();
     EXPECT_EQ(gSettings.video.gamma.value, 60);
     SaveSettings();
@@ -297,12 +298,27 @@ TEST_F(SettingsFileTest, UnknownKeysSurviveOnlyAtTheTopLevel) {
 
 TEST_F(SettingsFileTest, ValuesOfEveryJsonKindForAnIntSetting) {
     // gamma: default 105, limits 55..255.
-    struct Case { const char* value; int32_t expected; };
+    struct Case {
+        const char* value;
+        int32_t expected;
+    };
     const Case cases[] = {
-        {"49.9", 55},   {"200.9", 200}, {"-0.9", 55},  {"true", 55},   {"false", 55},
-        {"\"200\"", 105}, {"null", 105}, {"{}", 105},  {"[200]", 105}, {"1e300", 255},
-        {"-1e300", 55}, {"4294967296", 255}, {"18446744073709551615", 255},
-        {"-9223372036854775808", 55}, {"4294967351", 255}, {"254", 254},
+        {"49.9", 55},
+        {"200.9", 200},
+        {"-0.9", 55},
+        {"true", 55},
+        {"false", 55},
+        {"\"200\"", 105},
+        {"null", 105},
+        {"{}", 105},
+        {"[200]", 105},
+        {"1e300", 255},
+        {"-1e300", 55},
+        {"4294967296", 255},
+        {"18446744073709551615", 255},
+        {"-9223372036854775808", 55},
+        {"4294967351", 255},
+        {"254", 254},
     };
     for (const Case& c : cases) {
         const Json document = Json::parse(std::string(R"({"g":{"gamma":)") + c.value + "}}");
@@ -337,8 +353,7 @@ TEST_F(SettingsFileTest, MissingOrMalformedGroupsGiveTheDefaults) {
             << text;
         EXPECT_EQ(ReadBoolSetting(document, "/classic_game_settings/video", "gamma", gSettings.mod.screenshake), 1)
             << text;
-        EXPECT_EQ(ReadStringSetting(document, "/classic_game_settings/video", "gamma",
-                                    gSettings.bnet.preferred_realm),
+        EXPECT_EQ(ReadStringSetting(document, "/classic_game_settings/video", "gamma", gSettings.bnet.preferred_realm),
                   "MorvaneRealm")
             << text;
     }
@@ -480,12 +495,20 @@ TEST_F(SettingsFileTest, ConcurrentSavesNeverLeaveAMixedFile) {
 
 TEST_F(SettingsFileTest, IntBelowTheMinimumLoadsAsTheMinimum) {
     // JSON reads non-negative integers as unsigned: the minimum applies there too.
-    struct Case { const char* value; const IntSetting& setting; int32_t expected; };
+    struct Case {
+        const char* value;
+        const IntSetting& setting;
+        int32_t expected;
+    };
     const Case cases[] = {
-        {"10", gSettings.video.gamma, 55},          {"0", gSettings.video.gamma, 55},
-        {"54", gSettings.video.gamma, 55},          {"55", gSettings.video.gamma, 55},
-        {"0", gSettings.bnet.max_player, 1},        {"-4", gSettings.bnet.max_player, 1},
-        {"1", gSettings.bnet.selected_game_server, 1}, {"0", gSettings.bnet.selected_game_server, 1},
+        {"10", gSettings.video.gamma, 55},
+        {"0", gSettings.video.gamma, 55},
+        {"54", gSettings.video.gamma, 55},
+        {"55", gSettings.video.gamma, 55},
+        {"0", gSettings.bnet.max_player, 1},
+        {"-4", gSettings.bnet.max_player, 1},
+        {"1", gSettings.bnet.selected_game_server, 1},
+        {"0", gSettings.bnet.selected_game_server, 1},
     };
     for (const Case& c : cases) {
         const Json document = Json::parse(std::string(R"({"g":{"k":)") + c.value + "}}");
@@ -494,7 +517,11 @@ TEST_F(SettingsFileTest, IntBelowTheMinimumLoadsAsTheMinimum) {
 }
 
 TEST_F(SettingsFileTest, FileOverTheSizeOrNestingCapIsTreatedAsNotParsing) {
-    struct Case { const char* name; std::string main; const char* logged; };
+    struct Case {
+        const char* name;
+        std::string main;
+        const char* logged;
+    };
     const Case cases[] = {
         {"one byte over the size cap", GammaFileOfSize(60, kMaxSettingsFileBytes + 1), "larger than"},
         {"a megabyte", GammaFileOfSize(60, 1024 * 1024), "larger than"},
@@ -525,8 +552,7 @@ TEST_F(SettingsFileTest, FileOverTheSizeOrNestingCapIsTreatedAsNotParsing) {
 }
 
 TEST_F(SettingsFileTest, FileRightAtTheCapsLoads) {
-    const std::string files[] = {GammaFileOfSize(60, kMaxSettingsFileBytes),
-                                 GammaFileOfDepth(60, kMaxSettingsNesting)};
+    const std::string files[] = {GammaFileOfSize(60, kMaxSettingsFileBytes), GammaFileOfDepth(60, kMaxSettingsNesting)};
     for (const std::string& file : files) {
         WriteFile("Morvane.json", file);
         gSettings.video.gamma.value = 0;
@@ -578,7 +604,10 @@ TEST_F(SettingsFileTest, LoadThatStopsEarlyLeavesEveryTextAtItsDefault) {
 // of it reaches the settings.
 TEST_F(SettingsFileTest, HostileFilesOfTheFuzzCorpusDoNotParse) {
     const fs::path corpus = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "fuzz" / "settings" / "corpus";
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"nested 100,000 deep", ReadFile(corpus / "nested-100000.json")},
         {"invalid UTF-8", ReadFile(corpus / "invalid-utf8.json")},

@@ -38,9 +38,9 @@ public:
         savedDocument_ = gSettings.document;
         savedCreated_ = gSettingsFileCreated;
         previous_ = std::filesystem::current_path();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("mrvn-registry-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            std::filesystem::temp_directory_path() / ("mrvn-registry-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::filesystem::current_path(folder_);
@@ -82,4 +82,4 @@ private:
     uint8_t savedCreated_ = 0;
 };
 
-}  // namespace mrvn::test
+}   // namespace mrvn::test

@@ -44,14 +44,10 @@ TEST(Settings, KeyMapsHoldExactlyTheRegistryNames) {
     }
 
     const std::vector<std::pair<std::string, StringSetting*>> strings = {
-        {"lng_file", &gSettings.other.lng_file},
-        {"aux_battle_net", &gSettings.bnet.aux_battle_net},
-        {"lasttcpip", &gSettings.bnet.lasttcpip},
-        {"preferred_realm", &gSettings.bnet.preferred_realm},
-        {"last_bnet", &gSettings.bnet.last_bnet},
-        {"installpath", &gSettings.other.installpath},
-        {"save_path", &gSettings.other.save_path},
-        {"default_channel", &gSettings.bnet.default_channel},
+        {"lng_file", &gSettings.other.lng_file},   {"aux_battle_net", &gSettings.bnet.aux_battle_net},
+        {"lasttcpip", &gSettings.bnet.lasttcpip},  {"preferred_realm", &gSettings.bnet.preferred_realm},
+        {"last_bnet", &gSettings.bnet.last_bnet},  {"installpath", &gSettings.other.installpath},
+        {"save_path", &gSettings.other.save_path}, {"default_channel", &gSettings.bnet.default_channel},
     };
     ASSERT_EQ(gStringSettingsByName.size(), strings.size());
     for (const auto& [key, setting] : strings) {
@@ -61,15 +57,19 @@ TEST(Settings, KeyMapsHoldExactlyTheRegistryNames) {
     }
 
     // The mod's own settings are out of the host's reach.
-    for (const char* own : {"options_music_volume", "selected_game_server", "loot_alloc", "equipment_lock",
-                            "dps", "dev_aura", "lucion_aura"}) {
+    for (const char* own : {"options_music_volume", "selected_game_server", "loot_alloc", "equipment_lock", "dps",
+                            "dev_aura", "lucion_aura"}) {
         EXPECT_EQ(gIntSettingsByName.count(own), 0u) << own;
         EXPECT_EQ(gStringSettingsByName.count(own), 0u) << own;
     }
 }
 
 TEST(Settings, LimitsThatMatter) {
-    struct Case { const IntSetting& s; int32_t def, min, max; const char* name; };
+    struct Case {
+        const IntSetting& s;
+        int32_t def, min, max;
+        const char* name;
+    };
     const Case cases[] = {
         {gSettings.bnet.skip_to_open, 0, 0, 0, "skip_to_open"},
         {gSettings.video.gamma, 105, 55, 255, "gamma"},
@@ -103,10 +103,10 @@ TEST(Settings, FileLayoutNamesEverySettingOnce) {
     std::set<const void*> seen;
     std::set<std::string> keys;
     for (const SettingField& field : kSettingFields) {
-        const int kinds = (field.intSetting != nullptr) + (field.stringSetting != nullptr) +
-                          (field.boolSetting != nullptr);
+        const int kinds =
+            (field.intSetting != nullptr) + (field.stringSetting != nullptr) + (field.boolSetting != nullptr);
         ASSERT_EQ(kinds, 1) << field.key;
-        const void* setting = field.intSetting ? static_cast<const void*>(field.intSetting)
+        const void* setting = field.intSetting      ? static_cast<const void*>(field.intSetting)
                               : field.stringSetting ? static_cast<const void*>(field.stringSetting)
                                                     : static_cast<const void*>(field.boolSetting);
         EXPECT_TRUE(seen.insert(setting).second) << field.key;
@@ -120,7 +120,8 @@ TEST(Settings, FileLayoutNamesEverySettingOnce) {
                                    sizeof(ModSettings) + sizeof(AuraSettings);
     size_t covered = 0;
     for (const SettingField& field : kSettingFields)
-        covered += field.intSetting ? sizeof(IntSetting) : field.stringSetting ? sizeof(StringSetting)
-                                                                               : sizeof(BoolSetting);
+        covered += field.intSetting      ? sizeof(IntSetting)
+                   : field.stringSetting ? sizeof(StringSetting)
+                                         : sizeof(BoolSetting);
     EXPECT_EQ(covered, kGroupBytes) << "a setting of the object is missing from the file layout";
 }

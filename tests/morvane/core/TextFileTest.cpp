@@ -24,8 +24,10 @@ std::string ReadBytes(const fs::path& file) {
 
 // A character beyond the 16-bit range, as a wide string of this build.
 std::wstring Beyond16Bits() {
-    if constexpr (sizeof(wchar_t) == 2) return std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)};
-    else return std::wstring{wchar_t(0x1F600)};
+    if constexpr (sizeof(wchar_t) == 2)
+        return std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)};
+    else
+        return std::wstring{wchar_t(0x1F600)};
 }
 
 class TextFileTest : public testing::Test {
@@ -37,8 +39,10 @@ protected:
     }
     void TearDown() override {
         fs::remove(file_);
-        if (savedLcAll_) ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
-        else ::unsetenv("LC_ALL");
+        if (savedLcAll_)
+            ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
         std::setlocale(LC_ALL, "C");
     }
     fs::path file_;
@@ -46,13 +50,18 @@ protected:
 };
 
 TEST_F(TextFileTest, LinesAreWrittenInCodePage1252WithQuestionMarks) {
-    struct Case { std::wstring line; std::string bytes; };
+    struct Case {
+        std::wstring line;
+        std::string bytes;
+    };
     const Case cases[] = {
         {L"first", "first"},
-        {L"caf\u00E9 \u20AC5 \u0178", "caf\xE9 \x80" "5 \x9F"},
+        {L"caf\u00E9 \u20AC5 \u0178",
+         "caf\xE9 \x80"
+         "5 \x9F"},
         {L"\u041F\u0440\u0438\u0432\u0435\u0442 all", "?????? all"},   // Cyrillic
-        {L"smile " + Beyond16Bits() + L"!", "smile ?!"},                 // one character, one '?'
-        {std::wstring(1, wchar_t(0xDC00)) + L"x", "?x"},                 // a lone surrogate
+        {L"smile " + Beyond16Bits() + L"!", "smile ?!"},               // one character, one '?'
+        {std::wstring(1, wchar_t(0xDC00)) + L"x", "?x"},               // a lone surrogate
         {L"", ""},
     };
     std::string expected;
@@ -81,5 +90,5 @@ TEST_F(TextFileTest, TheProcessLocaleIsLeftAlone) {
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -33,16 +33,30 @@ struct Listed {
 
 TEST(FunctionSites, EveryRecordAtItsListedSite) {
     const Listed listed[] = {
-        {Code(&MrvnIn_HalveNegativeResistHook), PatchKind::RetargetToBridge,
+        {Code(&MrvnIn_HalveNegativeResistHook),
+         PatchKind::RetargetToBridge,
          {{kD2Game, 0x502C0}, {kD2Game, 0x503A1}, {kD2Game, 0x9A2A1}}},
         {Code(&MrvnIn_RunMonsterDropRoll), PatchKind::RetargetToBridge, {{kD2Game, 0x762A8}}},
-        {Code(&MrvnIn_IsOwnObjectClass), PatchKind::NewCallToBridge,
+        {Code(&MrvnIn_IsOwnObjectClass),
+         PatchKind::NewCallToBridge,
          {{kD2Game, 0x2E8D2}, {kD2Common, 0xC59D}, {kD2Common, 0x19FEB}}},
         {Code(&MrvnIn_IsSpecialObjectClass), PatchKind::NewCallToBridge, {{kD2Game, 0x206E3}, {kD2Game, 0x20A0B}}},
-        {Code(&AddPetAndRecordSkill), PatchKind::RetargetToOwn,
-         {{kD2Game, 0x410CA}, {kD2Game, 0x43F31}, {kD2Game, 0x4653D}, {kD2Game, 0x466F3}, {kD2Game, 0x46881},
-          {kD2Game, 0x46A00}, {kD2Game, 0x4D84A}, {kD2Game, 0x4DA47}, {kD2Game, 0x50090}, {kD2Game, 0x50FAA},
-          {kD2Game, 0x511C0}, {kD2Game, 0x514DD}, {kD2Game, 0x51A58}, {kD2Game, 0x95F9D}}},
+        {Code(&AddPetAndRecordSkill),
+         PatchKind::RetargetToOwn,
+         {{kD2Game, 0x410CA},
+          {kD2Game, 0x43F31},
+          {kD2Game, 0x4653D},
+          {kD2Game, 0x466F3},
+          {kD2Game, 0x46881},
+          {kD2Game, 0x46A00},
+          {kD2Game, 0x4D84A},
+          {kD2Game, 0x4DA47},
+          {kD2Game, 0x50090},
+          {kD2Game, 0x50FAA},
+          {kD2Game, 0x511C0},
+          {kD2Game, 0x514DD},
+          {kD2Game, 0x51A58},
+          {kD2Game, 0x95F9D}}},
     };
     size_t records = 0;
     std::map<int, size_t> perModule;
@@ -77,7 +91,8 @@ protected:
         return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
     }
     static sim::Regs Sentinels() {
-        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
     }
     static constexpr uint32_t kZeroFlag = 0x40;
 };
@@ -159,11 +174,11 @@ TEST_F(FunctionSiteCalls, ObjectClassTestsKeepRegistersAndSetTheFlags) {
         bool keepsAll;   // every register, eax included; else eax only is promised
     };
     const Case cases[] = {
-        {kD2Game, 0x2E8D2, 573, true, true},     {kD2Game, 0x2E8D2, 584, false, true},
-        {kD2Common, 0xC59D, 583, true, true},    {kD2Common, 0xC59D, 572, false, true},
-        {kD2Common, 0x19FEB, 578, true, true},   {kD2Common, 0x19FEB, 0, false, true},
-        {kD2Game, 0x206E3, 599, true, false},    {kD2Game, 0x206E3, 583, false, false},
-        {kD2Game, 0x20A0B, 100, true, false},    {kD2Game, 0x20A0B, 101, false, false},
+        {kD2Game, 0x2E8D2, 573, true, true},   {kD2Game, 0x2E8D2, 584, false, true},
+        {kD2Common, 0xC59D, 583, true, true},  {kD2Common, 0xC59D, 572, false, true},
+        {kD2Common, 0x19FEB, 578, true, true}, {kD2Common, 0x19FEB, 0, false, true},
+        {kD2Game, 0x206E3, 599, true, false},  {kD2Game, 0x206E3, 583, false, false},
+        {kD2Game, 0x20A0B, 100, true, false},  {kD2Game, 0x20A0B, 101, false, false},
     };
     for (const Case& c : cases) {
         uint8_t* caller = testing::WrapHostCallAt(Site(c.module, c.rel32), {});
@@ -202,5 +217,5 @@ TEST_F(FunctionSiteCalls, TheSecondSpecialObjectSiteTakesItsClassFromEbx) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

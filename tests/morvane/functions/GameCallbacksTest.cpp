@@ -18,7 +18,8 @@ TEST_F(GameCallbacks, HitFollowUpHandsValueAndOtherToTheHost) {
     GameInstance* game = world().game();
     Unit* wolf = world().AddMonster(7);
     Unit* alice = world().AddPlayer("Alice");
-    auto& host = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030, [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
+    auto& host = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
+                                       [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
     TimedEventCallback* callback = &DelayedHitFollowUp;
 
     struct Case {
@@ -29,12 +30,18 @@ TEST_F(GameCallbacks, HitFollowUpHandsValueAndOtherToTheHost) {
         bool otherIsUnit;
     };
     const Case cases[] = {
-        {"player other", kUnitPlayer, 15, true, false}, {"monster other", kUnitMonster, 14, true, false},
-        {"object other", kUnitObject, 14, true, false}, {"item other", kUnitItem, 14, true, false},
-        {"missile other", kUnitMissile, 15, true, true}, {"type 6", 6, 15, true, true},
-        {"type 7", 7, 15, true, true},                   {"type 8", 8, 15, true, true},
-        {"type 9", 9, 15, true, false},                  {"no other", -1, 15, true, false},
-        {"value 254", kUnitPlayer, 254, true, false},    {"value 255", kUnitPlayer, 255, false, false},
+        {"player other", kUnitPlayer, 15, true, false},
+        {"monster other", kUnitMonster, 14, true, false},
+        {"object other", kUnitObject, 14, true, false},
+        {"item other", kUnitItem, 14, true, false},
+        {"missile other", kUnitMissile, 15, true, true},
+        {"type 6", 6, 15, true, true},
+        {"type 7", 7, 15, true, true},
+        {"type 8", 8, 15, true, true},
+        {"type 9", 9, 15, true, false},
+        {"no other", -1, 15, true, false},
+        {"value 254", kUnitPlayer, 254, true, false},
+        {"value 255", kUnitPlayer, 255, false, false},
         {"negative value", kUnitPlayer, -1, true, false},
     };
     for (const Case& c : cases) {
@@ -45,7 +52,8 @@ TEST_F(GameCallbacks, HitFollowUpHandsValueAndOtherToTheHost) {
         ASSERT_EQ(host.calls().size(), before + (c.called ? 1 : 0)) << c.what;
         if (!c.called) continue;
         const uint32_t expectedOther = c.otherIsUnit ? ToWord(wolf) : ToWord(other);
-        EXPECT_EQ(host.last(), (Words{ToWord(wolf), ToWord(game), static_cast<uint32_t>(c.value), expectedOther, 0})) << c.what;
+        EXPECT_EQ(host.last(), (Words{ToWord(wolf), ToWord(game), static_cast<uint32_t>(c.value), expectedOther, 0}))
+            << c.what;
         if (other != nullptr && other != alice) other->type = kUnitMonster;
         alice->type = kUnitPlayer;
     }
@@ -75,7 +83,7 @@ TEST_F(GameCallbacks, RestoreRaisesLifeOrManaUpToItsCap) {
     const Case cases[] = {
         {6, 100 * 256, 200 * 256, 30, 130 * 256},   // life, capped by stat 7
         {6, 190 * 256, 200 * 256, 30, 200 * 256},
-        {8, 10 * 256, 50 * 256, 30, 40 * 256},      // mana, capped by stat 9
+        {8, 10 * 256, 50 * 256, 30, 40 * 256},   // mana, capped by stat 9
         {8, 40 * 256, 50 * 256, 30, 50 * 256},
         {6, 100, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},   // a huge amount neither wraps nor passes the cap
     };
@@ -110,7 +118,8 @@ protected:
         sweep_.caster = caster_;
         sweep_.parameters = block_.data();
         MRVN_STAND_IN(world(), D2GAME_Off27130, [this](GameInstance*, Unit*, Unit*) { return allows_; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [this](Unit*, Unit*, GameInstance*) { return canAttack_; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget,
+                              [this](Unit*, Unit*, GameInstance*) { return canAttack_; });
         MRVN_STAND_IN(world(), D2GAME_Off50250, [](Unit*, void*) {});
         MRVN_STAND_IN(world(), D2COMMON_Ord11129, [](Unit*, Unit*) {});
     }
@@ -193,8 +202,11 @@ TEST_F(WanderingMissile, SlowedSeededAndSentOffFourTimesInFive) {
         uint32_t percent;
         bool capped, wanders;
     };
-    const Case cases[] = {{100, 19, true, false}, {100, 20, true, true}, {77, 99, false, true},
-                          {78, 0, true, false},   {10, 50, false, true}};
+    const Case cases[] = {{100, 19, true, false},
+                          {100, 20, true, true},
+                          {77, 99, false, true},
+                          {78, 0, true, false},
+                          {10, 50, false, true}};
     for (const Case& c : cases) {
         world().ClearCalls();
         speed_ = c.speed;
@@ -215,5 +227,5 @@ TEST_F(WanderingMissile, SlowedSeededAndSentOffFourTimesInFive) {
     EXPECT_EQ(callback(nullptr, 7), 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

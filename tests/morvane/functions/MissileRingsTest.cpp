@@ -32,13 +32,15 @@ protected:
         caster_ = world().AddPlayer("Alice");
         world().Place(caster_, world().AddRoom(2, 0, 0, 200, 200), 50, 60);
         MRVN_STAND_IN(world(), D2GAME_CreateMissile, [this](GameInstance*, MissileCreateRecord* request) {
-            Unit* made = failAt_ == static_cast<int>(asked_.size()) ? nullptr : world().AddMissile(request->missileClass);
+            Unit* made =
+                failAt_ == static_cast<int>(asked_.size()) ? nullptr : world().AddMissile(request->missileClass);
             asked_.push_back({*request, made});
             return made;
         });
         using Broadcast = void MRVN_FASTCALL(Unit*, GameInstance*, GameInstance*, Unit*, ClientRecord*);
-        MRVN_STAND_IN_AS(world(), D2GAME_Off7B0A0, Broadcast,
-                         [this](Unit* unit, GameInstance*, GameInstance*, Unit*, ClientRecord*) { shown_.push_back(unit); });
+        MRVN_STAND_IN_AS(
+            world(), D2GAME_Off7B0A0, Broadcast,
+            [this](Unit* unit, GameInstance*, GameInstance*, Unit*, ClientRecord*) { shown_.push_back(unit); });
     }
     std::vector<int32_t> Directions() const {
         std::vector<int32_t> d;
@@ -62,12 +64,21 @@ TEST_F(MissileRings, CountsGiveTheirStepsAndNeverMoreThan64) {
         std::vector<int32_t> directions;
     };
     const Case cases[] = {
-        {3, {0, 21, 42, 63}}, {0, all}, {100, all}, {-5, all}, {64, all}, {65, all},
-        {1, {0}},             {2, {0, 32}},         {8, {0, 8, 16, 24, 32, 40, 48, 56}}, {INT32_MIN, all},
+        {3, {0, 21, 42, 63}},
+        {0, all},
+        {100, all},
+        {-5, all},
+        {64, all},
+        {65, all},
+        {1, {0}},
+        {2, {0, 32}},
+        {8, {0, 8, 16, 24, 32, 40, 48, 56}},
+        {INT32_MIN, all},
     };
     for (const Case& c : cases) {
         asked_.clear();
-        Unit* last = SpawnMissileRingServer(world().game(), caster_, 30, 40, 5, 0, c.count, 0, 0, nullptr, false, false);
+        Unit* last =
+            SpawnMissileRingServer(world().game(), caster_, 30, 40, 5, 0, c.count, 0, 0, nullptr, false, false);
         EXPECT_EQ(Directions(), c.directions) << c.count;
         ASSERT_FALSE(asked_.empty());
         EXPECT_EQ(last, asked_.back().made) << c.count;
@@ -169,5 +180,5 @@ TEST_F(MissileRings, TheClientRingUsesTheClientsTablesAndCreation) {
     EXPECT_EQ(client[3].targetX, 1063);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

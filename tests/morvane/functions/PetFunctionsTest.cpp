@@ -129,13 +129,15 @@ protected:
             Note("CreateSummon");
             return summon_;
         });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_SetSummonLevel, [this](Unit* a, int32_t b, GameInstance* g, Unit* s, int32_t level) {
-            Note("SetSummonLevel " + World::Who(a) + " " + std::to_string(b) + " " + (g == game_ ? "game" : "?") + " " +
-                 World::Who(s) + " " + std::to_string(level));
-            return 0;
-        });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_SetSummonLevel,
+                              [this](Unit* a, int32_t b, GameInstance* g, Unit* s, int32_t level) {
+                                  Note("SetSummonLevel " + World::Who(a) + " " + std::to_string(b) + " " +
+                                       (g == game_ ? "game" : "?") + " " + World::Who(s) + " " + std::to_string(level));
+                                  return 0;
+                              });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off4EB50, [this](Unit* s, Unit* p, int32_t skill, int32_t level) {
-            Note("4EB50 " + World::Who(s) + " " + World::Who(p) + " " + std::to_string(skill) + " " + std::to_string(level));
+            Note("4EB50 " + World::Who(s) + " " + World::Who(p) + " " + std::to_string(skill) + " " +
+                 std::to_string(level));
             return 0;
         });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off4E180, [this](Unit* p, Unit* s) {
@@ -150,7 +152,8 @@ protected:
             Note("8E2A0 " + World::Who(p) + " " + World::Who(s));
             return 0;
         });
-        MRVN_STAND_IN(world(), D2COMMON_LinkUnitToUnit, [this](Unit* s, Unit* p) { Note("Link " + World::Who(s) + " " + World::Who(p)); });
+        MRVN_STAND_IN(world(), D2COMMON_LinkUnitToUnit,
+                      [this](Unit* s, Unit* p) { Note("Link " + World::Who(s) + " " + World::Who(p)); });
     }
     Journal Run(int16_t doFunction, int32_t expected = 1) {
         skills_[kSkill].doFunction = doFunction;
@@ -182,19 +185,19 @@ TEST_F(SummonsAgain, EachSetUpCallsTheHostInItsOrder) {
     Journal got;
     got = Run(16);
     EXPECT_EQ(got, (Journal{"CreateSummon", "SetSummonLevel " + P() + " 0" + level + S() + " 6", "Add " + S(),
-                                "Link " + S() + " " + P(), "EFE40 119 " + S() + " 0"}));
+                            "Link " + S() + " " + P(), "EFE40 119 " + S() + " 0"}));
     EXPECT_TRUE(world().HasState(summon_, 93));
     EXPECT_EQ(world().Calls(acc::D2GAME_Off4F970).last()[5], 11u) << "value: calc +0x13C";
 
     got = Run(31);
     EXPECT_EQ(got, (Journal{"CreateSummon", "SetSummonLevel " + P() + " 0" + level + S() + " 6",
-                                "4EB50 " + S() + " " + P() + " 70 6", "Add " + S(), "4E180 " + P() + " " + S(),
-                                "EFE40 119 " + S() + " 0"}));
+                            "4EB50 " + S() + " " + P() + " 70 6", "Add " + S(), "4E180 " + P() + " " + S(),
+                            "EFE40 119 " + S() + " 0"}));
     EXPECT_EQ(world().Calls(acc::D2GAME_Off4F970).last()[5], 0u);
 
     got = Run(56);
     EXPECT_EQ(got, (Journal{"CreateSummon", "SetSummonLevel " + P() + " 0" + level + S() + " 6", "Add " + S(),
-                                "4E180 " + P() + " " + S(), "8E2A0 " + P() + " " + S(), "EFE40 119 " + S() + " 0"}));
+                            "4E180 " + P() + " " + S(), "8E2A0 " + P() + " " + S(), "EFE40 119 " + S() + " 0"}));
     EXPECT_EQ(world().Calls(acc::D2GAME_Off4F970).last()[5], 0u);
 
     got = Run(115);
@@ -204,7 +207,7 @@ TEST_F(SummonsAgain, EachSetUpCallsTheHostInItsOrder) {
 
     got = Run(119);
     EXPECT_EQ(got, (Journal{"CreateSummon", "EFE40 119 " + S() + " 0",
-                                 "SetSummonLevel " + P() + " 0" + level + S() + " 6", "Add " + S()}));
+                            "SetSummonLevel " + P() + " 0" + level + S() + " 6", "Add " + S()}));
     skills_[kSkill].petType = 13;
     got = Run(119);
     EXPECT_EQ(got, (Journal{"CreateSummon", "SetSummonLevel " + P() + " 0" + level + S() + " 6", "Add " + S()}));
@@ -218,10 +221,11 @@ TEST_F(SummonsAgain, EachSetUpCallsTheHostInItsOrder) {
 
 TEST_F(SummonsAgain, TheSentSummonGetsItsEntryWithoutASecondAdd) {
     PetNode* node = nullptr;
-    MRVN_STAND_IN(world(), D2GAME_Off4F970, [&](GameInstance*, Unit*, Unit* pet, int32_t, int32_t, int32_t) -> uint32_t {
-        node = AddNode(4, pet);
-        return 1;
-    });
+    MRVN_STAND_IN(world(), D2GAME_Off4F970,
+                  [&](GameInstance*, Unit*, Unit* pet, int32_t, int32_t, int32_t) -> uint32_t {
+                      node = AddNode(4, pet);
+                      return 1;
+                  });
     Run(56);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(world().Calls(acc::D2GAME_Off4F970).calls().size(), 1u);
@@ -351,5 +355,5 @@ TEST_F(PetLimits, Types11And12AgainstTheirSkills) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

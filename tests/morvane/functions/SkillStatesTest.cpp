@@ -7,9 +7,9 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/functions/SkillStates.h"
 #include "morvane/rules/TimedStates.h"
 #include "tests/morvane/support/AllocationCounter.h"
-#include "morvane/functions/SkillStates.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -56,15 +56,15 @@ TEST_F(ResistHalving, NegativeValuesAgainstFullyResistingMonstersOnly) {
         marked_ = c.marked;
         EXPECT_EQ(HalveNegativeResistHook(c.value, c.stat, target), c.expected) << c.what;
         EXPECT_EQ(static_cast<int32_t>(::HalveNegativeResistHook(static_cast<uint32_t>(c.value),
-                                                                  static_cast<uint32_t>(c.stat), ToWord(target))),
+                                                                 static_cast<uint32_t>(c.stat), ToWord(target))),
                   c.expected)
             << c.what;
     }
     EXPECT_EQ(HalveNegativeResistHook(-40, 43, nullptr), -40);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn
 
 namespace mrvn {
 namespace {
@@ -205,10 +205,11 @@ TEST_F(SkillStates, FurtherStatsAreHalvedAgainstFullResistanceAndNeverAddedTwice
     world().SetBaseStat(wolf, 43, 100);
     world().SetBaseStat(wolf, 39, 100);
     SkillStateParams params = Params(kBuff, 100, -40);
-    params.statId = 43;                                           // halved: -20
+    params.statId = 43;   // halved: -20
     const int32_t ids[] = {39, 43, 21, 21, kNoStat};
     const int32_t values[] = {-30, -8, 7, 9, 11};
-    for (int i = 0; i < kFurtherSkillStats; ++i) params.furtherStatIds[i] = ids[i], params.furtherStatValues[i] = values[i];
+    for (int i = 0; i < kFurtherSkillStats; ++i)
+        params.furtherStatIds[i] = ids[i], params.furtherStatValues[i] = values[i];
     ASSERT_EQ(Apply(caster, wolf, params), 1);
     StatList* list = world().ListByState(wolf, kBuff);
     EXPECT_EQ(world().ListStat(list, 43), -20) << "the first stat, not added to again";
@@ -311,8 +312,9 @@ TEST_F(SkillStates, ASummonsLifeGrowsWithTheLevelAndSaturates) {
         int32_t base, level, percent, expected;
     };
     const Case cases[] = {
-        {1000, 3, 50, 2000},       {1000, 1, 50, 1000},        {999, 2, 33, 1328},
-        {2000000000, 100, 1000, INT32_MAX}, {1000, 0, 50, 500}, {-2000000000, 100, 1000, INT32_MIN},
+        {1000, 3, 50, 2000}, {1000, 1, 50, 1000},
+        {999, 2, 33, 1328},  {2000000000, 100, 1000, INT32_MAX},
+        {1000, 0, 50, 500},  {-2000000000, 100, 1000, INT32_MIN},
     };
     for (const Case& c : cases) {
         SkillRecord& record = skills_[kSkill];
@@ -366,7 +368,8 @@ TEST_F(SkillStates, ASummonGetsTheRecordsStatsAndSkillsAndItsOwnersEntry) {
     EXPECT_EQ(world().ListStat(list, 22), 105);
     EXPECT_EQ(world().ListStat(list, 23), 200);
     EXPECT_EQ(world().ListStat(list, 24), 204);
-    EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListStat).calls().size(), 5u) << "ids 0, -1 and past the count are skipped";
+    EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListStat).calls().size(), 5u)
+        << "ids 0, -1 and past the count are skipped";
     const auto& assigned = world().Calls(acc::D2COMMON_AssignSkill).calls();
     ASSERT_EQ(assigned.size(), 2u) << "skills with a record and a positive calc field";
     EXPECT_EQ(assigned[0][1], 60u);
@@ -422,8 +425,8 @@ TEST_F(SkillStates, HighestProgressOverTheListedStatesClampedTo3) {
     EXPECT_EQ(GetHighestStateProgress(nullptr), 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn
 
 namespace mrvn {
 namespace {
@@ -466,8 +469,8 @@ TEST_F(SkillStateSweep, AnAreaSweepPutsTheStateOnEveryUnitItReaches) {
     EXPECT_EQ(world().ListByState(caster, 33), nullptr);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn
 
 namespace mrvn {
 namespace {
@@ -528,5 +531,5 @@ TEST_F(SkillStateSweep, ASweepAllocatesNothingOfItsOwn) {
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10161).calls().size(), 4u);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -19,7 +19,8 @@ protected:
         WorldTest::SetUp();
         world().MakeStateRecords(200);
         skills_ = world().MakeSkillRecords(400);
-        MRVN_STAND_IN(world(), D2COMMON_Ord10537, [](UnitSkill*, int32_t* value, int32_t, int32_t, int32_t) { *value = 17; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10537,
+                      [](UnitSkill*, int32_t* value, int32_t, int32_t, int32_t) { *value = 17; });
         MRVN_STAND_IN(world(), D2GAME_Off8B710, [](ClientRecord*, int32_t, int32_t, int32_t) {});
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffA1D10, [](int32_t, Unit*, GameInstance*, int32_t) { return 0; });
     }
@@ -100,5 +101,5 @@ TEST_F(SkillUse, SelfRunningSkillsStopLeavingAndStartArriving) {
     EXPECT_EQ(Started(), (Words{62}));
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -32,9 +32,8 @@ protected:
             return hasTarget_;
         });
         MRVN_STAND_IN(world(), D2COMMON_Ord10589, [](Unit*) { return 2; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10303, [this](Room*, int32_t, int32_t, int32_t, int32_t, uint32_t) {
-            return targetCrowded_;
-        });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10303,
+                      [this](Room*, int32_t, int32_t, int32_t, int32_t, uint32_t) { return targetCrowded_; });
     }
     int32_t Try(int32_t checkObjects = 1) { return CanTeleportTo(game_, caster_, 0, 0, checkObjects); }
     Strings Moves() { return world().Orders(caster_); }
@@ -73,7 +72,7 @@ TEST_F(Teleport, TheBlockingStateAndBlockedPointsRefuseSilently) {
     record_->teleportMode = 2;
     world().SetCollision(room_, 130, 100, 0x4);
     EXPECT_EQ(Try(), 0);
-    world().SetCollision(room_, 130, 100, 0x1);                  // outside mask 0x804
+    world().SetCollision(room_, 130, 100, 0x1);   // outside mask 0x804
     EXPECT_EQ(Try(), 1);
     hasTarget_ = 0;
     EXPECT_EQ(Try(), 0) << "no target point";
@@ -117,9 +116,8 @@ TEST_F(Teleport, BarriersNearTheWayRefuseAPointTheHostFindsTaken) {
     };
     // The point is tested by the host's ordinal 10303 (1) or as a blocked position (2).
     int32_t blocked = 0;
-    MRVN_STAND_IN(world(), D2COMMON_IsPositionBlocked, [&](Unit*, int32_t, int32_t, uint32_t mask) {
-        return mask == 0x80D ? blocked : 0;
-    });
+    MRVN_STAND_IN(world(), D2COMMON_IsPositionBlocked,
+                  [&](Unit*, int32_t, int32_t, uint32_t mask) { return mask == 0x80D ? blocked : 0; });
     for (const Case& c : cases) {
         for (int crowded = 0; crowded <= 2; ++crowded) {
             Unit* object = world().AddObject(c.classId);
@@ -136,5 +134,5 @@ TEST_F(Teleport, BarriersNearTheWayRefuseAPointTheHostFindsTaken) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -17,8 +17,10 @@ class UnitFunctions : public testing::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        MRVN_STAND_IN(world(), D2COMMON_Ord10408, [this](Unit* u) { steps_.push_back("10408 " + testing::World::Who(u)); });
-        MRVN_STAND_IN(world(), D2COMMON_Ord11016, [this](Unit* u) { steps_.push_back("11016 " + testing::World::Who(u)); });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10408,
+                      [this](Unit* u) { steps_.push_back("10408 " + testing::World::Who(u)); });
+        MRVN_STAND_IN(world(), D2COMMON_Ord11016,
+                      [this](Unit* u) { steps_.push_back("11016 " + testing::World::Who(u)); });
     }
     std::vector<std::string> steps_;
 };
@@ -31,7 +33,7 @@ TEST_F(UnitFunctions, RemovalTellsEverySlotWithAClientAndNoOther) {
     PlayerDataOf(carol)->client = nullptr;
     Unit* dave = world().AddPlayer("Dave");
     game->playerSlots[3] = nullptr;
-    game->playerSlots[100] = dave;                                   // a slot far from the first ones
+    game->playerSlots[100] = dave;   // a slot far from the first ones
     Unit* wolf = world().AddMonster(7);
     wolf->unitId = 0x01020304;
 
@@ -43,7 +45,8 @@ TEST_F(UnitFunctions, RemovalTellsEverySlotWithAClientAndNoOther) {
     EXPECT_EQ(world().sent()[1].client, PlayerDataOf(bob)->client);
     EXPECT_EQ(world().sent()[2].client, PlayerDataOf(game->playerSlots[100])->client);
     for (const auto& sent : world().sent()) EXPECT_EQ(sent.bytes, message);
-    EXPECT_EQ(steps_, (std::vector<std::string>{"10408 " + testing::World::Who(wolf), "11016 " + testing::World::Who(wolf)}));
+    EXPECT_EQ(steps_,
+              (std::vector<std::string>{"10408 " + testing::World::Who(wolf), "11016 " + testing::World::Who(wolf)}));
 }
 
 TEST_F(UnitFunctions, RemovalOfNothingDoesNothing) {
@@ -125,5 +128,5 @@ TEST(UnitFunctionsMath, SignAtTheEdges) {
     for (auto [value, sign] : cases) EXPECT_EQ(Sign(value), sign) << value;
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

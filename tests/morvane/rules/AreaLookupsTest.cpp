@@ -77,10 +77,10 @@ TEST_F(AreaLookupsTest, StashPageOriginsFromTheGridLayouts) {
     world().SetGridSize(kStashPageGrid, 10, 10);
     world().SetGridSize(kStashStoreGrid, 30, 40);   // n = 40 / 10 - 1 = 3 pages per column
     const std::pair<int32_t, std::optional<StashPageOrigin>> pages[] = {
-        {0, StashPageOrigin{0, 0}},   {1, StashPageOrigin{0, 10}},  {2, StashPageOrigin{0, 20}},
-        {3, StashPageOrigin{10, 0}},  {5, StashPageOrigin{10, 20}}, {8, StashPageOrigin{20, 20}},
-        {9, std::nullopt},            // at x 30, beyond the store's last page column (20)
-        {10, std::nullopt},           {-1, std::nullopt},
+        {0, StashPageOrigin{0, 0}},  {1, StashPageOrigin{0, 10}},  {2, StashPageOrigin{0, 20}},
+        {3, StashPageOrigin{10, 0}}, {5, StashPageOrigin{10, 20}}, {8, StashPageOrigin{20, 20}},
+        {9, std::nullopt},   // at x 30, beyond the store's last page column (20)
+        {10, std::nullopt},          {-1, std::nullopt},
     };
     for (const auto& [page, origin] : pages) EXPECT_EQ(GetStashPageOrigin(page), origin) << page;
 
@@ -91,7 +91,9 @@ TEST_F(AreaLookupsTest, StashPageOriginsFromTheGridLayouts) {
                            Sizes{10, 10, 30, 19}}) {   // the last: a store shorter than two pages (n = 0)
         world().SetGridSize(kStashPageGrid, s.w, s.h);
         world().SetGridSize(kStashStoreGrid, s.storeW, s.storeH);
-        for (int32_t page : {0, 1, 4}) EXPECT_EQ(GetStashPageOrigin(page), std::nullopt) << s.w << "x" << s.h << " " << s.storeW << "x" << s.storeH;
+        for (int32_t page : {0, 1, 4})
+            EXPECT_EQ(GetStashPageOrigin(page), std::nullopt)
+                << s.w << "x" << s.h << " " << s.storeW << "x" << s.storeH;
     }
     world().SetGridSize(kStashPageGrid, 10, 10);
     world().SetGridSize(kStashStoreGrid, 30, 20);   // n = 1: one page per column
@@ -121,12 +123,18 @@ TEST_F(MapLevelValueTest, MapLevelsAddTheirModifierAndZonesGive85) {
         int32_t expected;
     };
     const Case cases[] = {
-        {138, game, 138 + 3 + 7},   {191, game, 191 + 3 + 7},    {137, game, 137 + 3},   {192, game, 192 + 3},
-        {150, nullptr, 150 + 3},    {zoneLevel, game, 85},        {otherLevel, game, otherLevel + 3},
+        {138, game, 138 + 3 + 7},
+        {191, game, 191 + 3 + 7},
+        {137, game, 137 + 3},
+        {192, game, 192 + 3},
+        {150, nullptr, 150 + 3},
+        {zoneLevel, game, 85},
+        {otherLevel, game, otherLevel + 3},
         {zoneLevel, nullptr, zoneLevel + 3},
     };
     for (const Case& c : cases) EXPECT_EQ(AdjustValueForMapLevels(c.level, 1, 2, c.game), c.expected) << c.level;
-    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10894).last(), (std::vector<uint32_t>{static_cast<uint32_t>(zoneLevel), 1, 2}));
+    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10894).last(),
+              (std::vector<uint32_t>{static_cast<uint32_t>(zoneLevel), 1, 2}));
 
     for (int32_t index : {0, -1, kLevelGroups, 0x7FFFFFFF}) {
         game->corruptedZoneIndex = index;
@@ -141,7 +149,13 @@ TEST_F(MapLevelValueTest, TheHostsCallReachesTheRule) {
     ASSERT_EQ(ApplyPatchTable(), 1);
     Modifiers({{1, 7}}, 1);
     uint8_t* site = static_cast<uint8_t*>(gModuleTable[kD2Game].handle) + 0xAFF0C;
-    const sim::Regs in{.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = ToWord(world().game()), .ebp = 0xE0E0};
+    const sim::Regs in{.eax = 0xA1A1,
+                       .ecx = 0xC1C1,
+                       .edx = 0xD2D2,
+                       .ebx = 0xB0B0,
+                       .esi = 0x5151,
+                       .edi = ToWord(world().game()),
+                       .ebp = 0xE0E0};
     const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(site, {150, 1, 2}), in, {}, 4);
     EXPECT_EQ(out.regs.eax, 160u);
     EXPECT_EQ(out.bytesRemoved, 0) << "the three values are removed";
@@ -151,5 +165,5 @@ TEST_F(MapLevelValueTest, TheHostsCallReachesTheRule) {
     EXPECT_EQ(out.regs.ebp, in.ebp);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

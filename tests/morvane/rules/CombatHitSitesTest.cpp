@@ -31,14 +31,15 @@ TEST(CombatHitSites, EveryRecordAtItsSite) {
     using Site = std::tuple<int, uint32_t, PatchKind>;
     const PatchKind toBridge = PatchKind::RetargetToBridge, toOwn = PatchKind::RetargetToOwn;
     std::map<const void*, std::set<Site>> expected;
-    for (uint32_t offset : {0x27478u, 0x278BCu, 0x27A92u, 0x28A2Au, 0x28D76u, 0x44BE6u, 0x44D08u, 0x44E0Du,
-                            0x4520Fu, 0x4C42Au, 0x4C7A4u, 0x4CBA2u, 0x4CCF7u, 0x4DBACu, 0x777CBu, 0x929FCu,
-                            0x92AE3u, 0x92BFDu, 0x9307Du, 0x937CFu, 0x95760u, 0x98C43u, 0x98F36u, 0x991DEu,
-                            0x99219u, 0x9A09Au, 0xA11D8u, 0xA2D43u, 0xB426Cu, 0xB4599u, 0xB64C5u})
+    for (uint32_t offset :
+         {0x27478u, 0x278BCu, 0x27A92u, 0x28A2Au, 0x28D76u, 0x44BE6u, 0x44D08u, 0x44E0Du, 0x4520Fu, 0x4C42Au, 0x4C7A4u,
+          0x4CBA2u, 0x4CCF7u, 0x4DBACu, 0x777CBu, 0x929FCu, 0x92AE3u, 0x92BFDu, 0x9307Du, 0x937CFu, 0x95760u, 0x98C43u,
+          0x98F36u, 0x991DEu, 0x99219u, 0x9A09Au, 0xA11D8u, 0xA2D43u, 0xB426Cu, 0xB4599u, 0xB64C5u})
         expected[Code(&MrvnIn_RollAttackHit)].insert({kD2Game, offset, toBridge});
     for (uint32_t offset : {0x3B05Cu, 0x3EF72u, 0xDE642u})
         expected[Code(&MrvnIn_RollHitChance)].insert({kD2Game, offset, toBridge});
-    for (uint32_t offset : {0x3AF05u, 0xDE661u}) expected[Code(&MrvnIn_RollAvoidOrBlock)].insert({kD2Game, offset, toBridge});
+    for (uint32_t offset : {0x3AF05u, 0xDE661u})
+        expected[Code(&MrvnIn_RollAvoidOrBlock)].insert({kD2Game, offset, toBridge});
     for (uint32_t offset : {0xA10F1u, 0xDB7A0u, 0xDB7C2u, 0xDB846u})
         expected[Code(&MrvnIn_RollBlock)].insert({kD2Game, offset, toBridge});
     expected[Code(&MrvnIn_ApplyConditionalDamageBonus)] = {{kD2Game, 0xDD52D, PatchKind::NewCallToBridge}};
@@ -84,7 +85,8 @@ protected:
         return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
     }
     static sim::Regs Sentinels() {
-        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
     }
     static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
         EXPECT_EQ(out.bytesRemoved, 0) << what << ": the stack is balanced";
@@ -158,10 +160,11 @@ TEST_F(CombatHitSitesRun, HostCallsRunIntoTheRulesAndBack) {
     GetMonStatsRecord(12)->levels[0] = 5;
     MRVN_HOST_VARIABLE(D2CLIENT_OffF2188) = 12;
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C390) = 0;
-    MRVN_STAND_IN(world(), D2COMMON_Ord11089, [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t* defense) {
-        *defense = 3000;
-        return 0;
-    });
+    MRVN_STAND_IN(world(), D2COMMON_Ord11089,
+                  [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t* defense) {
+                      *defense = 3000;
+                      return 0;
+                  });
     in = Sentinels();
     caller = testing::WrapHostCallAt(Site(kD2Client, 0xBD3DB), {2000});
     out = sim::CallWithRegisters(caller, in, {}, 4);
@@ -169,5 +172,5 @@ TEST_F(CombatHitSitesRun, HostCallsRunIntoTheRulesAndBack) {
     ExpectKept(out, in, "hit-chance display");
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

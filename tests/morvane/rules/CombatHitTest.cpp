@@ -30,7 +30,7 @@ TEST(HitChanceFormula, TableOfDefenseRatingAndLevels) {
         int32_t expected;
     };
     const Case cases[] = {
-        {0, 100, 10, 10, 100},    // 111 before the soft cap
+        {0, 100, 10, 10, 100},   // 111 before the soft cap
         {100, 100, 10, 10, 55},
         {200, 100, 10, 10, 37},
         {100, 200, 10, 10, 74},
@@ -43,7 +43,7 @@ TEST(HitChanceFormula, TableOfDefenseRatingAndLevels) {
         {-10, 20, 50, 10, 37},    // a negative defense adds to the rating
         {-10, -20, 10, 10, 5},    // and a rating that stays negative counts against
         {100, -50, 10, 10, 5},
-        {100, INT32_MAX, 10, 10, 100},        // no 32-bit wrap of 111 x R or of R + defense
+        {100, INT32_MAX, 10, 10, 100},   // no 32-bit wrap of 111 x R or of R + defense
         {INT32_MAX, INT32_MAX, 10, 10, 55},
         {INT32_MIN, INT32_MAX, 10, 10, 100},
         {0, INT32_MAX, INT32_MAX, INT32_MAX, 100},   // 2 x f x level in 64 bits
@@ -59,8 +59,13 @@ TEST(HitChanceFormula, AvoidCodesMapOntoHitFlags) {
         uint32_t avoid, expected;
     };
     const Case cases[] = {
-        {0, 0x1}, {kAvoidFirstRoll, 0x10}, {kAvoidRanged, 0x200}, {kAvoidDodged, 0x200},
-        {kAvoidEvaded, 0x0}, {kAvoidBlocked, 0x8000}, {kAvoidBlocked | kAvoidFirstRoll, 0x8010},
+        {0, 0x1},
+        {kAvoidFirstRoll, 0x10},
+        {kAvoidRanged, 0x200},
+        {kAvoidDodged, 0x200},
+        {kAvoidEvaded, 0x0},
+        {kAvoidBlocked, 0x8000},
+        {kAvoidBlocked | kAvoidFirstRoll, 0x8010},
     };
     for (const Case& c : cases) EXPECT_EQ(ApplyAvoidCode(kHitLanded, c.avoid), c.expected) << c.avoid;
     // Flags a missile set before stay; only the landed bit goes.
@@ -111,15 +116,15 @@ protected:
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDB1F0, [](Unit*, Unit*, int32_t*, int32_t*) { return 0; });
         MRVN_STAND_IN(world(), D2GAME_Off372C0, [](Unit*) -> Unit* { return nullptr; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1620, [](int32_t t, int32_t parameter) { return t == parameter ? 1 : 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1620,
+                              [](int32_t t, int32_t parameter) { return t == parameter ? 1 : 0; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDCE70, [](Unit*, Unit*) { return 0; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10212, [this](Unit*, int32_t) { return firstRollChance_; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDA540, [this](Unit*) { return blockChance_; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10431,
-                      [this](int32_t, Unit*, Inventory*, int32_t* kind, int32_t, int32_t) {
-                          *kind = blockKind_;
-                          return 0;
-                      });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10431, [this](int32_t, Unit*, Inventory*, int32_t* kind, int32_t, int32_t) {
+            *kind = blockKind_;
+            return 0;
+        });
     }
 
     void Script(Unit* unit, const std::vector<uint32_t>& rolls) {
@@ -189,7 +194,8 @@ TEST_F(CombatHitTest, MonsterAttackerRollsAgainstItsChance) {
         EXPECT_EQ(DrawsTaken(wolf), 1);
         EXPECT_EQ(world().Calls(acc::D2GAME_OffDCE70).calls().size(), c.expected == 1 ? 1u : 0u);
         if (c.expected == 1) {
-            EXPECT_EQ(world().Calls(acc::D2GAME_OffDCE70).last(), (std::vector<uint32_t>{ToWord(wolf), ToWord(player)}));
+            EXPECT_EQ(world().Calls(acc::D2GAME_OffDCE70).last(),
+                      (std::vector<uint32_t>{ToWord(wolf), ToWord(player)}));
         }
     }
     EXPECT_EQ(RollHitChance(nullptr, player, 0, false), 0);
@@ -213,8 +219,8 @@ TEST_F(CombatHitTest, PlayerAttackerRatingPercentAndMonsterTypeBonus) {
     world().SetBaseStat(wolf, 32, 250);
     defenseBonus_ = 50;
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDB1F0, [](Unit*, Unit*, int32_t* rating, int32_t* defense) {
-        *rating += 50;     // 250
-        *defense -= 50;    // 250
+        *rating += 50;    // 250
+        *defense -= 50;   // 250
         return 0;
     });
     MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 30; });
@@ -243,8 +249,8 @@ TEST_F(CombatHitTest, PlayerAttackerRatingPercentAndMonsterTypeBonus) {
             EXPECT_EQ(weaponCalls[0], (std::vector<uint32_t>{0, ToWord(player), ToWord(player), ToWord(sword), 0, 0}));
         }
         const std::vector<std::vector<uint32_t>> typeCalls = world().Calls(acc::D2GAME_Off1620).calls();
-        EXPECT_EQ(typeCalls, c.typed ? (std::vector<std::vector<uint32_t>>{{5, 5}, {5, 6}})
-                                     : std::vector<std::vector<uint32_t>>{})
+        EXPECT_EQ(typeCalls,
+                  c.typed ? (std::vector<std::vector<uint32_t>>{{5, 5}, {5, 6}}) : std::vector<std::vector<uint32_t>>{})
             << c.what;
     }
     const std::vector<uint32_t> adjust = world().Calls(acc::D2GAME_OffDB1F0).last();
@@ -370,9 +376,9 @@ TEST_F(CombatHitTest, FirstAvoidRollComesBeforeTheBlock) {
     };
     const Case cases[] = {
         {true, 40, {39}, kAvoidFirstRoll},
-        {true, 40, {40, 29}, kAvoidDodged},     // then the dodge roll
-        {true, 0, {29}, kAvoidDodged},          // a chance of 0 takes no draw
-        {false, 100, {29}, kAvoidDodged},       // not asked: ordinal 10212 is not called
+        {true, 40, {40, 29}, kAvoidDodged},   // then the dodge roll
+        {true, 0, {29}, kAvoidDodged},        // a chance of 0 takes no draw
+        {false, 100, {29}, kAvoidDodged},     // not asked: ordinal 10212 is not called
     };
     for (const Case& c : cases) {
         world().ClearCalls();
@@ -460,9 +466,9 @@ TEST_F(CombatHitTest, BlockEvadeAvoidAndDodge) {
             const testing::SentPacket& sound = world().sent().back();
             EXPECT_EQ(sound.client, PlayerDataOf(defender)->client);
             const uint32_t id = static_cast<uint32_t>(defender->unitId);
-            EXPECT_EQ(sound.bytes, (std::vector<uint8_t>{0x2C, 0xF0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
-                                                         static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24),
-                                                         0x69, 0x12}));   // sound 4713
+            EXPECT_EQ(sound.bytes, (std::vector<uint8_t>{0x2C, 0xF0, static_cast<uint8_t>(id),
+                                                         static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
+                                                         static_cast<uint8_t>(id >> 24), 0x69, 0x12}));   // sound 4713
         }
         if (PlayerData* data = PlayerDataOf(defender)) {
             EXPECT_EQ(data->avoidCooldownFrame, c.expected != 0 ? 104 : 0) << c.what;
@@ -682,7 +688,6 @@ TEST_F(CriticalStrikeTest, AnAttackAllocatesNothing) {
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10804).calls().size(), 2u) << "the weapon and the critical strike";
 }
 
-
 TEST(CombatHitCost, TheFormulaAndTheFlagMappingAllocateNothing) {
     testing::AllocationScope scope;
     int32_t sum = 0;
@@ -696,5 +701,5 @@ TEST(CombatHitCost, TheFormulaAndTheFlagMappingAllocateNothing) {
     EXPECT_NE(flags, 0u);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -7,8 +7,8 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/top/PatchTable.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -66,8 +66,8 @@ TEST_F(GameHelperHookCalls, ItemCodeRuleIsStdcallWithOneArgument) {
     Unit* key = world().AddItem("key ");
     MRVN_STAND_IN(world(), D2COMMON_Ord10705, [](Unit*) { return 1; });
     MRVN_STAND_IN(world(), D2COMMON_Ord10106, [](Unit*) { return 2; });
-    const sim::CallOutcome out =
-        sim::CallWithRegisters(reinterpret_cast<const void*>(&CheckItemCodeRules), {}, {testing::ToWord(key), 0xBBBB}, 4);
+    const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(&CheckItemCodeRules), {},
+                                                        {testing::ToWord(key), 0xBBBB}, 4);
     EXPECT_EQ(out.bytesRemoved, 4);
     EXPECT_EQ(out.regs.eax, 1u);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10705).last()[0], testing::ToWord(key));
@@ -78,9 +78,11 @@ TEST(GameHelperHooks, PatchRowsReachTheHooksAtExactlyTheirSites) {
     std::map<const void*, std::set<Site>> sites;
     for (const PatchRow& row : PatchRows())
         if (row.target != nullptr) sites[row.target].insert({row.module, row.offset});
-    EXPECT_EQ(sites[Code(&CheckItemCodeRules)],
-              (std::set<Site>{{kD2Game, 0xBFAB6}, {kD2Client, 0x4633B}, {kD2Client, 0x47F51}, {kD2Client, 0x47F88},
-                              {kD2Client, 0x96D2A}}));
+    EXPECT_EQ(sites[Code(&CheckItemCodeRules)], (std::set<Site>{{kD2Game, 0xBFAB6},
+                                                                {kD2Client, 0x4633B},
+                                                                {kD2Client, 0x47F51},
+                                                                {kD2Client, 0x47F88},
+                                                                {kD2Client, 0x96D2A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInList148)], (std::set<Site>{{kD2Game, 0xBD82A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_CompareWith253)], (std::set<Site>{{kD2Game, 0x8FDDE}}));
     EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInList150)], (std::set<Site>{{kD2Game, 0xBD347}}));
@@ -90,5 +92,5 @@ TEST(GameHelperHooks, PatchRowsReachTheHooksAtExactlyTheirSites) {
         }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -22,15 +22,15 @@ TEST(GameHelpersMath, ScalePercent) {
     const Case cases[] = {
         {200, 100, 150.0, 300},
         {-200, 100, 150.0, -300},
-        {7, 2, 1.0, 3},                           // truncated toward zero
+        {7, 2, 1.0, 3},   // truncated toward zero
         {-7, 2, 1.0, -3},
         // A divisor of 0 divides by 1: 100 x 150 / 1 (not 150).
         {100, 0, 150.0, 15000},
-        {1, 1, 3.0e9, 0x7FFFFFFF},                // above the int32 range
-        {2147483647, 1, 1.0, 2147483647},         // exactly the bound is kept
-        {-4, 0xFFFFFFFFu, 4294967295.0, -4},      // the divisor is unsigned: 4,294,967,295
+        {1, 1, 3.0e9, 0x7FFFFFFF},             // above the int32 range
+        {2147483647, 1, 1.0, 2147483647},      // exactly the bound is kept
+        {-4, 0xFFFFFFFFu, 4294967295.0, -4},   // the divisor is unsigned: 4,294,967,295
         {2, 0xFFFFFFFFu, 1.0, 0},
-        {-2, 1, 3.0e9, INT32_MIN},                // below the range: clamped, not undefined
+        {-2, 1, 3.0e9, INT32_MIN},   // below the range: clamped, not undefined
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScalePercent(c.value, c.divisor, c.factor), c.expected)
@@ -44,7 +44,7 @@ TEST(GameHelpersMath, StepTowards) {
         int32_t expected;
     };
     const Case cases[] = {
-        {0, 10, 3.0, 4}, {10, 0, 3.0, 6}, {5, 7, 0.0, 7}, {5, 5, 2.0, 5}, {0, 10, 0.5, 10},   // never past it
+        {0, 10, 3.0, 4},  {10, 0, 3.0, 6},    {5, 7, 0.0, 7},   {5, 5, 2.0, 5}, {0, 10, 0.5, 10},   // never past it
         {0, 10, 1.0, 10}, {-10, 10, 4.0, -5}, {0, 1, 100.0, 1},
     };
     for (const Case& c : cases)
@@ -65,7 +65,7 @@ TEST(GameHelpersMath, DistancesPointsAndBytes) {
     GetPointAtDistance(0, 0, 30, 40, &x, &y, 10);
     EXPECT_EQ(x, 6);
     EXPECT_EQ(y, 8);
-    GetPointAtDistance(0, 0, -3, -4, &x, &y, 1);     // truncated toward zero
+    GetPointAtDistance(0, 0, -3, -4, &x, &y, 1);   // truncated toward zero
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 }
@@ -104,10 +104,10 @@ TEST(GameHelpersMath, RectanglesOverlap) {
         {0, 10, 0, 10, 5, 15, 5, 15, true},
         // The first span's upper end is tested like any end: 10 lies in [10, 20).
         {0, 10, 0, 10, 10, 20, 0, 10, true},
-        {10, 20, 0, 10, 0, 10, 0, 10, false},    // 10 is not in [0, 10), 20 neither
-        {2, 3, 2, 3, 0, 10, 0, 10, true},        // inside
-        {0, 100, 0, 100, 10, 20, 10, 20, true},  // covers
-        {0, 10, 0, 10, 5, 15, 20, 30, false},    // x overlaps, y does not
+        {10, 20, 0, 10, 0, 10, 0, 10, false},     // 10 is not in [0, 10), 20 neither
+        {2, 3, 2, 3, 0, 10, 0, 10, true},         // inside
+        {0, 100, 0, 100, 10, 20, 10, 20, true},   // covers
+        {0, 10, 0, 10, 5, 15, 20, 30, false},     // x overlaps, y does not
     };
     // [0,10) against [-5,0): 0 is not inside [-5,0) and 10 is not; no cover: no overlap.
     EXPECT_FALSE(RectanglesOverlap(0, 10, 0, 10, -5, 0, 0, 10));
@@ -202,5 +202,5 @@ TEST_F(GameHelpersRandom, CastFramesCountTheBreakpointsReached) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -29,7 +29,7 @@ TEST_F(GameHelperPets, DismissingPetsWalksEveryPetType) {
     EXPECT_EQ(DismissPlayerPets(world().game(), alice, false), 8);
     ASSERT_EQ(dismiss.calls().size(), 8u);
     EXPECT_EQ(dismiss.calls()[0], (Words{game, ToWord(alice), ToWord(&lists[0]), 0, 0}));
-    EXPECT_EQ(dismiss.calls()[3][2], ToWord(&lists[4]));            // type 3 left out
+    EXPECT_EQ(dismiss.calls()[3][2], ToWord(&lists[4]));   // type 3 left out
     EXPECT_EQ(dismiss.calls()[6], (Words{game, ToWord(alice), ToWord(&lists[7]), 1, 1}));
     dismiss.clear();
     EXPECT_EQ(DismissPlayerPets(world().game(), alice, true), 9);
@@ -83,14 +83,14 @@ protected:
         auto* node = world().Allocate<PetNode>(0x20);
         node->unitId = merc->unitId;
         lists[7].first = node;
-        drop = &MRVN_STAND_IN(world(), D2GAME_OffCF380, [this](GameInstance*, Unit* player, const uint8_t* message,
-                                                               uint32_t size) {
-            uint32_t id = 0;
-            std::memcpy(&id, message + 1, 4);
-            dropped.push_back({message[0], id, size});
-            world().SetCursorItem(player, nullptr);
-            return 1;
-        });
+        drop = &MRVN_STAND_IN(world(), D2GAME_OffCF380,
+                              [this](GameInstance*, Unit* player, const uint8_t* message, uint32_t size) {
+                                  uint32_t id = 0;
+                                  std::memcpy(&id, message + 1, 4);
+                                  dropped.push_back({message[0], id, size});
+                                  world().SetCursorItem(player, nullptr);
+                                  return 1;
+                              });
     }
     Unit* Worn(const char* code, uint8_t page, uint8_t location) {
         Unit* item = world().AddItem(code);
@@ -137,8 +137,8 @@ TEST_F(HirelingEquipment, TheCursorItemIsDroppedThroughTheHostHandler) {
 
 TEST_F(HirelingEquipment, EveryWornItemGoesThroughThePlayersCursor) {
     Unit* helm = Worn("cap ", 255, 1);
-    Unit* potion = Worn("hp1 ", 0, 0);         // carried, not worn
-    Unit* swapped = Worn("axe ", 255, 11);     // the other weapon set
+    Unit* potion = Worn("hp1 ", 0, 0);       // carried, not worn
+    Unit* swapped = Worn("axe ", 255, 11);   // the other weapon set
     Unit* armour = Worn("qui ", 255, 3);
     for (Unit* item : {helm, potion, swapped, armour}) world().PutInInventory(merc, item);
     Unit* held = Worn("key ", 0, 0);
@@ -146,15 +146,16 @@ TEST_F(HirelingEquipment, EveryWornItemGoesThroughThePlayersCursor) {
     alice->interactFlag = 0x1234;
     int16_t flagWhileMoving = -1;
     // The host moves each item out of the hireling's inventory onto the player's cursor.
-    auto& move = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffCECE0, [&](int32_t location, Unit* from, GameInstance*, Unit* to) {
-        flagWhileMoving = to->interactFlag;
-        Unit* item = nullptr;
-        for (Unit* candidate : world().InventoryItems(from))
-            if (GetActiveBodyLocation(candidate) == location) item = candidate;
-        world().TakeFromInventory(item);
-        world().SetCursorItem(to, item);
-        return 1;
-    });
+    auto& move =
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffCECE0, [&](int32_t location, Unit* from, GameInstance*, Unit* to) {
+            flagWhileMoving = to->interactFlag;
+            Unit* item = nullptr;
+            for (Unit* candidate : world().InventoryItems(from))
+                if (GetActiveBodyLocation(candidate) == location) item = candidate;
+            world().TakeFromInventory(item);
+            world().SetCursorItem(to, item);
+            return 1;
+        });
 
     EXPECT_TRUE(DropHirelingEquipment(world().game(), alice));
     const uint32_t game = ToWord(world().game());
@@ -180,7 +181,7 @@ TEST_F(GameHelperPets, SpawnsHandTheHostTheirRecordAndMarkTheMonster) {
     Room* room = world().AddRoom(3);
     Unit* spawned = world().AddMonster(12);
     MonsterSpawnRecord seen{};
-    auto& spawn = MRVN_STAND_IN_AS(world(), D2GAME_OffEEF10, Unit* MRVN_FASTCALL(MonsterSpawnRecord*),
+    auto& spawn = MRVN_STAND_IN_AS(world(), D2GAME_OffEEF10, Unit * MRVN_FASTCALL(MonsterSpawnRecord*),
                                    [&](MonsterSpawnRecord* record) {
                                        std::memcpy(&seen, record, sizeof seen);
                                        return spawned;
@@ -188,8 +189,8 @@ TEST_F(GameHelperPets, SpawnsHandTheHostTheirRecordAndMarkTheMonster) {
     auto& setup = MRVN_STAND_IN_AS(world(), D2GAME_Off23CA0, void MRVN_FASTCALL(GameInstance*, Unit*, int32_t),
                                    [](GameInstance*, Unit*, int32_t) {});
     MRVN_STAND_IN_AS(world(), D2COMMON_Ord10310, uint32_t MRVN_STDCALL(Room*), [](Room*) { return 0x5150u; });
-    auto& place = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off248A0, [](int32_t, uint32_t, Unit*, GameInstance*, Room*,
-                                                                     int32_t, int32_t) { return 0; });
+    auto& place = MRVN_STAND_IN_BRIDGED(
+        world(), D2GAME_Off248A0, [](int32_t, uint32_t, Unit*, GameInstance*, Room*, int32_t, int32_t) { return 0; });
     const uint32_t game = ToWord(world().game());
 
     EXPECT_EQ(SpawnMonsterPlain(world().game(), room, 0, 5, 12), nullptr);   // x not positive
@@ -243,6 +244,5 @@ TEST_F(GameHelperPets, DamageHandedToTheHostIsCaptured) {
     EXPECT_EQ(world().damageCalls()[0].bytes[9], 12);
 }
 
-
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -128,7 +128,7 @@ TEST_F(GameHelperSenders, UnitSoundsToOneOrEveryPlayer) {
     EXPECT_EQ(world().sent()[0].bytes[2], a->unitId);
     EXPECT_EQ(world().sent()[1].bytes[2], b->unitId);
     world().ClearCalls();
-    PlaySoundToPlayers(world().game(), 9, wolf, 5);      // only the player in level 5
+    PlaySoundToPlayers(world().game(), 9, wolf, 5);   // only the player in level 5
     ASSERT_EQ(world().sent().size(), 1u);
     EXPECT_EQ(world().sent()[0].client, ClientOf(b));
     EXPECT_EQ(world().sent()[0].bytes[2], 0x04);
@@ -145,10 +145,11 @@ TEST_F(GameHelperSenders, UnitBroadcastToClientsInTheGame) {
     EXPECT_EQ(BroadcastUnitToClients(bolt, world().game()), 2);
     ASSERT_EQ(broadcast.calls().size(), 2u);
     const uint32_t game = ToWord(world().game());
-    EXPECT_EQ(broadcast.calls()[0], (std::vector<uint32_t>{ToWord(bolt), game, game, ToWord(bolt), ToWord(ClientOf(a))}));
+    EXPECT_EQ(broadcast.calls()[0],
+              (std::vector<uint32_t>{ToWord(bolt), game, game, ToWord(bolt), ToWord(ClientOf(a))}));
     EXPECT_EQ(broadcast.calls()[1][4], ToWord(ClientOf(c)));
     EXPECT_EQ(BroadcastUnitToClients(bolt, nullptr), 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

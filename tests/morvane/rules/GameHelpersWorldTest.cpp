@@ -35,7 +35,7 @@ TEST_F(GameHelpers, LookUpsAreBoundedByTheirCounts) {
     EXPECT_EQ(GetMonStatsRecord(3), &monsters[3]);
     EXPECT_EQ(GetMonStatsRecord(4), nullptr);
     EXPECT_EQ(GetLevelRecord(4), &levels[4]);
-    EXPECT_EQ(GetLevelRecord(0), nullptr);    // even though the table holds a record 0
+    EXPECT_EQ(GetLevelRecord(0), nullptr);   // even though the table holds a record 0
     EXPECT_EQ(GetLevelRecord(5), nullptr);
     EXPECT_EQ(GetItemStatCostRecord(0), nullptr);   // count 0
     ItemStatCostRecord* costs = world().MakeItemStatCostRecords(2);
@@ -128,7 +128,7 @@ TEST_F(GameHelpers, LevelPredicates) {
         bool inside;
     };
     const Case rectangles[] = {
-        {157, 20656, 10322, true}, {157, 20699, 10300, false}, {157, 20698, 10268, true}, {157, 20656, 10267, false},
+        {157, 20656, 10322, true}, {157, 20699, 10300, false}, {157, 20698, 10268, true},  {157, 20656, 10267, false},
         {159, 20473, 11641, true}, {159, 20517, 11672, true},  {159, 20518, 11650, false}, {166, 20656, 10300, false},
     };
     for (const Case& c : rectangles)
@@ -137,9 +137,15 @@ TEST_F(GameHelpers, LevelPredicates) {
 
 TEST_F(GameHelpers, MapItemCodes) {
     const std::pair<int32_t, uint32_t> cases[] = {
-        {136, ItemCode("dcma")}, {137, ItemCode("dcma")}, {153, 0},  // 153 has no map item
-        {138, 0},                {187, ItemCode("t27 ")}, {190, ItemCode("t27 ")},
-        {191, ItemCode("t28 ")}, {185, ItemCode("ubtm")}, {175, ItemCode("t3a ")},
+        {136, ItemCode("dcma")},
+        {137, ItemCode("dcma")},
+        {153, 0},   // 153 has no map item
+        {138, 0},
+        {187, ItemCode("t27 ")},
+        {190, ItemCode("t27 ")},
+        {191, ItemCode("t28 ")},
+        {185, ItemCode("ubtm")},
+        {175, ItemCode("t3a ")},
         {0, 0},
     };
     for (auto [level, code] : cases) EXPECT_EQ(GetMapItemCodeOfLevel(level), code) << level;
@@ -172,7 +178,7 @@ TEST_F(GameHelpers, ProtectedAreaTowardsEitherUnit) {
 
     a->path->x = 1;   // out of the rectangle
     EXPECT_FALSE(IsEitherUnitInProtectedArea(a, a, game));
-    PlayerDataOf(a)->inProtectedArea = 1;                  // marked as standing in town
+    PlayerDataOf(a)->inProtectedArea = 1;   // marked as standing in town
     EXPECT_TRUE(IsEitherUnitInProtectedArea(b, a, game));
 
     // b in a town-area level outside its town: only the open-town map event saves it.
@@ -260,8 +266,8 @@ TEST_F(GameHelpers, ItemCodeRule) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {"key ", 0, 1, 2, 1}, {"bpl ", 0, 1, 2, 1}, {"zzz ", 87, 1, 2, 1}, {"zzz ", 86, 1, 2, 0},
-        {"ubtm", 0, 0, 2, 0}, {"rtp ", 0, 0, 2, 0}, {"cm1 ", 0, 0, 7, 0}, {"cm1 ", 0, 0, 4, 1},
+        {"key ", 0, 1, 2, 1},   {"bpl ", 0, 1, 2, 1},   {"zzz ", 87, 1, 2, 1}, {"zzz ", 86, 1, 2, 0},
+        {"ubtm", 0, 0, 2, 0},   {"rtp ", 0, 0, 2, 0},   {"cm1 ", 0, 0, 7, 0},  {"cm1 ", 0, 0, 4, 1},
         {"zzz ", 211, 0, 7, 0}, {"zzz ", 211, 0, 2, 1}, {"key ", 0, 0, 2, 1},
     };
     for (const Case& c : cases) {
@@ -312,12 +318,12 @@ TEST_F(GameHelpers, NearestSpecialObjects) {
         world().Place(unit, room, x, 50);
         return unit;
     };
-    Unit* lever = object(613, beside, 150);      // 100 away
-    Unit* nearLever = object(613, home, 80);     // 30 away
-    Unit* gate = object(614, beside, 120);       // 70 away
-    Unit* wall = object(615, far, 1040);         // 990 away, found through the target's room
-    object(616, home, 51);                       // other classes do not count
-    Unit* monster = world().AddMonster(613);     // nor other unit types
+    Unit* lever = object(613, beside, 150);    // 100 away
+    Unit* nearLever = object(613, home, 80);   // 30 away
+    Unit* gate = object(614, beside, 120);     // 70 away
+    Unit* wall = object(615, far, 1040);       // 990 away, found through the target's room
+    object(616, home, 51);                     // other classes do not count
+    Unit* monster = world().AddMonster(613);   // nor other unit types
     world().Place(monster, home, 52, 50);
 
     NearestSpecialObjects found{};
@@ -332,7 +338,7 @@ TEST_F(GameHelpers, NearestSpecialObjects) {
 
     // 613 must be nearer than both others; 614 nearer than 615; else 615.
     world().Place(nearLever, far, 1045, 50);   // now 995 away: still kept in its old room's chain too
-    home->firstUnit = caster;                   // the home room holds only the caster now
+    home->firstUnit = caster;                  // the home room holds only the caster now
     caster->roomNext = nullptr;
     EXPECT_EQ(FindNearestSpecialObject(&found, caster, 1050, 50), gate);
     EXPECT_EQ(found.unit[0], lever);
@@ -364,25 +370,25 @@ TEST_F(GameHelpers, OwnersOfMonstersAndMissiles) {
     EXPECT_EQ(GetOwnerUnit(golem, false), alice);
     EXPECT_EQ(GetOwnerUnit(minion, false), golem);
     EXPECT_EQ(GetOwnerUnit(minion, true), alice);
-    EXPECT_EQ(GetOwnerUnit(lone, true), lone);      // ownerless: itself, not null
+    EXPECT_EQ(GetOwnerUnit(lone, true), lone);   // ownerless: itself, not null
 
     // A stale owner reference counts only while the owned flag is set.
     MonsterDataOf(golem)->aiControl->hasOwner = 0;
     EXPECT_EQ(GetOwnerUnit(golem, false), golem);
-    EXPECT_EQ(GetOwnerUnit(minion, true), golem);    // the second owner is not owned any more
+    EXPECT_EQ(GetOwnerUnit(minion, true), golem);   // the second owner is not owned any more
     MonsterDataOf(golem)->aiControl->hasOwner = 1;
     MonsterDataOf(minion)->aiControl->hasOwner = 0;
     EXPECT_EQ(GetOwnerUnit(minion, true), minion);
     MonsterDataOf(minion)->aiControl->hasOwner = 1;
     MonsterDataOf(golem)->aiControl->ownerId = 999;   // an owner that is gone
     EXPECT_EQ(GetOwnerUnit(golem, true), golem);
-    EXPECT_EQ(GetOwnerUnit(minion, true), golem);    // the second owner is not found
+    EXPECT_EQ(GetOwnerUnit(minion, true), golem);   // the second owner is not found
     EXPECT_EQ(GetOwnerUnit(nullptr, true), nullptr);
 
     Unit* bolt = world().AddMissile(12);
     bolt->ownerId = alice->unitId;
     bolt->ownerType = kUnitPlayer;
-    EXPECT_EQ(GetOwnerUnit(bolt, false), bolt);      // not launched by a unit
+    EXPECT_EQ(GetOwnerUnit(bolt, false), bolt);   // not launched by a unit
     bolt->flags2 |= kUnitFlag2LaunchedByUnit;
     EXPECT_EQ(GetOwnerUnit(bolt, false), alice);
     bolt->game = nullptr;
@@ -516,7 +522,8 @@ TEST_F(GameHelpers, QuestStatesByDifficulty) {
     game->difficulty = 0;
     EXPECT_FALSE(IsQuestStateSet(game, alice, 0));   // no record for normal
     game->difficulty = 1;
-    const std::pair<int32_t, bool> kinds[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, true}, {5, false}, {-1, false}};
+    const std::pair<int32_t, bool> kinds[] = {{0, true}, {1, false}, {2, true},  {3, false},
+                                              {4, true}, {5, false}, {-1, false}};
     for (auto [kind, set] : kinds) EXPECT_EQ(IsQuestStateSet(game, alice, kind), set) << kind;
     EXPECT_EQ(questFlag.last(), (std::vector<uint32_t>{ToWord(nightmare), 28u, 0u}));
     game->difficulty = 3;   // no such record slot
@@ -531,7 +538,8 @@ TEST_F(GameHelpers, UnitSkillsAndTheirCalcs) {
     Unit* alice = world().AddPlayer("Alice");
     world().AddUnitSkill(alice, &skills[10]);
     UnitSkill* second = world().AddUnitSkill(alice, &skills[54]);
-    MRVN_STAND_IN(world(), D2COMMON_GetSkillLevel, [](Unit*, UnitSkill*, int32_t withBonus) { return withBonus ? 7 : 5; });
+    MRVN_STAND_IN(world(), D2COMMON_GetSkillLevel,
+                  [](Unit*, UnitSkill*, int32_t withBonus) { return withBonus ? 7 : 5; });
     auto& calc = MRVN_STAND_IN(world(), D2COMMON_EvaluateSkillCalc,
                                [](Unit*, int32_t c, int32_t skill, int32_t level) { return c + skill + level; });
 
@@ -539,8 +547,8 @@ TEST_F(GameHelpers, UnitSkillsAndTheirCalcs) {
     EXPECT_EQ(FindUnitSkillById(alice, 11), nullptr);
     EXPECT_EQ(EvaluateUnitSkillCalc(alice, 54), 777 + 54 + 7);
     EXPECT_EQ(calc.last(), (std::vector<uint32_t>{ToWord(alice), 777u, 54u, 7u}));
-    EXPECT_EQ(EvaluateUnitSkillCalc(alice, 12), 0);    // not the unit's skill
-    EXPECT_EQ(EvaluateUnitSkillCalc(alice, 600), -1);  // no record
+    EXPECT_EQ(EvaluateUnitSkillCalc(alice, 12), 0);     // not the unit's skill
+    EXPECT_EQ(EvaluateUnitSkillCalc(alice, 600), -1);   // no record
 }
 
 TEST_F(GameHelpers, ClassSkillsSummonSlotsAndDropFlags) {
@@ -552,11 +560,14 @@ TEST_F(GameHelpers, ClassSkillsSummonSlotsAndDropFlags) {
     EXPECT_EQ(GetClassSkillIndex(nullptr, list[0]), -1);
     // Classes 0..6 find their own list; class ids 7 and 8 would index the two
     // lists of item rolls, which are no class's skills.
-    struct ClassCase { int32_t classId; int32_t skill; int32_t index; };
+    struct ClassCase {
+        int32_t classId;
+        int32_t skill;
+        int32_t index;
+    };
     const ClassCase classes[] = {
-        {6, ClassSkillList(6)[2], 2},  {6, ClassSkillList(5)[2], -1},
-        {7, ClassSkillList(7)[0], -1}, {7, ClassSkillList(7)[4], -1},
-        {8, ClassSkillList(8)[0], -1}, {-1, ClassSkillList(0)[0], -1},
+        {6, ClassSkillList(6)[2], 2},  {6, ClassSkillList(5)[2], -1}, {7, ClassSkillList(7)[0], -1},
+        {7, ClassSkillList(7)[4], -1}, {8, ClassSkillList(8)[0], -1}, {-1, ClassSkillList(0)[0], -1},
     };
     for (const ClassCase& c : classes) {
         amazon->classId = c.classId;
@@ -611,5 +622,5 @@ TEST_F(GameHelpers, LevelRecordMatchesAndDelayedObjects) {
     EXPECT_FALSE(ActivateObjectDelayed(world().game(), wolf));
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

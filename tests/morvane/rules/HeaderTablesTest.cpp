@@ -16,14 +16,18 @@ std::vector<int32_t> ToVector(std::span<const int32_t> ids) { return {ids.begin(
 
 // Size, smallest and largest member of every set (ascending sets), and set 7's stored order.
 TEST(HeaderTables, EverySetHasItsSizeAndBounds) {
-    struct Case { int set; size_t size; int32_t first, last; };
+    struct Case {
+        int set;
+        size_t size;
+        int32_t first, last;
+    };
     const Case cases[] = {
-        {2, 40, 247, 986},  {3, 5, 6, 132},     {4, 5, 0, 275},      {5, 9, 242, 392},   {6, 8, 57, 514},
-        {7, 8, 472, 479},   {9, 6, 107, 273},   {10, 7, 139, 170},   {11, 7, 800, 998},  {12, 8, 143, 191},
-        {13, 8, 750, 1122}, {14, 9, 145, 175},  {15, 10, 746, 1044}, {16, 8, 152, 187},  {17, 3, 747, 1103},
-        {18, 3, 743, 1105}, {19, 8, 176, 184},  {20, 7, 1058, 1096}, {21, 2, 157, 159},  {22, 20, 133, 189},
-        {23, 9, 136, 189},  {24, 3, 133, 135},  {25, 5, 156, 544},   {26, 19, 6, 267},   {27, 30, 789, 1141},
-        {28, 6, 725, 730},  {29, 1, 712, 712},  {30, 2, 731, 732},   {31, 16, 119, 539}, {32, 21, 430, 504},
+        {2, 40, 247, 986},  {3, 5, 6, 132},    {4, 5, 0, 275},      {5, 9, 242, 392},   {6, 8, 57, 514},
+        {7, 8, 472, 479},   {9, 6, 107, 273},  {10, 7, 139, 170},   {11, 7, 800, 998},  {12, 8, 143, 191},
+        {13, 8, 750, 1122}, {14, 9, 145, 175}, {15, 10, 746, 1044}, {16, 8, 152, 187},  {17, 3, 747, 1103},
+        {18, 3, 743, 1105}, {19, 8, 176, 184}, {20, 7, 1058, 1096}, {21, 2, 157, 159},  {22, 20, 133, 189},
+        {23, 9, 136, 189},  {24, 3, 133, 135}, {25, 5, 156, 544},   {26, 19, 6, 267},   {27, 30, 789, 1141},
+        {28, 6, 725, 730},  {29, 1, 712, 712}, {30, 2, 731, 732},   {31, 16, 119, 539}, {32, 21, 430, 504},
     };
     for (const Case& c : cases) {
         const auto members = HeaderSet(c.set);
@@ -37,17 +41,54 @@ TEST(HeaderTables, EverySetHasItsSizeAndBounds) {
 }
 
 TEST(HeaderTables, MembershipAnswersNoJustOutsideRangesAndForNegativeIds) {
-    struct Case { int set; int32_t id; bool member; };
+    struct Case {
+        int set;
+        int32_t id;
+        bool member;
+    };
     const Case cases[] = {
-        {2, 246, false}, {2, 247, true}, {2, 249, true}, {2, 250, false}, {2, 844, false}, {2, 845, true},
-        {2, 852, true},  {2, 853, false}, {2, 969, false}, {2, 970, true}, {2, 986, true}, {2, 987, false},
-        {27, 788, false}, {27, 789, true}, {27, 794, true}, {27, 795, false}, {27, 932, false}, {27, 939, true},
-        {27, 940, false}, {27, 967, false}, {27, 1111, false}, {27, 1115, true}, {27, 1116, false},
-        {4, 0, true}, {4, -1, false}, {3, -6, false}, {22, 160, false}, {22, 161, true}, {22, 190, false},
-        {16, 186, true}, {19, 180, false}, {32, 505, false}, {32, 504, true},
-        {1, 0, false}, {1, 1, false}, {1, 166, false}, {1, -1, false},
+        {2, 246, false},
+        {2, 247, true},
+        {2, 249, true},
+        {2, 250, false},
+        {2, 844, false},
+        {2, 845, true},
+        {2, 852, true},
+        {2, 853, false},
+        {2, 969, false},
+        {2, 970, true},
+        {2, 986, true},
+        {2, 987, false},
+        {27, 788, false},
+        {27, 789, true},
+        {27, 794, true},
+        {27, 795, false},
+        {27, 932, false},
+        {27, 939, true},
+        {27, 940, false},
+        {27, 967, false},
+        {27, 1111, false},
+        {27, 1115, true},
+        {27, 1116, false},
+        {4, 0, true},
+        {4, -1, false},
+        {3, -6, false},
+        {22, 160, false},
+        {22, 161, true},
+        {22, 190, false},
+        {16, 186, true},
+        {19, 180, false},
+        {32, 505, false},
+        {32, 504, true},
+        {1, 0, false},
+        {1, 1, false},
+        {1, 166, false},
+        {1, -1, false},
         // No set 8, none below 1 or above 32.
-        {8, 0, false}, {0, 0, false}, {33, 0, false}, {-1, 0, false},
+        {8, 0, false},
+        {0, 0, false},
+        {33, 0, false},
+        {-1, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsInHeaderSet(c.set, c.id), c.member) << "set " << c.set << " id " << c.id;
     for (int32_t level = -5; level < 2000; ++level) EXPECT_FALSE(IsInHeaderSet(1, level));
@@ -91,7 +132,11 @@ TEST(HeaderTables, DrawFromAnEmptySetTakesNoNumber) {
 }
 
 TEST(HeaderTables, ClassSkillListsKeepTheirStoredOrder) {
-    struct Case { int list; size_t size; std::vector<int32_t> head, tail; };
+    struct Case {
+        int list;
+        size_t size;
+        std::vector<int32_t> head, tail;
+    };
     const Case cases[] = {
         {0, 30, {6, 7}, {34, 35}},
         {1, 33, {36, 37}, {65, 369, 376, 383}},
@@ -145,7 +190,11 @@ TEST(HeaderTables, LevelGroupsCoverLevels2To131WithTheirGaps) {
 }
 
 TEST(HeaderTables, CastRatesHaveRowsOnlyForTheirKeys) {
-    struct Case { int32_t key; std::vector<int32_t> breakpoints; int32_t frames; };
+    struct Case {
+        int32_t key;
+        std::vector<int32_t> breakpoints;
+        int32_t frames;
+    };
     const Case cases[] = {
         {0, {7, 14, 22, 32, 48, 68, 99, 152}, 19},
         {1, {9, 20, 37, 63, 105, 200}, 13},
@@ -170,11 +219,12 @@ TEST(HeaderTables, CastRatesHaveRowsOnlyForTheirKeys) {
 
 TEST(HeaderTables, QuestItemCodesIncludeFourBlanks) {
     EXPECT_EQ(QuestItemCodes().size(), 23u);
-    for (const char* code : {"bks ", "box ", "j34 ", "q34 ", "tr2 ", "    ", "ice "}) EXPECT_TRUE(IsQuestItemCode(code)) << code;
+    for (const char* code : {"bks ", "box ", "j34 ", "q34 ", "tr2 ", "    ", "ice "})
+        EXPECT_TRUE(IsQuestItemCode(code)) << code;
     for (const char* code : {"bks", "BKS ", "hp1 ", "tr3 ", "   x"}) EXPECT_FALSE(IsQuestItemCode(code)) << code;
     EXPECT_FALSE(IsQuestItemCode(nullptr));
     EXPECT_TRUE(gRememberedPlayerCount.empty());
 }
 
-}  // namespace
-}  // namespace mrvn::test
+}   // namespace
+}   // namespace mrvn::test

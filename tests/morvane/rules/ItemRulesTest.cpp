@@ -48,9 +48,9 @@ TEST_F(ItemRulesTest, LooksPickAFrameOfTheRecordsGraphic) {
         int32_t look, alternate, expected;
     };
     const Case cases[] = {
-        {1, 0, 0x41 * 100 + 0},  {1, 1, 0x42 * 100 + 0},  {21, 0, 0x41 * 100 + 20},
-        {22, 0, 0x41 * 100 + 0},  // past the last look: frame 0
-        {0, 1, 0x893},            // no look: the host's frame
+        {1, 0, 0x41 * 100 + 0},  {1, 1, 0x42 * 100 + 0}, {21, 0, 0x41 * 100 + 20},
+        {22, 0, 0x41 * 100 + 0},   // past the last look: frame 0
+        {0, 1, 0x893},             // no look: the host's frame
         {-3, 0, 0x893},
     };
     for (const Case& c : cases) {
@@ -82,17 +82,19 @@ TEST_F(ItemRulesTest, HirelingItemsAndTheTypes4To41) {
     }
     Unit* sword = world().AddItem("weap", 5);
     EXPECT_EQ(CheckSpecialItemRule271Or359(nullptr, sword), 0);
-    EXPECT_EQ(CheckSpecialItemRule271Or359(world().AddPlayer("Alice", 0), sword), 0) << "a player of class 271 is no hireling";
+    EXPECT_EQ(CheckSpecialItemRule271Or359(world().AddPlayer("Alice", 0), sword), 0)
+        << "a player of class 271 is no hireling";
     EXPECT_EQ(CheckSpecialItemRule271Or359(world().AddMonster(271), nullptr), 0);
 
     for (int32_t type : {4, 9, 22, 38, 41}) EXPECT_EQ(IsItemOfTypes4To41(world().AddItem("it  ", type)), 1) << type;
-    for (int32_t type : {0, 3, 5, 10, 21, 23, 39, 40, 42}) EXPECT_EQ(IsItemOfTypes4To41(world().AddItem("it  ", type)), 0) << type;
+    for (int32_t type : {0, 3, 5, 10, 21, 23, 39, 40, 42})
+        EXPECT_EQ(IsItemOfTypes4To41(world().AddItem("it  ", type)), 0) << type;
     EXPECT_EQ(IsItemOfTypes4To41(nullptr), 0);
 }
 
 TEST_F(ItemRulesTest, HirelingActs) {
-    const std::pair<int32_t, int32_t> acts[] = {{271, 1}, {338, 2},  {1056, 2}, {359, 3}, {560, 4},
-                                                {561, 4}, {0, 0},    {272, 0},  {562, 0}, {-1, 0}};
+    const std::pair<int32_t, int32_t> acts[] = {{271, 1}, {338, 2}, {1056, 2}, {359, 3}, {560, 4},
+                                                {561, 4}, {0, 0},   {272, 0},  {562, 0}, {-1, 0}};
     for (auto [hireling, act] : acts) EXPECT_EQ(GetHirelingAct(hireling), act) << hireling;
 }
 
@@ -137,11 +139,21 @@ TEST_F(ItemRulesTest, GridKindsByUnitTypeKindAndClassTable) {
         int32_t kind, flag, expected;
     };
     const Case cases[] = {
-        {amazon, 1, 0, 6},   {amazon, 2, 0, 7},     {amazon, 3, 0, 9},     {amazon, 4, 1, 12},
-        {amazon, 4, 0, 8},   {amazon, 5, 0, 10},    {paladin, 0, 0, 13},   {assassin, 6, 0, 16},
-        {amazon, 0, 0, -1},  {barbarian, 0, 0, -1}, {world().AddMonster(9), 1, 0, 5},
-        {world().AddObject(338), 0, 0, 10},         {world().AddObject(339), 0, 0, 11},
-        {world().AddObject(340), 0, 0, -1},         {world().AddItem("ring"), 1, 0, -1},
+        {amazon, 1, 0, 6},
+        {amazon, 2, 0, 7},
+        {amazon, 3, 0, 9},
+        {amazon, 4, 1, 12},
+        {amazon, 4, 0, 8},
+        {amazon, 5, 0, 10},
+        {paladin, 0, 0, 13},
+        {assassin, 6, 0, 16},
+        {amazon, 0, 0, -1},
+        {barbarian, 0, 0, -1},
+        {world().AddMonster(9), 1, 0, 5},
+        {world().AddObject(338), 0, 0, 10},
+        {world().AddObject(339), 0, 0, 11},
+        {world().AddObject(340), 0, 0, -1},
+        {world().AddItem("ring"), 1, 0, -1},
         {nullptr, 1, 0, -1},
     };
     for (const Case& c : cases)
@@ -175,8 +187,8 @@ TEST_F(ItemRulesTest, GridKindsAllocateNothing) {
 TEST_F(ItemRulesTest, StashStorePlacementsMoveByThePagesOrigin) {
     world().SetGridSize(kStashPageGrid, 10, 10);
     world().SetGridSize(kStashStoreGrid, 30, 40);
-    auto& placed = MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off218A0,
-                                         [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x218A0; });
+    auto& placed = MRVN_STAND_IN_BRIDGED(
+        world(), D2COMMON_Off218A0, [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x218A0; });
     Unit* player = world().AddPlayer("Alice");
     Inventory* inventory = world().InventoryOf(player);
     Unit* item = world().AddItem("ring");
@@ -215,7 +227,8 @@ protected:
         return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
     }
     static sim::Regs Sentinels() {
-        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
     }
     static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, uint32_t site) {
         EXPECT_EQ(out.bytesRemoved, 0) << std::hex << site << ": the callee removes what the host pushed";
@@ -235,7 +248,8 @@ TEST_F(ItemRuleSites, RetargetedCallsReachTheirRules) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10225, [](Unit*) { return 0; });
     MRVN_STAND_IN(world(), D2COMMON_Ord10890, [](Unit* u) { return u->classId; });
     uint8_t ram[0x200] = {};
-    MRVN_STAND_IN(world(), D2COMMON_GetItemRecordByCode, [&](uint32_t, uint32_t) { return reinterpret_cast<ItemRecord*>(ram); });
+    MRVN_STAND_IN(world(), D2COMMON_GetItemRecordByCode,
+                  [&](uint32_t, uint32_t) { return reinterpret_cast<ItemRecord*>(ram); });
 
     struct Case {
         GameModule module;
@@ -273,7 +287,8 @@ TEST_F(ItemRuleSites, RetargetedCallsReachTheirRules) {
 TEST_F(ItemRuleSites, ReplacedRoutineHeadsAnswer) {
     Unit* paladin = world().AddPlayer("Bob", 3);
     const sim::Regs in = Sentinels();
-    const sim::CallOutcome grid = sim::CallWithRegisters(page_.Caller({ToWord(paladin), 4, 1}, At(kD2Common, 0x2FB60)), in, {}, 4);
+    const sim::CallOutcome grid =
+        sim::CallWithRegisters(page_.Caller({ToWord(paladin), 4, 1}, At(kD2Common, 0x2FB60)), in, {}, 4);
     EXPECT_EQ(grid.regs.eax, 12u);
     EXPECT_EQ(grid.regs.esi, 0u) << "the host's three values are removed";
     EXPECT_EQ(grid.regs.ebx, in.ebx);
@@ -290,5 +305,5 @@ TEST_F(ItemRuleSites, ReplacedRoutineHeadsAnswer) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -22,12 +22,31 @@ TEST(LevelTypeNames, NamesAndStrictNumbers) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"3 Dungeon", 24},  {"None", 0},      {"1 Town", 1},     {"1 Monestary", 5},  {"5 Lava", 35},  {"4 Lava", 28},
-        {"17", 17},         {"0", 0},         {"-3", -3},        {"-0", 0},           {"2147483647", 2147483647},
+        {"3 Dungeon", 24},
+        {"None", 0},
+        {"1 Town", 1},
+        {"1 Monestary", 5},
+        {"5 Lava", 35},
+        {"4 Lava", 28},
+        {"17", 17},
+        {"0", 0},
+        {"-3", -3},
+        {"-0", 0},
+        {"2147483647", 2147483647},
         {"-2147483648", INT32_MIN},
-        {"Swamp", 1},       {"", 1},          {"12abc", 1},      {" 7", 1},           {"7 ", 1},      {"+7", 1},
-        {"-", 1},           {"2147483648", 1}, {"-2147483649", 1}, {"99999999999999999999", 1},
-        {"3 dungeon", 1},   {"3 Dungeon ", 1},  {"1 Monastery", 1},
+        {"Swamp", 1},
+        {"", 1},
+        {"12abc", 1},
+        {" 7", 1},
+        {"7 ", 1},
+        {"+7", 1},
+        {"-", 1},
+        {"2147483648", 1},
+        {"-2147483649", 1},
+        {"99999999999999999999", 1},
+        {"3 dungeon", 1},
+        {"3 Dungeon ", 1},
+        {"1 Monastery", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseLevelTypeName(c.text), c.expected) << '"' << c.text << '"';
     EXPECT_EQ(ParseLevelTypeName(nullptr), 1);
@@ -47,8 +66,15 @@ TEST_F(LevelTypeSite, TheHostsParseReachesTheNames) {
     LoadGameModules();
     ASSERT_EQ(ApplyPatchTable(), 1);
     uint8_t* site = static_cast<uint8_t*>(gModuleTable[kD2Common].handle) + 0x6CEF4;
-    for (auto [text, id] : {std::pair{"2 Tomb", 17u}, std::pair{"-12", static_cast<uint32_t>(-12)}, std::pair{"Swamp", 1u}}) {
-        sim::Regs in{.eax = testing::ToWord(text), .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    for (auto [text, id] :
+         {std::pair{"2 Tomb", 17u}, std::pair{"-12", static_cast<uint32_t>(-12)}, std::pair{"Swamp", 1u}}) {
+        sim::Regs in{.eax = testing::ToWord(text),
+                     .ecx = 0xC1C1,
+                     .edx = 0xD2D2,
+                     .ebx = 0xB0B0,
+                     .esi = 0x5151,
+                     .edi = 0xD1D1,
+                     .ebp = 0xE0E0};
         const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(site, {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, id) << text;
         EXPECT_EQ(out.bytesRemoved, 0);
@@ -59,5 +85,5 @@ TEST_F(LevelTypeSite, TheHostsParseReachesTheNames) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -56,8 +56,10 @@ protected:
     // The host's table that the player data's +0x2C mask is made from.
     void SetMaskTable(std::vector<int32_t> entries, int32_t count = kAsManyAsEntries) {
         maskEntries_ = std::move(entries);
-        *CellTarget<host_types::D2COMMON_OffA1420>(D2COMMON_OffA1420) = maskEntries_.empty() ? nullptr : maskEntries_.data();
-        *CellTarget<host_types::D2COMMON_OffA1424>(D2COMMON_OffA1424) = count != kAsManyAsEntries ? count : static_cast<int32_t>(maskEntries_.size());
+        *CellTarget<host_types::D2COMMON_OffA1420>(D2COMMON_OffA1420) =
+            maskEntries_.empty() ? nullptr : maskEntries_.data();
+        *CellTarget<host_types::D2COMMON_OffA1424>(D2COMMON_OffA1424) =
+            count != kAsManyAsEntries ? count : static_cast<int32_t>(maskEntries_.size());
     }
 
     // A bare unit as the host makes one before its player data.
@@ -93,7 +95,8 @@ TEST_F(RecordAllocationTest, UnitRecordsAreClearedAndTagged) {
         expected.type = type;
         expected.memoryPool = world().pool();
         expected.typeData = monster ? blocks[1].block : nullptr;
-        EXPECT_TRUE(std::equal(unit->bytes, unit->bytes + kUnitSize, expected.bytes)) << "only type, pool and monster data are set";
+        EXPECT_TRUE(std::equal(unit->bytes, unit->bytes + kUnitSize, expected.bytes))
+            << "only type, pool and monster data are set";
         if (monster) {
             EXPECT_EQ(blocks[1].size, 96u);
             EXPECT_EQ(blocks[1].line, 20);
@@ -155,12 +158,12 @@ TEST_F(RecordAllocationTest, TheMaskNamesTheFirstEntryEqualToOne) {
         {{0, 1, 1}, kAsManyAsEntries, 0x2},
         {{3, 0, 7, 1}, kAsManyAsEntries, 0x8},
         {{0, 0, 0, 0, 1}, kAsManyAsEntries, 0x10},
-        {{0, 0, 0, 0, 0, 1}, kAsManyAsEntries, 0},  // past the five bits of the mask
-        {{2, 0, -1}, kAsManyAsEntries, 0},  // no entry equal to 1
-        {{0, 1}, 1, 0},  // the 1 lies past the count
+        {{0, 0, 0, 0, 0, 1}, kAsManyAsEntries, 0},   // past the five bits of the mask
+        {{2, 0, -1}, kAsManyAsEntries, 0},           // no entry equal to 1
+        {{0, 1}, 1, 0},                              // the 1 lies past the count
         {{1}, 0, 0},
-        {{1}, -5, 0},  // a negative count looks at nothing
-        {{}, 3, 0},  // no table
+        {{1}, -5, 0},   // a negative count looks at nothing
+        {{}, 3, 0},     // no table
     };
     for (const Case& c : cases) {
         SetMaskTable(c.entries, c.count);
@@ -212,9 +215,10 @@ void PoolMustNotBeAsked(testing::World& world) {
 }
 
 void PoolGivesNothing(testing::World& world, uint32_t failingSize) {
-    MRVN_STAND_IN(world, FOG_AllocPoolMemory, [&world, failingSize](void*, uint32_t size, const char*, int32_t, int32_t) {
-        return size == failingSize ? nullptr : world.Allocate(size);
-    });
+    MRVN_STAND_IN(world, FOG_AllocPoolMemory,
+                  [&world, failingSize](void*, uint32_t size, const char*, int32_t, int32_t) {
+                      return size == failingSize ? nullptr : world.Allocate(size);
+                  });
 }
 
 bool EndedByFatalError(int status) { return ::testing::ExitedWithCode(255)(status); }
@@ -258,9 +262,7 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static const void* Head(uint32_t offset) {
-        return static_cast<uint8_t*>(gModuleTable[kD2Common].handle) + offset;
-    }
+    static const void* Head(uint32_t offset) { return static_cast<uint8_t*>(gModuleTable[kD2Common].handle) + offset; }
     testing::CallerPage page_;
 };
 
@@ -296,5 +298,5 @@ TEST_F(RecordAllocationSites, TheHostsCallsReachTheAllocators) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -51,7 +51,11 @@ TEST_F(StatEvaluation, OwnStatsAsOneTable) {
         {"184 at half life", kPlayer, 184, {{6, 12800}, {7, 25600}}, 50},
         {"184 at 4/5 of life (double arithmetic)", kMonster, 184, {{6, 4}, {7, 5}}, 19},
         {"184 with maximum 0", kPlayer, 184, {{6, 100}, {7, 0}}, 0},
-        {"184 reads life unsigned", kPlayer, 184, {{6, -1}, {7, 100}}, TruncatedInt32((1.0 - 4294967295.0 / 100) * 100)},
+        {"184 reads life unsigned",
+         kPlayer,
+         184,
+         {{6, -1}, {7, 100}},
+         TruncatedInt32((1.0 - 4294967295.0 / 100) * 100)},
         {"184 of an item owner", kItem, 184, {{6, 50}, {7, 100}}, 0},
         {"184 of a list that is not a unit's main list", kNotMain, 184, {{6, 50}, {7, 100}}, 0},
         {"478 adds 40, not 200", kPlayer, 478, {{478, 7}, {489, 10}, {184, 20}}, 47},
@@ -104,9 +108,9 @@ TEST_F(StatEvaluation, Stat183CountsWornItemsKeptInPageOneOr255ThatTheHostAdmits
     EXPECT_EQ(Override(player->statList, 183), 0) << "nothing worn";
     wear(255, 1);
     wear(1, 4);
-    wear(0, 5);        // worn, but page 0
-    wear(2, 0);        // in the belt
-    wear(255, 11);     // a swapped weapon slot
+    wear(0, 5);      // worn, but page 0
+    wear(2, 0);      // in the belt
+    wear(255, 11);   // a swapped weapon slot
     refused.insert(wear(255, 3));
     EXPECT_EQ(Override(player->statList, 183), 2);
 
@@ -141,9 +145,8 @@ protected:
     void SetUp() override {
         StatEvaluation::SetUp();
         costs_[kA].valueShift = 2;
-        MRVN_STAND_IN(world(), D2COMMON_GetStatOpValue, [](StatList*, uint32_t key) {
-            return static_cast<int32_t>(key >> 16) + 1;
-        });
+        MRVN_STAND_IN(world(), D2COMMON_GetStatOpValue,
+                      [](StatList*, uint32_t key) { return static_cast<int32_t>(key >> 16) + 1; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10587, [](Unit*, int32_t, int32_t) { return 80; });
     }
     void SetOps(int32_t stat, const std::vector<StatOp>& ops) {
@@ -263,5 +266,5 @@ TEST_F(StatEvaluation, ListedStatsAsOneTable) {
     EXPECT_EQ(GetListedStatValue(-1, world().AddMonster(2)), 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -44,11 +44,15 @@ TEST_F(StatListWalks, ListForFlagsTakesTheChainNamedBy0x2000) {
         StatList* expected;
     };
     const Case cases[] = {
-        {unit->statList, 0x40, a2},           {unit->statList, 0x60, a1},
-        {unit->statList, 0x2040, b1},         {unit->statList, 0x2800, b2},
-        {unit->statList, 0x2000, nullptr},    // 0x2000 alone names no list
-        {unit->statList, 0x100, nullptr},     {a2, 0x20, nullptr},   // a list that holds no sub-lists walks on from itself
-        {a1, 0x40, a2},                       {nullptr, 0x40, nullptr},
+        {unit->statList, 0x40, a2},
+        {unit->statList, 0x60, a1},
+        {unit->statList, 0x2040, b1},
+        {unit->statList, 0x2800, b2},
+        {unit->statList, 0x2000, nullptr},   // 0x2000 alone names no list
+        {unit->statList, 0x100, nullptr},
+        {a2, 0x20, nullptr},   // a list that holds no sub-lists walks on from itself
+        {a1, 0x40, a2},
+        {nullptr, 0x40, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindStatListForFlags(c.start, c.flags), c.expected) << std::hex << c.flags;
@@ -90,7 +94,10 @@ TEST_F(StatListWalks, LinkIntoRoomCountsPlayersAndCountedMonsters) {
         int32_t count;
     };
     const Case cases[] = {
-        {world().AddPlayer("P"), 1}, {world().AddMonster(2), 2}, {world().AddMonster(7), 2}, {world().AddObject(4), 2},
+        {world().AddPlayer("P"), 1},
+        {world().AddMonster(2), 2},
+        {world().AddMonster(7), 2},
+        {world().AddObject(4), 2},
     };
     Unit* previous = resident;
     for (const Case& c : cases) {
@@ -143,26 +150,39 @@ TEST_F(StatListWalks, TimerMessagesAsOneTable) {
     skills[77].parameters[5] = 640;
     skills[91].id = 91;
     skills[91].auraState = 14;
-    MRVN_STAND_IN(world(), D2COMMON_EvaluateSkillCalc, [](Unit*, int32_t calc, int32_t skill, int32_t level) {
-        return calc * 100 + skill + level;
-    });
+    MRVN_STAND_IN(world(), D2COMMON_EvaluateSkillCalc,
+                  [](Unit*, int32_t calc, int32_t skill, int32_t level) { return calc * 100 + skill + level; });
     struct Case {
         const char* what;
         int32_t state;
         uint32_t expiry;
-        bool skillInFields;                                 // else stats 350 and 351
-        std::vector<std::pair<int32_t, int32_t>> stats;     // the list's own stats
-        std::vector<uint8_t> bytes;                         // empty: nothing sent
+        bool skillInFields;                               // else stats 350 and 351
+        std::vector<std::pair<int32_t, int32_t>> stats;   // the list's own stats
+        std::vector<uint8_t> bytes;                       // empty: nothing sent
     };
     const Case cases[] = {
         {"a plain timed state", 30, kFrame + 250, true, {}, TimerBytes(30, 77, 4, 0, 0, 1, 250)},
         {"state 94: stat 169 and the level", 94, kFrame + 10, true, {{169, 55}}, TimerBytes(94, 77, 4, 55, 4, 3, 10)},
-        {"state 117: stat 169 and the skill calc", 117, kFrame + 10, true, {{169, 55}},
+        {"state 117: stat 169 and the skill calc",
+         117,
+         kFrame + 10,
+         true,
+         {{169, 55}},
          TimerBytes(117, 77, 4, 55, 900 + 77 + 4, 3, 10)},
-        {"state 120", 120, kFrame + 1, false, {{169, 2}, {350, 77}, {351, 6}}, TimerBytes(120, 77, 6, 2, 900 + 77 + 6, 3, 1)},
+        {"state 120",
+         120,
+         kFrame + 1,
+         false,
+         {{169, 2}, {350, 77}, {351, 6}},
+         TimerBytes(120, 77, 6, 2, 900 + 77 + 6, 3, 1)},
         {"state 122: stat 318 and 3", 122, kFrame + 7, true, {{318, 12}}, TimerBytes(122, 77, 4, 12, 3, 2, 7)},
         {"state 127: stat 323 and 3", 127, kFrame + 7, true, {{323, 13}}, TimerBytes(127, 77, 4, 13, 3, 2, 7)},
-        {"state 238: stat 208 and the skill's +0x15C", 238, kFrame + 3, true, {{208, 9}}, TimerBytes(238, 77, 4, 9, 640, 3, 3)},
+        {"state 238: stat 208 and the skill's +0x15C",
+         238,
+         kFrame + 3,
+         true,
+         {{208, 9}},
+         TimerBytes(238, 77, 4, 9, 640, 3, 3)},
         {"state 14 without expiry: stat 132 / 256", 14, 0, true, {{132, 2560}}, TimerBytes(14, 77, 4, 0, 0, 4, 10)},
         {"state 151 expired", 151, kFrame, true, {{132, 512}}, TimerBytes(151, 77, 4, 0, 0, 4, 2)},
         {"state 14 pending: a plain timer", 14, kFrame + 5, true, {{132, 2560}}, TimerBytes(14, 77, 4, 0, 0, 1, 5)},
@@ -199,5 +219,5 @@ TEST_F(StatListWalks, OnlyAPlayerWithTheStateHearsOfIt) {
     EXPECT_TRUE(world().sent().empty());
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -46,30 +46,58 @@ const std::vector<Hook>& Hooks() {
         {"AllocateUnitRecord", Code(&MrvnIn_AllocateUnitRecord), PatchKind::NewCallToBridge, kD2Common, {0x2F371}},
         {"AllocatePlayerData", Code(&MrvnIn_AllocatePlayerData), PatchKind::NewCallToBridge, kD2Common, {0x30971}},
         {"AllocateItemData", Code(&MrvnIn_AllocateItemData), PatchKind::NewCallToBridge, kD2Common, {0x23C71}},
-        {"GetStatValueOverride", Code(&MrvnIn_GetStatValueOverride), PatchKind::RetargetToBridge, kD2Common,
+        {"GetStatValueOverride",
+         Code(&MrvnIn_GetStatValueOverride),
+         PatchKind::RetargetToBridge,
+         kD2Common,
          {0x38BC5, 0x391E4, 0x393CB, 0x3947E}},
         {"OnStatValueSetHook", Code(&::OnStatValueSetHook), PatchKind::RetargetToOwn, kD2Common, {0x39D9A, 0x39F16}},
-        {"GetListedStatValue", Code(&MrvnIn_GetListedStatValue), PatchKind::RetargetToBridge, kD2Common,
+        {"GetListedStatValue",
+         Code(&MrvnIn_GetListedStatValue),
+         PatchKind::RetargetToBridge,
+         kD2Common,
          {0x3319A, 0x33216, 0x332AC, 0x33353, 0x3340D}},
         {"ApplyCurseResistanceHook", Code(&::ApplyCurseResistanceHook), PatchKind::RetargetToOwn, kD2Game, {0x503B9}},
         {"CapStatInTownArea", Code(&::CapStatInTownArea), PatchKind::RetargetToOwn, kD2Game, {0x77CBB}},
         {"SetLifeWithFloorHook", Code(&::SetLifeWithFloorHook), PatchKind::RetargetToOwn, kD2Game, {0xDB5B8, 0x4E8AD}},
-        {"SetStatWithSourceSkill", Code(&MrvnIn_SetStatWithSourceSkill), PatchKind::RetargetToBridge, kD2Game, {0x28FD3}},
-        {"AddStatFiveSixthsHook", Code(&::AddStatFiveSixthsHook), PatchKind::RetargetToOwn, kD2Common,
+        {"SetStatWithSourceSkill",
+         Code(&MrvnIn_SetStatWithSourceSkill),
+         PatchKind::RetargetToBridge,
+         kD2Game,
+         {0x28FD3}},
+        {"AddStatFiveSixthsHook",
+         Code(&::AddStatFiveSixthsHook),
+         PatchKind::RetargetToOwn,
+         kD2Common,
          {0x46AD6, 0x46B37, 0x46B98, 0x46BF9, 0x46C60, 0x46CC7, 0x46D25}},
-        {"SetStatFiveSixthsHook", Code(&::SetStatFiveSixthsHook), PatchKind::RetargetToOwn, kD2Common,
+        {"SetStatFiveSixthsHook",
+         Code(&::SetStatFiveSixthsHook),
+         PatchKind::RetargetToOwn,
+         kD2Common,
          {0x2B08D, 0x2B0AA, 0x2B0C7, 0x2B0E4, 0x2B107, 0x2B12A}},
         {"AddStatToUnitListHook", Code(&::AddStatToUnitListHook), PatchKind::RetargetToOwn, kD2Common, {0x3A75B}},
         {"ForwardStatListCall", Code(&MrvnIn_ForwardStatListCall), PatchKind::NewCallToBridge, kD2Common, {0x3A711}},
-        {"ApplyListedStatsHook", Code(&::ApplyListedStatsHook), PatchKind::RetargetToOwn, kD2Client,
+        {"ApplyListedStatsHook",
+         Code(&::ApplyListedStatsHook),
+         PatchKind::RetargetToOwn,
+         kD2Client,
          {0x55BEC, 0x55C07, 0x55C5D}},
-        {"FindStatListForFlags", Code(&MrvnIn_FindStatListForFlags), PatchKind::RetargetToBridge, kD2Common,
+        {"FindStatListForFlags",
+         Code(&MrvnIn_FindStatListForFlags),
+         PatchKind::RetargetToBridge,
+         kD2Common,
          {0x2B345, 0x32C40, 0x384DE, 0x3850C, 0x3AC7A, 0x47054, 0x470BC, 0x4716D}},
-        {"FindStatListNodeByKey", Code(&::FindStatListNodeByKey), PatchKind::RetargetToOwn, kD2Common,
+        {"FindStatListNodeByKey",
+         Code(&::FindStatListNodeByKey),
+         PatchKind::RetargetToOwn,
+         kD2Common,
          {0x2B33E, 0x2C875, 0x384D2, 0x3853C, 0x3AAD2, 0x4704B, 0x470B3, 0x51F79, 0x522DA, 0x5250B}},
         {"LinkUnitIntoRoomHook", Code(&MrvnIn_LinkUnitIntoRoomHook), PatchKind::NewCallToBridge, kD2Common, {0x66801}},
         {"GetStateListAfterClearing", Code(&::GetStateListAfterClearing), PatchKind::RetargetToOwn, kD2Game, {0xBD565}},
-        {"GetStateListAndSendBuffTimer", Code(&::GetStateListAndSendBuffTimer), PatchKind::RetargetToOwn, kD2Game,
+        {"GetStateListAndSendBuffTimer",
+         Code(&::GetStateListAndSendBuffTimer),
+         PatchKind::RetargetToOwn,
+         kD2Game,
          {0x7A6E8}},
     };
     return hooks;
@@ -139,7 +167,8 @@ protected:
     ItemStatCostRecord* costs_ = nullptr;
 };
 
-constexpr sim::Regs kSentinels{.eax = 0xA0A0, .ecx = 0xC0C0, .edx = 0xD0D0, .ebx = 0xB0B0, .edi = 0xD1D1, .ebp = 0xE0E0};
+constexpr sim::Regs kSentinels{
+    .eax = 0xA0A0, .ecx = 0xC0C0, .edx = 0xD0D0, .ebx = 0xB0B0, .edi = 0xD1D1, .ebp = 0xE0E0};
 
 TEST_F(StatRuleCallers, BridgedSitesRunIntoTheRulesWithTheStackBalanced) {
     Unit* player = world().AddPlayer("P");
@@ -157,16 +186,16 @@ TEST_F(StatRuleCallers, BridgedSitesRunIntoTheRulesWithTheStackBalanced) {
     StatList* target = world().NewStatList();
 
     // Retargeted calls: their callers are written before the table is applied.
-    uint8_t* statRead = CallerAt(kD2Common, 0x38BC5, {ToWord(&costs_[184])});               // ebx, edi, s1
-    uint8_t* forFlags = CallerAt(kD2Common, 0x32C40, {});                                   // eax, ecx
-    uint8_t* listedRead = CallerAt(kD2Common, 0x3319A, {ToWord(monster)});                  // eax, s1
-    uint8_t* sourceSkill = CallerAt(kD2Game, 0x28FD3, {ToWord(target), 12, 40, 0});         // s1..s4, eax
+    uint8_t* statRead = CallerAt(kD2Common, 0x38BC5, {ToWord(&costs_[184])});         // ebx, edi, s1
+    uint8_t* forFlags = CallerAt(kD2Common, 0x32C40, {});                             // eax, ecx
+    uint8_t* listedRead = CallerAt(kD2Common, 0x3319A, {ToWord(monster)});            // eax, s1
+    uint8_t* sourceSkill = CallerAt(kD2Game, 0x28FD3, {ToWord(target), 12, 40, 0});   // s1..s4, eax
     // The routine that the forward's new call sits in removes its four values.
     const uint8_t tail[] = {0xC2, 0x10, 0x00};
     std::memcpy(At(kD2Common, 0x3A72C), tail, sizeof tail);
     Apply();
-    uint8_t* forward = page_.Caller({ToWord(monster), 9, 5, 1}, At(kD2Common, 0x3A710));    // s2..s5
-    uint8_t* link = page_.Caller({ToWord(monster), ToWord(room), 0}, At(kD2Common, 0x66800));  // s2..s4
+    uint8_t* forward = page_.Caller({ToWord(monster), 9, 5, 1}, At(kD2Common, 0x3A710));        // s2..s5
+    uint8_t* link = page_.Caller({ToWord(monster), ToWord(room), 0}, At(kD2Common, 0x66800));   // s2..s4
 
     struct Case {
         const char* what;
@@ -174,7 +203,10 @@ TEST_F(StatRuleCallers, BridgedSitesRunIntoTheRulesWithTheStackBalanced) {
         sim::Regs regs;
         uint32_t eax;
     };
-    auto with = [](sim::Regs regs, auto set) { set(regs); return regs; };
+    auto with = [](sim::Regs regs, auto set) {
+        set(regs);
+        return regs;
+    };
     const Case cases[] = {
         {"stat read (ebx, edi and one stack value)", statRead,
          with(kSentinels, [&](sim::Regs& r) { r.ebx = ToWord(player->statList), r.edi = StatKey(184, 0); }), 75},
@@ -198,7 +230,8 @@ TEST_F(StatRuleCallers, BridgedSitesRunIntoTheRulesWithTheStackBalanced) {
     EXPECT_TRUE(original_.calls().empty()) << "no host call reached its old callee";
     EXPECT_EQ(world().ListStat(target, 351), 88);
     EXPECT_EQ(world().ListStat(target, 12), 40);
-    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10245).last(), (std::vector<uint32_t>{ToWord(monster->statList), 9, 5, 1}));
+    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10245).last(),
+              (std::vector<uint32_t>{ToWord(monster->statList), 9, 5, 1}));
     EXPECT_EQ(room->firstUnit, monster);
     EXPECT_EQ(room->occupantCount, 1);
 }
@@ -210,8 +243,8 @@ TEST_F(StatRuleCallers, DirectSitesKeepTheConventionOfTheRoutineTheyReplace) {
     player->statList->attachedChainA = node;
 
     uint8_t* stdcallSite = CallerAt(kD2Common, 0x46AD6, {ToWord(list), 31, 12, 0});   // four stack values
-    uint8_t* fastcallSite = CallerAt(kD2Common, 0x2C875, {});                          // ecx, edx
-    uint8_t* clientSite = CallerAt(kD2Client, 0x55BEC, {ToWord(list), 0});             // two stack values
+    uint8_t* fastcallSite = CallerAt(kD2Common, 0x2C875, {});                         // ecx, edx
+    uint8_t* clientSite = CallerAt(kD2Client, 0x55BEC, {ToWord(list), 0});            // two stack values
     Apply();
 
     const sim::CallOutcome added = sim::CallWithRegisters(stdcallSite, kSentinels, {}, 4);
@@ -236,5 +269,5 @@ TEST_F(StatRuleCallers, DirectSitesKeepTheConventionOfTheRoutineTheyReplace) {
     EXPECT_TRUE(original_.calls().empty());
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -29,8 +29,16 @@ protected:
 
 TEST_F(StatSetHooks, FiveSixthsOfPositiveValuesStaysAtLeastOne) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {7, 5}, {6, 5}, {12, 10}, {1, 1}, {0, 0}, {-1, 0}, {-6, -5}, {-7, -5},
-        {INT32_MAX, 1789569705}, {INT32_MIN, -1789569706},
+        {7, 5},
+        {6, 5},
+        {12, 10},
+        {1, 1},
+        {0, 0},
+        {-1, 0},
+        {-6, -5},
+        {-7, -5},
+        {INT32_MAX, 1789569705},
+        {INT32_MIN, -1789569706},
     };
     Unit* monster = world().AddMonster(3);
     StatList* list = world().NewStatList();
@@ -51,8 +59,8 @@ TEST_F(StatSetHooks, CurseResistanceAndTheState60Floor) {
     struct Case {
         const char* what;
         int32_t state, stat, value;
-        int32_t resistance;    // the owner's stat 504
-        int32_t stat105;       // the owner's stat 105
+        int32_t resistance;   // the owner's stat 504
+        int32_t stat105;      // the owner's stat 105
         bool owned;
         int32_t expected;
     };
@@ -80,7 +88,8 @@ TEST_F(StatSetHooks, CurseResistanceAndTheState60Floor) {
         if (c.owned) list->ownerUnit = owner;
         world().ClearCalls();
         EXPECT_EQ(ApplyCurseResistanceHook(list, c.stat, c.value, 3), 1);
-        EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListStat).last(), (Words{ToWord(list), Word(c.stat), Word(c.expected), 3}));
+        EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListStat).last(),
+                  (Words{ToWord(list), Word(c.stat), Word(c.expected), 3}));
     }
 }
 
@@ -88,7 +97,7 @@ TEST_F(StatSetHooks, TownAreasCapAStatAt30OrTheValueOfState205) {
     struct Case {
         const char* what;
         int32_t level, value;
-        int32_t capList;    // -1: no list of state 205
+        int32_t capList;   // -1: no list of state 205
         int32_t expected;
     };
     const Case cases[] = {
@@ -139,7 +148,8 @@ TEST_F(StatSetHooks, LifeIsNotSetWhileNewAndCurrentStayAboveTheFloor) {
         SetLifeWithFloorHook(player, c.stat, c.value, 0);
         EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).calls().size(), c.set ? 1u : 0u);
         if (c.set) {
-            EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).last(), (Words{ToWord(player), Word(c.stat), Word(c.value), 0}));
+            EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).last(),
+                      (Words{ToWord(player), Word(c.stat), Word(c.value), 0}));
         }
     }
 }
@@ -168,8 +178,8 @@ TEST_F(StatSetHooks, SetsAndAddsHandedOnWithTheirChecks) {
     Unit* bare = world().AddMonster(3);
     bare->statList = nullptr;
     const Forward forwards[] = {
-        {monster, 12, 5, true}, {monster, 0, -5, true}, {monster, -1, 5, false},
-        {monster, 12, 0, false}, {bare, 12, 5, false},  {nullptr, 12, 5, false},
+        {monster, 12, 5, true},  {monster, 0, -5, true}, {monster, -1, 5, false},
+        {monster, 12, 0, false}, {bare, 12, 5, false},   {nullptr, 12, 5, false},
     };
     for (const Forward& f : forwards) {
         forward.clear();
@@ -202,7 +212,8 @@ protected:
     void SetUp() override {
         StatSetHooks::SetUp();
         MRVN_STAND_IN(world(), D2COMMON_Off39CE0, [](int32_t value, Unit*) { return value + 1000; });
-        MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off38940, [](int32_t, uint32_t, int32_t, Unit*, StatList*) { return 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off38940,
+                              [](int32_t, uint32_t, int32_t, Unit*, StatList*) { return 0; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_SendUnitStatUpdate,
                               [](Unit*, int32_t, ClientRecord*, int32_t, int32_t, int32_t) { return 0; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10225, [](Unit*) { return 1; });
@@ -221,7 +232,7 @@ TEST_F(StatValueSet, HandsTheValueOnAndTellsTheClientAboutWornItems) {
     };
     Unit* shows = worn(255, 1);
     Unit* showsToo = worn(1, 3);
-    worn(255, 0);    // worn, does not show it
+    worn(255, 0);   // worn, does not show it
     Unit* carried = worn(0, 1);
     ItemDataOf(carried)->bodyLocation = 0;
 
@@ -271,5 +282,5 @@ TEST_F(StatValueSet, AGuardedItemsDamageStatsAreRefusedWhileAnotherItemHoldsIt) 
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

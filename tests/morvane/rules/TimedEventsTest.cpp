@@ -51,7 +51,8 @@ TEST_F(TimedEvents, FramesInThePastRunNextFrameAndNegativeOnesTakeTheLowerSlot) 
     game->frame = 500;
     Unit* wolf = world().AddMonster(1);
     const std::pair<int32_t, int32_t> cases[] = {{500, 501}, {10, 501}, {0, 501}, {501, 501}, {502, 502}};
-    for (auto [asked, queued] : cases) EXPECT_EQ(ScheduleUnitEvent(game, wolf, 2, asked, nullptr, 0, 0)->frame, queued) << asked;
+    for (auto [asked, queued] : cases)
+        EXPECT_EQ(ScheduleUnitEvent(game, wolf, 2, asked, nullptr, 0, 0)->frame, queued) << asked;
     TimedEvent* negative = ScheduleUnitEvent(game, wolf, 2, -3, nullptr, 0, 0);   // above the frame as unsigned
     EXPECT_EQ(negative->frame, -3);
     EXPECT_EQ(*WheelHead(game, 0, 61), negative);
@@ -103,5 +104,5 @@ TEST_F(TimedEvents, AnimationEndOnAFrozenMonsterWakesItFirst) {
     EXPECT_EQ(wake.calls().size(), 1u);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

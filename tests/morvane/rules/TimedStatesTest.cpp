@@ -21,9 +21,9 @@ using testing::ToWord;
 using Words = std::vector<uint32_t>;
 
 constexpr uint32_t kFrame = 1000;
-constexpr int32_t kCurse = 40;       // a curse state of these tests
+constexpr int32_t kCurse = 40;   // a curse state of these tests
 constexpr int32_t kOtherCurse = 41;
-constexpr int32_t kBuff = 30;        // a state that is no curse
+constexpr int32_t kBuff = 30;   // a state that is no curse
 constexpr int32_t kConsumer = 196;
 constexpr int32_t kSkill = 50;
 constexpr int32_t kStat = 43;
@@ -49,9 +49,8 @@ protected:
         rulesGiven_ = rules_;
     }
 
-    static TimedStateParams Params(Unit* caster, Unit* target, int32_t state, int32_t duration = 100,
-                                   int32_t level = 3, int32_t statId = kStat, int32_t value = -40,
-                                   void* callback = nullptr) {
+    static TimedStateParams Params(Unit* caster, Unit* target, int32_t state, int32_t duration = 100, int32_t level = 3,
+                                   int32_t statId = kStat, int32_t value = -40, void* callback = nullptr) {
         TimedStateParams params{};
         params.caster = caster;
         params.target = target;
@@ -127,21 +126,25 @@ TEST_F(TimedStates, RefusalsAllocateNothingAndTouchNoState) {
              monsterClasses_[7].flags0D = 0x3;
              return Params(nullptr, world().AddMonster(7), kBuff);
          }},
-        {"no class rules", [&] {
+        {"no class rules",
+         [&] {
              rulesGiven_ = nullptr;
              return Params(nullptr, world().AddMonster(7), kBuff);
          }},
-        {"class rules bit 0x10", [&] {
+        {"class rules bit 0x10",
+         [&] {
              rules_->flags04 = 0x10;
              return Params(nullptr, world().AddMonster(7), kBuff);
          }},
-        {"state 60 where the host's test says so", [&] {
+        {"state 60 where the host's test says so",
+         [&] {
              ord10278_ = 1;
              return Params(nullptr, world().AddMonster(7), 60);
          }},
         {"state 58 on class 1103", [&] { return Params(nullptr, world().AddMonster(1103), 58); }},
         {"state 58 on class 743", [&] { return Params(nullptr, world().AddMonster(743), 58); }},
-        {"state 60 from a player on a player", [&] { return Params(world().AddPlayer("A"), world().AddPlayer("B"), 60); }},
+        {"state 60 from a player on a player",
+         [&] { return Params(world().AddPlayer("A"), world().AddPlayer("B"), 60); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,20 +168,25 @@ TEST_F(TimedStates, WhatIsNotRefused) {
              CellTarget<uint8_t>(D2GAME_OffF8BE0)[0] = 0xFE;
              return Params(nullptr, world().AddMonster(7), kBuff);
          }},
-        {"class flag bits other than 0", [&] {
+        {"class flag bits other than 0",
+         [&] {
              monsterClasses_[7].flags0D = 0xFE;
              return Params(nullptr, world().AddMonster(7), kBuff);
          }},
-        {"class rules without bit 0x10", [&] {
+        {"class rules without bit 0x10",
+         [&] {
              rules_->flags04 = 0xEF;
              return Params(nullptr, world().AddMonster(7), kBuff);
          }},
-        {"state 60 on a monster the host's test lets through", [&] { return Params(nullptr, world().AddMonster(7), 60); }},
+        {"state 60 on a monster the host's test lets through",
+         [&] { return Params(nullptr, world().AddMonster(7), 60); }},
         {"state 58 on another class", [&] { return Params(nullptr, world().AddMonster(742), 58); }},
         {"state 59 on class 1103", [&] { return Params(nullptr, world().AddMonster(1103), 59); }},
-        {"state 60 from a monster on a player", [&] { return Params(world().AddMonster(7), world().AddPlayer("B"), 60); }},
+        {"state 60 from a monster on a player",
+         [&] { return Params(world().AddMonster(7), world().AddPlayer("B"), 60); }},
         {"state 60 without caster on a player", [&] { return Params(nullptr, world().AddPlayer("B"), 60); }},
-        {"state 60 from a player on a monster", [&] { return Params(world().AddPlayer("A"), world().AddMonster(7), 60); }},
+        {"state 60 from a player on a monster",
+         [&] { return Params(world().AddPlayer("A"), world().AddMonster(7), 60); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,9 +237,11 @@ TEST_F(TimedStates, ResistancesShortenDurationAndValue) {
         if (c.state == kConsumer) {
             Existing(target, kOtherCurse, 5000);
             MRVN_STAND_IN(world(), D2COMMON_EvaluateSkillCalc, [](Unit*, int32_t, int32_t, int32_t) { return 0; });
-            MRVN_STAND_IN_BRIDGED(world(), D2GAME_AddSkillDamage, [](int32_t, Unit*, DamageRecord*, int32_t) { return 0; });
-            MRVN_STAND_IN_BRIDGED(world(), D2GAME_ForEachUnitInRadius,
-                                  [](GameInstance*, Unit*, int32_t, int32_t, int32_t, uint32_t, void*, void*, int32_t) { return 0; });
+            MRVN_STAND_IN_BRIDGED(world(), D2GAME_AddSkillDamage,
+                                  [](int32_t, Unit*, DamageRecord*, int32_t) { return 0; });
+            MRVN_STAND_IN_BRIDGED(
+                world(), D2GAME_ForEachUnitInRadius,
+                [](GameInstance*, Unit*, int32_t, int32_t, int32_t, uint32_t, void*, void*, int32_t) { return 0; });
         }
         StatList* list = ApplyTimedState(Params(caster, target, c.state, c.duration, 3, c.statId, c.value));
         if (!c.applied) {
@@ -356,9 +366,9 @@ protected:
 };
 
 TEST_F(CurseConsumer, TakesOneCurseOffAndStrikesAroundTheTarget) {
-    StatList* first = Existing(target_, 45, 1500);    // walked last: the remembered one
+    StatList* first = Existing(target_, 45, 1500);   // walked last: the remembered one
     StatList* second = Existing(target_, 46, 1600);
-    StatList* third = Existing(target_, 47, 1700);    // walked first
+    StatList* third = Existing(target_, 47, 1700);   // walked first
     physical_ = 999;
     world().SetBaseStat(target_, 109, 50);   // not shortened
 
@@ -531,7 +541,8 @@ TEST_F(TimedStates, APlainListTakesTheDefaults) {
 
 TEST_F(TimedStates, AFailedAllocationEndsWithTheStateAlreadySet) {
     Unit* target = world().AddMonster(7);
-    MRVN_STAND_IN(world(), D2COMMON_AllocStatList, [](void*, uint32_t, uint32_t, int32_t, int32_t) -> StatList* { return nullptr; });
+    MRVN_STAND_IN(world(), D2COMMON_AllocStatList,
+                  [](void*, uint32_t, uint32_t, int32_t, int32_t) -> StatList* { return nullptr; });
     EXPECT_EQ(ApplyTimedState(Params(nullptr, target, kBuff)), nullptr);
     EXPECT_TRUE(world().HasState(target, kBuff));
     EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListState).calls().size(), 0u);
@@ -542,8 +553,8 @@ TEST_F(TimedStates, AFailedAllocationEndsWithTheStateAlreadySet) {
 TEST_F(TimedStates, TheHostReachesItWithTheRecordInEax) {
     Unit* target = world().AddMonster(7);
     TimedStateParams params = Params(nullptr, target, kBuff, 100);
-    const sim::CallOutcome out =
-        sim::CallWithRegisters(reinterpret_cast<const void*>(&MrvnIn_ApplyTimedState), {.eax = ToWord(&params)}, {0xAAAA}, 4);
+    const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(&MrvnIn_ApplyTimedState),
+                                                        {.eax = ToWord(&params)}, {0xAAAA}, 4);
     ASSERT_NE(out.regs.eax, 0u);
     EXPECT_EQ(out.regs.eax, ToWord(world().ListByState(target, kBuff)));
     EXPECT_EQ(out.bytesRemoved, 0);
@@ -555,5 +566,5 @@ TEST_F(TimedStates, TheHostReachesItWithTheRecordInEax) {
     EXPECT_EQ(::ApplyTimedState(ToWord(&params)), 0u);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -25,8 +25,8 @@ namespace {
 
 using testing::ToWord;
 
-constexpr int32_t kTownLevel = 1;     // a host town
-constexpr int32_t kFieldLevel = 2;    // neither town nor town area
+constexpr int32_t kTownLevel = 1;    // a host town
+constexpr int32_t kFieldLevel = 2;   // neither town nor town area
 
 class TownAreaRulesTest : public testing::WorldTest {
 protected:
@@ -134,10 +134,14 @@ TEST_F(TownAreaRulesTest, RoomOutsideTownAreaLeavesOut157And159Only) {
         bool keepsRoom;
     };
     const Case cases[] = {
-        {157, 20656, 10268, false, false}, {157, 20655, 10268, false, true},
-        {159, 20517, 11672, false, false}, {159, 20518, 11672, false, true},
-        {166, 20818, 13068, false, true},  // level 166's rectangle does not count here
-        {kFieldLevel, 50, 50, true, false}, {kFieldLevel, 50, 50, false, true},
+        {157, 20656, 10268, false, false},
+        {157, 20655, 10268, false, true},
+        {159, 20517, 11672, false, false},
+        {159, 20518, 11672, false, true},
+        {166, 20818, 13068, false, true},   // level 166's rectangle does not count
+                                            // here
+        {kFieldLevel, 50, 50, true, false},
+        {kFieldLevel, 50, 50, false, true},
     };
     for (const Case& c : cases) {
         Unit* player = PlayerAt(c.level, c.x, c.y);
@@ -247,10 +251,8 @@ TEST_F(TownAreaRulesTest, ASecondUniqueOfAKindIsRefused) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"same kind", kItemQualityUnique, 4, 9, 0, -1},
-        {"other kind", kItemQualityUnique, 4, 8, 0, 5},
-        {"other in row 3", kItemQualityUnique, 3, 9, 0, 5},
-        {"other on another page", kItemQualityUnique, 4, 9, 1, 5},
+        {"same kind", kItemQualityUnique, 4, 9, 0, -1},     {"other kind", kItemQualityUnique, 4, 8, 0, 5},
+        {"other in row 3", kItemQualityUnique, 3, 9, 0, 5}, {"other on another page", kItemQualityUnique, 4, 9, 1, 5},
         {"other not unique", kItemQualitySet, 4, 9, 0, 5},
     };
     for (const Case& c : cases) {
@@ -306,7 +308,8 @@ TEST_F(TownAreaRulesTest, PathsThroughTheHostAllocateNothing) {
     } cases[] = {
         {"client, outside the rectangle", [](Unit* u, const void*) { return IsUnitInTownAreaClient(u->path->room); },
          outsideRectangle, 0},
-        {"server, a town room", [](Unit* u, const void*) { return IsUnitInTownAreaServer(u->path->room, u); }, inTown, 1},
+        {"server, a town room", [](Unit* u, const void*) { return IsUnitInTownAreaServer(u->path->room, u); }, inTown,
+         1},
         {"hook, a field room", [](Unit* u, const void*) { return IsUnitInTownHook(u); }, inField, 0},
         {"hook, a town room", [](Unit* u, const void*) { return IsUnitInTownHook(u); }, inTown, 1},
         {"skill in a town room", [](Unit* u, const void* s) { return IsSkillAllowedInTown(u, s); }, inTown, 1},
@@ -337,7 +340,10 @@ protected:
     static uint8_t* Site(GameModule module, uint32_t offset) {
         return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
     }
-    static sim::Regs Sentinels() { return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0}; }
+    static sim::Regs Sentinels() {
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
 };
 
 TEST_F(TownAreaSites, EachSiteReachesItsTestAndReturnsBalanced) {
@@ -392,5 +398,5 @@ TEST_F(TownAreaSites, EachSiteReachesItsTestAndReturnsBalanced) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

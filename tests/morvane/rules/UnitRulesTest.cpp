@@ -43,10 +43,12 @@ protected:
         MRVN_STAND_IN(world(), D2COMMON_Ord10819, [](Unit*, int32_t, int32_t) { return 0x819; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10163, [](int32_t, int32_t, Room*) { return 0x163; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10164, [](Unit*, int32_t) {});
-        MRVN_STAND_IN(world(), D2COMMON_GetSkillHitBonus, [](Unit*, int32_t skill, int32_t level) { return skill * 100 + level; });
+        MRVN_STAND_IN(world(), D2COMMON_GetSkillHitBonus,
+                      [](Unit*, int32_t skill, int32_t level) { return skill * 100 + level; });
         MRVN_STAND_IN_BRIDGED(world(), D2COMMON_GetUnitAttackRateBase, [](uint32_t, uint32_t) { return 90; });
         MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off3BDD0, [](uint32_t) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off28850, [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x850; });
+        MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off28850,
+                              [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x850; });
         // The host's velocity step sets the record's value to 200.
         MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off376F0, [](uint32_t, uint32_t, uint32_t record) {
             if (record != 0) reinterpret_cast<VelocityRecord*>(static_cast<uintptr_t>(record))->value = 200;
@@ -90,12 +92,12 @@ TEST_F(UnitRulesTest, VelocityIsSmoothedFromLevel138WithALocalPlayer) {
         int32_t stop, expected;
     };
     const Case cases[] = {
-        {137, true, 0, 200},           // below the added levels: the host's value
-        {138, false, 0, 200},          // no local player: the host's value
-        {138, true, 0, 100 + 17},      // no record: towards the host's value, ceil(100 / 6)
-        {140, true, 0, 100 - 7},       // towards the record's byte +0x88 (60): ceil(40 / 6)
-        {140, true, 1, 100 - 17},      // a stop: towards 0
-        {141, true, 0, 100 + 17},      // a record whose byte is 0: towards the host's value
+        {137, true, 0, 200},        // below the added levels: the host's value
+        {138, false, 0, 200},       // no local player: the host's value
+        {138, true, 0, 100 + 17},   // no record: towards the host's value, ceil(100 / 6)
+        {140, true, 0, 100 - 7},    // towards the record's byte +0x88 (60): ceil(40 / 6)
+        {140, true, 1, 100 - 17},   // a stop: towards 0
+        {141, true, 0, 100 + 17},   // a record whose byte is 0: towards the host's value
     };
     Unit* player = world().AddPlayer("Alice");
     for (const Case& c : cases) {
@@ -106,7 +108,8 @@ TEST_F(UnitRulesTest, VelocityIsSmoothedFromLevel138WithALocalPlayer) {
         record->stopRequested = c.stop;
         EXPECT_EQ(SmoothUnitVelocityHook(c.level, 7, record), 0x376u);
         EXPECT_EQ(record->value, c.expected) << c.level << " " << c.localPlayer << " " << c.stop;
-        EXPECT_EQ(world().Calls(acc::D2COMMON_Off376F0).last(), (std::vector<uint32_t>{static_cast<uint32_t>(c.level), 7, ToWord(record)}));
+        EXPECT_EQ(world().Calls(acc::D2COMMON_Off376F0).last(),
+                  (std::vector<uint32_t>{static_cast<uint32_t>(c.level), 7, ToWord(record)}));
     }
     EXPECT_EQ(SmoothUnitVelocityHook(140, 7, nullptr), 0x376u) << "a null record goes to the host alone";
 }
@@ -248,12 +251,12 @@ TEST_F(UnitRulesTest, IdsAreRemovedFromTheList) {
         bool told;
     };
     const Case cases[] = {
-        {{4, 5, 6}, 3, 5, 1, {4, 6}, true},           // found: the last takes its place
-        {{4, 5, 6}, 3, 6, 1, {4, 5}, true},           // the last itself
-        {{4, 5, 6}, 3, 9, 1, {4, 5, 6}, false},       // missing
-        {{}, 0, 9, 1, {}, false},                     // empty
-        {{4, 0, 6}, 3, 6, 0, {4, 0, 6}, false},       // a zero entry
-        {{4, 5, 6}, 3, 0, 0, {4, 5, 6}, false},       // a zero id
+        {{4, 5, 6}, 3, 5, 1, {4, 6}, true},       // found: the last takes its place
+        {{4, 5, 6}, 3, 6, 1, {4, 5}, true},       // the last itself
+        {{4, 5, 6}, 3, 9, 1, {4, 5, 6}, false},   // missing
+        {{}, 0, 9, 1, {}, false},                 // empty
+        {{4, 0, 6}, 3, 6, 0, {4, 0, 6}, false},   // a zero entry
+        {{4, 5, 6}, 3, 0, 0, {4, 5, 6}, false},   // a zero id
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, 1, 1, {12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, true},
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 13, 1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false},
         {{4}, -1, 4, 0, {}, false},
@@ -310,7 +313,8 @@ TEST(PlayerSequenceTables, HoldTheFramesOfEachKindByteForByte) {
     };
     auto frames = [](uint8_t mode, std::vector<uint8_t> numbers) {
         std::vector<uint8_t> bytes;
-        for (size_t i = 0; i < numbers.size(); ++i) bytes.insert(bytes.end(), {0, 0, mode, numbers[i], 0, uint8_t(i == 3)});
+        for (size_t i = 0; i < numbers.size(); ++i)
+            bytes.insert(bytes.end(), {0, 0, mode, numbers[i], 0, uint8_t(i == 3)});
         return bytes;
     };
     const Kind kinds[] = {
@@ -409,7 +413,8 @@ protected:
         return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
     }
     static sim::Regs Sentinels() {
-        return {.eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
     }
     testing::CallerPage page_;
 };
@@ -440,16 +445,11 @@ TEST_F(UnitRuleSites, RetargetedCallsReachTheirRules) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {kD2Game, 0x5152A, {ToWord(slowed)}, 0x704},
-        {kD2Client, 0x735AA, {ToWord(slowed)}, 0x704},
-        {kD2Client, 0xA5A11, {ToWord(slowed)}, 0x704},
-        {kD2Client, 0xA5A26, {ToWord(slowed)}, 0x704},
-        {kD2Client, 0xAF6BB, {ToWord(slowed)}, 0x704},
-        {kD2Game, 0x3EF67, {ToWord(missile)}, 1207},
-        {kD2Game, 0x986D9, {ToWord(summon)}, 0},
-        {kD2Game, 0x9A398, {ToWord(stated), 1, 2}, 1},
-        {kD2Game, 0x2CF75, {1, 2, ToWord(bossRoom)}, 0},
-        {kD2Game, 0x9D59B, {ToWord(list), 8}, 1},
+        {kD2Game, 0x5152A, {ToWord(slowed)}, 0x704},     {kD2Client, 0x735AA, {ToWord(slowed)}, 0x704},
+        {kD2Client, 0xA5A11, {ToWord(slowed)}, 0x704},   {kD2Client, 0xA5A26, {ToWord(slowed)}, 0x704},
+        {kD2Client, 0xAF6BB, {ToWord(slowed)}, 0x704},   {kD2Game, 0x3EF67, {ToWord(missile)}, 1207},
+        {kD2Game, 0x986D9, {ToWord(summon)}, 0},         {kD2Game, 0x9A398, {ToWord(stated), 1, 2}, 1},
+        {kD2Game, 0x2CF75, {1, 2, ToWord(bossRoom)}, 0}, {kD2Game, 0x9D59B, {ToWord(list), 8}, 1},
         {kD2Game, 0x9D9E4, {ToWord(list), 9}, 1},
     };
     for (const Case& c : cases) {
@@ -484,7 +484,8 @@ TEST_F(UnitRuleSites, BridgedCallsReachTheirRules) {
     for (uint32_t site : {0x327E0u, 0x2E905u, 0x2E925u, 0x2E945u, 0x3282Cu, 0x32840u, 0x32862u}) {
         sim::Regs in = Sentinels();
         in.eax = ToWord(player);
-        const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Common, site), {}), in, {}, 4);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Common, site), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, ToWord(&(*PlayerSequenceTable(23))[13])) << std::hex << site;
         EXPECT_EQ(out.regs.ebx, in.ebx);
         EXPECT_EQ(out.regs.esi, in.esi);
@@ -495,7 +496,8 @@ TEST_F(UnitRuleSites, BridgedCallsReachTheirRules) {
         velocity->value = 100;
         sim::Regs in = Sentinels();
         in.ecx = 150, in.edi = 7, in.esi = ToWord(velocity);
-        const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Common, site), {}), in, {}, 4);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Common, site), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, 0x376u) << std::hex << site;
         EXPECT_EQ(velocity->value, 117) << std::hex << site;
         EXPECT_EQ(world().Calls(acc::D2COMMON_Off376F0).last(), (std::vector<uint32_t>{150, 7, ToWord(velocity)}));
@@ -566,5 +568,5 @@ TEST_F(UnitRuleSites, NewCallsAnswerAndBalanceTheStack) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -27,7 +27,8 @@ protected:
         WorldTest::SetUp();
         // The host's scale: factor * value / divisor.
         MRVN_STAND_IN_BRIDGED(world(), D2COMMON_ScaleValue, [](uint32_t factor, uint32_t divisor, uint32_t value) {
-            return static_cast<uint32_t>(static_cast<int32_t>(factor) * static_cast<int32_t>(value) / static_cast<int32_t>(divisor));
+            return static_cast<uint32_t>(static_cast<int32_t>(factor) * static_cast<int32_t>(value) /
+                                         static_cast<int32_t>(divisor));
         });
         MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off4F870, [](uint32_t, uint32_t, uint32_t) { return 0x4F870; });
         MRVN_STAND_IN_BRIDGED(world(), D2COMMON_Off6AB20, [](uint32_t, uint32_t, uint32_t) { return 0x6AB20; });
@@ -43,17 +44,18 @@ TEST_F(ValueRulesTest, Kind3ScalesByStat357) {
         int32_t kind, value, first, second;
     };
     const Case cases[] = {
-        {with, 3, 40, 60, 60},                 // 150 % of 40
+        {with, 3, 40, 60, 60},   // 150 % of 40
         {with, 3, -40, -60, -60},
-        {with, 2, 40, 0x4F870, 0x6AB20},       // another kind: the host's routine
-        {without, 3, 40, 0x4F870, 0x6AB20},    // no stat: the host's routine
+        {with, 2, 40, 0x4F870, 0x6AB20},      // another kind: the host's routine
+        {without, 3, 40, 0x4F870, 0x6AB20},   // no stat: the host's routine
         {nullptr, 3, 40, 0x4F870, 0x6AB20},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScaleByStat357Common(c.unit, c.kind, c.value), c.first) << c.kind << " " << c.value;
         EXPECT_EQ(ScaleByStat357Common2(c.unit, c.kind, c.value), c.second) << c.kind << " " << c.value;
     }
-    EXPECT_EQ(world().Calls(acc::D2COMMON_ScaleValue).last(), (std::vector<uint32_t>{150, 100, static_cast<uint32_t>(-40)}));
+    EXPECT_EQ(world().Calls(acc::D2COMMON_ScaleValue).last(),
+              (std::vector<uint32_t>{150, 100, static_cast<uint32_t>(-40)}));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Off4F870).last(), (std::vector<uint32_t>{0, 3, 40}));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Off6AB20).last(), (std::vector<uint32_t>{0, 3, 40}));
 }
@@ -66,7 +68,13 @@ TEST_F(ValueRulesTest, SitesHandTheirRegistersToTheRule) {
     for (uint32_t site : {0x50443u, 0x5054Au, 0x6BBCFu, 0x6BBE2u}) {
         uint8_t* at = static_cast<uint8_t*>(gModuleTable[kD2Common].handle) + site;
         for (auto [kind, expected] : {std::pair{3u, 20u}, std::pair{1u, site < 0x60000 ? 0x4F870u : 0x6AB20u}}) {
-            const sim::Regs in{.eax = ToWord(unit), .ecx = kind, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 40, .edi = 0xD1D1, .ebp = 0xE0E0};
+            const sim::Regs in{.eax = ToWord(unit),
+                               .ecx = kind,
+                               .edx = 0xD2D2,
+                               .ebx = 0xB0B0,
+                               .esi = 40,
+                               .edi = 0xD1D1,
+                               .ebp = 0xE0E0};
             const sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(at, {}), in, {}, 4);
             EXPECT_EQ(out.regs.eax, expected) << std::hex << site << " kind " << kind;
             EXPECT_EQ(out.bytesRemoved, 0);
@@ -81,5 +89,5 @@ TEST_F(ValueRulesTest, SitesHandTheirRegistersToTheRule) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

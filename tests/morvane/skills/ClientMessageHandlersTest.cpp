@@ -10,8 +10,8 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/core/Settings.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/core/Settings.h"
 #include "morvane/rules/TimedStates.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageCallees.h"
@@ -77,8 +77,8 @@ protected:
         gSeam = {};
         player_ = world().AddPlayer("Alice");
         world().client().SetLocalPlayer(player_);
-        for (HostAccessor* handler : {&acc::D2CLIENT_OffAC800, &acc::D2CLIENT_OffAE080, &acc::D2CLIENT_OffABF50,
-                                      &acc::D2CLIENT_OffADD30})
+        for (HostAccessor* handler :
+             {&acc::D2CLIENT_OffAC800, &acc::D2CLIENT_OffAE080, &acc::D2CLIENT_OffABF50, &acc::D2CLIENT_OffADD30})
             world().Stand<void MRVN_FASTCALL(const uint8_t*)>(*handler, [](const uint8_t*) {});
         MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_PlaySound, [](int32_t, Unit*, int32_t, int32_t, int32_t) { return 0; });
     }
@@ -124,7 +124,8 @@ TEST_F(ClientMessages, StashPageSwitchesThePageOnTheClientAndPlaysTheSound) {
         uint32_t page;
         bool handled;
     };
-    const Case cases[] = {{1, true}, {10, true}, {5, true}, {0, false}, {11, false}, {0xFFFFFFFF, false}, {0x80000001, false}};
+    const Case cases[] = {{1, true},   {10, true},          {5, true},          {0, false},
+                          {11, false}, {0xFFFFFFFF, false}, {0x80000001, false}};
     for (const Case& c : cases) {
         gSeam = {};
         world().ClearCalls();
@@ -259,10 +260,10 @@ TEST_F(ItemGridPlace, TheFootprintMustFitTheGrid) {
     };
     const std::string S10 = "SSSSSSSSSS/";
     const Case cases[] = {
-        {8, 1, 0, S10 + "SSSSSSSSII/SSSSSSSSII/SSSSSSSSII/"},       // at the right and bottom edges
+        {8, 1, 0, S10 + "SSSSSSSSII/SSSSSSSSII/SSSSSSSSII/"},   // at the right and bottom edges
         {0, 0, 1, "II......../II......../II......../........../"},
-        {9, 1, 1, S10 + S10 + S10 + S10},                           // one column past: nothing, not even the clear
-        {8, 2, 1, S10 + S10 + S10 + S10},                           // one row past
+        {9, 1, 1, S10 + S10 + S10 + S10},   // one column past: nothing, not even the clear
+        {8, 2, 1, S10 + S10 + S10 + S10},   // one row past
         {255, 255, 0, S10 + S10 + S10 + S10},
     };
     for (const Case& c : cases) {
@@ -368,7 +369,8 @@ TEST_F(ClientMessages, PlayerSlotValueWritesTheMainSlotOrOneOf33Flags) {
         msg.slot = c.slot;
         msg.value = 1;
         HandlePlayerSlotValueMsg(msg.bytes);
-        const std::vector<size_t> expected = c.offset < 0 ? std::vector<size_t>{} : std::vector<size_t>{size_t(c.offset)};
+        const std::vector<size_t> expected =
+            c.offset < 0 ? std::vector<size_t>{} : std::vector<size_t>{size_t(c.offset)};
         EXPECT_EQ(ChangedBytes(before, data()), expected) << c.slot;
     }
     // Only a player's data is written: a monster as the local unit gets nothing.
@@ -380,7 +382,8 @@ TEST_F(ClientMessages, PlayerSlotValueWritesTheMainSlotOrOneOf33Flags) {
     msg.slot = 0;
     msg.value = 1;
     HandlePlayerSlotValueMsg(msg.bytes);
-    EXPECT_EQ(Bytes(static_cast<uint8_t*>(wolf->typeData), static_cast<uint8_t*>(wolf->typeData) + 0x20), monsterBefore);
+    EXPECT_EQ(Bytes(static_cast<uint8_t*>(wolf->typeData), static_cast<uint8_t*>(wolf->typeData) + 0x20),
+              monsterBefore);
 }
 
 TEST_F(ClientMessages, WeaponSwapFlipsTheActiveSet) {
@@ -513,8 +516,8 @@ TEST_F(ClientMessages, WithoutALocalPlayerNothingIsWritten) {
     const Bytes before = Snapshot();
     uint8_t message[32] = {};
     message[1] = 1;   // subtype, slot 1
-    for (auto handler : {&HandlePlayerValueMsg, &HandleAverageValueMsg, &HandlePlayerSlotValueMsg,
-                         &HandleWeaponSwapMsg, &HandleBuffTimerMsg, &HandleBuffValueMsg}) {
+    for (auto handler : {&HandlePlayerValueMsg, &HandleAverageValueMsg, &HandlePlayerSlotValueMsg, &HandleWeaponSwapMsg,
+                         &HandleBuffTimerMsg, &HandleBuffValueMsg}) {
         handler(message);
     }
     EXPECT_EQ(ChangedBytes(before, data()), std::vector<size_t>{});
@@ -551,5 +554,5 @@ TEST(MessageCallees, TheRoutinesOfLaterFeaturesAreNotConnectedYet) {
                                                                      "RemoveBuffTimer", "FormatAreaStatsText"}));
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

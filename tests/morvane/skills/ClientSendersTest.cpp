@@ -13,9 +13,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/top/PatchTable.h"
 #include "morvane/core/Settings.h"
 #include "morvane/skills/ClientSenders.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -42,7 +42,8 @@ protected:
     }
     std::vector<int> CountsSent(size_t at) {
         std::vector<int> counts;
-        for (const Bytes& message : world().client().SentBytes()) counts.push_back(message.size() > at ? message[at] : -1);
+        for (const Bytes& message : world().client().SentBytes())
+            counts.push_back(message.size() > at ? message[at] : -1);
         return counts;
     }
     Unit* player_ = nullptr;
@@ -106,10 +107,11 @@ TEST_F(ClientSenders, SkillPointsWithShiftOrCtrl) {
         int count;
     };
     const Case cases[] = {
-        {"no key", false, false, 30, 1},   {"Shift with 19", true, false, 19, 19}, {"Shift with 20", true, false, 20, 20},
-        {"Shift with 30", true, false, 30, 20}, {"Ctrl with 4", false, true, 4, 4},  {"Ctrl with 5", false, true, 5, 5},
-        {"Ctrl with 9", false, true, 9, 5},  {"Shift wins over Ctrl", true, true, 30, 20},
-        {"no points", true, false, 0, 1},    {"negative points", false, true, -1, 1},
+        {"no key", false, false, 30, 1},        {"Shift with 19", true, false, 19, 19},
+        {"Shift with 20", true, false, 20, 20}, {"Shift with 30", true, false, 30, 20},
+        {"Ctrl with 4", false, true, 4, 4},     {"Ctrl with 5", false, true, 5, 5},
+        {"Ctrl with 9", false, true, 9, 5},     {"Shift wins over Ctrl", true, true, 30, 20},
+        {"no points", true, false, 0, 1},       {"negative points", false, true, -1, 1},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -117,7 +119,8 @@ TEST_F(ClientSenders, SkillPointsWithShiftOrCtrl) {
         Keys(c.shift, c.control);
         world().SetBaseStat(player_, 5, c.points);
         SendSkillPointRequest(0x01F4, 0x3B);
-        EXPECT_EQ(world().client().SentBytes(), (std::vector<Bytes>{{0x3B, 0xF4, 0x01, static_cast<uint8_t>(c.count)}})) << c.what;
+        EXPECT_EQ(world().client().SentBytes(), (std::vector<Bytes>{{0x3B, 0xF4, 0x01, static_cast<uint8_t>(c.count)}}))
+            << c.what;
     }
 }
 
@@ -154,8 +157,13 @@ TEST_F(PatchedSenders, TheButtonsSendCallsReachTheSendersWithStacksBalanced) {
     stub[0] = 0x68;   // push imm32
     const uint32_t address = ToWord(message);
     std::memcpy(stub + 1, &address, 4);
-    const sim::Regs in{.eax = 0xEAEAEAEA, .ecx = 0xC1C1C1C1, .edx = 0xD2D2D2D2, .ebx = 3, .esi = 0x51515151,
-                       .edi = 0xD1D1D1D1, .ebp = 0xBEBEBEBE};
+    const sim::Regs in{.eax = 0xEAEAEAEA,
+                       .ecx = 0xC1C1C1C1,
+                       .edx = 0xD2D2D2D2,
+                       .ebx = 3,
+                       .esi = 0x51515151,
+                       .edi = 0xD1D1D1D1,
+                       .ebp = 0xBEBEBEBE};
     sim::CallOutcome out = sim::CallWithRegisters(stub, in, {}, 4);
     EXPECT_EQ(out.bytesRemoved, 0);   // the pushed message was removed by the call
     EXPECT_EQ(out.regs.ebx, in.ebx);
@@ -164,8 +172,13 @@ TEST_F(PatchedSenders, TheButtonsSendCallsReachTheSendersWithStacksBalanced) {
     EXPECT_EQ(out.regs.ebp, in.ebp);
     EXPECT_EQ(world().client().SentBytes(), (std::vector<Bytes>{{0x3A, 1, 19}}));
 
-    const sim::Regs skill{.eax = 0x3B, .ecx = 0x0124, .edx = 0xD2D2D2D2, .ebx = 0xB0B0B0B0, .esi = 0x51515151,
-                          .edi = 0xD1D1D1D1, .ebp = 0xBEBEBEBE};
+    const sim::Regs skill{.eax = 0x3B,
+                          .ecx = 0x0124,
+                          .edx = 0xD2D2D2D2,
+                          .ebx = 0xB0B0B0B0,
+                          .esi = 0x51515151,
+                          .edi = 0xD1D1D1D1,
+                          .ebp = 0xBEBEBEBE};
     out = sim::CallWithRegisters(client_ + kSkillSite - 1, skill, {}, 4);
     EXPECT_EQ(out.bytesRemoved, 0);
     EXPECT_EQ(out.regs.ebx, skill.ebx);
@@ -218,5 +231,5 @@ TEST_F(ClientSenders, CreateGameCarriesTheServerAndLootSettings) {
     gSettings.bnet.loot_alloc = savedLoot;
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -70,12 +70,10 @@ protected:
             uint32_t size;   // 0: the handler only
         };
         const Row rows[] = {
-            {0x22, &HandleServerMsg22, 12},       {0x55, &HandleUnitStatsMsg, 210},
-            {0x2D, &HandleStashPageMsg, 5},       {0x2E, &HandlePlayerValueMsg, 18},
-            {0x2F, &HandleItemGridPlaceMsg, 8},   {0x66, &HandleAverageValueMsg, 5},
-            {0x83, &HandleBuffTimerMsg, 16},      {0x84, &HandlePlayerSlotValueMsg, 4},
-            {0x97, &HandleWeaponSwapMsg, 1},      {0x9C, &HandleServerMsg9C, 0},
-            {0xA5, &HandleUnitEffectMsg, 8},      {0xA9, &HandleBuffValueMsg, 7},
+            {0x22, &HandleServerMsg22, 12},    {0x55, &HandleUnitStatsMsg, 210},     {0x2D, &HandleStashPageMsg, 5},
+            {0x2E, &HandlePlayerValueMsg, 18}, {0x2F, &HandleItemGridPlaceMsg, 8},   {0x66, &HandleAverageValueMsg, 5},
+            {0x83, &HandleBuffTimerMsg, 16},   {0x84, &HandlePlayerSlotValueMsg, 4}, {0x97, &HandleWeaponSwapMsg, 1},
+            {0x9C, &HandleServerMsg9C, 0},     {0xA5, &HandleUnitEffectMsg, 8},      {0xA9, &HandleBuffValueMsg, 7},
         };
         std::vector<Word> out;
         for (const Row& row : rows) {
@@ -155,5 +153,5 @@ TEST_F(CustomPacketInstaller, AWordThatCannotBeWrittenIsSkipped) {
     }
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -13,10 +13,10 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/top/PatchTable.h"
 #include "morvane/rules/ItemRoutineForwards.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
+#include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -77,8 +77,13 @@ TEST_F(MessagesEndToEnd, TheServerHandlersSitInTheHostsTableAndRunFromIt) {
     msg.kind = kPlayerOptionEquipmentLock;
     msg.value = 1;
     const uint32_t entry = WordAt(game + kServerHandlerTable + 8u * 0x5C);
-    sim::Regs in{.eax = 0xEAEAEAEA, .ecx = ToWord(world().game()), .edx = ToWord(player), .ebx = 0xB0B0B0B0,
-                 .esi = 0x51515151, .edi = 0xD1D1D1D1, .ebp = 0xBEBEBEBE};
+    sim::Regs in{.eax = 0xEAEAEAEA,
+                 .ecx = ToWord(world().game()),
+                 .edx = ToWord(player),
+                 .ebx = 0xB0B0B0B0,
+                 .esi = 0x51515151,
+                 .edi = 0xD1D1D1D1,
+                 .ebp = 0xBEBEBEBE};
     const sim::CallOutcome out =
         sim::CallWithRegisters(reinterpret_cast<const void*>(entry), in, {ToWord(msg.bytes), sizeof msg}, 4);
     EXPECT_EQ(out.bytesRemoved, 8);
@@ -112,8 +117,13 @@ TEST_F(MessagesEndToEnd, AClientHandlerRunsFromTheClientsTable) {
     msg.id = kPlayerSlotValueMsgId;
     msg.slot = 32;
     msg.value = 1;
-    sim::Regs in{.eax = 0xEAEAEAEA, .ecx = ToWord(msg.bytes), .edx = 0xDEDEDEDE, .ebx = 0xB0B0B0B0,
-                 .esi = 0x51515151, .edi = 0xD1D1D1D1, .ebp = 0xBEBEBEBE};
+    sim::Regs in{.eax = 0xEAEAEAEA,
+                 .ecx = ToWord(msg.bytes),
+                 .edx = 0xDEDEDEDE,
+                 .ebx = 0xB0B0B0B0,
+                 .esi = 0x51515151,
+                 .edi = 0xD1D1D1D1,
+                 .ebp = 0xBEBEBEBE};
     const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(entry), in, {0xAAAA}, 4);
     EXPECT_EQ(out.bytesRemoved, 0);
     EXPECT_EQ(out.regs.ebx, in.ebx);
@@ -131,8 +141,8 @@ TEST_F(MessagesEndToEnd, ThePathTargetForwardAsTheHostsFunctionTableCallsIt) {
     for (uint32_t firstValue : {first, 0u}) {
         world().ClearCalls();
         sim::Regs in{.ecx = firstValue, .edx = ToWord(unit), .ebx = 0xB0B0B0B0, .esi = 0x51515151};
-        const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(&SetPathTargetAndForward),
-                                                            in, {0x99, 300, 400}, 4);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(reinterpret_cast<const void*>(&SetPathTargetAndForward), in, {0x99, 300, 400}, 4);
         EXPECT_EQ(out.bytesRemoved, 12);
         EXPECT_EQ(out.regs.ebx, in.ebx);
         EXPECT_EQ(out.regs.esi, in.esi);
@@ -154,5 +164,5 @@ TEST_F(MessagesEndToEnd, TheItemRoutineGetsItemUnitAndGameInTheHostsOrder) {
     EXPECT_EQ(routine.calls(), (std::vector<Words>{{ToWord(item), ToWord(player), ToWord(world().game())}}));
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

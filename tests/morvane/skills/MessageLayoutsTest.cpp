@@ -66,7 +66,9 @@ TEST(MessageLayouts, EveryLayoutHasItsGoldenBytes) {
     stats.classId = 0x00C0FFEE;
     cases.push_back({"UnitStatsMsg", Of(stats),
                      Cat({{0x55, 0xA4, 0xA3, 0xA2, 0xA1, 4, 0, 0, 0, 0x02, 0x01, 0x04, 0x03, 0xFE, 0xFF, 0xFF, 0xFF},
-                          Zeros(8 * 22), {0, 0, 0, 0, 0x7F, 0, 0, 0}, {24, 0, 0x36, 0x01, 7, 0xEE, 0xFF, 0xC0, 0x00}})});
+                          Zeros(8 * 22),
+                          {0, 0, 0, 0, 0x7F, 0, 0, 0},
+                          {24, 0, 0x36, 0x01, 7, 0xEE, 0xFF, 0xC0, 0x00}})});
 
     AverageValueMsg average{};
     average.id = 0x66;
@@ -169,8 +171,8 @@ Bytes Build(const CreateGameFields& fields) {
 
 TEST(CreateGameRequest, TwelveFixedBytesThenThreeTexts) {
     CreateGameFields fields{0x0102, 0x00000002, {0x11, 0x22, 0x33}, 4, 1, "Baal", "pw", "runs"};
-    EXPECT_EQ(Build(fields), (Bytes{3, 0x02, 0x01, 2, 0, 0, 0, 0x11, 0x22, 0x33, 4, 1, 'B', 'a', 'a', 'l', 0, 'p',
-                                    'w', 0, 'r', 'u', 'n', 's', 0}));
+    EXPECT_EQ(Build(fields), (Bytes{3,   0x02, 0x01, 2, 0,   0,   0, 0x11, 0x22, 0x33, 4,   1, 'B',
+                                    'a', 'a',  'l',  0, 'p', 'w', 0, 'r',  'u',  'n',  's', 0}));
 }
 
 TEST(CreateGameRequest, ServerZeroIsSentAsOneAndEmptyTextsKeepTheirTerminators) {
@@ -196,5 +198,5 @@ TEST(CreateGameRequest, OverlongTextsAreCutSoTheLengthCannotWrap) {
     EXPECT_EQ(built.back(), 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -84,7 +84,8 @@ protected:
             journal_.push_back(Name(unit) + ".qty=" + std::to_string(value));
         });
         MRVN_STAND_IN(world(), D2COMMON_Ord10405, [](Inventory*, Unit*, int32_t) { return 1; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10201, [this](Unit* unit, int32_t) { journal_.push_back("10201 " + Name(unit)); });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10201,
+                      [this](Unit* unit, int32_t) { journal_.push_back("10201 " + Name(unit)); });
         MRVN_STAND_IN(world(), D2COMMON_Ord10050, [this](Inventory*, Unit* item) {
             journal_.push_back(Name(item) + ".put");
             return 1;
@@ -210,7 +211,8 @@ TEST_F(SplitStack, EveryCellKindQuantityAndFlagAgainstTheHostCalls) {
         }
         const int32_t result = Send(source, c.convert);
         std::ostringstream label;
-        label << "cell " << int(c.cell) << " kind " << int(c.kind) << " q " << c.quantity << " convert " << int(c.convert);
+        label << "cell " << int(c.cell) << " kind " << int(c.kind) << " q " << c.quantity << " convert "
+              << int(c.convert);
         EXPECT_EQ(result, c.result) << label.str();
         EXPECT_EQ(Joined(journal_), c.journal) << label.str();
     }
@@ -225,7 +227,8 @@ TEST_F(SplitStack, AFullStackOrAnotherClassChangesNothing) {
         int32_t classId;
         int32_t held;
     };
-    const Case cases[] = {{"full", stack_->classId, 10}, {"over full", stack_->classId, 11}, {"other class", single_->classId, 3}};
+    const Case cases[] = {
+        {"full", stack_->classId, 10}, {"over full", stack_->classId, 11}, {"other class", single_->classId, 3}};
     for (const Case& c : cases) {
         journal_.clear();
         other->classId = c.classId;
@@ -340,13 +343,13 @@ protected:
         skills_[kSkill].requiredLevel = 6;
         player_ = world().AddPlayer("Alice");
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffCB610, [this](Unit*, int32_t) { return admission_; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off8D5F0, [](ClientRecord*, int32_t, Unit*, int32_t, int32_t) { return 0; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10708, [this](Unit*, int32_t, int32_t) { return hasSkill_ ? skill_ : nullptr; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off8D5F0,
+                              [](ClientRecord*, int32_t, Unit*, int32_t, int32_t) { return 0; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10708,
+                      [this](Unit*, int32_t, int32_t) { return hasSkill_ ? skill_ : nullptr; });
         MRVN_STAND_IN(world(), D2COMMON_GetSkillLevel, [this](Unit*, UnitSkill*, int32_t) { return current_; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1740, [this](int32_t) { return cap_; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9FAE0, [this](int32_t, Unit*) {
-            return ++adds_ == failAt_ ? 0 : 1;
-        });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9FAE0, [this](int32_t, Unit*) { return ++adds_ == failAt_ ? 0 : 1; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10418, [](Unit*) { return 0; });
         MRVN_STAND_IN(world(), D2GAME_Off96FA0, [](GameInstance*, Unit*) {});
         skill_ = world().Allocate<UnitSkill>(0x40);
@@ -482,8 +485,9 @@ protected:
         player_->interactFlag = 1;
         player_->interactUnitType = kUnitMonster;
         player_->interactUnitId = npc_->unitId;
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_FindNpcRecord,
-                              [this](int32_t*, GameInstance*, int32_t classId) { return classId == 154 ? record_ : nullptr; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_FindNpcRecord, [this](int32_t*, GameInstance*, int32_t classId) {
+            return classId == 154 ? record_ : nullptr;
+        });
         for (HostAccessor* step : {&acc::D2GAME_Off8F620})
             world().StandBridged(*step, [this](Unit*, GameInstance*, Unit*) {
                 steps_.push_back("8F620");
@@ -569,7 +573,8 @@ TEST_F(PlayerOptions, KindsZeroAndTwoAreKeptOnTheServer) {
         int32_t lock;
         bool auraRefresh;
     };
-    const Case cases[] = {{0, 0x55, 0, true}, {1, 0, 0, false}, {2, 0, 0x55, false}, {3, 0, 0, false}, {0xFFFFFFFF, 0, 0, false}};
+    const Case cases[] = {
+        {0, 0x55, 0, true}, {1, 0, 0, false}, {2, 0, 0x55, false}, {3, 0, 0, false}, {0xFFFFFFFF, 0, 0, false}};
     for (const Case& c : cases) {
         Unit* player = world().AddPlayer("Alice");
         world().ClearCalls();
@@ -594,5 +599,5 @@ TEST_F(PlayerOptions, KindsZeroAndTwoAreKeptOnTheServer) {
     EXPECT_EQ(HandlePlayerOptionRequest(world().game(), nullptr, msg.bytes, 9), 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

@@ -33,11 +33,11 @@ TEST_F(ServerMessages, BuffTimerMessageIsSixteenLittleEndianBytes) {
 TEST_F(ServerMessages, Request17GoesToTheHostHandlerAsFromThePlayer) {
     Unit* alice = world().AddPlayer("Alice");
     Bytes seen;
-    auto& handler = MRVN_STAND_IN(world(), D2GAME_OffCF380,
-                                  [&](GameInstance*, Unit*, const uint8_t* message, uint32_t size) {
-                                      seen.assign(message, message + size);
-                                      return 1;
-                                  });
+    auto& handler =
+        MRVN_STAND_IN(world(), D2GAME_OffCF380, [&](GameInstance*, Unit*, const uint8_t* message, uint32_t size) {
+            seen.assign(message, message + size);
+            return 1;
+        });
     DropCursorItemRequest request{};
     request.id = kDropCursorItemRequestId;
     request.itemId = 0xA0B0C0D0;
@@ -61,8 +61,8 @@ TEST_F(ServerMessages, ActiveBodyLocationCountsOnlyWornSlotsOfThreePages) {
         int32_t expected;
     };
     const Case cases[] = {
-        {0, 4, 4},   {1, 4, 4},    {255, 10, 10}, {2, 4, 0},  {3, 4, 0},   {4, 4, 0},
-        {0, 0, 0},   {255, 11, 0}, {255, 12, 0},  {255, 13, 13}, {254, 1, 0},
+        {0, 4, 4}, {1, 4, 4},    {255, 10, 10}, {2, 4, 0},     {3, 4, 0},   {4, 4, 0},
+        {0, 0, 0}, {255, 11, 0}, {255, 12, 0},  {255, 13, 13}, {254, 1, 0},
     };
     Unit* item = world().AddItem("rin ");
     auto* data = static_cast<ItemData*>(item->typeData);
@@ -77,5 +77,5 @@ TEST_F(ServerMessages, ActiveBodyLocationCountsOnlyWornSlotsOfThreePages) {
     EXPECT_EQ(GetActiveBodyLocation(item), 0);
 }
 
-}  // namespace
-}  // namespace mrvn
+}   // namespace
+}   // namespace mrvn

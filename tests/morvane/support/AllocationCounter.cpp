@@ -44,7 +44,7 @@ void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
     if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) throw std::bad_alloc();
     return block;
 }
-}  // namespace
+}   // namespace
 
 extern "C" {
 void* malloc(std::size_t size) {
@@ -84,4 +84,4 @@ AllocationScope::~AllocationScope() = default;
 std::size_t AllocationScope::count() const { return tAllocations - start_; }
 std::size_t AllocationsOnThisThread() { return tAllocations; }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

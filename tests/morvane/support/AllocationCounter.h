@@ -37,4 +37,4 @@ private:
 // a scope is alive or not.
 std::size_t AllocationsOnThisThread();
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

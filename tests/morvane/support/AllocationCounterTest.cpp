@@ -99,5 +99,5 @@ TEST_F(AllocationCounterInWorld, ChargesOwnCodeAndCallbacksButNotTheHostsStandIn
     gKept.clear();
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

@@ -113,4 +113,4 @@ private:
     size_t used_ = 0;
 };
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -103,7 +103,8 @@ void DrawImageAs(DrawCall::Kind kind, ImageFrame* frame, int32_t x, int32_t y, i
 void MRVN_STDCALL DrawImage(ImageFrame* frame, int32_t x, int32_t y, int32_t colour, int32_t mode, int32_t shift) {
     DrawImageAs(DrawCall::Image, frame, x, y, colour, mode, shift);
 }
-void MRVN_STDCALL DrawImageEffect(ImageFrame* frame, int32_t x, int32_t y, int32_t colour, int32_t mode, int32_t effect) {
+void MRVN_STDCALL DrawImageEffect(ImageFrame* frame, int32_t x, int32_t y, int32_t colour, int32_t mode,
+                                  int32_t effect) {
     DrawImageAs(DrawCall::ImageEffect, frame, x, y, colour, mode, effect);
 }
 void MRVN_FASTCALL DrawText(const char16_t* text, int32_t x, int32_t y, int32_t colour, int32_t centred) {
@@ -145,7 +146,8 @@ __attribute__((regparm(1))) void DrawFrameBorder(BorderRect* rect) {
 }
 __attribute__((regparm(1), stdcall)) void* LoadUiImage(const char* path, int32_t) { return Client().LoadImage(path); }
 // eax the bucket, ecx the id, edx the table, then the type on the stack.
-__attribute__((regparm(3), stdcall)) Unit* FindUnitInHashTable(uint32_t bucket, Unit** table, int32_t id, int32_t type) {
+__attribute__((regparm(3), stdcall)) Unit* FindUnitInHashTable(uint32_t bucket, Unit** table, int32_t id,
+                                                               int32_t type) {
     if (bucket >= static_cast<uint32_t>(SimClient::kHashBuckets)) Fail("FindUnitInHashTable: bucket outside the table");
     if (table == nullptr) return nullptr;
     // The id and the type are both compared (whether the host compares the type is not confirmed).
@@ -159,11 +161,11 @@ int32_t MRVN_FASTCALL SendPacket(const uint8_t*, uint32_t size, const uint8_t* b
     return static_cast<int32_t>(size);
 }
 
-}  // namespace
+}   // namespace
 
 // The sound routine takes the sound id in ebx and four words on the stack.
 extern "C" __attribute__((regparm(1), stdcall, used)) void mrvn_sim_play_sound(int32_t sound, Unit* unit, int32_t a,
-                                                                                  int32_t b, int32_t c) {
+                                                                               int32_t b, int32_t c) {
     Client().PlaySound({sound, unit, a, b, c});
 }
 extern "C" void mrvn_sim_play_sound_entry();
@@ -181,7 +183,7 @@ intptr_t MRVN_STDCALL HostWindowProcedure(void* window, uint32_t message, uintpt
     return Client().HostProcedure(window, message, wParam, lParam);
 }
 
-}  // namespace
+}   // namespace
 
 // ---- SimClient -------------------------------------------------------------------------
 
@@ -317,15 +319,16 @@ void CheckSize(const uintptr_t* (*sizeTable)(), const uint8_t* bytes, size_t siz
     const int32_t expected = CellTarget<int32_t>(sizeTable)[bytes[0]];
     if (expected > 0 && static_cast<size_t>(expected) != size) {
         char line[160];
-        std::snprintf(line, sizeof line, "%s message 0x%02X has %zu bytes, the size table says %d", direction,
-                      bytes[0], size, expected);
+        std::snprintf(line, sizeof line, "%s message 0x%02X has %zu bytes, the size table says %d", direction, bytes[0],
+                      size, expected);
         throw std::logic_error(line);
     }
 }
-}  // namespace
+}   // namespace
 
 uintptr_t* SimClient::ClientHandlerSlot(uint8_t id) const {
-    return reinterpret_cast<uintptr_t*>(CellTarget<uint8_t>(D2CLIENT_PacketHandlerTable) + kClientHandlerEntryBytes * id);
+    return reinterpret_cast<uintptr_t*>(CellTarget<uint8_t>(D2CLIENT_PacketHandlerTable) +
+                                        kClientHandlerEntryBytes * id);
 }
 
 uintptr_t* SimClient::ServerHandlerSlot(uint8_t id) const {
@@ -515,7 +518,7 @@ intptr_t MousePosition() {
     const int32_t x = MRVN_HOST_VARIABLE(D2CLIENT_MouseX), y = MRVN_HOST_VARIABLE(D2CLIENT_MouseY);
     return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
 }
-}  // namespace
+}   // namespace
 
 intptr_t SimClient::MoveMouse(int32_t x, int32_t y, uintptr_t buttons) {
     MRVN_HOST_VARIABLE(D2CLIENT_MouseX) = x;
@@ -534,4 +537,4 @@ intptr_t SimClient::Wheel(int16_t delta) {
     return SendWindowMessage(kWmMouseWheel, wParam, MousePosition());
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -28,13 +28,13 @@ class World;
 // One call of a host drawing routine (or of the game-message print), in order.
 struct DrawCall {
     enum Kind : uint8_t {
-        Rectangle,     // D2GFX_DrawRectangle: (x, y)-(x2, y2), colour, mode
-        Line,          // D2GFX_DrawLine: (x, y)-(x2, y2), colour, mode = alpha
-        Image,         // D2GFX_DrawImage: image, frame at (x, y), colour, mode, effect = colour shift
-        ImageEffect,   // D2GFX_Ord10019: as Image, effect = its last argument
-        Text,          // D2WIN_DrawText: text at (x, y), colour, mode = its last argument, font, width
-        HoverText,     // D2WIN_Ord10085: as Text
-        FrameBorder,   // D2CLIENT_DrawFrameBorder: (x, y)-(x2, y2) = left, top, right, bottom
+        Rectangle,        // D2GFX_DrawRectangle: (x, y)-(x2, y2), colour, mode
+        Line,             // D2GFX_DrawLine: (x, y)-(x2, y2), colour, mode = alpha
+        Image,            // D2GFX_DrawImage: image, frame at (x, y), colour, mode, effect = colour shift
+        ImageEffect,      // D2GFX_Ord10019: as Image, effect = its last argument
+        Text,             // D2WIN_DrawText: text at (x, y), colour, mode = its last argument, font, width
+        HoverText,        // D2WIN_Ord10085: as Text
+        FrameBorder,      // D2CLIENT_DrawFrameBorder: (x, y)-(x2, y2) = left, top, right, bottom
         PrintedMessage,   // D2CLIENT_PrintGameMessage: text, colour
     };
     static constexpr size_t kTextBytes = 512;
@@ -44,8 +44,8 @@ struct DrawCall {
     int32_t colour = 0;
     int32_t mode = 0;
     int32_t effect = 0;
-    int32_t font = -1;        // texts: the font set when drawn
-    int32_t width = 0;        // texts: the width in that font
+    int32_t font = -1;   // texts: the font set when drawn
+    int32_t width = 0;   // texts: the width in that font
     const void* image = nullptr;
     int32_t frame = 0;
     char utf8[kTextBytes] = {};   // the host's wide text as UTF-8 (U+00FF of colour codes is "ÿ")
@@ -242,4 +242,4 @@ inline constexpr GameMessageRow kGameMessageRows[] = {
 };
 inline constexpr uint32_t kGameMessageRowBytes = 12;   // the handler word at +8
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

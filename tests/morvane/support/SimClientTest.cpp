@@ -6,11 +6,11 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/KeyDispatch.h"
+#include "morvane/client/SettingsPush.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
-#include "morvane/client/SettingsPush.h"
-#include "morvane/top/Startup.h"
 #include "morvane/skills/CustomMessages.h"
+#include "morvane/top/Startup.h"
 #include "platform/Platform.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"
@@ -63,9 +63,9 @@ TEST_F(SimClientTest, TextMeasuresFollowTheFontAndTheWidthTable) {
     const Case cases[] = {
         {0, u"", 0, 10},
         {0, u"abc", 15, 10},
-        {1, u"WaW", 12 + 6 + 12, 11},                // a character of its own width
-        {13, u"\u00FFc1ab\u00FFc0", 2 * 18, 23},     // two colour codes
-        {2, u"\u00FFc", 2 * 7, 12},                  // a cut colour code is text
+        {1, u"WaW", 12 + 6 + 12, 11},              // a character of its own width
+        {13, u"\u00FFc1ab\u00FFc0", 2 * 18, 23},   // two colour codes
+        {2, u"\u00FFc", 2 * 7, 12},                // a cut colour code is text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
@@ -82,8 +82,9 @@ TEST_F(SimClientTest, TextMeasuresFollowTheFontAndTheWidthTable) {
 // One frame of the interface: loaded images, rectangles, lines, borders and
 // images in the order drawn; a frame after the first allocates nothing.
 void DrawFrame(void*& image, ImageFrame* frame) {
-    if (image == nullptr) image = reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(
-        HostWord("DATA\\GLOBAL\\ui\\panel\\buysellbtn"), 0));
+    if (image == nullptr)
+        image =
+            reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(HostWord("DATA\\GLOBAL\\ui\\panel\\buysellbtn"), 0));
     frame->image = image;
     frame->frame = 22;
     D2GFX_DrawRectangle(5, 6, 105, 66, 0, 1);
@@ -159,8 +160,8 @@ TEST_F(SimClientTest, ClientUnitsAreFoundInTheirHashTablesAndApartFromTheServers
 
     Unit** tables = CellTarget<Unit*>(D2CLIENT_UnitHashTables);
     auto find = [&](int32_t id, int32_t type) {
-        return reinterpret_cast<Unit*>(MrvnOut_D2CLIENT_FindUnitInHashTable(
-            id & 0x7F, id, HostWord(tables + type * 128), type));
+        return reinterpret_cast<Unit*>(
+            MrvnOut_D2CLIENT_FindUnitInHashTable(id & 0x7F, id, HostWord(tables + type * 128), type));
     };
     EXPECT_EQ(find(0x91, kUnitMonster), npc);
     EXPECT_EQ(find(0x91 + 128, kUnitMonster), sameBucket);
@@ -358,5 +359,5 @@ TEST_F(SimClientTest, SoundsAreRecordedWithTheirUnit) {
     EXPECT_EQ(world().client().sounds()[0].unit, npc);
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

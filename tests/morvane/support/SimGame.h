@@ -34,4 +34,4 @@ inline void AddSimulatedGame() {
     }
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

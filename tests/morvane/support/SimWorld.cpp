@@ -16,7 +16,7 @@ namespace mrvn::testing {
 
 namespace {
 
-constexpr size_t kGameSize = 0x2800;          // at least the mod's 9,982 bytes
+constexpr size_t kGameSize = 0x2800;   // at least the mod's 9,982 bytes
 constexpr size_t kDataTablesSize = 0xD00;
 constexpr size_t kPathSize = 0x60;
 constexpr size_t kMainListSize = 0x50;
@@ -35,7 +35,7 @@ constexpr uint32_t kEventBuckets = 4;
 
 void GetPosition(const Unit* unit, int32_t* x, int32_t* y) { World::PositionOf(unit, x, y); }
 
-}  // namespace
+}   // namespace
 
 // A unit's position as the host keeps it: dynamic paths in 16 bits, static
 // ones in 32.
@@ -91,7 +91,8 @@ void World::InstallTraps() {
     for (HostAccessor* accessor : HostCatalogue()) {
         if (accessor->values[0] == 0) continue;
         bool bridged = false;
-        for (const bridges::OutboundRow& row : bridges::kOutboundRows) bridged |= std::strcmp(row.name, accessor->name) == 0;
+        for (const bridges::OutboundRow& row : bridges::kOutboundRows)
+            bridged |= std::strcmp(row.name, accessor->name) == 0;
         if (accessor->kind == AccessorKind::Thunk || bridged) routines.push_back(accessor);
     }
     constexpr size_t kStubBytes = 10;   // push imm32; jmp rel32
@@ -187,11 +188,12 @@ Unit* World::NewUnitWithId(int32_t type, int32_t classId, int32_t id, size_t typ
 }
 
 Unit* World::BuildUnit(int32_t type, int32_t classId, int32_t id) {
-    static constexpr size_t kTypeDataSizes[] = {kPlayerDataSize, kMonsterDataSize, kObjectDataSize, kMissileDataSize,
-                                                kItemDataSize, 0};
+    static constexpr size_t kTypeDataSizes[] = {kPlayerDataSize,  kMonsterDataSize, kObjectDataSize,
+                                                kMissileDataSize, kItemDataSize,    0};
     Unit* unit = NewUnitWithId(type, classId, id, type >= 0 && type < 6 ? kTypeDataSizes[type] : 0);
     if (type == kUnitPlayer) InventoryOf(unit);
-    if (type == kUnitMonster) static_cast<MonsterData*>(unit->typeData)->classRecord = MonsterClassRecordAt(tables_, classId);
+    if (type == kUnitMonster)
+        static_cast<MonsterData*>(unit->typeData)->classRecord = MonsterClassRecordAt(tables_, classId);
     return unit;
 }
 
@@ -475,11 +477,11 @@ int World::CountTimedEvents(Unit* unit, int16_t kind) const {
 
 // ---- data tables and records ---------------------------------------------------------
 
-#define MRVN_WORLD_TABLE_MAKER(X, type, size, array, arrayAt, count, countAt) \
-    type* World::Make##type##s(int32_t n) {                                   \
-        tables_->array = Allocate<type>(sizeof(type) * static_cast<size_t>(n));      \
-        tables_->count = n;                                                   \
-        return tables_->array;                                                \
+#define MRVN_WORLD_TABLE_MAKER(X, type, size, array, arrayAt, count, countAt)   \
+    type* World::Make##type##s(int32_t n) {                                     \
+        tables_->array = Allocate<type>(sizeof(type) * static_cast<size_t>(n)); \
+        tables_->count = n;                                                     \
+        return tables_->array;                                                  \
     }
 MRVN_COUNTED_DATA_TABLES(MRVN_WORLD_TABLE_MAKER, _)
 #undef MRVN_WORLD_TABLE_MAKER
@@ -528,12 +530,14 @@ using FogFreePoolType = void MRVN_FASTCALL(void* pool, void* block, const char* 
 
 void World::InstallDefaults() {
     // D2Common: stat lists and states.
-    MRVN_STAND_IN(*this, D2COMMON_GetUnitStat, [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
+    MRVN_STAND_IN(*this, D2COMMON_GetUnitStat,
+                  [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
     MRVN_STAND_IN(*this, D2COMMON_SetUnitStat, [this](Unit* u, int32_t stat, int32_t value, int32_t layer) {
         SetBaseStat(u, stat, value, layer);
         Log(u, "SetUnitStat " + std::to_string(stat) + " " + std::to_string(value));
     });
-    MRVN_STAND_IN(*this, D2COMMON_Ord10910, [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10910,
+                  [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
     // A stat's entries, one per parameter (main list first, then attached
     // lists), each with the unit's total for that parameter.
     MRVN_STAND_IN(*this, D2COMMON_Ord10702, [this](Unit* u, int32_t stat, StatEntry* out, int32_t capacity) {
@@ -570,7 +574,8 @@ void World::InstallDefaults() {
             if ((list->flags & flags) == flags) return list;
         return nullptr;
     });
-    MRVN_STAND_IN(*this, D2COMMON_GetStatListStat, [this](StatList* l, int32_t stat, int32_t layer) { return l ? ListStat(l, stat, layer) : 0; });
+    MRVN_STAND_IN(*this, D2COMMON_GetStatListStat,
+                  [this](StatList* l, int32_t stat, int32_t layer) { return l ? ListStat(l, stat, layer) : 0; });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListStat, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {
         SetListStat(l, stat, value, layer);
         return 1;
@@ -583,16 +588,19 @@ void World::InstallDefaults() {
         if (l->ownerUnit) Log(l->ownerUnit, "FreeStatList " + std::to_string(l->stateId));
         Free(l);
     });
-    MRVN_STAND_IN(*this, D2COMMON_AllocStatList, [this](void*, uint32_t flags, uint32_t expiry, int32_t type, int32_t id) {
-        return NewStatList(flags, 0, expiry, type, id);
-    });
+    MRVN_STAND_IN(*this, D2COMMON_AllocStatList,
+                  [this](void*, uint32_t flags, uint32_t expiry, int32_t type, int32_t id) {
+                      return NewStatList(flags, 0, expiry, type, id);
+                  });
     MRVN_STAND_IN(*this, D2COMMON_AttachStatList, [this](Unit* u, StatList* l, int32_t) { Attach(u, l); });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListState, [](StatList* l, int32_t state) { l->stateId = state; });
     MRVN_STAND_IN(*this, D2COMMON_Ord10725, [](StatList* l, int32_t skill) { l->skillId = skill; });
     MRVN_STAND_IN(*this, D2COMMON_Ord11081, [](StatList* l, int32_t level) { l->skillLevel = level; });
-    MRVN_STAND_IN(*this, D2COMMON_Ord10161, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10161,
+                  [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListCallback, [](StatList*, void*) {});
-    MRVN_STAND_IN(*this, D2COMMON_SetStatListExpireFrame, [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
+    MRVN_STAND_IN(*this, D2COMMON_SetStatListExpireFrame,
+                  [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
     // Ordinal 10245 adds to a list's stat as AddStatListStat does and answers 1 (done).
     MRVN_STAND_IN(*this, D2COMMON_Ord10245, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {
         SetListStat(l, stat, ListStat(l, stat, layer) + value, layer);
@@ -725,10 +733,11 @@ void World::InstallDefaults() {
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_FindUnit, [this](GameInstance* g, int32_t id, int32_t type) -> Unit* {
         return g == game_ ? Find(id, type) : nullptr;
     });
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_SendPacketToClient, [this](ClientRecord* client, const uint8_t* bytes, uint32_t size) {
-        sent_.push_back({client, std::vector<uint8_t>(bytes, bytes + size)});
-        return 1;
-    });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_SendPacketToClient,
+                          [this](ClientRecord* client, const uint8_t* bytes, uint32_t size) {
+                              sent_.push_back({client, std::vector<uint8_t>(bytes, bytes + size)});
+                              return 1;
+                          });
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_RemoveTimedEvent, [this](TimedEvent* event, GameInstance*) {
         for (auto& [key, unit] : units_)
             for (TimedEvent** link = &unit->timedEvents; *link != nullptr; link = &(*link)->next)
@@ -738,13 +747,15 @@ void World::InstallDefaults() {
                     return;
                 }
     });
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_ApplyDamage, [this](Unit* defender, GameInstance* g, Unit* attacker, DamageRecord* r) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(r);
-        damageCalls_.push_back({defender, g, attacker, r,
-                                r ? std::vector<uint8_t>(bytes, bytes + kDamageRecordSize) : std::vector<uint8_t>{}});
-        Journal("ApplyDamage", {ToWord(defender), ToWord(g), ToWord(attacker), ToWord(r)}, r);
-        return 0;
-    });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_ApplyDamage, [this](Unit* defender, GameInstance* g, Unit* attacker, DamageRecord* r) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(r);
+            damageCalls_.push_back(
+                {defender, g, attacker, r,
+                 r ? std::vector<uint8_t>(bytes, bytes + kDamageRecordSize) : std::vector<uint8_t>{}});
+            Journal("ApplyDamage", {ToWord(defender), ToWord(g), ToWord(attacker), ToWord(r)}, r);
+            return 0;
+        });
     // The host's event allocator: a zeroed event of bucket kind 0 at the head of the unit's list.
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off8E680, [this](GameInstance*, Unit* unit) -> TimedEvent* {
         auto* event = Allocate<TimedEvent>(kTimedEventSize);
@@ -755,19 +766,21 @@ void World::InstallDefaults() {
         return event;
     });
     MRVN_STAND_IN(*this, D2GAME_AddTimedEvent,
-                  [this](GameInstance* g, Unit* u, int32_t kind, uint32_t frame, TimedEventCallback* callback, int32_t p1, int32_t p2) {
+                  [this](GameInstance* g, Unit* u, int32_t kind, uint32_t frame, TimedEventCallback* callback,
+                         int32_t p1, int32_t p2) {
                       timedEventCalls_.push_back({g, u, kind, frame, callback, p1, p2});
                       return u ? AddTimedEvent(u, static_cast<int16_t>(kind), p1, p2) : nullptr;
                   });
 
     // Fog: pool memory, recording each allocation's tag.
-    MRVN_STAND_IN(*this, FOG_AllocPoolMemory, [this](void* pool, uint32_t size, const char* file, int32_t line, int32_t) {
-        void* block = Allocate(size);
-        std::memset(block, poolFill_, size);
-        allocations_.push_back({pool, size, file ? file : "", line, block});
-        return block;
-    });
+    MRVN_STAND_IN(*this, FOG_AllocPoolMemory,
+                  [this](void* pool, uint32_t size, const char* file, int32_t line, int32_t) {
+                      void* block = Allocate(size);
+                      std::memset(block, poolFill_, size);
+                      allocations_.push_back({pool, size, file ? file : "", line, block});
+                      return block;
+                  });
     MRVN_STAND_IN_AS(*this, FOG_FreePoolMemory, FogFreePoolType, [](void*, void*, const char*, int32_t, int32_t) {});
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

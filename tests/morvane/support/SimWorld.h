@@ -73,7 +73,7 @@ struct DamageStep {
 };
 // A unit made by one of the host's creation routines.
 struct Creation {
-    std::string routine;          // "CreateItem", "DropItemByCode", "SpawnMonster" ...
+    std::string routine;   // "CreateItem", "DropItemByCode", "SpawnMonster" ...
     Unit* unit;
 };
 struct PoolAllocation {
@@ -176,7 +176,9 @@ public:
     // record; an effect set for a step changes the record after the copy.
     const std::vector<DamageStep>& damageSteps() const { return damageSteps_; }
     std::vector<std::string> DamageStepNames() const;
-    void OnDamageStep(const std::string& step, std::function<void(DamageRecord*)> effect) { damageEffects_[step] = std::move(effect); }
+    void OnDamageStep(const std::string& step, std::function<void(DamageRecord*)> effect) {
+        damageEffects_[step] = std::move(effect);
+    }
 
     // Monster orders, one journal per unit: "SetAiDelay 25", "Idle 10",
     // "MoveTo 2 (5100, 4200) none 1 0", "MoveToUnit monster:3 3 0 0 0",
@@ -189,7 +191,9 @@ public:
     // (FindUnit finds it); items dropped go on the ground of the room at their
     // point. Treasure classes drop the item codes a test gives them, by index.
     const std::vector<Creation>& created() const { return created_; }
-    void SetTreasureDrops(int32_t treasureClass, std::vector<std::string> codes) { treasureDrops_[treasureClass] = std::move(codes); }
+    void SetTreasureDrops(int32_t treasureClass, std::vector<std::string> codes) {
+        treasureDrops_[treasureClass] = std::move(codes);
+    }
     // The units of a room's chain, head first.
     std::vector<Unit*> UnitsIn(Room* room) const;
     // The index of the item record with the code, added when there is none.
@@ -226,7 +230,7 @@ public:
                           int32_t ownerId = -1);
     void Attach(Unit* unit, StatList* list);
     void Free(StatList* list);
-    int32_t StatOf(Unit* unit, int32_t stat, int32_t layer = 0);      // base + attached lists
+    int32_t StatOf(Unit* unit, int32_t stat, int32_t layer = 0);   // base + attached lists
     void SetBaseStat(Unit* unit, int32_t stat, int32_t value, int32_t layer = 0);
     int32_t ListStat(StatList* list, int32_t stat, int32_t layer = 0);
     void SetListStat(StatList* list, int32_t stat, int32_t value, int32_t layer = 0);
@@ -294,7 +298,8 @@ private:
     Unit* DropItem(const char* routine, int32_t recordIndex, int32_t quality, Room* room, int32_t x, int32_t y);
     InventoryGrid* Grid(Inventory* inventory, int32_t grid, const InventoryLayout* layout = nullptr);
     bool Fits(InventoryGrid* grid, Unit* item, int32_t x, int32_t y);
-    void Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x, int32_t y);
+    void Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x,
+                int32_t y);
     bool PlaceAnywhere(Inventory* inventory, Unit* item, int32_t grid, int32_t page);
     InventoryLayout* LayoutAt(int32_t grid);
     void InstallTraps();
@@ -360,4 +365,4 @@ inline constexpr int32_t kWorldInventoryLayouts = 32;
 inline constexpr uint16_t kWorldMainStatCapacity = 512;
 inline constexpr uint16_t kWorldListStatCapacity = 64;
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

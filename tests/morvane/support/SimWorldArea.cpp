@@ -23,7 +23,7 @@ bool Holds(const Room* room, int32_t x, int32_t y) {
            y < room->rectY + room->rectHeight;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- radius walks -------------------------------------------------------------------
 
@@ -37,46 +37,47 @@ void World::InstallAreaDefaults() {
     // The host calls the callback with its area record {game, source, the
     // walk's last argument, context} and one unit; a 0 ends the walk. The
     // result (the number of units handed over) is not confirmed against the host.
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_ForEachUnitInRadius,
-                          [this](GameInstance* game, Unit* source, int32_t x, int32_t y, int32_t radius, uint32_t filter,
-                                 AreaCallback* callback, void* context, int32_t last) -> int32_t {
-                              if (x == 0 && y == 0) PositionOf(source, &x, &y);
-                              std::vector<Room*> rooms;
-                              if (Room* centre = RoomAt(x, y); centre != nullptr) {
-                                  rooms.push_back(centre);
-                                  for (int32_t i = 0; centre->nearRooms != nullptr && i < centre->nearRoomCount; ++i)
-                                      if (std::find(rooms.begin(), rooms.end(), centre->nearRooms[i]) == rooms.end())
-                                          rooms.push_back(centre->nearRooms[i]);
-                              } else {
-                                  rooms = rooms_;
-                              }
-                              areaWalks_.push_back({game, source, x, y, radius, filter, reinterpret_cast<void*>(callback),
-                                                    context, last, {}});
-                              const size_t walk = areaWalks_.size() - 1;
-                              AreaRecord area{};
-                              area.game = game;
-                              area.caster = source;
-                              area.field08 = last;
-                              area.parameters = context;
-                              for (Room* room : rooms)
-                                  for (Unit* unit : UnitsIn(room)) {
-                                      const bool walked = areaFilter_ ? areaFilter_(filter, source, unit)
-                                                                      : unit->type == kUnitPlayer || unit->type == kUnitMonster;
-                                      int32_t ux = 0, uy = 0;
-                                      PositionOf(unit, &ux, &uy);
-                                      const int64_t dx = ux - x, dy = uy - y;
-                                      if (!walked || dx * dx + dy * dy > int64_t{radius} * radius) continue;
-                                      areaWalks_[walk].visited.push_back(unit);
-                                      if (callback == nullptr) continue;
-                                      int32_t more;
-                                      {
-                                          sim::OwnCodeScope own;   // the callback's allocations are own code's
-                                          more = callback(&area, unit);
-                                      }
-                                      if (more == 0) return static_cast<int32_t>(areaWalks_[walk].visited.size());
-                                  }
-                              return static_cast<int32_t>(areaWalks_[walk].visited.size());
-                          });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_ForEachUnitInRadius,
+        [this](GameInstance* game, Unit* source, int32_t x, int32_t y, int32_t radius, uint32_t filter,
+               AreaCallback* callback, void* context, int32_t last) -> int32_t {
+            if (x == 0 && y == 0) PositionOf(source, &x, &y);
+            std::vector<Room*> rooms;
+            if (Room* centre = RoomAt(x, y); centre != nullptr) {
+                rooms.push_back(centre);
+                for (int32_t i = 0; centre->nearRooms != nullptr && i < centre->nearRoomCount; ++i)
+                    if (std::find(rooms.begin(), rooms.end(), centre->nearRooms[i]) == rooms.end())
+                        rooms.push_back(centre->nearRooms[i]);
+            } else {
+                rooms = rooms_;
+            }
+            areaWalks_.push_back(
+                {game, source, x, y, radius, filter, reinterpret_cast<void*>(callback), context, last, {}});
+            const size_t walk = areaWalks_.size() - 1;
+            AreaRecord area{};
+            area.game = game;
+            area.caster = source;
+            area.field08 = last;
+            area.parameters = context;
+            for (Room* room : rooms)
+                for (Unit* unit : UnitsIn(room)) {
+                    const bool walked = areaFilter_ ? areaFilter_(filter, source, unit)
+                                                    : unit->type == kUnitPlayer || unit->type == kUnitMonster;
+                    int32_t ux = 0, uy = 0;
+                    PositionOf(unit, &ux, &uy);
+                    const int64_t dx = ux - x, dy = uy - y;
+                    if (!walked || dx * dx + dy * dy > int64_t{radius} * radius) continue;
+                    areaWalks_[walk].visited.push_back(unit);
+                    if (callback == nullptr) continue;
+                    int32_t more;
+                    {
+                        sim::OwnCodeScope own;   // the callback's allocations are own code's
+                        more = callback(&area, unit);
+                    }
+                    if (more == 0) return static_cast<int32_t>(areaWalks_[walk].visited.size());
+                }
+            return static_cast<int32_t>(areaWalks_[walk].visited.size());
+        });
 }
 
 // ---- levels, acts, rooms and collision --------------------------------------------------
@@ -84,8 +85,10 @@ void World::InstallAreaDefaults() {
 Level* World::AddLevel(int32_t levelId, int32_t act, bool town) {
     Level* level = LevelOf(levelId);
     levelActs_[levelId] = act;
-    if (town) towns_.insert(levelId);
-    else towns_.erase(levelId);
+    if (town)
+        towns_.insert(levelId);
+    else
+        towns_.erase(levelId);
     return level;
 }
 
@@ -160,4 +163,4 @@ void World::InstallGeometryDefaults() {
                   });
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -19,7 +19,7 @@ std::string CodeOfWord(uint32_t word) {
     return code;
 }
 
-}  // namespace
+}   // namespace
 
 Unit* World::Made(const char* routine, Unit* unit) {
     created_.push_back({routine, unit});
@@ -66,23 +66,24 @@ void World::InstallCreationDefaults() {
                               int32_t x = 0, y = 0;
                               PositionOf(unit, &x, &y);
                               Room* room = unit && unit->path ? unit->path->room : nullptr;
-                              return DropItem("DropItemByCode", ItemRecordByCode(CodeOfWord(code).c_str()), quality, room, x, y);
+                              return DropItem("DropItemByCode", ItemRecordByCode(CodeOfWord(code).c_str()), quality,
+                                              room, x, y);
                           });
     // (item level, 1, 0, unit, record index, game, kind, quality, 0, 0, 0): at the unit.
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_CreateItemByRecord,
-                          [this](int32_t, int32_t, int32_t, Unit* unit, int32_t index, GameInstance*, int32_t,
-                                 int32_t quality) -> Unit* {
-                              if (ItemRecordAt(index) == nullptr) return nullptr;
-                              int32_t x = 0, y = 0;
-                              PositionOf(unit, &x, &y);
-                              Room* room = unit && unit->path ? unit->path->room : nullptr;
-                              return DropItem("CreateItemByRecord", index, quality, room, x, y);
-                          });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_CreateItemByRecord,
+        [this](int32_t, int32_t, int32_t, Unit* unit, int32_t index, GameInstance*, int32_t, int32_t quality) -> Unit* {
+            if (ItemRecordAt(index) == nullptr) return nullptr;
+            int32_t x = 0, y = 0;
+            PositionOf(unit, &x, &y);
+            Room* room = unit && unit->path ? unit->path->room : nullptr;
+            return DropItem("CreateItemByRecord", index, quality, room, x, y);
+        });
     // Each code given for the class, at the source; the items go to the out
     // list from the out count on, and the count grows by each drop.
     MRVN_STAND_IN(*this, D2GAME_DropTreasureClass,
-                  [this](DataTables* tables, GameInstance*, Unit* source, Unit*, TreasureClassRecord* record, int32_t quality,
-                         int32_t, int32_t, Unit** items, int32_t* count) -> int32_t {
+                  [this](DataTables* tables, GameInstance*, Unit* source, Unit*, TreasureClassRecord* record,
+                         int32_t quality, int32_t, int32_t, Unit** items, int32_t* count) -> int32_t {
                       if (tables == nullptr || record == nullptr || tables->treasureClasses == nullptr) return 0;
                       auto found = treasureDrops_.find(static_cast<int32_t>(record - tables->treasureClasses));
                       if (found == treasureDrops_.end()) return 0;
@@ -91,7 +92,8 @@ void World::InstallCreationDefaults() {
                       Room* room = source && source->path ? source->path->room : nullptr;
                       int32_t dropped = 0;
                       for (const std::string& code : found->second) {
-                          Unit* item = DropItem("DropTreasureClass", ItemRecordByCode(code.c_str()), quality, room, x, y);
+                          Unit* item =
+                              DropItem("DropTreasureClass", ItemRecordByCode(code.c_str()), quality, room, x, y);
                           if (items != nullptr && count != nullptr) items[*count] = item;
                           if (count != nullptr) ++*count;
                           ++dropped;
@@ -99,13 +101,14 @@ void World::InstallCreationDefaults() {
                       return dropped;
                   });
     // (class, room, game, x, y, mode).
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_SpawnMonster,
-                          [this](int32_t classId, Room* room, GameInstance*, int32_t x, int32_t y, int32_t mode) -> Unit* {
-                              Unit* monster = AddMonster(classId);
-                              monster->mode = mode;
-                              if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(monster, at, x, y);
-                              return Made("SpawnMonster", monster);
-                          });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_SpawnMonster,
+        [this](int32_t classId, Room* room, GameInstance*, int32_t x, int32_t y, int32_t mode) -> Unit* {
+            Unit* monster = AddMonster(classId);
+            monster->mode = mode;
+            if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(monster, at, x, y);
+            return Made("SpawnMonster", monster);
+        });
     // (game, request): the owner's unit and the AI record's owner name it.
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_CreateSummon, [this](GameInstance*, SummonRecord* request) -> Unit* {
         if (request == nullptr) return nullptr;
@@ -143,4 +146,4 @@ void World::InstallCreationDefaults() {
     });
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

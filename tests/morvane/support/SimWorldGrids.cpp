@@ -19,7 +19,7 @@ void Footprint(World& world, const Unit* item, int32_t* width, int32_t* height) 
     *height = record && record->inventoryHeight ? record->inventoryHeight : 1;
 }
 
-}  // namespace
+}   // namespace
 
 InventoryLayout* World::LayoutAt(int32_t grid) {
     return grid >= 0 && grid < kWorldInventoryLayouts ? &layouts_[grid] : nullptr;
@@ -64,7 +64,8 @@ bool World::Fits(InventoryGrid* grid, Unit* item, int32_t x, int32_t y) {
     return true;
 }
 
-void World::Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x, int32_t y) {
+void World::Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x,
+                   int32_t y) {
     TakeFromGrid(item);
     int32_t width = 1, height = 1;
     Footprint(*this, item, &width, &height);
@@ -142,14 +143,15 @@ void World::InstallGridDefaults() {
                   [this](Inventory* inventory, Unit* item, int32_t code, int32_t, int32_t page) -> int32_t {
                       return inventory && ItemDataOf(item) && PlaceAnywhere(inventory, item, code, page) ? 1 : 0;
                   });
-    MRVN_STAND_IN(*this, D2COMMON_CanPlaceItemAt,
-                  [this](Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t code, int32_t, int32_t page) -> int32_t {
-                      if (inventory == nullptr || ItemDataOf(item) == nullptr) return 0;
-                      InventoryGrid* grid = Grid(inventory, code);
-                      if (!Fits(grid, item, x, y)) return 0;
-                      Occupy(inventory, code, grid, item, page, x, y);
-                      return 1;
-                  });
+    MRVN_STAND_IN(
+        *this, D2COMMON_CanPlaceItemAt,
+        [this](Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t code, int32_t, int32_t page) -> int32_t {
+            if (inventory == nullptr || ItemDataOf(item) == nullptr) return 0;
+            InventoryGrid* grid = Grid(inventory, code);
+            if (!Fits(grid, item, x, y)) return 0;
+            Occupy(inventory, code, grid, item, page, x, y);
+            return 1;
+        });
     MRVN_STAND_IN(*this, D2COMMON_Ord10646, [this](Inventory*, Unit* item) { TakeFromGrid(item); });
     // Whether the item's footprint at the cell holds no item (the item itself
     // counts), with the item at the cell as the occupant and no spare.
@@ -184,4 +186,4 @@ void World::InstallGridDefaults() {
     });
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -10,7 +10,7 @@ namespace {
 
 std::string Point(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
-}  // namespace
+}   // namespace
 
 // ---- the damage road ---------------------------------------------------------------
 
@@ -33,33 +33,38 @@ void World::InstallDamageDefaults() {
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_PrepareSkillDamage,
                           [this](Unit* caster, int32_t weight, DamageRecord* record, GameInstance* game, Unit* target) {
                               Journal("PrepareSkillDamage",
-                                      {ToWord(caster), ToWord(weight), ToWord(record), ToWord(game), ToWord(target)}, record);
+                                      {ToWord(caster), ToWord(weight), ToWord(record), ToWord(game), ToWord(target)},
+                                      record);
                               return 0;
                           });
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_AddSkillDamage, [this](int32_t skill, Unit* caster, DamageRecord* record, int32_t level) {
-        Journal("AddSkillDamage", {ToWord(skill), ToWord(caster), ToWord(record), ToWord(level)}, record);
-        return 1;
-    });
-    MRVN_STAND_IN(*this, D2GAME_AddWeaponDamage,
-                  [this](GameInstance* game, Unit* attacker, Unit* target, DamageRecord* record, int32_t flag, int32_t weight) {
-                      Journal("AddWeaponDamage",
-                              {ToWord(game), ToWord(attacker), ToWord(target), ToWord(record), ToWord(flag), ToWord(weight)},
-                              record);
-                  });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_AddSkillDamage, [this](int32_t skill, Unit* caster, DamageRecord* record, int32_t level) {
+            Journal("AddSkillDamage", {ToWord(skill), ToWord(caster), ToWord(record), ToWord(level)}, record);
+            return 1;
+        });
+    MRVN_STAND_IN(
+        *this, D2GAME_AddWeaponDamage,
+        [this](GameInstance* game, Unit* attacker, Unit* target, DamageRecord* record, int32_t flag, int32_t weight) {
+            Journal("AddWeaponDamage",
+                    {ToWord(game), ToWord(attacker), ToWord(target), ToWord(record), ToWord(flag), ToWord(weight)},
+                    record);
+        });
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_PreApplyDamage,
                           [this](Unit* target, GameInstance* game, Unit* owner, int32_t flag, DamageRecord* record) {
                               Journal("PreApplyDamage",
-                                      {ToWord(target), ToWord(game), ToWord(owner), ToWord(flag), ToWord(record)}, record);
+                                      {ToWord(target), ToWord(game), ToWord(owner), ToWord(flag), ToWord(record)},
+                                      record);
                               return 0;
                           });
     MRVN_STAND_IN(*this, D2GAME_ApplySkillHit, [this](GameInstance* game, Unit* caster, Unit* target) {
         Journal("ApplySkillHit", {ToWord(game), ToWord(caster), ToWord(target)}, nullptr);
         return 0;
     });
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_DealDamage, [this](Unit* caster, DamageRecord* record, GameInstance* game, Unit* unit) {
-        Journal("DealDamage", {ToWord(caster), ToWord(record), ToWord(game), ToWord(unit)}, record);
-        return 0;
-    });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_DealDamage, [this](Unit* caster, DamageRecord* record, GameInstance* game, Unit* unit) {
+            Journal("DealDamage", {ToWord(caster), ToWord(record), ToWord(game), ToWord(unit)}, record);
+            return 0;
+        });
 }
 
 // ---- orders -----------------------------------------------------------------------
@@ -94,18 +99,20 @@ void World::InstallOrderDefaults() {
                                          std::to_string(value7) + " " + std::to_string(flags));
                       return 1;
                   });
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_MoveUnitToUnit,
-                          [this](Unit* unit, GameInstance*, Unit* target, int32_t mode, int32_t a, int32_t b, int32_t c) {
-                              Order(unit, "MoveToUnit " + Who(target) + " " + std::to_string(mode) + " " + std::to_string(a) +
-                                              " " + std::to_string(b) + " " + std::to_string(c));
-                              return 1;
-                          });
-    MRVN_STAND_IN_BRIDGED(*this, D2GAME_MonsterUseSkill,
-                          [this](GameInstance*, Unit* monster, int32_t skill, Unit* target, int32_t x, int32_t y, int32_t mode) {
-                              Order(monster, "UseSkill " + std::to_string(skill) + " " + Who(target) + " " + Point(x, y) + " " +
-                                                 std::to_string(mode));
-                              return 1;
-                          });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_MoveUnitToUnit,
+        [this](Unit* unit, GameInstance*, Unit* target, int32_t mode, int32_t a, int32_t b, int32_t c) {
+            Order(unit, "MoveToUnit " + Who(target) + " " + std::to_string(mode) + " " + std::to_string(a) + " " +
+                            std::to_string(b) + " " + std::to_string(c));
+            return 1;
+        });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_MonsterUseSkill,
+        [this](GameInstance*, Unit* monster, int32_t skill, Unit* target, int32_t x, int32_t y, int32_t mode) {
+            Order(monster, "UseSkill " + std::to_string(skill) + " " + Who(target) + " " + Point(x, y) + " " +
+                               std::to_string(mode));
+            return 1;
+        });
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_RefreshPathTarget, [this](Unit* unit, GameInstance*) {
         Order(unit, "RefreshPathTarget");
         return 0;
@@ -113,10 +120,12 @@ void World::InstallOrderDefaults() {
     // A teleport moves the unit to the point, in the room given or the one there.
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_TeleportUnit,
                           [this](int32_t x, int32_t y, Room* room, GameInstance*, Unit* unit, int32_t a, int32_t b) {
-                              Order(unit, "Teleport " + Point(x, y) + " " + std::to_string(a) + " " + std::to_string(b));
-                              if (Room* at = room ? room : RoomAt(x, y); at != nullptr && unit != nullptr) Place(unit, at, x, y);
+                              Order(unit,
+                                    "Teleport " + Point(x, y) + " " + std::to_string(a) + " " + std::to_string(b));
+                              if (Room* at = room ? room : RoomAt(x, y); at != nullptr && unit != nullptr)
+                                  Place(unit, at, x, y);
                               return 1;
                           });
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -124,7 +124,8 @@ TEST_F(SimWorldServer, SkillsHaveLevelsAndCalcsAnswerFromTheTable) {
     EXPECT_EQ(D2COMMON_GetSkillFlags(fire), 0u);
     EXPECT_EQ(D2COMMON_GetSkillTargetX(owned), 5100);
     EXPECT_EQ(D2COMMON_GetSkillTargetY(owned), 4200);
-    EXPECT_EQ(world().UnitLog(player), (Strings{"AssignSkill 123 20", "AssignSkill 36 9", "SetRightSkill 123", "SetLeftSkill 52"}));
+    EXPECT_EQ(world().UnitLog(player),
+              (Strings{"AssignSkill 123 20", "AssignSkill 36 9", "SetRightSkill 123", "SetLeftSkill 52"}));
 
     // A calc per (skill, calc): a value, or a function of the unit and level.
     world().SetSkillCalc(36, 77, 4);
@@ -155,10 +156,11 @@ TEST_F(SimWorldServer, TheDamageRoadIsJournaledInOrderWithTheRecordAsHanded) {
     MrvnOut_D2GAME_DealDamage(ToWord(caster), ToWord(&record), ToWord(game), ToWord(target));
     MrvnOut_D2GAME_ApplyDamage(ToWord(target), ToWord(game), ToWord(caster), ToWord(&record));
 
-    EXPECT_EQ(world().DamageStepNames(), (Strings{"PrepareSkillDamage", "AddSkillDamage", "AddWeaponDamage", "PreApplyDamage",
-                                                  "ApplySkillHit", "DealDamage", "ApplyDamage"}));
+    EXPECT_EQ(world().DamageStepNames(), (Strings{"PrepareSkillDamage", "AddSkillDamage", "AddWeaponDamage",
+                                                  "PreApplyDamage", "ApplySkillHit", "DealDamage", "ApplyDamage"}));
     const auto& steps = world().damageSteps();
-    EXPECT_EQ(steps[0].args, (std::vector<uint32_t>{ToWord(caster), 128, ToWord(&record), ToWord(game), ToWord(target)}));
+    EXPECT_EQ(steps[0].args,
+              (std::vector<uint32_t>{ToWord(caster), 128, ToWord(&record), ToWord(game), ToWord(target)}));
     EXPECT_EQ(steps[1].args, (std::vector<uint32_t>{111, ToWord(caster), ToWord(&record), 5}));
     EXPECT_EQ(steps[2].args,
               (std::vector<uint32_t>{ToWord(game), ToWord(caster), ToWord(target), ToWord(&record), 0, 128}));
@@ -196,8 +198,9 @@ TEST_F(SimWorldServer, MonsterOrdersAreJournaledPerUnit) {
     MrvnOut_D2GAME_RefreshPathTarget(ToWord(wolf), ToWord(game));
     MrvnOut_D2GAME_TeleportUnit(5150, 4150, 0, ToWord(game), ToWord(wolf), 0, 1);
 
-    EXPECT_EQ(world().Orders(wolf), (Strings{"SetAiDelay 25", "MoveTo 2 (5100, 4200) none 1 0", "UseSkill 12 player:1 (0, 0) 1",
-                                             "RefreshPathTarget", "Teleport (5150, 4150) 0 1"}));
+    EXPECT_EQ(world().Orders(wolf),
+              (Strings{"SetAiDelay 25", "MoveTo 2 (5100, 4200) none 1 0", "UseSkill 12 player:1 (0, 0) 1",
+                       "RefreshPathTarget", "Teleport (5150, 4150) 0 1"}));
     EXPECT_EQ(world().Orders(bat), (Strings{"Idle 10", "MoveToUnit player:1 3 0 0 0"}));
     EXPECT_TRUE(world().Orders(player).empty());
     // The teleport moved the wolf.
@@ -250,11 +253,13 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
     world().SetTreasureDrops(4, {"gld ", "hp1 "});
     Unit* out[4] = {};
     int32_t count = 1;
-    EXPECT_EQ(D2GAME_DropTreasureClass(world().tables(), game, player, player, &classes[4], 0, 0, 0, out, &count, 3), 2);
+    EXPECT_EQ(D2GAME_DropTreasureClass(world().tables(), game, player, player, &classes[4], 0, 0, 0, out, &count, 3),
+              2);
     EXPECT_EQ(count, 3);
     ASSERT_NE(out[2], nullptr);
     EXPECT_EQ(out[2]->classId, potion->classId);   // the same record for the same code
-    EXPECT_EQ(D2GAME_DropTreasureClass(world().tables(), game, player, player, &classes[5], 0, 0, 0, out, &count, 3), 0);
+    EXPECT_EQ(D2GAME_DropTreasureClass(world().tables(), game, player, player, &classes[5], 0, 0, 0, out, &count, 3),
+              0);
 
     // Monsters, summons and missiles.
     world().MakeMonsterClassRecords(20);
@@ -285,8 +290,8 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
 
     std::vector<std::string> routines;
     for (const Creation& made : world().created()) routines.push_back(made.routine);
-    EXPECT_EQ(routines, (Strings{"DropItemByCode", "CreateItemByRecord", "CreateItem", "DropTreasureClass", "DropTreasureClass", "SpawnMonster",
-                                 "CreateSummon", "CreateMissile"}));
+    EXPECT_EQ(routines, (Strings{"DropItemByCode", "CreateItemByRecord", "CreateItem", "DropTreasureClass",
+                                 "DropTreasureClass", "SpawnMonster", "CreateSummon", "CreateMissile"}));
 }
 
 // ---- geometry -----------------------------------------------------------------------------
@@ -324,8 +329,8 @@ TEST_F(SimWorldServer, LevelsActsTownsAndCollisionAnswerTheirRoutines) {
         uint32_t mask;
         int32_t blocked;
     };
-    for (const Case& c : {Case{60, 5, 0x805, 0x1}, Case{61, 5, 0x805, 0x4}, Case{61, 5, 0x801, 0}, Case{62, 5, 0x805, 0},
-                          Case{60, 10, 0x805, 0}, Case{200, 200, 0x805, 0x805}}) {
+    for (const Case& c : {Case{60, 5, 0x805, 0x1}, Case{61, 5, 0x805, 0x4}, Case{61, 5, 0x801, 0},
+                          Case{62, 5, 0x805, 0}, Case{60, 10, 0x805, 0}, Case{200, 200, 0x805, 0x805}}) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         EXPECT_EQ(D2COMMON_IsPositionBlocked(player, c.x, c.y, c.mask), c.blocked);
     }
@@ -379,7 +384,8 @@ TEST_F(SimWorldServer, AnItemPlacedOnAStashPageIsFoundWhereItWasMoved) {
 
     // Found again by walking the inventory, with its page and position.
     std::vector<Unit*> onStorePage;
-    for (Unit* item = D2COMMON_GetFirstInventoryItem(inventory); item != nullptr; item = D2COMMON_GetNextInventoryItem(item))
+    for (Unit* item = D2COMMON_GetFirstInventoryItem(inventory); item != nullptr;
+         item = D2COMMON_GetNextInventoryItem(item))
         if (ItemDataOf(item)->storagePage == kStorePage) onStorePage.push_back(item);
     EXPECT_EQ(onStorePage, (Units{armour}));
     EXPECT_EQ(armour->path->staticX, 12);
@@ -393,9 +399,9 @@ TEST_F(SimWorldServer, AnItemPlacedOnAStashPageIsFoundWhereItWasMoved) {
         int32_t free;
         Unit* occupant;
     };
-    for (const CellCase& c : {CellCase{gem, 11, 13, 1, nullptr}, CellCase{gem, 13, 14, 0, armour},
-                              CellCase{armour, 12, 13, 0, armour}, CellCase{armour, 11, 13, 0, nullptr},
-                              CellCase{armour, 19, 0, 0, nullptr}}) {
+    for (const CellCase& c :
+         {CellCase{gem, 11, 13, 1, nullptr}, CellCase{gem, 13, 14, 0, armour}, CellCase{armour, 12, 13, 0, armour},
+          CellCase{armour, 11, 13, 0, nullptr}, CellCase{armour, 19, 0, 0, nullptr}}) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         Unit* occupant = gem;
         int32_t spare = 7;
@@ -416,5 +422,5 @@ TEST_F(SimWorldServer, AnItemPlacedOnAStashPageIsFoundWhereItWasMoved) {
     EXPECT_EQ(D2COMMON_GetEquippedItem(inventory, 5), nullptr);
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

@@ -11,7 +11,8 @@ namespace mrvn::testing {
 
 UnitSkill* World::GiveSkill(Unit* unit, int32_t skillId, int32_t baseLevel, int32_t bonus, int32_t ownerId) {
     if (tables_->skills == nullptr || skillId < 0 || skillId >= tables_->skillCount)
-        throw std::logic_error("GiveSkill: the skill table (MakeSkillRecords) does not hold skill " + std::to_string(skillId));
+        throw std::logic_error("GiveSkill: the skill table (MakeSkillRecords) does not hold skill " +
+                               std::to_string(skillId));
     SkillRecord* record = &tables_->skills[skillId];
     record->id = skillId;
     UnitSkill* entry = AddUnitSkill(unit, record);
@@ -44,7 +45,8 @@ void World::InstallSkillDefaults() {
     auto find = [this](Unit* unit, int32_t skillId, int32_t ownerId) -> UnitSkill* {
         auto found = skills_.find(unit);
         for (UnitSkill* entry = found == skills_.end() ? nullptr : found->second; entry != nullptr; entry = entry->next)
-            if (entry->record != nullptr && entry->record->id == skillId && (ownerId == -1 || entry->ownerId == ownerId))
+            if (entry->record != nullptr && entry->record->id == skillId &&
+                (ownerId == -1 || entry->ownerId == ownerId))
                 return entry;
         return nullptr;
     };
@@ -62,15 +64,16 @@ void World::InstallSkillDefaults() {
         return found == activeSkill_.end() ? nullptr : found->second;
     });
     // A skill the unit lacks is added; one it has takes the new base level.
-    MRVN_STAND_IN(*this, D2COMMON_AssignSkill,
-                  [this, find](Unit* unit, int32_t skillId, int32_t level, int32_t, const char*, int32_t) -> UnitSkill* {
-                      Log(unit, "AssignSkill " + std::to_string(skillId) + " " + std::to_string(level));
-                      if (UnitSkill* entry = find(unit, skillId, -1)) {
-                          entry->level = level;
-                          return entry;
-                      }
-                      return GiveSkill(unit, skillId, level);
-                  });
+    MRVN_STAND_IN(
+        *this, D2COMMON_AssignSkill,
+        [this, find](Unit* unit, int32_t skillId, int32_t level, int32_t, const char*, int32_t) -> UnitSkill* {
+            Log(unit, "AssignSkill " + std::to_string(skillId) + " " + std::to_string(level));
+            if (UnitSkill* entry = find(unit, skillId, -1)) {
+                entry->level = level;
+                return entry;
+            }
+            return GiveSkill(unit, skillId, level);
+        });
     MRVN_STAND_IN(*this, D2COMMON_SetRightSkill, [this, find](Unit* unit, int32_t skillId, int32_t ownerId) {
         rightSkill_[unit] = find(unit, skillId, ownerId);
         Log(unit, "SetRightSkill " + std::to_string(skillId));
@@ -88,17 +91,21 @@ void World::InstallSkillDefaults() {
         auto found = skillFlags_.find(entry);
         return found == skillFlags_.end() ? 0u : found->second;
     });
-    MRVN_STAND_IN(*this, D2COMMON_SetSkillFlags, [this](UnitSkill* entry, uint32_t flags) { skillFlags_[entry] = flags; });
+    MRVN_STAND_IN(*this, D2COMMON_SetSkillFlags,
+                  [this](UnitSkill* entry, uint32_t flags) { skillFlags_[entry] = flags; });
     MRVN_STAND_IN(*this, D2COMMON_GetSkillTargetX, [this](UnitSkill* entry) { return skillTargets_[entry].first; });
     MRVN_STAND_IN(*this, D2COMMON_GetSkillTargetY, [this](UnitSkill* entry) { return skillTargets_[entry].second; });
-    MRVN_STAND_IN(*this, D2COMMON_SetSkillTargetX, [this](UnitSkill* entry, int32_t x) { skillTargets_[entry].first = x; });
-    MRVN_STAND_IN(*this, D2COMMON_SetSkillTargetY, [this](UnitSkill* entry, int32_t y) { skillTargets_[entry].second = y; });
+    MRVN_STAND_IN(*this, D2COMMON_SetSkillTargetX,
+                  [this](UnitSkill* entry, int32_t x) { skillTargets_[entry].first = x; });
+    MRVN_STAND_IN(*this, D2COMMON_SetSkillTargetY,
+                  [this](UnitSkill* entry, int32_t y) { skillTargets_[entry].second = y; });
     // A calc the test did not give ends the program naming it, as a routine
     // without a stand-in does: a silent 0 would hide a missing case.
     MRVN_STAND_IN(*this, D2COMMON_EvaluateSkillCalc, [this](Unit* unit, int32_t calc, int32_t skillId, int32_t level) {
         auto found = skillCalcs_.find({skillId, calc});
         if (found == skillCalcs_.end()) {
-            std::fprintf(stderr, "skill calc %d of skill %d asked without a value (World::SetSkillCalc)\n", calc, skillId);
+            std::fprintf(stderr, "skill calc %d of skill %d asked without a value (World::SetSkillCalc)\n", calc,
+                         skillId);
             std::fflush(stderr);
             std::abort();
         }
@@ -106,4 +113,4 @@ void World::InstallSkillDefaults() {
     });
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -19,7 +19,7 @@ TEST_F(SimWorldTest, TwoPlayersAndAMonsterKeepTheirStatsAndStates) {
 
     // Through the host's routines, as rule code calls them.
     D2COMMON_SetUnitStat(alice, 12, 80, 0);
-    D2COMMON_SetUnitStat(alice, 107, 3, 0x2A);           // a stat with a parameter
+    D2COMMON_SetUnitStat(alice, 107, 3, 0x2A);   // a stat with a parameter
     D2COMMON_SetUnitStat(bob, 12, 2, 0);
     D2COMMON_SetUnitStat(wolf, 39, 75, 0);
     D2COMMON_SetUnitState(wolf, 8, 1);
@@ -50,8 +50,7 @@ TEST_F(SimWorldTest, TwoPlayersAndAMonsterKeepTheirStatsAndStates) {
     EXPECT_EQ(MonsterDataOf(wolf)->classRecord, &world().tables()->monsterClasses[7]);
 
     EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).calls().size(), 4u);
-    EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).last(),
-              (std::vector<uint32_t>{ToWord(wolf), 39u, 75u, 0u}));
+    EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).last(), (std::vector<uint32_t>{ToWord(wolf), 39u, 75u, 0u}));
 }
 
 TEST_F(SimWorldTest, AttachedListsAddToTheUnitAndGoWhenFreed) {
@@ -80,7 +79,8 @@ TEST_F(SimWorldTest, AttachedListsAddToTheUnitAndGoWhenFreed) {
 TEST_F(SimWorldTest, BridgedRoutinesReachTheirStandInsWithTheRowsLayout) {
     Unit* alice = world().AddPlayer("Alice");
     Unit* wolf = world().AddMonster(3);
-    EXPECT_EQ(reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(ToWord(world().game()), wolf->unitId, kUnitMonster)), wolf);
+    EXPECT_EQ(reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(ToWord(world().game()), wolf->unitId, kUnitMonster)),
+              wolf);
     // Ids are per unit type: the same id finds the player as a player.
     EXPECT_EQ(MrvnOut_D2GAME_FindUnit(ToWord(world().game()), wolf->unitId, kUnitPlayer), ToWord(alice));
     EXPECT_EQ(MrvnOut_D2GAME_FindUnit(ToWord(world().game()), wolf->unitId + 5, kUnitMonster), 0u);
@@ -154,5 +154,5 @@ TEST_F(SimWorldTest, RoomsLevelsAndTablesAreInTheHostsLayout) {
     EXPECT_EQ(CellTarget<uint32_t>(D2GAME_OffF8BE0)[5], 0x20u);
 }
 
-}  // namespace
-}  // namespace mrvn::testing
+}   // namespace
+}   // namespace mrvn::testing

@@ -54,4 +54,4 @@ StandIn::StandIn(HostAccessor& accessor, HostLayout layout, Handler handler)
     PlaceStandIn(accessor_, recorder_.entry());
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

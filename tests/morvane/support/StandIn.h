@@ -40,8 +40,8 @@ struct ArgSource {
 };
 struct HostLayout {
     std::vector<ArgSource> args;
-    uint32_t popBytes = 0;    // what the routine removes (ret n)
-    int stackWords = 0;       // stack words to capture
+    uint32_t popBytes = 0;   // what the routine removes (ret n)
+    int stackWords = 0;      // stack words to capture
 };
 
 // ---- layouts from function types ------------------------------------------------
@@ -66,17 +66,17 @@ inline HostLayout StackLayout(int count, int inRegisters, const bridges::Reg* re
 inline constexpr bridges::Reg kFastcallRegs[] = {bridges::kEcx, bridges::kEdx};
 
 template <class R, class... A>
-struct TypeLayout<R __attribute__((stdcall))(A...)> {
+struct TypeLayout<R __attribute__((stdcall)) (A...)> {
     using Signature = R(A...);
     static HostLayout Get() { return StackLayout(sizeof...(A), 0, nullptr, true); }
 };
 template <class R, class... A>
-struct TypeLayout<R __attribute__((fastcall))(A...)> {
+struct TypeLayout<R __attribute__((fastcall)) (A...)> {
     using Signature = R(A...);
     static HostLayout Get() { return StackLayout(sizeof...(A), 2, kFastcallRegs, true); }
 };
 template <class R, class... A>
-struct TypeLayout<R __attribute__((thiscall))(A...)> {
+struct TypeLayout<R __attribute__((thiscall)) (A...)> {
     using Signature = R(A...);
     static HostLayout Get() { return StackLayout(sizeof...(A), 1, kFastcallRegs, true); }
 };
@@ -111,11 +111,17 @@ uint32_t ToWord(T value) {
 template <class F>
 struct CallableSignature : CallableSignature<decltype(&F::operator())> {};
 template <class C, class R, class... A>
-struct CallableSignature<R (C::*)(A...) const> { using type = R(A...); };
+struct CallableSignature<R (C::*)(A...) const> {
+    using type = R(A...);
+};
 template <class C, class R, class... A>
-struct CallableSignature<R (C::*)(A...)> { using type = R(A...); };
+struct CallableSignature<R (C::*)(A...)> {
+    using type = R(A...);
+};
 template <class R, class... A>
-struct CallableSignature<R (*)(A...)> { using type = R(A...); };
+struct CallableSignature<R (*)(A...)> {
+    using type = R(A...);
+};
 
 template <class Sig>
 struct Invoker;
@@ -133,7 +139,8 @@ struct Invoker<R(A...)> {
     }
     template <class F, size_t... I>
     static uint32_t Apply(F& handler, const std::vector<uint32_t>& words, std::index_sequence<I...>) {
-        if (words.size() < sizeof...(A)) throw std::logic_error("stand-in handler takes more arguments than the layout gives");
+        if (words.size() < sizeof...(A))
+            throw std::logic_error("stand-in handler takes more arguments than the layout gives");
         if constexpr (std::is_void_v<R>) {
             handler(FromWord<A>(words[I])...);
             return 0;
@@ -204,4 +211,4 @@ std::unique_ptr<StandIn> MakeBridgedStandIn(HostAccessor& accessor, F handler) {
                                      WrapHandler(std::move(handler)));
 }
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

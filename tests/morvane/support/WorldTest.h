@@ -34,4 +34,4 @@ protected:
     std::unique_ptr<World> world_;
 };
 
-}  // namespace mrvn::testing
+}   // namespace mrvn::testing

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
-#include "morvane/top/InstallerSchedule.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/Random.h"
+#include "morvane/top/InstallerSchedule.h"
 #include "platform/Platform.h"
 #include "simhost/SimHostTest.h"
 
@@ -37,16 +37,19 @@ std::vector<std::string> JournalLinesStartingWith(std::initializer_list<const ch
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(StartupTest, DebugPrivilegeIsEnabledInThreeStepsAndTheTokenClosed) {
     EXPECT_EQ(mrvn::EnableDebugPrivilege(), 1);
     EXPECT_EQ(sim::Journal(), (std::vector<std::string>{"OpenProcessToken", "LookupPrivilege SeDebugPrivilege",
-                                                         "EnablePrivilege", "CloseToken"}));
+                                                        "EnablePrivilege", "CloseToken"}));
 }
 
 TEST_F(StartupTest, EachFailingPrivilegeStepIsFatal) {
-    struct Case { sim::PrivilegeScript script; const char* message; };
+    struct Case {
+        sim::PrivilegeScript script;
+        const char* message;
+    };
     const Case cases[] = {
         {{true, false, false}, "OpenProcessToken Failed"},
         {{false, true, false}, "LookupPrivilegeValue Failed"},
@@ -65,12 +68,12 @@ TEST_F(StartupTest, CompileSwitchMustBeAnExactArgumentAfterTheProgramName) {
     const std::pair<Args, bool> cases[] = {
         {Args{{"Game.exe", "-compile"}}, true},
         {Args{{"Game.exe", "-w", "-ns", "-compile"}}, true},
-        {Args{{"-compile"}}, false},                    // the program name itself
+        {Args{{"-compile"}}, false},   // the program name itself
         {Args{{"Game.exe", "-Compile"}}, false},
         {Args{{"Game.exe", "-compile2"}}, false},
         {Args{{"Game.exe", " -compile"}}, false},
         {Args{{"Game.exe"}}, false},
-        {std::nullopt, false},                          // the split failed
+        {std::nullopt, false},   // the split failed
     };
     for (const auto& [arguments, expected] : cases) {
         SCOPED_TRACE(arguments ? std::to_string(arguments->size()) + " arguments" : "no split");
@@ -112,7 +115,12 @@ TEST_F(StartupTest, CompileSwitchCompilesTheGameDataThenExits) {
 }
 
 TEST_F(StartupTest, RenderSettingIsForcedToZero) {
-    struct Case { const char* name; uint32_t loadResult; int32_t stored; bool expectSave; };
+    struct Case {
+        const char* name;
+        uint32_t loadResult;
+        int32_t stored;
+        bool expectSave;
+    };
     const Case cases[] = {
         {"stored 0", 1, 0, false},
         {"stored 1", 1, 1, true},
@@ -198,13 +206,18 @@ TEST_F(StartupTest, PollAndTickKeepTheirIntervalsWhenASleepEndsEarly) {
 }
 
 namespace {
-struct SeenMessage { void* window; uint32_t message; uintptr_t wParam; intptr_t lParam; };
+struct SeenMessage {
+    void* window;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
 SeenMessage gSeen;
 intptr_t __attribute__((stdcall)) HostProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     gSeen = {window, message, wParam, lParam};
     return 0x77;
 }
-}  // namespace
+}   // namespace
 
 TEST_F(StartupTest, ModWindowProcHandsOtherMessagesToTheHostProcedure) {
     mrvn::gOriginalWndProc = reinterpret_cast<uintptr_t>(&HostProcedure);
@@ -220,7 +233,7 @@ namespace {
 std::vector<uint32_t> gTicks;
 void RecordTick(uint32_t counter) { gTicks.push_back(counter); }
 void ThrowingTick(uint32_t) { throw std::runtime_error("tick failed"); }
-}  // namespace
+}   // namespace
 
 TEST_F(StartupTest, TickCounterWrapsAfter999999AndEachTickSleeps40Ms) {
     mrvn::gClientTick = &RecordTick;
@@ -260,7 +273,8 @@ TEST_F(StartupTest, ModArchivesAreMountedInOrderWithPriority6000) {
 
     mrvn::MountModArchives();
 
-    const char* expected[][2] = {{"mrvndata.mpq", "MRVNDATA"}, {"mrvnassets.mpq", "MRVNASSETS"}, {"mrvnmaps.mpq", "MRVNMAPS"}};
+    const char* expected[][2] = {
+        {"mrvndata.mpq", "MRVNDATA"}, {"mrvnassets.mpq", "MRVNASSETS"}, {"mrvnmaps.mpq", "MRVNMAPS"}};
     ASSERT_EQ(loadArchive.calls().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i][0]);

@@ -5,10 +5,10 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/client/ClientState.h"
-#include "morvane/top/InstallerSchedule.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/Settings.h"
+#include "morvane/top/InstallerSchedule.h"
 #include "morvane/top/Startup.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/core/SettingsFolder.h"
@@ -52,27 +52,45 @@ size_t Find(const std::string& line, size_t from = 0) {
     return std::string::npos;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(StartupTraceTest, OneStartUpRunsEveryStepInOrder) {
     mrvn::testing::AddSimulatedGame();
     sim::Recorder loadArchive(1, 20, 5), regLoad(0, 16), regSave(1, 16), window(0);
     loadArchive.setHandler([](const sim::RecordedCall& call) {
-        sim::Note(std::string("LoadArchive ") + reinterpret_cast<const char*>(call.stack[1]) + " eax=" +
-                  std::to_string(call.regs.eax));
+        sim::Note(std::string("LoadArchive ") + reinterpret_cast<const char*>(call.stack[1]) +
+                  " eax=" + std::to_string(call.regs.eax));
         return 1u;
     });
-    regLoad.setHandler([](const sim::RecordedCall&) { sim::Note("RegLoadValue Render"); return 0u; });
-    regSave.setHandler([](const sim::RecordedCall& call) { sim::Note("RegSaveValue Render " + std::to_string(call.stack[3])); return 1u; });
+    regLoad.setHandler([](const sim::RecordedCall&) {
+        sim::Note("RegLoadValue Render");
+        return 0u;
+    });
+    regSave.setHandler([](const sim::RecordedCall& call) {
+        sim::Note("RegSaveValue Render " + std::to_string(call.stack[3]));
+        return 1u;
+    });
     sim::PlaceRoutine("D2WIN.dll", 0x7E60, loadArchive.entry());
     sim::PlaceRoutine("STORM.dll", 0x3C1D0, regLoad.entry());
     sim::PlaceRoutine("STORM.dll", 0x3C080, regSave.entry());
     sim::SetExport("D2GFX.dll", 10048, window.entry());
     mrvn::gInstallerSchedule = {{
-        {"1", &RecordInstaller<1>}, {"2", &RecordInstaller<2>}, {"3", &RecordInstaller<3>}, {"4", &RecordInstaller<4>},
-        {"5", &RecordInstaller<5>}, {"6", &RecordInstaller<6>}, {"7", &RecordInstaller<7>}, {"8", &RecordInstaller<8>},
-        {"9", &RecordInstaller<9>}, {"10", &RecordInstaller<10>}, {"11", &RecordInstaller<11>}, {"12", &RecordInstaller<12>},
-        {"13", &RecordInstaller<13>}, {"14", &RecordInstaller<14>}, {"15", &RecordInstaller<15>}, {"16", &RecordInstaller<16>},
+        {"1", &RecordInstaller<1>},
+        {"2", &RecordInstaller<2>},
+        {"3", &RecordInstaller<3>},
+        {"4", &RecordInstaller<4>},
+        {"5", &RecordInstaller<5>},
+        {"6", &RecordInstaller<6>},
+        {"7", &RecordInstaller<7>},
+        {"8", &RecordInstaller<8>},
+        {"9", &RecordInstaller<9>},
+        {"10", &RecordInstaller<10>},
+        {"11", &RecordInstaller<11>},
+        {"12", &RecordInstaller<12>},
+        {"13", &RecordInstaller<13>},
+        {"14", &RecordInstaller<14>},
+        {"15", &RecordInstaller<15>},
+        {"16", &RecordInstaller<16>},
     }};
     mrvn::gCurrentStashPage = 7;
     sim::SetTime(1234567, 1000);

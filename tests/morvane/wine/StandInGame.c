@@ -3,9 +3,9 @@
  * start-up left behind and ends with its own exit code. With the argument
  * "window-asks" it reports instead how Morvane's window-hook thread asks for
  * the game's window while there is none (D2GFX.dll always answers 0). */
-#include <windows.h>
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 /* Waits for the window-hook thread's asks (at most 6 s), then judges their
  * spacing: about 50 ms. GetTickCount moves in steps of about 16 ms under Wine. */
@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
         return 42;
     }
     DWORD logs = GetFileAttributesA("mrvnlogs");
-    printf("mrvnlogs %s\n", logs != INVALID_FILE_ATTRIBUTES && (logs & FILE_ATTRIBUTE_DIRECTORY) ? "folder" : "missing");
-    PrintSite("D2GAME.dll", 0x53887, 4);    /* an enlarged host buffer: 0x20000 */
-    PrintSite("D2CLIENT.dll", 0x18D51, 2);  /* a no-operation fill */
-    PrintSite("D2COMMON.dll", 0x9E4E4, 2);  /* a byte fill */
-    PrintSite("D2CLIENT.dll", 0x1AA4E, 1);  /* a single byte */
+    printf("mrvnlogs %s\n",
+           logs != INVALID_FILE_ATTRIBUTES && (logs & FILE_ATTRIBUTE_DIRECTORY) ? "folder" : "missing");
+    PrintSite("D2GAME.dll", 0x53887, 4);   /* an enlarged host buffer: 0x20000 */
+    PrintSite("D2CLIENT.dll", 0x18D51, 2); /* a no-operation fill */
+    PrintSite("D2COMMON.dll", 0x9E4E4, 2); /* a byte fill */
+    PrintSite("D2CLIENT.dll", 0x1AA4E, 1); /* a single byte */
     fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 42);
     return 42;

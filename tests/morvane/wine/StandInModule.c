@@ -46,7 +46,7 @@ static volatile LONG gAskCount;
 static DWORD gAskTimes[STANDIN_MAX_ASKS];
 
 void* __stdcall StandInWindowHandle(void) {
-    LONG n = gAskCount;   /* one thread asks: the time is in place before the count shows it */
+    LONG n = gAskCount; /* one thread asks: the time is in place before the count shows it */
     if (n < STANDIN_MAX_ASKS) gAskTimes[n] = GetTickCount();
     InterlockedIncrement(&gAskCount);
     return NULL;
@@ -62,7 +62,7 @@ int __cdecl StandInWindowAsks(DWORD* times, int max) {
 
 /* D2Win+0x7E60: priority in eax, five stack arguments, removed by the routine. */
 __attribute__((stdcall, regparm(1))) void* LoadArchive(int priority, const char* module, const char* file,
-                                                        const char* name, int a4, int a5) {
+                                                       const char* name, int a4, int a5) {
     char line[512];
     wsprintfA(line, "LoadArchive priority=%d module=%s file=%s name=%s %d %d", priority, module, file, name, a4, a5);
     Trace(line);

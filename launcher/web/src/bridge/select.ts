@@ -5,16 +5,16 @@ import { BridgeError, type Bridge } from './Bridge';
 import { createShellBridge, findShellHandler } from './shellBridge';
 
 declare global {
-  interface Window {
-    __mrvnTestBridge?: Bridge;
-  }
+    interface Window {
+        __mrvnTestBridge?: Bridge;
+    }
 }
 
 export function selectBridge(): Bridge {
-  const handler = findShellHandler();
-  if (handler) return createShellBridge(handler);
-  if (window.__mrvnTestBridge) return window.__mrvnTestBridge;
-  return new Proxy({} as Bridge, {
-    get: (_target, op) => () => Promise.reject(new BridgeError(String(op), 'no launcher shell')),
-  });
+    const handler = findShellHandler();
+    if (handler) return createShellBridge(handler);
+    if (window.__mrvnTestBridge) return window.__mrvnTestBridge;
+    return new Proxy({} as Bridge, {
+        get: (_target, op) => () => Promise.reject(new BridgeError(String(op), 'no launcher shell')),
+    });
 }

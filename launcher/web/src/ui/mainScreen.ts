@@ -5,90 +5,90 @@ import type { Launcher } from '../core/launcher';
 import { el } from './dom';
 
 export interface MainScreen {
-  root: HTMLElement;
-  render(): void;
+    root: HTMLElement;
+    render(): void;
 }
 
 export function createMainScreen(launcher: Launcher, openSettings: () => void): MainScreen {
-  const settingsButton = el('button', { class: 'settings-button', type: 'button' }, 'Settings');
-  settingsButton.addEventListener('click', () => {
-    if (!launcher.state.updating) openSettings();
-  });
+    const settingsButton = el('button', { class: 'settings-button', type: 'button' }, 'Settings');
+    settingsButton.addEventListener('click', () => {
+        if (!launcher.state.updating) openSettings();
+    });
 
-  const links = el('nav', { class: 'links', 'aria-label': 'Links' });
+    const links = el('nav', { class: 'links', 'aria-label': 'Links' });
 
-  const notesVersion = el('p', { class: 'card-detail' });
-  const notesCard = el(
-    'button',
-    { class: 'card notes-card', type: 'button' },
-    el('span', { class: 'card-title' }, 'Latest Patch Notes'),
-    notesVersion,
-  );
-  notesCard.addEventListener('click', () => {
-    const notes = launcher.state.remoteManifest?.latestPatchNotes;
-    if (notes) launcher.openAddress(notes);
-  });
-
-  const playTitle = el('span', { class: 'card-title' }, 'Play');
-  const playDetail = el('p', { class: 'card-detail' }, 'MRVN SP: Emberfall');
-  const playCard = el('button', { class: 'card play-card', type: 'button' }, playTitle, playDetail);
-  playCard.addEventListener('click', () => void launcher.play());
-
-  const notice = el('p', { class: 'notice', role: 'status' });
-  const version = el('span', { class: 'version-label' });
-
-  const root = el(
-    'main',
-    { class: 'screen' },
-    settingsButton,
-    el(
-      'header',
-      { class: 'title' },
-      el('span', { class: 'title-small' }, 'Morvane SP'),
-      el('h1', { class: 'title-large' }, 'Emberfall'),
-    ),
-    links,
-    el('section', { class: 'cards' }, notesCard, playCard),
-    notice,
-    version,
-  );
-
-  function renderLinks(): void {
-    const entries = launcher.state.links ?? [];
-    links.replaceChildren(
-      ...entries.map((link) => {
-        const button = el('button', { class: 'link-button', type: 'button' }, link.title);
-        button.addEventListener('click', () => launcher.openAddress(link.url));
-        return button;
-      }),
+    const notesVersion = el('p', { class: 'card-detail' });
+    const notesCard = el(
+        'button',
+        { class: 'card notes-card', type: 'button' },
+        el('span', { class: 'card-title' }, 'Latest Patch Notes'),
+        notesVersion,
     );
-  }
+    notesCard.addEventListener('click', () => {
+        const notes = launcher.state.remoteManifest?.latestPatchNotes;
+        if (notes) launcher.openAddress(notes);
+    });
 
-  function render(): void {
-    const s = launcher.state;
-    settingsButton.disabled = s.updating;
-    settingsButton.classList.toggle('dimmed', s.updating);
-    renderLinks();
+    const playTitle = el('span', { class: 'card-title' }, 'Play');
+    const playDetail = el('p', { class: 'card-detail' }, 'MRVN SP: Emberfall');
+    const playCard = el('button', { class: 'card play-card', type: 'button' }, playTitle, playDetail);
+    playCard.addEventListener('click', () => void launcher.play());
 
-    const manifest = s.remoteManifest;
-    notesCard.hidden = !manifest;
-    notesVersion.textContent = manifest ? `v${manifest.version} - ${manifest.date}` : '';
+    const notice = el('p', { class: 'notice', role: 'status' });
+    const version = el('span', { class: 'version-label' });
 
-    playCard.disabled = s.updating;
-    playCard.classList.toggle('updating', s.updating);
-    if (s.updating) {
-      playTitle.replaceChildren(
-        'Updating ',
-        el('span', { class: 'dots', 'aria-hidden': 'true' }, el('i'), el('i'), el('i')),
-      );
-    } else {
-      playTitle.replaceChildren('Play');
+    const root = el(
+        'main',
+        { class: 'screen' },
+        settingsButton,
+        el(
+            'header',
+            { class: 'title' },
+            el('span', { class: 'title-small' }, 'Morvane SP'),
+            el('h1', { class: 'title-large' }, 'Emberfall'),
+        ),
+        links,
+        el('section', { class: 'cards' }, notesCard, playCard),
+        notice,
+        version,
+    );
+
+    function renderLinks(): void {
+        const entries = launcher.state.links ?? [];
+        links.replaceChildren(
+            ...entries.map((link) => {
+                const button = el('button', { class: 'link-button', type: 'button' }, link.title);
+                button.addEventListener('click', () => launcher.openAddress(link.url));
+                return button;
+            }),
+        );
     }
 
-    notice.textContent = s.notice;
-    version.textContent = s.version ? `v${s.version}` : '';
-  }
+    function render(): void {
+        const s = launcher.state;
+        settingsButton.disabled = s.updating;
+        settingsButton.classList.toggle('dimmed', s.updating);
+        renderLinks();
 
-  render();
-  return { root, render };
+        const manifest = s.remoteManifest;
+        notesCard.hidden = !manifest;
+        notesVersion.textContent = manifest ? `v${manifest.version} - ${manifest.date}` : '';
+
+        playCard.disabled = s.updating;
+        playCard.classList.toggle('updating', s.updating);
+        if (s.updating) {
+            playTitle.replaceChildren(
+                'Updating ',
+                el('span', { class: 'dots', 'aria-hidden': 'true' }, el('i'), el('i'), el('i')),
+            );
+        } else {
+            playTitle.replaceChildren('Play');
+        }
+
+        notice.textContent = s.notice;
+        version.textContent = s.version ? `v${s.version}` : '';
+    }
+
+    render();
+    return { root, render };
 }

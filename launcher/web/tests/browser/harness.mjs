@@ -16,137 +16,157 @@ import { build as viteBuild } from 'vite';
 const WEB = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const OUTPUT = join(WEB, 'test-output');
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.json': 'application/json' };
+const TYPES = {
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.css': 'text/css',
+    '.png': 'image/png',
+    '.json': 'application/json',
+};
 
-export const manifest = (version) => ({ version, date: '2026-12-01', latestPatchNotes: 'https://notes.test/' + version });
-export const LINKS = { sublinks: [{ title: 'Discord', url: 'https://chat.test/x' }, { title: 'Wiki', url: 'https://wiki.test' }] };
+export const manifest = (version) => ({
+    version,
+    date: '2026-12-01',
+    latestPatchNotes: 'https://notes.test/' + version,
+});
+export const LINKS = {
+    sublinks: [
+        { title: 'Discord', url: 'https://chat.test/x' },
+        { title: 'Wiki', url: 'https://wiki.test' },
+    ],
+};
 
 export async function startHarness() {
-  const dist = await mkdtemp(join(tmpdir(), 'mrvn-page-'));
-  await viteBuild({ root: WEB, logLevel: 'warn', build: { outDir: dist, emptyOutDir: true } });
-  const bundled = await esbuild({
-    entryPoints: [join(WEB, 'src/bridge/testBridge.ts')],
-    bundle: true,
-    format: 'iife',
-    globalName: 'MrvnTestBridge',
-    // The script is evaluated strict, where a var stays local.
-    footer: { js: 'globalThis.MrvnTestBridge = MrvnTestBridge;' },
-    write: false,
-  });
-  const bridgeScript = bundled.outputFiles[0].text;
-
-  // Remote files by path; a delay (ms) holds a response back, a `redirect`
-  // (an address) sends the request elsewhere.
-  const remote = new Map();
-  const requests = [];
-  const handle = async (req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    requests.push(path);
-    if (path.startsWith('/remote/')) {
-      const entry = remote.get(path.slice('/remote'.length));
-      if (!entry) return res.writeHead(404).end('not found');
-      if (entry.delay) await new Promise((r) => setTimeout(r, entry.delay));
-      if (entry.redirect) return res.writeHead(302, { Location: entry.redirect }).end();
-      return res.writeHead(entry.status ?? 200, { 'Content-Type': 'application/octet-stream' }).end(entry.body);
-    }
-    const file = normalize(join(dist, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(dist)) return res.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  };
-  // The page and the remote files come from two origins, as in the
-  // launcher, where the page's origin is its own scheme.
-  const server = createServer(handle);
-  const remoteServer = createServer(handle);
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  await new Promise((r) => remoteServer.listen(0, '127.0.0.1', r));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const remoteBase = `http://127.0.0.1:${remoteServer.address().port}`;
-  // The remote server under another host name, as a release host's storage.
-  const otherHost = `http://localhost:${remoteServer.address().port}`;
-  const remotes = {
-    release: `${remoteBase}/remote/releases/latest`,
-    manifest: `${remoteBase}/remote/mrvn-emberfall.json`,
-    links: `${remoteBase}/remote/links.json`,
-  };
-
-  // launch() gives Chromium a fresh --user-data-dir of its own each time.
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-
-  function serveRelease(version, overrides = {}) {
-    remote.clear();
-    remote.set('/releases/latest/mrvndata.mpq', { body: 'standard archive' });
-    remote.set('/releases/latest/crafting-league-mrvndata.mpq', { body: 'league archive' });
-    remote.set('/releases/latest/BH.dll', { body: 'plug-in' });
-    remote.set('/mrvn-emberfall.json', { body: JSON.stringify(manifest(version)) });
-    // The links list lives on another host behind a redirect.
-    remote.set('/links.json', { redirect: `${otherHost}/remote/cdn/links.json` });
-    remote.set('/cdn/links.json', { body: JSON.stringify(LINKS) });
-    for (const [path, entry] of Object.entries(overrides)) {
-      if (entry === null) remote.delete(path);
-      else remote.set(path, entry);
-    }
-  }
-
-  // Opens the page with a bridge over `files` (by name in the program folder).
-  async function openPage({ files, folderChoice = null }) {
-    const context = await browser.newContext({ viewport: { width: 820, height: 540 } });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e));
-    // Fetched in Node, following redirects, as the shell fetches natively.
-    await page.exposeFunction('__mrvnFetchOutside', async (url) => {
-      const r = await fetch(url, { redirect: 'follow' });
-      return { status: r.status, body: [...new Uint8Array(await r.arrayBuffer())] };
+    const dist = await mkdtemp(join(tmpdir(), 'mrvn-page-'));
+    await viteBuild({ root: WEB, logLevel: 'warn', build: { outDir: dist, emptyOutDir: true } });
+    const bundled = await esbuild({
+        entryPoints: [join(WEB, 'src/bridge/testBridge.ts')],
+        bundle: true,
+        format: 'iife',
+        globalName: 'MrvnTestBridge',
+        // The script is evaluated strict, where a var stays local.
+        footer: { js: 'globalThis.MrvnTestBridge = MrvnTestBridge;' },
+        write: false,
     });
-    await page.addInitScript(
-      ({ script, remotes, files, folderChoice }) => {
-        // eslint-disable-next-line no-eval
-        (0, eval)(script);
-        window.__MRVN_CONFIG__ = remotes;
-        window.__mrvnTestBridge = globalThis.MrvnTestBridge.createTestBridge({
-          files,
-          folderChoice,
-          documents: [remotes.manifest, remotes.links],
-          fetchRemote: async (url) => {
-            const r = await window.__mrvnFetchOutside(url);
-            return { status: r.status, body: new Uint8Array(r.body) };
-          },
-        });
-      },
-      { script: bridgeScript, remotes, files, folderChoice },
-    );
-    await page.goto(`${base}/index.html`);
-    const bridge = {
-      files: () => page.evaluate(() => Object.fromEntries([...window.__mrvnTestBridge.files.keys()].map((k) => [k, window.__mrvnTestBridge.text(k)]))),
-      get: (field) => page.evaluate((f) => JSON.parse(JSON.stringify(window.__mrvnTestBridge[f])), field),
+    const bridgeScript = bundled.outputFiles[0].text;
+
+    // Remote files by path; a delay (ms) holds a response back, a `redirect`
+    // (an address) sends the request elsewhere.
+    const remote = new Map();
+    const requests = [];
+    const handle = async (req, res) => {
+        const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+        requests.push(path);
+        if (path.startsWith('/remote/')) {
+            const entry = remote.get(path.slice('/remote'.length));
+            if (!entry) return res.writeHead(404).end('not found');
+            if (entry.delay) await new Promise((r) => setTimeout(r, entry.delay));
+            if (entry.redirect) return res.writeHead(302, { Location: entry.redirect }).end();
+            return res.writeHead(entry.status ?? 200, { 'Content-Type': 'application/octet-stream' }).end(entry.body);
+        }
+        const file = normalize(join(dist, path === '/' ? 'index.html' : path));
+        if (!file.startsWith(dist)) return res.writeHead(403).end();
+        try {
+            const body = await readFile(file);
+            res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
+        } catch {
+            res.writeHead(404).end();
+        }
     };
-    return { page, context, bridge, errors };
-  }
+    // The page and the remote files come from two origins, as in the
+    // launcher, where the page's origin is its own scheme.
+    const server = createServer(handle);
+    const remoteServer = createServer(handle);
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    await new Promise((r) => remoteServer.listen(0, '127.0.0.1', r));
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const remoteBase = `http://127.0.0.1:${remoteServer.address().port}`;
+    // The remote server under another host name, as a release host's storage.
+    const otherHost = `http://localhost:${remoteServer.address().port}`;
+    const remotes = {
+        release: `${remoteBase}/remote/releases/latest`,
+        manifest: `${remoteBase}/remote/mrvn-emberfall.json`,
+        links: `${remoteBase}/remote/links.json`,
+    };
 
-  async function stop() {
-    await browser.close();
-    await new Promise((r) => server.close(r));
-    await new Promise((r) => remoteServer.close(r));
-    await rm(dist, { recursive: true, force: true });
-  }
+    // launch() gives Chromium a fresh --user-data-dir of its own each time.
+    const browser = await chromium.launch({
+        executablePath: '/usr/bin/chromium',
+        headless: true,
+        args: [
+            '--headless',
+            '--no-sandbox',
+            '--disable-gpu',
+            '--disable-quic',
+            '--no-first-run',
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+        ],
+    });
 
-  return { openPage, serveRelease, requests, remotes, stop };
+    function serveRelease(version, overrides = {}) {
+        remote.clear();
+        remote.set('/releases/latest/mrvndata.mpq', { body: 'standard archive' });
+        remote.set('/releases/latest/crafting-league-mrvndata.mpq', { body: 'league archive' });
+        remote.set('/releases/latest/BH.dll', { body: 'plug-in' });
+        remote.set('/mrvn-emberfall.json', { body: JSON.stringify(manifest(version)) });
+        // The links list lives on another host behind a redirect.
+        remote.set('/links.json', { redirect: `${otherHost}/remote/cdn/links.json` });
+        remote.set('/cdn/links.json', { body: JSON.stringify(LINKS) });
+        for (const [path, entry] of Object.entries(overrides)) {
+            if (entry === null) remote.delete(path);
+            else remote.set(path, entry);
+        }
+    }
+
+    // Opens the page with a bridge over `files` (by name in the program folder).
+    async function openPage({ files, folderChoice = null }) {
+        const context = await browser.newContext({ viewport: { width: 820, height: 540 } });
+        const page = await context.newPage();
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e));
+        // Fetched in Node, following redirects, as the shell fetches natively.
+        await page.exposeFunction('__mrvnFetchOutside', async (url) => {
+            const r = await fetch(url, { redirect: 'follow' });
+            return { status: r.status, body: [...new Uint8Array(await r.arrayBuffer())] };
+        });
+        await page.addInitScript(
+            ({ script, remotes, files, folderChoice }) => {
+                // eslint-disable-next-line no-eval
+                (0, eval)(script);
+                window.__MRVN_CONFIG__ = remotes;
+                window.__mrvnTestBridge = globalThis.MrvnTestBridge.createTestBridge({
+                    files,
+                    folderChoice,
+                    documents: [remotes.manifest, remotes.links],
+                    fetchRemote: async (url) => {
+                        const r = await window.__mrvnFetchOutside(url);
+                        return { status: r.status, body: new Uint8Array(r.body) };
+                    },
+                });
+            },
+            { script: bridgeScript, remotes, files, folderChoice },
+        );
+        await page.goto(`${base}/index.html`);
+        const bridge = {
+            files: () =>
+                page.evaluate(() =>
+                    Object.fromEntries(
+                        [...window.__mrvnTestBridge.files.keys()].map((k) => [k, window.__mrvnTestBridge.text(k)]),
+                    ),
+                ),
+            get: (field) => page.evaluate((f) => JSON.parse(JSON.stringify(window.__mrvnTestBridge[f])), field),
+        };
+        return { page, context, bridge, errors };
+    }
+
+    async function stop() {
+        await browser.close();
+        await new Promise((r) => server.close(r));
+        await new Promise((r) => remoteServer.close(r));
+        await rm(dist, { recursive: true, force: true });
+    }
+
+    return { openPage, serveRelease, requests, remotes, stop };
 }

@@ -18,201 +18,215 @@ const BINARY = process.env.MRVN_LAUNCHER_BIN ?? resolve(WEB, '../../build/launch
 const TITLE = 'MRVN Emberfall Launcher';
 const MANIFEST = { version: '7.1', date: '2026-12-01', latestPatchNotes: 'https://notes.test/7.1' };
 
-const exists = (file) => readFile(file).then(() => true, () => false);
+const exists = (file) =>
+    readFile(file).then(
+        () => true,
+        () => false,
+    );
 const until = async (check, what, ms = 30000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
+    const end = Date.now() + ms;
+    for (;;) {
+        const value = await check();
+        if (value) return value;
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+        await new Promise((r) => setTimeout(r, 100));
+    }
 };
 
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const display = await new Promise((res, rej) => {
-    xvfb.stdout.once('data', (d) => res(':' + String(d).trim()));
-    xvfb.once('exit', () => rej(new Error('Xvfb did not start')));
-  });
-  return { xvfb, display };
+    const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+        stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    const display = await new Promise((res, rej) => {
+        xvfb.stdout.once('data', (d) => res(':' + String(d).trim()));
+        xvfb.once('exit', () => rej(new Error('Xvfb did not start')));
+    });
+    return { xvfb, display };
 }
 
 describe('launcher window under Xvfb', { timeout: 180000 }, () => {
-  let folder, server, base, x, launcher, log;
-  const requests = [];
-  const startLauncher = (env) =>
-    spawn(join(folder, 'mrvn-emberfall-launcher'), [], { cwd: tmpdir(), env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let folder, server, base, x, launcher, log;
+    const requests = [];
+    const startLauncher = (env) =>
+        spawn(join(folder, 'mrvn-emberfall-launcher'), [], { cwd: tmpdir(), env, stdio: ['ignore', 'pipe', 'pipe'] });
 
-  before(async () => {
-    await mkdir(OUTPUT, { recursive: true });
-    folder = await mkdtemp(join(tmpdir(), 'mrvn-e2e-'));
-    await copyFile(BINARY, join(folder, 'mrvn-emberfall-launcher'));
-    await chmod(join(folder, 'mrvn-emberfall-launcher'), 0o755);
-    await writeFile(join(folder, 'PlugY.exe'), '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" > plugy-started\n');
-    await chmod(join(folder, 'PlugY.exe'), 0o755);
+    before(async () => {
+        await mkdir(OUTPUT, { recursive: true });
+        folder = await mkdtemp(join(tmpdir(), 'mrvn-e2e-'));
+        await copyFile(BINARY, join(folder, 'mrvn-emberfall-launcher'));
+        await chmod(join(folder, 'mrvn-emberfall-launcher'), 0o755);
+        await writeFile(join(folder, 'PlugY.exe'), '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" > plugy-started\n');
+        await chmod(join(folder, 'PlugY.exe'), 0o755);
 
-    const files = {
-      '/releases/latest/mrvndata.mpq': 'archive bytes',
-      '/releases/latest/BH.dll': 'plug-in bytes',
-      '/mrvn-emberfall.json': JSON.stringify(MANIFEST),
-      '/links.json': JSON.stringify({ sublinks: [{ title: 'Wiki', url: 'https://wiki.test' }] }),
-      '/links-elsewhere.json': JSON.stringify({ sublinks: [{ title: 'Forum', url: 'https://forum.test' }] }),
-    };
-    // Like most static hosts, the server sends no CORS headers.
-    server = createServer((req, res) => {
-      requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
-      if (req.url === '/links-moved.json') {
-        // Another host by name, as release storage usually is.
-        return res.writeHead(302, { Location: `http://localhost:${server.address().port}/links-elsewhere.json` }).end();
-      }
-      const body = files[req.url];
-      if (body === undefined) return res.writeHead(404).end();
-      res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(body);
+        const files = {
+            '/releases/latest/mrvndata.mpq': 'archive bytes',
+            '/releases/latest/BH.dll': 'plug-in bytes',
+            '/mrvn-emberfall.json': JSON.stringify(MANIFEST),
+            '/links.json': JSON.stringify({ sublinks: [{ title: 'Wiki', url: 'https://wiki.test' }] }),
+            '/links-elsewhere.json': JSON.stringify({ sublinks: [{ title: 'Forum', url: 'https://forum.test' }] }),
+        };
+        // Like most static hosts, the server sends no CORS headers.
+        server = createServer((req, res) => {
+            requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
+            if (req.url === '/links-moved.json') {
+                // Another host by name, as release storage usually is.
+                return res
+                    .writeHead(302, { Location: `http://localhost:${server.address().port}/links-elsewhere.json` })
+                    .end();
+            }
+            const body = files[req.url];
+            if (body === undefined) return res.writeHead(404).end();
+            res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(body);
+        });
+        await new Promise((r) => server.listen(0, '127.0.0.1', r));
+        base = `http://127.0.0.1:${server.address().port}`;
+        x = await startXvfb();
     });
-    await new Promise((r) => server.listen(0, '127.0.0.1', r));
-    base = `http://127.0.0.1:${server.address().port}`;
-    x = await startXvfb();
-  });
 
-  after(async () => {
-    launcher?.kill('SIGTERM');
-    x?.xvfb.kill('SIGTERM');
-    await new Promise((r) => server.close(r));
-    if (log) await writeFile(join(OUTPUT, 'e2e-launcher.log'), log);
-    await rm(folder, { recursive: true, force: true });
-  });
-
-  it('opens its window, updates its folder and starts PlugY on Play', async () => {
-    log = '';
-    launcher = startLauncher({
-      ...process.env,
-      DISPLAY: x.display,
-      MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
-      MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
-      MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+    after(async () => {
+        launcher?.kill('SIGTERM');
+        x?.xvfb.kill('SIGTERM');
+        await new Promise((r) => server.close(r));
+        if (log) await writeFile(join(OUTPUT, 'e2e-launcher.log'), log);
+        await rm(folder, { recursive: true, force: true });
     });
-    launcher.stdout.on('data', (d) => (log += d));
-    launcher.stderr.on('data', (d) => (log += d));
-    const exited = new Promise((r) => launcher.once('exit', (code, signal) => r({ code, signal })));
 
-    // The page's requests reach the shell and its replies come back: each
-    // file is asked for only after the previous one was stored.
-    await until(() => exists(join(folder, 'mrvn-emberfall.json')), 'the update');
-    assert.equal(await readFile(join(folder, 'mrvndata.mpq'), 'utf8'), 'archive bytes');
-    assert.equal(await readFile(join(folder, 'BH.dll'), 'utf8'), 'plug-in bytes');
-    assert.deepEqual(JSON.parse(await readFile(join(folder, 'mrvn-emberfall.json'), 'utf8')), MANIFEST);
-    assert.equal(await readFile(join(folder, 'mrvn-emberfall-launcher.json'), 'utf8'), '{"craftingLeague":false}');
+    it('opens its window, updates its folder and starts PlugY on Play', async () => {
+        log = '';
+        launcher = startLauncher({
+            ...process.env,
+            DISPLAY: x.display,
+            MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
+            MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+            MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+        });
+        launcher.stdout.on('data', (d) => (log += d));
+        launcher.stderr.on('data', (d) => (log += d));
+        const exited = new Promise((r) => launcher.once('exit', (code, signal) => r({ code, signal })));
 
-    // One window with the title, 820 x 540, not resizable.
-    const env = { ...process.env, DISPLAY: x.display };
-    const { stdout: ids } = await until(
-      () => run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env }).catch(() => null),
-      'the window',
-    );
-    const windows = ids.trim().split('\n');
-    assert.equal(windows.length, 1);
-    const id = windows[0];
-    const { stdout: info } = await run('xwininfo', ['-id', id], { env });
-    assert.match(info, /Width: 820\n/);
-    assert.match(info, /Height: 540\n/);
-    assert.ok(info.includes(`"${TITLE}"`));
-    const { stdout: hints } = await run('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { env });
-    assert.match(hints, /minimum size: 820 by 540/);
-    assert.match(hints, /maximum size: 820 by 540/);
+        // The page's requests reach the shell and its replies come back: each
+        // file is asked for only after the previous one was stored.
+        await until(() => exists(join(folder, 'mrvn-emberfall.json')), 'the update');
+        assert.equal(await readFile(join(folder, 'mrvndata.mpq'), 'utf8'), 'archive bytes');
+        assert.equal(await readFile(join(folder, 'BH.dll'), 'utf8'), 'plug-in bytes');
+        assert.deepEqual(JSON.parse(await readFile(join(folder, 'mrvn-emberfall.json'), 'utf8')), MANIFEST);
+        assert.equal(await readFile(join(folder, 'mrvn-emberfall-launcher.json'), 'utf8'), '{"craftingLeague":false}');
 
-    // The shell fetched the manifest and the links for the page.
-    const byShell = (path) => requests.some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
-    await until(() => byShell('/links.json') && byShell('/mrvn-emberfall.json'), 'the documents');
-    await new Promise((r) => setTimeout(r, 1500)); // let the page draw the arrived data
-    const shot = join(OUTPUT, 'e2e-window.png');
-    await run('import', ['-window', id, shot], { env });
-    const { stdout: spread } = await run('convert', [shot, '-format', '%[fx:standard_deviation]', 'info:']);
-    assert.ok(Number(spread) > 0.02, `the window looks blank (deviation ${spread})`);
+        // One window with the title, 820 x 540, not resizable.
+        const env = { ...process.env, DISPLAY: x.display };
+        const { stdout: ids } = await until(
+            () => run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env }).catch(() => null),
+            'the window',
+        );
+        const windows = ids.trim().split('\n');
+        assert.equal(windows.length, 1);
+        const id = windows[0];
+        const { stdout: info } = await run('xwininfo', ['-id', id], { env });
+        assert.match(info, /Width: 820\n/);
+        assert.match(info, /Height: 540\n/);
+        assert.ok(info.includes(`"${TITLE}"`));
+        const { stdout: hints } = await run('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { env });
+        assert.match(hints, /minimum size: 820 by 540/);
+        assert.match(hints, /maximum size: 820 by 540/);
 
-    // Play: the manifest arrived, the files are current, so the stand-in
-    // starts at once.
-    await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
-    await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
-    assert.equal((await readFile(join(folder, 'plugy-started'), 'utf8')).trim(), '0');
-    const downloads = requests.filter((r) => r.path.startsWith('/releases/'));
-    assert.equal(downloads.length, 2, 'Play with current files downloads nothing');
+        // The shell fetched the manifest and the links for the page.
+        const byShell = (path) =>
+            requests.some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
+        await until(() => byShell('/links.json') && byShell('/mrvn-emberfall.json'), 'the documents');
+        await new Promise((r) => setTimeout(r, 1500)); // let the page draw the arrived data
+        const shot = join(OUTPUT, 'e2e-window.png');
+        await run('import', ['-window', id, shot], { env });
+        const { stdout: spread } = await run('convert', [shot, '-format', '%[fx:standard_deviation]', 'info:']);
+        assert.ok(Number(spread) > 0.02, `the window looks blank (deviation ${spread})`);
 
-    // The launcher stays open after starting the game.
-    assert.equal(launcher.exitCode, null);
-    launcher.kill('SIGTERM');
-    await exited;
-  });
+        // Play: the manifest arrived, the files are current, so the stand-in
+        // starts at once.
+        await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+        await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
+        assert.equal((await readFile(join(folder, 'plugy-started'), 'utf8')).trim(), '0');
+        const downloads = requests.filter((r) => r.path.startsWith('/releases/'));
+        assert.equal(downloads.length, 2, 'Play with current files downloads nothing');
 
-  it('the documents arrive through the shell, past a redirect to another host; the page connects nowhere itself', async () => {
-    const before = requests.length;
-    const child = startLauncher({
-      ...process.env,
-      DISPLAY: x.display,
-      MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
-      MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
-      MRVN_LAUNCHER_LINKS_URL: `${base}/links-moved.json`,
+        // The launcher stays open after starting the game.
+        assert.equal(launcher.exitCode, null);
+        launcher.kill('SIGTERM');
+        await exited;
     });
-    const exited = new Promise((r) => child.once('exit', r));
-    try {
-      const since = () => requests.slice(before);
-      const byShell = (path) => since().some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
-      await until(() => byShell('/mrvn-emberfall.json') && byShell('/links-elsewhere.json'), "the shell's fetches");
-      await new Promise((r) => setTimeout(r, 2000));
-      assert.deepEqual(
-        since().filter((r) => !r.agent.startsWith('mrvn-emberfall-launcher')),
-        [],
-        'the page made a connection of its own',
-      );
-    } finally {
-      child.kill('SIGTERM');
-      await exited;
-    }
-  });
 
-  it('Play without PlugY.exe opens an error box over the window', async () => {
-    await rename(join(folder, 'PlugY.exe'), join(folder, 'PlugY.away'));
-    const env = { ...process.env, DISPLAY: x.display };
-    const before = requests.length;
-    const child = startLauncher({
-      ...env,
-      MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
-      MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
-      MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+    it('the documents arrive through the shell, past a redirect to another host; the page connects nowhere itself', async () => {
+        const before = requests.length;
+        const child = startLauncher({
+            ...process.env,
+            DISPLAY: x.display,
+            MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
+            MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+            MRVN_LAUNCHER_LINKS_URL: `${base}/links-moved.json`,
+        });
+        const exited = new Promise((r) => child.once('exit', r));
+        try {
+            const since = () => requests.slice(before);
+            const byShell = (path) =>
+                since().some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
+            await until(
+                () => byShell('/mrvn-emberfall.json') && byShell('/links-elsewhere.json'),
+                "the shell's fetches",
+            );
+            await new Promise((r) => setTimeout(r, 2000));
+            assert.deepEqual(
+                since().filter((r) => !r.agent.startsWith('mrvn-emberfall-launcher')),
+                [],
+                'the page made a connection of its own',
+            );
+        } finally {
+            child.kill('SIGTERM');
+            await exited;
+        }
     });
-    const exited = new Promise((r) => child.once('exit', r));
-    try {
-      // Once both remote files arrived the start-up checks are done.
-      await until(() => requests.slice(before).filter((r) => !r.path.startsWith('/releases/')).length >= 2, 'the documents');
-      await new Promise((r) => setTimeout(r, 1500));
-      const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
-      const id = ids.trim().split('\n')[0];
-      await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
-      const { stdout: box } = await until(
-        () => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$'], { env }).catch(() => null),
-        'the error box',
-      );
-      assert.equal(box.trim().split('\n').length, 1);
-      await run('import', ['-window', 'root', join(OUTPUT, 'e2e-missing-plugy.png')], { env });
-      assert.equal(await exists(join(folder, 'plugy-started')), true); // only the earlier start
-    } finally {
-      child.kill('SIGTERM');
-      await exited;
-      await rename(join(folder, 'PlugY.away'), join(folder, 'PlugY.exe'));
-    }
-  });
 
-  it('without a display, ends with a message and a non-zero exit', async () => {
-    const env = { ...process.env };
-    delete env.DISPLAY;
-    delete env.WAYLAND_DISPLAY;
-    const child = startLauncher(env);
-    let err = '';
-    child.stderr.on('data', (d) => (err += d));
-    const code = await new Promise((r) => child.once('exit', (c) => r(c)));
-    assert.notEqual(code, 0);
-    assert.match(err, /cannot open a window/);
-  });
+    it('Play without PlugY.exe opens an error box over the window', async () => {
+        await rename(join(folder, 'PlugY.exe'), join(folder, 'PlugY.away'));
+        const env = { ...process.env, DISPLAY: x.display };
+        const before = requests.length;
+        const child = startLauncher({
+            ...env,
+            MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
+            MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+            MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+        });
+        const exited = new Promise((r) => child.once('exit', r));
+        try {
+            // Once both remote files arrived the start-up checks are done.
+            await until(
+                () => requests.slice(before).filter((r) => !r.path.startsWith('/releases/')).length >= 2,
+                'the documents',
+            );
+            await new Promise((r) => setTimeout(r, 1500));
+            const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
+            const id = ids.trim().split('\n')[0];
+            await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+            const { stdout: box } = await until(
+                () => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$'], { env }).catch(() => null),
+                'the error box',
+            );
+            assert.equal(box.trim().split('\n').length, 1);
+            await run('import', ['-window', 'root', join(OUTPUT, 'e2e-missing-plugy.png')], { env });
+            assert.equal(await exists(join(folder, 'plugy-started')), true); // only the earlier start
+        } finally {
+            child.kill('SIGTERM');
+            await exited;
+            await rename(join(folder, 'PlugY.away'), join(folder, 'PlugY.exe'));
+        }
+    });
+
+    it('without a display, ends with a message and a non-zero exit', async () => {
+        const env = { ...process.env };
+        delete env.DISPLAY;
+        delete env.WAYLAND_DISPLAY;
+        const child = startLauncher(env);
+        let err = '';
+        child.stderr.on('data', (d) => (err += d));
+        const code = await new Promise((r) => child.once('exit', (c) => r(c)));
+        assert.notEqual(code, 0);
+        assert.match(err, /cannot open a window/);
+    });
 });

@@ -5,9 +5,9 @@ import { createTestBridge, type RemoteFile, type TestBridgeOptions } from '../..
 import { Launcher } from '../../src/core/launcher';
 
 export const REMOTES = {
-  release: 'https://dl.test/releases/latest',
-  manifest: 'https://dl.test/mrvn-emberfall.json',
-  links: 'https://dl.test/links.json',
+    release: 'https://dl.test/releases/latest',
+    manifest: 'https://dl.test/mrvn-emberfall.json',
+    links: 'https://dl.test/links.json',
 };
 
 export const ARCHIVE_URL = `${REMOTES.release}/mrvndata.mpq`;
@@ -15,65 +15,70 @@ export const LEAGUE_URL = `${REMOTES.release}/crafting-league-mrvndata.mpq`;
 export const PLUGIN_URL = `${REMOTES.release}/BH.dll`;
 
 export const manifest = (version: string) => ({
-  version,
-  date: '2026-12-01',
-  latestPatchNotes: `https://notes.test/${version}`,
+    version,
+    date: '2026-12-01',
+    latestPatchNotes: `https://notes.test/${version}`,
 });
 
-export const LINKS = { sublinks: [{ title: 'Discord', url: 'https://chat.test/x' }, { title: 'Wiki', url: 'https://wiki.test' }] };
+export const LINKS = {
+    sublinks: [
+        { title: 'Discord', url: 'https://chat.test/x' },
+        { title: 'Wiki', url: 'https://wiki.test' },
+    ],
+};
 
 export function remoteFiles(version: string): Record<string, RemoteFile> {
-  return {
-    [ARCHIVE_URL]: { body: 'standard archive' },
-    [LEAGUE_URL]: { body: 'league archive' },
-    [PLUGIN_URL]: { body: 'plug-in' },
-    [REMOTES.manifest]: { body: JSON.stringify(manifest(version)) },
-  };
+    return {
+        [ARCHIVE_URL]: { body: 'standard archive' },
+        [LEAGUE_URL]: { body: 'league archive' },
+        [PLUGIN_URL]: { body: 'plug-in' },
+        [REMOTES.manifest]: { body: JSON.stringify(manifest(version)) },
+    };
 }
 
 export const FULL_FOLDER = (version: string) => ({
-  'PlugY.exe': 'starter',
-  'mrvndata.mpq': 'old archive',
-  'BH.dll': 'old plug-in',
-  'mrvn-emberfall.json': JSON.stringify(manifest(version)),
-  'mrvn-emberfall-launcher.json': '{"craftingLeague":false}',
+    'PlugY.exe': 'starter',
+    'mrvndata.mpq': 'old archive',
+    'BH.dll': 'old plug-in',
+    'mrvn-emberfall.json': JSON.stringify(manifest(version)),
+    'mrvn-emberfall-launcher.json': '{"craftingLeague":false}',
 });
 
 // A value that arrives when the test says so.
 export function later<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
+    let resolve!: (v: T) => void;
+    let reject!: (e: unknown) => void;
+    const promise = new Promise<T>((res, rej) => {
+        resolve = res;
+        reject = rej;
+    });
+    return { promise, resolve, reject };
 }
 
 export interface Setup {
-  remoteVersion?: string | null; // null: the manifest cannot be fetched
-  links?: unknown;
-  bridge?: TestBridgeOptions;
-  fetchRemote?: (url: string) => Promise<unknown>;
+    remoteVersion?: string | null; // null: the manifest cannot be fetched
+    links?: unknown;
+    bridge?: TestBridgeOptions;
+    fetchRemote?: (url: string) => Promise<unknown>;
 }
 
 // The manifest and the links list come through the bridge, as the shell
 // fetches them; `fetchRemote` gives their values.
 export function setUp(options: Setup = {}) {
-  const version = options.remoteVersion === undefined ? '2.0' : options.remoteVersion;
-  const fetchRemote =
-    options.fetchRemote ??
-    (async (url: string) => {
-      if (url === REMOTES.manifest && version !== null) return manifest(version);
-      if (url === REMOTES.links && options.links !== undefined) return options.links;
-      throw new Error('offline');
+    const version = options.remoteVersion === undefined ? '2.0' : options.remoteVersion;
+    const fetchRemote =
+        options.fetchRemote ??
+        (async (url: string) => {
+            if (url === REMOTES.manifest && version !== null) return manifest(version);
+            if (url === REMOTES.links && options.links !== undefined) return options.links;
+            throw new Error('offline');
+        });
+    const bridge = createTestBridge({
+        remotes: remoteFiles(version ?? '2.0'),
+        documents: [REMOTES.manifest, REMOTES.links],
+        fetchDocument: async (url) => JSON.stringify(await fetchRemote(url)),
+        ...options.bridge,
     });
-  const bridge = createTestBridge({
-    remotes: remoteFiles(version ?? '2.0'),
-    documents: [REMOTES.manifest, REMOTES.links],
-    fetchDocument: async (url) => JSON.stringify(await fetchRemote(url)),
-    ...options.bridge,
-  });
-  const launcher = new Launcher(bridge, REMOTES);
-  return { bridge, launcher };
+    const launcher = new Launcher(bridge, REMOTES);
+    return { bridge, launcher };
 }

@@ -1,357 +1,354 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import { BridgeError } from '../../src/bridge/Bridge';
-import {
-  UPDATE_FAILED_NOTICE,
-  checkFailedNotice,
-  playFailedNotice,
-  startFailedNotice,
-} from '../../src/core/launcher';
+import { UPDATE_FAILED_NOTICE, checkFailedNotice, playFailedNotice, startFailedNotice } from '../../src/core/launcher';
 import { SettingsDialogModel } from '../../src/core/settingsDialog';
 import {
-  ARCHIVE_URL,
-  FULL_FOLDER,
-  LEAGUE_URL,
-  LINKS,
-  PLUGIN_URL,
-  REMOTES,
-  later,
-  manifest,
-  remoteFiles,
-  setUp,
+    ARCHIVE_URL,
+    FULL_FOLDER,
+    LEAGUE_URL,
+    LINKS,
+    PLUGIN_URL,
+    REMOTES,
+    later,
+    manifest,
+    remoteFiles,
+    setUp,
 } from './fixtures';
 
 const UPDATE = [ARCHIVE_URL, PLUGIN_URL, REMOTES.manifest];
 
 describe('start-up', () => {
-  it('on a first start with only PlugY, creates the settings file and updates at once', async () => {
-    const manifestArrives = later<unknown>();
-    const { bridge, launcher } = setUp({
-      bridge: { files: { 'PlugY.exe': 'starter' } },
-      fetchRemote: (url) => (url === REMOTES.manifest ? manifestArrives.promise : Promise.reject(new Error('offline'))),
+    it('on a first start with only PlugY, creates the settings file and updates at once', async () => {
+        const manifestArrives = later<unknown>();
+        const { bridge, launcher } = setUp({
+            bridge: { files: { 'PlugY.exe': 'starter' } },
+            fetchRemote: (url) =>
+                url === REMOTES.manifest ? manifestArrives.promise : Promise.reject(new Error('offline')),
+        });
+
+        // The first start-up does not wait for the remote manifest.
+        await launcher.startup();
+        expect(bridge.text('mrvn-emberfall-launcher.json')).toBe('{"craftingLeague":false}');
+        expect(bridge.downloads).toEqual(UPDATE);
+        expect(bridge.text('mrvndata.mpq')).toBe('standard archive');
+        expect(bridge.text('BH.dll')).toBe('plug-in');
+        expect(JSON.parse(bridge.text('mrvn-emberfall.json')!)).toEqual(manifest('2.0'));
+        expect(launcher.state.version).toBe('1.1.2');
+        expect(launcher.state.updating).toBe(false);
+        // The manifest was written last.
+        expect(bridge.writes.slice(-3)).toEqual(['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json']);
     });
 
-    // The first start-up does not wait for the remote manifest.
-    await launcher.startup();
-    expect(bridge.text('mrvn-emberfall-launcher.json')).toBe('{"craftingLeague":false}');
-    expect(bridge.downloads).toEqual(UPDATE);
-    expect(bridge.text('mrvndata.mpq')).toBe('standard archive');
-    expect(bridge.text('BH.dll')).toBe('plug-in');
-    expect(JSON.parse(bridge.text('mrvn-emberfall.json')!)).toEqual(manifest('2.0'));
-    expect(launcher.state.version).toBe('1.1.2');
-    expect(launcher.state.updating).toBe(false);
-    // The manifest was written last.
-    expect(bridge.writes.slice(-3)).toEqual(['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json']);
-  });
+    it('downloads nothing when the local manifest has the remote version', async () => {
+        const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') }, links: LINKS });
+        await launcher.start();
+        expect(bridge.downloads).toEqual([]);
+        expect(launcher.state.localManifest?.version).toBe('2.0');
+        expect(launcher.state.remoteManifest).toEqual(manifest('2.0'));
+        expect(launcher.state.links).toEqual(LINKS.sublinks);
 
-  it('downloads nothing when the local manifest has the remote version', async () => {
-    const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') }, links: LINKS });
-    await launcher.start();
-    expect(bridge.downloads).toEqual([]);
-    expect(launcher.state.localManifest?.version).toBe('2.0');
-    expect(launcher.state.remoteManifest).toEqual(manifest('2.0'));
-    expect(launcher.state.links).toEqual(LINKS.sublinks);
-
-    await launcher.play();
-    expect(bridge.downloads).toEqual([]);
-    expect(bridge.commands).toEqual([{ name: 'PlugY', args: [] }]);
-  });
-
-  it('updates when the manifest arrives with another version, then rereads the local copy', async () => {
-    const manifestArrives = later<unknown>();
-    const { bridge, launcher } = setUp({
-      bridge: { files: FULL_FOLDER('1.0') },
-      fetchRemote: (url) => (url === REMOTES.manifest ? manifestArrives.promise : Promise.reject(new Error('offline'))),
+        await launcher.play();
+        expect(bridge.downloads).toEqual([]);
+        expect(bridge.commands).toEqual([{ name: 'PlugY', args: [] }]);
     });
-    const started = launcher.start();
-    await launcher.startup();
-    expect(bridge.downloads).toEqual([]); // nothing to compare with yet
 
-    manifestArrives.resolve(manifest('2.0'));
-    await started;
-    expect(bridge.downloads).toEqual(UPDATE);
-    expect(launcher.state.localManifest?.version).toBe('2.0');
-  });
+    it('updates when the manifest arrives with another version, then rereads the local copy', async () => {
+        const manifestArrives = later<unknown>();
+        const { bridge, launcher } = setUp({
+            bridge: { files: FULL_FOLDER('1.0') },
+            fetchRemote: (url) =>
+                url === REMOTES.manifest ? manifestArrives.promise : Promise.reject(new Error('offline')),
+        });
+        const started = launcher.start();
+        await launcher.startup();
+        expect(bridge.downloads).toEqual([]); // nothing to compare with yet
 
-  it('takes the crafting-league archive but stores it as mrvndata.mpq', async () => {
-    const { bridge, launcher } = setUp({
-      bridge: { files: { 'PlugY.exe': 's', 'mrvn-emberfall-launcher.json': '{"craftingLeague":true}' } },
+        manifestArrives.resolve(manifest('2.0'));
+        await started;
+        expect(bridge.downloads).toEqual(UPDATE);
+        expect(launcher.state.localManifest?.version).toBe('2.0');
     });
-    await launcher.start();
-    expect(bridge.downloads).toEqual([LEAGUE_URL, PLUGIN_URL, REMOTES.manifest]);
-    expect(bridge.text('mrvndata.mpq')).toBe('league archive');
-    expect(bridge.files.has('crafting-league-mrvndata.mpq')).toBe(false);
-  });
 
-  it('replaces an unreadable launcher settings file with the default one', async () => {
-    const { bridge, launcher } = setUp({
-      bridge: { files: { ...FULL_FOLDER('2.0'), 'mrvn-emberfall-launcher.json': '{not json' } },
+    it('takes the crafting-league archive but stores it as mrvndata.mpq', async () => {
+        const { bridge, launcher } = setUp({
+            bridge: { files: { 'PlugY.exe': 's', 'mrvn-emberfall-launcher.json': '{"craftingLeague":true}' } },
+        });
+        await launcher.start();
+        expect(bridge.downloads).toEqual([LEAGUE_URL, PLUGIN_URL, REMOTES.manifest]);
+        expect(bridge.text('mrvndata.mpq')).toBe('league archive');
+        expect(bridge.files.has('crafting-league-mrvndata.mpq')).toBe(false);
     });
-    await launcher.start();
-    expect(bridge.text('mrvn-emberfall-launcher.json')).toBe('{"craftingLeague":false}');
-    expect(launcher.state.settings).toEqual({ craftingLeague: false });
-  });
 
-  it("reads the manifest and the links list through the shell, never with the page's own fetch", async () => {
-    // A server without CORS headers: the page's fetch fails.
-    const pageFetch = vi.fn(() => Promise.reject(new TypeError('Load failed')));
-    vi.stubGlobal('fetch', pageFetch);
-    try {
-      const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') }, links: LINKS });
-      await launcher.start();
-      expect([...bridge.documentsFetched].sort()).toEqual([REMOTES.links, REMOTES.manifest]);
-      expect(launcher.state.remoteManifest).toEqual(manifest('2.0'));
-      expect(launcher.state.links).toEqual(LINKS.sublinks);
-      expect(pageFetch).not.toHaveBeenCalled();
-      await launcher.play();
-      expect(bridge.downloads).toEqual([]);
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  });
-
-  it('accepts a leading byte-order mark in every JSON file and document it reads', async () => {
-    const bom = '\uFEFF';
-    const { bridge, launcher } = setUp({
-      bridge: {
-        files: {
-          ...FULL_FOLDER('2.0'),
-          'mrvn-emberfall.json': bom + JSON.stringify(manifest('2.0')),
-          'mrvn-emberfall-launcher.json': bom + '{"craftingLeague":true}',
-        },
-        fetchDocument: async (url) => bom + JSON.stringify(url === REMOTES.manifest ? manifest('2.0') : LINKS),
-      },
+    it('replaces an unreadable launcher settings file with the default one', async () => {
+        const { bridge, launcher } = setUp({
+            bridge: { files: { ...FULL_FOLDER('2.0'), 'mrvn-emberfall-launcher.json': '{not json' } },
+        });
+        await launcher.start();
+        expect(bridge.text('mrvn-emberfall-launcher.json')).toBe('{"craftingLeague":false}');
+        expect(launcher.state.settings).toEqual({ craftingLeague: false });
     });
-    await launcher.start();
-    expect(launcher.state.settings).toEqual({ craftingLeague: true });
-    expect(bridge.writes).toEqual([]); // the settings file was not replaced
-    expect(launcher.state.links).toEqual(LINKS.sublinks);
-    expect(launcher.state.localManifest?.version).toBe('2.0');
-    expect(bridge.downloads).toEqual([]); // the versions compared equal
-  });
 
-  it('a bridge call that fails during start-up leaves a line, not an unhandled rejection', async () => {
-    const cases: { name: string; breakIt: (b: ReturnType<typeof setUp>['bridge']) => void }[] = [
-      { name: 'launcher settings refused', breakIt: (b) => b.refused.add('mrvn-emberfall-launcher.json') },
-      { name: 'manifest copy refused', breakIt: (b) => b.refused.add('mrvn-emberfall.json') },
-      {
-        name: 'no resource folder',
-        breakIt: (b) => (b.resourceDir = () => Promise.reject(new BridgeError('resourceDir', 'no folder'))),
-      },
-    ];
-    for (const c of cases) {
-      const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') } });
-      c.breakIt(bridge);
-      await launcher.start();
-      expect(launcher.state.notice, c.name).toMatch(new RegExp('^' + checkFailedNotice('')));
-      expect(launcher.state.notice, c.name).not.toMatch(/resourceDir|exists|readTextFile/);
-      expect(launcher.state.updating, c.name).toBe(false);
-    }
-  });
+    it("reads the manifest and the links list through the shell, never with the page's own fetch", async () => {
+        // A server without CORS headers: the page's fetch fails.
+        const pageFetch = vi.fn(() => Promise.reject(new TypeError('Load failed')));
+        vi.stubGlobal('fetch', pageFetch);
+        try {
+            const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') }, links: LINKS });
+            await launcher.start();
+            expect([...bridge.documentsFetched].sort()).toEqual([REMOTES.links, REMOTES.manifest]);
+            expect(launcher.state.remoteManifest).toEqual(manifest('2.0'));
+            expect(launcher.state.links).toEqual(LINKS.sublinks);
+            expect(pageFetch).not.toHaveBeenCalled();
+            await launcher.play();
+            expect(bridge.downloads).toEqual([]);
+        } finally {
+            vi.unstubAllGlobals();
+        }
+    });
 
-  it('shows no patch notes or links when the fetches fail', async () => {
-    const { bridge, launcher } = setUp({ remoteVersion: null, bridge: { files: FULL_FOLDER('2.0') } });
-    await launcher.start();
-    expect(launcher.state.remoteManifest).toBeNull();
-    expect(launcher.state.links).toBeNull();
-    // No comparison is possible, so start-up downloads nothing.
-    expect(bridge.downloads).toEqual([]);
-  });
+    it('accepts a leading byte-order mark in every JSON file and document it reads', async () => {
+        const bom = '\uFEFF';
+        const { bridge, launcher } = setUp({
+            bridge: {
+                files: {
+                    ...FULL_FOLDER('2.0'),
+                    'mrvn-emberfall.json': bom + JSON.stringify(manifest('2.0')),
+                    'mrvn-emberfall-launcher.json': bom + '{"craftingLeague":true}',
+                },
+                fetchDocument: async (url) => bom + JSON.stringify(url === REMOTES.manifest ? manifest('2.0') : LINKS),
+            },
+        });
+        await launcher.start();
+        expect(launcher.state.settings).toEqual({ craftingLeague: true });
+        expect(bridge.writes).toEqual([]); // the settings file was not replaced
+        expect(launcher.state.links).toEqual(LINKS.sublinks);
+        expect(launcher.state.localManifest?.version).toBe('2.0');
+        expect(bridge.downloads).toEqual([]); // the versions compared equal
+    });
+
+    it('a bridge call that fails during start-up leaves a line, not an unhandled rejection', async () => {
+        const cases: { name: string; breakIt: (b: ReturnType<typeof setUp>['bridge']) => void }[] = [
+            { name: 'launcher settings refused', breakIt: (b) => b.refused.add('mrvn-emberfall-launcher.json') },
+            { name: 'manifest copy refused', breakIt: (b) => b.refused.add('mrvn-emberfall.json') },
+            {
+                name: 'no resource folder',
+                breakIt: (b) => (b.resourceDir = () => Promise.reject(new BridgeError('resourceDir', 'no folder'))),
+            },
+        ];
+        for (const c of cases) {
+            const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') } });
+            c.breakIt(bridge);
+            await launcher.start();
+            expect(launcher.state.notice, c.name).toMatch(new RegExp('^' + checkFailedNotice('')));
+            expect(launcher.state.notice, c.name).not.toMatch(/resourceDir|exists|readTextFile/);
+            expect(launcher.state.updating, c.name).toBe(false);
+        }
+    });
+
+    it('shows no patch notes or links when the fetches fail', async () => {
+        const { bridge, launcher } = setUp({ remoteVersion: null, bridge: { files: FULL_FOLDER('2.0') } });
+        await launcher.start();
+        expect(launcher.state.remoteManifest).toBeNull();
+        expect(launcher.state.links).toBeNull();
+        // No comparison is possible, so start-up downloads nothing.
+        expect(bridge.downloads).toEqual([]);
+    });
 });
 
 describe('update', () => {
-  it('a failed download leaves the existing files alone, ends the updating state and says so', async () => {
-    const files = remoteFiles('2.0');
-    const { bridge, launcher } = setUp({
-      bridge: { files: FULL_FOLDER('1.0'), remotes: { ...files, [PLUGIN_URL]: { status: 500, body: 'oops' } } },
+    it('a failed download leaves the existing files alone, ends the updating state and says so', async () => {
+        const files = remoteFiles('2.0');
+        const { bridge, launcher } = setUp({
+            bridge: { files: FULL_FOLDER('1.0'), remotes: { ...files, [PLUGIN_URL]: { status: 500, body: 'oops' } } },
+        });
+        await launcher.start();
+        expect(bridge.downloads).toEqual([ARCHIVE_URL, PLUGIN_URL]); // stops before the manifest
+        expect(bridge.text('BH.dll')).toBe('old plug-in');
+        expect(JSON.parse(bridge.text('mrvn-emberfall.json')!).version).toBe('1.0');
+        expect(launcher.state.updating).toBe(false);
+        expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
     });
-    await launcher.start();
-    expect(bridge.downloads).toEqual([ARCHIVE_URL, PLUGIN_URL]); // stops before the manifest
-    expect(bridge.text('BH.dll')).toBe('old plug-in');
-    expect(JSON.parse(bridge.text('mrvn-emberfall.json')!).version).toBe('1.0');
-    expect(launcher.state.updating).toBe(false);
-    expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
-  });
 
-  it('runs one update at a time; the same settings join it, other settings run after it and the latest wins', async () => {
-    const run = (league: boolean) =>
-      league ? [LEAGUE_URL, PLUGIN_URL, REMOTES.manifest] : [ARCHIVE_URL, PLUGIN_URL, REMOTES.manifest];
-    const cases: { asked: boolean[]; runs: boolean[] }[] = [
-      { asked: [false, false], runs: [false] },
-      { asked: [false, true], runs: [false, true] },
-      { asked: [false, true, true], runs: [false, true] },
-      { asked: [false, true, false], runs: [false, false] },
-      { asked: [true, false, true], runs: [true, true] },
-    ];
-    for (const c of cases) {
-      const name = c.asked.join(' then ');
-      const gate = later<void>();
-      const { bridge, launcher } = setUp({
-        bridge: { files: FULL_FOLDER('1.0'), beforeDownload: () => gate.promise },
-      });
-      const results = c.asked.map((league) => launcher.update({ craftingLeague: league }));
-      await Promise.resolve();
-      expect(launcher.state.updating, name).toBe(true);
-      await launcher.play(); // ignored while updating
-      expect(bridge.commands, name).toEqual([]);
-      expect(bridge.downloads, name).toEqual(run(c.asked[0]).slice(0, 1));
+    it('runs one update at a time; the same settings join it, other settings run after it and the latest wins', async () => {
+        const run = (league: boolean) =>
+            league ? [LEAGUE_URL, PLUGIN_URL, REMOTES.manifest] : [ARCHIVE_URL, PLUGIN_URL, REMOTES.manifest];
+        const cases: { asked: boolean[]; runs: boolean[] }[] = [
+            { asked: [false, false], runs: [false] },
+            { asked: [false, true], runs: [false, true] },
+            { asked: [false, true, true], runs: [false, true] },
+            { asked: [false, true, false], runs: [false, false] },
+            { asked: [true, false, true], runs: [true, true] },
+        ];
+        for (const c of cases) {
+            const name = c.asked.join(' then ');
+            const gate = later<void>();
+            const { bridge, launcher } = setUp({
+                bridge: { files: FULL_FOLDER('1.0'), beforeDownload: () => gate.promise },
+            });
+            const results = c.asked.map((league) => launcher.update({ craftingLeague: league }));
+            await Promise.resolve();
+            expect(launcher.state.updating, name).toBe(true);
+            await launcher.play(); // ignored while updating
+            expect(bridge.commands, name).toEqual([]);
+            expect(bridge.downloads, name).toEqual(run(c.asked[0]).slice(0, 1));
 
-      gate.resolve();
-      expect(await Promise.all(results), name).toEqual(c.asked.map(() => true));
-      // Each run fetched its files in order before the next began.
-      expect(bridge.downloads, name).toEqual(c.runs.flatMap(run));
-      expect(bridge.text('mrvndata.mpq'), name).toBe(c.runs.at(-1) ? 'league archive' : 'standard archive');
-      expect(launcher.state.updating, name).toBe(false);
-    }
-  });
+            gate.resolve();
+            expect(await Promise.all(results), name).toEqual(c.asked.map(() => true));
+            // Each run fetched its files in order before the next began.
+            expect(bridge.downloads, name).toEqual(c.runs.flatMap(run));
+            expect(bridge.text('mrvndata.mpq'), name).toBe(c.runs.at(-1) ? 'league archive' : 'standard archive');
+            expect(launcher.state.updating, name).toBe(false);
+        }
+    });
 
-  it("Save with another league during start-up leaves that league's archive, for good", async () => {
-    // Save comes while start-up downloads with the old league, or while it
-    // is still reading the old settings file.
-    for (const holdAt of ['download', 'settings read'] as const) {
-      const gate = later<void>();
-      const { bridge, launcher } = setUp({
-        bridge: {
-          files: { 'PlugY.exe': 'starter', 'mrvn-emberfall-launcher.json': '{"craftingLeague":false}' },
-          beforeDownload: () => (holdAt === 'download' ? gate.promise : Promise.resolve()),
-        },
-      });
-      const dialog = new SettingsDialogModel(bridge);
-      await dialog.load();
-      const read = bridge.readTextFile;
-      bridge.readTextFile = async (path) => {
-        const text = await read(path);
-        if (holdAt === 'settings read' && path.endsWith('mrvn-emberfall-launcher.json')) await gate.promise;
-        return text;
-      };
+    it("Save with another league during start-up leaves that league's archive, for good", async () => {
+        // Save comes while start-up downloads with the old league, or while it
+        // is still reading the old settings file.
+        for (const holdAt of ['download', 'settings read'] as const) {
+            const gate = later<void>();
+            const { bridge, launcher } = setUp({
+                bridge: {
+                    files: { 'PlugY.exe': 'starter', 'mrvn-emberfall-launcher.json': '{"craftingLeague":false}' },
+                    beforeDownload: () => (holdAt === 'download' ? gate.promise : Promise.resolve()),
+                },
+            });
+            const dialog = new SettingsDialogModel(bridge);
+            await dialog.load();
+            const read = bridge.readTextFile;
+            bridge.readTextFile = async (path) => {
+                const text = await read(path);
+                if (holdAt === 'settings read' && path.endsWith('mrvn-emberfall-launcher.json')) await gate.promise;
+                return text;
+            };
 
-      const started = launcher.start();
-      await new Promise((r) => setTimeout(r, 0));
-      expect(launcher.state.updating, holdAt).toBe(holdAt === 'download');
-      dialog.launcherSettings = { craftingLeague: true };
-      const saved = launcher.applySavedSettings(await dialog.save());
-      gate.resolve();
-      await Promise.all([started, saved]);
-      expect(bridge.text('mrvndata.mpq'), holdAt).toBe('league archive');
-      expect(launcher.state.settings, holdAt).toEqual({ craftingLeague: true });
+            const started = launcher.start();
+            await new Promise((r) => setTimeout(r, 0));
+            expect(launcher.state.updating, holdAt).toBe(holdAt === 'download');
+            dialog.launcherSettings = { craftingLeague: true };
+            const saved = launcher.applySavedSettings(await dialog.save());
+            gate.resolve();
+            await Promise.all([started, saved]);
+            expect(bridge.text('mrvndata.mpq'), holdAt).toBe('league archive');
+            expect(launcher.state.settings, holdAt).toEqual({ craftingLeague: true });
 
-      // A later start sees matching versions and changes nothing.
-      const downloads = bridge.downloads.length;
-      await launcher.start();
-      await launcher.play();
-      expect(bridge.downloads.length, holdAt).toBe(downloads);
-      expect(bridge.text('mrvndata.mpq'), holdAt).toBe('league archive');
-    }
-  });
+            // A later start sees matching versions and changes nothing.
+            const downloads = bridge.downloads.length;
+            await launcher.start();
+            await launcher.play();
+            expect(bridge.downloads.length, holdAt).toBe(downloads);
+            expect(bridge.text('mrvndata.mpq'), holdAt).toBe('league archive');
+        }
+    });
 
-  it('a later update clears the failure line', async () => {
-    const remotes = { ...remoteFiles('2.0'), [ARCHIVE_URL]: { status: 404, body: '' } };
-    const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('1.0'), remotes } });
-    expect(await launcher.update({ craftingLeague: false })).toBe(false);
-    expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
-    remotes[ARCHIVE_URL] = { body: 'fixed' };
-    expect(await launcher.update({ craftingLeague: false })).toBe(true);
-    expect(launcher.state.notice).toBe('');
-    expect(bridge.text('mrvndata.mpq')).toBe('fixed');
-  });
+    it('a later update clears the failure line', async () => {
+        const remotes = { ...remoteFiles('2.0'), [ARCHIVE_URL]: { status: 404, body: '' } };
+        const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('1.0'), remotes } });
+        expect(await launcher.update({ craftingLeague: false })).toBe(false);
+        expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
+        remotes[ARCHIVE_URL] = { body: 'fixed' };
+        expect(await launcher.update({ craftingLeague: false })).toBe(true);
+        expect(launcher.state.notice).toBe('');
+        expect(bridge.text('mrvndata.mpq')).toBe('fixed');
+    });
 });
 
 describe('Play', () => {
-  it('without PlugY.exe shows the error and does nothing else', async () => {
-    const { bridge, launcher } = setUp({ bridge: { files: { 'mrvndata.mpq': 'x' } } });
-    await launcher.play();
-    expect(bridge.messages).toEqual([
-      {
-        title: 'Error',
-        kind: 'error',
-        text: 'PlugY.exe not found. \n\nMake sure this launcher is installed in the same folder as PlugY.exe.',
-      },
-    ]);
-    expect(bridge.downloads).toEqual([]);
-    expect(bridge.commands).toEqual([]);
-  });
-
-  it('updates first when a pack file is missing, then starts the game', async () => {
-    const files: Record<string, string> = FULL_FOLDER('2.0');
-    delete files['BH.dll'];
-    const { bridge, launcher } = setUp({ bridge: { files } });
-    await launcher.start();
-    bridge.downloads.length = 0;
-    bridge.files.delete('BH.dll');
-    await launcher.play();
-    expect(bridge.downloads).toEqual(UPDATE);
-    expect(bridge.commands).toEqual([{ name: 'PlugY', args: [] }]);
-  });
-
-  it('offline, tries an update, says it failed and still starts the game', async () => {
-    const { bridge, launcher } = setUp({
-      remoteVersion: null,
-      bridge: { files: FULL_FOLDER('2.0'), remotes: {} },
+    it('without PlugY.exe shows the error and does nothing else', async () => {
+        const { bridge, launcher } = setUp({ bridge: { files: { 'mrvndata.mpq': 'x' } } });
+        await launcher.play();
+        expect(bridge.messages).toEqual([
+            {
+                title: 'Error',
+                kind: 'error',
+                text: 'PlugY.exe not found. \n\nMake sure this launcher is installed in the same folder as PlugY.exe.',
+            },
+        ]);
+        expect(bridge.downloads).toEqual([]);
+        expect(bridge.commands).toEqual([]);
     });
-    await launcher.start();
-    await launcher.play();
-    expect(bridge.downloads).toEqual([ARCHIVE_URL]);
-    expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
-    expect(bridge.commands).toEqual([{ name: 'PlugY', args: [] }]);
-    expect(bridge.text('mrvndata.mpq')).toBe('old archive');
-  });
 
-  it('a failed Play leaves a line without operation names, and a later good start clears it', async () => {
-    const wine = 'PlugY.exe is a Windows program and Wine is not installed';
-    const cases: {
-      name: string;
-      breakIt: (b: ReturnType<typeof setUp>['bridge']) => () => void;
-      notice: string;
-    }[] = [
-      {
-        // The shell refuses a starter that is a link leading out of the folder.
-        name: 'starter refused',
-        breakIt: (b) => {
-          b.refused.add('PlugY.exe');
-          return () => b.refused.delete('PlugY.exe');
-        },
-        notice: playFailedNotice('path outside the program folder'),
-      },
-      {
-        name: 'manifest copy refused',
-        breakIt: (b) => {
-          b.refused.add('mrvn-emberfall.json');
-          return () => b.refused.delete('mrvn-emberfall.json');
-        },
-        notice: playFailedNotice('path outside the program folder'),
-      },
-      {
-        name: 'game cannot start',
-        breakIt: (b) => {
-          const original = b.runCommand;
-          b.runCommand = () => Promise.reject(new BridgeError('runCommand', wine));
-          return () => (b.runCommand = original);
-        },
-        notice: startFailedNotice(wine),
-      },
-    ];
-    for (const c of cases) {
-      const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') } });
-      await launcher.start();
-      const mend = c.breakIt(bridge);
-      await launcher.play();
-      expect(launcher.state.notice, c.name).toBe(c.notice);
-      expect(launcher.state.notice, c.name).not.toMatch(/runCommand|exists|readTextFile/);
-      expect(bridge.commands, c.name).toEqual([]);
+    it('updates first when a pack file is missing, then starts the game', async () => {
+        const files: Record<string, string> = FULL_FOLDER('2.0');
+        delete files['BH.dll'];
+        const { bridge, launcher } = setUp({ bridge: { files } });
+        await launcher.start();
+        bridge.downloads.length = 0;
+        bridge.files.delete('BH.dll');
+        await launcher.play();
+        expect(bridge.downloads).toEqual(UPDATE);
+        expect(bridge.commands).toEqual([{ name: 'PlugY', args: [] }]);
+    });
 
-      mend();
-      await launcher.play();
-      expect(bridge.commands, c.name).toEqual([{ name: 'PlugY', args: [] }]);
-      expect(launcher.state.notice, c.name).toBe('');
-    }
-  });
+    it('offline, tries an update, says it failed and still starts the game', async () => {
+        const { bridge, launcher } = setUp({
+            remoteVersion: null,
+            bridge: { files: FULL_FOLDER('2.0'), remotes: {} },
+        });
+        await launcher.start();
+        await launcher.play();
+        expect(bridge.downloads).toEqual([ARCHIVE_URL]);
+        expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
+        expect(bridge.commands).toEqual([{ name: 'PlugY', args: [] }]);
+        expect(bridge.text('mrvndata.mpq')).toBe('old archive');
+    });
 
-  it('opens link and patch-notes addresses in the browser', async () => {
-    const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') }, links: LINKS });
-    await launcher.start();
-    launcher.openAddress(launcher.state.links![1].url);
-    launcher.openAddress(launcher.state.remoteManifest!.latestPatchNotes);
-    await Promise.resolve();
-    expect(bridge.opened).toEqual(['https://wiki.test', 'https://notes.test/2.0']);
-  });
+    it('a failed Play leaves a line without operation names, and a later good start clears it', async () => {
+        const wine = 'PlugY.exe is a Windows program and Wine is not installed';
+        const cases: {
+            name: string;
+            breakIt: (b: ReturnType<typeof setUp>['bridge']) => () => void;
+            notice: string;
+        }[] = [
+            {
+                // The shell refuses a starter that is a link leading out of the folder.
+                name: 'starter refused',
+                breakIt: (b) => {
+                    b.refused.add('PlugY.exe');
+                    return () => b.refused.delete('PlugY.exe');
+                },
+                notice: playFailedNotice('path outside the program folder'),
+            },
+            {
+                name: 'manifest copy refused',
+                breakIt: (b) => {
+                    b.refused.add('mrvn-emberfall.json');
+                    return () => b.refused.delete('mrvn-emberfall.json');
+                },
+                notice: playFailedNotice('path outside the program folder'),
+            },
+            {
+                name: 'game cannot start',
+                breakIt: (b) => {
+                    const original = b.runCommand;
+                    b.runCommand = () => Promise.reject(new BridgeError('runCommand', wine));
+                    return () => (b.runCommand = original);
+                },
+                notice: startFailedNotice(wine),
+            },
+        ];
+        for (const c of cases) {
+            const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') } });
+            await launcher.start();
+            const mend = c.breakIt(bridge);
+            await launcher.play();
+            expect(launcher.state.notice, c.name).toBe(c.notice);
+            expect(launcher.state.notice, c.name).not.toMatch(/runCommand|exists|readTextFile/);
+            expect(bridge.commands, c.name).toEqual([]);
+
+            mend();
+            await launcher.play();
+            expect(bridge.commands, c.name).toEqual([{ name: 'PlugY', args: [] }]);
+            expect(launcher.state.notice, c.name).toBe('');
+        }
+    });
+
+    it('opens link and patch-notes addresses in the browser', async () => {
+        const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') }, links: LINKS });
+        await launcher.start();
+        launcher.openAddress(launcher.state.links![1].url);
+        launcher.openAddress(launcher.state.remoteManifest!.latestPatchNotes);
+        await Promise.resolve();
+        expect(bridge.opened).toEqual(['https://wiki.test', 'https://notes.test/2.0']);
+    });
 });
