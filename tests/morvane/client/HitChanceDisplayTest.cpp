@@ -94,7 +94,7 @@ TEST_F(HitChanceDisplayTest, WhatCannotBeShownIsZero) {
     }
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C390) = 0;
     MRVN_HOST_VARIABLE(D2CLIENT_OffF2188) = kShownClass;
-    MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit) = nullptr;
+    world().client().SetLocalPlayer(nullptr);
     EXPECT_EQ(ShowHitChanceClient(2000), 0) << "no local player";
 }
 

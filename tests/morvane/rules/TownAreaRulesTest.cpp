@@ -18,6 +18,7 @@
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -50,7 +51,6 @@ protected:
         world().Place(unit, room, x, y);
         return room;
     }
-    void SetLocalPlayer(Unit* player) { *CellTarget<Unit*>(D2CLIENT_PlayerUnit) = player; }
     static void Flag(Unit* player) { PlayerDataOf(player)->inProtectedArea = 1; }
 };
 
@@ -77,7 +77,7 @@ TEST_F(TownAreaRulesTest, RectanglesHoldTheirEdges) {
         for (const Point& p : points) {
             Unit* player = PlayerAt(r.level, p.x, p.y);
             Room* room = player->path->room;
-            SetLocalPlayer(player);
+            world().client().SetLocalPlayer(player);
             EXPECT_EQ(IsUnitInTownAreaServer(room, player), p.expected) << r.level << " " << p.x << "," << p.y;
             EXPECT_EQ(IsUnitInTownAreaClient(room), p.expected) << r.level << " " << p.x << "," << p.y;
             EXPECT_EQ(IsUnitInTownHook(player), p.expected) << r.level << " " << p.x << "," << p.y;
@@ -88,7 +88,7 @@ TEST_F(TownAreaRulesTest, RectanglesHoldTheirEdges) {
 TEST_F(TownAreaRulesTest, OtherLevelsAndMissingLinksAskTheHost) {
     Unit* inTown = PlayerAt(kTownLevel, 100, 100);
     Unit* inField = PlayerAt(kFieldLevel, 20660, 10300);   // inside 157's rectangle, but level 2
-    SetLocalPlayer(inTown);
+    world().client().SetLocalPlayer(inTown);
     EXPECT_EQ(IsUnitInTownAreaServer(inTown->path->room, inTown), 1);
     EXPECT_EQ(IsUnitInTownAreaClient(inTown->path->room), 1);
     EXPECT_EQ(IsUnitInTownAreaServer(inField->path->room, inField), 0);
@@ -96,9 +96,9 @@ TEST_F(TownAreaRulesTest, OtherLevelsAndMissingLinksAskTheHost) {
     // The client's room is in a town-area level but its local player is
     // missing or elsewhere: the host's answer for the room.
     Unit* remote = PlayerAt(157, 20660, 10300);
-    SetLocalPlayer(nullptr);
+    world().client().SetLocalPlayer(nullptr);
     EXPECT_EQ(IsUnitInTownAreaClient(remote->path->room), 0);
-    SetLocalPlayer(inField);   // the local player's position counts, not its level
+    world().client().SetLocalPlayer(inField);   // the local player's position counts, not its level
     EXPECT_EQ(IsUnitInTownAreaClient(remote->path->room), 1);
 
     EXPECT_EQ(IsUnitInTownAreaServer(remote->path->room, nullptr), 0);
@@ -280,7 +280,7 @@ TEST_F(TownAreaRulesTest, ASecondUniqueOfAKindIsRefused) {
 // rectangle they call no host routine.
 TEST_F(TownAreaRulesTest, RectangleTestsAllocateNothing) {
     Unit* player = PlayerAt(166, 20820, 13070);
-    SetLocalPlayer(player);
+    world().client().SetLocalPlayer(player);
     Room* room = player->path->room;
     testing::AllocationScope scope;
     const int32_t client = IsUnitInTownAreaClient(room);
@@ -297,7 +297,7 @@ TEST_F(TownAreaRulesTest, PathsThroughTheHostAllocateNothing) {
     Unit* inTown = PlayerAt(kTownLevel, 500, 500);
     Unit* inField = PlayerAt(kFieldLevel, 900, 900);
     Unit* outsideRectangle = PlayerAt(166, 20000, 13000);
-    SetLocalPlayer(outsideRectangle);
+    world().client().SetLocalPlayer(outsideRectangle);
     const uint16_t skill = 54;
     world().MakeSkillRecords(400);
     struct Case {
@@ -350,7 +350,7 @@ TEST_F(TownAreaSites, EachSiteReachesItsTestAndReturnsBalanced) {
     world().MakeSkillRecords(400);
     Unit* inside = PlayerAt(157, 20660, 10300);
     Unit* outside = PlayerAt(157, 20000, 10300);
-    SetLocalPlayer(inside);
+    world().client().SetLocalPlayer(inside);
     Unit* refused = world().AddItem("tai ", 221, kItemQualityNormal);
     world().PutInInventory(PlayerAt(kFieldLevel, 1, 1), refused);   // type 221 away from a town area
     refused->path->staticY = 4;

@@ -16,6 +16,7 @@
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -55,7 +56,6 @@ protected:
             return 0x376;
         });
     }
-    void SetLocalPlayer(Unit* player) { *CellTarget<Unit*>(D2CLIENT_PlayerUnit) = player; }
     Unit* Weapon(int32_t rate, int32_t speedBonus) {
         Unit* weapon = world().AddItem("axe ", 28);
         world().SetBaseStat(weapon, kStatAttackRate, rate);
@@ -101,7 +101,7 @@ TEST_F(UnitRulesTest, VelocityIsSmoothedFromLevel138WithALocalPlayer) {
     };
     Unit* player = world().AddPlayer("Alice");
     for (const Case& c : cases) {
-        SetLocalPlayer(c.localPlayer ? player : nullptr);
+        world().client().SetLocalPlayer(c.localPlayer ? player : nullptr);
         uint8_t bytes[0x40] = {};
         auto* record = reinterpret_cast<VelocityRecord*>(bytes);
         record->value = 100;
@@ -117,7 +117,7 @@ TEST_F(UnitRulesTest, VelocityIsSmoothedFromLevel138WithALocalPlayer) {
 TEST_F(UnitRulesTest, VelocitySmoothingAllocatesNothing) {
     gLevelRecord = world().AddLevelRecord(140);
     gLevelRecord->byte88 = 60;
-    SetLocalPlayer(world().AddPlayer("Alice"));
+    world().client().SetLocalPlayer(world().AddPlayer("Alice"));
     uint8_t bytes[0x40] = {};
     auto* record = reinterpret_cast<VelocityRecord*>(bytes);
     testing::PlaceStandIn(acc::D2COMMON_Off376F0, reinterpret_cast<const void*>(&HostVelocityStepKeepsValue));
@@ -477,7 +477,7 @@ TEST_F(UnitRuleSites, BridgedCallsReachTheirRules) {
     index_ = 13;
     Unit* typeThree = world().AddMissile(3);
     *static_cast<int32_t*>(typeThree->typeData) = 3;
-    SetLocalPlayer(player);
+    world().client().SetLocalPlayer(player);
     uint8_t bytes[0x40] = {};
     auto* velocity = reinterpret_cast<VelocityRecord*>(bytes);
 
