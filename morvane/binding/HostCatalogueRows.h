@@ -454,7 +454,7 @@ MRVN_THUNK(D2COMMON_Ord10014,                       D2COMMON,    -10014,   -1014
 MRVN_THUNK(D2COMMON_Ord10019,                       D2COMMON,    -10019,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10020,                       D2COMMON,    -10020,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10029,                       D2COMMON,    -10029,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10031,                       D2COMMON,    -10031,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10031,                       D2COMMON,    -10031,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // the animation's first frame; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10033,                       D2COMMON,    -10033,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
 MRVN_THUNK(D2COMMON_Ord10038,                       D2COMMON,    -10038,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10044,                       D2COMMON,    -10044,   0,        UNTYPED)
@@ -471,7 +471,7 @@ MRVN_THUNK(D2COMMON_Ord10121,                       D2COMMON,    -10121,   0,   
 MRVN_THUNK(D2COMMON_Ord10123,                       D2COMMON,    -10123,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10143,                       D2COMMON,    -10143,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // reach added for a defender; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10153,                       D2COMMON,    -10153,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10153,                       D2COMMON,    -10153,   0,        TYPED(int32_t MRVN_STDCALL(void* sequence, int32_t position, int32_t* code)))   // a sequence frame's action code through `code`; not confirmed against the host: the code's width, and that its result is unused
 MRVN_THUNK(D2COMMON_Ord10161,                       D2COMMON,    -10161,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame)))
 MRVN_THUNK(D2COMMON_Ord10163,                       D2COMMON,    -10163,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, int32_t b, Room* room)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10164,                       D2COMMON,    -10164,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t active)))   // not confirmed against the host
@@ -515,7 +515,7 @@ MRVN_THUNK(D2COMMON_Ord10411,                       D2COMMON,    -10411,   0,   
 MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,        TYPED(int32_t MRVN_STDCALL(int32_t chance, Unit* unit, Inventory* inventory, int32_t* blockKind, int32_t minusOne, int32_t one)))   // writes the block kind; result unused; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10435,                       D2COMMON,    -10435,   0,        UNTYPED)
@@ -795,7 +795,7 @@ MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,   
 MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)   // reached only by a jump with the host caller's own arguments: its layout is not known
 MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off79210,                         D2GAME,      0x79210,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off79730,                         D2GAME,      0x79730,  0,        UNTYPED)

@@ -21,6 +21,7 @@
 #include "morvane/client/KeyFiles.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/functions/PetFunctions.h"
+#include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
@@ -824,15 +825,42 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x70FEE, 0x20000),
     BufferSize(kD2Game, 0x71000, 0x20000),
     BufferSize(kD2Game, 0x7167E, 0x20000),
+    RetargetToOwn(kD2Game, 0x759BF, Code(&::AdvanceUnitAnimationFrame)),
+    RetargetToOwn(kD2Game, 0x75A0B, Code(&::AdvanceUnitAnimationFrame)),
+    RetargetToOwn(kD2Game, 0x75D47, Code(&::AdvanceUnitAnimationFrame)),
+    RetargetToOwn(kD2Game, 0x75D5D, Code(&::AdvanceUnitAnimationFrame)),
+    RetargetToOwn(kD2Game, 0x75D8C, Code(&::AdvanceUnitAnimationFrame)),
     ByteFill(kD2Game, 0x75E45, 0xEB),
+    RetargetToBridge(kD2Game, 0x75FE2, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x76017, Code(&MrvnIn_UpdateUnitAnimationFrames)),
     RetargetToBridge(kD2Game, 0x762A8, Code(&MrvnIn_RunMonsterDropRoll)),
+    RetargetToOwn(kD2Game, 0x76A1F, Code(&::AdvanceUnitAnimationFrame)),
+    RetargetToOwn(kD2Game, 0x76F29, Code(&::Class991SkillModeHook)),
+    RetargetToOwn(kD2Game, 0x76FC5, Code(&::Class991FrameHook)),
     RetargetToBridge(kD2Game, 0x777CB, Code(&MrvnIn_RollAttackHit)),
     RetargetToOwn(kD2Game, 0x77CBB, Code(&CapStatInTownArea)),
+    RetargetToBridge(kD2Game, 0x781A0, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x781A6, Code(&MrvnIn_UpdateUnitAnimationFrames)),
+    RetargetToBridge(kD2Game, 0x78210, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x78216, Code(&MrvnIn_UpdateUnitAnimationFrames)),
+    RetargetToBridge(kD2Game, 0x782E6, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x7831D, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x7849C, Code(&MrvnIn_TargetTypeRuleHook)),
+    RetargetToBridge(kD2Game, 0x78584, Code(&MrvnIn_TargetTypeRuleHook)),
+    RetargetToBridge(kD2Game, 0x786D7, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x78813, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x78819, Code(&MrvnIn_UpdateUnitAnimationFrames)),
+    RetargetToBridge(kD2Game, 0x78880, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x78886, Code(&MrvnIn_UpdateUnitAnimationFrames)),
     CallOpener(kD2Game, 0x797BD, 0x797BD),
     NewCallToBridge(kD2Game, 0x797BE, kNotBuiltYet, 0x797BD),  // AllowInTownAreaHook
     NopFill(kD2Game, 0x797C2, 13, 0x797BD),
     ByteFill(kD2Game, 0x797CF, 0x85, 1, 0x797BD),
     ByteFill(kD2Game, 0x797D0, 0xC0, 1, 0x797BD),
+    RetargetToBridge(kD2Game, 0x79837, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToOwn(kD2Game, 0x798E0, Code(&::ForwardOff782F0Hook)),
+    RetargetToBridge(kD2Game, 0x79F1B, Code(&MrvnIn_RemovePendingAnimationEvents)),
+    RetargetToBridge(kD2Game, 0x79F21, Code(&MrvnIn_UpdateUnitAnimationFrames)),
     RetargetToOwn(kD2Game, 0x7A6E8, Code(&GetStateListAndSendBuffTimer)),
     OwnDataAddress(kD2Game, 0x8EE2F, kTimedEventHandlerTable, 0),
     OwnDataAddress(kD2Game, 0x8EE4C, kTimedEventHandlerTable, 0),
@@ -877,6 +905,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xA2107, 0x00, 1, 0xA2100),
     RetargetToBridge(kD2Game, 0xA2D43, Code(&MrvnIn_RollAttackHit)),
     NopFill(kD2Game, 0xA2D94, 29),
+    RetargetToBridge(kD2Game, 0xA3603, Code(&MrvnIn_ShortenUnitAnimation)),
     ByteFill(kD2Game, 0xA37B7, 0x06),
     RetargetToOwn(kD2Game, 0xA4A4A, Code(&::IsUnitInTownHook), 0xA4A4A),
     NopFill(kD2Game, 0xA4A4E, 10, 0xA4A4A),

@@ -78,6 +78,7 @@ MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
     X(flags, 0x04, uint32_t)                          \
     X(flagsByte5, 0x05, uint8_t)                      \
     X(charClass, 0x0C, uint8_t)                       \
+    X(field16, 0x16, uint8_t)                         \
     X(startFunction, 0x2C, int16_t)                   \
     X(doFunction, 0x2E, int16_t)                      \
     X(progressFunctions, 0x30, HostArray<int16_t, 3>) \

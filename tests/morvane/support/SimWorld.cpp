@@ -743,6 +743,7 @@ void World::InstallDefaults() {
             for (TimedEvent** link = &unit->timedEvents; *link != nullptr; link = &(*link)->next)
                 if (*link == event) {
                     *link = event->next;
+                    event->next = nullptr;   // the host frees the node: its link is not kept
                     Log(unit, "RemoveTimedEvent " + std::to_string(event->kind));
                     return;
                 }
