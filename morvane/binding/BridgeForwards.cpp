@@ -35,3 +35,13 @@ extern "C" uint32_t MRVN_STDCALL ForwardGameCall2C973(uint32_t eax, uint32_t s1,
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall10C88(uint32_t ebx, uint32_t esi) noexcept {
     return MrvnOut_D2GAME_OffEBB0(ebx, esi);
 }
+extern "C" uint32_t MRVN_STDCALL RedirectToD2GameOff9B630(uint32_t eax, uint32_t ecx, uint32_t s1) noexcept {
+    return MrvnOut_D2GAME_Off9B630(eax, ecx, s1);
+}
+extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOff84080(uint32_t edi) noexcept {
+    return MrvnOut_D2CLIENT_Off84080(edi);
+}
+extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOff82660(uint32_t eax, uint32_t ecx, uint32_t s1, uint32_t s2,
+                                                            uint32_t s3) noexcept {
+    return MrvnOut_D2CLIENT_Off82660(eax, ecx, s1, s2, s3);
+}

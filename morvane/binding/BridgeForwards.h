@@ -23,3 +23,11 @@ extern "C" uint32_t MRVN_STDCALL ForwardD2CommonCall21640(uint32_t eax, uint32_t
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2B914(uint32_t eax, uint32_t edi, uint32_t s1, uint32_t s2) noexcept;
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2C973(uint32_t eax, uint32_t s1, uint32_t s2) noexcept;
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall10C88(uint32_t ebx, uint32_t esi) noexcept;
+// The host's calls at D2Game+0x9BB9B and +0x9BBFB of its routine at +0x9B630
+// (eax, ecx and one stack value).
+extern "C" uint32_t MRVN_STDCALL RedirectToD2GameOff9B630(uint32_t eax, uint32_t ecx, uint32_t s1) noexcept;
+// D2Client's call at +0xAE182 of its routine at +0x84080 (edi).
+extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOff84080(uint32_t edi) noexcept;
+// D2Client's call at +0x842E6 of its routine at +0x82660 (eax, ecx and three stack values).
+extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOff82660(uint32_t eax, uint32_t ecx, uint32_t s1, uint32_t s2,
+                                                            uint32_t s3) noexcept;

@@ -382,7 +382,7 @@ MRVN_THUNK(D2COMMON_RefreshUnit,                    D2COMMON,    -10158,   0,   
 MRVN_THUNK(D2COMMON_GetQuestFlag,                   D2COMMON,    -10174,   -10156,   TYPED(int32_t MRVN_STDCALL(void* questRecord, int32_t quest, int32_t flag)))
 MRVN_THUNK(D2COMMON_SetStatListStat,                D2COMMON,    -10188,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_GetStatListByFlags,             D2COMMON,    -10195,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags)))
-MRVN_THUNK(D2COMMON_CheckItemFlag,                  D2COMMON,    -10202,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_CheckItemFlag,                  D2COMMON,    -10202,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, uint32_t flag, int32_t line, const char* file))) // not confirmed against the host: the result
 MRVN_THUNK(D2COMMON_LinkUnitToUnit,                 D2COMMON,    -10210,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* other))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_SetSkillTargetX,                D2COMMON,    -10243,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_AddStatListStat,                D2COMMON,    -10261,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer)))
@@ -452,7 +452,7 @@ MRVN_THUNK(D2COMMON_Ord10003,                       D2COMMON,    -10003,   0,   
 MRVN_THUNK(D2COMMON_Ord10010,                       D2COMMON,    -10010,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10014,                       D2COMMON,    -10014,   -10142,   TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10019,                       D2COMMON,    -10019,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10020,                       D2COMMON,    -10020,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10020,                       D2COMMON,    -10020,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host: one item, as the stack pick-up asks it
 MRVN_THUNK(D2COMMON_Ord10029,                       D2COMMON,    -10029,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10031,                       D2COMMON,    -10031,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // the animation's first frame; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10033,                       D2COMMON,    -10033,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
@@ -506,7 +506,7 @@ MRVN_THUNK(D2COMMON_Ord10336,                       D2COMMON,    -10336,   0,   
 MRVN_THUNK(D2COMMON_Ord10337,                       D2COMMON,    -10337,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10346,                       D2COMMON,    -10346,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10353,                       D2COMMON,    -10353,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill)))   // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10366,                       D2COMMON,    -10366,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10366,                       D2COMMON,    -10366,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host: one item, a count
 MRVN_THUNK(D2COMMON_Ord10379,                       D2COMMON,    -10379,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10387,                       D2COMMON,    -10387,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10405,                       D2COMMON,    -10405,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t flag)))
@@ -1093,7 +1093,7 @@ MRVN_THUNK(FOG_Ord10227,                            FOG,         -10227,   0,   
 // STORM: 5 thunks, 0 cells
 MRVN_THUNK(STORM_RegLoadString,                     STORM,       -422,     0,        UNTYPED)
 MRVN_THUNK(STORM_StopMessageDispatch,               STORM,       0x343D0,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
-MRVN_THUNK(STORM_FormatString,                      STORM,       0x3BA80,  0,        UNTYPED)
+MRVN_THUNK(STORM_FormatString,                      STORM,       0x3BA80,  0,        TYPED(int32_t MRVN_CDECL(char* buffer, uint32_t size, const char* format, int32_t value))) // not confirmed against the host: a printf whose caller removes the values; typed with the one value the mod formats
 MRVN_THUNK(STORM_RegSaveValue,                      STORM,       0x3C080,  0,        UNTYPED)
 MRVN_THUNK(STORM_RegLoadValue,                      STORM,       0x3C1D0,  0,        UNTYPED)
 

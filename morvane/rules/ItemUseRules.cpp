@@ -20,6 +20,7 @@ T* FromWord(uint32_t word) {
 constexpr int32_t kItemTypeTome = 18;
 constexpr int32_t kItemTypeScroll = 22;
 constexpr int32_t kItemTypeJewel = 58;
+constexpr int32_t kStatQuantity = 70;
 constexpr int32_t kLowestPortalUseFunction = 3;
 // Offsets of the skill in a tome-and-scroll entry.
 constexpr uint32_t kTomeSkillOffset = 0x0C;
@@ -89,6 +90,24 @@ int32_t CheckStackItemType(Unit* item, int32_t itemType) {
     return D2COMMON_CheckItemType(item, IsStackMatchedItemType(own) ? own : itemType);
 }
 
+Unit* FindStackTargetInInventory(Unit* item, Unit* player, int32_t* room) {
+    if (item == nullptr || player == nullptr || player->inventory == nullptr) return nullptr;
+    const int32_t own = D2COMMON_GetItemType(item);
+    if (!IsStackMatchedItemType(own)) return nullptr;
+    const int32_t wanted = own == kItemTypeScroll ? kItemTypeTome : own;
+    for (Unit* stack = D2COMMON_GetFirstInventoryItem(player->inventory); stack != nullptr;
+         stack = D2COMMON_GetNextInventoryItem(stack)) {
+        if (D2COMMON_GetItemType(stack) != wanted || D2COMMON_Ord10020(stack) != 0) continue;
+        if (MrvnOut_D2GAME_OffD16B0(HostWord(stack), HostWord(item)) == 0) continue;
+        const int32_t quantity = std::max(D2COMMON_GetUnitStat(stack, kStatQuantity, 0), 0);
+        const int32_t most = D2COMMON_Ord10463(stack);
+        if (quantity >= most) continue;
+        if (room != nullptr) *room = most - quantity;
+        return stack;
+    }
+    return nullptr;
+}
+
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(uint32_t item) noexcept {
@@ -123,6 +142,14 @@ extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t item
     try {
         return static_cast<uint32_t>(
             mrvn::CheckStackItemType(mrvn::FromWord<mrvn::Unit>(item), static_cast<int32_t>(itemType)));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL FindStackTargetInInventory(uint32_t item, uint32_t player, uint32_t room) noexcept {
+    try {
+        return mrvn::HostWord(mrvn::FindStackTargetInInventory(
+            mrvn::FromWord<mrvn::Unit>(item), mrvn::FromWord<mrvn::Unit>(player), mrvn::FromWord<int32_t>(room)));
     } catch (...) {
         return 0;
     }

@@ -1,6 +1,6 @@
 // Item rules the game server asks at patched calls: the skill an item uses,
 // the dungeon key, the count item generation rolls by item level, the cap on a
-// stat added by an item's use, and the item type a picked-up stack is matched by.
+// stat added by an item's use, and how a picked-up stack is matched.
 #pragma once
 #include <cstdint>
 
@@ -27,15 +27,22 @@ void CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter);
 int32_t CheckStackItemType(Unit* item, int32_t itemType);
 // Whether an item type is one of the stack types above.
 bool IsStackMatchedItemType(int32_t itemType);
+// The first item in the player's inventory a picked-up stack can join: its
+// own type (a scroll's read as a tome's, 22 as 18), refused by neither
+// D2Common ordinal 10020 nor the host's pairing test, and not full (stat 70
+// below ordinal 10463). The room left in it goes to `room` when that is not
+// null. Null when the picked-up item is not of a stack type or none fits.
+Unit* FindStackTargetInInventory(Unit* item, Unit* player, int32_t* room);
 // 1 when the player carries a dungeon key ("rkey") in the inventory or the
 // cube, else the host's own key test with the same values.
 int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. GetItemUseSkill (the item in esi)
-// and HasKeyItemOrOriginal (the player in eax, one stack value) come through
-// their inbound bridges. The other three are called straight from
+// Entered from host code, nothing thrown. GetItemUseSkill (the item in esi),
+// HasKeyItemOrOriginal (the player in eax, one stack value) and
+// FindStackTargetInInventory (the item in eax, the player and the room's
+// address on the stack) come through their inbound bridges. The other three are called straight from
 // the host's code, stdcall (not confirmed against the host):
 // RollCountByItemLevel removes its one value, because the caller pushes the
 // item right before the call and nothing after it pops it;
@@ -46,3 +53,4 @@ extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(uint32_t player, uint32_t 
 extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept;
 extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept;
 extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept;
+extern "C" uint32_t MRVN_STDCALL FindStackTargetInInventory(uint32_t item, uint32_t player, uint32_t room) noexcept;

@@ -166,9 +166,11 @@ MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)
     X(inventoryHeight, 0x110, uint8_t)       \
     X(itemType, 0x11E, int16_t)              \
     X(sound, 0x124, int16_t)                 \
+    X(byte12A, 0x12A, uint8_t)               \
     X(byte132, 0x132, uint8_t)               \
     X(lookGraphic, 0x141, uint8_t)           \
-    X(alternateGraphic, 0x142, uint8_t)
+    X(alternateGraphic, 0x142, uint8_t)      \
+    X(byte143, 0x143, uint8_t)
 MRVN_HOST_VIEW(ItemRecord, MRVN_ITEM_RECORD_ROWS)
 
 // A stat op: {stat A, stat B, op, shift}.

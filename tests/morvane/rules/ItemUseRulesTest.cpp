@@ -1,18 +1,24 @@
 // The item-use skill, the generation count by item level, the added-stat cap
-// and the stack type, on the simulated world and at their patched sites.
+// and stack pick-up on the simulated world; every record of the item rules
+// (server and client) at its site, and host caller code of each shape run
+// through its patched call into the own function and back.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "morvane/binding/BridgeForwards.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/client/ItemNameText.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/ItemLootMarks.h"
 #include "morvane/rules/ItemUseRules.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
@@ -187,18 +193,113 @@ TEST_F(ItemUseRules, TheDungeonKeyCountsInTheInventoryAndTheCube) {
     EXPECT_EQ(HasKeyItemOrOriginal(world().AddPlayer("Q"), 7), 1);
 }
 
+TEST_F(ItemUseRules, APickedUpStackJoinsTheFirstStackWithRoom) {
+    struct Stack {
+        int32_t itemType;
+        int32_t quantity;
+        int32_t most;    // ordinal 10463
+        bool busy;       // ordinal 10020 answers 1
+        bool unpaired;   // the host's pairing test answers 0
+    };
+    std::map<Unit*, Stack> held;
+    MRVN_STAND_IN(world(), D2COMMON_Ord10020, [&](Unit* u) { return held.at(u).busy ? 1 : 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10463, [&](Unit* u) { return held.at(u).most; });
+    auto& pairing = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffD16B0,
+                                          [&](Unit* stack, Unit*) { return held.at(stack).unpaired ? 0 : 1; });
+    struct Case {
+        const char* what;
+        int32_t picked;
+        std::vector<Stack> stacks;
+        int target;   // index in `stacks`, -1 for none
+        int32_t room;
+    };
+    constexpr bool kBusy = true, kUnpaired = true, kNo = false;
+    // clang-format off
+    const Case cases[] = {
+        {"a scroll (22) joins a tome stack (18), not a scroll stack", 22,
+         {{22, 1, 20, kNo, kNo}, {18, 5, 20, kNo, kNo}}, 1, 15},
+        {"full and over-full stacks are skipped", 199,
+         {{199, 40, 40, kNo, kNo}, {199, 45, 40, kNo, kNo}, {199, 39, 40, kNo, kNo}}, 2, 1},
+        {"a negative quantity counts as 0", 118, {{118, -3, 50, kNo, kNo}}, 0, 50},
+        {"ordinal 10020 refuses a stack", 207, {{207, 1, 40, kBusy, kNo}, {207, 2, 40, kNo, kNo}}, 1, 38},
+        {"the pairing test refuses a stack", 227, {{227, 1, 40, kNo, kUnpaired}, {227, 2, 40, kNo, kNo}}, 1, 38},
+        {"the first fitting stack wins", 124, {{124, 1, 10, kNo, kNo}, {124, 0, 10, kNo, kNo}}, 0, 9},
+        {"none fits", 22,
+         {{18, 20, 20, kNo, kNo}, {18, 1, 20, kNo, kUnpaired}, {22, 1, 20, kNo, kNo}, {18, 2, 20, kBusy, kNo}}, -1, 0},
+        {"a tome is not a stack type", 18, {{18, 1, 20, kNo, kNo}}, -1, 0},
+        {"nor is type 125", 125, {{125, 1, 20, kNo, kNo}}, -1, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit* player = world().AddPlayer("P");
+        std::vector<Unit*> stacks;
+        for (const Stack& stack : c.stacks) {
+            Unit* item = world().AddItem("xyz ", stack.itemType);
+            world().SetBaseStat(item, 70, stack.quantity);
+            held[item] = stack;
+            world().PutInInventory(player, item);
+            stacks.push_back(item);
+        }
+        Unit* picked = world().AddItem("abc ", c.picked);
+        pairing.clear();
+        int32_t room = -7777;
+        const uint32_t found = ::FindStackTargetInInventory(ToWord(picked), ToWord(player), ToWord(&room));
+        EXPECT_EQ(found, c.target < 0 ? 0u : ToWord(stacks[c.target]));
+        EXPECT_EQ(room, c.target < 0 ? -7777 : c.room) << "the room is written only for a target";
+        // The pairing test gets each candidate in ebx and the picked-up item in edi.
+        for (const auto& asked : pairing.calls()) EXPECT_EQ(asked.at(1), ToWord(picked));
+        if (c.target >= 0) {
+            EXPECT_EQ(pairing.last().at(0), ToWord(stacks[c.target]));
+        }
+    }
+    // No output place: the target is still found.
+    Unit* player = world().AddPlayer("Q");
+    Unit* stack = world().AddItem("xyz ", 18);
+    held[stack] = {18, 2, 20, false, false};
+    world().PutInInventory(player, stack);
+    EXPECT_EQ(::FindStackTargetInInventory(ToWord(world().AddItem("abc ", 22)), ToWord(player), 0), ToWord(stack));
+    EXPECT_EQ(FindStackTargetInInventory(world().AddItem("abc ", 22), world().AddPlayer("R"), nullptr), nullptr)
+        << "a player without an inventory";
+}
+
 // ---- patched sites -------------------------------------------------------------------------
 
+// Every record of the item rules, per module: D2Game 26, D2Client 5.
 TEST(ItemUseRuleSites, EveryRecordAtItsSite) {
     using Site = std::tuple<int, uint32_t, PatchKind>;
+    struct Hook {
+        const void* target;
+        int module;
+        PatchKind kind;
+        std::vector<uint32_t> offsets;
+    };
+    constexpr auto kBridge = PatchKind::RetargetToBridge;
+    // clang-format off
+    const Hook hooks[] = {
+        {Code(&MrvnIn_GetItemUseSkill),             kD2Game,   kBridge, {0xD43EE, 0xD3207, 0xD2BE6}},
+        {Code(&MrvnIn_HasKeyItemOrOriginal),        kD2Game,   kBridge, {0x6AA54, 0x6F09E}},
+        {Code(&::RollCountByItemLevel),             kD2Game,   PatchKind::NewCallToOwn, {0x152C1}},
+        {Code(&::CapAddedStat),                     kD2Game,   PatchKind::RetargetToOwn, {0xAE87D}},
+        {Code(&::CheckStackItemType),               kD2Game,   PatchKind::RetargetToOwn, {0xBE873}},
+        {Code(&MrvnIn_FindStackTargetInInventory),  kD2Game,   kBridge, {0xBE888}},
+        {Code(&MrvnIn_MarkItemAllocatedToOther),    kD2Game,   kBridge, {0x7B1B5, 0x8DDD0, 0x8DE11, 0x8DE99, 0x8DEF9,
+                                                                         0x8DF59, 0x8DFB9, 0x8E019, 0x8E079, 0x8E0EC,
+                                                                         0x9B90C, 0x9B939, 0x9B966, 0xD398E, 0xD7EF5}},
+        {Code(&MrvnIn_RedirectToD2GameOff9B630),    kD2Game,   kBridge, {0x9BB9B, 0x9BBFB}},
+        {Code(&MrvnIn_AppendItemQuantityText),      kD2Client, kBridge, {0x9308D, 0x93E66}},
+        {Code(&MrvnIn_SkipTextForNormalItems),      kD2Client, kBridge, {0x941B7}},
+        {Code(&MrvnIn_RedirectToD2ClientOff84080),  kD2Client, kBridge, {0xAE182}},
+        {Code(&MrvnIn_RedirectToD2ClientOff82660),  kD2Client, kBridge, {0x842E6}},
+    };
+    // clang-format on
     std::map<const void*, std::set<Site>> expected;
-    for (uint32_t offset : {0xD43EEu, 0xD3207u, 0xD2BE6u})
-        expected[Code(&MrvnIn_GetItemUseSkill)].insert({kD2Game, offset, PatchKind::RetargetToBridge});
-    for (uint32_t offset : {0x6AA54u, 0x6F09Eu})
-        expected[Code(&MrvnIn_HasKeyItemOrOriginal)].insert({kD2Game, offset, PatchKind::RetargetToBridge});
-    expected[Code(&::RollCountByItemLevel)] = {{kD2Game, 0x152C1, PatchKind::NewCallToOwn}};
-    expected[Code(&::CapAddedStat)] = {{kD2Game, 0xAE87D, PatchKind::RetargetToOwn}};
-    expected[Code(&::CheckStackItemType)] = {{kD2Game, 0xBE873, PatchKind::RetargetToOwn}};
+    std::map<int, int> perModule;
+    for (const Hook& hook : hooks) {
+        for (uint32_t offset : hook.offsets) expected[hook.target].insert({hook.module, offset, hook.kind});
+        perModule[hook.module] += static_cast<int>(hook.offsets.size());
+    }
+    EXPECT_EQ(perModule, (std::map<int, int>{{kD2Game, 26}, {kD2Client, 5}}));
 
     std::map<const void*, std::set<Site>> found;
     for (const PatchRow& row : PatchRows())
@@ -212,7 +313,9 @@ protected:
         ItemUseRules::SetUp();
         LoadGameModules();
     }
-    static uint8_t* At(uint32_t offset) { return static_cast<uint8_t*>(gModuleTable[kD2Game].handle) + offset; }
+    static uint8_t* At(uint32_t offset, int module = kD2Game) {
+        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
+    }
 
     sim::Recorder original_{0xBAD, 0, 8};
 };
@@ -279,6 +382,125 @@ TEST_F(ItemUseRuleCallers, TheUseSkillBridgeTakesTheItemInEsi) {
             ExpectKept(out, in);
         }
     }
+}
+
+TEST_F(ItemUseRuleCallers, TheAllocationMarkRemovesTheThreeValuesAndKeepsTheRegisters) {
+    auto& host = MRVN_STAND_IN_BRIDGED(
+        world(), D2GAME_Off8D3D0, [](ClientRecord*, Unit*, uint32_t, uint32_t, uint32_t flags) { return flags + 1; });
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    Unit* owner = world().AddPlayer("Owner");
+    Unit* other = world().AddPlayer("Other");
+    Unit* item = world().AddItem("axe ", 28, 4);
+    ItemDataOf(item)->allocatedTo = other->unitId;
+    uint8_t* caller = testing::WrapHostCallAt(At(0x8DDD0), {0x11, 0x22, 0x40});
+    sim::Regs in = kSentinels;
+    in.ebx = ToWord(static_cast<PlayerData*>(owner->typeData)->client);
+    in.esi = ToWord(item);
+    const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.bytesRemoved, 0) << "the three values are removed";
+    EXPECT_EQ(out.regs.eax, 0x10000041u) << "the host routine's answer";
+    EXPECT_EQ(out.regs.esi, in.esi);
+    ExpectKept(out, in);
+    EXPECT_EQ(host.last(), (std::vector<uint32_t>{in.ebx, in.esi, 0x11, 0x22, 0x10000040}));
+}
+
+TEST_F(ItemUseRuleCallers, TheStackPickUpTakesTheItemInEaxAndRemovesTwoValues) {
+    MRVN_STAND_IN(world(), D2COMMON_Ord10020, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10463, [](Unit*) { return 20; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffD16B0, [](Unit*, Unit*) { return 1; });
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    Unit* player = world().AddPlayer("P");
+    Unit* tome = world().AddItem("tbk ", 18);
+    world().SetBaseStat(tome, 70, 12);
+    world().PutInInventory(player, tome);
+    int32_t room = 0;
+    uint8_t* caller = testing::WrapHostCallAt(At(0xBE888), {ToWord(player), ToWord(&room)});
+    sim::Regs in = kSentinels;
+    in.eax = ToWord(world().AddItem("tsc ", 22));
+    const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    EXPECT_EQ(out.regs.eax, ToWord(tome));
+    EXPECT_EQ(room, 8);
+    EXPECT_EQ(out.regs.esi, in.esi);
+    ExpectKept(out, in);
+}
+
+// Each redirected call reaches its host routine with the caller's registers
+// and stack values as they were, and the host routine's answer comes back.
+TEST_F(ItemUseRuleCallers, RedirectsHandEverythingOnUnchanged) {
+    auto& game9B630 = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9B630,
+                                            [](uint32_t, uint32_t, uint32_t) -> uint32_t { return 0x9B630; });
+    auto& client84080 = MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off84080, [](uint32_t) -> uint32_t { return 0x84080; });
+    auto& client82660 =
+        MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off82660,
+                              [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) -> uint32_t { return 0x82660; });
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    struct Case {
+        int module;
+        uint32_t site;
+        std::vector<uint32_t> pushed;
+        testing::StandIn* host;
+        std::vector<uint32_t> handed;   // in the host routine's row order
+        uint32_t answer;
+    };
+    const Case cases[] = {
+        {kD2Game, 0x9BB9B, {0x5A01}, &game9B630, {kSentinels.eax, kSentinels.ecx, 0x5A01}, 0x9B630},
+        {kD2Game, 0x9BBFB, {0x5A02}, &game9B630, {kSentinels.eax, kSentinels.ecx, 0x5A02}, 0x9B630},
+        {kD2Client, 0xAE182, {}, &client84080, {kSentinels.edi}, 0x84080},
+        {kD2Client,
+         0x842E6,
+         {0x5A03, 0x5A04, 0x5A05},
+         &client82660,
+         {kSentinels.eax, kSentinels.ecx, 0x5A03, 0x5A04, 0x5A05},
+         0x82660},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "site +0x" << std::hex << c.site);
+        uint8_t* caller = testing::WrapHostCallAt(At(c.site, c.module), c.pushed);
+        c.host->clear();
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, kSentinels, {}, 4);
+        ASSERT_EQ(c.host->calls().size(), 1u);
+        EXPECT_EQ(c.host->last(), c.handed);
+        EXPECT_EQ(out.regs.eax, c.answer);
+        EXPECT_EQ(out.bytesRemoved, 0) << "the caller's stack is balanced";
+        EXPECT_EQ(out.regs.esi, kSentinels.esi);
+        ExpectKept(out, kSentinels);
+    }
+}
+
+TEST_F(ItemUseRuleCallers, TheClientsNameAndLineBridges) {
+    world().SetString(3998, u"]");
+    world().SetString(22745, u"[Eth");
+    MRVN_STAND_IN(world(), D2COMMON_CheckItemFlag,
+                  [](Unit*, uint32_t flag, int32_t, const char*) { return flag == 0x400000 ? 1 : 0; });
+    auto& line = MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off8D600,
+                                       [](uint32_t, const char16_t*, Unit*) -> uint32_t { return 0x8D600; });
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    Unit* item = world().AddItem("axe ", 28, kItemQualityNormal);
+
+    for (uint32_t site : {0x9308Du, 0x93E66u}) {
+        SCOPED_TRACE(::testing::Message() << "D2Client+0x" << std::hex << site);
+        char16_t name[kItemNameBufferChars] = u"Axe";
+        uint8_t* caller = testing::WrapHostCallAt(At(site, kD2Client), {ToWord(item)});
+        sim::Regs in = kSentinels;
+        in.esi = ToWord(name);
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+        EXPECT_EQ(out.bytesRemoved, 0);
+        EXPECT_EQ(std::u16string(name), u"Axe[Eth]");
+        EXPECT_EQ(out.regs.esi, in.esi);
+        ExpectKept(out, in);
+    }
+
+    static const char16_t kText[] = u"Line";
+    uint8_t* caller = testing::WrapHostCallAt(At(0x941B7, kD2Client), {ToWord(item)});
+    sim::Regs in = kSentinels;
+    in.esi = ToWord(kText);
+    const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    EXPECT_EQ(out.regs.eax, 0x8D600u);
+    EXPECT_EQ(line.last(), (std::vector<uint32_t>{kSentinels.eax, ToWord(kText + 4), ToWord(item)}));
+    EXPECT_EQ(out.regs.esi, in.esi);
+    ExpectKept(out, in);
 }
 
 }   // namespace
