@@ -21,7 +21,7 @@ MRVN_THUNK(D2CLIENT_GetUnitX,                       D2CLIENT,    0x1630,   0x121
 MRVN_THUNK(D2CLIENT_GetUnitY,                       D2CLIENT,    0x1660,   0x1240,   UNTYPED)
 MRVN_THUNK(D2CLIENT_ControlsScrollRows,             D2CLIENT,    0x11360,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_ControlsScrollBy,               D2CLIENT,    0x117C0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_GetHoveredItem,                 D2CLIENT,    0x16020,  0x144A0,  UNTYPED)
+MRVN_THUNK(D2CLIENT_GetHoveredItem,                 D2CLIENT,    0x16020,  0x144A0,  TYPED(Unit* MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_WriteSkillDescLine,             D2CLIENT,    0x2D3C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_GetSkillDescDamage,             D2CLIENT,    0x33240,  0,        UNTYPED)
@@ -103,7 +103,7 @@ MRVN_THUNK(D2CLIENT_Off42090,                       D2CLIENT,    0x42090,  0,   
 MRVN_THUNK(D2CLIENT_Off420E0,                       D2CLIENT,    0x420E0,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off42880,                       D2CLIENT,    0x42880,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off429C0,                       D2CLIENT,    0x429C0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off45980,                       D2CLIENT,    0x45980,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off45980,                       D2CLIENT,    0x45980,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off48B20,                       D2CLIENT,    0x48B20,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off50E70,                       D2CLIENT,    0x50E70,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off51A80,                       D2CLIENT,    0x51A80,  0x17280,  UNTYPED)
@@ -148,7 +148,7 @@ MRVN_THUNK(D2CLIENT_Off64890,                       D2CLIENT,    0x64890,  0,   
 MRVN_THUNK(D2CLIENT_Off64910,                       D2CLIENT,    0x64910,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64960,                       D2CLIENT,    0x64960,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64B30,                       D2CLIENT,    0x64B30,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off656B0,                       D2CLIENT,    0x656B0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off656B0,                       D2CLIENT,    0x656B0,  0,        TYPED(void MRVN_STDCALL(int32_t value)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off65C70,                       D2CLIENT,    0x65C70,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off65DF0,                       D2CLIENT,    0x65DF0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off65E00,                       D2CLIENT,    0x65E00,  0,        UNTYPED)
@@ -157,7 +157,7 @@ MRVN_THUNK(D2CLIENT_Off7A5D0,                       D2CLIENT,    0x7A5D0,  0,   
 MRVN_THUNK(D2CLIENT_Off7E840,                       D2CLIENT,    0x7E840,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off8AFD0,                       D2CLIENT,    0x8AFD0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off8BBF0,                       D2CLIENT,    0x8BBF0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off8CB90,                       D2CLIENT,    0x8CB90,  0x94370,  UNTYPED)
+MRVN_THUNK(D2CLIENT_Off8CB90,                       D2CLIENT,    0x8CB90,  0x94370,  TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off8CFB0,                       D2CLIENT,    0x8CFB0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off90F60,                       D2CLIENT,    0x90F60,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off9F460,                       D2CLIENT,    0x9F460,  0,        UNTYPED)
@@ -171,7 +171,7 @@ MRVN_THUNK(D2CLIENT_OffADD30,                       D2CLIENT,    0xADD30,  0,   
 MRVN_THUNK(D2CLIENT_OffAE080,                       D2CLIENT,    0xAE080,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
 MRVN_THUNK(D2CLIENT_OffB17C0,                       D2CLIENT,    0xB17C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffB91C0,                       D2CLIENT,    0xB91C0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_OffBE350,                       D2CLIENT,    0xBE350,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_OffBE350,                       D2CLIENT,    0xBE350,  0,        TYPED(int32_t MRVN_STDCALL(int32_t a, int32_t b)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_OffBE860,                       D2CLIENT,    0xBE860,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
 MRVN_CELL (D2CLIENT_DrawTile,                       D2CLIENT,    0x13CE0,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SendPacket,                     D2CLIENT,    0x143E0,  0,        UNTYPED)
@@ -217,7 +217,7 @@ MRVN_CELL (D2CLIENT_UnitHashTables,                 D2CLIENT,    0x10A608, 0,   
 MRVN_CELL (D2CLIENT_HoveredUnitType,                D2CLIENT,    0x10B214, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_HoveredUnitId,                  D2CLIENT,    0x10B21C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_LastUnitClickTime,              D2CLIENT,    0x10B228, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_NpcUnitId,                      D2CLIENT,    0x11971D, 0x101895, UNTYPED)
+MRVN_CELL (D2CLIENT_NpcUnitId,                      D2CLIENT,    0x11971D, 0x101895, TYPED(uint32_t))   // width not confirmed against the host; not 4-byte aligned
 MRVN_CELL (D2CLIENT_SaveSubFolder,                  D2CLIENT,    0x119860, 0,        TYPED(const char))
 MRVN_CELL (D2CLIENT_PlayerName,                     D2CLIENT,    0x119928, 0,        TYPED(const char))
 MRVN_CELL (D2CLIENT_MiddleButtonDownHandler,        D2CLIENT,    0x119E60, 0,        TYPED(void (*)()))
@@ -317,17 +317,17 @@ MRVN_CELL (D2CLIENT_OffF8C9C,                       D2CLIENT,    0xF8C9C,  0,   
 MRVN_CELL (D2CLIENT_OffF9E14,                       D2CLIENT,    0xF9E14,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffFAD50,                       D2CLIENT,    0xFAD50,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffFAD80,                       D2CLIENT,    0xFAD80,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffFADA4,                       D2CLIENT,    0xFADA4,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffFADA4,                       D2CLIENT,    0xFADA4,  0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffFADAC,                       D2CLIENT,    0xFADAC,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off10B210,                      D2CLIENT,    0x10B210, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off113A68,                      D2CLIENT,    0x113A68, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off113A68,                      D2CLIENT,    0x113A68, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off113A7C,                      D2CLIENT,    0x113A7C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off113ABA,                      D2CLIENT,    0x113ABA, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off113AC6,                      D2CLIENT,    0x113AC6, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off113AEC,                      D2CLIENT,    0x113AEC, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off113AF4,                      D2CLIENT,    0x113AF4, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off119721,                      D2CLIENT,    0x119721, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off1197A8,                      D2CLIENT,    0x1197A8, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off1197A8,                      D2CLIENT,    0x1197A8, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off1197F8,                      D2CLIENT,    0x1197F8, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off119854,                      D2CLIENT,    0x119854, 0x1087B4, TYPED(int32_t))   // the player count the client shows monsters for; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11985C,                      D2CLIENT,    0x11985C, 0,        UNTYPED)

@@ -1,8 +1,9 @@
 // The command table's rows. Host commands call the host's own routines
-// through their accessors; the mod's hotkey commands (56..92) have their flags
-// and get their handlers where those are built.
+// through their accessors; the mod's hotkey commands (56..92) are its own.
 #include "morvane/client/CommandTable.h"
+
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/client/HotkeyCommands.h"
 
 namespace mrvn {
 
@@ -38,20 +39,38 @@ const CommandEntry gCommandTable[kCommandCount] = {
     /* 50 */ {&D2CLIENT_Off3AAB0, nullptr, 0},           /* 51 */ {&D2CLIENT_Off3AA70, nullptr, 0},
     /* 52 */ {&D2CLIENT_Off3AA30, nullptr, 0},           /* 53 */ {&D2CLIENT_Off3A9F0, nullptr, 0},
     /* 54 */ {&D2CLIENT_Off3AEE0, nullptr, 0},           /* 55 */ {&D2CLIENT_Off39C80, nullptr, 1},
-    // The mod's hotkey commands: flags only, until their handlers exist.
-    /* 56 */ {nullptr, nullptr, 0}, /* 57 */ {nullptr, nullptr, 1}, /* 58 */ {nullptr, nullptr, 1},
-    /* 59 */ {nullptr, nullptr, 0}, /* 60 */ {nullptr, nullptr, 0}, /* 61 */ {nullptr, nullptr, 1},
-    /* 62 */ {nullptr, nullptr, 0}, /* 63 */ {nullptr, nullptr, 0}, /* 64 */ {nullptr, nullptr, 0},
-    /* 65 */ {nullptr, nullptr, 0}, /* 66 */ {nullptr, nullptr, 1}, /* 67 */ {nullptr, nullptr, 1},
-    /* 68 */ {nullptr, nullptr, 1}, /* 69 */ {nullptr, nullptr, 1}, /* 70 */ {nullptr, nullptr, 1},
-    /* 71 */ {nullptr, nullptr, 1}, /* 72 */ {nullptr, nullptr, 1}, /* 73 */ {nullptr, nullptr, 1},
-    /* 74 */ {nullptr, nullptr, 1}, /* 75 */ {nullptr, nullptr, 1}, /* 76 */ {nullptr, nullptr, 1},
-    /* 77 */ {nullptr, nullptr, 1}, /* 78 */ {nullptr, nullptr, 1}, /* 79 */ {nullptr, nullptr, 1},
-    /* 80 */ {nullptr, nullptr, 1}, /* 81 */ {nullptr, nullptr, 1}, /* 82 */ {nullptr, nullptr, 1},
-    /* 83 */ {nullptr, nullptr, 1}, /* 84 */ {nullptr, nullptr, 1}, /* 85 */ {nullptr, nullptr, 1},
-    /* 86 */ {nullptr, nullptr, 1}, /* 87 */ {nullptr, nullptr, 1}, /* 88 */ {nullptr, nullptr, 1},
-    /* 89 */ {nullptr, nullptr, 1}, /* 90 */ {nullptr, nullptr, 1}, /* 91 */ {nullptr, nullptr, 1},
-    /* 92 */ {nullptr, nullptr, 1},
+    // The mod's hotkey commands.
+    /* 56 */ {&HotkeyOpenOptionsMenu, nullptr, 0},
+    /* 57 */ {&HotkeyToggleD2glInterface, nullptr, 1},
+    /* 58 */ {&HotkeyToggleD2glItemQuantity, nullptr, 1},
+    /* 59 */ {&HotkeyToggleSetting<&ModSettings::quick_cast>, nullptr, 0},
+    /* 60 */ {&HotkeyToggleSetting<&ModSettings::skill_bar>, nullptr, 0},
+    /* 61 */ {&HotkeyToggleDps, nullptr, 1},
+    /* 62 */ {&HotkeyToggleSetting<&ModSettings::buff_timers>, nullptr, 0},
+    /* 63 */ {&HotkeyToggleBhOption<9>, nullptr, 0},
+    /* 64 */ {&BhShowPlayersGear, nullptr, 0},
+    /* 65 */ {&HotkeySendSync, nullptr, 0},
+    /* 66 */ {&HotkeyBhInteract<1>, nullptr, 1},
+    /* 67 */ {&HotkeyBhInteract<2>, nullptr, 1},
+    /* 68 */ {&HotkeyBhInteract<0>, nullptr, 1},
+    /* 69 */ {&HotkeyToggleBhOption<7>, nullptr, 1},
+    /* 70 */ {&HotkeyToggleBhOption<8>, nullptr, 1},
+    /* 71 */ {&HotkeyBhInteract<10>, nullptr, 1},
+    /* 72 */ {&HotkeyBhInteract<11>, nullptr, 1},
+    /* 73 */ {&HotkeyBhInteract<12>, nullptr, 1},
+    /* 74 */ {&HotkeySetBhFilterLevel<0>, nullptr, 1},  /* 75 */ {&HotkeySetBhFilterLevel<1>, nullptr, 1},
+    /* 76 */ {&HotkeySetBhFilterLevel<2>, nullptr, 1},  /* 77 */ {&HotkeySetBhFilterLevel<3>, nullptr, 1},
+    /* 78 */ {&HotkeySetBhFilterLevel<4>, nullptr, 1},  /* 79 */ {&HotkeySetBhFilterLevel<5>, nullptr, 1},
+    /* 80 */ {&HotkeySetBhFilterLevel<6>, nullptr, 1},  /* 81 */ {&HotkeySetBhFilterLevel<7>, nullptr, 1},
+    /* 82 */ {&HotkeySetBhFilterLevel<8>, nullptr, 1},  /* 83 */ {&HotkeySetBhFilterLevel<9>, nullptr, 1},
+    /* 84 */ {&HotkeySetBhFilterLevel<10>, nullptr, 1}, /* 85 */ {&HotkeySetBhFilterLevel<11>, nullptr, 1},
+    /* 86 */ {&HotkeySetBhFilterLevel<12>, nullptr, 1},
+    /* 87 */ {&HotkeyToggleBhOption<3>, nullptr, 1},
+    /* 88 */ {&HotkeyTooltipAction, nullptr, 1},
+    /* 89 */ {&HotkeyStoreRefresh, nullptr, 1},
+    /* 90 */ {&HotkeyPushCommand90Keys, nullptr, 1},
+    /* 91 */ {&HotkeyCopyD2glTooltipScreenShot, nullptr, 1},
+    /* 92 */ {&HotkeyCycleBhNotifyLevel, nullptr, 1},
 };
 // clang-format on
 

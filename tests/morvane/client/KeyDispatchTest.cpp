@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/client/HotkeyCommands.h"
 #include "morvane/client/KeyDispatch.h"
 #include "tests/morvane/client/KeyTestSupport.h"
 
@@ -28,6 +29,10 @@ protected:
         MRVN_STAND_IN_AS(world(), D2CLIENT_Off3ADF0, void MRVN_STDCALL(), [this] { ran_.push_back("34 up"); });
         MRVN_STAND_IN_AS(world(), D2CLIENT_Off39C20, void MRVN_STDCALL(), [this] { ran_.push_back("36 up"); });
         MRVN_STAND_IN_AS(world(), D2WIN_Ord10187, void MRVN_STDCALL(), [this] { ran_.push_back("42 up"); });
+        // Command 88 (a mod hotkey) reaches this host routine when no item is hovered.
+        MRVN_STAND_IN(world(), D2CLIENT_GetHoveredItem, []() -> Unit* { return nullptr; });
+        MRVN_STAND_IN(world(), D2CLIENT_Off8CB90, [this] { ran_.push_back("88"); });
+        gTooltipActionNextTime = 0;
         stop_ = &MRVN_STAND_IN(world(), STORM_StopMessageDispatch, [](void*) {});
         host_ = &MRVN_STAND_IN(world(), D2CLIENT_Off7E840, [](void*) {});
         HostVariable<int32_t>(D2CLIENT_KeyInputMode) = 1;
@@ -81,7 +86,7 @@ TEST_F(KeyDispatch, PressesAndReleases) {
          1,
          false,
          {{42, kPrimarySlot, 0x4B}, {45, kPrimarySlot, 0x4B}}},
-        {"a command without handlers yet", true, 0x4B, 0, nullptr, 1, false, {{57, kPrimarySlot, 0x4B}}},
+        {"a mod hotkey command", true, 0x4B, 0, "88", 1, false, {{88, kPrimarySlot, 0x4B}}},
         {"F4 without Alt", true, 0x73, 0, "17"},
         {"Alt+F4 stays the host's", true, 0x73, 0, nullptr, 1, true},
         {"input mode 2, flag 0", true, 0x41, 0, nullptr, 2},

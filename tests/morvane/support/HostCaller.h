@@ -40,6 +40,30 @@ inline uint8_t* WriteHostCaller(uint8_t* code, const std::vector<uint32_t>& valu
     return code;
 }
 
+// The same calling through a word of host data (a handler variable, a table
+// entry) as the host does: call [word].
+inline constexpr uint32_t HostCallerThroughLength(size_t values) {
+    return static_cast<uint32_t>(2 + 5 * values + 6 + 5);
+}
+inline uint8_t* WriteHostCallerThrough(uint8_t* code, const std::vector<uint32_t>& values, const void* word) {
+    uint8_t* p = code;
+    *p++ = 0x89, *p++ = 0xE6;
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        *p++ = 0x68;
+        const uint32_t value = *it;
+        std::memcpy(p, &value, 4);
+        p += 4;
+    }
+    *p++ = 0xFF, *p++ = 0x15;
+    const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(word));
+    std::memcpy(p, &at, 4);
+    p += 4;
+    *p++ = 0x29, *p++ = 0xE6;
+    *p++ = 0x01, *p++ = 0xF4;
+    *p++ = 0xC3;
+    return code;
+}
+
 // A caller placed in host code so that its call's displacement is the four
 // bytes at `rel32` (a retargeted site); before the patch it reaches `callee`.
 inline uint8_t* WriteHostCallerAt(uint8_t* rel32, const std::vector<uint32_t>& values, const void* callee) {
@@ -103,6 +127,15 @@ public:
         const uint32_t length = HostCallerLength(values.size());
         if (used_ + length > kSize) throw std::logic_error("caller page full");
         uint8_t* code = WriteHostCaller(page_ + used_, values, callee);
+        used_ += length;
+        return code;
+    }
+
+    // A new caller through the word `word` in this page.
+    uint8_t* CallerThrough(const std::vector<uint32_t>& values, const void* word) {
+        const uint32_t length = HostCallerThroughLength(values.size());
+        if (used_ + length > kSize) throw std::logic_error("caller page full");
+        uint8_t* code = WriteHostCallerThrough(page_ + used_, values, word);
         used_ += length;
         return code;
     }

@@ -11,6 +11,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "tests/morvane/support/SimClient.h"
+#include "tests/morvane/support/SimPlugins.h"
 
 namespace mrvn::testing {
 
@@ -73,9 +74,11 @@ World::World() {
     InstallGeometryDefaults();
     InstallGridDefaults();
     client_ = std::make_unique<SimClient>(*this);
+    plugins_ = std::make_unique<SimPlugins>();
 }
 
 World::~World() {
+    plugins_.reset();
     client_.reset();
     standIns_.clear();
     replaced_.clear();

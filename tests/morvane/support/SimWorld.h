@@ -21,6 +21,7 @@
 namespace mrvn::testing {
 
 class SimClient;
+class SimPlugins;
 
 // Declares a stand-in from a catalogue row in one line.
 //   MRVN_STAND_IN(world, D2COMMON_GetUnitStat, [&](Unit* u, int32_t stat, int32_t layer) { return 5; });
@@ -112,6 +113,8 @@ public:
     GameInstance* game() { return game_; }
     // The game's client: its units, messages, drawing, window and UI states (SimClient.h).
     SimClient& client() { return *client_; }
+    // The optional outside plug-ins (BH, D2GL) of the process (SimPlugins.h).
+    SimPlugins& plugins() { return *plugins_; }
     DataTables* tables() { return tables_; }
     void* pool() { return game_->memoryPool; }
 
@@ -355,6 +358,7 @@ private:
     std::map<std::pair<const Inventory*, int32_t>, InventoryGrid*> grids_;
     std::map<const Unit*, std::pair<Inventory*, int32_t>> itemGrids_;
     std::unique_ptr<SimClient> client_;
+    std::unique_ptr<SimPlugins> plugins_;
 };
 
 // Layouts in the world's host layout table (twice the highest grid code

@@ -1,0 +1,204 @@
+#include "morvane/client/HotkeyCommands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "morvane/binding/Accessor.h"
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientState.h"
+#include "morvane/client/KeyBindings.h"
+#include "morvane/client/OptionsMenu.h"
+#include "morvane/client/PluginBridges.h"
+#include "morvane/client/SettingsPush.h"
+#include "morvane/core/SettingsFile.h"
+#include "morvane/core/WideText.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/skills/CustomMessages.h"
+#include "platform/Platform.h"
+
+namespace mrvn {
+
+int32_t gCommand90KeysPending = 0;
+uint64_t gSyncNextTime = 0;
+uint64_t gTooltipActionNextTime = 0;
+
+namespace {
+
+constexpr int32_t kNoticeColour = 1;
+constexpr int32_t kNotifyLevelColour = 4;
+constexpr size_t kNoticeChars = 200;
+constexpr size_t kNotifyLevelKeyChars = 64;
+
+constexpr int32_t kD2glItemQuantityOption = 6;
+constexpr int32_t kBhNotifyLevelOption = 6;
+constexpr int32_t kBhPrimaryKeyOption = 13;
+constexpr int32_t kBhSecondaryKeyOption = 14;
+constexpr int32_t kPushKeysCommand = 90;
+
+constexpr int32_t kMenuOpen = 1;   // D2CLIENT_OffFADA4 while the host's menu is up
+constexpr int32_t kMonsterHashTable = kUnitMonster;
+constexpr uint32_t kUnitHashTableBytes = 512;
+constexpr int32_t kMapGamblerClass = 147;
+constexpr int32_t kMenuSound = 1;
+
+// The host's overhead-text message with ":sync" as its text.
+constexpr uint8_t kSyncMessage[] = {0x14, 0x00, 0x00, ':', 's', 'y', 'n', 'c', 0x00, 0x00, 0x00};
+static_assert(sizeof kSyncMessage == 11);
+
+// Now, when `next` has been reached; else nothing.
+bool Due(uint64_t next, uint64_t* now) {
+    *now = plat::TickCount64();
+    return *now >= next;
+}
+
+// The hotkey's own text for the D2GL notice.
+void D2glOrNotice(void (*call)(), const char* hotkeyKey) {
+    if (IsD2glReady() == 1)
+        call();
+    else
+        ShowD2glNotLoaded(GetLocalizedStringByKey(hotkeyKey));
+}
+
+// The NPC whose trade screen is open, among the client's monsters; null when none.
+Unit* TradingNpc(uint32_t* id) {
+    // The variable is not 4-byte aligned in the host's image.
+    std::memcpy(id, reinterpret_cast<const void*>(*D2CLIENT_NpcUnitId()), sizeof *id);
+    const uintptr_t monsters = BoundAddress(acc::D2CLIENT_UnitHashTables) + kMonsterHashTable * kUnitHashTableBytes;
+    return reinterpret_cast<Unit*>(
+        MrvnOut_D2CLIENT_FindUnitInHashTable(*id & 0x7F, *id, static_cast<uint32_t>(monsters), kMonsterHashTable));
+}
+
+}   // namespace
+
+void ShowD2glNotLoaded(const char16_t* hotkeyName) noexcept {
+    try {
+        const char16_t* format = GetLocalizedStringByKey("D2GLNotLoaded");
+        if (format == nullptr) return;
+        WideText<kNoticeChars> line;
+        line.AppendSubstituted(format, hotkeyName != nullptr ? hotkeyName : u"");
+        D2CLIENT_PrintGameMessage(line.text(), kNoticeColour);
+    } catch (...) {
+    }
+}
+
+void ToggleModSetting(BoolSetting ModSettings::*setting) noexcept {
+    BoolSetting& value = gSettings.mod.*setting;
+    value.value = value.value != 0 ? 0 : 1;
+    SaveSettings();
+}
+
+void ToggleBhOption(int32_t option) noexcept { BhSetConfig(option, BhGetConfig(option) == 0 ? 1 : 0); }
+
+void HotkeyOpenOptionsMenu() noexcept {
+    try {
+        const int32_t menu = MRVN_HOST_VARIABLE(D2CLIENT_OffFADA4);
+        if (menu == kMenuOpen || D2CLIENT_Off45980() != 0 || MRVN_HOST_VARIABLE(D2CLIENT_Off113A68) != 0) return;
+        if (menu != 0) {
+            D2CLIENT_Off656B0(1);
+            return;
+        }
+        if (D2CLIENT_OffBE350(0, 1) == 0) OpenOptionsMenuPage(1, 0);
+    } catch (...) {
+    }
+}
+
+void HotkeyToggleD2glInterface() noexcept {
+    try {
+        D2glOrNotice(&CallD2glToggleInterface, "HOTKEY_D2GLScreen");
+    } catch (...) {
+    }
+}
+
+void HotkeyToggleD2glItemQuantity() noexcept {
+    try {
+        D2glOrNotice(
+            [] { D2glConfigSet(kD2glItemQuantityOption, D2glConfigQuery(kD2glItemQuantityOption) == 0 ? 1 : 0); },
+            "HOTKEY_ItemQuantity");
+    } catch (...) {
+    }
+}
+
+void HotkeyCopyD2glTooltipScreenShot() noexcept {
+    try {
+        D2glOrNotice(&CallD2glCopyTooltipScreenShot, "HOTKEY_TooltipScreenShot");
+    } catch (...) {
+    }
+}
+
+void HotkeyToggleDps() noexcept {
+    try {
+        ToggleModSetting(&ModSettings::dps);
+        SendDpsSetting(*CellTarget<Unit*>(D2CLIENT_PlayerUnit));
+    } catch (...) {
+    }
+}
+
+void HotkeySendSync() noexcept {
+    try {
+        uint64_t now;
+        if (!Due(gSyncNextTime, &now)) return;
+        D2NET_SendToServer(sizeof kSyncMessage, 0, kSyncMessage);
+        gSyncNextTime = now + kSyncInterval;
+    } catch (...) {
+    }
+}
+
+void HotkeyTooltipAction() noexcept {
+    try {
+        if (D2CLIENT_GetHoveredItem() != nullptr) return;
+        uint64_t now;
+        if (!Due(gTooltipActionNextTime, &now)) return;
+        D2CLIENT_Off8CB90();
+        gTooltipActionNextTime = now + kTooltipActionInterval;
+    } catch (...) {
+    }
+}
+
+void HotkeyStoreRefresh() noexcept {
+    try {
+        uint32_t id = 0;
+        Unit* npc = TradingNpc(&id);
+        uint64_t now;
+        if (npc == nullptr || MRVN_HOST_VARIABLE(D2CLIENT_Off1197A8) == 0 || !Due(gBuySellNextClick, &now)) return;
+        if (npc->classId == kMapGamblerClass && IsMapLevel(UnitLevelId(npc))) return;
+        MrvnOut_D2CLIENT_Off460A0(HostWord(npc));
+        NpcInteractRequest request{};
+        request.id = kNpcInteractRequestId;
+        request.npcId = id;
+        MrvnOut_D2CLIENT_SendPacket(HostWord(&request), sizeof request);
+        MrvnOut_D2CLIENT_PlaySound(kMenuSound, 0, 0, 0, 0);
+        gBuySellNextClick = now + kStoreRefreshInterval;
+    } catch (...) {
+    }
+}
+
+void HotkeyPushCommand90Keys() noexcept {
+    try {
+        if (gCommand90KeysPending == 0) return;
+        gCommand90KeysPending = 0;
+        const uint32_t primary = GetBoundKey(kPushKeysCommand, kPrimarySlot);
+        const uint32_t secondary = GetBoundKey(kPushKeysCommand, kSecondarySlot);
+        if (primary != kUnboundKey) BhSetConfig(kBhPrimaryKeyOption, static_cast<int32_t>(primary));
+        if (secondary != kUnboundKey) BhSetConfig(kBhSecondaryKeyOption, static_cast<int32_t>(secondary));
+    } catch (...) {
+    }
+}
+
+void HotkeyCycleBhNotifyLevel() noexcept {
+    try {
+        // Without BH nothing changes, so nothing is announced either.
+        if (IsBhReady() == 0) return;
+        const int32_t level = BhGetConfig(kBhNotifyLevelOption);
+        // Whatever BH answers, the next value is computed without overflow.
+        const int32_t next = level == 2 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(level) + 1);
+        BhSetConfig(kBhNotifyLevelOption, next);
+        char key[kNotifyLevelKeyChars];
+        std::snprintf(key, sizeof key, "BHNotifyLevel%d", next);
+        if (const char16_t* text = GetLocalizedStringByKey(key)) D2CLIENT_PrintGameMessage(text, kNotifyLevelColour);
+    } catch (...) {
+    }
+}
+
+}   // namespace mrvn
