@@ -461,7 +461,7 @@ MRVN_THUNK(D2COMMON_Ord10044,                       D2COMMON,    -10044,   0,   
 MRVN_THUNK(D2COMMON_Ord10048,                       D2COMMON,    -10048,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10049,                       D2COMMON,    -10049,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10050,                       D2COMMON,    -10050,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item)))
-MRVN_THUNK(D2COMMON_Ord10064,                       D2COMMON,    -10064,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10064,                       D2COMMON,    -10064,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit alone, as the stun rule names it (the player-versus-player rule names two values)
 MRVN_THUNK(D2COMMON_Ord10066,                       D2COMMON,    -10066,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10074,                       D2COMMON,    -10074,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10106,                       D2COMMON,    -10106,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
@@ -545,7 +545,7 @@ MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,   
 MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        TYPED(int32_t MRVN_STDCALL(Unit* player)))   // a player's attack rating; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host: the skill entry's next-ready frame
 MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        UNTYPED)
@@ -556,7 +556,7 @@ MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,   
 MRVN_THUNK(D2COMMON_Ord10677,                       D2COMMON,    -10677,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10678,                       D2COMMON,    -10678,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10688,                       D2COMMON,    -10688,   -10319,   UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10689,                       D2COMMON,    -10689,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10689,                       D2COMMON,    -10689,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t value, int32_t flag))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10702,                       D2COMMON,    -10702,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, StatEntry* entries, int32_t capacity)))   // the stat's entries (one per parameter) up to capacity, their count; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10704,                       D2COMMON,    -10704,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10705,                       D2COMMON,    -10705,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
@@ -604,13 +604,13 @@ MRVN_THUNK(D2COMMON_Ord10970,                       D2COMMON,    -10970,   0,   
 MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10985,                       D2COMMON,    -10985,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10991,                       D2COMMON,    -10991,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10993,                       D2COMMON,    -10993,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10993,                       D2COMMON,    -10993,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11006,                       D2COMMON,    -11006,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11016,                       D2COMMON,    -11016,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result; frees the unit
 MRVN_THUNK(D2COMMON_Ord11017,                       D2COMMON,    -11017,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))
 MRVN_THUNK(D2COMMON_Ord11018,                       D2COMMON,    -11018,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11029,                       D2COMMON,    -11029,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11031,                       D2COMMON,    -11031,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11031,                       D2COMMON,    -11031,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t frame))) // not confirmed against the host: sets what ordinal 10631 reads
 MRVN_THUNK(D2COMMON_Ord11037,                       D2COMMON,    -11037,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord11056,                       D2COMMON,    -11056,   0,        UNTYPED)
@@ -726,7 +726,7 @@ MRVN_CELL (D2NET_ClientPacketSizeTable,             D2NET,       0xABD8,   0,   
 // D2GAME: 114 thunks, 234 cells
 MRVN_THUNK(D2GAME_GetUnitX,                         D2GAME,      0x1100,   0,        UNTYPED)
 MRVN_THUNK(D2GAME_GetUnitY,                         D2GAME,      0x1130,   0,        UNTYPED)
-MRVN_THUNK(D2GAME_SeedRandomNext,                   D2GAME,      0x1160,   0,        UNTYPED)
+MRVN_THUNK(D2GAME_SeedRandomNext,                   D2GAME,      0x1160,   0,        TYPED(uint32_t MRVN_FASTCALL(uint32_t* seed))) // not confirmed against the host: the seed pair alone, in ecx
 MRVN_THUNK(D2GAME_CreateItem,                       D2GAME,      0x11490,  0,        TYPED(Unit* MRVN_FASTCALL(GameInstance* game, ItemCreateRecord* request, int32_t value))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_DropTreasureClass,                D2GAME,      0x12380,  0,        TYPED(int32_t MRVN_THISCALL(DataTables* tables, GameInstance* game, Unit* source, Unit* player, TreasureClassRecord* record, int32_t quality, int32_t value, int32_t zero, Unit** items, int32_t* count, int32_t last))) // not confirmed against the host: the data tables in ecx; the items out, the result the number dropped
 MRVN_THUNK(D2GAME_MonsterAiEntry93,                 D2GAME,      0x16270,  0,        UNTYPED)
@@ -784,7 +784,7 @@ MRVN_THUNK(D2GAME_Off27130,                         D2GAME,      0x27130,  0,   
 MRVN_THUNK(D2GAME_Off2C120,                         D2GAME,      0x2C120,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off372C0,                         D2GAME,      0x372C0,  0,        TYPED(Unit* MRVN_STDCALL(Unit* unit)))   // the wielded weapon or null; not confirmed against the host
 MRVN_THUNK(D2GAME_Off38E60,                         D2GAME,      0x38E60,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,        TYPED(AreaCallback)) // an area callback of the host's; the type is the mod's callback type
 MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        TYPED(uint32_t MRVN_FASTCALL(GameInstance* game, Unit* owner, Unit* pet, int32_t skillId, int32_t skillLevel, int32_t value))) // the host's pet-add routine; fastcall as the project's D2Game routines, not confirmed against the host
@@ -796,7 +796,7 @@ MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,   
 MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)   // reached only by a jump with the host caller's own arguments: its layout is not known
-MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e))) // not confirmed against the host: fastcall, game and unit, five stack values
 MRVN_THUNK(D2GAME_Off79210,                         D2GAME,      0x79210,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off79730,                         D2GAME,      0x79730,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off79A60,                         D2GAME,      0x79A60,  0,        UNTYPED)
@@ -811,7 +811,7 @@ MRVN_THUNK(D2GAME_Off9ED70,                         D2GAME,      0x9ED70,  0,   
 MRVN_THUNK(D2GAME_Off9EFE0,                         D2GAME,      0x9EFE0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off9F7A0,                         D2GAME,      0x9F7A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffA0AD0,                         D2GAME,      0xA0AD0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffA1210,                         D2GAME,      0xA1210,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffA1210,                         D2GAME,      0xA1210,  0,        TYPED(AreaCallback)) // the host's area hit, an area callback; the type is the mod's callback type
 MRVN_THUNK(D2GAME_OffA22E0,                         D2GAME,      0xA22E0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffA37D0,                         D2GAME,      0xA37D0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAC940,                         D2GAME,      0xAC940,  0,        UNTYPED)
@@ -837,7 +837,7 @@ MRVN_THUNK(D2GAME_OffEC260,                         D2GAME,      0xEC260,  0,   
 MRVN_THUNK(D2GAME_OffECF30,                         D2GAME,      0xECF30,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffEEF10,                         D2GAME,      0xEEF10,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffEF650,                         D2GAME,      0xEF650,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffF42D0,                         D2GAME,      0xF42D0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffF42D0,                         D2GAME,      0xF42D0,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, Unit* object, Unit* unit, int32_t b))) // not confirmed against the host: no caller states the register use; stdcall
 MRVN_CELL (D2GAME_SeedRandomPercent,                D2GAME,      0x1180,   0,        UNTYPED)
 MRVN_CELL (D2GAME_SeedRandom,                       D2GAME,      0x11D0,   0,        UNTYPED)
 MRVN_CELL (D2GAME_FindRoomAt,                       D2GAME,      0x1280,   0,        UNTYPED)
@@ -877,8 +877,8 @@ MRVN_CELL (D2GAME_DirectionVectorY,                 D2GAME,      0xFB770,  0,   
 MRVN_CELL (D2GAME_DirectionVectorX,                 D2GAME,      0xFB870,  0,        TYPED(const int32_t)) // 64 entries, one per direction
 MRVN_CELL (D2GAME_DamageTypeTable,                  D2GAME,      0x102AB0, 0,        UNTYPED)
 MRVN_CELL (D2GAME_SkillStartFunctionTable,          D2GAME,      0x107338, 0,        UNTYPED)
-MRVN_CELL (D2GAME_SkillDoFunctionTable,             D2GAME,      0x1074A8, 0,        UNTYPED)
-MRVN_CELL (D2GAME_UnitEventFunctionTable,           D2GAME,      0x1077A8, 0,        UNTYPED)
+MRVN_CELL (D2GAME_SkillDoFunctionTable,             D2GAME,      0x1074A8, 0,        TYPED(SkillDoFunction* const)) // the table's first entry; indexes below kSkillDoFunctions
+MRVN_CELL (D2GAME_UnitEventFunctionTable,           D2GAME,      0x1077A8, 0,        TYPED(const uint32_t)) // the table's entries as 32-bit values (entry n at + 4 n)
 MRVN_CELL (D2GAME_ObjectOperateFunctionTable,       D2GAME,      0x107BB8, 0,        UNTYPED)
 MRVN_CELL (D2GAME_MissileServerHitFunctionTable,    D2GAME,      0x10DA48, 0,        UNTYPED)
 MRVN_CELL (D2GAME_MissileServerDamageFunctionTable, D2GAME,      0x10DB68, 0,        UNTYPED)

@@ -23,6 +23,7 @@
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/CombatHit.h"
+#include "morvane/rules/CombatHitEffects.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/ItemUseRules.h"
@@ -702,6 +703,10 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0x46881, Code(&AddPetAndRecordSkill)),
     RetargetToOwn(kD2Game, 0x46A00, Code(&AddPetAndRecordSkill)),
     RetargetToBridge(kD2Game, 0x4C42A, Code(&MrvnIn_RollAttackHit)),
+    RetargetToOwn(kD2Game, 0x4C58E, Code(&::SetSkillTargetBothHook)),
+    RetargetToOwn(kD2Game, 0x4C5BC, Code(&::SetSkillTargetBothHook)),
+    RetargetToOwn(kD2Game, 0x4C6AC, Code(&::SetSkillTargetBothHook)),
+    RetargetToOwn(kD2Game, 0x4C6F7, Code(&::SetSkillTargetBothHook)),
     RetargetToBridge(kD2Game, 0x4C7A4, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x4CBA2, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x4CCF7, Code(&MrvnIn_RollAttackHit)),
@@ -709,6 +714,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x4D879, 0x08),
     RetargetToOwn(kD2Game, 0x4DA47, Code(&AddPetAndRecordSkill)),
     RetargetToBridge(kD2Game, 0x4DBAC, Code(&MrvnIn_RollAttackHit)),
+    RetargetToOwn(kD2Game, 0x4DC47, Code(&::GrantState224OnSkillHit)),
     RetargetToOwn(kD2Game, 0x4E8AD, Code(&SetLifeWithFloorHook)),
     NopFill(kD2Game, 0x4EB65, 2, 0x4EB65),
     RetargetToOwn(kD2Game, 0x50090, Code(&AddPetAndRecordSkill)),
@@ -804,6 +810,9 @@ const PatchRow kPatchRows[] = {
     HostRel32(kD2Game, 0x5A05E, HostAddress_D2COMMON_SetUnitStat),
     ByteFill(kD2Game, 0x67508, 0x33),
     RetargetToBridge(kD2Game, 0x6AA54, Code(&MrvnIn_HasKeyItemOrOriginal)),
+    RetargetToOwn(kD2Game, 0x6ADE8, Code(&::ObjectTriggerRule)),
+    RetargetToOwn(kD2Game, 0x6AE14, Code(&::ObjectTriggerRule)),
+    RetargetToOwn(kD2Game, 0x6AEBE, Code(&::ObjectTriggerRule)),
     ByteFill(kD2Game, 0x6C281, 0x74, 1, 0x6C281),
     ByteFill(kD2Game, 0x6C282, 0x70, 1, 0x6C281),
     ByteFill(kD2Game, 0x6C283, 0x67, 1, 0x6C281),
@@ -826,6 +835,11 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x6D14A, 0x00, 1, 0x6D13E),
     NopFill(kD2Game, 0x6D2D6, 2, 0x6D2D6),
     ByteFill(kD2Game, 0x6D5B4, 0x0F),
+    RetargetToOwn(kD2Game, 0x6E0FC, Code(&::ObjectTriggerRule)),
+    RetargetToOwn(kD2Game, 0x6E10E, Code(&::ObjectTriggerRule)),
+    RetargetToBridge(kD2Game, 0x6E219, Code(&MrvnIn_TriggerObjectForNearbyPlayers)),
+    RetargetToOwn(kD2Game, 0x6E329, Code(&::ObjectTriggerRule)),
+    RetargetToBridge(kD2Game, 0x6E427, Code(&MrvnIn_TriggerObjectForNearbyPlayers)),
     RetargetToBridge(kD2Game, 0x6F09E, Code(&MrvnIn_HasKeyItemOrOriginal)),
     BufferSize(kD2Game, 0x70FEE, 0x20000),
     BufferSize(kD2Game, 0x71000, 0x20000),
@@ -990,11 +1004,14 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDB846, Code(&MrvnIn_RollBlock)),
     RetargetToBridge(kD2Game, 0xDC478, Code(&MrvnIn_ClearDamageByStat153)),
     RetargetToBridge(kD2Game, 0xDC4EA, Code(&MrvnIn_ApplyDamageReduction)),
+    RetargetToBridge(kD2Game, 0xDD41B, Code(&MrvnIn_ShortenState21OnHit)),
     CallOpener(kD2Game, 0xDD52C, 0xDD52C),
     NewCallToBridge(kD2Game, 0xDD52D, Code(&MrvnIn_ApplyConditionalDamageBonus), 0xDD52C),
     NopFill(kD2Game, 0xDD531, 131, 0xDD52C),
     NopFill(kD2Game, 0xDDF26, 2, 0xDDF26),
     RetargetToBridge(kD2Game, 0xDE219, Code(&MrvnIn_ReduceDamageInTownArea)),
+    RetargetToBridge(kD2Game, 0xDE288, Code(&MrvnIn_ApplyStunState)),
+    RetargetToOwn(kD2Game, 0xDE2AF, Code(&::ApplyPoisonState)),
     RetargetToBridge(kD2Game, 0xDE642, Code(&MrvnIn_RollHitChance)),
     RetargetToBridge(kD2Game, 0xDE661, Code(&MrvnIn_RollAvoidOrBlock)),
     RetargetToOwn(kD2Game, 0xDEDB0, Code(&::IsTargetInMeleeRange)),

@@ -37,9 +37,12 @@ inline constexpr int32_t kHitClassReturnedByStat128 = 77;
     X(hitFlags, 0x04, uint32_t)                            \
     X(physical, 0x08, int32_t)                             \
     X(damagePercent, 0x0C, int32_t)                        \
+    X(fire, 0x10, int32_t)                                 \
     X(state131Amount, 0x18, int32_t)                       \
     X(returnedAmount, 0x1C, int32_t)                       \
+    X(lightning, 0x1C, int32_t)                            \
     X(directAmount, 0x20, int32_t)                         \
+    X(cold, 0x24, int32_t)                                 \
     X(poisonLength, 0x2C, int32_t)                         \
     X(reducibleLengthA, 0x30, int32_t)                     \
     X(reducibleLengthB, 0x34, int32_t)                     \
@@ -141,5 +144,14 @@ MRVN_HOST_RECORD(AreaWeaponHitParams, 0x14, MRVN_AREA_WEAPON_HIT_PARAMS_ROWS)
     X(damageMinimum, 0x08, int32_t)             \
     X(damageMaximum, 0x0C, int32_t)
 MRVN_HOST_RECORD(AreaDamageOrHealParams, 0x10, MRVN_AREA_DAMAGE_OR_HEAL_PARAMS_ROWS)
+
+// What the chained burst hands its mark callback with each unit.
+#define MRVN_AREA_BURST_MARK_PARAMS_ROWS(X) \
+    X(damage, 0x00, DamageRecord*)          \
+    X(markChance, 0x04, int32_t)            \
+    X(chainCount, 0x08, int32_t)            \
+    X(markFrames, 0x0C, int32_t)            \
+    X(markRadius, 0x10, int32_t)
+MRVN_HOST_RECORD(AreaBurstMarkParams, 0x14, MRVN_AREA_BURST_MARK_PARAMS_ROWS)
 
 }   // namespace mrvn

@@ -130,6 +130,7 @@ inline constexpr int kMonsterSkillSlots = 8;
     X(byte2D, 0x2D, uint8_t)                                 \
     X(groupMinimum, 0x2F, uint8_t)                           \
     X(groupMaximum, 0x30, uint8_t)                           \
+    X(stunnable, 0x32, uint8_t)                              \
     X(speed, 0x34, int16_t)                                  \
     X(missiles, 0x3A, HostArray<int16_t, 8>)                 \
     X(byte4C, 0x4C, uint8_t)                                 \

@@ -93,4 +93,8 @@ using TimedEventCallback = void MRVN_STDCALL(GameInstance* game, Unit* unit, int
 // next unit, 0 ends the sweep.
 using AreaCallback = int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit);
 
+// An entry of the host's table of server skill do functions: game in ecx,
+// caster in edx, skill id and level on the stack; non-zero when it acted.
+using SkillDoFunction = int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, int32_t skillId, int32_t skillLevel);
+
 }   // namespace mrvn

@@ -17,6 +17,10 @@ MRVN_HOST_VIEW(ObjectOperateRecord, MRVN_OBJECT_OPERATE_RECORD_ROWS)
 inline constexpr uint32_t kTableEntryBytes = 4;
 inline constexpr uint32_t TableEntryOffset(uint32_t entry) { return entry * kTableEntryBytes; }
 
+// The host's table of server skill do functions (SkillDoFunction, Forward.h):
+// indexes at or above this are not the table's.
+inline constexpr int32_t kSkillDoFunctions = 191;
+
 // The monster-modifier event table: six events per modifier id.
 inline constexpr uint32_t kMonsterModEvents = 6;
 inline constexpr uint32_t MonsterModEventEntry(uint32_t modifier, uint32_t eventKind) {

@@ -1,0 +1,53 @@
+// The per-unit callbacks that area skills hand to the host's radius sweep,
+// and the chained burst that marks the units it hits for another burst. Each
+// callback gets the sweep's record and one unit and returns 1 to go on; each
+// runs per unit swept and allocates nothing.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kSkillChainedBurst = 111;
+inline constexpr int32_t kStateBurstMark = 86;
+inline constexpr uint32_t kAreaSweepFilter = 0x8583;
+// The keys of the two unit events an area event hit runs (stats 136 and 135).
+inline constexpr uint32_t kLifeFractionKey = 0x880000;
+inline constexpr uint32_t kBleedingWoundKey = 0x870000;
+// The host's unit-event entries whose events a weapon area hit does not run,
+// and the skill whose events it leaves out.
+inline constexpr uint32_t kWeaponHitExcludedEntries[] = {8, 9, 14, 19, 28, 32};
+inline constexpr int32_t kWeaponHitExcludedSkill = 358;
+
+// The chained burst's numbers at chain count k: its radius (the skill's
+// range calc less k, at least 2) and its length (the record's value less 15
+// per chain, at least 0).
+int32_t ChainedBurstRadius(int32_t rangeCalc, int32_t chainCount);
+int32_t ChainedBurstLength(int32_t recordValue, int32_t chainCount);
+
+}   // namespace mrvn
+
+extern "C" {
+// Area callbacks (entered from the host's sweep; nothing thrown).
+int32_t MRVN_STDCALL AreaEventHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaEventHitCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL AreaHostHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaHostHitCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL AreaSkillHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaSkillHitCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL AreaBurstMarkCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaBurstMarkCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL AreaDamageOrHealCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaDamageOrHealCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL AreaWeaponHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&AreaWeaponHitCallback), mrvn::AreaCallback*>);
+
+// A timed event (kind 7) on the burst's centre unit: the caster as value 1,
+// the chain count as value 2.
+void MRVN_STDCALL Skill111BurstCallback(mrvn::GameInstance* game, mrvn::Unit* centre, int32_t unused, int32_t caster,
+                                        int32_t chainCount) noexcept;
+static_assert(std::is_convertible_v<decltype(&Skill111BurstCallback), mrvn::TimedEventCallback*>);
+}
