@@ -424,7 +424,7 @@ MRVN_THUNK(D2COMMON_GetLeftSkill,                   D2COMMON,    -10828,   0,   
 MRVN_THUNK(D2COMMON_GetStatListByState,             D2COMMON,    -10871,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, int32_t state)))
 MRVN_THUNK(D2COMMON_SetUnitStat,                    D2COMMON,    -10887,   -10550,   TYPED(void MRVN_STDCALL(Unit* unit, int32_t stat, int32_t value, int32_t layer)))
 MRVN_THUNK(D2COMMON_SetStatListCallback,            D2COMMON,    -10911,   0,        TYPED(void MRVN_STDCALL(StatList* list, void* callback)))
-MRVN_THUNK(D2COMMON_GetPlayerData,                  D2COMMON,    -10920,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetPlayerData,                  D2COMMON,    -10920,   0,        TYPED(PlayerData* MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_AllocQuestRecord,               D2COMMON,    -10939,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_SetUnitState,                   D2COMMON,    -10945,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on)))
 MRVN_THUNK(D2COMMON_GetStatListExpireFrame,         D2COMMON,    -10959,   0,        TYPED(uint32_t MRVN_STDCALL(StatList* list)))
@@ -486,7 +486,7 @@ MRVN_THUNK(D2COMMON_Ord10226,                       D2COMMON,    -10226,   0,   
 MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d))) // not confirmed against the host: the four values after the item and hireling
 MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: the result is forwarded by the stat-list forward, read nowhere else
 MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        UNTYPED)
@@ -562,7 +562,7 @@ MRVN_THUNK(D2COMMON_Ord10704,                       D2COMMON,    -10704,   0,   
 MRVN_THUNK(D2COMMON_Ord10705,                       D2COMMON,    -10705,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10708,                       D2COMMON,    -10708,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t ownerId))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10711,                       D2COMMON,    -10711,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
-MRVN_THUNK(D2COMMON_Ord10718,                       D2COMMON,    -10718,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10718,                       D2COMMON,    -10718,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10725,                       D2COMMON,    -10725,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillId)))
 MRVN_THUNK(D2COMMON_Ord10731,                       D2COMMON,    -10731,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10737,                       D2COMMON,    -10737,   0,        UNTYPED)
@@ -581,7 +581,7 @@ MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,   
 MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        TYPED(int32_t MRVN_STDCALL(Unit* monster)))
 MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t charges))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10867,                       D2COMMON,    -10867,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10885,                       D2COMMON,    -10885,   0,        UNTYPED)
@@ -594,12 +594,12 @@ MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,   
 MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's base life
 MRVN_THUNK(D2COMMON_Ord10914,                       D2COMMON,    -10914,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10927,                       D2COMMON,    -10927,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10930,                       D2COMMON,    -10930,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10930,                       D2COMMON,    -10930,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags))) // not confirmed against the host: the unit's stat list of these flags
 MRVN_THUNK(D2COMMON_Ord10936,                       D2COMMON,    -10936,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10943,                       D2COMMON,    -10943,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10947,                       D2COMMON,    -10947,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_Ord10951,                       D2COMMON,    -10951,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10957,                       D2COMMON,    -10957,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10957,                       D2COMMON,    -10957,   0,        TYPED(int32_t MRVN_STDCALL(int32_t value, Unit* item))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10970,                       D2COMMON,    -10970,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10985,                       D2COMMON,    -10985,   0,        UNTYPED)
@@ -789,7 +789,7 @@ MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,   
 MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        TYPED(uint32_t MRVN_FASTCALL(GameInstance* game, Unit* owner, Unit* pet, int32_t skillId, int32_t skillLevel, int32_t value))) // the host's pet-add routine; fastcall as the project's D2Game routines, not confirmed against the host
 MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host
-MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t itemRecord, Unit* item))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host

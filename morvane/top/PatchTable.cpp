@@ -22,9 +22,11 @@
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/rules/AnimationFrames.h"
+#include "morvane/rules/ChargedSkills.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/HirelingEquipRules.h"
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/ItemUseRules.h"
 #include "morvane/rules/LevelTypeNames.h"
@@ -260,6 +262,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x8C1ED, 0xAF, 1, 0x8C1ED),
     ByteFill(kD2Client, 0x8C1EE, 0x2B, 1, 0x8C1ED),
     NopFill(kD2Client, 0x8C7C9, 2, 0x8C7C9),
+    RetargetToOwn(kD2Client, 0x8E995, Code(&::CanHirelingEquipItem)),
     ByteFill(kD2Client, 0x8EFA7, 0x5A),
     ByteFill(kD2Client, 0x8EFAD, 0x5A),
     RetargetToBridge(kD2Client, 0x9308D, Code(&MrvnIn_AppendItemQuantityText)),
@@ -274,6 +277,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x985E8, 0x07),
     ByteFill(kD2Client, 0x9863B, 0x07),
     RetargetToOwn(kD2Client, 0x9978F, Code(&FormatHotkeyHintCommand88)),
+    RetargetToOwn(kD2Client, 0x9AD10, Code(&::CanHirelingEquipItem)),
     ByteFill(kD2Client, 0x9B645, 0x07),
     CallOpener(kD2Client, 0xA2AA5, 0xA2AA5),
     NewCallToBridge(kD2Client, 0xA2AA6, kNotBuiltYet, 0xA2AA5),  // RunSkillClientFunctionList
@@ -404,7 +408,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x2704F, 0x67, 1, 0x2703B),
     ByteFill(kD2Common, 0x27050, 0x55, 1, 0x2703B),
     CallOpener(kD2Common, 0x27051, 0x2703B),
-    NewCallToOwn(kD2Common, 0x27052, kNotBuiltYet, 0x2703B),  // IsHirelingBodySlotAllowed
+    NewCallToOwn(kD2Common, 0x27052, Code(&::IsHirelingBodySlotAllowed), 0x2703B),
     ByteFill(kD2Common, 0x27056, 0x85, 1, 0x2703B),
     ByteFill(kD2Common, 0x27057, 0xC0, 1, 0x2703B),
     ByteFill(kD2Common, 0x27058, 0x74, 1, 0x2703B),
@@ -617,6 +621,9 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x12F16, 0x02),
     ByteFill(kD2Game, 0x12F36, 0x05),
     NopFill(kD2Game, 0x13033, 1),
+    RetargetToBridge(kD2Game, 0x13E21, Code(&MrvnIn_RollItemSkillBonusesDefault)),
+    RetargetToBridge(kD2Game, 0x13E3C, Code(&MrvnIn_RollItemSkillBonuses)),
+    RetargetToBridge(kD2Game, 0x13E4D, Code(&MrvnIn_RollItemSkillBonuses)),
     CallOpener(kD2Game, 0x14E36, 0x14E36),
     NewCallToBridge(kD2Game, 0x14E37, kNotBuiltYet, 0x14E36),  // AreDistinctRecordsHook
     NopFill(kD2Game, 0x14E3B, 10, 0x14E36),
@@ -702,6 +709,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0x466F3, Code(&AddPetAndRecordSkill)),
     RetargetToOwn(kD2Game, 0x46881, Code(&AddPetAndRecordSkill)),
     RetargetToOwn(kD2Game, 0x46A00, Code(&AddPetAndRecordSkill)),
+    RetargetToOwn(kD2Game, 0x4BE8A, Code(&::RestoreChargesOnPlayerData)),
     RetargetToBridge(kD2Game, 0x4C42A, Code(&MrvnIn_RollAttackHit)),
     RetargetToOwn(kD2Game, 0x4C58E, Code(&::SetSkillTargetBothHook)),
     RetargetToOwn(kD2Game, 0x4C5BC, Code(&::SetSkillTargetBothHook)),
@@ -986,10 +994,12 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0xBF382, Code(&::GetItemRecordByCodeOrRam)),
     NopFill(kD2Game, 0xBF88C, 4),
     RetargetToOwn(kD2Game, 0xBFAB6, Code(&CheckItemCodeRules)),
+    RetargetToBridge(kD2Game, 0xC16ED, Code(&MrvnIn_RefreshAfterGameCallC16ED)),
     BufferSize(kD2Game, 0xCB0DE, 0x20000),
     NopFill(kD2Game, 0xCFC58, 2, 0xCFC58),
     RetargetToBridge(kD2Game, 0xCFC62, Code(&MrvnIn_CheckSpecialItemRule271Or359), 0xCFC58),
     NopFill(kD2Game, 0xD0655, 2, 0xD0655),
+    RetargetToOwn(kD2Game, 0xD070F, Code(&::CanHirelingEquipItem)),
     RetargetToBridge(kD2Game, 0xD2BE6, Code(&MrvnIn_GetItemUseSkill)),
     RetargetToBridge(kD2Game, 0xD3207, Code(&MrvnIn_GetItemUseSkill)),
     RetargetToBridge(kD2Game, 0xD398E, Code(&MrvnIn_MarkItemAllocatedToOther)),

@@ -571,12 +571,14 @@ void World::InstallDefaults() {
         Log(u, "SetUnitState " + std::to_string(state) + " " + std::to_string(on));
     });
     MRVN_STAND_IN(*this, D2COMMON_GetStatListByState, [this](Unit* u, int32_t state) { return ListByState(u, state); });
-    MRVN_STAND_IN(*this, D2COMMON_GetStatListByFlags, [](Unit* u, uint32_t flags) -> StatList* {
+    auto listByFlags = [](Unit* u, uint32_t flags) -> StatList* {
         if (u == nullptr || u->statList == nullptr) return nullptr;
         for (StatList* list = u->statList->attachedChainA; list != nullptr; list = list->next)
             if ((list->flags & flags) == flags) return list;
         return nullptr;
-    });
+    };
+    MRVN_STAND_IN(*this, D2COMMON_GetStatListByFlags, listByFlags);
+    MRVN_STAND_IN(*this, D2COMMON_Ord10930, listByFlags);   // the same look-up, as the item rules ask it
     MRVN_STAND_IN(*this, D2COMMON_GetStatListStat,
                   [this](StatList* l, int32_t stat, int32_t layer) { return l ? ListStat(l, stat, layer) : 0; });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListStat, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {
@@ -664,6 +666,7 @@ void World::InstallDefaults() {
         return record && record->itemType == type ? 1 : 0;
     });
     MRVN_STAND_IN(*this, D2COMMON_GetUnitRoom, [](Unit* u) -> Room* { return u && u->path ? u->path->room : nullptr; });
+    MRVN_STAND_IN(*this, D2COMMON_GetPlayerData, [](Unit* u) { return PlayerDataOf(u); });
     MRVN_STAND_IN(*this, D2COMMON_GetLevelIdFromRoom, [](Room* room) { return room ? LevelIdOfRoom(room) : 0; });
     MRVN_STAND_IN(*this, D2COMMON_GetLevelRecordById, [this](int32_t id) -> LevelRecord* {
         auto found = levelRecords_.find(id);

@@ -1,0 +1,58 @@
+// Charged skills' charges restored from the worn items' stat 204.
+#include "morvane/rules/ChargedSkills.h"
+
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/skills/ItemFunctions.h"
+
+namespace mrvn {
+namespace {
+
+constexpr uint32_t kItemOwnStatsFlags = 0x40;
+constexpr uint8_t kChargedPageOne = 1;
+constexpr int kLayerSkillShift = 6;
+
+const StatEntry* FirstEntryOf(const StatEntry* entries, uint16_t count, int32_t stat) {
+    if (entries == nullptr) return nullptr;
+    for (uint16_t i = 0; i < count; ++i)
+        if (entries[i].statId == stat) return &entries[i];
+    return nullptr;
+}
+
+}   // namespace
+
+void RestoreChargedSkillCharges(Unit* player) {
+    if (player == nullptr || player->inventory == nullptr || player->statList == nullptr) return;
+    const ItemStatCostRecord* cost = GetItemStatCostRecord(kStatChargedSkill);
+    if (cost == nullptr || cost->field10 <= 0) return;
+    const int32_t divisor = cost->field10;
+    const StatList* own = player->statList;
+    if (FirstEntryOf(own->mainEntries, own->mainEntryCount, kStatChargedSkill) == nullptr) return;
+
+    for (Unit* item = D2COMMON_GetFirstInventoryItem(player->inventory); item != nullptr;
+         item = D2COMMON_GetNextInventoryItem(item)) {
+        if (GetActiveBodyLocation(item) <= 0) continue;
+        const uint8_t page = ItemDataOf(item)->storagePage;
+        if (page != kChargedPageOne && page != kItemPageEquipped) continue;
+        const StatList* list = D2COMMON_Ord10930(item, kItemOwnStatsFlags);
+        if (list == nullptr) continue;
+        const StatEntry* entry = FirstEntryOf(list->entries, list->entryCount, kStatChargedSkill);
+        if (entry == nullptr) continue;
+        UnitSkill* skill = D2COMMON_Ord10708(player, entry->parameter >> kLayerSkillShift, item->unitId);
+        if (skill != nullptr) D2COMMON_Ord10863(skill, entry->value % divisor);
+    }
+}
+
+}   // namespace mrvn
+
+extern "C" uint32_t MRVN_STDCALL RestoreChargesOnPlayerData(uint32_t unit) noexcept {
+    mrvn::Unit* player = reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit));
+    mrvn::PlayerData* data = D2COMMON_GetPlayerData(player);
+    try {
+        if (data != nullptr && player != nullptr && player->inventory != nullptr)
+            mrvn::RestoreChargedSkillCharges(player);
+    } catch (...) {
+    }
+    return mrvn::HostWord(data);
+}
