@@ -374,7 +374,7 @@ MRVN_CELL (D2CLIENT_Off123448,                      D2CLIENT,    0x123448, 0,   
 // D2COMMON: 267 thunks, 33 cells
 MRVN_THUNK(D2COMMON_SetItemInvPage,                 D2COMMON,    -10012,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t page))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_IsRoomInTown,                   D2COMMON,    -10057,   -10691,   TYPED(int32_t MRVN_STDCALL(Room* room))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_GetWieldedWeapon,               D2COMMON,    -10061,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetWieldedWeapon,               D2COMMON,    -10061,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))   // the weapon in hand or null; not confirmed against the host: the argument
 MRVN_THUNK(D2COMMON_GetUnitDistanceToPoint,         D2COMMON,    -10080,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_PlaceItemInInventory,           D2COMMON,    -10133,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t grid, int32_t value4, int32_t page, int32_t value6, int32_t value7))) // not confirmed against the host: grid and page as the stash passes them
 MRVN_THUNK(D2COMMON_SetSkillFlags,                  D2COMMON,    -10137,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, uint32_t flags))) // not confirmed against the host
@@ -488,7 +488,7 @@ MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,   
 MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d))) // not confirmed against the host: the four values after the item and hireling
 MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: the result is forwarded by the stat-list forward, read nowhere else
-MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10278,                       D2COMMON,    -10278,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))
@@ -499,7 +499,7 @@ MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,   
 MRVN_THUNK(D2COMMON_Ord10309,                       D2COMMON,    -10309,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_Ord10310,                       D2COMMON,    -10310,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10321,                       D2COMMON,    -10321,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10323,                       D2COMMON,    -10323,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10323,                       D2COMMON,    -10323,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t* addMinimum, int32_t* addMaximum, int32_t* percent)))   // adds to the three; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10333,                       D2COMMON,    -10333,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10334,                       D2COMMON,    -10334,   0,        TYPED(void MRVN_STDCALL(Path* path, Unit* unit, int32_t flag))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10336,                       D2COMMON,    -10336,   0,        UNTYPED)
@@ -544,7 +544,7 @@ MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -1021
 MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's size
 MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        TYPED(int32_t MRVN_STDCALL(Unit* player)))   // a player's attack rating; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* missile)))   // flag bits of the missile; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host: the skill entry's next-ready frame
 MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        UNTYPED)
@@ -553,7 +553,7 @@ MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,   
 MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, Unit* item))) // not confirmed against the host: takes the item out of its grid
 MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // defense added to stat 32/33; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10677,                       D2COMMON,    -10677,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10677,                       D2COMMON,    -10677,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile)))   // the missile's hit class (low nibble); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10678,                       D2COMMON,    -10678,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10688,                       D2COMMON,    -10688,   -10319,   UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10689,                       D2COMMON,    -10689,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t value, int32_t flag))) // not confirmed against the host
@@ -567,7 +567,7 @@ MRVN_THUNK(D2COMMON_Ord10725,                       D2COMMON,    -10725,   0,   
 MRVN_THUNK(D2COMMON_Ord10731,                       D2COMMON,    -10731,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10737,                       D2COMMON,    -10737,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10739,                       D2COMMON,    -10739,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10747,                       D2COMMON,    -10747,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10747,                       D2COMMON,    -10747,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit's hands (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10748,                       D2COMMON,    -10748,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10760,                       D2COMMON,    -10760,   0,        TYPED(void MRVN_STDCALL(int32_t layout, int32_t flag, GridLayout* out)))
 MRVN_THUNK(D2COMMON_Ord10764,                       D2COMMON,    -10764,   0,        UNTYPED)
@@ -605,7 +605,7 @@ MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,   
 MRVN_THUNK(D2COMMON_Ord10985,                       D2COMMON,    -10985,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10991,                       D2COMMON,    -10991,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10993,                       D2COMMON,    -10993,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord11006,                       D2COMMON,    -11006,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11006,                       D2COMMON,    -11006,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // a predicate of the item (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11016,                       D2COMMON,    -11016,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result; frees the unit
 MRVN_THUNK(D2COMMON_Ord11017,                       D2COMMON,    -11017,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))
 MRVN_THUNK(D2COMMON_Ord11018,                       D2COMMON,    -11018,   0,        UNTYPED)
@@ -632,7 +632,7 @@ MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,   
 MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, Unit** occupant, int32_t* spare, int32_t page))) // not confirmed against the host: 1 when the footprint at the cell holds no item; the occupant is the item at the cell
 MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, int32_t flags)))   // non-zero when the item has its stat list; not confirmed against the host
 MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        TYPED(uint32_t MRVN_CDECL(uint32_t a, uint32_t b, uint32_t value)))   // not confirmed against the host: its caller removes the three values
 MRVN_THUNK(D2COMMON_Off252DB,                       D2COMMON,    0x252DB,  0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Off321C0,                       D2COMMON,    0x321C0,  0,        UNTYPED)
@@ -765,7 +765,7 @@ MRVN_THUNK(D2GAME_SkillDoEntry54,                   D2GAME,      0x934A0,  0,   
 MRVN_THUNK(D2GAME_SkillDoEntry39,                   D2GAME,      0x94970,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_SkillDoEntry47,                   D2GAME,      0x94B10,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_SkillDoEntry143,                  D2GAME,      0x94E60,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffA28F0,                         D2GAME,      0xA28F0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffA28F0,                         D2GAME,      0xA28F0,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, int32_t missile, Unit* source, int32_t skill, int32_t level, int32_t a, int32_t b, int32_t x, int32_t y, int32_t c)))   // a missile unit or null; not confirmed against the host: stdcall
 MRVN_THUNK(D2GAME_MonsterAiEntry99,                 D2GAME,      0xA5580,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry141,                D2GAME,      0xA5D70,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_MonsterAiEntry133,                D2GAME,      0xA7530,  0,        UNTYPED)

@@ -37,6 +37,10 @@ void ClearDamageByStat153(const DamageReductionContext* context);
 // A defender in a town-area level loses the two town-cleared amounts, else
 // with the flag they are halved; then the host's routine with the same four values.
 void ReduceDamageInTownArea(DamageRecord* damage, uint32_t a, uint32_t b, Unit* defender, bool halve);
+// What a player's other-hand weapon adds to its physical pierce itself (the
+// sum of the weapon's stat-425 entries): 0 unless the host's hand test holds
+// and the weapon counts (type 45, both item checks).
+int32_t OffHandPierceShare(Unit* attacker);
 
 }   // namespace mrvn
 

@@ -120,9 +120,10 @@ int32_t GetEffectiveResist(const DamageElementEntry* element, const DamageReduct
 
     int32_t resist = StatOrZero(defender, element->resistStat);
     if (IsStat(element->pierceStat) && !inTownArea && (resist < kResistCeiling || playerRules)) {
-        // The stat-425 share of an off-hand weapon (physical only) is not
-        // built: the attacker's pierce stat counts alone.
-        resist = AdjustResistByPierce(resist, StatOrZero(attacker, element->pierceStat), attacker);
+        // Physical pierce leaves out what the other hand's weapon adds itself.
+        int64_t pierce = StatOrZero(attacker, element->pierceStat);
+        if (element->resistStat == kResistPhysical) pierce -= OffHandPierceShare(attacker);
+        resist = AdjustResistByPierce(resist, Clamp64(pierce), attacker);
     }
     if (playerRules && element->resistStat != kResistPhysical && element->resistStat != kResistMagic) {
         if (game != nullptr && game->expansion == 0) {

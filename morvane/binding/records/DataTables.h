@@ -151,6 +151,7 @@ inline constexpr int32_t kFullDamageReturn = 1024;
 inline constexpr uint32_t kMissilePierces = 0x4;
 #define MRVN_MISSILE_RECORD_ROWS(X) \
     X(flags, 0x04, uint32_t)        \
+    X(hitChance, 0xAE, int16_t)     \
     X(byte12D, 0x12D, uint8_t)      \
     X(damageReturnFraction, 0x19C, int32_t)
 MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)

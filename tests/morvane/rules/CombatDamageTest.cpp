@@ -47,6 +47,8 @@ protected:
         world().game()->expansion = 1;
         MRVN_STAND_IN(world(), D2COMMON_Ord10278, [this](Unit*) { return ord10278_; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10239, [this](Unit*) { return ord10239_; });
+        // No attacker here holds a weapon in each hand.
+        MRVN_STAND_IN(world(), D2COMMON_Ord10747, [](Unit*) { return 0; });
         fire_ = world().Allocate<DamageElementEntry>();
         *fire_ = Element(39, kMaxFire, kPierceFire, kAbsorbPercentFire, kAbsorbFlatFire, 2);
         damage_ = world().Allocate<DamageRecord>();

@@ -1,0 +1,173 @@
+// A missile's side of a hit: its hit flags from its record and the target's
+// avoid roll, the skill a player is hit by while the host applies it, its
+// pierce count, and the cleared record that some missiles hand the host.
+#include <algorithm>
+#include <climits>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/CombatDamageApply.h"
+#include "morvane/rules/CombatHit.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+constexpr int32_t kStateUnflinching = 54;
+constexpr uint32_t kMissileAddsHit4 = 0x40;
+constexpr uint32_t kMissileAdds4000 = 0x80;
+constexpr uint32_t kMissileKindSets20 = 0x1;
+constexpr uint32_t kMissileKindSets80 = 0x2;
+constexpr int32_t kStatMissilePierce = 327;
+constexpr int32_t kStatPiercesLeft = 328;
+constexpr int32_t kStatPiercesUsed = 469;
+constexpr int32_t kHitSourceSkill = 102;
+
+// The hit flags a landed missile starts with, before the target's avoid roll.
+uint32_t MissileHitFlags(const MissileRecord* record, Unit* missile, Unit* target) {
+    uint32_t flags = kHitLanded;
+    if (D2COMMON_GetUnitState(target, kStateUnflinching) != 0) return flags;
+    if ((record->flags & kMissileAddsHit4) != 0) {
+        flags |= kHit4;
+    } else if ((record->flags & kMissileAdds4000) != 0) {
+        flags |= kHit4000;
+    }
+    if (record->hitChance != 0 && static_cast<int32_t>(NextUnitRandom(missile) % 100) < record->hitChance)
+        flags |= kHit8;
+    return flags;
+}
+
+}   // namespace
+
+uint32_t ApplyMissileHitFlags(DamageRecord* damage, GameInstance* game, Unit* missile, Unit* target) {
+    if (damage == nullptr || game == nullptr || missile == nullptr || target == nullptr) return 0;
+    if (missile->type != kUnitMissile || (missile->flags2 & kUnitFlag2LaunchedByUnit) == 0) return 0;
+    Unit* owner = FindGameUnit(game, missile->ownerId, missile->ownerType);
+    const MissileRecord* record = GetMissileRecord(missile->classId);
+    if (owner == nullptr || record == nullptr) return 0;
+
+    uint32_t flags = damage->hitFlags | MissileHitFlags(record, missile, target);
+    uint32_t avoid = RollAvoidOrBlock(damage->physical != 0, owner, target, game, true);
+    if (avoid != 0 && (record->flags & kMissileAddsHit4) == 0 && record->hitChance == 0) {
+        flags = (flags & ~kHitLanded) | kHit4000;
+        avoid = 0;
+    }
+    damage->hitFlags = ApplyAvoidCode(flags, avoid);
+
+    const int32_t hitClass = D2COMMON_Ord10677(missile) & 0x0F;
+    damage->hitClass = (damage->hitClass & 0xF0) | hitClass;
+    if (hitClass != 0) damage->flag64 = 1;
+    MrvnOut_D2GAME_Off770E0(HostWord(owner), HostWord(damage), HostWord(target));
+    const uint32_t kind = D2COMMON_Ord10623(missile);
+    if ((kind & kMissileKindSets20) != 0) damage->flags |= kDamageFromMissile20;
+    if ((kind & kMissileKindSets80) != 0) damage->flags |= kDamageFromMissile80;
+    damage->pierce = D2COMMON_GetUnitStat(missile, kStatMissilePierce, 0);
+    if ((damage->hitFlags & kHitLanded) != 0)
+        MrvnOut_D2GAME_PreApplyDamage(HostWord(target), HostWord(game), HostWord(owner), 1, HostWord(damage));
+    return ApplyDamageHook(target, game, owner, damage);
+}
+
+uint32_t MarkPlayerHitByMissile(uint32_t a, Unit* missile, uint32_t b, Unit* target) {
+    const MissileData* data = MissileDataOf(missile);
+    PlayerData* player = PlayerDataOf(target);
+    if (data == nullptr || player == nullptr) return MrvnOut_D2GAME_Off3AFF0(a, HostWord(missile), b, HostWord(target));
+    player->hittingSkill = data->skillId;
+    const uint32_t result = MrvnOut_D2GAME_Off3AFF0(a, HostWord(missile), b, HostWord(target));
+    player->hittingSkill = 0;
+    return result;
+}
+
+uint32_t MarkPlayerHitSource(Unit* target, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    PlayerData* player = PlayerDataOf(target);
+    if (player != nullptr) player->hittingSkill = kHitSourceSkill;
+    const uint32_t result = MrvnOut_D2GAME_PreApplyDamage(HostWord(target), a, b, c, d);
+    if (player != nullptr) player->hittingSkill = 0;
+    return result;
+}
+
+uint32_t ResolveMissilePierce(Unit* missile, bool flag) {
+    if (missile == nullptr || !flag) return kMissileStops;
+    const MissileRecord* record = GetMissileRecord(missile->classId);
+    if (record == nullptr || (record->flags & kMissilePierces) == 0) return kMissileStops;
+    const int32_t left = D2COMMON_GetUnitStat(missile, kStatPiercesLeft, 0);
+    if (left == 0) return kMissileStops;
+    D2COMMON_SetUnitStat(missile, kStatPiercesLeft, left - 1, 0);
+    const int32_t used = D2COMMON_GetUnitStat(missile, kStatPiercesUsed, 0);
+    D2COMMON_SetUnitStat(missile, kStatPiercesUsed, used == INT32_MAX ? used : used + 1, 0);
+    return kMissileGoesOn;
+}
+
+uint32_t MissileHitDamageHook(Unit* unit, uint32_t game, uint32_t value, Unit* missile, uint32_t record) {
+    const uint32_t unitWord = HostWord(unit), missileWord = HostWord(missile);
+    if (missile == nullptr || missile->type != kUnitMissile || value != 0 || record != 0)
+        return MrvnOut_D2GAME_Off37030(unitWord, game, value, missileWord, record);
+    const MissileRecord* missileRecord = GetMissileRecord(missile->classId);
+    if (missileRecord == nullptr) return 0;
+    bool cleared = missileRecord->byte12D != 0;
+    if (!cleared) {
+        if (const MissileData* data = MissileDataOf(missile)) {
+            const SkillRecord* skill = GetSkillRecord(data->skillId);
+            if (skill == nullptr) return 0;
+            cleared = skill->sourceDamageWeight != 0;
+        }
+    }
+    if (!cleared) return MrvnOut_D2GAME_Off37030(unitWord, game, value, missileWord, record);
+    DamageRecord blank{};
+    return MrvnOut_D2GAME_Off37030(unitWord, game, 0, missileWord, HostWord(&blank));
+}
+
+}   // namespace mrvn
+
+namespace {
+
+template <class T>
+T* Pointer(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+}   // namespace
+
+using mrvn::Unit;
+
+// A fault in own code answers 0 (3 for the pierce: the missile stops).
+extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(uint32_t damage, uint32_t game, uint32_t missile,
+                                                      uint32_t target) noexcept {
+    try {
+        return mrvn::ApplyMissileHitFlags(Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::GameInstance>(game),
+                                          Pointer<Unit>(missile), Pointer<Unit>(target));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, uint32_t missile, uint32_t b,
+                                                        uint32_t target) noexcept {
+    try {
+        return mrvn::MarkPlayerHitByMissile(a, Pointer<Unit>(missile), b, Pointer<Unit>(target));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(uint32_t target, uint32_t a, uint32_t b, uint32_t c,
+                                                     uint32_t d) noexcept {
+    try {
+        return mrvn::MarkPlayerHitSource(Pointer<Unit>(target), a, b, c, d);
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(uint32_t missile, uint32_t, uint32_t flag) noexcept {
+    try {
+        return mrvn::ResolveMissilePierce(Pointer<Unit>(missile), flag != 0);
+    } catch (...) {
+        return mrvn::kMissileStops;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(uint32_t unit, uint32_t game, uint32_t value, uint32_t missile,
+                                                      uint32_t record) noexcept {
+    try {
+        return mrvn::MissileHitDamageHook(Pointer<Unit>(unit), game, value, Pointer<Unit>(missile), record);
+    } catch (...) {
+        return 0;
+    }
+}

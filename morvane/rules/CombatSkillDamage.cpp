@@ -1,0 +1,172 @@
+// The damage of a skill hit, a skill's calc with no unit, a stat effect
+// scaled by unit type, and what a player's weapons add to their own ranges
+// and pierce (the stat entries of the weapon itself, counted out again).
+#include <algorithm>
+#include <climits>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/CombatDamage.h"
+#include "morvane/rules/CombatDamageApply.h"
+#include "morvane/rules/CombatHit.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+constexpr int32_t kStatDexterity = 2;
+constexpr int32_t kStatMinimumDamage = 21;
+constexpr int32_t kStatMaximumDamage = 22;
+constexpr int32_t kStatAddedDamage = 111;
+constexpr int32_t kStatPercentOn10255 = 121;
+constexpr int32_t kStatPercentOn10239 = 122;
+constexpr int32_t kStatOffHandPierce = 425;
+constexpr int32_t kWeaponItemType = 45;
+constexpr int32_t kRightHand = 4;
+constexpr int32_t kLeftHand = 5;
+constexpr uint32_t kSkillHitDamageFlags = 3;
+constexpr int kStatEntryCapacity = 64;
+
+int32_t Clamp64(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+int32_t Stat(Unit* unit, int32_t stat) { return D2COMMON_GetUnitStat(unit, stat, 0); }
+
+// A stat id handed over by the host: one the stat table holds, or none.
+int32_t StatOrZero(Unit* unit, int32_t stat) {
+    return unit != nullptr && stat >= 0 && GetItemStatCostRecord(stat) != nullptr ? Stat(unit, stat) : 0;
+}
+
+// One bound of a skill hit in 1/256 points: the unit's damage stat with the
+// added damage and the host's additions, less the weapon's own entries,
+// plus the dexterity share.
+int64_t SkillHitBound(Unit* attacker, Unit* weapon, int32_t stat, int32_t added, int64_t dexterityShare) {
+    const int64_t points = static_cast<int64_t>(Stat(attacker, stat)) + Stat(attacker, kStatAddedDamage) + added -
+                           (weapon != nullptr ? SumStatEntries(weapon, stat) : 0);
+    return points * 256 + dexterityShare;
+}
+
+}   // namespace
+
+int32_t SumStatEntries(Unit* unit, int32_t stat) {
+    if (unit == nullptr) return 0;
+    StatEntry entries[kStatEntryCapacity];
+    const int32_t count = std::clamp(D2COMMON_Ord10702(unit, stat, entries, kStatEntryCapacity), 0, kStatEntryCapacity);
+    int64_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += entries[i].value;
+    return Clamp64(sum);
+}
+
+Unit* CountedWeapon(Unit* item) {
+    if (item == nullptr || D2COMMON_CheckItemType(item, kWeaponItemType) == 0) return nullptr;
+    if (D2COMMON_Ord11006(item) == 0 || D2COMMON_Ord11160(item, 0) == 0) return nullptr;
+    return item;
+}
+
+int32_t OffHandPierceShare(Unit* attacker) {
+    if (attacker == nullptr || attacker->type != kUnitPlayer || attacker->inventory == nullptr) return 0;
+    if (D2COMMON_Ord10747(attacker) == 0) return 0;
+    Inventory* inventory = attacker->inventory;
+    Unit* weapon = D2COMMON_GetWieldedWeapon(inventory);
+    if (weapon != nullptr && weapon == D2GAME_Off372C0(attacker)) {
+        const ItemData* data = ItemDataOf(weapon);
+        const bool inRightHand = data != nullptr && data->bodyLocation == kRightHand;
+        weapon = D2COMMON_GetEquippedItem(inventory, inRightHand ? kLeftHand : kRightHand);
+    }
+    Unit* counted = CountedWeapon(weapon);
+    return counted != nullptr ? SumStatEntries(counted, kStatOffHandPierce) : 0;
+}
+
+uint32_t ComputeSkillHitDamage(GameInstance* game, DamageRecord* damage, Unit* target, int32_t skill, int32_t level,
+                               Unit* attacker) {
+    if (damage == nullptr || attacker == nullptr) return 0;
+    MrvnOut_D2GAME_Off922A0(HostWord(attacker), HostWord(damage));
+    damage->flags |= kSkillHitDamageFlags;
+    const int64_t dexterity = Stat(attacker, kStatDexterity);
+    int32_t addMinimum = 0, addMaximum = 0, percent = damage->damagePercent;
+    D2COMMON_Ord10323(attacker, &addMinimum, &addMaximum, &percent);
+    int64_t total = static_cast<int64_t>(percent) + 100;
+    Unit* weapon =
+        attacker->inventory != nullptr ? CountedWeapon(D2COMMON_GetWieldedWeapon(attacker->inventory)) : nullptr;
+    const int64_t minimum = SkillHitBound(attacker, weapon, kStatMinimumDamage, addMinimum, dexterity * 256 / 4);
+    const int64_t maximum = SkillHitBound(attacker, weapon, kStatMaximumDamage, addMaximum, dexterity * 256 / 3);
+    if (target != nullptr) {
+        if (D2COMMON_Ord10239(target) != 0) total += Stat(attacker, kStatPercentOn10239);
+        if (D2COMMON_Ord10255(target) != 0) total += Stat(attacker, kStatPercentOn10255);
+    }
+    const double factor = static_cast<double>(Clamp64(total));
+    const int32_t low = ScalePercent(Clamp64(minimum), 100, factor);
+    const int32_t high = ScalePercent(Clamp64(maximum), 100, factor);
+    const int64_t span = high > low ? static_cast<int64_t>(high) - low : 1;
+    damage->physical = Clamp64(low + static_cast<int64_t>(NextUnitRandom(attacker)) % span);
+    ApplyConditionalDamageBonus(damage, attacker, nullptr);
+    D2GAME_AddWeaponDamage(game, attacker, target, damage, 1, 128);
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(attacker), HostWord(damage),
+                                  static_cast<uint32_t>(level));
+    return MrvnOut_D2GAME_Off91E30(HostWord(attacker), HostWord(damage));
+}
+
+int32_t EvaluateSkillCalcNoUnit(const SkillRecord* record, int32_t skillId, int32_t level) {
+    if (record == nullptr) return 0;
+    return D2COMMON_EvaluateSkillCalc(nullptr, record->calcs[1], skillId, level);
+}
+
+int32_t ScaleStatEffectByUnitType(int32_t statA, Unit* unit, int32_t statB, int32_t statC, int32_t x, int32_t y,
+                                  int32_t d) {
+    const int64_t scale = unit != nullptr && unit->type == kUnitMonster ? 16 : 256;
+    const int64_t f = static_cast<int64_t>(StatOrZero(unit, statA)) * scale;
+    if (f < 8) return d;
+    const int64_t g = static_cast<int64_t>(StatOrZero(unit, statB)) * scale;
+    const int64_t s = statC == -1 ? 0 : StatOrZero(unit, statC);
+    // The host's scaling routine is named here with six values (x + s, f, the
+    // unit, g, y + s, d), but its call layout takes four: the first four go.
+    static_cast<void>(y);
+    return static_cast<int32_t>(MrvnOut_D2GAME_OffDBED0(static_cast<uint32_t>(Clamp64(x + s)),
+                                                        static_cast<uint32_t>(Clamp64(f)), HostWord(unit),
+                                                        static_cast<uint32_t>(Clamp64(g))));
+}
+
+}   // namespace mrvn
+
+namespace {
+
+template <class T>
+T* Pointer(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+}   // namespace
+
+using mrvn::Unit;
+
+// A fault in own code answers 0 (d for the stat effect: unscaled).
+extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(uint32_t game, uint32_t damage, uint32_t target, uint32_t skill,
+                                                       uint32_t level, uint32_t attacker) noexcept {
+    try {
+        return mrvn::ComputeSkillHitDamage(Pointer<mrvn::GameInstance>(game), Pointer<mrvn::DamageRecord>(damage),
+                                           Pointer<Unit>(target), static_cast<int32_t>(skill),
+                                           static_cast<int32_t>(level), Pointer<Unit>(attacker));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(uint32_t record, uint32_t skillId, uint32_t level,
+                                                         uint32_t) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::EvaluateSkillCalcNoUnit(
+            Pointer<mrvn::SkillRecord>(record), static_cast<int32_t>(skillId), static_cast<int32_t>(level)));
+    } catch (...) {
+        return 0;
+    }
+}
+extern "C" uint32_t MRVN_STDCALL ScaleStatEffectByUnitType(uint32_t statA, uint32_t unit, uint32_t statB,
+                                                           uint32_t statC, uint32_t x, uint32_t y,
+                                                           uint32_t d) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::ScaleStatEffectByUnitType(
+            static_cast<int32_t>(statA), Pointer<Unit>(unit), static_cast<int32_t>(statB), static_cast<int32_t>(statC),
+            static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(d)));
+    } catch (...) {
+        return d;
+    }
+}

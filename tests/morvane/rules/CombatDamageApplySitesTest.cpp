@@ -1,0 +1,211 @@
+// The host reaches the damage-application rules at their patched sites:
+// every record where the host's code calls them, host caller code at a
+// damage site, the new call that evaluates a calc, the client's pierce site
+// and the replaced function pointer running into the rules and back with the
+// stack balanced; and a hit through the damage hook allocates nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/PatchRows.h"
+#include "morvane/functions/GameCallbacks.h"
+#include "morvane/rules/CombatDamageApply.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/top/PatchTable.h"
+#include "simhost/SimHost.h"
+#include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+
+TEST(CombatDamageApplySites, EveryRecordAtItsSite) {
+    using Site = std::tuple<int, uint32_t, PatchKind>;
+    const PatchKind toBridge = PatchKind::RetargetToBridge;
+    std::map<const void*, std::set<Site>> expected;
+    for (uint32_t offset : {0x3AFD9u, 0x42C20u, 0x430BEu, 0x43370u, 0x4F23Du, 0x4F434u, 0x4F4B8u, 0x75664u, 0x92927u,
+                            0x95543u, 0x98B8Au, 0x99380u, 0x9A76Eu, 0x9A8B4u, 0xA115Du, 0xAD792u, 0xAD83Du, 0xAD8EDu,
+                            0xAD99Du, 0xB3D0Fu, 0xB3E76u, 0xB418Bu, 0xDEE9Du, 0xE22C3u, 0xF4497u})
+        expected[Code(&MrvnIn_ApplyDamageHook)].insert({kD2Game, offset, toBridge});
+    expected[Code(&MrvnIn_ApplyMissileHitFlags)] = {{kD2Game, 0x3AFF7, toBridge}, {kD2Game, 0xDE559, toBridge}};
+    expected[Code(&MrvnIn_MarkPlayerHitByMissile)] = {{kD2Game, 0x3F0B0, toBridge}, {kD2Game, 0x3DCD0, toBridge}};
+    expected[Code(&MrvnIn_MarkPlayerHitSource)] = {{kD2Game, 0x9A8A2, toBridge}};
+    expected[Code(&MrvnIn_ResolveMissilePierce_Game)] = {{kD2Game, 0x3EF2B, toBridge}};
+    expected[Code(&MrvnIn_ResolveMissilePierce_Client)] = {{kD2Client, 0xB1529, toBridge}};
+    expected[Code(&MrvnIn_MissileHitDamageHook)] = {{kD2Game, 0x3EF96, toBridge}, {kD2Game, 0x3F01D, toBridge}};
+    expected[Code(&MrvnIn_ComputeSkillHitDamage)] = {
+        {kD2Game, 0x92C83, toBridge}, {kD2Game, 0x92A23, toBridge}, {kD2Game, 0x93808, toBridge}};
+    expected[Code(&MrvnIn_EvaluateSkillCalcNoUnit)] = {{kD2Game, 0x92C5B, PatchKind::NewCallToBridge}};
+    expected[Code(&MrvnIn_ScaleStatEffectByUnitType)] = {{kD2Game, 0xDD746, toBridge}};
+    expected[Code(&::AreaDealDamageCallback)] = {{kD2Game, 0x3E02F, PatchKind::OwnFunctionPointer}};
+
+    std::map<const void*, std::set<Site>> found;
+    std::map<int, int> perModule;
+    for (const PatchRow& row : PatchRows())
+        if (expected.count(row.target) != 0) {
+            found[row.target].insert({row.module, row.offset, row.kind});
+            ++perModule[row.module];
+        }
+    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
+    EXPECT_EQ(perModule, (std::map<int, int>{{kD2Client, 1}, {kD2Game, 39}}));
+
+    // The two sites that were in the table before their rules were built.
+    for (const PatchRow& row : PatchRows())
+        if (row.module == kD2Game && (row.offset == 0x92C5B || row.offset == 0xDEE9D)) {
+            EXPECT_NE(row.target, kNotBuiltYet);
+        }
+}
+
+class CombatDamageApplySitesRun : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        world().MakeSkillRecords(120);
+        world().MakeMissileRecords(20);
+        world().AddLevel(2, 0);
+        world().game()->frame = 500;
+        LoadGameModules();
+        ASSERT_EQ(ApplyPatchTable(), 1);
+    }
+    static uint8_t* Site(GameModule module, uint32_t offset) {
+        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
+    }
+    static sim::Regs Sentinels() {
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
+    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
+        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
+        EXPECT_EQ(out.regs.esi, in.esi) << what;
+        EXPECT_EQ(out.regs.edi, in.edi) << what;
+        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
+    }
+    testing::CallerPage page_;
+};
+
+TEST_F(CombatDamageApplySitesRun, HostCallsRunIntoTheRulesAndBack) {
+    Unit* defender = world().AddMonster(7);
+    Unit* attacker = world().AddPlayer("Alice");
+    world().Place(defender, world().AddRoom(2, 20600, 10200, 200, 200), 20650, 10250);
+    DamageRecord* damage = world().Allocate<DamageRecord>();
+    damage->hitFlags = kHitBlocked;
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_ApplyDamage,
+                          [](Unit*, GameInstance*, Unit*, DamageRecord*) { return 0x3Du; });
+
+    // A damage site: eax the defender; game, attacker and record pushed and removed.
+    sim::Regs in = Sentinels();
+    in.eax = ToWord(defender);
+    sim::CallOutcome out = sim::CallWithRegisters(
+        testing::WrapHostCallAt(Site(kD2Game, 0x3AFD9), {ToWord(world().game()), ToWord(attacker), ToWord(damage)}), in,
+        {}, 4);
+    EXPECT_EQ(out.regs.eax, 0x3Du);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    ExpectKept(out, in, "damage site");
+    EXPECT_EQ(world().Calls(acc::D2GAME_ApplyDamage).last(),
+              (std::vector<uint32_t>{ToWord(defender), ToWord(world().game()), ToWord(attacker), ToWord(damage)}));
+    ASSERT_NE(defender->timedEvents, nullptr);
+    EXPECT_EQ(defender->timedEvents->callback, &DelayedHitFollowUp);
+
+    // The new call: record in eax, id in ebp, level in ebx; the result in
+    // ecx, eax and edx as the host had them.
+    SkillRecord* record = GetSkillRecord(70);
+    record->calcs[1] = 9;
+    std::vector<uint32_t> calc;
+    MRVN_STAND_IN(world(), D2COMMON_EvaluateSkillCalc, [&](Unit* unit, int32_t c, int32_t skill, int32_t level) {
+        calc = {ToWord(unit), static_cast<uint32_t>(c), static_cast<uint32_t>(skill), static_cast<uint32_t>(level)};
+        return 321;
+    });
+    in = Sentinels();
+    in.eax = ToWord(record);
+    in.ebp = 70;
+    in.ebx = 4;
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Game, 0x92C5B), {}), in, {}, 4);
+    EXPECT_EQ(out.regs.ecx, 321u);
+    EXPECT_EQ(out.regs.eax, in.eax);
+    EXPECT_EQ(out.regs.edx, in.edx);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    ExpectKept(out, in, "calc");
+    EXPECT_EQ(calc, (std::vector<uint32_t>{0, 9, 70, 4}));
+
+    // The client's pierce site: missile in esi, flag in edi; ebx, esi, edi kept.
+    Unit* missile = world().AddMissile(5);
+    GetMissileRecord(5)->flags = kMissilePierces;
+    world().SetBaseStat(missile, 328, 1);
+    in = Sentinels();
+    in.esi = ToWord(missile);
+    in.edi = 1;
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Client, 0xB1529), {}), in, {}, 4);
+    EXPECT_EQ(out.regs.eax, kMissileGoesOn);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    ExpectKept(out, in, "client pierce");
+    EXPECT_EQ(D2COMMON_GetUnitStat(missile, 328, 0), 0);
+
+    // The host's function pointer now holds the area callback: called with
+    // the sweep's record and a unit, both removed.
+    uint32_t pointer = 0;
+    std::memcpy(&pointer, Site(kD2Game, 0x3E02F), 4);
+    AreaRecord* sweep = world().Allocate<AreaRecord>();
+    sweep->game = world().game();
+    sweep->caster = attacker;
+    sweep->parameters = damage;
+    in = Sentinels();
+    out = sim::CallWithRegisters(
+        page_.Caller({ToWord(sweep), ToWord(defender)}, reinterpret_cast<const void*>(static_cast<uintptr_t>(pointer))),
+        in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 1u);
+    EXPECT_EQ(out.regs.esi, 0u) << "both values removed";
+    EXPECT_EQ(out.regs.ebx, in.ebx);
+    EXPECT_EQ(out.regs.edi, in.edi);
+    EXPECT_EQ(out.regs.ebp, in.ebp);
+    EXPECT_EQ(world().DamageStepNames().back(), "DealDamage");
+    EXPECT_EQ(world().damageSteps().back().args.at(3), ToWord(defender));
+}
+
+// A hit with every step of the hook taken: the host's missile step, the
+// guard flag, the follow-up and a kill by skill 96 with its burst scheduled.
+TEST_F(CombatDamageApplySitesRun, AHitThroughTheHookAllocatesNothing) {
+    Unit* defender = world().AddMonster(7);
+    Unit* attacker = world().AddPlayer("Alice");
+    world().Place(defender, world().AddRoom(2, 20600, 10200, 200, 200), 20650, 10250);
+    world().SetActiveSkill(attacker, world().GiveSkill(attacker, kSkillBurst96, 1));
+    world().SetState(defender, 233, true);
+    world().SetBaseStat(defender, 7, 2560);
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off98A70, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0u; });
+    DamageRecord* damage = world().Allocate<DamageRecord>();
+    uint32_t result = 0;
+    for (int round = 0; round < 2; ++round) {   // the first round binds the thunks
+        world().ClearCalls();
+        damage->flags = kDamageFromMissile20;
+        damage->hitFlags = kHitBlocked | kHitTargetDied;
+        testing::AllocationScope scope;
+        result = ::ApplyDamageHook(ToWord(defender), ToWord(world().game()), ToWord(attacker), ToWord(damage));
+        const size_t allocations = scope.count();
+        if (round == 1) {
+            EXPECT_EQ(allocations, 0u);
+        }
+    }
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(world().Calls(acc::D2GAME_Off98A70).calls().size(), 1u);
+    EXPECT_EQ(world().DamageStepNames(), (std::vector<std::string>{"ApplyDamage"}));
+    int followUps = 0, bursts = 0;
+    for (TimedEvent* e = defender->timedEvents; e != nullptr; e = e->next) {
+        followUps += e->callback == &DelayedHitFollowUp;
+        bursts += e->callback == &Skill96BurstCallback;
+    }
+    EXPECT_EQ(followUps, 2);
+    EXPECT_EQ(bursts, 2);
+    EXPECT_NE(damage->hitFlags & kHit4000, 0u);
+}
+
+}   // namespace
+}   // namespace mrvn
