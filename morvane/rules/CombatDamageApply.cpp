@@ -97,8 +97,8 @@ int32_t DealCopiedDamage(AreaRecord* sweep, Unit* unit) {
 int32_t Skill96BurstDelay(const Unit* defender) {
     if (defender == nullptr || defender->animationData == nullptr || defender->animationRate == 0)
         return kBurstDelayDefault;
-    const int32_t frames = defender->animationLength / defender->animationRate;
-    return std::clamp(frames - kBurstDelayTrim, kBurstDelayDefault, kBurstDelayLongest);
+    const int64_t frames = static_cast<int64_t>(defender->animationLength) / defender->animationRate;
+    return static_cast<int32_t>(std::clamp<int64_t>(frames - kBurstDelayTrim, kBurstDelayDefault, kBurstDelayLongest));
 }
 
 uint32_t ApplyDamageHook(Unit* defender, GameInstance* game, Unit* attacker, DamageRecord* damage) {

@@ -5,6 +5,7 @@
 // hitting skill of a player, a skill hit's damage and the stat-effect scaling.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -180,11 +181,17 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
         int16_t rate;
         int32_t delay;
     };
+    // clang-format off
     const Case cases[] = {
-        {"no animation", false, 256 * 20, 256, 3},    {"20 frames: 14", true, 20 * 256, 256, 14},
-        {"short: at least 3", true, 5 * 256, 256, 3}, {"long: at most 30", true, 100 * 256, 256, 30},
-        {"a rate of 0: 3", true, 20 * 256, 0, 3},     {"a negative rate: 3", true, 20 * 256, -256, 3},
+        {"no animation", false, 256 * 20, 256, 3},
+        {"20 frames: 14", true, 20 * 256, 256, 14},
+        {"short: at least 3", true, 5 * 256, 256, 3},
+        {"long: at most 30", true, 100 * 256, 256, 30},
+        {"a rate of 0: 3", true, 20 * 256, 0, 3},
+        {"a negative rate: 3", true, 20 * 256, -256, 3},
+        {"the lowest length over -1: 30, no overflow", true, INT32_MIN, -1, 30},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Unit* defender = world().AddMonster(7);
         Unit* attacker = world().AddPlayer("Alice");
