@@ -65,6 +65,38 @@ inline bool BytesWritten(CodeWrite result) {
 // A short text for log lines ("protection change failed", ...).
 const char* Describe(CodeWrite result);
 
+// A series of code writes that opens each page once: a start-up patch walk
+// writes hundreds of records into fewer pages. The first write into a page
+// opens that page (execute-read-write) and keeps its old protection; Close()
+// puts every opened page back, one change per run of adjacent pages with the
+// same old protection. Write keeps, checks and puts back bytes as WriteCode
+// does; it returns kNotOpened when a page of the bytes could not be opened
+// (nothing is written then) and never kNotRestored: Close() tells that.
+class CodeWriteRun {
+public:
+    CodeWriteRun() = default;
+    CodeWriteRun(const CodeWriteRun&) = delete;
+    CodeWriteRun& operator=(const CodeWriteRun&) = delete;
+    ~CodeWriteRun() { Close(); }
+
+    CodeWrite Write(void* destination, const void* source, size_t size);
+    // False when a page opened since the last Close() kept execute-read-write
+    // because its old protection could not be put back.
+    bool Close();
+
+    static constexpr uintptr_t kPageSize = 4096;
+
+private:
+    struct OpenPage {
+        uintptr_t page;
+        uint32_t oldProtection;
+    };
+    static constexpr size_t kMaxOpenPages = 256;   // when full, Close() runs and the series goes on
+    OpenPage pages_[kMaxOpenPages];
+    size_t count_ = 0;
+    bool restoreFailed_ = false;
+};
+
 // The fixed file-version block of a file's version resource.
 struct FixedFileInfo {
     uint32_t signature;       // 0xFEEF04BD in a valid block

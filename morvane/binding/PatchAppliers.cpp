@@ -100,7 +100,9 @@ public:
     }
     bool Empty() const { return kept_.empty(); }
     // Writes the kept bytes back; the result of the write.
-    plat::CodeWrite PutBack() const noexcept { return plat::WriteCode(begin_, kept_.data(), kept_.size()); }
+    plat::CodeWrite PutBack(plat::CodeWriteRun& writes) const noexcept {
+        return writes.Write(begin_, kept_.data(), kept_.size());
+    }
     uint8_t* begin() const { return begin_; }
 
 private:
@@ -116,7 +118,18 @@ public:
     Walker(std::span<const Record> table, std::span<const PatchRecordOrigin> origins, PatchWalk* walk)
         : table_(table), origins_(origins), walk_(walk ? *walk : own_) {}
 
+    // The pages a walk opens stay open until it ends, whether it reached its
+    // end record or stopped: one protection change per page to open it, one
+    // per run of pages to close them, instead of two per record.
     int Run() {
+        const int result = Walk();
+        if (!writes_.Close())
+            Log(spdlog::level::warn, "{}: some pages it wrote could not get their old protection back", Table::kName);
+        return result;
+    }
+
+private:
+    int Walk() {
         for (size_t i = 0; i < table_.size(); ++i) {
             const Record& record = table_[i];
             if (StartsSite(i)) EnterSite(i);
@@ -130,10 +143,8 @@ public:
             uint8_t bytes[kMaxFillSize > kMaxByteCount ? kMaxFillSize : kMaxByteCount];
             const size_t size = Table::Bytes(record, address, bytes);
             if (size == 0) return Stop(i, "size out of range, nothing written");
-            const plat::CodeWrite result = plat::WriteCode(address, bytes, size);
+            const plat::CodeWrite result = writes_.Write(address, bytes, size);
             if (!plat::BytesWritten(result)) return Stop(i, plat::Describe(result));
-            if (result == plat::CodeWrite::kNotRestored)
-                Log(spdlog::level::warn, "{}: {} left writable after its write", Table::kName, Name(i));
             ++walk_.applied;
             ++siteApplied_;
         }
@@ -141,7 +152,6 @@ public:
         return 0;
     }
 
-private:
     // Records past the origins (the end record, or a table given without them) have none.
     const PatchRecordOrigin* Origin(size_t i) const { return i < origins_.size() ? &origins_[i] : nullptr; }
 
@@ -182,7 +192,7 @@ private:
     int Stop(size_t i, const char* why) {
         std::string site;
         if (siteApplied_ > 0 && !site_.Empty()) {
-            const plat::CodeWrite back = site_.PutBack();
+            const plat::CodeWrite back = site_.PutBack(writes_);
             walk_.applied -= plat::BytesWritten(back) ? siteApplied_ : 0;
             site = plat::BytesWritten(back)
                        ? fmt::format("; its site's {} earlier record(s) taken back", siteApplied_)
@@ -199,6 +209,7 @@ private:
     PatchWalk& walk_;
     SiteGuard site_;
     uint32_t siteApplied_ = 0;
+    plat::CodeWriteRun writes_;
 };
 
 }   // namespace

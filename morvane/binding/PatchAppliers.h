@@ -18,9 +18,14 @@ struct PatchWalk {
 
 // Apply records until the end record: 1 when it was reached, 0 when the walk
 // stopped early (module id outside 0..26, offset 0, size or count out of range,
-// a record whose bytes could not be written (plat::WriteCode), or the records
-// running out before an end record). A record whose module is absent is
-// skipped. Later records win where two write the same byte.
+// a record whose bytes could not be written, or the records running out before
+// an end record). A record whose module is absent is skipped. Later records
+// win where two write the same byte.
+//
+// A walk writes through one plat::CodeWriteRun: each page it writes is opened
+// once, by the first record that writes there (a page that cannot be opened
+// stops the walk at that record, nothing of it written), and every page gets
+// its old protection back when the walk ends, however it ends.
 //
 // A record that stops the walk is logged with its module, offset and kind.
 // With `origins` (one per record, from BuildPatchTable) the records of one

@@ -250,31 +250,70 @@ def ret(nbytes):
     return f"    ret ${nbytes}" if nbytes else "    ret"
 
 
+SCRATCH = ["ecx", "edx", "eax"]     # free in own code's stdcall calls unless a row uses them
+
+
+def dropped_arguments(row):
+    """How many leading arguments a jump leaves out: the host's stack values
+    are then exactly the own arguments after them, in order. None when the
+    layout needs a frame: a register to give back, the caller's eax, or stack
+    values in another order or with constants."""
+    if row["noresult"] or row["saved"]:
+        return None
+    m = row["args"] - len(row["stack"])
+    if row["stack"] != [("arg", m + 1 + i) for i in range(len(row["stack"]))]:
+        return None
+    return m
+
+
 def outbound_asm(t, row):
     sym = t.std("MrvnOut_" + row["name"], row["args"])
     # The accessor record's slot (offset 0) holds the bound host address.
     slot = "mrvn_acc_" + row["name"]
-    body = t.begin(sym)
-    body += ["0:",
-             f"    cmpl $0, {slot}",
-             "    je 9f"]
-    depth = 0
+    loaded = {r for r, _ in row["loads"]}
     kept = (["eax"] if row["noresult"] else []) + row["saved"]
-    for r in kept:
-        body.append(f"    pushl %{r}")
-        depth += 4
-    for kind, v in reversed(row["stack"]):
-        if kind == "const":
-            body.append(f"    pushl ${v}")
-        else:
-            body.append(f"    pushl {depth + 4 * v}(%esp)")
-        depth += 4
-    for r, a in row["loads"]:
-        body.append(f"    movl {depth + 4 * a}(%esp), %{r}")
-    body.append(f"    call *{slot}")
-    for r in reversed(kept):
-        body.append(f"    popl %{r}")
-    body.append(ret(4 * row["args"]))
+    # The slot is read once: into a register that nothing else uses, or, for
+    # the few rows that take eax, ecx and edx all, onto the stack.
+    free = [r for r in SCRATCH if r not in loaded and r not in kept]
+    target = free[0] if free else None
+    body = t.begin(sym)
+    body.append("0:")
+    if target:
+        body += [f"    movl {slot}, %{target}", f"    testl %{target}, %{target}", "    je 9f"]
+    else:
+        body += [f"    pushl {slot}", "    cmpl $0, (%esp)", "    je 8f"]
+    m = dropped_arguments(row)
+    if m is not None:
+        # No frame: load the registers, put the return address over the last
+        # dropped argument and jump; the host's ret removes the rest.
+        for r, a in row["loads"]:
+            body.append(f"    movl {4 * a}(%esp), %{r}")
+        if m:
+            body.append(f"    popl {4 * (m - 1)}(%esp)")
+            if m > 1:
+                body.append(f"    leal {4 * (m - 1)}(%esp), %esp")
+        body.append(f"    jmp *%{target}")
+    else:
+        depth = 0 if target else 4
+        for r in kept:
+            body.append(f"    pushl %{r}")
+            depth += 4
+        for kind, v in reversed(row["stack"]):
+            if kind == "const":
+                body.append(f"    pushl ${v}")
+            else:
+                body.append(f"    pushl {depth + 4 * v}(%esp)")
+            depth += 4
+        for r, a in row["loads"]:
+            body.append(f"    movl {depth + 4 * a}(%esp), %{r}")
+        body.append(f"    call *%{target}" if target else f"    call *{depth - 4}(%esp)")
+        for r in reversed(kept):
+            body.append(f"    popl %{r}")
+        if not target:
+            body.append("    leal 4(%esp), %esp")
+        body.append(ret(4 * row["args"]))
+    if not target:
+        body += ["8:", "    leal 4(%esp), %esp"]
     # Not bound yet: bind it (an address that cannot be bound ends the process,
     # never a call of 0) and start again; nothing is loaded at this point.
     body += ["9:",
@@ -288,8 +327,44 @@ def outbound_asm(t, row):
     return body
 
 
+def inbound_jump_scratch(row):
+    """The register that carries the return address when the bridge can jump
+    to the own function instead of calling it, else None. It can when nothing
+    follows the call (no kept register, flags, copy or result step) and the
+    values are registers followed by s1..sK with K removed: the own function
+    then removes exactly what the bridge pushed plus K."""
+    if row["keep"] or row["flags"] or row["copy"] or row["result"] or row["zero_ebx"] or row["return_past"]:
+        return None
+    values = row["values"]
+    regs = [v for kind, v in values if kind == "reg"]
+    if values[:len(regs)] != [("reg", r) for r in regs]:
+        return None
+    if values[len(regs):] != [("stack", k + 1) for k in range(len(values) - len(regs))]:
+        return None
+    if row["removes"] != len(values) - len(regs):
+        return None
+    changed = {reg for reg, _, _ in row["pre"]}
+    free = [r for r in SCRATCH if r not in regs and r not in changed]
+    return free[0] if free else None
+
+
 def inbound_asm(t, row, sym, call):
     body = t.begin(sym)
+    scratch = inbound_jump_scratch(row)
+    if scratch:
+        # The register values go under the host's return address; the own
+        # function returns straight to the host.
+        for reg, op, k in row["pre"]:
+            body.append(f"    {op}l {4 * k}(%esp), %{reg}")
+        regs = [v for kind, v in row["values"] if kind == "reg"]
+        if regs:
+            body.append(f"    popl %{scratch}")
+            for r in reversed(regs):
+                body.append(f"    pushl %{r}")
+            body.append(f"    pushl %{scratch}")
+        body.append(f"    jmp {call}")
+        body += t.end(sym)
+        return body
     depth = 0
     keep = [r for r in REGS if r in row["keep"]]
     for r in keep:
@@ -447,7 +522,7 @@ def cpp_value(v):
 
 def gen_probes_cpp(t, outs, ins, redirects):
     lines = []
-    probe = "*" + t.c("MrvnInboundProbeCallee")
+    probe = "*" + t.c("MrvnInboundProbeCallee")   # as an operand of call or jmp
     for r in ins:
         lines += inbound_asm(t, r, t.c("MrvnInProbe_" + r["name"]), probe)
     c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/BridgeRows.h"',

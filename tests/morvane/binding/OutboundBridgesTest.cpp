@@ -179,6 +179,41 @@ TEST_F(OutboundBridges, EmptySlotIsBoundBeforeTheCall) {
     EXPECT_EQ(out.bytesRemoved, 16);
 }
 
+// Each form of bridge reads its slot once: with no frame (the slot in a free
+// register), with a frame and a free register, and with eax, ecx and edx all
+// taken (the slot on the stack), once with registers to restore as well. An
+// empty slot is bound on the way and the host gets its layout all the same.
+TEST_F(OutboundBridges, EachFormBindsAnEmptySlotOnTheWay) {
+    sim::AddModule("D2Game.dll", 0x100000);
+    for (const char* name : {"D2GAME_ApplyDamage", "D2GAME_OffDBED0", "D2GAME_FindUnit", "D2GAME_MonsterUseSkill"}) {
+        SCOPED_TRACE(name);
+        const OutboundRow& row = OutboundNamed(name);
+        const auto& accessor = *reinterpret_cast<const mrvn::HostAccessor*>(row.target);
+        sim::Recorder host(0x600D, 4 * row.stackCount, 12);
+        sim::SetPageProtection(sim::ModuleBase("D2Game.dll"), 0x100000, plat::kPageExecuteReadWrite);
+        void* site = sim::PlaceRoutine("D2Game.dll", static_cast<uint32_t>(accessor.values[0]), host.entry());
+        ASSERT_EQ(*row.target, 0u);
+        const auto args = Arguments(row.args);
+        const sim::Regs in = SentinelRegs();
+
+        const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, args, 4);
+
+        EXPECT_EQ(*row.target, reinterpret_cast<uintptr_t>(site));
+        ASSERT_EQ(host.calls().size(), 1u);
+        for (int i = 0; i < row.loadCount; ++i)
+            EXPECT_EQ(RegOf(host.last().regs, row.loads[i].reg), args[row.loads[i].arg - 1])
+                << RegName(row.loads[i].reg);
+        for (int i = 0; i < row.stackCount; ++i)
+            EXPECT_EQ(host.last().stack[i], HostStackValue(row.stack[i], args)) << "stack word " << i;
+        EXPECT_EQ(out.regs.eax, 0x600Du);
+        EXPECT_EQ(out.bytesRemoved, 4 * row.args);
+        for (int r = kEcx; r < kRegCount; ++r)
+            if (r >= kEbx || LoadsRegister(row, r)) {
+                EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
+            }
+    }
+}
+
 // D2GAME_Off78610 keeps the caller's eax also when its slot is bound on the way.
 TEST_F(OutboundBridges, BindingOnTheWayKeepsTheCallersEax) {
     const OutboundRow& row = OutboundNamed("D2GAME_Off78610");

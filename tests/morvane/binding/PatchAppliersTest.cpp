@@ -122,24 +122,29 @@ TEST_F(PatchApplierTest, RelativeRecordsWriteDisplacementFromEndOfTheirFourBytes
     EXPECT_EQ(Address(0x85) + Dword(0x81), Address(0x2000));
 }
 
-TEST_F(PatchApplierTest, OldProtectionComesBackAfterEachWrite) {
+// A walk opens each page it writes once and puts the old protection back
+// when it ends: one change per page, one per run of pages, not two per record.
+TEST_F(PatchApplierTest, OldProtectionComesBackAfterTheWalkWithOneChangePerPage) {
     sim::SetPageProtection(client, 0x4000, plat::kPageExecuteRead);
     const std::vector<PatchRecord> table = {
-        {kD2Client, 0x100, 0x12345678, 0, 0}, {kD2Client, 0x1200, 0x90, 0, 8}, kEnd};
+        {kD2Client, 0x100, 0x12345678, 0, 0}, {kD2Client, 0x1200, 0x90, 0, 8}, {kD2Client, 0x180, 0xAA, 0, 2}, kEnd};
     ASSERT_EQ(ApplyPatchTable(table), 1);
     EXPECT_EQ(Dword(0x100), 0x12345678u);
+    EXPECT_EQ(client[0x1207], 0x90);
+    EXPECT_EQ(client[0x181], 0xAA);
     EXPECT_EQ(sim::PageProtection(client + 0x100), plat::kPageExecuteRead);
     EXPECT_EQ(sim::PageProtection(client + 0x1200), plat::kPageExecuteRead);
 
     const auto& log = sim::ProtectionLog();
-    ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[0].address, Address(0x100));
-    EXPECT_EQ(log[0].size, 4u);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].address, Address(0));
+    EXPECT_EQ(log[0].size, 0x1000u);
     EXPECT_EQ(log[0].newProtection, plat::kPageExecuteReadWrite);
-    EXPECT_EQ(log[1].newProtection, plat::kPageExecuteRead);   // restored
-    EXPECT_EQ(log[2].address, Address(0x1200));
-    EXPECT_EQ(log[2].size, 8u);
-    EXPECT_EQ(log[3].newProtection, plat::kPageExecuteRead);
+    EXPECT_EQ(log[1].address, Address(0x1000));
+    EXPECT_EQ(log[1].newProtection, plat::kPageExecuteReadWrite);
+    EXPECT_EQ(log[2].address, Address(0));   // both pages back in one change
+    EXPECT_EQ(log[2].size, 0x2000u);
+    EXPECT_EQ(log[2].newProtection, plat::kPageExecuteRead);
 }
 
 TEST_F(PatchApplierTest, WriteThatDoesNotReadBackStopsTheWalkAndRestoresProtection) {
@@ -154,14 +159,19 @@ TEST_F(PatchApplierTest, WriteThatDoesNotReadBackStopsTheWalkAndRestoresProtecti
     EXPECT_EQ(sim::ProtectionLog().back().newProtection, plat::kPageExecuteRead);
 }
 
+// The record whose page cannot be opened stops the walk, as a record whose
+// own change failed did: nothing of it is written, nothing after it, even on
+// a page that is open already.
 TEST_F(PatchApplierTest, FailedProtectionChangeWritesNothingAndStopsTheWalk) {
-    sim::FailProtectionChange(client + 0x100, 4);
+    sim::SetPageProtection(client, 0x4000, plat::kPageExecuteRead);
+    sim::FailProtectionChange(client + 0x1100, 4);
     const std::vector<PatchRecord> table = {
-        {kD2Client, 0x10, 0xAA, 0, 1}, {kD2Client, 0x100, 0x12345678, 0, 0}, {kD2Client, 0x200, 0xBB, 0, 1}, kEnd};
+        {kD2Client, 0x10, 0xAA, 0, 1}, {kD2Client, 0x1100, 0x12345678, 0, 0}, {kD2Client, 0x200, 0xBB, 0, 1}, kEnd};
     EXPECT_EQ(ApplyPatchTable(table), 0);
     EXPECT_EQ(client[0x10], 0xAA);
-    EXPECT_EQ(Dword(0x100), 0u);
+    EXPECT_EQ(Dword(0x1100), 0u);
     EXPECT_EQ(client[0x200], 0);
+    EXPECT_EQ(sim::PageProtection(client + 0x10), plat::kPageExecuteRead);
 }
 
 void SiteTarget() {}
@@ -169,14 +179,16 @@ void SiteTarget() {}
 // Three sites of the main table as BuildPatchTable gives them: a byte fill, a
 // new call (opener, rel32, no-operation fill after it) and a byte fill. A
 // failure inside the call's site must take back what the site had written and
-// stop the walk; the site before stays, the one after is not written.
+// stop the walk; the site before stays, the one after is not written. The
+// call's site straddles two pages, so that its rel32 needs a page of its own
+// opened after the opener was written.
 TEST_F(PatchApplierTest, AFailureInsideASiteTakesTheWholeSiteBackAndNamesTheRecord) {
     const PatchRow rows[] = {
         ByteFill(kD2Client, 0x100, 0xAA),
-        CallOpener(kD2Client, 0x300, 0x300),
-        NewCallToOwn(kD2Client, 0x301, Code(&SiteTarget), 0x300),
-        NopFill(kD2Client, 0x305, 3, 0x300),
-        ByteFill(kD2Client, 0x500, 0xBB),
+        CallOpener(kD2Client, 0xFFE, 0xFFE),
+        NewCallToOwn(kD2Client, 0xFFF, Code(&SiteTarget), 0xFFE),
+        NopFill(kD2Client, 0x1003, 3, 0xFFE),
+        ByteFill(kD2Client, 0x1500, 0xBB),
     };
     struct Case {
         const char* name;
@@ -185,14 +197,14 @@ TEST_F(PatchApplierTest, AFailureInsideASiteTakesTheWholeSiteBackAndNamesTheReco
         const char* why;
     };
     const Case cases[] = {
-        {"the rel32's protection change fails", [](uint8_t* c) { sim::FailProtectionChange(c + 0x301, 4); },
-         "D2Client.dll+0x301 (new call to an own function) not applied: protection change failed",
+        {"the rel32's protection change fails", [](uint8_t* c) { sim::FailProtectionChange(c + 0x1000, 3); },
+         "D2Client.dll+0xFFF (new call to an own function) not applied: protection change failed",
          "1 earlier record(s) taken back"},
-        {"the fill after the call stops part-way", [](uint8_t* c) { sim::FailWritesAt(c + 0x306); },
-         "D2Client.dll+0x305 (no-operation fill) not applied: write did not complete",
+        {"the fill after the call stops part-way", [](uint8_t* c) { sim::FailWritesAt(c + 0x1004); },
+         "D2Client.dll+0x1003 (no-operation fill) not applied: write did not complete",
          "2 earlier record(s) taken back"},
-        {"the rel32 does not read back", [](uint8_t* c) { sim::CorruptWritesAt(c + 0x303); },
-         "D2Client.dll+0x301 (new call to an own function) not applied: bytes did not read back",
+        {"the rel32 does not read back", [](uint8_t* c) { sim::CorruptWritesAt(c + 0x1001); },
+         "D2Client.dll+0xFFF (new call to an own function) not applied: bytes did not read back",
          "1 earlier record(s) taken back"},
     };
     std::vector<PatchRecordOrigin> origins;
@@ -210,25 +222,27 @@ TEST_F(PatchApplierTest, AFailureInsideASiteTakesTheWholeSiteBackAndNamesTheReco
         EXPECT_EQ(ApplyPatchTable(table, origins, &walk), 0);
 
         EXPECT_EQ(client[0x100], 0xAA);
-        for (uint32_t at = 0x300; at < 0x308; ++at) EXPECT_EQ(client[at], 0xCC) << "at +0x" << std::hex << at;
-        EXPECT_EQ(client[0x500], 0xCC);
+        for (uint32_t at = 0xFFE; at < 0x1006; ++at) EXPECT_EQ(client[at], 0xCC) << "at +0x" << std::hex << at;
+        EXPECT_EQ(client[0x1500], 0xCC);
         EXPECT_EQ(walk.applied, 1u);
-        EXPECT_EQ(sim::PageProtection(client + 0x300), plat::kPageExecuteRead);
+        EXPECT_EQ(sim::PageProtection(client + 0xFFE), plat::kPageExecuteRead);
+        EXPECT_EQ(sim::PageProtection(client + 0x1000), plat::kPageExecuteRead);
         EXPECT_NE(log.Text().find(std::string("error|Main patch table: ") + c.record), std::string::npos) << log.Text();
         EXPECT_NE(log.Text().find(c.why), std::string::npos) << log.Text();
     }
 }
 
 TEST_F(PatchApplierTest, WithoutOriginsEachRecordIsItsOwnSite) {
-    // The same opener and rel32 as raw records: the opener stays when the rel32 fails.
-    sim::FailProtectionChange(client + 0x301, 4);
+    // The same opener and rel32 as raw records, across a page boundary: the
+    // opener stays when the rel32's page cannot be opened.
+    sim::FailProtectionChange(client + 0x1000, 3);
     const std::vector<PatchRecord> table = {
-        {kD2Client, 0x300, 0xE8, 0, 1}, {kD2Client, 0x301, Address(0x2000), 1, 0}, kEnd};
+        {kD2Client, 0xFFE, 0xE8, 0, 1}, {kD2Client, 0xFFF, Address(0x2000), 1, 0}, kEnd};
     test::LogCapture log;
     EXPECT_EQ(ApplyPatchTable(table), 0);
-    EXPECT_EQ(client[0x300], 0xE8);
-    EXPECT_EQ(Dword(0x301), 0u);
-    EXPECT_NE(log.Text().find("D2Client.dll+0x301 (rel32) not applied"), std::string::npos) << log.Text();
+    EXPECT_EQ(client[0xFFE], 0xE8);
+    EXPECT_EQ(Dword(0xFFF), 0u);
+    EXPECT_NE(log.Text().find("D2Client.dll+0xFFF (rel32) not applied"), std::string::npos) << log.Text();
 }
 
 TEST_F(PatchApplierTest, ACountOfAppliedAndSkippedRecords) {
