@@ -206,7 +206,7 @@ MRVN_CELL (D2CLIENT_MissileFunctionTable,           D2CLIENT,    0xDD8A0,  0,   
 MRVN_CELL (D2CLIENT_MissileFunctionTable2,          D2CLIENT,    0xDDA10,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_PacketHandlerTable,             D2CLIENT,    0xDDE60,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_ClientSkillFunctionTable2,      D2CLIENT,    0xDE928,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_ClientSkillFunctionTable,       D2CLIENT,    0xDEA48,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ClientSkillFunctionTable,       D2CLIENT,    0xDEA48,  0,        TYPED(ClientSkillFunction*))
 MRVN_CELL (D2CLIENT_GameMessageHandlerTable,        D2CLIENT,    0xF51BC,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SkillDescDamageFunctionTable,   D2CLIENT,    0xF5210,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_GameControlsRowTable,           D2CLIENT,    0xF8728,  0,        UNTYPED)
@@ -875,15 +875,15 @@ MRVN_CELL (D2GAME_LowerLevelScaleTable,             D2GAME,      0xFA048,  0,   
 MRVN_CELL (D2GAME_ShrineFunctionTable,              D2GAME,      0xFA5F8,  0,        UNTYPED)
 MRVN_CELL (D2GAME_DirectionVectorY,                 D2GAME,      0xFB770,  0,        TYPED(const int32_t)) // 64 entries, one per direction
 MRVN_CELL (D2GAME_DirectionVectorX,                 D2GAME,      0xFB870,  0,        TYPED(const int32_t)) // 64 entries, one per direction
-MRVN_CELL (D2GAME_DamageTypeTable,                  D2GAME,      0x102AB0, 0,        UNTYPED)
-MRVN_CELL (D2GAME_SkillStartFunctionTable,          D2GAME,      0x107338, 0,        UNTYPED)
+MRVN_CELL (D2GAME_DamageTypeTable,                  D2GAME,      0x102AB0, 0,        TYPED(DamageElementEntry)) // 12 records
+MRVN_CELL (D2GAME_SkillStartFunctionTable,          D2GAME,      0x107338, 0,        TYPED(SkillFunction*))
 MRVN_CELL (D2GAME_SkillDoFunctionTable,             D2GAME,      0x1074A8, 0,        TYPED(SkillDoFunction* const)) // the table's first entry; indexes below kSkillDoFunctions
 MRVN_CELL (D2GAME_UnitEventFunctionTable,           D2GAME,      0x1077A8, 0,        TYPED(const uint32_t)) // the table's entries as 32-bit values (entry n at + 4 n)
-MRVN_CELL (D2GAME_ObjectOperateFunctionTable,       D2GAME,      0x107BB8, 0,        UNTYPED)
+MRVN_CELL (D2GAME_ObjectOperateFunctionTable,       D2GAME,      0x107BB8, 0,        TYPED(ObjectOperateFunction*))
 MRVN_CELL (D2GAME_MissileServerHitFunctionTable,    D2GAME,      0x10DA48, 0,        UNTYPED)
 MRVN_CELL (D2GAME_MissileServerDamageFunctionTable, D2GAME,      0x10DB68, 0,        UNTYPED)
 MRVN_CELL (D2GAME_MonsterAiTable,                   D2GAME,      0x10E788, 0,        UNTYPED)
-MRVN_CELL (D2GAME_MonsterModEventTable,             D2GAME,      0x10F448, 0,        UNTYPED)
+MRVN_CELL (D2GAME_MonsterModEventTable,             D2GAME,      0x10F448, 0,        TYPED(MonsterModEventFunction*)) // six events per modifier id
 MRVN_CELL (D2GAME_Off1320,                          D2GAME,      0x1320,   0,        UNTYPED)
 MRVN_CELL (D2GAME_Off1420,                          D2GAME,      0x1420,   0,        UNTYPED)
 MRVN_CELL (D2GAME_Off1560,                          D2GAME,      0x1560,   0,        UNTYPED)
@@ -1065,11 +1065,11 @@ MRVN_CELL (D2GAME_OffF2D80,                         D2GAME,      0xF2D80,  0,   
 MRVN_CELL (D2GAME_OffF8BE0,                         D2GAME,      0xF8BE0,  0,        UNTYPED)
 MRVN_CELL (D2GAME_OffF9F68,                         D2GAME,      0xF9F68,  0,        UNTYPED)
 MRVN_CELL (D2GAME_OffFA3DC,                         D2GAME,      0xFA3DC,  0,        UNTYPED)
-MRVN_CELL (D2GAME_OffFA3F8,                         D2GAME,      0xFA3F8,  0,        UNTYPED)
+MRVN_CELL (D2GAME_OffFA3F8,                         D2GAME,      0xFA3F8,  0,        TYPED(GameTableFunction*))
 MRVN_CELL (D2GAME_OffFB454,                         D2GAME,      0xFB454,  0,        UNTYPED)
 MRVN_CELL (D2GAME_OffFC3E8,                         D2GAME,      0xFC3E8,  0,        UNTYPED)
-MRVN_CELL (D2GAME_Off106F0C,                        D2GAME,      0x106F0C, 0,        UNTYPED)
-MRVN_CELL (D2GAME_Off107238,                        D2GAME,      0x107238, 0,        UNTYPED)
+MRVN_CELL (D2GAME_Off106F0C,                        D2GAME,      0x106F0C, 0,        TYPED(char)) // a list of four-byte item codes, ended by a zero byte
+MRVN_CELL (D2GAME_Off107238,                        D2GAME,      0x107238, 0,        TYPED(ItemUseFunction*))
 MRVN_CELL (D2GAME_Off10F850,                        D2GAME,      0x10F850, 0,        UNTYPED)
 MRVN_CELL (D2GAME_Off111C3C,                        D2GAME,      0x111C3C, 0,        UNTYPED)
 

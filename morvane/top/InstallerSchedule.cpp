@@ -1,18 +1,20 @@
 #include "morvane/top/InstallerSchedule.h"
 
+#include "morvane/rules/GameDataOverrides.h"
 #include "morvane/skills/MessageHandlers.h"
+#include "morvane/top/FunctionTableInstallers.h"
 
 namespace mrvn {
 
 // To add an installer: declare it in its own header and put its address into
 // its slot here; the order is fixed.
 std::array<InstallerSlot, 16> gInstallerSchedule{{
-    {"InstallItemUseFunctions", nullptr},
-    {"InstallSkillFunctions", nullptr},
+    {"InstallItemUseFunctions", &InstallItemUseFunctions},
+    {"InstallSkillFunctions", &InstallSkillFunctions},
     {"InstallClientSkillStartFunctions", nullptr},
     {"InstallSkillDescFunctions", nullptr},
-    {"InstallUnitEventCallbacks", nullptr},
-    {"InstallObjectFunctions", nullptr},
+    {"InstallUnitEventCallbacks", &InstallUnitEventCallbacks},
+    {"InstallObjectFunctions", &InstallObjectFunctions},
     {"InstallMonsterAiFunctions", nullptr},
     {"InstallServerMissileHitFunctions", nullptr},
     {"InstallServerMissileDamageFunctions", nullptr},
@@ -20,9 +22,9 @@ std::array<InstallerSlot, 16> gInstallerSchedule{{
     {"InstallClientMissileDoFunctions", nullptr},
     {"InstallShrineFunctions", nullptr},
     {"InstallItemPropertyFunction", nullptr},
-    {"InstallGameDataOverrides", nullptr},
+    {"InstallGameDataOverrides", &InstallGameDataOverrides},
     {"InstallCustomPackets", &InstallCustomPackets},
-    {"InstallPacketSlotHook", nullptr},
+    {"InstallPacketSlotHook", &InstallPacketSlotHook},
 }};
 
 void RunInstallers() {

@@ -93,8 +93,43 @@ using TimedEventCallback = void MRVN_STDCALL(GameInstance* game, Unit* unit, int
 // next unit, 0 ends the sweep.
 using AreaCallback = int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit);
 
-// An entry of the host's table of server skill do functions: game in ecx,
-// caster in edx, skill id and level on the stack; non-zero when it acted.
-using SkillDoFunction = int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, int32_t skillId, int32_t skillLevel);
+// ---- functions the host calls through its function tables -------------------------
+// One type per table, in the host's convention; the table cells of the
+// catalogue are typed with them, so an own function of another shape does not
+// compile into a table row. The callee removes its stack values.
+
+// Server skill do and start tables: game in ecx, caster in edx, then the skill
+// id and level. 1 when the skill acted, 0 when it was refused.
+using SkillFunction = int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+
+// Client skill do table: caster in ecx, skill id in edx, then the level.
+using ClientSkillFunction = int32_t MRVN_FASTCALL(Unit* caster, int32_t skill, int32_t level);
+
+// Item-use table: game in ecx, user in edx, then the item, a fourth value,
+// the use point and a skill id. 1 lets the host consume the item.
+using ItemUseFunction = int32_t MRVN_FASTCALL(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x,
+                                              int32_t y, int32_t skill);
+
+// Unit-event table: game and event type in ecx and edx; the owner of the
+// list, the other party, the hit's damage record (or null), the node's key and
+// value on the stack. 1 when it acted.
+using UnitEventFunction = int32_t MRVN_FASTCALL(GameInstance* game, int32_t eventType, Unit* owner, Unit* other,
+                                                DamageRecord* damage, uint32_t key, int32_t value);
+
+// Object operate table: the host's operate record in ecx, a second value in
+// edx that no own entry reads. 1 when the object was operated, 0 refused.
+using ObjectOperateFunction = int32_t MRVN_FASTCALL(ObjectOperateRecord* operate, int32_t unread);
+
+// The game function table at D2Game+0xFA3F8, typed by its entry 4 (the one
+// the mod writes; the shapes of the others are not known): a first value and
+// the unit in ecx and edx, then a value and a point.
+using GameTableFunction = void MRVN_FASTCALL(void* first, Unit* unit, int32_t value, int32_t x, int32_t y);
+
+// Monster-modifier events: game and unit in ecx and edx, then the modifier id
+// and the unique flag. Not confirmed against the host: fastcall, no result read.
+using MonsterModEventFunction = void MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t modifier, int32_t unique);
+
+// The server do table's entry type under the name the combat rules use.
+using SkillDoFunction = SkillFunction;
 
 }   // namespace mrvn

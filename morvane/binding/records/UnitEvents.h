@@ -38,13 +38,6 @@ inline constexpr uint16_t kUnitEventHit = 5;   // the one type the mod runs
 inline constexpr uint16_t kEventNodeRunning = 0x1;
 inline constexpr uint16_t kEventNodeRemoveAfterRun = 0x2;
 
-// How the host calls a unit-event function: game and event type in ecx and
-// edx; the owner of the list, the other party, the hit's damage record (or
-// null), the node's key and value on the stack, removed by the callee.
-// Returns 1 when it acted.
-using UnitEventFunction = int32_t MRVN_FASTCALL(GameInstance* game, int32_t eventType, Unit* owner, Unit* other,
-                                                DamageRecord* damage, uint32_t key, int32_t value);
-
 // The key is a packed stat key (or a skill id) and is read as unsigned.
 #define MRVN_EVENT_NODE_ROWS(X)           \
     X(type, 0x00, uint16_t)               \

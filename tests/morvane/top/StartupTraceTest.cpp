@@ -1,13 +1,19 @@
 // One whole start-up on the simulated host, traced through the journal.
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/Settings.h"
+#include "morvane/rules/GameDataOverrides.h"
+#include "morvane/skills/MessageHandlers.h"
+#include "morvane/top/FunctionTableInstallers.h"
 #include "morvane/top/InstallerSchedule.h"
 #include "morvane/top/Startup.h"
 #include "simhost/SimHostTest.h"
@@ -142,4 +148,52 @@ TEST_F(StartupTraceTest, OneStartUpRunsEveryStepInOrder) {
     EXPECT_EQ(drawn, mrvn::NextRandom());
     // the threads were started, not run: the window procedure is not installed yet
     EXPECT_TRUE(window.calls().empty());
+}
+
+namespace {
+
+// The schedule as built, each filled slot traced by its name before it runs.
+std::array<mrvn::InstallerSlot, 16> gBuiltSchedule;
+template <size_t N>
+int TracedInstaller() {
+    sim::Note(std::string("installer ") + gBuiltSchedule[N].name);
+    return gBuiltSchedule[N].install();
+}
+template <size_t... N>
+void TraceFilledSlots(std::index_sequence<N...>) {
+    gBuiltSchedule = mrvn::gInstallerSchedule;
+    ((mrvn::gInstallerSchedule[N].install = gBuiltSchedule[N].install ? &TracedInstaller<N> : nullptr), ...);
+}
+
+}   // namespace
+
+TEST_F(StartupTraceTest, TheBuiltInstallersRunInTheirSlotsOrder) {
+    const std::pair<size_t, mrvn::Installer> slots[] = {
+        {1, &mrvn::InstallItemUseFunctions},   {2, &mrvn::InstallSkillFunctions},
+        {5, &mrvn::InstallUnitEventCallbacks}, {6, &mrvn::InstallObjectFunctions},
+        {14, &mrvn::InstallGameDataOverrides}, {15, &mrvn::InstallCustomPackets},
+        {16, &mrvn::InstallPacketSlotHook},
+    };
+    for (auto [slot, installer] : slots) EXPECT_EQ(mrvn::gInstallerSchedule[slot - 1].install, installer) << slot;
+
+    mrvn::testing::AddSimulatedGame();
+    sim::Recorder loadArchive(1, 20, 5), regLoad(0, 16), regSave(1, 16), window(0);
+    sim::PlaceRoutine("D2WIN.dll", 0x7E60, loadArchive.entry());
+    sim::PlaceRoutine("STORM.dll", 0x3C1D0, regLoad.entry());
+    sim::PlaceRoutine("STORM.dll", 0x3C080, regSave.entry());
+    sim::SetExport("D2GFX.dll", 10048, window.entry());
+    TraceFilledSlots(std::make_index_sequence<16>());
+
+    ASSERT_EQ(mrvn::AttachToGame(), 1);
+
+    std::vector<std::string> ran;
+    for (const std::string& line : sim::Journal())
+        if (line.starts_with("installer ")) ran.push_back(line.substr(10));
+    std::vector<std::string> expected;
+    for (auto [slot, installer] : slots) expected.push_back(mrvn::gInstallerSchedule[slot - 1].name);
+    EXPECT_EQ(ran, expected);
+    // the real installers ran: the last one's entry holds its function
+    const uintptr_t gameTable = mrvn::BoundAddress(mrvn::acc::D2GAME_OffFA3F8);
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(gameTable + 0x10),
+              mrvn::HostWord(reinterpret_cast<const void*>(&mrvn::SetPathTargetAndForward)));
 }

@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     PrintSite("D2CLIENT.dll", 0x18D51, 2); /* a no-operation fill */
     PrintSite("D2COMMON.dll", 0x9E4E4, 2); /* a byte fill */
     PrintSite("D2CLIENT.dll", 0x1AA4E, 1); /* a single byte */
+    PrintSite("D2GAME.dll", 0x106F0C, 4);  /* the first item code an installer wrote */
+    PrintSite("D2GAME.dll", 0x102B6C, 4);  /* a stat id an installer wrote: 358 */
     fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 42);
     return 42;

@@ -16,7 +16,9 @@ mrvnlogs folder
 site D2GAME.dll+0x53887 00 00 02 00
 site D2CLIENT.dll+0x18D51 90 90
 site D2COMMON.dll+0x9E4E4 68 02
-site D2CLIENT.dll+0x1AA4E 2E'
+site D2CLIENT.dll+0x1AA4E 2E
+site D2GAME.dll+0x106F0C 72 30 31 73
+site D2GAME.dll+0x102B6C 66 01 00 00'
 expected_trace='LoadArchive priority=6000 module=D2Win.DLL file=mrvndata.mpq name=MRVNDATA 0 0
 LoadArchive priority=6000 module=D2Win.DLL file=mrvnassets.mpq name=MRVNASSETS 0 0
 LoadArchive priority=6000 module=D2Win.DLL file=mrvnmaps.mpq name=MRVNMAPS 0 0

@@ -1,0 +1,202 @@
+// The entry lists of the function-table installers. A function that is built
+// replaces its row's kEntryNotBuiltYet with its address; nothing else changes.
+#include "morvane/top/FunctionTableInstallers.h"
+
+#include "morvane/skills/MessageHandlers.h"
+#include "morvane/skills/ServerSkillFunctions.h"
+
+namespace mrvn {
+
+namespace {
+
+const auto kItemUse = MRVN_HOST_TABLE(D2GAME_Off107238);
+const auto kClientSkillDo = MRVN_HOST_TABLE(D2CLIENT_ClientSkillFunctionTable);
+const auto kServerSkillDo = MRVN_HOST_TABLE(D2GAME_SkillDoFunctionTable);
+const auto kServerSkillStart = MRVN_HOST_TABLE(D2GAME_SkillStartFunctionTable);
+// The combat rules read this cell as 32-bit words; its entries are unit-event functions.
+const HostTable<UnitEventFunction> kUnitEvents{&acc::D2GAME_UnitEventFunctionTable, "D2GAME_UnitEventFunctionTable"};
+const auto kObjectOperate = MRVN_HOST_TABLE(D2GAME_ObjectOperateFunctionTable);
+const auto kGameFunctions = MRVN_HOST_TABLE(D2GAME_OffFA3F8);
+
+// clang-format off
+const TableRow kItemUseRows[] = {
+    {kItemUse,  5, kEntryNotBuiltYet, "UseItemEntry5"},
+    {kItemUse,  7, kEntryNotBuiltYet, "UseItemEntry7"},
+    {kItemUse, 11, kEntryNotBuiltYet, "UseItemEntry11"},
+    {kItemUse, 25, kEntryNotBuiltYet, "UseMapItem"},
+    {kItemUse, 27, kEntryNotBuiltYet, "UseSkillItem"},
+};
+
+// The client's do table first, then the server's do and start tables.
+// Client entries 95, 96 and 99 stay the host's.
+const TableRow kSkillRows[] = {
+    {kClientSkillDo,      8, kEntryNotBuiltYet, "DoClientStackBurstSkill"},
+    {kClientSkillDo,     83, kEntryNotBuiltYet, "DoClientSeededMissileSkill"},
+    {kClientSkillDo,     94, kEntryNotBuiltYet, "DoClientClassMissileSkill"},
+    {kClientSkillDo,     97, kEntryNotBuiltYet, "DoClientChargeSkill"},
+    {kClientSkillDo,     98, kEntryNotBuiltYet, "DoClientWeaponMissileSkill"},
+    {kClientSkillDo,    100, kEntryNotBuiltYet, "DoClientMissileRingSkill"},
+    {kClientSkillDo,    101, kEntryNotBuiltYet, "DoClientEightRingSkill"},
+    {kClientSkillDo,    102, kEntryNotBuiltYet, "DoClientSixRingSkill"},
+    {kClientSkillDo,    103, kEntryNotBuiltYet, "ClientSkillNoOp"},
+    {kClientSkillDo,    104, kEntryNotBuiltYet, "DoClientRedirect142Or131Skill"},
+    {kClientSkillDo,    105, kEntryNotBuiltYet, "DoClientSingleMissileSkill"},
+    {kClientSkillDo,    106, kEntryNotBuiltYet, "DoClientFinisherWallSkill"},
+    {kClientSkillDo,    107, kEntryNotBuiltYet, "DoClientFinisherRingSkill"},
+    {kClientSkillDo,    108, kEntryNotBuiltYet, "DoClientEntry9Skill"},
+    {kClientSkillDo,    109, kEntryNotBuiltYet, "DoClientEntry25And46Skill"},
+    {kClientSkillDo,    110, kEntryNotBuiltYet, "DoClientWanderMissilesSkill"},
+    {kClientSkillDo,    111, kEntryNotBuiltYet, "DoClientFrontWallSkill"},
+    {kClientSkillDo,    112, kEntryNotBuiltYet, "DoClientRepeatingStrikeSkill"},
+    {kClientSkillDo,    113, kEntryNotBuiltYet, "DoClientCasterRingSkill"},
+    {kClientSkillDo,    114, kEntryNotBuiltYet, "DoClientTravelSkill"},
+    {kClientSkillDo,    115, kEntryNotBuiltYet, "DoClientCircleMissileSkill"},
+
+    {kServerSkillDo,      4, kEntryNotBuiltYet, "DoReleaseItemSummonSkill"},
+    {kServerSkillDo,      6, kEntryNotBuiltYet, "DoAreaStateSkill"},
+    {kServerSkillDo,      8, kEntryNotBuiltYet, "DoMissileWallSkill"},
+    {kServerSkillDo,     25, kEntryNotBuiltYet, "DoSelfAndAreaStateSkill"},
+    {kServerSkillDo,     39, kEntryNotBuiltYet, "DoChainedEntry39Skill"},
+    {kServerSkillDo,     44, kEntryNotBuiltYet, "DoSummonInFrontSkill"},
+    {kServerSkillDo,     46, kEntryNotBuiltYet, "DoAlternatingStrikeSkill"},
+    {kServerSkillDo,     47, kEntryNotBuiltYet, "DoLevelRestrictedEntry47Skill"},
+    {kServerSkillDo,     48, kEntryNotBuiltYet, "DoTimedMissileSkill"},
+    {kServerSkillDo,     49, kEntryNotBuiltYet, "DoSummonPetSkill"},
+    {kServerSkillDo,     50, kEntryNotBuiltYet, "DoSplashStrikeSkill"},
+    {kServerSkillDo,     51, kEntryNotBuiltYet, "DoStackingChargeSkill"},
+    {kServerSkillDo,     54, kEntryNotBuiltYet, "DoOutsideTownEntry54Skill"},
+    {kServerSkillDo,     55, kEntryNotBuiltYet, "DoTargetBurstSkill"},
+    {kServerSkillDo,     56, kEntryNotBuiltYet, "DoGatedEntry56Skill"},
+    {kServerSkillDo,     57, kEntryNotBuiltYet, "DoPetLimitedEntry57Skill"},
+    {kServerSkillDo,     64, kEntryNotBuiltYet, "DoRecoilStrikeSkill"},
+    {kServerSkillDo,     71, kEntryNotBuiltYet, "DoAreaCurseSkill"},
+    {kServerSkillDo,    104, kEntryNotBuiltYet, "DoTargetSpawnSkill"},
+    {kServerSkillDo,    112, kEntryNotBuiltYet, "DoRandomCurseSkill"},
+    {kServerSkillDo,    113, kEntryNotBuiltYet, "DoPortalItemSkill"},
+    {kServerSkillDo,    114, kEntryNotBuiltYet, "DoMultiSummonSkill"},
+    {kServerSkillDo,    115, kEntryNotBuiltYet, "DoSummonAtCasterSkill"},
+    {kServerSkillDo,    119, kEntryNotBuiltYet, "DoTargetedSummonSkill"},
+    {kServerSkillDo,    139, kEntryNotBuiltYet, "DoOffsetMissileSkill"},
+    {kServerSkillDo,    143, kEntryNotBuiltYet, "DoSeededMissileSkill"},
+    {kServerSkillDo,    148, kEntryNotBuiltYet, "DoClassMissileSkill"},
+    {kServerSkillDo,    153, kEntryNotBuiltYet, "DoChargeSkill"},
+    {kServerSkillDo,    154, kEntryNotBuiltYet, "DoWeaponMissileSkill"},
+    {kServerSkillDo,    155, kEntryNotBuiltYet, "DoTeleportNovaSkill"},
+    {kServerSkillDo,    156, kEntryNotBuiltYet, "DoTeleportBlastSkill"},
+    {kServerSkillDo,    157, kEntryNotBuiltYet, "DoLifeCostStateSkill"},
+    {kServerSkillDo,    158, kEntryNotBuiltYet, "DoDoubleStrikeSkill"},
+    {kServerSkillDo,    159, kEntryNotBuiltYet, "DoMissileRingSkill"},
+    {kServerSkillDo,    160, kEntryNotBuiltYet, "DoDifficultyAreaSkill"},
+    {kServerSkillDo,    161, kEntryNotBuiltYet, "DoLevelSpawnSkill"},
+    {kServerSkillDo,    162, kEntryNotBuiltYet, "DoBoostedStrikeSkill"},
+    {kServerSkillDo,    163, kEntryNotBuiltYet, "DoAreaDamageSkill"},
+    {kServerSkillDo,    164, kEntryNotBuiltYet, "DoStrikeAndRingSkill"},
+    {kServerSkillDo,    165, kEntryNotBuiltYet, "DoMarkAndBuffSkill"},
+    {kServerSkillDo,    166, kEntryNotBuiltYet, "DoMissileVolleySkill"},
+    {kServerSkillDo,    167, &SkillNoOp,        "SkillNoOp"},
+    {kServerSkillDo,    168, kEntryNotBuiltYet, "DoRedirect142Or131Skill"},
+    {kServerSkillDo,    169, kEntryNotBuiltYet, "DoSingleMissileSkill"},
+    {kServerSkillDo,    170, kEntryNotBuiltYet, "DoChargeUpStrikeSkill"},
+    {kServerSkillDo,    171, kEntryNotBuiltYet, "DoFinisherWallSkill"},
+    {kServerSkillDo,    172, kEntryNotBuiltYet, "DoFinisherRingSkill"},
+    {kServerSkillDo,    173, kEntryNotBuiltYet, "DoEntry22And84Skill"},
+    {kServerSkillDo,    174, kEntryNotBuiltYet, "DoElementalBurstStrikeSkill"},
+    {kServerSkillDo,    175, kEntryNotBuiltYet, "DoStrikeAndWanderMissilesSkill"},
+    {kServerSkillDo,    176, kEntryNotBuiltYet, "DoTargetAreaPulseSkill"},
+    {kServerSkillDo,    177, kEntryNotBuiltYet, "DoLifeWaveSummonSkill"},
+    {kServerSkillDo,    178, kEntryNotBuiltYet, "DoKnockStrikeSkill"},
+    {kServerSkillDo,    179, kEntryNotBuiltYet, "DoBossPhaseSkill"},
+    {kServerSkillDo,    180, kEntryNotBuiltYet, "DoRepeatingStrikeSkill"},
+    {kServerSkillDo,    181, kEntryNotBuiltYet, "DoStoredSummonSkill"},
+    {kServerSkillDo,    182, kEntryNotBuiltYet, "DoFrontWallSkill"},
+    {kServerSkillDo,    183, kEntryNotBuiltYet, "DoFullRingSkill"},
+    {kServerSkillDo,    184, kEntryNotBuiltYet, "DoSpiralMissileSkill"},
+    {kServerSkillDo,    185, kEntryNotBuiltYet, "DoLeapSkill"},
+    {kServerSkillDo,    186, kEntryNotBuiltYet, "DoCircleMissileSkill"},
+
+    {kServerSkillStart,  28, kEntryNotBuiltYet, "StartGrantingStateSkill"},
+    {kServerSkillStart,  29, kEntryNotBuiltYet, "StartPreparedStrikeSkill"},
+    {kServerSkillStart,  66, kEntryNotBuiltYet, "StartLifeCostCheck"},
+    {kServerSkillStart,  67, kEntryNotBuiltYet, "StartRestoreAreaSkill"},
+    {kServerSkillStart,  68, kEntryNotBuiltYet, "StartEntry32Skill"},
+    {kServerSkillStart,  69, &SkillNoOp,        "SkillNoOp"},
+    {kServerSkillStart,  70, kEntryNotBuiltYet, "StartRedirect142Or131Skill"},
+    {kServerSkillStart,  71, kEntryNotBuiltYet, "StartTargetLockSkill"},
+    {kServerSkillStart,  72, kEntryNotBuiltYet, "StartChargeSkill"},
+    {kServerSkillStart,  73, kEntryNotBuiltYet, "StartWeaponTypeCheck"},
+    {kServerSkillStart,  74, kEntryNotBuiltYet, "StartPetLimitCheck"},
+    {kServerSkillStart,  75, kEntryNotBuiltYet, "StartUnitEventSetup"},
+    {kServerSkillStart,  76, kEntryNotBuiltYet, "StartLeapSkill"},
+    {kServerSkillStart,  77, kEntryNotBuiltYet, "StartPetTypeCheck"},
+};
+
+const TableRow kUnitEventRows[] = {
+    {kUnitEvents,  6, kEntryNotBuiltYet, "AttackerTakesDamageEvent"},
+    {kUnitEvents,  7, kEntryNotBuiltYet, "FilteredUnitEvent7"},
+    {kUnitEvents, 15, kEntryNotBuiltYet, "BleedingWoundEvent"},
+    {kUnitEvents, 16, kEntryNotBuiltYet, "LifeFractionEvent"},
+    {kUnitEvents, 19, kEntryNotBuiltYet, "FilteredUnitEvent19"},
+    {kUnitEvents, 22, kEntryNotBuiltYet, "StateTimerEvent22"},
+    {kUnitEvents, 23, kEntryNotBuiltYet, "SharedHealEvent"},
+    {kUnitEvents, 24, kEntryNotBuiltYet, "ManaAbsorbEvent"},
+    {kUnitEvents, 25, kEntryNotBuiltYet, "StateTimerEvent25"},
+    {kUnitEvents, 27, kEntryNotBuiltYet, "FilteredUnitEvent27"},
+    {kUnitEvents, 32, kEntryNotBuiltYet, "AreaDamage358Event"},
+    {kUnitEvents, 33, kEntryNotBuiltYet, "ChanceCastSkillEvent"},
+};
+
+const TableRow kObjectRows[] = {
+    {kObjectOperate,  4, kEntryNotBuiltYet, "OperateTreasureChestObject"},
+    {kObjectOperate, 15, kEntryNotBuiltYet, "OperateWaypointObject"},
+    {kObjectOperate, 35, kEntryNotBuiltYet, "OperatePortalObject"},
+    {kObjectOperate, 36, kEntryNotBuiltYet, "OperateLeverPuzzleObject"},
+    {kObjectOperate, 37, kEntryNotBuiltYet, "OperateEventShrineObject"},
+    {kObjectOperate, 38, kEntryNotBuiltYet, "OperateGateLeverObject"},
+    {kObjectOperate, 74, kEntryNotBuiltYet, "OperateDifficultyChestObject"},
+    {kObjectOperate, 75, kEntryNotBuiltYet, "OperatePvpNoticeObject"},
+    {kObjectOperate, 76, kEntryNotBuiltYet, "OperateRefuseObject"},
+};
+
+const TableRow kPacketSlotRows[] = {
+    {kGameFunctions, 4, &SetPathTargetAndForward, "SetPathTargetAndForward"},
+};
+
+const EntryList kEntryLists[] = {
+    {"InstallItemUseFunctions", kItemUseRows},
+    {"InstallSkillFunctions", kSkillRows},
+    {"InstallUnitEventCallbacks", kUnitEventRows},
+    {"InstallObjectFunctions", kObjectRows},
+    {"InstallPacketSlotHook", kPacketSlotRows},
+};
+// clang-format on
+
+}   // namespace
+
+int InstallItemUseFunctions() {
+    InstallTableRows(kItemUseRows);
+    return 1;
+}
+
+int InstallSkillFunctions() {
+    InstallTableRows(kSkillRows);
+    return 1;
+}
+
+int InstallUnitEventCallbacks() {
+    InstallTableRows(kUnitEventRows);
+    return 1;
+}
+
+int InstallObjectFunctions() {
+    InstallTableRows(kObjectRows);
+    return 1;
+}
+
+int InstallPacketSlotHook() {
+    InstallTableRows(kPacketSlotRows);
+    return 1;
+}
+
+std::span<const EntryList> FunctionTableEntryLists() { return kEntryLists; }
+
+}   // namespace mrvn
