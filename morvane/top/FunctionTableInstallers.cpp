@@ -4,6 +4,7 @@
 
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/ServerSkillFunctions.h"
+#include "morvane/skills/SkillTableRules.h"
 
 namespace mrvn {
 
@@ -17,6 +18,12 @@ const auto kServerSkillStart = MRVN_HOST_TABLE(D2GAME_SkillStartFunctionTable);
 const HostTable<UnitEventFunction> kUnitEvents{&acc::D2GAME_UnitEventFunctionTable, "D2GAME_UnitEventFunctionTable"};
 const auto kObjectOperate = MRVN_HOST_TABLE(D2GAME_ObjectOperateFunctionTable);
 const auto kGameFunctions = MRVN_HOST_TABLE(D2GAME_OffFA3F8);
+const auto kClientSkillStart = MRVN_HOST_TABLE(D2CLIENT_ClientSkillFunctionTable2);
+const auto kSkillDescDamage = MRVN_HOST_TABLE(D2CLIENT_SkillDescDamageFunctionTable);
+const auto kMissileHit = MRVN_HOST_TABLE(D2GAME_MissileServerHitFunctionTable);
+const auto kMissileDamage = MRVN_HOST_TABLE(D2GAME_MissileServerDamageFunctionTable);
+const auto kClientMissileHit = MRVN_HOST_TABLE(D2CLIENT_MissileFunctionTable2);
+const auto kClientMissileDo = MRVN_HOST_TABLE(D2CLIENT_MissileFunctionTable);
 
 // clang-format off
 const TableRow kItemUseRows[] = {
@@ -39,7 +46,7 @@ const TableRow kSkillRows[] = {
     {kClientSkillDo,    101, kEntryNotBuiltYet, "DoClientEightRingSkill"},
     {kClientSkillDo,    102, kEntryNotBuiltYet, "DoClientSixRingSkill"},
     {kClientSkillDo,    103, kEntryNotBuiltYet, "ClientSkillNoOp"},
-    {kClientSkillDo,    104, kEntryNotBuiltYet, "DoClientRedirect142Or131Skill"},
+    {kClientSkillDo,    104, &DoClientRedirect142Or131Skill, "DoClientRedirect142Or131Skill"},
     {kClientSkillDo,    105, kEntryNotBuiltYet, "DoClientSingleMissileSkill"},
     {kClientSkillDo,    106, kEntryNotBuiltYet, "DoClientFinisherWallSkill"},
     {kClientSkillDo,    107, kEntryNotBuiltYet, "DoClientFinisherRingSkill"},
@@ -94,7 +101,7 @@ const TableRow kSkillRows[] = {
     {kServerSkillDo,    165, kEntryNotBuiltYet, "DoMarkAndBuffSkill"},
     {kServerSkillDo,    166, kEntryNotBuiltYet, "DoMissileVolleySkill"},
     {kServerSkillDo,    167, &SkillNoOp,        "SkillNoOp"},
-    {kServerSkillDo,    168, kEntryNotBuiltYet, "DoRedirect142Or131Skill"},
+    {kServerSkillDo,    168, &DoRedirect142Or131Skill, "DoRedirect142Or131Skill"},
     {kServerSkillDo,    169, kEntryNotBuiltYet, "DoSingleMissileSkill"},
     {kServerSkillDo,    170, kEntryNotBuiltYet, "DoChargeUpStrikeSkill"},
     {kServerSkillDo,    171, kEntryNotBuiltYet, "DoFinisherWallSkill"},
@@ -120,7 +127,7 @@ const TableRow kSkillRows[] = {
     {kServerSkillStart,  67, kEntryNotBuiltYet, "StartRestoreAreaSkill"},
     {kServerSkillStart,  68, kEntryNotBuiltYet, "StartEntry32Skill"},
     {kServerSkillStart,  69, &SkillNoOp,        "SkillNoOp"},
-    {kServerSkillStart,  70, kEntryNotBuiltYet, "StartRedirect142Or131Skill"},
+    {kServerSkillStart,  70, &StartRedirect142Or131Skill, "StartRedirect142Or131Skill"},
     {kServerSkillStart,  71, kEntryNotBuiltYet, "StartTargetLockSkill"},
     {kServerSkillStart,  72, kEntryNotBuiltYet, "StartChargeSkill"},
     {kServerSkillStart,  73, kEntryNotBuiltYet, "StartWeaponTypeCheck"},
@@ -128,6 +135,24 @@ const TableRow kSkillRows[] = {
     {kServerSkillStart,  75, kEntryNotBuiltYet, "StartUnitEventSetup"},
     {kServerSkillStart,  76, kEntryNotBuiltYet, "StartLeapSkill"},
     {kServerSkillStart,  77, kEntryNotBuiltYet, "StartPetTypeCheck"},
+};
+
+const TableRow kClientSkillStartRows[] = {
+    {kClientSkillStart, 54, kEntryNotBuiltYet, "StartClientQuickCastReset"},
+    {kClientSkillStart, 55, &StartClientRedirect142Or131Skill, "StartClientRedirect142Or131Skill"},
+    {kClientSkillStart, 56, kEntryNotBuiltYet, "StartClientLifeCostCheck"},
+    {kClientSkillStart, 57, kEntryNotBuiltYet, "StartClientChargeSkill"},
+    {kClientSkillStart, 58, kEntryNotBuiltYet, "StartClientLeapSkill"},
+};
+
+const TableRow kSkillDescRows[] = {
+    {kSkillDescDamage, 11, kEntryNotBuiltYet, "DescribeElementalBurstDamage"},
+    {kSkillDescDamage, 15, kEntryNotBuiltYet, "DescribeWeaponDamage"},
+    {kSkillDescDamage, 16, kEntryNotBuiltYet, "DescribeWeaponAndFireDamage"},
+    {kSkillDescDamage, 25, kEntryNotBuiltYet, "DescribeStackedDamage"},
+    {kSkillDescDamage, 26, kEntryNotBuiltYet, "DescribeSourceDamage"},
+    {kSkillDescDamage, 27, kEntryNotBuiltYet, "DescribeWeaponAndElementDamage"},
+    {kSkillDescDamage, 28, kEntryNotBuiltYet, "DescribeSkillRangeDamage"},
 };
 
 const TableRow kUnitEventRows[] = {
@@ -157,6 +182,35 @@ const TableRow kObjectRows[] = {
     {kObjectOperate, 76, kEntryNotBuiltYet, "OperateRefuseObject"},
 };
 
+const TableRow kMissileHitRows[] = {
+    {kMissileHit,  6, kEntryNotBuiltYet, "MissileHitSpawnMonster"},
+    {kMissileHit,  7, kEntryNotBuiltYet, "MissileHitHealAlly"},
+    {kMissileHit, 30, kEntryNotBuiltYet, "MissileHitBounce"},
+    {kMissileHit, 50, kEntryNotBuiltYet, "MissileHitAura"},
+    {kMissileHit, 52, kEntryNotBuiltYet, "MissileHitEightBurst"},
+    {kMissileHit, 60, kEntryNotBuiltYet, "MissileHitRingAndSpawn"},
+    {kMissileHit, 61, kEntryNotBuiltYet, "MissileHitState"},
+};
+
+const TableRow kMissileDamageRows[] = {
+    {kMissileDamage, 15, kEntryNotBuiltYet, "MissileDamageFalloff"},
+    {kMissileDamage, 16, kEntryNotBuiltYet, "MissileDamageFinalBonus"},
+    {kMissileDamage, 17, kEntryNotBuiltYet, "MissileDamageStackPenalty"},
+    {kMissileDamage, 18, kEntryNotBuiltYet, "MissileDamagePercentLife"},
+};
+
+const TableRow kClientMissileHitRows[] = {
+    {kClientMissileHit,  5, kEntryNotBuiltYet, "ClientMissileEightBurstHit"},
+    {kClientMissileHit, 65, kEntryNotBuiltYet, "ClientMissileRingHit"},
+    {kClientMissileHit, 66, kEntryNotBuiltYet, "ClientMissileAreaHit"},
+    {kClientMissileHit, 67, kEntryNotBuiltYet, "ClientMissileTargetHit"},
+};
+
+const TableRow kClientMissileDoRows[] = {
+    {kClientMissileDo,  8, kEntryNotBuiltYet, "ClientMissileChanceDo"},
+    {kClientMissileDo, 69, kEntryNotBuiltYet, "ClientMissileSubSpawnDo"},
+};
+
 const TableRow kPacketSlotRows[] = {
     {kGameFunctions, 4, &SetPathTargetAndForward, "SetPathTargetAndForward"},
 };
@@ -164,8 +218,14 @@ const TableRow kPacketSlotRows[] = {
 const EntryList kEntryLists[] = {
     {"InstallItemUseFunctions", kItemUseRows},
     {"InstallSkillFunctions", kSkillRows},
+    {"InstallClientSkillStartFunctions", kClientSkillStartRows},
+    {"InstallSkillDescFunctions", kSkillDescRows},
     {"InstallUnitEventCallbacks", kUnitEventRows},
     {"InstallObjectFunctions", kObjectRows},
+    {"InstallServerMissileHitFunctions", kMissileHitRows},
+    {"InstallServerMissileDamageFunctions", kMissileDamageRows},
+    {"InstallClientMissileHitFunctions", kClientMissileHitRows},
+    {"InstallClientMissileDoFunctions", kClientMissileDoRows},
     {"InstallPacketSlotHook", kPacketSlotRows},
 };
 // clang-format on
@@ -189,6 +249,36 @@ int InstallUnitEventCallbacks() {
 
 int InstallObjectFunctions() {
     InstallTableRows(kObjectRows);
+    return 1;
+}
+
+int InstallClientSkillStartFunctions() {
+    InstallTableRows(kClientSkillStartRows);
+    return 1;
+}
+
+int InstallSkillDescFunctions() {
+    InstallTableRows(kSkillDescRows);
+    return 1;
+}
+
+int InstallServerMissileHitFunctions() {
+    InstallTableRows(kMissileHitRows);
+    return 1;
+}
+
+int InstallServerMissileDamageFunctions() {
+    InstallTableRows(kMissileDamageRows);
+    return 1;
+}
+
+int InstallClientMissileHitFunctions() {
+    InstallTableRows(kClientMissileHitRows);
+    return 1;
+}
+
+int InstallClientMissileDoFunctions() {
+    InstallTableRows(kClientMissileDoRows);
     return 1;
 }
 

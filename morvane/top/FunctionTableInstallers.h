@@ -12,6 +12,12 @@ int InstallItemUseFunctions();
 int InstallSkillFunctions();
 int InstallUnitEventCallbacks();
 int InstallObjectFunctions();
+int InstallClientSkillStartFunctions();
+int InstallSkillDescFunctions();
+int InstallServerMissileHitFunctions();
+int InstallServerMissileDamageFunctions();
+int InstallClientMissileHitFunctions();
+int InstallClientMissileDoFunctions();
 int InstallPacketSlotHook();
 
 // Every installer's entry list, by installer name, in schedule order.

@@ -102,8 +102,28 @@ using AreaCallback = int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit);
 // id and level. 1 when the skill acted, 0 when it was refused.
 using SkillFunction = int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
 
-// Client skill do table: caster in ecx, skill id in edx, then the level.
+// Client skill do and start tables: caster in ecx, skill id in edx, then the level.
 using ClientSkillFunction = int32_t MRVN_FASTCALL(Unit* caster, int32_t skill, int32_t level);
+
+// Skill-description damage table: unit in ecx, a host value in edx that is
+// handed on unchanged, then the skill's record, the skill level and three
+// host output arguments.
+using SkillDescDamageFunction = int32_t MRVN_FASTCALL(Unit* unit, uint32_t passedOn, SkillRecord* skill, int32_t level,
+                                                      void* out1, void* out2, void* out3);
+
+// Client missile do table (each frame): the missile in ecx.
+using ClientMissileDoFunction = int32_t MRVN_FASTCALL(Unit* missile);
+
+// Client missile hit table: the missile in ecx, in edx the unit hit (or a flag).
+using ClientMissileHitFunction = int32_t MRVN_FASTCALL(Unit* missile, Unit* hit);
+
+// Server missile damage table: game and missile in ecx and edx, then the unit
+// hit and the host's damage record, which the function adjusts.
+using MissileDamageFunction = void MRVN_FASTCALL(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
+
+// Server missile hit table: game and missile in ecx and edx, then the unit hit
+// (or null). The result is the host's hit result code.
+using MissileHitFunction = int32_t MRVN_FASTCALL(GameInstance* game, Unit* missile, Unit* target);
 
 // Item-use table: game in ecx, user in edx, then the item, a fourth value,
 // the use point and a skill id. 1 lets the host consume the item.

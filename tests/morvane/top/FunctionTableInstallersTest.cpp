@@ -113,6 +113,12 @@ protected:
             area("item codes", acc::D2GAME_Off106F0C, 0x107238 - 0x106F0C),   // up to the item-use table
             area("monster-modifier events", acc::D2GAME_MonsterModEventTable, 128 * 4),
             area("client skill do", acc::D2CLIENT_ClientSkillFunctionTable, 192 * 4),
+            area("client skill start", acc::D2CLIENT_ClientSkillFunctionTable2, 72 * 4),   // up to the do table
+            area("skill-description damage", acc::D2CLIENT_SkillDescDamageFunctionTable, 64 * 4),
+            area("client missile do", acc::D2CLIENT_MissileFunctionTable, 92 * 4),   // up to the hit table
+            area("client missile hit", acc::D2CLIENT_MissileFunctionTable2, 128 * 4),
+            area("server missile hit", acc::D2GAME_MissileServerHitFunctionTable, 72 * 4),   // up to the damage table
+            area("server missile damage", acc::D2GAME_MissileServerDamageFunctionTable, 64 * 4),
         });
         tables_->Fill();
     }
@@ -126,8 +132,19 @@ protected:
         return {
             {"InstallItemUseFunctions", &InstallItemUseFunctions, LiveWrites(RowsOf("InstallItemUseFunctions"))},
             {"InstallSkillFunctions", &InstallSkillFunctions, LiveWrites(RowsOf("InstallSkillFunctions"))},
+            {"InstallClientSkillStartFunctions", &InstallClientSkillStartFunctions,
+             LiveWrites(RowsOf("InstallClientSkillStartFunctions"))},
+            {"InstallSkillDescFunctions", &InstallSkillDescFunctions, LiveWrites(RowsOf("InstallSkillDescFunctions"))},
             {"InstallUnitEventCallbacks", &InstallUnitEventCallbacks, LiveWrites(RowsOf("InstallUnitEventCallbacks"))},
             {"InstallObjectFunctions", &InstallObjectFunctions, LiveWrites(RowsOf("InstallObjectFunctions"))},
+            {"InstallServerMissileHitFunctions", &InstallServerMissileHitFunctions,
+             LiveWrites(RowsOf("InstallServerMissileHitFunctions"))},
+            {"InstallServerMissileDamageFunctions", &InstallServerMissileDamageFunctions,
+             LiveWrites(RowsOf("InstallServerMissileDamageFunctions"))},
+            {"InstallClientMissileHitFunctions", &InstallClientMissileHitFunctions,
+             LiveWrites(RowsOf("InstallClientMissileHitFunctions"))},
+            {"InstallClientMissileDoFunctions", &InstallClientMissileDoFunctions,
+             LiveWrites(RowsOf("InstallClientMissileDoFunctions"))},
             {"InstallGameDataOverrides", &InstallGameDataOverrides, DataOverrideWrites()},
             {"InstallPacketSlotHook", &InstallPacketSlotHook, PacketSlotWrites()},
         };
@@ -169,9 +186,15 @@ TEST_F(FunctionTableInstallers, EntryListsHoldTheHostTablesIndexes) {
            Range(153, 186, {4,  6,  8,  25, 39,  44,  46,  47,  48,  49,  50,  51,  54, 55,
                             56, 57, 64, 71, 104, 112, 113, 114, 115, 119, 139, 143, 148})},
           {"D2GAME_SkillStartFunctionTable", Range(66, 77, {28, 29})}}},
+        {"InstallClientSkillStartFunctions", {{"D2CLIENT_ClientSkillFunctionTable2", Range(54, 58)}}},
+        {"InstallSkillDescFunctions", {{"D2CLIENT_SkillDescDamageFunctionTable", {11, 15, 16, 25, 26, 27, 28}}}},
         {"InstallUnitEventCallbacks",
          {{"D2GAME_UnitEventFunctionTable", {6, 7, 15, 16, 19, 22, 23, 24, 25, 27, 32, 33}}}},
         {"InstallObjectFunctions", {{"D2GAME_ObjectOperateFunctionTable", {4, 15, 35, 36, 37, 38, 74, 75, 76}}}},
+        {"InstallServerMissileHitFunctions", {{"D2GAME_MissileServerHitFunctionTable", {6, 7, 30, 50, 52, 60, 61}}}},
+        {"InstallServerMissileDamageFunctions", {{"D2GAME_MissileServerDamageFunctionTable", Range(15, 18)}}},
+        {"InstallClientMissileHitFunctions", {{"D2CLIENT_MissileFunctionTable2", {5, 65, 66, 67}}}},
+        {"InstallClientMissileDoFunctions", {{"D2CLIENT_MissileFunctionTable", {8, 69}}}},
         {"InstallPacketSlotHook", {{"D2GAME_OffFA3F8", {4}}}},
     };
     ASSERT_EQ(FunctionTableEntryLists().size(), std::size(lists));
@@ -195,10 +218,31 @@ TEST_F(FunctionTableInstallers, EntryListsHoldTheHostTablesIndexes) {
         }
         if (!pending.empty()) std::cout << expected.installer << ", pending:" << pending << "\n";
     }
-    // The counts as the tables give them: 5; 21, 61, 14; 12; 9; 1.
+    // The counts as the tables give them: 5; 21, 61, 14; 12; 9; 1, and 5, 7, 7, 4, 4, 2. The ten skill,
+    // missile and object tables hold 134 of the rows.
     EXPECT_EQ(lists[1].tables[0].indexes.size(), 21u);
     EXPECT_EQ(lists[1].tables[1].indexes.size(), 61u);
     EXPECT_EQ(lists[1].tables[2].indexes.size(), 14u);
+    size_t rows = 0;
+    for (const EntryList& list : FunctionTableEntryLists())
+        for (const TableRow& row : list.rows)
+            if (std::string(row.tableName) != "D2GAME_Off107238" &&
+                std::string(row.tableName) != "D2GAME_UnitEventFunctionTable" &&
+                std::string(row.tableName) != "D2GAME_OffFA3F8") {
+                ++rows;
+            }
+    EXPECT_EQ(rows, 134u);
+}
+
+// After every installer: each live row's function at its index in the ten
+// tables (and the packet slot), every other index still the host's.
+TEST_F(FunctionTableInstallers, AllTogetherEveryOtherIndexKeepsTheHostsEntry) {
+    std::vector<ExpectedWrite> all;
+    for (const Case& c : Cases()) {
+        EXPECT_EQ(c.install(), 1) << c.installer;
+        all.insert(all.end(), c.writes.begin(), c.writes.end());
+    }
+    EXPECT_EQ(tables_->Changed(), tables_->ChangedBy(all));
 }
 
 TEST_F(FunctionTableInstallers, SkillNoOpAnswersThroughBothOfItsSlots) {

@@ -169,9 +169,18 @@ void TraceFilledSlots(std::index_sequence<N...>) {
 
 TEST_F(StartupTraceTest, TheBuiltInstallersRunInTheirSlotsOrder) {
     const std::pair<size_t, mrvn::Installer> slots[] = {
-        {1, &mrvn::InstallItemUseFunctions},   {2, &mrvn::InstallSkillFunctions},
-        {5, &mrvn::InstallUnitEventCallbacks}, {6, &mrvn::InstallObjectFunctions},
-        {14, &mrvn::InstallGameDataOverrides}, {15, &mrvn::InstallCustomPackets},
+        {1, &mrvn::InstallItemUseFunctions},
+        {2, &mrvn::InstallSkillFunctions},
+        {3, &mrvn::InstallClientSkillStartFunctions},
+        {4, &mrvn::InstallSkillDescFunctions},
+        {5, &mrvn::InstallUnitEventCallbacks},
+        {6, &mrvn::InstallObjectFunctions},
+        {8, &mrvn::InstallServerMissileHitFunctions},
+        {9, &mrvn::InstallServerMissileDamageFunctions},
+        {10, &mrvn::InstallClientMissileHitFunctions},
+        {11, &mrvn::InstallClientMissileDoFunctions},
+        {14, &mrvn::InstallGameDataOverrides},
+        {15, &mrvn::InstallCustomPackets},
         {16, &mrvn::InstallPacketSlotHook},
     };
     for (auto [slot, installer] : slots) EXPECT_EQ(mrvn::gInstallerSchedule[slot - 1].install, installer) << slot;
