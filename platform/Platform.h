@@ -106,6 +106,12 @@ struct FixedFileInfo {
 // False when the file has no readable version resource or no root block.
 bool QueryFixedFileInfo(const char* path, FixedFileInfo* out);
 
+// The system's version report into the caller's OSVERSIONINFOA (148 bytes:
+// size at +0, set by the caller; major, minor, build and platform id at +4,
+// +8, +12 and +16; the service-pack text at +20). Non-zero on success; what
+// GetVersionExA returns.
+int32_t GetVersionExA(void* info);
+
 // User interaction and process end.
 int ShowMessageBox(const char* text, const char* caption, uint32_t style);
 [[noreturn]] void TerminateCurrentProcess(int exitCode);   // no exit-time handlers

@@ -162,6 +162,16 @@ void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uin
                     uint32_t signature = 0xFEEF04BD);
 void RemoveFileVersion(const std::string& path);   // file exists without a version resource
 
+// What GetVersionExA answers (Windows 10's by default, as Windows reports it
+// to a program without a compatibility manifest: 6.2 build 9200); a result of
+// 0 is a failure that writes nothing.
+struct OsVersion {
+    int32_t result = 1;
+    uint32_t major = 6, minor = 2, build = 9200, platformId = 2;
+    std::string servicePack;
+};
+void SetOsVersion(const OsVersion& version);
+
 struct MessageBoxCall {
     std::string text, caption;
     uint32_t style;

@@ -111,6 +111,7 @@ void Reset() {
     s.writeFailures.clear();
     s.cacheFlushes.clear();
     s.fileVersions.clear();
+    s.osVersion = {};
     s.messageBoxes.clear();
     s.commandLine = std::vector<std::string>{"Game.exe"};
     s.privilegeScript = {};

@@ -1,8 +1,10 @@
 // The platform seam over the simulated host (test builds only).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/Platform.h"
@@ -57,6 +59,19 @@ bool QueryFixedFileInfo(const char* path, FixedFileInfo* out) {
     if (it == S().fileVersions.end() || !it->second.hasResource) return false;
     *out = it->second.info;
     return true;
+}
+
+int32_t GetVersionExA(void* info) {
+    std::lock_guard guard(S().lock);
+    const sim::OsVersion& v = S().osVersion;
+    S().journal.push_back("GetVersionExA");
+    if (v.result == 0 || info == nullptr) return v.result;
+    auto* bytes = static_cast<uint8_t*>(info);
+    const uint32_t words[] = {v.major, v.minor, v.build, v.platformId};
+    std::memcpy(bytes + 4, words, sizeof words);
+    std::memset(bytes + 20, 0, 128);
+    std::memcpy(bytes + 20, v.servicePack.data(), std::min<size_t>(v.servicePack.size(), 127));
+    return v.result;
 }
 
 int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
@@ -184,6 +199,11 @@ void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uin
     std::lock_guard guard(S().lock);
     S().fileVersions[Lower(path)] = {true,
                                      {signature, uint32_t(major) << 16 | minor, uint32_t(build) << 16 | revision}};
+}
+
+void SetOsVersion(const OsVersion& version) {
+    std::lock_guard guard(S().lock);
+    S().osVersion = version;
 }
 
 void RemoveFileVersion(const std::string& path) {

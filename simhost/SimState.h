@@ -45,6 +45,7 @@ struct State {
         plat::FixedFileInfo info;
     };
     std::map<std::string, VersionEntry> fileVersions;   // key: lower-case path
+    OsVersion osVersion;
     std::vector<MessageBoxCall> messageBoxes;
     std::optional<std::vector<std::string>> commandLine = std::vector<std::string>{"Game.exe"};
     PrivilegeScript privilegeScript;

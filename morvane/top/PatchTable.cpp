@@ -19,6 +19,7 @@
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
+#include "morvane/client/RealmAndVersionReports.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/rules/AnimationFrames.h"
@@ -141,7 +142,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x44BFC, Code(&UpdateHoldCommandState)),
     RetargetToBridge(kD2Client, 0x44EC8, Code(&MrvnIn_SetClientUiOptionHook)),
     CallOpener(kD2Client, 0x44F6F, 0x44F6F),
-    NewCallToOwn(kD2Client, 0x44F70, kNotBuiltYet, 0x44F6F),  // ReportFixedOsVersion
+    NewCallToOwn(kD2Client, 0x44F70, Code(&::ReportFixedOsVersion), 0x44F6F),
     NopFill(kD2Client, 0x44F74, 1, 0x44F6F),
     RetargetToOwn(kD2Client, 0x45E96, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0x4633B, Code(&CheckItemCodeRules)),
@@ -1224,6 +1225,8 @@ const PatchRow kPatchRows[] = {
 
     // ---- Bnclient ----
     ByteFill(kBnclient, 0xF406, 0x31),
+    RetargetToOwn(kBnclient, 0x14BF9, Code(&::BuildRealmListEntry)),
+    RetargetToOwn(kBnclient, 0x14C36, Code(&::BuildRealmListEntry)),
     NopFill(kBnclient, 0x150B1, 18),
 };
 // clang-format on

@@ -102,6 +102,8 @@ bool QueryFixedFileInfo(const char* path, FixedFileInfo* out) {
     return ok;
 }
 
+int32_t GetVersionExA(void* info) { return ::GetVersionExA(static_cast<OSVERSIONINFOA*>(info)); }
+
 int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
     return MessageBoxA(nullptr, text, caption, style);
 }

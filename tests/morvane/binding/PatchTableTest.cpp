@@ -68,10 +68,11 @@ TEST(PatchTableShape, CountsPerKindAndModule) {
         ASSERT_TRUE(moduleTotals.count(module)) << "no records expected in module " << module;
         EXPECT_LE(count, moduleTotals.at(module)) << "module " << module;
     }
-    // Modules without hooks are complete now; every module is once the table is.
+    // Modules without hooks, and Bnclient, are complete now; every module is once the table is.
     EXPECT_EQ(modules[kD2Lang], 3);
     EXPECT_EQ(modules[kD2Win], 2);
     EXPECT_EQ(modules[kD2MCPClient], 1);
+    EXPECT_EQ(modules[kBnclient], 4);
     if (PatchRows().size() == 1441) {
         for (auto [module, count] : moduleTotals) EXPECT_EQ(modules[module], count) << "module " << module;
     }

@@ -76,6 +76,18 @@ if [ "$text" != "$expected_text" ]; then
   diff <(printf '%s\n' "$expected_text") <(printf '%s\n' "$text") >&2 || true
 fi
 
+# The fixed system version over the Windows seam: the system's own result,
+# 5.1 build 2600, the rest as the system gave it.
+expected_version='result same
+version 5.1 build 2600
+platform same
+service pack same'
+version=$(bash "$root/scripts/wine-run.sh" "$game/VersionProbe.exe" 2>>"$game/wine.log" | tr -d '\r') || true
+if [ "$version" != "$expected_version" ]; then
+  fail "the version probe reported something else"
+  diff <(printf '%s\n' "$expected_version") <(printf '%s\n' "$version") >&2 || true
+fi
+
 if [ $failures = 0 ]; then
   echo "morvane start-up under Wine: ok"
 else

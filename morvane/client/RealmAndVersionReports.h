@@ -1,0 +1,32 @@
+// Two answers the client gives the host about its surroundings: the realm
+// list, which holds exactly one realm, the mod's; and the system version,
+// reported as 5.1 build 2600 on every system so the host takes the same paths.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// The realm list's one entry, comma-separated: "1002,01," (format, selected
+// entry), the realm server's address, ",1,Morvane," and the list end ",".
+std::string RealmListText();
+
+// With a buffer and `wantData` non-zero: the text with ",," appended and its
+// terminating zero, every comma turned into a NUL (the text's length + 3
+// bytes). Otherwise the text's length (without the ",,") through `length`
+// when there is one. Always 1.
+uint32_t BuildRealmListEntry(char* buffer, uint32_t wantData, uint32_t* length);
+
+// The system's answer into the host's OSVERSIONINFOA with version 5.1 build
+// 2600 written over it when the call succeeded; its result, failure included.
+int32_t ReportFixedOsVersion(void* info);
+
+}   // namespace mrvn
+
+// Entered from host code, nothing thrown; stdcall, removing their values.
+// The realm entry's first three values are not read.
+extern "C" uint32_t MRVN_STDCALL BuildRealmListEntry(uint32_t a, uint32_t b, uint32_t c, uint32_t buffer,
+                                                     uint32_t wantData, uint32_t length) noexcept;
+extern "C" uint32_t MRVN_STDCALL ReportFixedOsVersion(uint32_t info) noexcept;
