@@ -33,6 +33,7 @@
 #include "morvane/rules/ItemUseRules.h"
 #include "morvane/rules/LevelTypeNames.h"
 #include "morvane/rules/PlayerSequences.h"
+#include "morvane/rules/PvpDamage.h"
 #include "morvane/rules/RecordAllocation.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/rules/TownAreaRules.h"
@@ -1048,6 +1049,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDB7A0, Code(&MrvnIn_RollBlock)),
     RetargetToBridge(kD2Game, 0xDB7C2, Code(&MrvnIn_RollBlock)),
     RetargetToBridge(kD2Game, 0xDB846, Code(&MrvnIn_RollBlock)),
+    RetargetToBridge(kD2Game, 0xDC180, Code(&MrvnIn_ApplyPvpDamageModifiers)),
     RetargetToBridge(kD2Game, 0xDC478, Code(&MrvnIn_ClearDamageByStat153)),
     RetargetToBridge(kD2Game, 0xDC4EA, Code(&MrvnIn_ApplyDamageReduction)),
     RetargetToBridge(kD2Game, 0xDD41B, Code(&MrvnIn_ShortenState21OnHit)),
