@@ -211,6 +211,9 @@ public:
     void* ActRecord(int32_t act);
     void SetCollision(Room* room, int32_t x, int32_t y, uint16_t bits, int32_t width = 1, int32_t height = 1);
     uint16_t CollisionAt(int32_t x, int32_t y);
+    // The bits of every position under a footprint of width x height centred
+    // on the point (from x - width / 2); what D2COMMON_Ord10303 answers under its mask.
+    uint16_t FootprintCollision(int32_t x, int32_t y, int32_t width, int32_t height);
 
     // Inventory grids: the host's layout table gives each grid code its size
     // (SetGridSize); an owner's grids hold item pointers row by row, an

@@ -125,6 +125,14 @@ uint16_t World::CollisionAt(int32_t x, int32_t y) {
     return found->second[static_cast<size_t>(y - room->rectY) * room->rectWidth + (x - room->rectX)];
 }
 
+uint16_t World::FootprintCollision(int32_t x, int32_t y, int32_t width, int32_t height) {
+    uint16_t bits = 0;
+    for (int32_t row = y - height / 2; row < y - height / 2 + height; ++row)
+        for (int32_t column = x - width / 2; column < x - width / 2 + width; ++column)
+            bits = static_cast<uint16_t>(bits | CollisionAt(column, row));
+    return bits;
+}
+
 void World::InstallGeometryDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_IsRoomInTown, [this](Room* room) -> int32_t {
         return room != nullptr && towns_.count(LevelIdOfRoom(room)) ? 1 : 0;
@@ -142,6 +150,31 @@ void World::InstallGeometryDefaults() {
     });
     MRVN_STAND_IN(*this, D2COMMON_IsPositionBlocked, [this](Unit*, int32_t x, int32_t y, uint32_t mask) -> int32_t {
         return static_cast<int32_t>(CollisionAt(x, y) & mask);
+    });
+    // The collision bits under a footprint of width x height positions
+    // centred on the point (not confirmed against the host: where the
+    // footprint lies around the point).
+    MRVN_STAND_IN(*this, D2COMMON_Ord10303,
+                  [this](Room*, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t mask) -> int32_t {
+                      return static_cast<int32_t>(FootprintCollision(x, y, width, height) & mask);
+                  });
+    // The host's free spot near {x, y} (esi) for a footprint of `size`: the
+    // nearest point in growing squares whose footprint has no collision bit
+    // at all, written to the output point; the output stays as it was when
+    // none is free within the search radius. The result (the room of the
+    // spot) is not confirmed against the host.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffE930, [this](Position* point, Room*, Position* out, int32_t size) -> Room* {
+        for (int32_t ring = 0; ring <= kFreeSearchRadius; ++ring)
+            for (int32_t dy = -ring; dy <= ring; ++dy)
+                for (int32_t dx = -ring; dx <= ring; ++dx) {
+                    if (std::abs(dx) != ring && std::abs(dy) != ring) continue;
+                    const int32_t x = point->x + dx, y = point->y + dy;
+                    if (FootprintCollision(x, y, size, size) != 0) continue;
+                    out->x = x;
+                    out->y = y;
+                    return RoomAt(x, y);
+                }
+        return nullptr;
     });
     // The nearest free position in growing squares around the point (the
     // footprint is not looked at); the point is moved there and its room is
