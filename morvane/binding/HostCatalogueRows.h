@@ -342,7 +342,7 @@ MRVN_CELL (D2CLIENT_Off11B980,                      D2CLIENT,    0x11B980, 0,   
 MRVN_CELL (D2CLIENT_Off11B99C,                      D2CLIENT,    0x11B99C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11B9C0,                      D2CLIENT,    0x11B9C0, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11BC10,                      D2CLIENT,    0x11BC10, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11BC38,                      D2CLIENT,    0x11BC38, 0x11CB28, UNTYPED)
+MRVN_CELL (D2CLIENT_Off11BC38,                      D2CLIENT,    0x11BC38, 0x11CB28, TYPED(Unit*))   // an item the screens point at besides the hovered one; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C06C,                      D2CLIENT,    0x11C06C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C07C,                      D2CLIENT,    0x11C07C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C1B0,                      D2CLIENT,    0x11C1B0, 0,        UNTYPED)
@@ -1074,7 +1074,7 @@ MRVN_CELL (D2GAME_Off10F850,                        D2GAME,      0x10F850, 0,   
 MRVN_CELL (D2GAME_Off111C3C,                        D2GAME,      0x111C3C, 0,        UNTYPED)
 
 // D2LAUNCH: 0 thunks, 1 cells
-MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B30,  UNTYPED)
+MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B30,  TYPED(GameInfo*))   // holds a pointer to the record, not the record: not confirmed against the host
 
 // FOG: 12 thunks, 0 cells
 MRVN_THUNK(FOG_FreeMemory,                          FOG,         -10043,   0,        UNTYPED)

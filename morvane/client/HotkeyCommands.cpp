@@ -12,6 +12,7 @@
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/PluginBridges.h"
 #include "morvane/client/SettingsPush.h"
+#include "morvane/client/TradingNpc.h"
 #include "morvane/core/SettingsFile.h"
 #include "morvane/core/WideText.h"
 #include "morvane/rules/GameHelpers.h"
@@ -38,8 +39,6 @@ constexpr int32_t kBhSecondaryKeyOption = 14;
 constexpr int32_t kPushKeysCommand = 90;
 
 constexpr int32_t kMenuOpen = 1;   // D2CLIENT_OffFADA4 while the host's menu is up
-constexpr int32_t kMonsterHashTable = kUnitMonster;
-constexpr uint32_t kUnitHashTableBytes = 512;
 constexpr int32_t kMapGamblerClass = 147;
 constexpr int32_t kMenuSound = 1;
 
@@ -59,15 +58,6 @@ void D2glOrNotice(void (*call)(), const char* hotkeyKey) {
         call();
     else
         ShowD2glNotLoaded(GetLocalizedStringByKey(hotkeyKey));
-}
-
-// The NPC whose trade screen is open, among the client's monsters; null when none.
-Unit* TradingNpc(uint32_t* id) {
-    // The variable is not 4-byte aligned in the host's image.
-    std::memcpy(id, reinterpret_cast<const void*>(*D2CLIENT_NpcUnitId()), sizeof *id);
-    const uintptr_t monsters = BoundAddress(acc::D2CLIENT_UnitHashTables) + kMonsterHashTable * kUnitHashTableBytes;
-    return reinterpret_cast<Unit*>(
-        MrvnOut_D2CLIENT_FindUnitInHashTable(*id & 0x7F, *id, static_cast<uint32_t>(monsters), kMonsterHashTable));
 }
 
 }   // namespace
@@ -159,7 +149,7 @@ void HotkeyTooltipAction() noexcept {
 void HotkeyStoreRefresh() noexcept {
     try {
         uint32_t id = 0;
-        Unit* npc = TradingNpc(&id);
+        Unit* npc = FindTradingNpc(&id);
         uint64_t now;
         if (npc == nullptr || MRVN_HOST_VARIABLE(D2CLIENT_Off1197A8) == 0 || !Due(gBuySellNextClick, &now)) return;
         if (npc->classId == kMapGamblerClass && IsMapLevel(UnitLevelId(npc))) return;

@@ -20,6 +20,8 @@ constexpr AuraBits kAuraBits[] = {
     {&AuraSettings::dclone_aura, 0x28}, {&AuraSettings::lucion_aura, 0x300},  {&AuraSettings::pvp_aura, 0x80},
 };
 
+}   // namespace
+
 void SendPlayerOption(PlayerOptionKind kind, uint32_t value) {
     PlayerOptionRequest message{};
     message.id = kPlayerOptionRequestId;
@@ -27,8 +29,6 @@ void SendPlayerOption(PlayerOptionKind kind, uint32_t value) {
     message.value = value;
     MrvnOut_D2CLIENT_SendPacket(HostWord(&message), sizeof message);
 }
-
-}   // namespace
 
 uint32_t ChosenAuraMask(const AuraSettings& auras) {
     uint32_t mask = 0;

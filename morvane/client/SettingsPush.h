@@ -12,6 +12,9 @@
 
 namespace mrvn {
 
+// One 0x5C message with the value, whatever was sent before.
+void SendPlayerOption(PlayerOptionKind kind, uint32_t value);
+
 // The mask of the aura settings that are switched on (non-zero).
 uint32_t ChosenAuraMask(const AuraSettings& auras);
 

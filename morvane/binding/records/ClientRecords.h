@@ -1,5 +1,5 @@
-// Records of the game client's drawing: the image-frame record its image
-// draws take and the rectangle of its frame border.
+// Records of the game client: the image-frame record its image draws take,
+// the rectangle of its frame border and the launcher's game record.
 #pragma once
 #include "morvane/binding/records/Forward.h"
 #include "morvane/binding/records/HostRecord.h"
@@ -21,5 +21,11 @@ MRVN_HOST_VIEW(ImageFrame, MRVN_IMAGE_FRAME_ROWS)
     X(right, 0x08, int32_t)      \
     X(bottom, 0x0C, int32_t)
 MRVN_HOST_RECORD(BorderRect, 0x10, MRVN_BORDER_RECT_ROWS)
+
+// The launcher's record of the game being joined (D2LAUNCH_GameInfo). Only
+// whether its text at +0x1B is empty is read, so only its first character is
+// a row.
+#define MRVN_GAME_INFO_ROWS(X) X(text, 0x1B, char)
+MRVN_HOST_VIEW(GameInfo, MRVN_GAME_INFO_ROWS)
 
 }   // namespace mrvn

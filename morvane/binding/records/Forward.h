@@ -78,6 +78,7 @@ union ItemTypeRecord;
 union UniqueItemRecord;
 union ImageFrame;
 union BorderRect;
+union GameInfo;
 
 // ---- callbacks handed to the host ------------------------------------------------
 // Declared once: the mod's callbacks, the world's stand-ins and the rows of

@@ -24,6 +24,8 @@ constexpr size_t kUiCallCapacity = 256;
 constexpr size_t kHostMessageCapacity = 4096;
 constexpr size_t kImageBytes = 0x40;
 constexpr size_t kMessageRecordBytes = 0x40;
+constexpr size_t kGameInfoBytes = 0x100;
+constexpr size_t kGameInfoTextAt = 0x1B;
 constexpr size_t kClientHandlerEntryBytes = 12;   // {handler, size, third word}
 constexpr size_t kServerHandlerEntryBytes = 8;    // handler in the first word
 // The server's table of client-message handlers, D2Game + this offset for
@@ -136,6 +138,8 @@ int32_t MRVN_STDCALL SendToServer(uint32_t size, int32_t, const uint8_t* bytes) 
     return 1;
 }
 void MRVN_STDCALL StopMessageDispatch(void* record) { Client().StopDispatch(static_cast<GameMessage*>(record)); }
+void MRVN_STDCALL GridLayoutOf(int32_t layout, int32_t, GridLayout* out) { Client().CopyGridLayout(layout, out); }
+Unit* MRVN_STDCALL HoveredItem() { return Client().hoveredItem(); }
 
 // Routines the interface reaches through an outbound bridge: the bridge's
 // row gives the registers; regparm takes eax, edx, ecx in that order.
@@ -196,6 +200,7 @@ SimClient::SimClient(World& world) : world_(world) {
     uiStateCalls_.reserve(kUiCallCapacity);
     hostMessages_.reserve(kHostMessageCapacity);
     record_ = world_.Allocate<GameMessage>(kMessageRecordBytes);
+    gameInfo_ = world_.Allocate<GameInfo>(kGameInfoBytes);
     window_ = sim::CreateFakeWindow(reinterpret_cast<uintptr_t>(&HostWindowProcedure));
     for (int32_t font = 0; font < kFonts; ++font)
         for (int32_t& width : charWidths_[font]) width = 5 + font;
@@ -225,6 +230,8 @@ void SimClient::InstallDefaults() {
     PlaceStandIn(acc::D2CLIENT_SetUiState, reinterpret_cast<const void*>(&SetUiStateEntry));
     PlaceStandIn(acc::D2NET_SendToServer, reinterpret_cast<const void*>(&SendToServer));
     PlaceStandIn(acc::STORM_StopMessageDispatch, reinterpret_cast<const void*>(&StopMessageDispatch));
+    PlaceStandIn(acc::D2COMMON_Ord10760, reinterpret_cast<const void*>(&GridLayoutOf));
+    PlaceStandIn(acc::D2CLIENT_GetHoveredItem, reinterpret_cast<const void*>(&HoveredItem));
     PlaceStandIn(acc::D2CLIENT_GetUiState, reinterpret_cast<const void*>(&GetUiState));
     PlaceStandIn(acc::D2CLIENT_DrawFrameBorder, reinterpret_cast<const void*>(&DrawFrameBorder));
     PlaceStandIn(acc::D2CLIENT_LoadUiImage, reinterpret_cast<const void*>(&LoadUiImage));
@@ -251,6 +258,8 @@ static_assert(std::is_same_v<decltype(GetPlayerUnit), host_types::D2CLIENT_GetPl
 static_assert(std::is_same_v<decltype(SetUiStateEntry), host_types::D2CLIENT_SetUiState>);
 static_assert(std::is_same_v<decltype(SendToServer), host_types::D2NET_SendToServer>);
 static_assert(std::is_same_v<decltype(StopMessageDispatch), host_types::STORM_StopMessageDispatch>);
+static_assert(std::is_same_v<decltype(GridLayoutOf), host_types::D2COMMON_Ord10760>);
+static_assert(std::is_same_v<decltype(HoveredItem), host_types::D2CLIENT_GetHoveredItem>);
 
 void SimClient::Clear() {
     draws_.clear();
@@ -430,6 +439,29 @@ std::string SimClient::ImageName(const void* handle) const {
 void SimClient::PlaySound(const SoundCall& call) {
     if (sounds_.size() == sounds_.capacity()) Fail("the sound log is full");
     sounds_.push_back(call);
+}
+
+// ---- the item screens --------------------------------------------------------------------
+
+GridLayout& SimClient::GridLayoutRecord(int32_t layout) {
+    if (layout < 0 || layout >= kGridLayouts)
+        throw std::logic_error("GridLayoutRecord: a layout the world does not hold");
+    return gridLayouts_[layout];
+}
+
+void SimClient::CopyGridLayout(int32_t layout, GridLayout* out) {
+    if (layout < 0 || layout >= kGridLayouts) Fail("Ord10760: a layout record the world does not hold");
+    if (out != nullptr) *out = gridLayouts_[layout];
+}
+
+void SimClient::SetGameInfoText(const char* text) {
+    if (text == nullptr) {
+        MRVN_HOST_VARIABLE(D2LAUNCH_GameInfo) = nullptr;
+        return;
+    }
+    char* at = reinterpret_cast<char*>(gameInfo_) + kGameInfoTextAt;
+    std::strncpy(at, text, kGameInfoBytes - kGameInfoTextAt - 1);
+    MRVN_HOST_VARIABLE(D2LAUNCH_GameInfo) = gameInfo_;
 }
 
 // ---- UI states and the screen ------------------------------------------------------------

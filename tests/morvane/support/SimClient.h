@@ -1,7 +1,8 @@
 // The game's client in the simulated world: the local player and the client's
 // unit hash tables, the messages it sends and receives, a log of what it
 // draws, the window it runs in (keys, mouse, the host's procedure and its
-// in-game key handlers), the UI states and the screen. Reached as
+// in-game key handlers), the item screens' grid layouts and hovered item, the
+// launcher's game record, the UI states and the screen. Reached as
 // world.client(); see README.md in this folder.
 //
 // Every routine the interface calls per frame (the draws, the text measures,
@@ -182,6 +183,18 @@ public:
     const GameMessage* lastRecord() const { return record_; }
     int dispatchStops() const { return dispatchStops_; }
 
+    // ---- the item screens ----------------------------------------------------------
+    // The host's grid layout of a layout record, as D2COMMON_Ord10760 copies
+    // it out (records 0 to kGridLayouts - 1; all zero until a test fills them).
+    static constexpr int kGridLayouts = 32;
+    GridLayout& GridLayoutRecord(int32_t layout);
+    // What D2CLIENT_GetHoveredItem answers (none at first).
+    void SetHoveredItem(Unit* item) { hoveredItem_ = item; }
+    Unit* hoveredItem() const { return hoveredItem_; }
+    // The launcher's game record (D2LAUNCH_GameInfo) with its text; null
+    // leaves the host without a record, as before any game (the start).
+    void SetGameInfoText(const char* text);
+
     // ---- UI states and the screen ------------------------------------------------
     // D2CLIENT_GetUiState reads and D2CLIENT_SetUiState (mode 0 open, 1 close) writes them.
     void SetPanel(int32_t state, bool open);
@@ -202,6 +215,7 @@ public:
     void PlaySound(const SoundCall& call);
     intptr_t HostProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     void StopDispatch(GameMessage* record);
+    void CopyGridLayout(int32_t layout, GridLayout* out);
 
 private:
     void InstallDefaults();
@@ -213,6 +227,9 @@ private:
     bool dispatchStopped_ = false;
     int dispatchStops_ = 0;
     intptr_t hostResult_ = 0;
+    Unit* hoveredItem_ = nullptr;
+    GameInfo* gameInfo_ = nullptr;
+    GridLayout gridLayouts_[kGridLayouts] = {};
     int32_t font_ = 0;
     int32_t nextId_[kUnitTypes] = {};
     int32_t panels_[kUiStates] = {};

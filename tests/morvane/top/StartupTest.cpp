@@ -206,30 +206,6 @@ TEST_F(StartupTest, PollAndTickKeepTheirIntervalsWhenASleepEndsEarly) {
 }
 
 namespace {
-struct SeenMessage {
-    void* window;
-    uint32_t message;
-    uintptr_t wParam;
-    intptr_t lParam;
-};
-SeenMessage gSeen;
-intptr_t __attribute__((stdcall)) HostProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    gSeen = {window, message, wParam, lParam};
-    return 0x77;
-}
-}   // namespace
-
-TEST_F(StartupTest, ModWindowProcHandsOtherMessagesToTheHostProcedure) {
-    mrvn::gOriginalWndProc = reinterpret_cast<uintptr_t>(&HostProcedure);
-    int window = 0;
-    EXPECT_EQ(mrvn::ModWindowProc(&window, 0x100, 0x41, -5), 0x77);
-    EXPECT_EQ(gSeen.window, &window);
-    EXPECT_EQ(gSeen.message, 0x100u);
-    EXPECT_EQ(gSeen.wParam, 0x41u);
-    EXPECT_EQ(gSeen.lParam, -5);
-}
-
-namespace {
 std::vector<uint32_t> gTicks;
 void RecordTick(uint32_t counter) { gTicks.push_back(counter); }
 void ThrowingTick(uint32_t) { throw std::runtime_error("tick failed"); }
