@@ -163,14 +163,14 @@ MRVN_THUNK(D2CLIENT_Off90F60,                       D2CLIENT,    0x90F60,  0,   
 MRVN_THUNK(D2CLIENT_Off9F460,                       D2CLIENT,    0x9F460,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off9F7B0,                       D2CLIENT,    0x9F7B0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffA0320,                       D2CLIENT,    0xA0320,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_OffA1860,                       D2CLIENT,    0xA1860,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_OffA1860,                       D2CLIENT,    0xA1860,  0,        TYPED(int32_t MRVN_STDCALL(Unit* source, int32_t x, int32_t y, int32_t radius, int32_t filter, AreaCallback* callback, void* context, int32_t last))) // the client's radius walk; not confirmed against the host: stdcall, its callback's convention and record as the server's area sweeps
 MRVN_THUNK(D2CLIENT_OffA68E0,                       D2CLIENT,    0xA68E0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffABF50,                       D2CLIENT,    0xABF50,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
 MRVN_THUNK(D2CLIENT_OffAC800,                       D2CLIENT,    0xAC800,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
 MRVN_THUNK(D2CLIENT_OffADD30,                       D2CLIENT,    0xADD30,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
 MRVN_THUNK(D2CLIENT_OffAE080,                       D2CLIENT,    0xAE080,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
-MRVN_THUNK(D2CLIENT_OffB17C0,                       D2CLIENT,    0xB17C0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_OffB91C0,                       D2CLIENT,    0xB91C0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_OffB17C0,                       D2CLIENT,    0xB17C0,  0,        TYPED(int32_t MRVN_FASTCALL(Unit* missile))) // the host's default client missile do; not confirmed against the host: the do table's convention
+MRVN_THUNK(D2CLIENT_OffB91C0,                       D2CLIENT,    0xB91C0,  0,        TYPED(int32_t MRVN_FASTCALL(Unit* missile))) // not confirmed against the host: the do table's convention
 MRVN_THUNK(D2CLIENT_OffBE350,                       D2CLIENT,    0xBE350,  0,        TYPED(int32_t MRVN_STDCALL(int32_t a, int32_t b)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_OffBE860,                       D2CLIENT,    0xBE860,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
 MRVN_CELL (D2CLIENT_DrawTile,                       D2CLIENT,    0x13CE0,  0,        UNTYPED)
@@ -444,7 +444,7 @@ MRVN_THUNK(D2COMMON_DetachStatList,                 D2COMMON,    -11111,   0,   
 MRVN_THUNK(D2COMMON_GetEquippedItem,                D2COMMON,    -11139,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory, int32_t bodyLocation))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitAsItem,                  D2COMMON,    -11147,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_SetPathCollisionMask,           D2COMMON,    -11164,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_GetMissileLevelValue,           D2COMMON,    -11169,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetMissileLevelValue,           D2COMMON,    -11169,   0,        TYPED(int32_t MRVN_STDCALL(int32_t missileClass, int32_t level))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,        TYPED(const char16_t* MRVN_FASTCALL(int32_t kind)))   // not confirmed against the host: the kind in ecx, as at the sites that call it
 MRVN_THUNK(D2COMMON_GetStatOpValue,                 D2COMMON,    0x39530,  0,        TYPED(int32_t MRVN_STDCALL(StatList* list, uint32_t key)))   // stdcall: not confirmed against the host
 MRVN_THUNK(D2COMMON_GetLevelRecordById,             D2COMMON,    0x6CB20,  0,        TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId)))
@@ -469,7 +469,7 @@ MRVN_THUNK(D2COMMON_Ord10108,                       D2COMMON,    -10108,   0,   
 MRVN_THUNK(D2COMMON_Ord10111,                       D2COMMON,    -10111,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10121,                       D2COMMON,    -10121,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10123,                       D2COMMON,    -10123,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10143,                       D2COMMON,    -10143,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // reach added for a defender; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10153,                       D2COMMON,    -10153,   0,        TYPED(int32_t MRVN_STDCALL(void* sequence, int32_t position, int32_t* code)))   // a sequence frame's action code through `code`; not confirmed against the host: the code's width, and that its result is unused
 MRVN_THUNK(D2COMMON_Ord10161,                       D2COMMON,    -10161,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame)))
@@ -483,7 +483,7 @@ MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,   
 MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender, int32_t expansion)))   // first avoid chance; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10226,                       D2COMMON,    -10226,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
-MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile, Unit* owner, int32_t calc, int32_t missileClass, int32_t level))) // a missile calc; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d))) // not confirmed against the host: the four values after the item and hireling
@@ -537,7 +537,7 @@ MRVN_THUNK(D2COMMON_Ord10563,                       D2COMMON,    -10563,   0,   
 MRVN_THUNK(D2COMMON_Ord10565,                       D2COMMON,    -10565,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10566,                       D2COMMON,    -10566,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10567,                       D2COMMON,    -10567,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask))) // non-zero holds; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
@@ -547,7 +547,7 @@ MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,   
 MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* missile)))   // flag bits of the missile; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host: the skill entry's next-ready frame
 MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        TYPED(void MRVN_STDCALL(Unit* missile, int32_t value))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, Unit* item))) // not confirmed against the host: takes the item out of its grid
@@ -565,7 +565,7 @@ MRVN_THUNK(D2COMMON_Ord10711,                       D2COMMON,    -10711,   0,   
 MRVN_THUNK(D2COMMON_Ord10718,                       D2COMMON,    -10718,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10725,                       D2COMMON,    -10725,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillId)))
 MRVN_THUNK(D2COMMON_Ord10731,                       D2COMMON,    -10731,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10737,                       D2COMMON,    -10737,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10737,                       D2COMMON,    -10737,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10739,                       D2COMMON,    -10739,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10747,                       D2COMMON,    -10747,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit's hands (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10748,                       D2COMMON,    -10748,   0,        UNTYPED)
@@ -602,14 +602,14 @@ MRVN_THUNK(D2COMMON_Ord10951,                       D2COMMON,    -10951,   0,   
 MRVN_THUNK(D2COMMON_Ord10957,                       D2COMMON,    -10957,   0,        TYPED(int32_t MRVN_STDCALL(int32_t value, Unit* item))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10970,                       D2COMMON,    -10970,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10985,                       D2COMMON,    -10985,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10985,                       D2COMMON,    -10985,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10991,                       D2COMMON,    -10991,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10993,                       D2COMMON,    -10993,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11006,                       D2COMMON,    -11006,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // a predicate of the item (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11016,                       D2COMMON,    -11016,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result; frees the unit
 MRVN_THUNK(D2COMMON_Ord11017,                       D2COMMON,    -11017,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))
-MRVN_THUNK(D2COMMON_Ord11018,                       D2COMMON,    -11018,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11029,                       D2COMMON,    -11029,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11018,                       D2COMMON,    -11018,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
+MRVN_THUNK(D2COMMON_Ord11029,                       D2COMMON,    -11029,   0,        TYPED(int32_t MRVN_STDCALL(int32_t missileClass, Unit* missile))) // a missile's level; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11031,                       D2COMMON,    -11031,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t frame))) // not confirmed against the host: sets what ordinal 10631 reads
 MRVN_THUNK(D2COMMON_Ord11037,                       D2COMMON,    -11037,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on))) // not confirmed against the host: no result
@@ -807,7 +807,7 @@ MRVN_THUNK(D2GAME_Off90F00,                         D2GAME,      0x90F00,  0,   
 MRVN_THUNK(D2GAME_Off93340,                         D2GAME,      0x93340,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off96FA0,                         D2GAME,      0x96FA0,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off97B50,                         D2GAME,      0x97B50,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* player, int32_t petId, int32_t flag))) // not confirmed against the host
-MRVN_THUNK(D2GAME_Off9ED70,                         D2GAME,      0x9ED70,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off9ED70,                         D2GAME,      0x9ED70,  0,        TYPED(int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit))) // a host area callback (AreaCallback), handed to the radius walk by address
 MRVN_THUNK(D2GAME_Off9EFE0,                         D2GAME,      0x9EFE0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off9F7A0,                         D2GAME,      0x9F7A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffA0AD0,                         D2GAME,      0xA0AD0,  0,        UNTYPED)

@@ -3,6 +3,7 @@
 #include "morvane/top/FunctionTableInstallers.h"
 
 #include "morvane/skills/MessageHandlers.h"
+#include "morvane/skills/MissileFunctions.h"
 #include "morvane/skills/ServerSkillFunctions.h"
 #include "morvane/skills/SkillTableRules.h"
 
@@ -183,32 +184,32 @@ const TableRow kObjectRows[] = {
 };
 
 const TableRow kMissileHitRows[] = {
-    {kMissileHit,  6, kEntryNotBuiltYet, "MissileHitSpawnMonster"},
-    {kMissileHit,  7, kEntryNotBuiltYet, "MissileHitHealAlly"},
-    {kMissileHit, 30, kEntryNotBuiltYet, "MissileHitBounce"},
-    {kMissileHit, 50, kEntryNotBuiltYet, "MissileHitAura"},
-    {kMissileHit, 52, kEntryNotBuiltYet, "MissileHitEightBurst"},
-    {kMissileHit, 60, kEntryNotBuiltYet, "MissileHitRingAndSpawn"},
-    {kMissileHit, 61, kEntryNotBuiltYet, "MissileHitState"},
+    {kMissileHit,  6, &MissileHitSpawnMonster, "MissileHitSpawnMonster"},
+    {kMissileHit,  7, &MissileHitHealAlly, "MissileHitHealAlly"},
+    {kMissileHit, 30, &MissileHitBounce, "MissileHitBounce"},
+    {kMissileHit, 50, &MissileHitAura, "MissileHitAura"},
+    {kMissileHit, 52, &MissileHitEightBurst, "MissileHitEightBurst"},
+    {kMissileHit, 60, &MissileHitRingAndSpawn, "MissileHitRingAndSpawn"},
+    {kMissileHit, 61, &MissileHitState, "MissileHitState"},
 };
 
 const TableRow kMissileDamageRows[] = {
-    {kMissileDamage, 15, kEntryNotBuiltYet, "MissileDamageFalloff"},
-    {kMissileDamage, 16, kEntryNotBuiltYet, "MissileDamageFinalBonus"},
-    {kMissileDamage, 17, kEntryNotBuiltYet, "MissileDamageStackPenalty"},
-    {kMissileDamage, 18, kEntryNotBuiltYet, "MissileDamagePercentLife"},
+    {kMissileDamage, 15, &MissileDamageFalloff, "MissileDamageFalloff"},
+    {kMissileDamage, 16, &MissileDamageFinalBonus, "MissileDamageFinalBonus"},
+    {kMissileDamage, 17, &MissileDamageStackPenalty, "MissileDamageStackPenalty"},
+    {kMissileDamage, 18, &MissileDamagePercentLife, "MissileDamagePercentLife"},
 };
 
 const TableRow kClientMissileHitRows[] = {
-    {kClientMissileHit,  5, kEntryNotBuiltYet, "ClientMissileEightBurstHit"},
-    {kClientMissileHit, 65, kEntryNotBuiltYet, "ClientMissileRingHit"},
-    {kClientMissileHit, 66, kEntryNotBuiltYet, "ClientMissileAreaHit"},
-    {kClientMissileHit, 67, kEntryNotBuiltYet, "ClientMissileTargetHit"},
+    {kClientMissileHit,  5, &ClientMissileEightBurstHit, "ClientMissileEightBurstHit"},
+    {kClientMissileHit, 65, &ClientMissileRingHit, "ClientMissileRingHit"},
+    {kClientMissileHit, 66, &ClientMissileAreaHit, "ClientMissileAreaHit"},
+    {kClientMissileHit, 67, &ClientMissileTargetHit, "ClientMissileTargetHit"},
 };
 
 const TableRow kClientMissileDoRows[] = {
-    {kClientMissileDo,  8, kEntryNotBuiltYet, "ClientMissileChanceDo"},
-    {kClientMissileDo, 69, kEntryNotBuiltYet, "ClientMissileSubSpawnDo"},
+    {kClientMissileDo,  8, &ClientMissileChanceDo, "ClientMissileChanceDo"},
+    {kClientMissileDo, 69, &ClientMissileSubSpawnDo, "ClientMissileSubSpawnDo"},
 };
 
 const TableRow kPacketSlotRows[] = {

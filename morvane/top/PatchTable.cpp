@@ -41,6 +41,7 @@
 #include "morvane/rules/ValueRules.h"
 #include "morvane/skills/ClientSenders.h"
 #include "morvane/skills/MessageHandlers.h"
+#include "morvane/skills/MissileFunctions.h"
 
 namespace mrvn {
 namespace {
@@ -690,17 +691,17 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x3E059, 0x53),
     ByteFill(kD2Game, 0x3EE8A, 0x57, 1, 0x3EE8A),
     NopFill(kD2Game, 0x3EE8B, 1, 0x3EE8A),
-    RetargetToOwn(kD2Game, 0x3EE8E, kNotBuiltYet, 0x3EE8A),  // HasMissileHitCooldown
+    RetargetToOwn(kD2Game, 0x3EE8E, Code(&::HasMissileHitCooldown), 0x3EE8A),
     RetargetToBridge(kD2Game, 0x3EF2B, Code(&MrvnIn_ResolveMissilePierce_Game)),
     RetargetToOwn(kD2Game, 0x3EF67, Code(&::GetMissileOwnerSkillHitBonus)),
     RetargetToBridge(kD2Game, 0x3EF72, Code(&MrvnIn_RollHitChance)),
     ByteFill(kD2Game, 0x3EF7F, 0x57, 1, 0x3EF7F),
     NopFill(kD2Game, 0x3EF80, 1, 0x3EF7F),
-    RetargetToOwn(kD2Game, 0x3EF82, kNotBuiltYet, 0x3EF7F),  // StartMissileHitCooldown
+    RetargetToOwn(kD2Game, 0x3EF82, Code(&::StartMissileHitCooldown), 0x3EF7F),
     RetargetToBridge(kD2Game, 0x3EF96, Code(&MrvnIn_MissileHitDamageHook)),
     ByteFill(kD2Game, 0x3F006, 0x57, 1, 0x3F006),
     NopFill(kD2Game, 0x3F007, 1, 0x3F006),
-    RetargetToOwn(kD2Game, 0x3F009, kNotBuiltYet, 0x3F006),  // StartMissileHitCooldown
+    RetargetToOwn(kD2Game, 0x3F009, Code(&::StartMissileHitCooldown), 0x3F006),
     RetargetToBridge(kD2Game, 0x3F01D, Code(&MrvnIn_MissileHitDamageHook)),
     RetargetToBridge(kD2Game, 0x3F0B0, Code(&MrvnIn_MarkPlayerHitByMissile)),
     RetargetToOwn(kD2Game, 0x410CA, Code(&AddPetAndRecordSkill)),

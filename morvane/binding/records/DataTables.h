@@ -149,10 +149,26 @@ MRVN_HOST_VIEW(MonsterClassRules, MRVN_MONSTER_CLASS_RULES_ROWS)
 
 inline constexpr int32_t kFullDamageReturn = 1024;
 inline constexpr uint32_t kMissilePierces = 0x4;
-#define MRVN_MISSILE_RECORD_ROWS(X) \
-    X(flags, 0x04, uint32_t)        \
-    X(hitChance, 0xAE, int16_t)     \
-    X(byte12D, 0x12D, uint8_t)      \
+// Sub-missile classes are 16-bit and taken zero-extended, as the rings take
+// theirs; the skill at +0x194 is signed (-1 none).
+#define MRVN_MISSILE_RECORD_ROWS(X)                       \
+    X(flags, 0x04, uint32_t)                              \
+    X(clientSubMissile, 0x1E, uint16_t)                   \
+    X(serverHitSubMissiles, 0x24, HostArray<uint16_t, 2>) \
+    X(clientHitSubMissiles, 0x2C, HostArray<uint16_t, 2>) \
+    X(progressOverlay, 0x36, int16_t)                     \
+    X(serverHitParameters, 0x4C, HostArray<int32_t, 3>)   \
+    X(clientParameter2, 0x5C, int32_t)                    \
+    X(clientParameter3, 0x60, int32_t)                    \
+    X(clientHitParameters, 0x6C, HostArray<int32_t, 3>)   \
+    X(clientHitCalc, 0x8C, int32_t)                       \
+    X(damageCalc, 0x90, int32_t)                          \
+    X(hitChance, 0xAE, int16_t)                           \
+    X(byte12D, 0x12D, uint8_t)                            \
+    X(hitEndsMissile, 0x186, uint8_t)                     \
+    X(hitCooldownSwitch, 0x188, uint8_t)                  \
+    X(hitCooldownFrames, 0x189, uint8_t)                  \
+    X(skill, 0x194, int16_t)                              \
     X(damageReturnFraction, 0x19C, int32_t)
 MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)
 

@@ -43,6 +43,8 @@ union UnitSkill;
 union ObjectData;
 union ObjectClassRecord;
 union MissileData;
+union ClientMissileRecord;
+union ClientMissileParameters;
 union GameInstance;
 union MonsterRegion;
 union AreaModifier;

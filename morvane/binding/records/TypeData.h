@@ -105,4 +105,12 @@ inline const char* ObjectClassName(const ObjectClassRecord* record) { return &re
     X(skillLevel, 0x0C, int16_t)
 MRVN_HOST_VIEW(MissileData, MRVN_MISSILE_DATA_ROWS)
 
+// A client missile's own record (client unit +0x54) and the record it points
+// at (+0x30), whose three values a missile made by a client hit takes from
+// the hit's record. Only these fields are the mod's; the layout is the host's.
+#define MRVN_CLIENT_MISSILE_PARAMETERS_ROWS(X) X(values, 0x10, HostArray<int32_t, 3>)
+MRVN_HOST_VIEW(ClientMissileParameters, MRVN_CLIENT_MISSILE_PARAMETERS_ROWS)
+#define MRVN_CLIENT_MISSILE_RECORD_ROWS(X) X(parameters, 0x30, ClientMissileParameters*)
+MRVN_HOST_VIEW(ClientMissileRecord, MRVN_CLIENT_MISSILE_RECORD_ROWS)
+
 }   // namespace mrvn

@@ -36,48 +36,49 @@ inline constexpr uint32_t kUnitSize = 0xF4;
 
 // Flag words are unsigned: they are bit sets, and bit 31 is one of the bits.
 // The seed pair is unsigned: it is the state of a multiply-with-carry sequence.
-#define MRVN_UNIT_ROWS(X)                  \
-    X(type, 0x00, int32_t)                 \
-    X(classId, 0x04, int32_t)              \
-    X(memoryPool, 0x08, void*)             \
-    X(unitId, 0x0C, int32_t)               \
-    X(mode, 0x10, int32_t)                 \
-    X(typeData, 0x14, void*)               \
-    X(act, 0x1C, void*)                    \
-    X(seedLow, 0x20, uint32_t)             \
-    X(seedHigh, 0x24, uint32_t)            \
-    X(initialSeed, 0x28, int32_t)          \
-    X(path, 0x2C, Path*)                   \
-    X(sequence, 0x30, void*)               \
-    X(sequenceLength, 0x34, int32_t)       \
-    X(sequencePosition, 0x38, int32_t)     \
-    X(sequenceRate, 0x3C, int32_t)         \
-    X(sequenceMode, 0x40, int32_t)         \
-    X(animationClock, 0x44, int32_t)       \
-    X(animationLength, 0x48, int32_t)      \
-    X(animationRate, 0x4C, int16_t)        \
-    X(frameActionCode, 0x4E, int16_t)      \
-    X(animationData, 0x50, AnimationData*) \
-    X(statList, 0x5C, StatList*)           \
-    X(inventory, 0x60, Inventory*)         \
-    X(interactUnitId, 0x64, int32_t)       \
-    X(interactUnitType, 0x68, int32_t)     \
-    X(interactFlag, 0x6C, int16_t)         \
-    X(pendingUpdateCode, 0x6E, int16_t)    \
-    X(pendingUpdateUnit, 0x70, Unit*)      \
-    X(game, 0x80, GameInstance*)           \
-    X(unitEvents, 0x90, EventNode*)        \
-    X(ownerType, 0x94, int32_t)            \
-    X(ownerId, 0x98, int32_t)              \
-    X(killedByMonster, 0x9C, int32_t)      \
-    X(killerMonsterId, 0xA0, int32_t)      \
-    X(currentHit, 0xAC, CurrentHit*)       \
-    X(flags, 0xC4, uint32_t)               \
-    X(flags2, 0xC8, uint32_t)              \
-    X(skillSeed, 0xCC, int32_t)            \
-    X(summonSetupValue, 0xD0, int32_t)     \
-    X(timedEvents, 0xDC, TimedEvent*)      \
-    X(hashNext, 0xE4, Unit*)               \
+#define MRVN_UNIT_ROWS(X)                              \
+    X(type, 0x00, int32_t)                             \
+    X(classId, 0x04, int32_t)                          \
+    X(memoryPool, 0x08, void*)                         \
+    X(unitId, 0x0C, int32_t)                           \
+    X(mode, 0x10, int32_t)                             \
+    X(typeData, 0x14, void*)                           \
+    X(act, 0x1C, void*)                                \
+    X(seedLow, 0x20, uint32_t)                         \
+    X(seedHigh, 0x24, uint32_t)                        \
+    X(initialSeed, 0x28, int32_t)                      \
+    X(path, 0x2C, Path*)                               \
+    X(sequence, 0x30, void*)                           \
+    X(sequenceLength, 0x34, int32_t)                   \
+    X(sequencePosition, 0x38, int32_t)                 \
+    X(sequenceRate, 0x3C, int32_t)                     \
+    X(sequenceMode, 0x40, int32_t)                     \
+    X(animationClock, 0x44, int32_t)                   \
+    X(animationLength, 0x48, int32_t)                  \
+    X(animationRate, 0x4C, int16_t)                    \
+    X(frameActionCode, 0x4E, int16_t)                  \
+    X(animationData, 0x50, AnimationData*)             \
+    X(clientMissileRecord, 0x54, ClientMissileRecord*) \
+    X(statList, 0x5C, StatList*)                       \
+    X(inventory, 0x60, Inventory*)                     \
+    X(interactUnitId, 0x64, int32_t)                   \
+    X(interactUnitType, 0x68, int32_t)                 \
+    X(interactFlag, 0x6C, int16_t)                     \
+    X(pendingUpdateCode, 0x6E, int16_t)                \
+    X(pendingUpdateUnit, 0x70, Unit*)                  \
+    X(game, 0x80, GameInstance*)                       \
+    X(unitEvents, 0x90, EventNode*)                    \
+    X(ownerType, 0x94, int32_t)                        \
+    X(ownerId, 0x98, int32_t)                          \
+    X(killedByMonster, 0x9C, int32_t)                  \
+    X(killerMonsterId, 0xA0, int32_t)                  \
+    X(currentHit, 0xAC, CurrentHit*)                   \
+    X(flags, 0xC4, uint32_t)                           \
+    X(flags2, 0xC8, uint32_t)                          \
+    X(skillSeed, 0xCC, int32_t)                        \
+    X(summonSetupValue, 0xD0, int32_t)                 \
+    X(timedEvents, 0xDC, TimedEvent*)                  \
+    X(hashNext, 0xE4, Unit*)                           \
     X(roomNext, 0xE8, Unit*)
 MRVN_HOST_RECORD(Unit, kUnitSize, MRVN_UNIT_ROWS)
 
