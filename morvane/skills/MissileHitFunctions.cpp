@@ -156,7 +156,9 @@ int32_t Bounce(GameInstance* game, Unit* missile, Unit* target) {
     Unit* chosen = search.best != nullptr ? search.best : search.secondBest;
     if (chosen == nullptr || chosen == target) return kMissileHitStops;
 
-    MissileCreateRecord request = FromMissile(kCreateBounce, owner, nullptr, missile->classId, skill, level);
+    // No source: the new missile starts at the old one's position.
+    MissileCreateRecord request = FromMissile(kCreateBounce, owner, missile, missile->classId, skill, level);
+    request.source = nullptr;
     request.target = chosen;
     GetUnitPosition(chosen, &request.targetX, &request.targetY);
     Unit* next = D2GAME_CreateMissile(game, &request);

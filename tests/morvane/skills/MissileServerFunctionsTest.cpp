@@ -146,7 +146,8 @@ TEST_F(MissileServerFunctions, FinalBonusAppliesOnlyAtTheLastBounceWithAPositive
 TEST_F(MissileServerFunctions, ScaleUpPercentIsUnsignedAndNeverWrapsNegative) {
     EXPECT_EQ(ScaleUpPercent(1000, 50), 1500);
     EXPECT_EQ(ScaleUpPercent(0x7FFFFFF0u, 50), INT32_MAX);
-    EXPECT_EQ(ScaleUpPercent(3, 0xFFFFFFFFu), INT32_MAX);
+    EXPECT_EQ(ScaleUpPercent(3, 0xFFFFFFFFu), 128849021);
+    EXPECT_EQ(ScaleUpPercent(1000, 0xFFFFFFFFu), INT32_MAX);
     EXPECT_EQ(ScaleUpPercent(static_cast<uint32_t>(-100), 10), INT32_MAX) << "a negative word is a large unsigned one";
 }
 
@@ -225,7 +226,7 @@ TEST_F(MissileServerFunctions, DamageFunctionsDoNothingWithoutTheirParts) {
     }
     // A skill without a record: neither calc-driven function touches the record.
     Unit* missile = Missile(alice_);
-    static_cast<MissileData*>(missile->typeData)->skillId = 99;
+    static_cast<MissileData*>(missile->typeData)->skillId = 100;
     DamageRecord damage{};
     damage.directAmount = 1000;
     MissileDamageFalloff(world().game(), missile, wolf_, &damage);
@@ -375,7 +376,7 @@ protected:
         MissileServerFunctions::SetUp();
         ord11018_ = 3;
         world().SetSkillCalc(kSkill, kCalc1, 25);
-        world().SetSkillCalc(kSkill, kRangeCalc, 9);
+        world().SetSkillCalc(kSkill, kRangeCalc, 90);
         // The host's search callback: the first unit it is handed that is not
         // the excluded one is the best, the second the second best.
         MRVN_STAND_IN(world(), D2GAME_Off9ED70, [this](AreaRecord* walk, Unit* unit) {
@@ -406,7 +407,7 @@ TEST_F(MissileBounce, BouncesToTheBestUnitFoundElseTheSecond) {
     const AreaWalk& walk = world().areaWalks().at(0);
     EXPECT_EQ(walk.source, alice_);
     EXPECT_EQ(walk.filter, 0x8A783u);
-    EXPECT_EQ(walk.radius, 9);
+    EXPECT_EQ(walk.radius, 90);
     EXPECT_EQ(walk.x, 1040);
     EXPECT_EQ(walk.y, 1050);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(walk.callback), BoundAddress(acc::D2GAME_Off9ED70));
@@ -435,9 +436,9 @@ TEST_F(MissileBounce, BouncesToTheBestUnitFoundElseTheSecond) {
 
     // Only a second best: that one; a given radius is used as it is.
     takeBest_ = false;
-    Record()->serverHitParameters[0] = 4;
+    Record()->serverHitParameters[0] = 8;
     EXPECT_EQ(MissileHitBounce(world().game(), Missile(alice_, kMissileClass, 1065, 1065), wolf_), 3);
-    EXPECT_EQ(world().areaWalks().back().radius, 4);
+    EXPECT_EQ(world().areaWalks().back().radius, 8);
     ASSERT_EQ(asked_.size(), 2u);
     EXPECT_EQ(asked_[1].request.target, bat_);
 }
@@ -575,9 +576,11 @@ TEST_F(MissileServerFunctions, RingAndSpawnMakesAMissileARingAndAMonster) {
     EXPECT_EQ(monster->mode, 1);
 
     record->serverHitParameters[2] = 0;
-    const size_t made = world().created().size();
+    const size_t monsters = world().created().size();
+    asked_.clear();
     EXPECT_EQ(MissileHitRingAndSpawn(world().game(), Missile(alice_), nullptr), 1);
-    EXPECT_EQ(world().created().size(), made + 5) << "missiles only";
+    EXPECT_EQ(asked_.size(), 5u);
+    EXPECT_EQ(world().created().size(), monsters) << "no monster";
 }
 
 TEST_F(MissileServerFunctions, StateAppliesTheRecordsStateAndStats) {
@@ -718,7 +721,7 @@ TEST_F(MissileHitCooldown, EveryServerEntryAndBothHooksRunWithoutAllocating) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10573, [](Room*, int32_t, int32_t, int32_t, int32_t) { return 1; });
     MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue, [](int32_t, int32_t) { return 0; });
     Unit* bat = world().AddMonster(21);
-    world().Place(bat, room_, 1070, 1070);
+    world().Place(bat, room_, 1050, 1055);
     world().SetAreaFilter([bat](uint32_t, Unit*, Unit* unit) { return unit == bat; });
     GetSkillRecord(kSkill)->auraStats[0] = -1;
 
@@ -750,7 +753,10 @@ TEST_F(MissileHitCooldown, EveryServerEntryAndBothHooksRunWithoutAllocating) {
         Start(m.hit, bat);
         return Has(bat, m.hit);
     };
-    runAll(make());   // thunks bind on their first call
+    // Thunks bind on their first call: the first run binds them, the second
+    // the ones of the paths a repeated hit takes (a state already there).
+    runAll(make());
+    runAll(make());
     const Missiles missiles = make();
     const size_t made = asked_.size();
     const size_t applied = world().damageCalls().size();
