@@ -101,8 +101,8 @@ int32_t CallHostObjectOperateEntry(uint32_t entry, ObjectOperateRecord* operate,
 
 int32_t CallSkillDoTableEntry(uint32_t entry, SkillFunction* caller, GameInstance* game, Unit* caster, int32_t skill,
                               int32_t level) {
-    return CallCurrentEntry(MRVN_HOST_VARIABLE(D2GAME_SkillDoFunctionTable), entry, kSkillDoTableEntries, caller, game,
-                            caster, skill, level);
+    return CallCurrentEntry(MRVN_HOST_VARIABLE(D2GAME_SkillDoFunctionTable), entry,
+                            static_cast<uint32_t>(kSkillDoFunctions), caller, game, caster, skill, level);
 }
 
 int32_t CallSkillStartTableEntry(uint32_t entry, SkillFunction* caller, GameInstance* game, Unit* caster, int32_t skill,

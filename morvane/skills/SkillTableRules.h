@@ -41,9 +41,8 @@ int32_t CallHostClientSkillDoEntry(uint32_t entry, Unit* caster, int32_t skill, 
 int32_t CallHostObjectOperateEntry(uint32_t entry, ObjectOperateRecord* operate, int32_t second);
 
 // ---- the table's entry N, as it stands when called ------------------------------------------
-// The server do table's bound: an index from data (a progress function
-// number) is taken only below it.
-inline constexpr uint32_t kSkillDoTableEntries = 191;
+// An index from data (a progress function number) is taken only below the
+// table's bound, kSkillDoFunctions.
 // 0 without a call when the entry is past the bound, empty, or `caller`
 // itself (an entry that names its own function would recurse without end).
 int32_t CallSkillDoTableEntry(uint32_t entry, SkillFunction* caller, GameInstance* game, Unit* caster, int32_t skill,

@@ -15,6 +15,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -102,56 +103,43 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static uint8_t* At(GameModule module, uint32_t offset) {
-        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
-    }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, uint32_t site) {
-        EXPECT_EQ(out.regs.ebx, in.ebx) << std::hex << site;
-        EXPECT_EQ(out.regs.esi, in.esi) << std::hex << site;
-        EXPECT_EQ(out.regs.edi, in.edi) << std::hex << site;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << std::hex << site;
-    }
 };
 
 TEST_F(ClientRuleSites, EachSiteReachesItsRule) {
     for (uint32_t site : {0x49ADDu, 0x49B52u}) {
-        sim::Regs in = Sentinels();
+        sim::Regs in = testing::kSentinelRegs;
         in.ecx = 4;
         const sim::CallOutcome out =
-            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
+            sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Client, site), {}), in, {}, 4);
         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(out.regs.eax))),
                   u"<MercDescdef >");
         EXPECT_EQ(out.bytesRemoved, 0);
-        ExpectKept(out, in, site);
+        testing::ExpectCalleeSavedKept(out, in, site, testing::StackCheck::Unchecked);
     }
     for (uint32_t site : {0x4301Fu, 0x44EC8u, 0x718D6u, 0x71C23u, 0x71D68u, 0x71EA8u, 0x89E34u, 0xA7F7Cu, 0xC1524u}) {
-        sim::Regs in = Sentinels();
+        sim::Regs in = testing::kSentinelRegs;
         in.ecx = 0x206;
         world().ClearCalls();
         const sim::CallOutcome out =
-            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {}), in, {}, 4);
+            sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Client, site), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, 0xF2D0u + 6) << std::hex << site;
         EXPECT_EQ(world().Calls(acc::D2CLIENT_OffBE860).calls().size(), 1u) << std::hex << site;
         EXPECT_EQ(out.bytesRemoved, 0);
-        ExpectKept(out, in, site);
+        testing::ExpectCalleeSavedKept(out, in, site, testing::StackCheck::Unchecked);
     }
     UnitSkill* capped = world().GiveSkill(world().AddPlayer("Alice"), 514, 1);
     for (uint32_t site : {0x28C71u, 0x3E93Fu}) {
-        const sim::Regs in = Sentinels();
-        const sim::CallOutcome out =
-            sim::CallWithRegisters(testing::WrapHostCallAt(At(kD2Client, site), {ToWord(capped)}), in, {}, 4);
+        const sim::Regs in = testing::kSentinelRegs;
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Client, site), {ToWord(capped)}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, 99u) << std::hex << site;
         EXPECT_EQ(out.bytesRemoved, 0) << "the entry is removed";
-        ExpectKept(out, in, site);
+        testing::ExpectCalleeSavedKept(out, in, site, testing::StackCheck::Unchecked);
     }
     // The caller removes the three values itself: they are still there after the call.
-    const sim::Regs in = Sentinels();
-    const sim::CallOutcome out =
-        sim::CallWithRegisters(testing::WrapHostCallAtMeasured(At(kD2Common, 0x182ED), {1, 2, 0x7F}), in, {}, 4);
+    const sim::Regs in = testing::kSentinelRegs;
+    const sim::CallOutcome out = sim::CallWithRegisters(
+        testing::WrapHostCallAtMeasured(testing::SiteAt(kD2Common, 0x182ED), {1, 2, 0x7F}), in, {}, 4);
     EXPECT_EQ(out.regs.eax, 0x82u);
     EXPECT_EQ(out.regs.esi, 12u) << "the three values stay for the caller to remove";
     EXPECT_EQ(out.bytesRemoved, 0);

@@ -17,6 +17,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -87,13 +88,6 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static uint8_t* Site(GameModule module, uint32_t offset) {
-        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
-    }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
     static constexpr uint32_t kZeroFlag = 0x40;
 };
 
@@ -102,8 +96,8 @@ TEST_F(FunctionSiteCalls, ResistanceHalvingTakesEbxEdiEsi) {
     world().SetBaseStat(wolf, 43, 100);
     MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
     for (uint32_t site : {0x502C0u, 0x503A1u, 0x9A2A1u}) {
-        uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, site), {});
-        sim::Regs in = Sentinels();
+        uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {});
+        sim::Regs in = testing::kSentinelRegs;
         in.ebx = static_cast<uint32_t>(-40);
         in.edi = 43;
         in.esi = ToWord(wolf);
@@ -124,8 +118,8 @@ TEST_F(FunctionSiteCalls, DropRollTakesEdiAndOneStackValue) {
     auto& roll = MRVN_STAND_IN(world(), D2GAME_Off75680, [](GameInstance*, Unit*, int32_t, MonsterDropRequest*) {});
     MonsterDropRequest request{};
     request.monster = monster;
-    uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, 0x762A8), {ToWord(world().game())});
-    sim::Regs in = Sentinels();
+    uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x762A8), {ToWord(world().game())});
+    sim::Regs in = testing::kSentinelRegs;
     in.edi = ToWord(&request);
     const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(out.bytesRemoved, 0) << "the game value is removed";
@@ -148,8 +142,8 @@ TEST_F(FunctionSiteCalls, PetAddKeepsTheHostRoutinesConvention) {
                               [](GameInstance*, Unit*, Unit*, int32_t, int32_t, int32_t) -> uint32_t { return 0x301; });
     for (uint32_t site : {0x410CAu, 0x95F9Du}) {
         // The host's call: game in ecx, owner in edx, then pet, skill, level and value on the stack.
-        uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, site), {ToWord(wolf), 70, 9, 4});
-        sim::Regs in = Sentinels();
+        uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {ToWord(wolf), 70, 9, 4});
+        sim::Regs in = testing::kSentinelRegs;
         in.ecx = ToWord(world().game());
         in.edx = ToWord(alice);
         const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
@@ -181,8 +175,8 @@ TEST_F(FunctionSiteCalls, ObjectClassTestsKeepRegistersAndSetTheFlags) {
         {kD2Game, 0x20A0B, 100, true, false},  {kD2Game, 0x20A0B, 101, false, false},
     };
     for (const Case& c : cases) {
-        uint8_t* caller = testing::WrapHostCallAt(Site(c.module, c.rel32), {});
-        sim::Regs in = Sentinels();
+        uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(c.module, c.rel32), {});
+        sim::Regs in = testing::kSentinelRegs;
         in.eax = c.classId;
         const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4, 0x202 | (c.answer ? kZeroFlag : 0));
         EXPECT_EQ((out.eflags & kZeroFlag) == 0, c.answer) << std::hex << c.rel32 << " " << std::dec << c.classId;
@@ -202,13 +196,13 @@ TEST_F(FunctionSiteCalls, ObjectClassTestsKeepRegistersAndSetTheFlags) {
 TEST_F(FunctionSiteCalls, TheSecondSpecialObjectSiteTakesItsClassFromEbx) {
     // The patched bytes at +0x20A08: mov eax, ebx; call; then the host's code
     // (a ret here stands in for it).
-    uint8_t* start = Site(kD2Game, 0x20A08);
+    uint8_t* start = testing::SiteAt(kD2Game, 0x20A08);
     ASSERT_EQ(start[0], 0x89);
     ASSERT_EQ(start[1], 0xD8);
     ASSERT_EQ(start[2], 0xE8);
     start[7] = 0xC3;
     for (auto [classId, answer] : {std::pair{595u, true}, std::pair{594u, false}}) {
-        sim::Regs in = Sentinels();
+        sim::Regs in = testing::kSentinelRegs;
         in.ebx = classId;
         const sim::CallOutcome out = sim::CallWithRegisters(start, in, {}, 4);
         EXPECT_EQ((out.eflags & kZeroFlag) == 0, answer) << classId;

@@ -16,6 +16,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -24,9 +25,8 @@ namespace {
 using testing::ToWord;
 
 TEST(AnimationFrameSites, EveryRecordAtItsSite) {
-    using Site = std::tuple<int, uint32_t, PatchKind>;
     const PatchKind toBridge = PatchKind::RetargetToBridge, toOwn = PatchKind::RetargetToOwn;
-    std::map<const void*, std::set<Site>> expected;
+    testing::SitesByTarget expected;
     for (uint32_t offset : {0x76017u, 0x781A6u, 0x78216u, 0x78819u, 0x78886u, 0x79F21u})
         expected[Code(&MrvnIn_UpdateUnitAnimationFrames)].insert({kD2Game, offset, toBridge});
     expected[Code(&MrvnIn_ShortenUnitAnimation)] = {{kD2Game, 0xA3603, toBridge}};
@@ -41,15 +41,8 @@ TEST(AnimationFrameSites, EveryRecordAtItsSite) {
     expected[Code(&::Class991FrameHook)] = {{kD2Game, 0x76FC5, toOwn}};
     expected[Code(&::ForwardOff782F0Hook)] = {{kD2Game, 0x798E0, toOwn}};
 
-    std::map<const void*, std::set<Site>> found;
-    std::map<PatchKind, int> perKind;
-    for (const PatchRow& row : PatchRows())
-        if (expected.count(row.target) != 0) {
-            found[row.target].insert({row.module, row.offset, row.kind});
-            ++perKind[row.kind];
-        }
-    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
-    EXPECT_EQ(perKind, (std::map<PatchKind, int>{{toBridge, 19}, {toOwn, 9}}));
+    const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
+    EXPECT_EQ(found.perKind, (std::map<PatchKind, int>{{toBridge, 19}, {toOwn, 9}}));
 }
 
 class AnimationFrameCallers : public testing::WorldTest {
@@ -59,18 +52,6 @@ protected:
         world().game()->frame = 1000;
         MRVN_STAND_IN(world(), D2COMMON_Ord10031, [](Unit*) { return 0; });
         LoadGameModules();
-    }
-    static uint8_t* At(uint32_t offset) { return static_cast<uint8_t*>(gModuleTable[kD2Game].handle) + offset; }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
-        EXPECT_EQ(out.bytesRemoved, 0) << what << ": the stack is balanced";
-        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
-        EXPECT_EQ(out.regs.esi, in.esi) << what;
-        EXPECT_EQ(out.regs.edi, in.edi) << what;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
     }
     Unit* Animated() {
         Unit* wolf = world().AddMonster(7);
@@ -89,34 +70,35 @@ TEST_F(AnimationFrameCallers, BridgedSitesRunIntoTheRoutinesAndBack) {
     const uint32_t game = ToWord(world().game());
 
     // The update: the unit in esi, the game pushed and removed.
-    sim::Regs in = Sentinels();
+    sim::Regs in = testing::kSentinelRegs;
     in.esi = ToWord(wolf);
-    sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(0x76017), {game}), in, {}, 4);
-    ExpectKept(out, in, "update");
+    sim::CallOutcome out =
+        sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x76017), {game}), in, {}, 4);
+    testing::ExpectCalleeSavedKept(out, in, "update");
     ASSERT_EQ(world().timedEventCalls().size(), 2u);
     EXPECT_EQ(world().timedEventCalls()[0].parameter1, 1);
     EXPECT_EQ(world().timedEventCalls()[0].frame, 1002u);
     EXPECT_EQ(world().timedEventCalls()[1].frame, 1004u);
 
     // The removal: the game in eax, the unit in ebx.
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.eax = game;
     in.ebx = ToWord(wolf);
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(At(0x75FE2), {}), in, {}, 4);
-    ExpectKept(out, in, "removal");
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x75FE2), {}), in, {}, 4);
+    testing::ExpectCalleeSavedKept(out, in, "removal");
     EXPECT_EQ(wolf->timedEvents, nullptr);
 
     // The command-type rule: unit, game and type in eax, ebx and esi.
     Unit* player = world().AddPlayer("P");
     player->mode = 0;
     for (auto [type, answer] : {std::pair{2u, 0u}, std::pair{17u, 1u}}) {
-        in = Sentinels();
+        in = testing::kSentinelRegs;
         in.eax = ToWord(player);
         in.ebx = game;
         in.esi = type;
-        out = sim::CallWithRegisters(testing::WrapHostCallAt(At(0x7849C), {}), in, {}, 4);
+        out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x7849C), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, answer);
-        ExpectKept(out, in, "command type");
+        testing::ExpectCalleeSavedKept(out, in, "command type");
     }
 }
 
@@ -124,15 +106,16 @@ TEST_F(AnimationFrameCallers, DirectSitesAreStdcallWithTheUnit) {
     ASSERT_EQ(ApplyPatchTable(), 1);
     Unit* wolf = Animated();
     wolf->animationClock = 256;
-    const sim::Regs in = Sentinels();
-    sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(At(0x759BF), {ToWord(wolf)}), in, {}, 4);
-    ExpectKept(out, in, "advance");
+    const sim::Regs in = testing::kSentinelRegs;
+    sim::CallOutcome out =
+        sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x759BF), {ToWord(wolf)}), in, {}, 4);
+    testing::ExpectCalleeSavedKept(out, in, "advance");
     EXPECT_EQ(wolf->frameActionCode, 1);
     EXPECT_EQ(wolf->animationClock, 512);
 
     // A unit that is not charging: the frame hook is the advance.
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(At(0x76FC5), {ToWord(wolf)}), in, {}, 4);
-    ExpectKept(out, in, "class-991 frame hook");
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x76FC5), {ToWord(wolf)}), in, {}, 4);
+    testing::ExpectCalleeSavedKept(out, in, "class-991 frame hook");
     EXPECT_EQ(wolf->frameActionCode, 0);
     EXPECT_EQ(wolf->animationClock, 768);
 }
@@ -145,14 +128,15 @@ TEST_F(AnimationFrameCallers, TheForwardZeroesTwoValuesAndLeavesTheRest) {
     ASSERT_EQ(ApplyPatchTable(), 1);
     const std::vector<uint32_t> values = {0x11, 0x22, 0x33, 0x44};
     const uint32_t flags = 0x8D7;   // carry, parity, adjust, zero, sign, overflow
-    sim::CallOutcome out =
-        sim::CallWithRegisters(testing::WrapHostCallAt(At(0x798E0), values), Sentinels(), {}, 4, flags);
+    sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x798E0), values),
+                                                  testing::kSentinelRegs, {}, 4, flags);
     ASSERT_EQ(routine.calls().size(), 1u);
     const sim::RecordedCall& call = routine.last();
     EXPECT_EQ(std::vector<uint32_t>(call.stack.begin(), call.stack.begin() + 4),
               (std::vector<uint32_t>{0x11, 0, 0, 0x44}));
-    EXPECT_EQ(call.returnAddress, ToWord(At(0x798E0 + 4))) << "the routine returns to the host's caller";
-    const sim::Regs in = Sentinels();
+    EXPECT_EQ(call.returnAddress, ToWord(testing::SiteAt(kD2Game, 0x798E0 + 4)))
+        << "the routine returns to the host's caller";
+    const sim::Regs in = testing::kSentinelRegs;
     EXPECT_EQ(call.regs.eax, in.eax);
     EXPECT_EQ(call.regs.ecx, in.ecx);
     EXPECT_EQ(call.regs.edx, in.edx);
@@ -166,7 +150,8 @@ TEST_F(AnimationFrameCallers, TheForwardZeroesTwoValuesAndLeavesTheRest) {
 
     // A routine that leaves its values to the caller: the caller removes them.
     routine.setPopBytes(0);
-    out = sim::CallWithRegisters(testing::WrapHostCallAtMeasured(At(0x798E0), values), Sentinels(), {}, 4);
+    out = sim::CallWithRegisters(testing::WrapHostCallAtMeasured(testing::SiteAt(kD2Game, 0x798E0), values),
+                                 testing::kSentinelRegs, {}, 4);
     EXPECT_EQ(out.regs.esi, 16u) << "four values left for the caller";
     EXPECT_EQ(routine.last().stack[1], 0u);
     EXPECT_EQ(routine.last().stack[2], 0u);

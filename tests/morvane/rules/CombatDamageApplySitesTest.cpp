@@ -22,6 +22,7 @@
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -30,9 +31,8 @@ namespace {
 using testing::ToWord;
 
 TEST(CombatDamageApplySites, EveryRecordAtItsSite) {
-    using Site = std::tuple<int, uint32_t, PatchKind>;
     const PatchKind toBridge = PatchKind::RetargetToBridge;
-    std::map<const void*, std::set<Site>> expected;
+    testing::SitesByTarget expected;
     for (uint32_t offset : {0x3AFD9u, 0x42C20u, 0x430BEu, 0x43370u, 0x4F23Du, 0x4F434u, 0x4F4B8u, 0x75664u, 0x92927u,
                             0x95543u, 0x98B8Au, 0x99380u, 0x9A76Eu, 0x9A8B4u, 0xA115Du, 0xAD792u, 0xAD83Du, 0xAD8EDu,
                             0xAD99Du, 0xB3D0Fu, 0xB3E76u, 0xB418Bu, 0xDEE9Du, 0xE22C3u, 0xF4497u})
@@ -49,15 +49,8 @@ TEST(CombatDamageApplySites, EveryRecordAtItsSite) {
     expected[Code(&MrvnIn_ScaleStatEffectByUnitType)] = {{kD2Game, 0xDD746, toBridge}};
     expected[Code(&::AreaDealDamageCallback)] = {{kD2Game, 0x3E02F, PatchKind::OwnFunctionPointer}};
 
-    std::map<const void*, std::set<Site>> found;
-    std::map<int, int> perModule;
-    for (const PatchRow& row : PatchRows())
-        if (expected.count(row.target) != 0) {
-            found[row.target].insert({row.module, row.offset, row.kind});
-            ++perModule[row.module];
-        }
-    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
-    EXPECT_EQ(perModule, (std::map<int, int>{{kD2Client, 1}, {kD2Game, 39}}));
+    const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
+    EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Client, 1}, {kD2Game, 39}}));
 
     // The two sites that were in the table before their rules were built.
     for (const PatchRow& row : PatchRows())
@@ -77,19 +70,6 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static uint8_t* Site(GameModule module, uint32_t offset) {
-        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
-    }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
-        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
-        EXPECT_EQ(out.regs.esi, in.esi) << what;
-        EXPECT_EQ(out.regs.edi, in.edi) << what;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
-    }
     testing::CallerPage page_;
 };
 
@@ -103,14 +83,15 @@ TEST_F(CombatDamageApplySitesRun, HostCallsRunIntoTheRulesAndBack) {
                           [](Unit*, GameInstance*, Unit*, DamageRecord*) { return 0x3Du; });
 
     // A damage site: eax the defender; game, attacker and record pushed and removed.
-    sim::Regs in = Sentinels();
+    sim::Regs in = testing::kSentinelRegs;
     in.eax = ToWord(defender);
-    sim::CallOutcome out = sim::CallWithRegisters(
-        testing::WrapHostCallAt(Site(kD2Game, 0x3AFD9), {ToWord(world().game()), ToWord(attacker), ToWord(damage)}), in,
-        {}, 4);
+    sim::CallOutcome out =
+        sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x3AFD9),
+                                                       {ToWord(world().game()), ToWord(attacker), ToWord(damage)}),
+                               in, {}, 4);
     EXPECT_EQ(out.regs.eax, 0x3Du);
     EXPECT_EQ(out.bytesRemoved, 0);
-    ExpectKept(out, in, "damage site");
+    testing::ExpectCalleeSavedKept(out, in, "damage site", testing::StackCheck::Unchecked);
     EXPECT_EQ(world().Calls(acc::D2GAME_ApplyDamage).last(),
               (std::vector<uint32_t>{ToWord(defender), ToWord(world().game()), ToWord(attacker), ToWord(damage)}));
     ASSERT_NE(defender->timedEvents, nullptr);
@@ -125,40 +106,40 @@ TEST_F(CombatDamageApplySitesRun, HostCallsRunIntoTheRulesAndBack) {
         calc = {ToWord(unit), static_cast<uint32_t>(c), static_cast<uint32_t>(skill), static_cast<uint32_t>(level)};
         return 321;
     });
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.eax = ToWord(record);
     in.ebp = 70;
     in.ebx = 4;
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Game, 0x92C5B), {}), in, {}, 4);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x92C5B), {}), in, {}, 4);
     EXPECT_EQ(out.regs.ecx, 321u);
     EXPECT_EQ(out.regs.eax, in.eax);
     EXPECT_EQ(out.regs.edx, in.edx);
     EXPECT_EQ(out.bytesRemoved, 0);
-    ExpectKept(out, in, "calc");
+    testing::ExpectCalleeSavedKept(out, in, "calc", testing::StackCheck::Unchecked);
     EXPECT_EQ(calc, (std::vector<uint32_t>{0, 9, 70, 4}));
 
     // The client's pierce site: missile in esi, flag in edi; ebx, esi, edi kept.
     Unit* missile = world().AddMissile(5);
     GetMissileRecord(5)->flags = kMissilePierces;
     world().SetBaseStat(missile, 328, 1);
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.esi = ToWord(missile);
     in.edi = 1;
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Client, 0xB1529), {}), in, {}, 4);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Client, 0xB1529), {}), in, {}, 4);
     EXPECT_EQ(out.regs.eax, kMissileGoesOn);
     EXPECT_EQ(out.bytesRemoved, 0);
-    ExpectKept(out, in, "client pierce");
+    testing::ExpectCalleeSavedKept(out, in, "client pierce", testing::StackCheck::Unchecked);
     EXPECT_EQ(D2COMMON_GetUnitStat(missile, 328, 0), 0);
 
     // The host's function pointer now holds the area callback: called with
     // the sweep's record and a unit, both removed.
     uint32_t pointer = 0;
-    std::memcpy(&pointer, Site(kD2Game, 0x3E02F), 4);
+    std::memcpy(&pointer, testing::SiteAt(kD2Game, 0x3E02F), 4);
     AreaRecord* sweep = world().Allocate<AreaRecord>();
     sweep->game = world().game();
     sweep->caster = attacker;
     sweep->parameters = damage;
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     out = sim::CallWithRegisters(
         page_.Caller({ToWord(sweep), ToWord(defender)}, reinterpret_cast<const void*>(static_cast<uintptr_t>(pointer))),
         in, {}, 4);

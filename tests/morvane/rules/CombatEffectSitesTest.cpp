@@ -18,6 +18,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -26,9 +27,8 @@ namespace {
 using testing::ToWord;
 
 TEST(CombatEffectSites, EveryRecordAtItsSite) {
-    using Site = std::tuple<int, uint32_t, PatchKind>;
     const PatchKind toBridge = PatchKind::RetargetToBridge, toOwn = PatchKind::RetargetToOwn;
-    std::map<const void*, std::set<Site>> expected;
+    testing::SitesByTarget expected;
     expected[Code(&MrvnIn_ApplyStunState)] = {{kD2Game, 0xDE288, toBridge}};
     expected[Code(&MrvnIn_ShortenState21OnHit)] = {{kD2Game, 0xDD41B, toBridge}};
     expected[Code(&MrvnIn_TriggerObjectForNearbyPlayers)] = {{kD2Game, 0x6E219, toBridge},
@@ -40,15 +40,8 @@ TEST(CombatEffectSites, EveryRecordAtItsSite) {
     for (uint32_t offset : {0x6ADE8u, 0x6AE14u, 0x6AEBEu, 0x6E0FCu, 0x6E10Eu, 0x6E329u})
         expected[Code(&::ObjectTriggerRule)].insert({kD2Game, offset, toOwn});
 
-    std::map<const void*, std::set<Site>> found;
-    std::map<int, int> perModule;
-    for (const PatchRow& row : PatchRows())
-        if (expected.count(row.target) != 0) {
-            found[row.target].insert({row.module, row.offset, row.kind});
-            ++perModule[row.module];
-        }
-    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
-    EXPECT_EQ(perModule, (std::map<int, int>{{kD2Game, 16}}));
+    const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
+    EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Game, 16}}));
 }
 
 class CombatEffectSitesRun : public testing::WorldTest {
@@ -63,18 +56,6 @@ protected:
         MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
-    }
-    static uint8_t* Site(uint32_t offset) { return static_cast<uint8_t*>(gModuleTable[kD2Game].handle) + offset; }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
-        EXPECT_EQ(out.bytesRemoved, 0) << what << ": the stack is balanced";
-        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
-        EXPECT_EQ(out.regs.esi, in.esi) << what;
-        EXPECT_EQ(out.regs.edi, in.edi) << what;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
     }
     Unit* Monster() {
         Unit* monster = world().AddMonster(20);
@@ -91,13 +72,14 @@ TEST_F(CombatEffectSitesRun, HostCallsRunIntoTheEffectsAndBack) {
     Unit* wolf = Monster();
 
     // The stun (eax attacker, edi defender; frames pushed).
-    sim::Regs in = Sentinels();
+    sim::Regs in = testing::kSentinelRegs;
     in.eax = ToWord(player);
     in.edi = ToWord(wolf);
-    sim::CallOutcome out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xDE288), {25}), in, {}, 4);
+    sim::CallOutcome out =
+        sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDE288), {25}), in, {}, 4);
     EXPECT_EQ(out.regs.eax, 1u);
     EXPECT_EQ(world().ListByState(wolf, kStateStunned)->expiryFrame, 525);
-    ExpectKept(out, in, "stun");
+    testing::ExpectCalleeSavedKept(out, in, "stun");
 
     // The shortened stun (ebx attacker, ecx game, edx defender; five values
     // pushed for the host's routine, which gets them with game and defender).
@@ -106,15 +88,16 @@ TEST_F(CombatEffectSitesRun, HostCallsRunIntoTheEffectsAndBack) {
                       [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 3; });
     Unit* bob = world().AddPlayer("Bob");
     world().Attach(bob, world().NewStatList(2, kStateStunned, 520, 0, player->unitId));
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.ebx = ToWord(player);
     in.ecx = ToWord(world().game());
     in.edx = ToWord(bob);
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xDD41B), {11, 12, 13, 14, 15}), in, {}, 4);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDD41B), {11, 12, 13, 14, 15}), in,
+                                 {}, 4);
     EXPECT_EQ(out.regs.eax, 3u);
     EXPECT_EQ(fallback.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(bob), 11, 12, 13, 14, 15}));
     EXPECT_EQ(world().ListByState(bob, kStateStunned)->expiryFrame, 518);
-    ExpectKept(out, in, "shortened stun");
+    testing::ExpectCalleeSavedKept(out, in, "shortened stun");
 
     // The object trigger (edi object; one value pushed).
     ObjectClassRecord* record = world().AddObjectRecord(40, u"Shrine");
@@ -123,32 +106,32 @@ TEST_F(CombatEffectSitesRun, HostCallsRunIntoTheEffectsAndBack) {
     Unit* shrine = world().AddObject(40);
     world().Place(shrine, room_, 1062, 1062);
     auto& trigger = MRVN_STAND_IN(world(), D2GAME_OffF42D0, [](uint32_t, Unit*, Unit*, int32_t) { return 1; });
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.edi = ToWord(shrine);
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0x6E219), {0x77}), in, {}, 4);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x6E219), {0x77}), in, {}, 4);
     EXPECT_EQ(out.regs.eax, 1u);
     EXPECT_EQ(trigger.last(), (std::vector<uint32_t>{0x77, ToWord(shrine), ToWord(player), 1}));
-    ExpectKept(out, in, "object trigger");
+    testing::ExpectCalleeSavedKept(out, in, "object trigger");
 
     // A direct stdcall site: the poison's four values pushed and removed.
-    in = Sentinels();
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xDE2AF), {ToWord(player), ToWord(wolf), 30, 40}), in, {},
-                                 4);
+    in = testing::kSentinelRegs;
+    out = sim::CallWithRegisters(
+        testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDE2AF), {ToWord(player), ToWord(wolf), 30, 40}), in, {}, 4);
     EXPECT_EQ(out.regs.eax, 1u);
     EXPECT_EQ(world().ListStat(world().ListByState(wolf, kStatePoisoned), 74), -30);
-    ExpectKept(out, in, "poison");
+    testing::ExpectCalleeSavedKept(out, in, "poison");
 
     // A direct fastcall site: game in ecx, unit in edx, the target pushed.
     world().SetActiveSkill(player, world().GiveSkill(player, 30, 1));
     MRVN_STAND_IN(world(), D2COMMON_Ord10631, [](UnitSkill*) { return 4; });
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.ecx = ToWord(world().game());
     in.edx = ToWord(player);
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0x4DC47), {ToWord(wolf)}), in, {}, 4);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x4DC47), {ToWord(wolf)}), in, {}, 4);
     EXPECT_NE(world().ListByState(player, kStateSkillHitGrant), nullptr);
     EXPECT_EQ(world().damageSteps().back().args,
               (std::vector<uint32_t>{ToWord(world().game()), ToWord(player), ToWord(wolf)}));
-    ExpectKept(out, in, "skill hit grant");
+    testing::ExpectCalleeSavedKept(out, in, "skill hit grant");
 }
 
 }   // namespace

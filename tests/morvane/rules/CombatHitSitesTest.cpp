@@ -19,6 +19,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -28,9 +29,8 @@ namespace {
 using testing::ToWord;
 
 TEST(CombatHitSites, EveryRecordAtItsSite) {
-    using Site = std::tuple<int, uint32_t, PatchKind>;
     const PatchKind toBridge = PatchKind::RetargetToBridge, toOwn = PatchKind::RetargetToOwn;
-    std::map<const void*, std::set<Site>> expected;
+    testing::SitesByTarget expected;
     for (uint32_t offset :
          {0x27478u, 0x278BCu, 0x27A92u, 0x28A2Au, 0x28D76u, 0x44BE6u, 0x44D08u, 0x44E0Du, 0x4520Fu, 0x4C42Au, 0x4C7A4u,
           0x4CBA2u, 0x4CCF7u, 0x4DBACu, 0x777CBu, 0x929FCu, 0x92AE3u, 0x92BFDu, 0x9307Du, 0x937CFu, 0x95760u, 0x98C43u,
@@ -49,15 +49,8 @@ TEST(CombatHitSites, EveryRecordAtItsSite) {
     expected[Code(&::ShowHitChanceClient)] = {{kD2Client, 0xBD3CB, toOwn}, {kD2Client, 0xBD3DB, toOwn}};
     expected[Code(&::ReturnZeroHook)] = {{kD2Common, 0x6BD73, toOwn}};
 
-    std::map<const void*, std::set<Site>> found;
-    std::map<int, int> perModule;
-    for (const PatchRow& row : PatchRows())
-        if (expected.count(row.target) != 0) {
-            found[row.target].insert({row.module, row.offset, row.kind});
-            ++perModule[row.module];
-        }
-    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
-    EXPECT_EQ(perModule, (std::map<int, int>{{kD2Client, 2}, {kD2Common, 3}, {kD2Game, 43}}));
+    const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
+    EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Client, 2}, {kD2Common, 3}, {kD2Game, 43}}));
 
     // The two sites that were in the table before their rules were built.
     for (const PatchRow& row : PatchRows())
@@ -81,20 +74,6 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static uint8_t* Site(GameModule module, uint32_t offset) {
-        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
-    }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
-        EXPECT_EQ(out.bytesRemoved, 0) << what << ": the stack is balanced";
-        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
-        EXPECT_EQ(out.regs.esi, in.esi) << what;
-        EXPECT_EQ(out.regs.edi, in.edi) << what;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
-    }
 };
 
 TEST_F(CombatHitSitesRun, HostCallsRunIntoTheRulesAndBack) {
@@ -108,52 +87,52 @@ TEST_F(CombatHitSitesRun, HostCallsRunIntoTheRulesAndBack) {
 
     // An attack (eax defender, edi attacker; game, bonus and reach pushed):
     // the dodge of 100 turns the hit into 0x200.
-    sim::Regs in = Sentinels();
+    sim::Regs in = testing::kSentinelRegs;
     in.eax = ToWord(player);
     in.edi = ToWord(wolf);
-    uint8_t* caller = testing::WrapHostCallAt(Site(kD2Game, 0x27478), {ToWord(world().game()), 0, 3});
+    uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x27478), {ToWord(world().game()), 0, 3});
     sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(out.regs.eax, kHitAvoided);
-    ExpectKept(out, in, "attack");
+    testing::ExpectCalleeSavedKept(out, in, "attack");
 
     // A block roll (eax defender, edi attacker; ranged pushed).
     PlayerDataOf(player)->avoidCooldownFrame = 0;
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.eax = ToWord(player);
     in.edi = ToWord(wolf);
-    caller = testing::WrapHostCallAt(Site(kD2Game, 0xA10F1), {0});
+    caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xA10F1), {0});
     out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(out.regs.eax, kAvoidDodged);
-    ExpectKept(out, in, "block");
+    testing::ExpectCalleeSavedKept(out, in, "block");
 
     // The new call: damage record in ebp, attacker in ebx, target in eax; a
     // critical strike from stat 337.
     DamageRecord* damage = world().Allocate<DamageRecord>();
     damage->physical = 256;
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.ebp = ToWord(damage);
     in.ebx = ToWord(player);
     in.eax = ToWord(wolf);
     MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 0; });
-    caller = testing::WrapHostCallAt(Site(kD2Game, 0xDD52D), {});
+    caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDD52D), {});
     out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(damage->hitFlags, kHitCritical);
     EXPECT_EQ(damage->physical, 384);
-    ExpectKept(out, in, "critical strike");
+    testing::ExpectCalleeSavedKept(out, in, "critical strike");
 
     // The direct hooks: their values pushed and removed by the own function.
-    in = Sentinels();
-    caller = testing::WrapHostCallAt(Site(kD2Common, 0x6BD73), {0x1234});
+    in = testing::kSentinelRegs;
+    caller = testing::WrapHostCallAt(testing::SiteAt(kD2Common, 0x6BD73), {0x1234});
     out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(out.regs.eax, 0u);
-    ExpectKept(out, in, "return zero");
+    testing::ExpectCalleeSavedKept(out, in, "return zero");
 
     MRVN_STAND_IN(world(), D2COMMON_Ord11138, [](Unit*, Unit*, int32_t range) { return range; });
-    in = Sentinels();
-    caller = testing::WrapHostCallAt(Site(kD2Game, 0xDEDB0), {ToWord(wolf), ToWord(player)});
+    in = testing::kSentinelRegs;
+    caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDEDB0), {ToWord(wolf), ToWord(player)});
     out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(out.regs.eax, 3u) << "a monster's reach";
-    ExpectKept(out, in, "melee range");
+    testing::ExpectCalleeSavedKept(out, in, "melee range");
 
     // Rating 2000 against defense 3000 at level 5, player level 30: 75.
     world().SetBaseStat(world().client().AddPlayer("Bob"), 12, 30);
@@ -165,11 +144,11 @@ TEST_F(CombatHitSitesRun, HostCallsRunIntoTheRulesAndBack) {
                       *defense = 3000;
                       return 0;
                   });
-    in = Sentinels();
-    caller = testing::WrapHostCallAt(Site(kD2Client, 0xBD3DB), {2000});
+    in = testing::kSentinelRegs;
+    caller = testing::WrapHostCallAt(testing::SiteAt(kD2Client, 0xBD3DB), {2000});
     out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(out.regs.eax, 75u);
-    ExpectKept(out, in, "hit-chance display");
+    testing::ExpectCalleeSavedKept(out, in, "hit-chance display");
 }
 
 }   // namespace

@@ -18,6 +18,7 @@
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -223,20 +224,6 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static uint8_t* At(GameModule module, uint32_t offset) {
-        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
-    }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, uint32_t site) {
-        EXPECT_EQ(out.bytesRemoved, 0) << std::hex << site << ": the callee removes what the host pushed";
-        EXPECT_EQ(out.regs.ebx, in.ebx) << std::hex << site;
-        EXPECT_EQ(out.regs.esi, in.esi) << std::hex << site;
-        EXPECT_EQ(out.regs.edi, in.edi) << std::hex << site;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << std::hex << site;
-    }
     testing::CallerPage page_;
 };
 
@@ -273,12 +260,12 @@ TEST_F(ItemRuleSites, RetargetedCallsReachTheirRules) {
         {kD2Common, 0x47772, {ToWord(hireling)}, 0xE0E0, 271},
     };
     for (const Case& c : cases) {
-        uint8_t* caller = testing::WrapHostCallAt(At(c.module, c.site), c.pushed);
-        sim::Regs in = Sentinels();
+        uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(c.module, c.site), c.pushed);
+        sim::Regs in = testing::kSentinelRegs;
         in.ebp = c.ebp;
         const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
         EXPECT_EQ(out.regs.eax, c.expected) << std::hex << c.site;
-        ExpectKept(out, in, c.site);
+        testing::ExpectCalleeSavedKept(out, in, c.site);
     }
 }
 
@@ -286,22 +273,22 @@ TEST_F(ItemRuleSites, RetargetedCallsReachTheirRules) {
 // hireling-act call is new, with eax in and out.
 TEST_F(ItemRuleSites, ReplacedRoutineHeadsAnswer) {
     Unit* paladin = world().AddPlayer("Bob", 3);
-    const sim::Regs in = Sentinels();
+    const sim::Regs in = testing::kSentinelRegs;
     const sim::CallOutcome grid =
-        sim::CallWithRegisters(page_.Caller({ToWord(paladin), 4, 1}, At(kD2Common, 0x2FB60)), in, {}, 4);
+        sim::CallWithRegisters(page_.Caller({ToWord(paladin), 4, 1}, testing::SiteAt(kD2Common, 0x2FB60)), in, {}, 4);
     EXPECT_EQ(grid.regs.eax, 12u);
     EXPECT_EQ(grid.regs.esi, 0u) << "the host's three values are removed";
     EXPECT_EQ(grid.regs.ebx, in.ebx);
     EXPECT_EQ(grid.regs.edi, in.edi);
     EXPECT_EQ(grid.regs.ebp, in.ebp);
 
-    At(kD2Common, 0x1A2E7 + 21)[0] = 0xC3;   // the host's code after the fill, cut short here
+    testing::SiteAt(kD2Common, 0x1A2E7 + 21)[0] = 0xC3;   // the host's code after the fill, cut short here
     for (auto [hireling, act] : {std::pair{359u, 3u}, std::pair{1056u, 2u}, std::pair{7u, 0u}}) {
-        sim::Regs regs = Sentinels();
+        sim::Regs regs = testing::kSentinelRegs;
         regs.eax = hireling;
-        const sim::CallOutcome out = sim::CallWithRegisters(At(kD2Common, 0x1A2E2), regs, {}, 4);
+        const sim::CallOutcome out = sim::CallWithRegisters(testing::SiteAt(kD2Common, 0x1A2E2), regs, {}, 4);
         EXPECT_EQ(out.regs.eax, act) << hireling;
-        ExpectKept(out, regs, 0x1A2E2);
+        testing::ExpectCalleeSavedKept(out, regs, 0x1A2E2);
     }
 }
 
