@@ -453,7 +453,7 @@ MRVN_THUNK(D2COMMON_Ord10010,                       D2COMMON,    -10010,   0,   
 MRVN_THUNK(D2COMMON_Ord10014,                       D2COMMON,    -10014,   -10142,   TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10019,                       D2COMMON,    -10019,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10020,                       D2COMMON,    -10020,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host: one item, as the stack pick-up asks it
-MRVN_THUNK(D2COMMON_Ord10029,                       D2COMMON,    -10029,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10029,                       D2COMMON,    -10029,   0,        TYPED(uint32_t MRVN_STDCALL(uint32_t value)))   // handed one value and its answer handed back; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10031,                       D2COMMON,    -10031,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // the animation's first frame; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10033,                       D2COMMON,    -10033,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
 MRVN_THUNK(D2COMMON_Ord10038,                       D2COMMON,    -10038,   0,        UNTYPED)
@@ -502,7 +502,7 @@ MRVN_THUNK(D2COMMON_Ord10321,                       D2COMMON,    -10321,   0,   
 MRVN_THUNK(D2COMMON_Ord10323,                       D2COMMON,    -10323,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t* addMinimum, int32_t* addMaximum, int32_t* percent)))   // adds to the three; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10333,                       D2COMMON,    -10333,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10334,                       D2COMMON,    -10334,   0,        TYPED(void MRVN_STDCALL(Path* path, Unit* unit, int32_t flag))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10336,                       D2COMMON,    -10336,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10336,                       D2COMMON,    -10336,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t value)))   // after the path's target position is set; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10337,                       D2COMMON,    -10337,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10346,                       D2COMMON,    -10346,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10353,                       D2COMMON,    -10353,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill)))   // not confirmed against the host
@@ -572,7 +572,7 @@ MRVN_THUNK(D2COMMON_Ord10748,                       D2COMMON,    -10748,   0,   
 MRVN_THUNK(D2COMMON_Ord10760,                       D2COMMON,    -10760,   0,        TYPED(void MRVN_STDCALL(int32_t layout, int32_t flag, GridLayout* out)))
 MRVN_THUNK(D2COMMON_Ord10764,                       D2COMMON,    -10764,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10783,                       D2COMMON,    -10783,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10787,                       D2COMMON,    -10787,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10787,                       D2COMMON,    -10787,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, UnitSkill* skill)))   // a code for using the skill (2 and 7 refuse); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        TYPED(int32_t MRVN_STDCALL(int32_t zero, Unit* unit, Unit* source, Unit* other, int32_t zero2, int32_t mode)))   // a chance in percent; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t code)))

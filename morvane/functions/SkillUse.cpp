@@ -11,30 +11,14 @@ namespace {
 
 constexpr int32_t kSkillChangingNothing = 5;
 constexpr int32_t kStateDroppedOnChange = 85;
-constexpr uint32_t kSkillRunsByItself = 0x20;
 constexpr int16_t kSkillEventKind = 8;
 constexpr int32_t kEventOfAnySkill = -1;
 
-const SkillRecord* HostSkillRecord(int32_t skillId) {
-    return reinterpret_cast<const SkillRecord*>(
-        static_cast<uintptr_t>(MrvnOut_D2GAME_Off1420(static_cast<uint32_t>(skillId))));
-}
-
 int32_t SkillIdOf(const UnitSkill* skill) { return skill->record != nullptr ? skill->record->id : -1; }
-
-bool RunsByItself(const SkillRecord* record) { return record != nullptr && (record->flags & kSkillRunsByItself) != 0; }
 
 // The skill that leaves the hand: its state's list goes, and its pending events.
 void StopSkill(Unit* unit, const SkillRecord* record) {
-    const int32_t state = record->auraState;
-    const DataTables* tables = GameDataTables();
-    if (StateRecordAt(tables, state) != nullptr) {
-        if (StatList* list = D2COMMON_GetStatListByState(unit, state)) {
-            D2COMMON_DetachStatList(list);
-            D2COMMON_FreeStatList(list);
-        }
-        D2COMMON_SetUnitState(unit, state, 0);
-    }
+    ClearSelfRunningSkillState(unit, record);
     GameInstance* game = unit->game;
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;   // read before the host unlinks it
@@ -44,12 +28,26 @@ void StopSkill(Unit* unit, const SkillRecord* record) {
     }
 }
 
-// The first value of the host's start routine is not stated anywhere: 0.
+// The first value of the host's start routine is taken to be the host's
+// data-table block, what the host's own routine holds when it answers skill 5
+// (not confirmed against the host).
 void StartSkill(Unit* unit, int32_t skillId) {
-    MrvnOut_D2GAME_OffA1D10(0, HostWord(unit), HostWord(unit->game), static_cast<uint32_t>(skillId));
+    MrvnOut_D2GAME_OffA1D10(HostWord(GameDataTables()), HostWord(unit), HostWord(unit->game),
+                            static_cast<uint32_t>(skillId));
 }
 
 }   // namespace
+
+void ClearSelfRunningSkillState(Unit* unit, const SkillRecord* record) {
+    if (unit == nullptr || record == nullptr) return;
+    const int32_t state = record->auraState;
+    if (StateRecordAt(GameDataTables(), state) == nullptr) return;
+    if (StatList* list = D2COMMON_GetStatListByState(unit, state)) {
+        D2COMMON_DetachStatList(list);
+        D2COMMON_FreeStatList(list);
+    }
+    D2COMMON_SetUnitState(unit, state, 0);
+}
 
 uint32_t PrepareUnitSkillUse(Unit* unit, int32_t side, int32_t skillId, int32_t ownerId) {
     if (skillId == kSkillChangingNothing) return HostWord(GameDataTables());
@@ -81,4 +79,21 @@ uint32_t PrepareUnitSkillUse(Unit* unit, int32_t side, int32_t skillId, int32_t 
     return 1;
 }
 
+const SkillRecord* HostSkillRecord(int32_t skillId) {
+    return reinterpret_cast<const SkillRecord*>(
+        static_cast<uintptr_t>(MrvnOut_D2GAME_Off1420(static_cast<uint32_t>(skillId))));
+}
+
+bool RunsByItself(const SkillRecord* record) { return record != nullptr && (record->flags & kSkillRunsByItself) != 0; }
+
 }   // namespace mrvn
+
+uint32_t MRVN_STDCALL PrepareUnitSkillUse(uint32_t unit, uint32_t side, uint32_t skillId, uint32_t ownerId) noexcept {
+    try {
+        return mrvn::PrepareUnitSkillUse(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit)),
+                                         static_cast<int32_t>(side), static_cast<int32_t>(skillId),
+                                         static_cast<int32_t>(ownerId));
+    } catch (...) {
+        return 0;
+    }
+}

@@ -5,14 +5,29 @@
 #include <cstdint>
 
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
 inline constexpr int32_t kSideRight = 0;
 inline constexpr int32_t kAnyOwner = -1;
+// Skills with this bit in their record's flags run by themselves while in a hand.
+inline constexpr uint32_t kSkillRunsByItself = 0x20;
 
 // 0 when the unit has no such skill; skill 5 changes nothing and answers the
 // host's data-table block (as the host's own routine does); otherwise 1.
 uint32_t PrepareUnitSkillUse(Unit* unit, int32_t side, int32_t skillId, int32_t ownerId);
 
+// The server's skill record through the host's own look-up, or null.
+const SkillRecord* HostSkillRecord(int32_t skillId);
+bool RunsByItself(const SkillRecord* record);
+// The state of a self-running skill's record (when it is one of the host's
+// states): its stat list detached and freed, the state cleared.
+void ClearSelfRunningSkillState(Unit* unit, const SkillRecord* record);
+
 }   // namespace mrvn
+
+// The host's routine start: ecx the unit, edx the side, then skill and owner
+// id; nothing thrown.
+extern "C" uint32_t MRVN_STDCALL PrepareUnitSkillUse(uint32_t unit, uint32_t side, uint32_t skillId,
+                                                     uint32_t ownerId) noexcept;

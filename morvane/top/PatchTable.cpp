@@ -20,8 +20,10 @@
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
 #include "morvane/client/RealmAndVersionReports.h"
+#include "morvane/client/SkillClientFunctionList.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/functions/PetFunctions.h"
+#include "morvane/functions/SkillUse.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/ChargedSkills.h"
 #include "morvane/rules/CombatDamageApply.h"
@@ -35,6 +37,8 @@
 #include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/PvpDamage.h"
 #include "morvane/rules/RecordAllocation.h"
+#include "morvane/rules/SkillSelectionRules.h"
+#include "morvane/rules/SkillUseRules.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/rules/UnitRules.h"
@@ -69,6 +73,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0x13000, kCaptureButtonTable, 24),
     ByteFill(kD2Client, 0x140CC, 0x01),
     NopFill(kD2Client, 0x18D51, 2, 0x18D51),
+    RetargetToOwn(kD2Client, 0x18D6F, Code(&::RedirectToD2CommonOrd10029)),
     ByteFill(kD2Client, 0x1AA4E, 0x2E),
     ByteFill(kD2Client, 0x224FA, 0x73, 1, 0x224FA),
     ByteFill(kD2Client, 0x224FB, 0x43, 1, 0x224FA),
@@ -284,7 +289,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x9AD10, Code(&::CanHirelingEquipItem)),
     ByteFill(kD2Client, 0x9B645, 0x07),
     CallOpener(kD2Client, 0xA2AA5, 0xA2AA5),
-    NewCallToBridge(kD2Client, 0xA2AA6, kNotBuiltYet, 0xA2AA5),  // RunSkillClientFunctionList
+    NewCallToBridge(kD2Client, 0xA2AA6, Code(&MrvnIn_RunSkillClientFunctionList), 0xA2AA5),
     NopFill(kD2Client, 0xA2AAA, 74, 0xA2AA5),
     RetargetToBridge(kD2Client, 0xA3B63, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0xA3B73, Code(&MrvnIn_GetBoundKey)),
@@ -358,6 +363,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0xC7084, 0xB8, 1, 0xC7083),
     ByteFill(kD2Client, 0xC7085, 0x01, 1, 0xC7083),
     ByteFill(kD2Client, 0xC7086, 0x00, 3, 0xC7083),
+    RetargetToBridge(kD2Client, 0xC73FC, Code(&MrvnIn_StepPathTowardsTargetClient)),
     ByteFill(kD2Client, 0xC7411, 0xEB),
     PlainValue(kD2Client, 0xE1118, 0xFFFFFFFE),   // -2
     OwnFunctionPointer(kD2Client, 0xE13CC, Code(&FilterCommand7Key)),
@@ -666,8 +672,10 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x278BC, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x27A92, Code(&MrvnIn_RollAttackHit)),
     HostRel32(kD2Game, 0x27CF8, HostAddress_D2COMMON_Ord10678),
+    RetargetToBridge(kD2Game, 0x282F8, Code(&MrvnIn_StepPathTowardsTargetServer)),
     ByteFill(kD2Game, 0x28336, 0xEB),
     RetargetToBridge(kD2Game, 0x28A2A, Code(&MrvnIn_RollAttackHit)),
+    RetargetToBridge(kD2Game, 0x28CE5, Code(&MrvnIn_SkillCooldownRuleHook)),
     RetargetToBridge(kD2Game, 0x28D76, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x28FD3, Code(&MrvnIn_SetStatWithSourceSkill)),
     RetargetToOwn(kD2Game, 0x2CF75, Code(&::SkipRoomWithMapBossHook)),
@@ -744,6 +752,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x4F23D, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToBridge(kD2Game, 0x4F434, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToBridge(kD2Game, 0x4F4B8, Code(&MrvnIn_ApplyDamageHook)),
+    RetargetToBridge(kD2Game, 0x4FA54, Code(&MrvnIn_BlockStat359UnderGuard)),
     RetargetToOwn(kD2Game, 0x50090, Code(&AddPetAndRecordSkill)),
     RetargetToBridge(kD2Game, 0x502C0, Code(&MrvnIn_HalveNegativeResistHook)),
     RetargetToBridge(kD2Game, 0x5034D, Code(&MrvnIn_ApplyTimedState)),
@@ -893,7 +902,9 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x782E6, Code(&MrvnIn_RemovePendingAnimationEvents)),
     RetargetToBridge(kD2Game, 0x7831D, Code(&MrvnIn_RemovePendingAnimationEvents)),
     RetargetToBridge(kD2Game, 0x7849C, Code(&MrvnIn_TargetTypeRuleHook)),
+    RetargetToBridge(kD2Game, 0x784BB, Code(&MrvnIn_ModeChangeRuleHook)),
     RetargetToBridge(kD2Game, 0x78584, Code(&MrvnIn_TargetTypeRuleHook)),
+    RetargetToBridge(kD2Game, 0x7859F, Code(&MrvnIn_ModeChangeRuleHook)),
     RetargetToBridge(kD2Game, 0x786D7, Code(&MrvnIn_RemovePendingAnimationEvents)),
     RetargetToBridge(kD2Game, 0x78813, Code(&MrvnIn_RemovePendingAnimationEvents)),
     RetargetToBridge(kD2Game, 0x78819, Code(&MrvnIn_UpdateUnitAnimationFrames)),
@@ -925,8 +936,9 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Game, 0x8EEC9, kTimedEventHandlerTable, 0),
     CallOpener(kD2Game, 0x8FDDD, 0x8FDDD),
     NewCallToBridge(kD2Game, 0x8FDDE, Code(&MrvnIn_CompareWith253), 0x8FDDD),  // CompareWith253
-    RetargetToOwn(kD2Game, 0x91DE5, kNotBuiltYet, 0x91DE5),  // KeepStateListForSkillSet
+    RetargetToOwn(kD2Game, 0x91DE5, Code(&::KeepStateListForSkillSet), 0x91DE5),
     NopFill(kD2Game, 0x91DE9, 6, 0x91DE5),
+    RetargetToOwn(kD2Game, 0x91E0E, Code(&::ResetUnitForSkillSet)),
     RetargetToBridge(kD2Game, 0x92927, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToBridge(kD2Game, 0x929FC, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x92A23, Code(&MrvnIn_ComputeSkillHitDamage)),
@@ -971,8 +983,9 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xA115D, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToBridge(kD2Game, 0xA11D8, Code(&MrvnIn_RollAttackHit)),
     NopFill(kD2Game, 0xA16BE, 1),
+    RetargetToBridge(kD2Game, 0xA209C, Code(&MrvnIn_ScheduleSkillUseFollowUps)),
     CallOpener(kD2Game, 0xA2100, 0xA2100),
-    NewCallToBridge(kD2Game, 0xA2101, kNotBuiltYet, 0xA2100),  // PrepareUnitSkillUse
+    NewCallToBridge(kD2Game, 0xA2101, Code(&MrvnIn_PrepareUnitSkillUse), 0xA2100),
     ByteFill(kD2Game, 0xA2105, 0xC2, 1, 0xA2100),
     ByteFill(kD2Game, 0xA2106, 0x08, 1, 0xA2100),
     ByteFill(kD2Game, 0xA2107, 0x00, 1, 0xA2100),
@@ -997,6 +1010,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xAB99D, 0xEB),
     ByteFill(kD2Game, 0xABB48, 0xEB),
     ByteFill(kD2Game, 0xAC337, 0xEB),
+    RetargetToBridge(kD2Game, 0xAC551, Code(&MrvnIn_SkipCallWhenFlaggedAC551)),
     RetargetToBridge(kD2Game, 0xAD792, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToBridge(kD2Game, 0xAD83D, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToBridge(kD2Game, 0xAD8ED, Code(&MrvnIn_ApplyDamageHook)),
@@ -1032,6 +1046,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0xBF382, Code(&::GetItemRecordByCodeOrRam)),
     NopFill(kD2Game, 0xBF88C, 4),
     RetargetToOwn(kD2Game, 0xBFAB6, Code(&CheckItemCodeRules)),
+    RetargetToBridge(kD2Game, 0xC057D, Code(&MrvnIn_ClearSkillStatesOnSwitch)),
     RetargetToBridge(kD2Game, 0xC16ED, Code(&MrvnIn_RefreshAfterGameCallC16ED)),
     BufferSize(kD2Game, 0xCB0DE, 0x20000),
     NopFill(kD2Game, 0xCFC58, 2, 0xCFC58),
@@ -1043,8 +1058,13 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xD398E, Code(&MrvnIn_MarkItemAllocatedToOther)),
     RetargetToBridge(kD2Game, 0xD43EE, Code(&MrvnIn_GetItemUseSkill)),
     RetargetToBridge(kD2Game, 0xD7EF5, Code(&MrvnIn_MarkItemAllocatedToOther)),
+    RetargetToOwn(kD2Game, 0xD9296, Code(&::SelectLeftSkillIfUsable)),
+    RetargetToBridge(kD2Game, 0xD94F9, Code(&MrvnIn_BlockStat359UnderGuard)),
     ByteFill(kD2Game, 0xD9527, 0x7C),
+    RetargetToBridge(kD2Game, 0xD9762, Code(&MrvnIn_FilterSkillRecordUnderGuard)),
     NopFill(kD2Game, 0xD9A41, 2, 0xD9A41),
+    RetargetToOwn(kD2Game, 0xD9A5F, Code(&::RedirectToD2CommonOrd10029)),
+    RetargetToBridge(kD2Game, 0xD9F66, Code(&MrvnIn_ClearSkillStatesOnSwitch)),
     ByteFill(kD2Game, 0xDB0C0, 0x33),
     RetargetToOwn(kD2Game, 0xDB5B8, Code(&SetLifeWithFloorHook)),
     RetargetToBridge(kD2Game, 0xDB7A0, Code(&MrvnIn_RollBlock)),
@@ -1070,6 +1090,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDEE9D, Code(&MrvnIn_ApplyDamageHook), 0xDEE85),
     RetargetToBridge(kD2Game, 0xE22C3, Code(&MrvnIn_ApplyDamageHook)),
     ByteFill(kD2Game, 0xEAA30, 0xC3),
+    RetargetToBridge(kD2Game, 0xEB249, Code(&MrvnIn_RunWithPlayerGuardFlag)),
     BufferSize(kD2Game, 0xEC7F1, 0x2000C),
     BufferSize(kD2Game, 0xEC7FD, 0x20018),
     BufferSize(kD2Game, 0xEC806, 0x20018),

@@ -71,6 +71,9 @@ MRVN_HOST_RECORD(CharClassRecord, kCharClassRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(ItemTypeRecord, kItemTypeRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
 
+// The client's list of skill functions runs from +0xF6 to the record's end.
+inline constexpr int kSkillClientFunctionListEntries = (kSkillRecordSize - 0xF6) / 2;
+using ClientFunctionList = HostArray<int16_t, kSkillClientFunctionListEntries>;
 // The class at +0x0C is read as a byte: class ids are 0 to 6, and a byte read
 // gives the right answer whether the host stores a byte or a word there.
 #define MRVN_SKILL_RECORD_ROWS(X)                     \
@@ -78,6 +81,8 @@ MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
     X(flags, 0x04, uint32_t)                          \
     X(flagsByte5, 0x05, uint8_t)                      \
     X(charClass, 0x0C, uint8_t)                       \
+    X(byte10, 0x10, uint8_t)                          \
+    X(byte13, 0x13, uint8_t)                          \
     X(field16, 0x16, uint8_t)                         \
     X(startFunction, 0x2C, int16_t)                   \
     X(doFunction, 0x2E, int16_t)                      \
@@ -105,6 +110,7 @@ MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
     X(summonOverlay, 0xE6, int16_t)                   \
     X(clientMissiles, 0xEA, HostArray<int16_t, 3>)    \
     X(clientDoFunction, 0xF4, int16_t)                \
+    X(clientFunctionList, 0xF6, ClientFunctionList)   \
     X(clientSound, 0x102, int16_t)                    \
     X(eventStateIndex, 0x10C, int16_t)                \
     X(clientCalcs, 0x114, HostArray<int32_t, 3>)      \
@@ -113,6 +119,7 @@ MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
     X(hitClass, 0x134, int32_t)                       \
     X(calcs, 0x138, HostArray<int32_t, 4>)            \
     X(parameters, 0x148, HostArray<int32_t, 8>)       \
+    X(delay, 0x150, int32_t)                          \
     X(requiredLevel, 0x174, int16_t)                  \
     X(descIndex, 0x194, int16_t)                      \
     X(sourceDamageWeight, 0x1A5, uint8_t)             \

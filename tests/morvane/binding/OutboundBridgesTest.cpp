@@ -103,8 +103,8 @@ TEST_F(OutboundBridges, TableHoldsEveryBridgeOnce) {
             for (int i = 0; i < row.stackCount; ++i) EXPECT_EQ(row.stack[i].value, row.loadCount + i + 1u) << row.name;
         }
     }
-    EXPECT_EQ(kOutboundCount, 292);
-    EXPECT_EQ(regular, 281);
+    EXPECT_EQ(kOutboundCount, 293);
+    EXPECT_EQ(regular, 282);
 }
 
 // The rows whose layout is not the regular one, each as the host expects it.

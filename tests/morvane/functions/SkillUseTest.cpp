@@ -94,7 +94,8 @@ TEST_F(SkillUse, SelfRunningSkillsStopLeavingAndStartArriving) {
     EXPECT_EQ(world().CountTimedEvents(alice, 8), 1) << "only kind-8 events of any skill (-1) go";
     EXPECT_EQ(world().CountTimedEvents(alice, 7), 1);
     EXPECT_EQ(Started(), (Words{61, 62})) << "the new skill, then the other hand's";
-    EXPECT_EQ(world().Calls(acc::D2GAME_OffA1D10).last(), (Words{0, ToWord(alice), ToWord(world().game()), 62}));
+    EXPECT_EQ(world().Calls(acc::D2GAME_OffA1D10).last(),
+              (Words{ToWord(GameDataTables()), ToWord(alice), ToWord(world().game()), 62}));
 
     world().ClearCalls();
     PrepareUnitSkillUse(alice, 0, 63, kAnyOwner);   // a plain skill replaces 61

@@ -1,0 +1,62 @@
+// What happens when a unit uses a skill: the cooldown, the step of a skill's
+// target point one further along the line from the unit, the guard flag that
+// keeps skill 97 and stat 359 out while the host refreshes a player, the
+// follow-ups and timers scheduled before the host's own skill-use routine,
+// and whether a unit may change its mode.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// Cooldown: 0 without game or skill, and while the skill's next-ready frame
+// lies ahead; else 1, or 2 when the host's check holds (the delay one frame
+// longer outside the town-area levels), with the next-ready frame set.
+int32_t SkillCooldownRuleHook(Unit* unit, GameInstance* game, UnitSkill* skill);
+
+// The guard flag of a player (false for any other unit).
+bool IsGuardFlagSet(const Unit* unit);
+// Runs the host's refresh routine with the guard flag set for a player (skill
+// 380 stopped first when it runs); the flag is cleared on every way out.
+uint32_t RunWithPlayerGuardFlag(Unit* unit);
+// Null for skill 97 of a guarded player, and for a unit without player data;
+// otherwise the skill's record.
+const SkillRecord* FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkillId, Unit* unit);
+// 0 for a guarded player's stat 359 (any layer); else the host's read.
+uint32_t BlockStat359UnderGuard(Unit* unit, uint32_t edi, uint32_t edx, uint32_t packedStat);
+
+// The host's skill-use routine, after the mod's follow-ups and timer message.
+uint32_t ScheduleSkillUseFollowUps(Unit* unit, GameInstance* game, int32_t skillId, int32_t level, uint32_t a,
+                                   uint32_t b, uint32_t c);
+
+// Whether the unit may leave its mode for `mode` with `skillId` (0 or 1).
+int32_t ModeChangeRuleHook(GameInstance* game, Unit* unit, int32_t mode, int32_t flag, int32_t skillId);
+
+// Moves a target point found for a unit whose path targets a unit one step
+// further along the line from the unit through it, and makes it the path's
+// target. False when the unit has no path or target unit.
+bool StepTargetPointBeyond(Unit* unit, int32_t* x, int32_t* y);
+
+}   // namespace mrvn
+
+// Entered from host code, nothing thrown. Through inbound bridges (values in
+// row order):
+extern "C" uint32_t MRVN_STDCALL SkillCooldownRuleHook(uint32_t unit, uint32_t game, uint32_t skill) noexcept;
+// x and y are the host's 32-bit out values (not confirmed against the host).
+extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetServer(uint32_t unit, uint32_t x, uint32_t game,
+                                                             uint32_t y) noexcept;
+extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetClient(uint32_t unit, uint32_t x, uint32_t y) noexcept;
+extern "C" uint32_t MRVN_STDCALL RunWithPlayerGuardFlag(uint32_t unit) noexcept;
+// eax the skill to look up, esi the skill the host holds, ebp the unit.
+extern "C" uint32_t MRVN_STDCALL FilterSkillRecordUnderGuard(uint32_t skillId, uint32_t heldSkillId,
+                                                             uint32_t unit) noexcept;
+extern "C" uint32_t MRVN_STDCALL BlockStat359UnderGuard(uint32_t unit, uint32_t edi, uint32_t edx,
+                                                        uint32_t packedStat) noexcept;
+extern "C" uint32_t MRVN_STDCALL SkipCallWhenFlaggedAC551(uint32_t record, uint32_t v1, uint32_t v2, uint32_t v3,
+                                                          uint32_t v4, uint32_t v5, uint32_t v6) noexcept;
+extern "C" uint32_t MRVN_STDCALL ScheduleSkillUseFollowUps(uint32_t unit, uint32_t game, uint32_t skill, uint32_t level,
+                                                           uint32_t a, uint32_t b, uint32_t c) noexcept;
+extern "C" uint32_t MRVN_STDCALL ModeChangeRuleHook(uint32_t game, uint32_t unit, uint32_t mode, uint32_t flag,
+                                                    uint32_t skill) noexcept;

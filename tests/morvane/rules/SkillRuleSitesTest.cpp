@@ -1,0 +1,221 @@
+// The host reaches the skill-use and skill-selection rules at their patched
+// sites: every record where the host's code calls them, and host caller code
+// of each shape (a bridged retarget, a routine start, the bridge that clears
+// ebx, the client's new call, a direct stdcall retarget) running into the
+// rules and back with the stack balanced.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/binding/PatchRows.h"
+#include "morvane/functions/SkillUse.h"
+#include "morvane/rules/SkillSelectionRules.h"
+#include "morvane/rules/SkillUseRules.h"
+#include "morvane/top/PatchTable.h"
+#include "simhost/SimHost.h"
+#include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+using Words = std::vector<uint32_t>;
+
+TEST(SkillRuleSites, EveryRecordAtItsSite) {
+    using Site = std::tuple<int, uint32_t, PatchKind>;
+    const PatchKind bridge = PatchKind::RetargetToBridge, own = PatchKind::RetargetToOwn,
+                    newCall = PatchKind::NewCallToBridge;
+    const std::map<const void*, std::set<Site>> expected = {
+        {Code(&MrvnIn_SkillCooldownRuleHook), {{kD2Game, 0x28CE5, bridge}}},
+        {Code(&MrvnIn_StepPathTowardsTargetServer), {{kD2Game, 0x282F8, bridge}}},
+        {Code(&MrvnIn_StepPathTowardsTargetClient), {{kD2Client, 0xC73FC, bridge}}},
+        {Code(&MrvnIn_RunWithPlayerGuardFlag), {{kD2Game, 0xEB249, bridge}}},
+        {Code(&MrvnIn_FilterSkillRecordUnderGuard), {{kD2Game, 0xD9762, bridge}}},
+        {Code(&MrvnIn_BlockStat359UnderGuard), {{kD2Game, 0x4FA54, bridge}, {kD2Game, 0xD94F9, bridge}}},
+        {Code(&MrvnIn_SkipCallWhenFlaggedAC551), {{kD2Game, 0xAC551, bridge}}},
+        {Code(&MrvnIn_ScheduleSkillUseFollowUps), {{kD2Game, 0xA209C, bridge}}},
+        {Code(&MrvnIn_PrepareUnitSkillUse), {{kD2Game, 0xA2101, newCall}}},
+        {Code(&MrvnIn_ClearSkillStatesOnSwitch), {{kD2Game, 0xC057D, bridge}, {kD2Game, 0xD9F66, bridge}}},
+        {Code(&MrvnIn_ModeChangeRuleHook), {{kD2Game, 0x784BB, bridge}, {kD2Game, 0x7859F, bridge}}},
+        {Code(&MrvnIn_RunSkillClientFunctionList), {{kD2Client, 0xA2AA6, newCall}}},
+        {Code(&::KeepStateListForSkillSet), {{kD2Game, 0x91DE5, own}}},
+        {Code(&::ResetUnitForSkillSet), {{kD2Game, 0x91E0E, own}}},
+        {Code(&::SelectLeftSkillIfUsable), {{kD2Game, 0xD9296, own}}},
+        {Code(&::RedirectToD2CommonOrd10029), {{kD2Game, 0xD9A5F, own}, {kD2Client, 0x18D6F, own}}},
+    };
+    std::map<const void*, std::set<Site>> found;
+    std::map<int, int> perModule;
+    for (const PatchRow& row : PatchRows())
+        if (expected.count(row.target) != 0) {
+            found[row.target].insert({row.module, row.offset, row.kind});
+            ++perModule[row.module];
+        }
+    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
+    EXPECT_EQ(perModule, (std::map<int, int>{{kD2Client, 3}, {kD2Game, 17}}));
+
+    // The three slots that were in the table before their hooks were built.
+    for (const PatchRow& row : PatchRows())
+        if ((row.module == kD2Game && (row.offset == 0x91DE5 || row.offset == 0xA2101)) ||
+            (row.module == kD2Client && row.offset == 0xA2AA6)) {
+            EXPECT_NE(row.target, kNotBuiltYet) << std::hex << row.offset;
+        }
+}
+
+Words gClientEntryCall;
+int32_t MRVN_FASTCALL RecordClientEntry(Unit* unit, int32_t a, int32_t b) {
+    gClientEntryCall = {HostWord(unit), static_cast<uint32_t>(a), static_cast<uint32_t>(b)};
+    return 0;
+}
+
+class SkillRuleSitesRun : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        skills_ = world().MakeSkillRecords(400);
+        world().MakeStateRecords(200);
+        world().AddLevel(2, 0);
+        world().game()->frame = 100;
+        LoadGameModules();
+        ASSERT_EQ(ApplyPatchTable(), 1);
+    }
+    static uint8_t* Site(GameModule module, uint32_t offset) {
+        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
+    }
+    static sim::Regs Sentinels() {
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
+    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
+        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
+        EXPECT_EQ(out.regs.esi, in.esi) << what;
+        EXPECT_EQ(out.regs.edi, in.edi) << what;
+        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
+    }
+    SkillRecord* skills_ = nullptr;
+};
+
+TEST_F(SkillRuleSitesRun, ServerSitesRunIntoTheRulesAndBack) {
+    Unit* alice = world().AddPlayer("Alice");
+    world().Place(alice, world().AddRoom(2, 20600, 10200, 200, 200), 20650, 10250);
+
+    // The cooldown: esi the unit; game and skill pushed and removed.
+    skills_[40].delay = 5;
+    UnitSkill* skill = world().GiveSkill(alice, 40, 1);
+    int32_t readyAt = 0;
+    MRVN_STAND_IN(world(), D2COMMON_Ord10631, [&readyAt](UnitSkill*) { return readyAt; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord11031, [&readyAt](UnitSkill*, int32_t frame) { readyAt = frame; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off26A30, [](Unit*) { return 0u; });
+    sim::Regs in = Sentinels();
+    in.esi = ToWord(alice);
+    sim::CallOutcome out = sim::CallWithRegisters(
+        testing::WrapHostCallAt(Site(kD2Game, 0x28CE5), {ToWord(world().game()), ToWord(skill)}), in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 1u);
+    EXPECT_EQ(readyAt, 105);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    ExpectKept(out, in, "cooldown");
+
+    // The routine start: ecx the unit, edx the side, skill and owner id on the
+    // stack; the C2 08 00 behind the new call removes them.
+    MRVN_STAND_IN(world(), D2COMMON_Ord10537, [](UnitSkill*, int32_t*, int32_t, int32_t, int32_t) {});
+    MRVN_STAND_IN(world(), D2GAME_Off8B710, [](ClientRecord*, int32_t, int32_t, int32_t) {});
+    UnitSkill* bolt = world().GiveSkill(alice, 42, 1);
+    for (uint32_t side : {0u, 1u}) {
+        in = Sentinels();
+        in.ecx = ToWord(alice);
+        in.edx = side;
+        out = sim::CallWithRegisters(Site(kD2Game, 0xA2100), in, {42, static_cast<uint32_t>(-1)}, 4);
+        EXPECT_EQ(out.regs.eax, 1u) << side;
+        EXPECT_EQ(out.bytesRemoved, 8) << side;
+        ExpectKept(out, in, "routine start");
+        EXPECT_EQ(world().Calls(acc::D2GAME_Off8B710).last(),
+                  (Words{ToWord(PlayerDataOf(alice)->client), side, 42, static_cast<uint32_t>(-1)}));
+    }
+    EXPECT_EQ(world().RightSkill(alice), bolt);
+    EXPECT_EQ(world().LeftSkill(alice), bolt);
+
+    // The record filter: eax the skill, esi the held skill, ebp the unit;
+    // ecx and edx kept, ebx cleared only when the answer is null.
+    struct Case {
+        int32_t guard;
+        uint32_t held;
+        bool refused;
+    };
+    for (const Case& c : {Case{1, 97, true}, Case{1, 96, false}, Case{0, 97, false}}) {
+        PlayerDataOf(alice)->guardFlag = c.guard;
+        in = Sentinels();
+        in.eax = 30;
+        in.esi = c.held;
+        in.ebp = ToWord(alice);
+        out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Game, 0xD9762), {}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, c.refused ? 0u : ToWord(&skills_[30])) << c.held;
+        EXPECT_EQ(out.regs.ebx, c.refused ? 0u : in.ebx) << c.held;
+        EXPECT_EQ(out.regs.ecx, in.ecx);
+        EXPECT_EQ(out.regs.edx, in.edx);
+        EXPECT_EQ(out.regs.esi, in.esi);
+        EXPECT_EQ(out.regs.edi, in.edi);
+        EXPECT_EQ(out.regs.ebp, in.ebp);
+        EXPECT_EQ(out.bytesRemoved, 0);
+    }
+    PlayerDataOf(alice)->guardFlag = 0;
+
+    // A direct stdcall retarget: unit, skill and owner id pushed, removed by the hook.
+    for (int32_t code : {7, 1}) {
+        MRVN_STAND_IN(world(), D2COMMON_Ord10787, [code](Unit*, UnitSkill*) { return code; });
+        in = Sentinels();
+        out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(Site(kD2Game, 0xD9296), {ToWord(alice), 40, static_cast<uint32_t>(-1)}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, static_cast<uint32_t>(code));
+        EXPECT_EQ(out.bytesRemoved, 0);
+        ExpectKept(out, in, "select left");
+    }
+    EXPECT_EQ(world().LeftSkill(alice), skill) << "code 1 selects, code 7 did not";
+}
+
+TEST_F(SkillRuleSitesRun, ClientNewCallGivesTheCountInEaxAndEdi) {
+    Unit* alice = world().AddPlayer("Alice");
+    world().SetActiveSkill(alice, world().GiveSkill(alice, 20, 1));
+    skills_[20].flags = 0x100;
+    skills_[20].auraStats[0] = 300;
+    skills_[20].clientFunctionList[0] = 0;
+    skills_[20].clientFunctionList[1] = 9;
+    StatList* list = world().NewStatList();
+    gClientEntryCall.clear();
+    ClientSkillFunction* function = &RecordClientEntry;
+    const uintptr_t at = BoundAddress(acc::D2CLIENT_ClientSkillFunctionTable) + 4 * 9;
+    sim::SetPageProtection(reinterpret_cast<void*>(at), 4, plat::kPageReadWrite);
+    const uint32_t word = HostWord(reinterpret_cast<const void*>(function));
+    std::memcpy(reinterpret_cast<void*>(at), &word, 4);
+
+    // At the call: s5 the list, s13 and s14 a and b; the harness's return
+    // address is s1 there, so stack word k is s(k + 2).
+    Words stack(13, 0x5757);
+    stack[3] = ToWord(list);
+    stack[11] = 0xAA;
+    stack[12] = 0xBB;
+    sim::Regs in = Sentinels();
+    in.esi = ToWord(alice);
+    in.eax = 2;
+    in.ebp = ToWord(&skills_[20]);
+    const sim::CallOutcome out =
+        sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Client, 0xA2AA6), {}), in, stack, 4);
+    EXPECT_EQ(out.regs.eax, 2u);
+    EXPECT_EQ(out.regs.edi, 2u);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    EXPECT_EQ(out.regs.ebx, in.ebx);
+    EXPECT_EQ(out.regs.esi, in.esi);
+    EXPECT_EQ(out.regs.ebp, in.ebp);
+    EXPECT_EQ(gClientEntryCall, (Words{ToWord(alice), 0xAA, 0xBB}));
+    EXPECT_EQ(world().ListStat(list, 300), 2);
+}
+
+}   // namespace
+}   // namespace mrvn
