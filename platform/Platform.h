@@ -162,6 +162,17 @@ bool ReplaceFileWith(const char* temporary, const char* target);
 // Deletes a file; false when it cannot.
 bool RemoveFile(const char* path);
 
+// Text in the user's default code page (Windows: the ANSI code page), the
+// code page of the text files the user reads, to and from UTF-16. Both write
+// at most `capacity` units into `out` and return how many they wrote, with no
+// terminator; a character is never cut in half.
+// UTF-16 to the code page: what the code page cannot hold becomes '?'; what
+// does not fit is left out from the end, whole characters at a time.
+size_t WideToUserCodePage(const char16_t* text, size_t length, char* out, size_t capacity);
+// The code page to UTF-16; a capacity of `length` units always suffices
+// (0 is returned when it does not).
+size_t UserCodePageToWide(const char* bytes, size_t length, char16_t* out, size_t capacity);
+
 // Areas and module pins, for the plug-in.
 // A committed, zero-filled read/write area of `size` bytes; null on failure.
 void* AllocateArea(size_t size);

@@ -1091,7 +1091,7 @@ MRVN_THUNK(FOG_GetGamePath,                         FOG,         -10116,   0,   
 MRVN_THUNK(FOG_Ord10227,                            FOG,         -10227,   0,        UNTYPED)
 
 // STORM: 5 thunks, 0 cells
-MRVN_THUNK(STORM_RegLoadString,                     STORM,       -422,     0,        UNTYPED)
+MRVN_THUNK(STORM_RegLoadString,                     STORM,       -422,     0,        TYPED(int32_t MRVN_STDCALL(const char* key, const char* valueName, uint32_t flags, char* buffer, uint32_t size)))
 MRVN_THUNK(STORM_StopMessageDispatch,               STORM,       0x343D0,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
 MRVN_THUNK(STORM_FormatString,                      STORM,       0x3BA80,  0,        TYPED(int32_t MRVN_CDECL(char* buffer, uint32_t size, const char* format, int32_t value))) // not confirmed against the host: a printf whose caller removes the values; typed with the one value the mod formats
 MRVN_THUNK(STORM_RegSaveValue,                      STORM,       0x3C080,  0,        UNTYPED)

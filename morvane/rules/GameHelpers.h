@@ -11,7 +11,6 @@
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
-#include "morvane/core/TextFile.h"
 
 namespace mrvn {
 
@@ -140,8 +139,6 @@ int32_t SendMessage83(GameInstance* game, int32_t actIndex, bool on);
 bool SendUnitSound(ClientRecord* client, int16_t soundId, Unit* unit);
 void PlaySoundToPlayers(GameInstance* game, int16_t soundId, Unit* unit, int32_t level);
 int32_t BroadcastUnitToClients(Unit* unit, GameInstance* game);
-
-// ---- text files (the chat log): AppendTextFileLine, ClearTextFile ------------------------
 
 // ---- hooks reached by the host ---------------------------------------------------------
 bool IsStateIdInList148(int32_t id);

@@ -13,6 +13,7 @@
 #include "morvane/binding/PatchHostAddresses.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/client/ChatLog.h"
 #include "morvane/client/ClientRuleHooks.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/client/HotkeyHints.h"
@@ -75,6 +76,8 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Client, 0x18D51, 2, 0x18D51),
     RetargetToOwn(kD2Client, 0x18D6F, Code(&::RedirectToD2CommonOrd10029)),
     ByteFill(kD2Client, 0x1AA4E, 0x2E),
+    RetargetToOwn(kD2Client, 0x1E1C8, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x1E1F0, Code(&::PrintAndLogChatLine)),
     ByteFill(kD2Client, 0x224FA, 0x73, 1, 0x224FA),
     ByteFill(kD2Client, 0x224FB, 0x43, 1, 0x224FA),
     ByteFill(kD2Client, 0x2257A, 0x73, 1, 0x2257A),
@@ -227,6 +230,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x6B66E, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6CFBC, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6DFC2, Code(&::GetItemGraphicFrame)),
+    RetargetToOwn(kD2Client, 0x6FFC4, Code(&::PrintAndLogChatLine)),
+    RetargetToBridge(kD2Client, 0x70B76, Code(&MrvnIn_HandleClientChatCommand)),
     RetargetToBridge(kD2Client, 0x718D6, Code(&MrvnIn_SetClientUiOptionHook)),
     RetargetToBridge(kD2Client, 0x71C23, Code(&MrvnIn_SetClientUiOptionHook)),
     RetargetToBridge(kD2Client, 0x71D68, Code(&MrvnIn_SetClientUiOptionHook)),
@@ -263,7 +268,15 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Client, 0x7A522, Code(&MrvnRedirect_D2Client_7A522), 0x7A521),
     NopFill(kD2Client, 0x7A526, 5, 0x7A521),
     ByteFill(kD2Client, 0x7B471, 0x33),
+    RetargetToOwn(kD2Client, 0x7E678, Code(&::PrintAndLogChatLine)),
     RetargetToOwn(kD2Client, 0x7E91F, Code(&FilterCommand7Key)),
+    RetargetToOwn(kD2Client, 0x7F806, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x7F8F5, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x7F99C, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x7F9D4, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x7FAD0, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x7FB0C, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x7FB29, Code(&::PrintAndLogChatLine)),
     RetargetToBridge(kD2Client, 0x842E6, Code(&MrvnIn_RedirectToD2ClientOff82660)),
     RetargetToOwn(kD2Client, 0x8985A, Code(&EmulatedRegLoadString)),
     RetargetToOwn(kD2Client, 0x8995B, Code(&EmulatedRegSaveString)),

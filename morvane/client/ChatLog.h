@@ -1,0 +1,21 @@
+// The host's message area, kept across games: every printed line is also
+// appended to the chat log, and on entering a game its last lines are shown
+// again.
+#pragma once
+#include <cstdint>
+
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// Called by the client tick once when a game is entered: the log's last 20
+// lines are printed again in their colours (the file then holds exactly
+// them), then the "ChatLog" notice. A missing or empty log prints nothing.
+void ReplayChatLog() noexcept;
+
+}   // namespace mrvn
+
+// Takes over the host's calls of its message print, with the print's own
+// arguments (text in ecx, colour in edx): a text that is not empty is logged,
+// every text is printed. Entered from host code; nothing is thrown.
+extern "C" void MRVN_FASTCALL PrintAndLogChatLine(const char16_t* text, int colour) noexcept;
