@@ -166,8 +166,9 @@ bool RemoveFile(const char* path);
 // code page of the text files the user reads, to and from UTF-16. Both write
 // at most `capacity` units into `out` and return how many they wrote, with no
 // terminator; a character is never cut in half.
-// UTF-16 to the code page: what the code page cannot hold becomes '?'; what
-// does not fit is left out from the end, whole characters at a time.
+// UTF-16 to the code page: each unit the code page cannot hold becomes '?'
+// (a surrogate pair gives two, as the system converts it); what does not fit
+// is left out from the end, whole characters at a time.
 size_t WideToUserCodePage(const char16_t* text, size_t length, char* out, size_t capacity);
 // The code page to UTF-16; a capacity of `length` units always suffices
 // (0 is returned when it does not).

@@ -28,11 +28,17 @@ namespace plat {
 
 size_t WideToUserCodePage(const char16_t* text, size_t length, char* out, size_t capacity) {
     if (text == nullptr) return 0;
+    // Unit by unit, as the system converts to a code page of single bytes: a
+    // surrogate pair gives two '?'; a pair that does not fit whole is left out.
     size_t used = 0;
     for (size_t i = 0; i < length && used < capacity; ++i) {
         const bool pair = (text[i] & 0xFC00) == 0xD800 && i + 1 < length && (text[i + 1] & 0xFC00) == 0xDC00;
-        if (pair) ++i;
-        out[used++] = pair ? '?' : WideToByte(text[i]);
+        if (pair) {
+            if (used + 2 > capacity) break;
+            out[used++] = '?';
+            ++i;
+        }
+        out[used++] = WideToByte(text[i]);
     }
     return used;
 }

@@ -209,11 +209,15 @@ TEST_F(ChatLogTest, ALongTextIsLoggedCutToOneLine) {
     ReplayChatLog();
     EXPECT_EQ(TakePrinted().size(), 2u) << "the cut line is replayed, with the notice";
 
-    // A surrogate pair is one character the code page cannot hold.
+    // A surrogate pair, as the system converts it: a '?' for each unit, both or neither.
     fs::remove(kChatLogPath);
     const char16_t pair[] = u"\U0001F600!";
     EXPECT_TRUE(AppendChatLogLine(kChatLogPath, 3, pair, 3));
-    EXPECT_EQ(Log(), "3,?!\n");
+    EXPECT_EQ(Log(), "3,?\?!\n");
+    fs::remove(kChatLogPath);
+    std::u16string cut = std::u16string(kChatLogLineBytes - 3, u'v') + u"\U0001F600";
+    EXPECT_TRUE(AppendChatLogLine(kChatLogPath, 3, cut.c_str(), cut.size()));
+    EXPECT_EQ(Log(), "3," + std::string(kChatLogLineBytes - 3, 'v') + "\n") << "a pair is never cut in half";
 }
 
 TEST_F(ChatLogTest, ALogThatCannotBeOpenedLosesTheLineAndStillPrintsIt) {

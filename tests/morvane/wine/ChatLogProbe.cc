@@ -40,5 +40,14 @@ int main() {
         std::printf("colour %u ", tail[i].colour);
         PrintHex("text", tail[i].text, tail[i].length);
     }
+    // Too long for a line: cut by whole characters, the pair left out.
+    const char* longPath = "chat-log-probe-long.txt";
+    std::remove(longPath);
+    const std::u16string longText = std::u16string(mrvn::kChatLogLineBytes - 3, u'w') + u"\U0001F600";
+    mrvn::AppendChatLogLine(longPath, 5, longText.c_str(), longText.size());
+    std::ifstream in(longPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::printf("long %u last %02X\n", static_cast<unsigned>(bytes.size()),
+                bytes.size() > 1 ? static_cast<unsigned char>(bytes[bytes.size() - 2]) : 0u);
     return 0;
 }

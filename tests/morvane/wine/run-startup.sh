@@ -69,10 +69,11 @@ fi
 
 # The chat log's file over the ANSI code page (1252 in the prefix), the locale untouched.
 expected_text='locale C
-bytes 34 2C 63 61 66 E9 20 80 35 0A 31 32 2C 3F 3F 3F 3F 3F 3F 20 3F 21 0A
+bytes 34 2C 63 61 66 E9 20 80 35 0A 31 32 2C 3F 3F 3F 3F 3F 3F 20 3F 3F 21 0A
 kept 2 rewritten 1
 colour 4 text 63 61 66 E9 20 80 35
-colour 12 text 3F 3F 3F 3F 3F 3F 20 3F 21'
+colour 12 text 3F 3F 3F 3F 3F 3F 20 3F 3F 21
+long 4096 last 77'
 text=$(bash "$root/scripts/wine-run.sh" "$game/ChatLogProbe.exe" 2>>"$game/wine.log" | tr -d '\r') || true
 if [ "$text" != "$expected_text" ]; then
   fail "the chat-log probe wrote something else"
