@@ -694,27 +694,27 @@ MRVN_THUNK(D2LANG_AppendText,                       D2LANG,      0xAFE0,   0,   
 MRVN_THUNK(D2LANG_Ord10004,                         D2LANG,      -10004,   0,        UNTYPED)
 
 // D2WIN: 20 thunks, 1 cells
-MRVN_THUNK(D2WIN_SetControlText,                    D2WIN,       -10000,   0,        UNTYPED)
+MRVN_THUNK(D2WIN_SetControlText,                    D2WIN,       -10000,   0,        TYPED(void MRVN_STDCALL(WinControl* control, const char16_t* text, int32_t colour, int32_t a4, int32_t a5)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_IsButtonChecked,                   D2WIN,       -10003,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_SetTextBoxText,                    D2WIN,       -10020,   0,        UNTYPED)
+MRVN_THUNK(D2WIN_SetTextBoxText,                    D2WIN,       -10020,   0,        TYPED(void MRVN_STDCALL(WinControl* box, const char16_t* text)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_GetTextWidth,                      D2WIN,       -10028,   0,        TYPED(int32_t MRVN_FASTCALL(const char16_t* text)))   // convention not confirmed against the host
-MRVN_THUNK(D2WIN_DestroyTextBox,                    D2WIN,       -10041,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_CreateButton,                      D2WIN,       -10068,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_SetButtonChecked,                  D2WIN,       -10097,   0,        UNTYPED)
+MRVN_THUNK(D2WIN_DestroyTextBox,                    D2WIN,       -10041,   0,        TYPED(void MRVN_STDCALL(WinControl* box)))   // convention not confirmed against the host
+MRVN_THUNK(D2WIN_CreateButton,                      D2WIN,       -10068,   0,        TYPED(WinControl* MRVN_STDCALL(int32_t x, int32_t y, int32_t width, int32_t height, void* image, WinButtonHandler* onClick, int32_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11)))   // convention not confirmed against the host
+MRVN_THUNK(D2WIN_SetButtonChecked,                  D2WIN,       -10097,   0,        TYPED(void MRVN_STDCALL(WinControl* button, int32_t checked)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_DrawText,                          D2WIN,       -10150,   -10076,   TYPED(void MRVN_FASTCALL(const char16_t* text, int32_t x, int32_t y, int32_t colour, int32_t last)))   // convention not confirmed against the host
-MRVN_THUNK(D2WIN_DestroyButton,                     D2WIN,       -10155,   0,        UNTYPED)
+MRVN_THUNK(D2WIN_DestroyButton,                     D2WIN,       -10155,   0,        TYPED(void MRVN_STDCALL(WinControl* button)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_GetTextSize,                       D2WIN,       -10177,   -10179,   TYPED(int32_t MRVN_FASTCALL(const char16_t* text, int32_t* width, int32_t* fontFile)))   // fastcall, pixels of the current font (the font file through the last pointer): not confirmed against the host
 MRVN_THUNK(D2WIN_SetTextFont,                       D2WIN,       -10184,   -10047,   TYPED(int32_t MRVN_FASTCALL(int32_t font)))   // gives the previous font; fastcall not confirmed against the host
 // The palette index nearest a colour; stdcall is not confirmed against the host.
 MRVN_THUNK(D2WIN_MixRgb,                            D2WIN,       -10190,   0,        TYPED(uint8_t MRVN_STDCALL(uint8_t red, uint8_t green, uint8_t blue)))
-MRVN_THUNK(D2WIN_SetButtonText,                     D2WIN,       -10192,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_CreateTextBox,                     D2WIN,       -10204,   0,        UNTYPED)
-MRVN_THUNK(D2WIN_Ord10042,                          D2WIN,       -10042,   -10007,   UNTYPED)
+MRVN_THUNK(D2WIN_SetButtonText,                     D2WIN,       -10192,   0,        TYPED(void MRVN_STDCALL(WinControl* button, const char16_t* text)))   // convention not confirmed against the host
+MRVN_THUNK(D2WIN_CreateTextBox,                     D2WIN,       -10204,   0,        TYPED(WinControl* MRVN_STDCALL(int32_t x, int32_t y, int32_t width, int32_t height, int32_t a5, int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11)))   // convention not confirmed against the host
+MRVN_THUNK(D2WIN_Ord10042,                          D2WIN,       -10042,   -10007,   TYPED(void MRVN_STDCALL(WinControl* control, int32_t value)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_Ord10085,                          D2WIN,       -10085,   0,        TYPED(void MRVN_FASTCALL(const char16_t* text, int32_t x, int32_t y, int32_t colour, int32_t last)))   // convention not confirmed against the host
-MRVN_THUNK(D2WIN_Ord10098,                          D2WIN,       -10098,   0,        UNTYPED)
+MRVN_THUNK(D2WIN_Ord10098,                          D2WIN,       -10098,   0,        TYPED(uint32_t MRVN_STDCALL(uint32_t value)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_Ord10187,                          D2WIN,       -10187,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_OffF2D0,                           D2WIN,       0xF2D0,   0,        TYPED(uint32_t MRVN_FASTCALL(uint32_t option)))   // not confirmed against the host: the option in ecx, as at the sites that call it
-MRVN_THUNK(D2WIN_Off18490,                          D2WIN,       0x18490,  0xE5F0,   UNTYPED)
+MRVN_THUNK(D2WIN_Off18490,                          D2WIN,       0x18490,  0xE5F0,   TYPED(uint32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_CELL (D2WIN_LoadArchive,                       D2WIN,       0x7E60,   0,        UNTYPED)
 
 // D2NET: 1 thunks, 2 cells
@@ -1106,12 +1106,11 @@ MRVN_THUNK(D2CMP_GetFrameCount,                     D2CMP,       -10086,   0,   
 MRVN_THUNK(D2CMP_Ord10005,                          D2CMP,       -10005,   0,        UNTYPED)
 MRVN_THUNK(D2CMP_Ord10091,                          D2CMP,       -10091,   0,        TYPED(int32_t MRVN_STDCALL(int32_t graphic, int32_t frame)))   // not confirmed against the host
 // D2MULTI: 2 thunks, 3 cells
-MRVN_THUNK(D2MULTI_OffC690,                         D2MULTI,     0xC690,   0,        UNTYPED)
-MRVN_THUNK(D2MULTI_OffCB30,                         D2MULTI,     0xCB30,   0x11770,  UNTYPED)
-MRVN_CELL (D2MULTI_Off38F18,                        D2MULTI,     0x38F18,  0x1C150,  UNTYPED)
-MRVN_CELL (D2MULTI_Off3A0C8,                        D2MULTI,     0x3A0C8,  0,        UNTYPED)
-MRVN_CELL (D2MULTI_Off3A0D0,                        D2MULTI,     0x3A0D0,  0x39FC0,  UNTYPED)
-
+MRVN_THUNK(D2MULTI_OffC690,                         D2MULTI,     0xC690,   0,        TYPED(void MRVN_STDCALL(const char* channel)))   // the channel as narrow text; convention not confirmed against the host
+MRVN_THUNK(D2MULTI_OffCB30,                         D2MULTI,     0xCB30,   0x11770,  TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
+MRVN_CELL (D2MULTI_Off38F18,                        D2MULTI,     0x38F18,  0x1C150,  TYPED(char))   // the typed chat line itself, not a pointer to it: not confirmed against the host
+MRVN_CELL (D2MULTI_Off3A0C8,                        D2MULTI,     0x3A0C8,  0,        TYPED(WinControl*))   // the chat screen's message control, null when absent
+MRVN_CELL (D2MULTI_Off3A0D0,                        D2MULTI,     0x3A0D0,  0x39FC0,  TYPED(WinControl*))   // the chat screen's input control
 // D2MCPCLIENT: 0 thunks, 4 cells
 MRVN_CELL (D2MCPCLIENT_CurrentRequestId,            D2MCPCLIENT, 0xAEB4,   0,        UNTYPED)
 MRVN_CELL (D2MCPCLIENT_RealmConnection,             D2MCPCLIENT, 0xB028,   0,        UNTYPED)

@@ -15,7 +15,9 @@
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ChatLog.h"
 #include "morvane/client/ClientRuleHooks.h"
+#include "morvane/client/GameServerControls.h"
 #include "morvane/client/HitChanceDisplay.h"
+#include "morvane/client/HomeChannel.h"
 #include "morvane/client/HotkeyHints.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
@@ -1187,7 +1189,10 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kFog, 0x17FB8, Code(&EmulatedRegSaveString)),
 
     // ---- D2Multi ----
+    RetargetToOwn(kD2Multi, 0xD669, Code(&HandleHomeChannelCommand)),
+    RetargetToOwn(kD2Multi, 0xD671, Code(&HandleHomeChannelCommand)),
     RetargetToOwn(kD2Multi, 0xDA2B, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Multi, 0x11AA8, Code(&DestroyGameServerControls)),
     RetargetToOwn(kD2Multi, 0x11D3D, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Multi, 0x11D56, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Multi, 0x1457A, Code(&EmulatedRegSaveValue)),
@@ -1195,6 +1200,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Multi, 0x145DC, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Multi, 0x1469C, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Multi, 0x146B4, Code(&EmulatedRegSaveValue)),
+    RetargetToOwn(kD2Multi, 0x14C1E, Code(&CreateGameServerControls)),
     ByteFill(kD2Multi, 0x14C95, 0xAD, 1, 0x14C95),
     ByteFill(kD2Multi, 0x14C96, 0x2B, 1, 0x14C95),
     RetargetToOwn(kD2Multi, 0x15162, Code(&EmulatedRegLoadValue)),
