@@ -84,6 +84,9 @@ union GameInfo;
 // A control of the host's D2Win (a text box, a button): own code only holds
 // and hands back its handle, so its layout stays the host's.
 struct WinControl;
+// A D2Win button's click handler, handed to the host: the clicked control; the
+// mod's answer 1 (stdcall, not confirmed against the host).
+using WinButtonHandler = uint32_t MRVN_STDCALL(WinControl* control);
 
 // ---- callbacks handed to the host ------------------------------------------------
 // Declared once: the mod's callbacks, the world's stand-ins and the rows of
@@ -157,7 +160,5 @@ using MonsterModEventFunction = void MRVN_FASTCALL(GameInstance* game, Unit* uni
 
 // The server do table's entry type under the name the combat rules use.
 using SkillDoFunction = SkillFunction;
-// A D2Win button's click handler: the clicked control; the mod's answer 1.
-using WinButtonHandler = uint32_t MRVN_STDCALL(WinControl* control);
 
 }   // namespace mrvn
