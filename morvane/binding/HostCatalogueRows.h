@@ -820,14 +820,14 @@ MRVN_THUNK(D2GAME_OffAEDC0,                         D2GAME,      0xAEDC0,  0,   
 MRVN_THUNK(D2GAME_OffAF450,                         D2GAME,      0xAF450,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffB1660,                         D2GAME,      0xB1660,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffBF2E0,                         D2GAME,      0xBF2E0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffC00C0,                         D2GAME,      0xC00C0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffC00C0,                         D2GAME,      0xC00C0,  0,        TYPED(uint32_t MRVN_THISCALL(void* self, const void* table, uint32_t a, uint32_t b, uint32_t c)))   // not confirmed against the host: thiscall, ecx and four stack values
 MRVN_THUNK(D2GAME_OffCF380,                         D2GAME,      0xCF380,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
 MRVN_THUNK(D2GAME_OffD1780,                         D2GAME,      0xD1780,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffD1790,                         D2GAME,      0xD1790,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffD29F0,                         D2GAME,      0xD29F0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffD51A0,                         D2GAME,      0xD51A0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffD51A0,                         D2GAME,      0xD51A0,  0,        TYPED(uint32_t MRVN_STDCALL(GameInstance* game, Unit* unit, uint32_t value)))   // not confirmed against the host: stdcall, three stack values as the site passes them
 MRVN_THUNK(D2GAME_OffD76A0,                         D2GAME,      0xD76A0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffD9470,                         D2GAME,      0xD9470,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffD9470,                         D2GAME,      0xD9470,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* item, uint32_t packedStat, uint32_t fourth, uint32_t last)))   // not confirmed against the host: stdcall, no result
 MRVN_THUNK(D2GAME_OffDAED0,                         D2GAME,      0xDAED0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffE1D90,                         D2GAME,      0xE1D90,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffE20A0,                         D2GAME,      0xE20A0,  0,        UNTYPED)

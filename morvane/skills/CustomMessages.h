@@ -228,6 +228,9 @@ uint16_t BuildCreateGameRequest(const CreateGameFields& fields, uint8_t* out);
 // Sends the timer to a client; false when there is no client.
 bool SendBuffTimerMsg(ClientRecord* client, int32_t stateId, int32_t skillId, int32_t skillLevel, int32_t valueA,
                       int32_t valueB, uint8_t timerType, uint32_t duration);
+// Sends a player slot's flag (slot 0xFFFF the main slot) to a client; false
+// when there is no client.
+bool SendPlayerSlotValueMsg(ClientRecord* client, uint16_t slot, uint8_t value);
 
 // Runs the host's server handler of client message 0x17 as if the player had
 // sent the request; its result, or 3 (the host's "no game or player") for a

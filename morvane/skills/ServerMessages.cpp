@@ -27,6 +27,16 @@ bool SendBuffTimerMsg(ClientRecord* client, int32_t stateId, int32_t skillId, in
     return true;
 }
 
+bool SendPlayerSlotValueMsg(ClientRecord* client, uint16_t slot, uint8_t value) {
+    if (client == nullptr) return false;
+    PlayerSlotValueMsg message{};
+    message.id = kPlayerSlotValueMsgId;
+    message.slot = slot;
+    message.value = value;
+    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    return true;
+}
+
 int32_t InvokeServerPacket17Handler(GameInstance* game, Unit* player, const DropCursorItemRequest* request) {
     if (game == nullptr || player == nullptr || request == nullptr) return kHandlerMissingGameOrPlayer;
     return D2GAME_OffCF380(game, player, request->bytes, sizeof(DropCursorItemRequest));

@@ -40,7 +40,11 @@
 #include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/PvpDamage.h"
 #include "morvane/rules/RecordAllocation.h"
+#include "morvane/rules/SkillEffectRules.h"
 #include "morvane/rules/SkillSelectionRules.h"
+#include "morvane/rules/SkillSlotFlags.h"
+#include "morvane/rules/SkillStatRuleHooks.h"
+#include "morvane/rules/SkillTargetSearch.h"
 #include "morvane/rules/SkillUseRules.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/rules/TownAreaRules.h"
@@ -679,6 +683,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x20A15, 0x85, 1, 0x20A08),
     ByteFill(kD2Game, 0x222DF, 0x01),
     ByteFill(kD2Game, 0x222F4, 0x01),
+    OwnFunctionPointer(kD2Game, 0x242EB, Code(&::ApplySkill424AltState)),
     RetargetToBridge(kD2Game, 0x24E4E, kNotBuiltYet, 0x24E4E),  // Class704SkillRuleHook
     NopFill(kD2Game, 0x24E52, 18, 0x24E4E),
     ByteFill(kD2Game, 0x267EC, 0x20),
@@ -691,8 +696,10 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x28336, 0xEB),
     RetargetToBridge(kD2Game, 0x28A2A, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x28CE5, Code(&MrvnIn_SkillCooldownRuleHook)),
+    RetargetToBridge(kD2Game, 0x28D22, Code(&MrvnIn_SkillTargetSearchHook)),
     RetargetToBridge(kD2Game, 0x28D76, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x28FD3, Code(&MrvnIn_SetStatWithSourceSkill)),
+    RetargetToBridge(kD2Game, 0x2979A, Code(&MrvnIn_SkillEffectRuleHook)),
     RetargetToOwn(kD2Game, 0x2CF75, Code(&::SkipRoomWithMapBossHook)),
     CallOpener(kD2Game, 0x2E8D1, 0x2E8D1),
     NewCallToBridge(kD2Game, 0x2E8D2, Code(&MrvnIn_IsOwnObjectClass), 0x2E8D1),
@@ -702,6 +709,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x2F3B0, 0x07, 1, 0x2F3AF),
     ByteFill(kD2Game, 0x380B4, 0x01),
     ByteFill(kD2Game, 0x380D4, 0x33),
+    OwnFunctionPointer(kD2Game, 0x38660, Code(&::ItemStatChangeCallback)),
     RetargetToBridge(kD2Game, 0x3A730, Code(&MrvnIn_ApplyStat141DamageBonus), 0x3A730),
     NopFill(kD2Game, 0x3A734, 16, 0x3A730),
     RetargetToBridge(kD2Game, 0x3ACF9, Code(&MrvnIn_ApplyTimedState)),
@@ -712,6 +720,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x3DCD0, Code(&MrvnIn_MarkPlayerHitByMissile)),
     OwnFunctionPointer(kD2Game, 0x3E02F, Code(&AreaDealDamageCallback)),
     ByteFill(kD2Game, 0x3E059, 0x53),
+    RetargetToBridge(kD2Game, 0x3EAC8, Code(&MrvnIn_SkillEffectRuleHook)),
     ByteFill(kD2Game, 0x3EE8A, 0x57, 1, 0x3EE8A),
     NopFill(kD2Game, 0x3EE8B, 1, 0x3EE8A),
     RetargetToOwn(kD2Game, 0x3EE8E, Code(&::HasMissileHitCooldown), 0x3EE8A),
@@ -861,6 +870,7 @@ const PatchRow kPatchRows[] = {
     HostRel32(kD2Game, 0x5A05E, HostAddress_D2COMMON_SetUnitStat),
     ByteFill(kD2Game, 0x67508, 0x33),
     RetargetToBridge(kD2Game, 0x6AA54, Code(&MrvnIn_HasKeyItemOrOriginal)),
+    RetargetToOwn(kD2Game, 0x6ACD5, Code(&::AddStatWithSpeedBonus)),
     RetargetToOwn(kD2Game, 0x6ADE8, Code(&::ObjectTriggerRule)),
     RetargetToOwn(kD2Game, 0x6AE14, Code(&::ObjectTriggerRule)),
     RetargetToOwn(kD2Game, 0x6AEBE, Code(&::ObjectTriggerRule)),
@@ -994,10 +1004,13 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0x9D247, 33),
     RetargetToOwn(kD2Game, 0x9D59B, Code(&::RemoveIdFromListHook)),
     RetargetToOwn(kD2Game, 0x9D9E4, Code(&::RemoveIdFromListHook)),
+    RetargetToBridge(kD2Game, 0xA09E3, Code(&MrvnIn_AreaEffectHookA09E3)),
     RetargetToBridge(kD2Game, 0xA10F1, Code(&MrvnIn_RollBlock)),
     RetargetToBridge(kD2Game, 0xA115D, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToBridge(kD2Game, 0xA11D8, Code(&MrvnIn_RollAttackHit)),
     NopFill(kD2Game, 0xA16BE, 1),
+    RetargetToBridge(kD2Game, 0xA1CD9, Code(&MrvnIn_AreaEffectHookA1CD9)),
+    RetargetToBridge(kD2Game, 0xA1CF1, Code(&MrvnIn_AreaEffectHookA1CD9)),
     RetargetToBridge(kD2Game, 0xA209C, Code(&MrvnIn_ScheduleSkillUseFollowUps)),
     CallOpener(kD2Game, 0xA2100, 0xA2100),
     NewCallToBridge(kD2Game, 0xA2101, Code(&MrvnIn_PrepareUnitSkillUse), 0xA2100),
@@ -1032,6 +1045,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xAD99D, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToOwn(kD2Game, 0xAE87D, Code(&::CapAddedStat)),
     RetargetToBridge(kD2Game, 0xAFF0C, Code(&MrvnIn_AdjustValueForMapLevels)),
+    OwnFunctionPointer(kD2Game, 0xAFF16, Code(&::ItemStatChangeCallback)),
     RetargetToOwn(kD2Game, 0xB072A, Code(&::GetRoomOutsideTownArea)),
     RetargetToOwn(kD2Game, 0xB11AA, Code(&::GetRoomOutsideTownArea)),
     RetargetToBridge(kD2Game, 0xB143D, Code(&MrvnIn_IsUnitInTownAreaServer_Esi)),
@@ -1064,8 +1078,10 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xC057D, Code(&MrvnIn_ClearSkillStatesOnSwitch)),
     RetargetToBridge(kD2Game, 0xC16ED, Code(&MrvnIn_RefreshAfterGameCallC16ED)),
     BufferSize(kD2Game, 0xCB0DE, 0x20000),
+    RetargetToOwn(kD2Game, 0xCFB7A, Code(&::GateByUnitHashSlot)),
     NopFill(kD2Game, 0xCFC58, 2, 0xCFC58),
     RetargetToBridge(kD2Game, 0xCFC62, Code(&MrvnIn_CheckSpecialItemRule271Or359), 0xCFC58),
+    RetargetToOwn(kD2Game, 0xCFDF0, Code(&::RefreshMonsterAfterHostRoutine)),
     NopFill(kD2Game, 0xD0655, 2, 0xD0655),
     RetargetToOwn(kD2Game, 0xD070F, Code(&::CanHirelingEquipItem)),
     RetargetToBridge(kD2Game, 0xD2BE6, Code(&MrvnIn_GetItemUseSkill)),
@@ -1088,6 +1104,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDC180, Code(&MrvnIn_ApplyPvpDamageModifiers)),
     RetargetToBridge(kD2Game, 0xDC478, Code(&MrvnIn_ClearDamageByStat153)),
     RetargetToBridge(kD2Game, 0xDC4EA, Code(&MrvnIn_ApplyDamageReduction)),
+    RetargetToOwn(kD2Game, 0xDC88E, Code(&::AddStatWithCastRatePenalty)),
     RetargetToBridge(kD2Game, 0xDD41B, Code(&MrvnIn_ShortenState21OnHit)),
     CallOpener(kD2Game, 0xDD52C, 0xDD52C),
     NewCallToBridge(kD2Game, 0xDD52D, Code(&MrvnIn_ApplyConditionalDamageBonus), 0xDD52C),
@@ -1127,6 +1144,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0xECA32, 0x2000C),
     BufferSize(kD2Game, 0xECA41, 0x20024),
     BufferSize(kD2Game, 0xECA51, 0x2000C),
+    RetargetToBridge(kD2Game, 0xEF40F, Code(&MrvnIn_Class704To709RuleHook)),
     RetargetToBridge(kD2Game, 0xF1147, Code(&MrvnIn_IsUnitInTownAreaServer_Edi)),
     ByteFill(kD2Game, 0xF181D, 0x33),
     ByteFill(kD2Game, 0xF42AE, 0xEB),

@@ -1,0 +1,76 @@
+#include "morvane/rules/SkillEffectRules.h"
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/CombatHitEffects.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/TimedStates.h"
+
+namespace mrvn {
+namespace {
+
+constexpr uint32_t kSkillEffectListFlags = 2;
+
+void* HostStateEndCallback() { return reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)); }
+
+}   // namespace
+
+int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t skillId, int32_t level) {
+    if (target == nullptr || game == nullptr || caster == nullptr) return 0;
+    SkillRecord* record = GetSkillRecord(skillId);
+    if (record == nullptr) return 0;
+    const int32_t state = record->auraState;
+    // A negative state is no state either: it would index the host's tables.
+    if (state < 0 || state >= GameDataTables()->skillStateCount) return 0;
+    const int32_t frames = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, skillId, level);
+    const int32_t end = static_cast<int32_t>(game->frame + static_cast<uint32_t>(frames));
+    StatList* list = D2COMMON_GetStatListByState(target, state);
+    if (list == nullptr)
+        list = AddStateList(game, target, caster, kSkillEffectListFlags, state, end, HostStateEndCallback());
+    if (list == nullptr) return 0;
+    D2COMMON_Ord11039(target, state, 1);
+    RenewStateEnd(game, target, list, end);
+    MrvnOut_D2GAME_Off448E0(HostWord(record), HostWord(caster), HostWord(list), static_cast<uint32_t>(skillId),
+                            static_cast<uint32_t>(level));
+    D2COMMON_Ord10418(target);
+    if (target->type == kUnitPlayer) D2GAME_Off96FA0(game, target);
+    return 1;
+}
+
+}   // namespace mrvn
+
+using namespace mrvn;
+
+uint32_t MRVN_STDCALL SkillEffectRuleHook(uint32_t target, uint32_t game, uint32_t caster, uint32_t skill,
+                                          uint32_t level) noexcept {
+    try {
+        return static_cast<uint32_t>(ApplySkillEffect(reinterpret_cast<Unit*>(static_cast<uintptr_t>(target)),
+                                                      reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
+                                                      reinterpret_cast<Unit*>(static_cast<uintptr_t>(caster)),
+                                                      static_cast<int32_t>(skill), static_cast<int32_t>(level)));
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t MRVN_FASTCALL ApplySkill424AltState(GameInstance* game, Unit* target, Unit* caster, int32_t level) noexcept {
+    try {
+        if (MrvnOut_D2GAME_CanAttackTarget(HostWord(caster), HostWord(target), HostWord(game)) == 0) return 0;
+        const SkillRecord* record = GetSkillRecord(kSkillAltState424);
+        if (record == nullptr) return 0;
+        TimedStateParams params{};
+        params.caster = caster;
+        params.target = target;
+        params.skillId = kSkillAltState424;
+        params.skillLevel = level;
+        params.duration = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, kSkillAltState424, level);
+        params.statId = record->auraStats[0];
+        params.statValue = D2COMMON_EvaluateSkillCalc(caster, record->auraStatCalcs[0], kSkillAltState424, level);
+        params.stateId = record->auraTargetState;
+        params.endCallback = nullptr;
+        return ApplyTimedState(params) != nullptr ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,29 @@
+// A skill's state put on a target by the mod's rules: the state list found
+// or made for the skill's state, its end moved, its stats filled by the
+// host; and skill 424's state on a target the caster may attack.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kSkillAltState424 = 424;
+
+// 0 without target, game or caster, without the skill's record, or when its
+// state is not one of the block's skill states (0 up to the count); else the
+// state is on the target for the calc's frames and 1.
+int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t skillId, int32_t level);
+
+}   // namespace mrvn
+
+// Entered from host code through the inbound bridge (values in row order);
+// nothing thrown.
+extern "C" uint32_t MRVN_STDCALL SkillEffectRuleHook(uint32_t target, uint32_t game, uint32_t caster, uint32_t skill,
+                                                     uint32_t level) noexcept;
+// In place of the host's function pointer at D2Game+0x242EB: fastcall, ecx
+// the game, edx the target, then caster and level on the stack. 1 when the
+// state was applied, else 0 (the result is not confirmed against the host).
+extern "C" int32_t MRVN_FASTCALL ApplySkill424AltState(mrvn::GameInstance* game, mrvn::Unit* target, mrvn::Unit* caster,
+                                                       int32_t level) noexcept;

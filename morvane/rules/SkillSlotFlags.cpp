@@ -1,0 +1,75 @@
+#include "morvane/rules/SkillSlotFlags.h"
+
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/TimedEvents.h"
+#include "morvane/skills/CustomMessages.h"
+
+namespace mrvn {
+namespace {
+
+constexpr int32_t kSkillSetInTownA = 223;
+constexpr int32_t kSkillSetInTownB = 228;
+
+bool IsSlotIndex(int32_t index) { return index >= 0 && index < kSkillSlotFlags; }
+
+uint16_t SlotOfIndex(int32_t index) { return index == kMainSlotIndex ? kMainSkillSlot : static_cast<uint16_t>(index); }
+
+}   // namespace
+
+uint32_t SetSkillSlotFlagForFrames(int32_t frames, Unit* unit, GameInstance* game, const SkillRecord* record) {
+    if (game == nullptr || unit == nullptr || record == nullptr || frames <= 0) return 0;
+    const int32_t skill = record->id;
+    PlayerData* player = PlayerDataOf(unit);
+    if (skill == 0 || player == nullptr || player->client == nullptr) return static_cast<uint32_t>(skill);
+    if (skill != kSkillSetInTownA && skill != kSkillSetInTownB) {
+        Room* room = D2COMMON_GetUnitRoom(unit);
+        if (const int32_t town = room != nullptr ? D2COMMON_IsRoomInTown(room) : 0; town != 0)
+            return static_cast<uint32_t>(town);
+    }
+    int32_t index = GetClassSkillIndex(unit, skill);
+    // Only the 33 flags are indexed; any other index sets the main flag.
+    if (!IsSlotIndex(index) || record->charClass != unit->classId) index = kMainSlotIndex;
+    if (index == kMainSlotIndex)
+        player->mainSlotFlag = 1;
+    else
+        player->skillSlotFlags[index] = 1;
+    SendPlayerSlotValueMsg(player->client, SlotOfIndex(index), 1);
+    return HostWord(ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(game->frame) + frames,
+                                      &ClearPlayerSlotFlagCallback, 0, index));
+}
+
+}   // namespace mrvn
+
+using namespace mrvn;
+
+uint32_t MRVN_STDCALL AreaEffectHookA1CD9(uint32_t frames, uint32_t unit, uint32_t game, uint32_t record) noexcept {
+    try {
+        return SetSkillSlotFlagForFrames(static_cast<int32_t>(frames),
+                                         reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit)),
+                                         reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
+                                         reinterpret_cast<const SkillRecord*>(static_cast<uintptr_t>(record)));
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t MRVN_STDCALL AreaEffectHookA09E3(uint32_t frames, uint32_t unit, uint32_t game, uint32_t record) noexcept {
+    return AreaEffectHookA1CD9(frames, unit, game, record);
+}
+
+void MRVN_STDCALL ClearPlayerSlotFlagCallback(GameInstance*, Unit* unit, int32_t, int32_t, int32_t index) noexcept {
+    try {
+        PlayerData* player = PlayerDataOf(unit);
+        if (player == nullptr || player->client == nullptr) return;
+        if (index == kMainSlotIndex)
+            player->mainSlotFlag = 0;
+        else if (IsSlotIndex(index))
+            player->skillSlotFlags[index] = 0;
+        else
+            return;
+        SendPlayerSlotValueMsg(player->client, SlotOfIndex(index), 0);
+    } catch (...) {
+    }
+}

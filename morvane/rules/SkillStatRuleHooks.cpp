@@ -1,0 +1,121 @@
+#include "morvane/rules/SkillStatRuleHooks.h"
+
+#include <cstring>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+constexpr int32_t kStatCastRateShadow = 423;
+constexpr int32_t kStatCastRatePenalty = 105;
+constexpr int32_t kStatVelocity = 67;
+constexpr int32_t kVelocityBonus = 35;
+constexpr int32_t kStatItemCharges = 191;
+constexpr uint32_t kUnitHashSlots = 0x1320;
+constexpr uint32_t kUnitHashMask = 0x7F;
+constexpr int32_t kFirstStateClass = 704;
+constexpr int32_t kLastStateClass = 709;
+constexpr int32_t kSharedStateEvent = 6;
+constexpr int32_t kStateEvent704 = 30;
+constexpr int32_t kStateEvent707 = 29;
+
+}   // namespace
+
+int32_t CastRatePenalty(int32_t value, int32_t ownerStat105) {
+    return -static_cast<int64_t>(value) < ownerStat105 ? value : -ownerStat105;
+}
+
+}   // namespace mrvn
+
+using namespace mrvn;
+
+uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) noexcept {
+    try {
+        auto* record = reinterpret_cast<ClassStateRecord*>(static_cast<uintptr_t>(recordWord));
+        if (record != nullptr && unitWord != 0 && record->classId >= kFirstStateClass &&
+            record->classId <= kLastStateClass) {
+            const uint32_t game = HostWord(record->game);
+            uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, game, unitWord, 1);
+            if (record->classId == 704) result = MrvnOut_D2GAME_Off232B0(kStateEvent704, game, unitWord, 1);
+            if (record->classId == 707) result = MrvnOut_D2GAME_Off232B0(kStateEvent707, game, unitWord, 1);
+            return result;
+        }
+        // The bridge row of the host routine gives the layout: eax the record,
+        // ecx the unit (the registers this hook received).
+        return MrvnOut_D2GAME_OffEE7B0(recordWord, unitWord);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t MRVN_STDCALL AddStatWithCastRatePenalty(StatList* list, int32_t stat, int32_t value, int32_t layer) noexcept {
+    try {
+        const int32_t result = D2COMMON_AddStatListStat(list, stat, value, layer);
+        // Three times the value, wrapping as the host's 32-bit arithmetic does.
+        D2COMMON_AddStatListStat(list, kStatCastRateShadow, static_cast<int32_t>(static_cast<uint32_t>(value) * 3u),
+                                 layer);
+        if (list != nullptr && list->ownerUnit != nullptr) {
+            const int32_t r = D2COMMON_GetUnitStat(list->ownerUnit, kStatCastRatePenalty, 0);
+            if (r >= 0) D2COMMON_AddStatListStat(list, kStatCastRatePenalty, CastRatePenalty(value, r), layer);
+        }
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t MRVN_STDCALL AddStatWithSpeedBonus(StatList* list, int32_t stat, int32_t value, int32_t layer) noexcept {
+    try {
+        D2COMMON_AddStatListStat(list, kStatVelocity, kVelocityBonus, layer);
+        return D2COMMON_AddStatListStat(list, stat, value, layer);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t MRVN_STDCALL RefreshMonsterAfterHostRoutine(GameInstance* game, Unit* unit, uint32_t value) noexcept {
+    try {
+        const uint32_t result = D2GAME_OffD51A0(game, unit, value);
+        if (unit != nullptr && unit->type == kUnitMonster) MrvnOut_D2GAME_OffBCA20(HostWord(unit));
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t MRVN_THISCALL GateByUnitHashSlot(void* self, const void* table, uint32_t a, uint32_t b, uint32_t c) noexcept {
+    try {
+        if (table == nullptr) return 0;
+        uint32_t slot = 0;
+        std::memcpy(&slot, static_cast<const uint8_t*>(table) + kUnitHashSlots + 4 * (b & kUnitHashMask), 4);
+        if (slot == 0) return 0;
+        return D2GAME_OffC00C0(self, table, a, b, c);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void MRVN_STDCALL ItemStatChangeCallback(GameInstance* game, Unit* unit, Unit* item, uint32_t packedStat,
+                                         uint32_t fourth, uint32_t last) noexcept {
+    try {
+        if (game == nullptr || unit == nullptr) return;
+        const auto stat = static_cast<int32_t>(packedStat >> 16);
+        if (GetItemStatCostRecord(stat) == nullptr) return;
+        if (stat == kStatItemCharges) {
+            const uint32_t itemId = item != nullptr ? static_cast<uint32_t>(item->unitId) : 0;
+            const uint32_t layer = packedStat & 0xFFFF;
+            // The bridge row of the host routine gives the layout: the last
+            // value, the unit, the game and the item id (eax, edi, two on the stack).
+            if (last != 0)
+                MrvnOut_D2GAME_OffAD050(last, HostWord(unit), HostWord(game), itemId);
+            else
+                MrvnOut_D2GAME_OffADB30(0, layer, HostWord(unit), HostWord(game), itemId);
+        }
+        D2GAME_OffD9470(game, item, packedStat, fourth, last);
+    } catch (...) {
+    }
+}

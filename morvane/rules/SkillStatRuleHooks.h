@@ -1,0 +1,53 @@
+// Small replacements around the host's stat and state routines: stat
+// additions that bring a second stat with them, the item stat-change
+// callback of stat 191, a monster refreshed after the host's routine, a call
+// gated by a unit-hash slot, and the states of classes 704 to 709.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// The record the host hands to the class 704-709 rule: the game at +0 and
+// the class at +0x0C (the mod's reading of it).
+#define MRVN_CLASS_STATE_RECORD_ROWS(X) \
+    X(game, 0x00, GameInstance*)        \
+    X(classId, 0x0C, int32_t)
+MRVN_HOST_VIEW(ClassStateRecord, MRVN_CLASS_STATE_RECORD_ROWS)
+
+// The value added to stat 105 beside a cast-rate stat: the value while
+// -value < r (the owner's stat 105), else -r.
+int32_t CastRatePenalty(int32_t value, int32_t ownerStat105);
+
+}   // namespace mrvn
+
+// Entered from host code, nothing thrown. Through the inbound bridge (eax the
+// record, ecx the unit):
+extern "C" uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t record, uint32_t unit) noexcept;
+
+// Direct hooks, each in the convention of the host routine whose calls it
+// takes over (not confirmed against the host).
+// Stdcall, as D2COMMON_AddStatListStat: the stat, then stat 423 with three
+// times the value, then stat 105 for a list with an owner whose stat 105 is
+// not negative. The first addition's answer.
+extern "C" int32_t MRVN_STDCALL AddStatWithCastRatePenalty(mrvn::StatList* list, int32_t stat, int32_t value,
+                                                           int32_t layer) noexcept;
+// Stdcall, as D2COMMON_AddStatListStat: stat 67 with 35, then the stat; the
+// second addition's answer.
+extern "C" int32_t MRVN_STDCALL AddStatWithSpeedBonus(mrvn::StatList* list, int32_t stat, int32_t value,
+                                                      int32_t layer) noexcept;
+// Stdcall with three stack values, as the site passes them: the host's
+// routine, then a monster's refresh; the host's answer.
+extern "C" uint32_t MRVN_STDCALL RefreshMonsterAfterHostRoutine(mrvn::GameInstance* game, mrvn::Unit* unit,
+                                                                uint32_t value) noexcept;
+// Thiscall (ecx, four stack values): 0 when the table's word at +0x1320 +
+// 4 x (b & 0x7F) is zero (or there is no table), else the host's routine
+// with all five values.
+extern "C" uint32_t MRVN_THISCALL GateByUnitHashSlot(void* self, const void* table, uint32_t a, uint32_t b,
+                                                     uint32_t c) noexcept;
+// The host's function pointer of item stat changes, stdcall (game, unit,
+// item, packed stat, two values).
+extern "C" void MRVN_STDCALL ItemStatChangeCallback(mrvn::GameInstance* game, mrvn::Unit* unit, mrvn::Unit* item,
+                                                    uint32_t packedStat, uint32_t fourth, uint32_t last) noexcept;

@@ -1,0 +1,174 @@
+// The host reaches the skill-effect, slot-flag, target-search and stat rules
+// at their patched sites: every record where the host's code calls them, and
+// host caller code of each shape (bridged retargets, a stdcall and a thiscall
+// direct retarget, a replaced function pointer) running into the rules and
+// back with the stack balanced and the kept registers kept.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/PatchRows.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillEffectRules.h"
+#include "morvane/rules/SkillSlotFlags.h"
+#include "morvane/rules/SkillStatRuleHooks.h"
+#include "morvane/rules/SkillTargetSearch.h"
+#include "morvane/top/PatchTable.h"
+#include "simhost/SimHost.h"
+#include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+using Words = std::vector<uint32_t>;
+
+TEST(SkillEffectSites, EveryRecordAtItsSite) {
+    using Site = std::tuple<int, uint32_t, PatchKind>;
+    const PatchKind bridge = PatchKind::RetargetToBridge, own = PatchKind::RetargetToOwn,
+                    pointer = PatchKind::OwnFunctionPointer;
+    const std::map<const void*, std::set<Site>> expected = {
+        {Code(&MrvnIn_SkillEffectRuleHook), {{kD2Game, 0x2979A, bridge}, {kD2Game, 0x3EAC8, bridge}}},
+        {Code(&MrvnIn_Class704To709RuleHook), {{kD2Game, 0xEF40F, bridge}}},
+        {Code(&MrvnIn_SkillTargetSearchHook), {{kD2Game, 0x28D22, bridge}}},
+        {Code(&MrvnIn_AreaEffectHookA09E3), {{kD2Game, 0xA09E3, bridge}}},
+        {Code(&MrvnIn_AreaEffectHookA1CD9), {{kD2Game, 0xA1CD9, bridge}, {kD2Game, 0xA1CF1, bridge}}},
+        {Code(&::AddStatWithCastRatePenalty), {{kD2Game, 0xDC88E, own}}},
+        {Code(&::AddStatWithSpeedBonus), {{kD2Game, 0x6ACD5, own}}},
+        {Code(&::RefreshMonsterAfterHostRoutine), {{kD2Game, 0xCFDF0, own}}},
+        {Code(&::GateByUnitHashSlot), {{kD2Game, 0xCFB7A, own}}},
+        {Code(&::ApplySkill424AltState), {{kD2Game, 0x242EB, pointer}}},
+        {Code(&::ItemStatChangeCallback), {{kD2Game, 0xAFF16, pointer}, {kD2Game, 0x38660, pointer}}},
+    };
+    std::map<const void*, std::set<Site>> found;
+    std::map<PatchKind, int> perKind;
+    for (const PatchRow& row : PatchRows())
+        if (expected.count(row.target) != 0) {
+            EXPECT_EQ(row.module, kD2Game);
+            found[row.target].insert({row.module, row.offset, row.kind});
+            ++perKind[row.kind];
+        }
+    for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
+    EXPECT_EQ(perKind, (std::map<PatchKind, int>{{bridge, 7}, {own, 4}, {pointer, 3}}));
+}
+
+class SkillEffectSitesRun : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        skills_ = world().MakeSkillRecords(500);
+        world().MakeStateRecords(200);
+        world().MakeItemStatCostRecords(512);
+        GameDataTables()->skillStateCount = 150;
+        world().AddLevel(2, 0);
+        world().game()->frame = 300;
+        LoadGameModules();
+        ASSERT_EQ(ApplyPatchTable(), 1);
+    }
+    static uint8_t* Site(uint32_t offset) { return static_cast<uint8_t*>(gModuleTable[kD2Game].handle) + offset; }
+    static sim::Regs Sentinels() {
+        return {
+            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    }
+    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
+        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
+        EXPECT_EQ(out.regs.esi, in.esi) << what;
+        EXPECT_EQ(out.regs.edi, in.edi) << what;
+        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
+    }
+    SkillRecord* skills_ = nullptr;
+};
+
+TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
+    Unit* alice = world().AddPlayer("Alice", 5);
+    world().Place(alice, world().AddRoom(2, 0, 0, 100, 100), 10, 10);
+    Unit* wolf = world().AddMonster(7);
+
+    // +0x2979A: ebx the target; game, caster, skill and level pushed and removed.
+    skills_[60].auraState = 130;
+    skills_[60].auraLengthCalc = 11;
+    world().SetSkillCalc(60, 11, 40);
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off448E0,
+                          [](SkillRecord*, Unit*, StatList*, int32_t, int32_t) { return 0u; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10418, [](Unit*) {});
+    sim::Regs in = Sentinels();
+    in.ebx = ToWord(wolf);
+    sim::CallOutcome out = sim::CallWithRegisters(
+        testing::WrapHostCallAt(Site(0x2979A), {ToWord(world().game()), ToWord(alice), 60, 3}), in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 1u);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    ExpectKept(out, in, "skill effect");
+    ASSERT_NE(world().ListByState(wolf, 130), nullptr);
+    EXPECT_EQ(world().ListByState(wolf, 130)->expiryFrame, 340);
+
+    // +0xA1CD9: eax the frames, edi the unit, esi the record, the game pushed and removed.
+    skills_[224].id = 224;
+    skills_[224].charClass = 5;
+    in = Sentinels();
+    in.eax = 20;
+    in.edi = ToWord(alice);
+    in.esi = ToWord(&skills_[224]);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xA1CD9), {ToWord(world().game())}), in, {}, 4);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    ExpectKept(out, in, "slot flag");
+    EXPECT_EQ(PlayerDataOf(alice)->skillSlotFlags[3], 1);
+    ASSERT_NE(alice->timedEvents, nullptr);
+    EXPECT_EQ(out.regs.eax, ToWord(alice->timedEvents));
+    EXPECT_EQ(alice->timedEvents->frame, 320u);
+
+    // +0xDC88E: a stdcall direct retarget, list, stat, value and layer pushed.
+    StatList* list = world().NewStatList();
+    in = Sentinels();
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xDC88E), {ToWord(list), 99, 4, 0}), in, {}, 4);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    ExpectKept(out, in, "stat addition");
+    EXPECT_EQ(world().ListStat(list, 99), 4);
+    EXPECT_EQ(world().ListStat(list, 423), 12);
+
+    // +0xCFB7A: thiscall, ecx this, table and three values pushed.
+    std::vector<uint32_t> table(0x1320 / 4 + 128, 0);
+    table[0x1320 / 4 + 2] = 1;
+    auto& gated =
+        MRVN_STAND_IN(world(), D2GAME_OffC00C0, [](void*, const void*, uint32_t, uint32_t, uint32_t) { return 0x66u; });
+    for (uint32_t b : {2u, 3u}) {
+        in = Sentinels();
+        in.ecx = 0x7777;
+        out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xCFB7A), {ToWord(table.data()), 1, b, 5}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, b == 2 ? 0x66u : 0u) << b;
+        EXPECT_EQ(out.bytesRemoved, 0) << b;
+        ExpectKept(out, in, "gate");
+    }
+    EXPECT_EQ(gated.calls().size(), 1u);
+    EXPECT_EQ(gated.last(), (Words{0x7777, ToWord(table.data()), 1, 2, 5}));
+
+    // The function pointer at +0x242EB, called as the host calls it: ecx the
+    // game, edx the target, caster and level on the stack, removed.
+    uint32_t pointer = 0;
+    std::memcpy(&pointer, Site(0x242EB), 4);
+    EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&ApplySkill424AltState)));
+    auto& attack =
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 0u; });
+    in = Sentinels();
+    in.ecx = ToWord(world().game());
+    in.edx = ToWord(wolf);
+    testing::CallerPage page;
+    out = sim::CallWithRegisters(page.CallerThrough({ToWord(alice), 4}, Site(0x242EB)), in, {}, 4);
+    EXPECT_EQ(out.regs.esi, 0u) << "both values removed";
+    EXPECT_EQ(out.regs.eax, 0u);
+    EXPECT_EQ(attack.last(), (Words{ToWord(alice), ToWord(wolf), ToWord(world().game())}));
+    EXPECT_EQ(out.regs.ebx, in.ebx);
+    EXPECT_EQ(out.regs.edi, in.edi);
+    EXPECT_EQ(out.regs.ebp, in.ebp);
+}
+
+}   // namespace
+}   // namespace mrvn
