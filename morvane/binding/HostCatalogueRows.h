@@ -466,7 +466,7 @@ MRVN_THUNK(D2COMMON_Ord10066,                       D2COMMON,    -10066,   0,   
 MRVN_THUNK(D2COMMON_Ord10074,                       D2COMMON,    -10074,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10106,                       D2COMMON,    -10106,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10108,                       D2COMMON,    -10108,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10111,                       D2COMMON,    -10111,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10111,                       D2COMMON,    -10111,   0,        TYPED(void MRVN_STDCALL(Unit* object, uint32_t value))) // not confirmed against the host: sets the object value ordinal 10258 reads; no result
 MRVN_THUNK(D2COMMON_Ord10121,                       D2COMMON,    -10121,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10123,                       D2COMMON,    -10123,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
@@ -489,7 +489,7 @@ MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,   
 MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d))) // not confirmed against the host: the four values after the item and hireling
 MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: the result is forwarded by the stat-list forward, read nowhere else
 MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* object)))
 MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10278,                       D2COMMON,    -10278,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,        UNTYPED)
@@ -504,7 +504,7 @@ MRVN_THUNK(D2COMMON_Ord10333,                       D2COMMON,    -10333,   0,   
 MRVN_THUNK(D2COMMON_Ord10334,                       D2COMMON,    -10334,   0,        TYPED(void MRVN_STDCALL(Path* path, Unit* unit, int32_t flag))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10336,                       D2COMMON,    -10336,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t value)))   // after the path's target position is set; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10337,                       D2COMMON,    -10337,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10346,                       D2COMMON,    -10346,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10346,                       D2COMMON,    -10346,   0,        TYPED(void MRVN_STDCALL(Room* room, int32_t value))) // not confirmed against the host: refreshes the room; no result
 MRVN_THUNK(D2COMMON_Ord10353,                       D2COMMON,    -10353,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10366,                       D2COMMON,    -10366,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host: one item, a count
 MRVN_THUNK(D2COMMON_Ord10379,                       D2COMMON,    -10379,   0,        UNTYPED)
@@ -513,7 +513,7 @@ MRVN_THUNK(D2COMMON_Ord10405,                       D2COMMON,    -10405,   0,   
 MRVN_THUNK(D2COMMON_Ord10408,                       D2COMMON,    -10408,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10411,                       D2COMMON,    -10411,   0,        TYPED(uint32_t* MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
-MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,        TYPED(LevelTreeNode* MRVN_STDCALL(void* levelTree, int32_t levelId))) // not confirmed against the host: the level's node of the act's tree
 MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        UNTYPED)
@@ -539,7 +539,7 @@ MRVN_THUNK(D2COMMON_Ord10566,                       D2COMMON,    -10566,   0,   
 MRVN_THUNK(D2COMMON_Ord10567,                       D2COMMON,    -10567,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask))) // non-zero holds; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        TYPED(int32_t MRVN_STDCALL(int32_t act))) // not confirmed against the host: a value of the act handed on to ordinal 10951
 MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
 MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's size
 MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host
@@ -576,7 +576,7 @@ MRVN_THUNK(D2COMMON_Ord10787,                       D2COMMON,    -10787,   0,   
 MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        TYPED(int32_t MRVN_STDCALL(int32_t zero, Unit* unit, Unit* source, Unit* other, int32_t zero2, int32_t mode)))   // a chance in percent; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t code)))
-MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        TYPED(int32_t MRVN_STDCALL(ActRecord* act, int32_t levelId, int32_t preset, int32_t* x, int32_t* y, int32_t value))) // not confirmed against the host: non-zero with the preset's position written
 MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t a, int32_t b)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        TYPED(int32_t MRVN_STDCALL(Unit* monster)))
@@ -598,7 +598,7 @@ MRVN_THUNK(D2COMMON_Ord10930,                       D2COMMON,    -10930,   0,   
 MRVN_THUNK(D2COMMON_Ord10936,                       D2COMMON,    -10936,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10943,                       D2COMMON,    -10943,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10947,                       D2COMMON,    -10947,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit)))
-MRVN_THUNK(D2COMMON_Ord10951,                       D2COMMON,    -10951,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10951,                       D2COMMON,    -10951,   0,        TYPED(ActRecord* MRVN_STDCALL(int32_t act, int32_t seed, int32_t zero, GameInstance* game, int32_t difficulty, void* pool, int32_t townLevel, int32_t zero2, int32_t zero3))) // not confirmed against the host: makes the act's record; the seventh value is what ordinal 10585 gives for the act
 MRVN_THUNK(D2COMMON_Ord10957,                       D2COMMON,    -10957,   0,        TYPED(int32_t MRVN_STDCALL(int32_t value, Unit* item))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10970,                       D2COMMON,    -10970,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host
@@ -812,7 +812,7 @@ MRVN_THUNK(D2GAME_Off9EFE0,                         D2GAME,      0x9EFE0,  0,   
 MRVN_THUNK(D2GAME_Off9F7A0,                         D2GAME,      0x9F7A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffA0AD0,                         D2GAME,      0xA0AD0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffA1210,                         D2GAME,      0xA1210,  0,        TYPED(AreaCallback)) // the host's area hit, an area callback; the type is the mod's callback type
-MRVN_THUNK(D2GAME_OffA22E0,                         D2GAME,      0xA22E0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffA22E0,                         D2GAME,      0xA22E0,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* portal, int32_t targetLevel, int32_t value))) // not confirmed against the host: the paired portal made in the target level
 MRVN_THUNK(D2GAME_OffA37D0,                         D2GAME,      0xA37D0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAC940,                         D2GAME,      0xAC940,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAE6D0,                         D2GAME,      0xAE6D0,  0,        UNTYPED)
@@ -829,8 +829,8 @@ MRVN_THUNK(D2GAME_OffD51A0,                         D2GAME,      0xD51A0,  0,   
 MRVN_THUNK(D2GAME_OffD76A0,                         D2GAME,      0xD76A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffD9470,                         D2GAME,      0xD9470,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* item, uint32_t packedStat, uint32_t fourth, uint32_t last)))   // not confirmed against the host: stdcall, no result
 MRVN_THUNK(D2GAME_OffDAED0,                         D2GAME,      0xDAED0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffE1D90,                         D2GAME,      0xE1D90,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffE20A0,                         D2GAME,      0xE20A0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffE1D90,                         D2GAME,      0xE1D90,  0,        TYPED(Unit* MRVN_FASTCALL(int32_t unitType, int32_t classId, int32_t x, int32_t y, GameInstance* game, Room* room, int32_t value1, int32_t mode, int32_t value2))) // not confirmed against the host: the unit type in ecx, the class in edx, seven stack values removed by the routine
+MRVN_THUNK(D2GAME_OffE20A0,                         D2GAME,      0xE20A0,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* item))) // not confirmed against the host: frees an item that was not placed; no result
 MRVN_THUNK(D2GAME_OffE2240,                         D2GAME,      0xE2240,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffEBE70,                         D2GAME,      0xEBE70,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffEC260,                         D2GAME,      0xEC260,  0,        UNTYPED)

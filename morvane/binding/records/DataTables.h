@@ -231,13 +231,18 @@ inline constexpr uint8_t kPetTypeFollowsByTeleport = 0x1;
 MRVN_HOST_RECORD(PetTypeRecord, kPetTypeRecordSize, MRVN_PET_TYPE_RECORD_ROWS)
 
 // The level table's record (D2COMMON_GetLevelRecordById): its act (0 to 4),
-// eight class ids at +0x68 matched against a unit, with the value for each at +0x48.
+// eight class ids at +0x68 matched against a unit, with the value for each at +0x48;
+// and two lists of 25 monster classes (short index 27 for normal difficulty,
+// 52 for the others), which share their bytes with the match rows.
 inline constexpr int kLevelMatchFields = 8;
-#define MRVN_LEVEL_RECORD_ROWS(X)                                \
-    X(act, 0x03, uint8_t)                                        \
-    X(teleportMode, 0x04, uint8_t)                               \
-    X(matchValues, 0x48, HostArray<int32_t, kLevelMatchFields>)  \
-    X(matchClasses, 0x68, HostArray<int32_t, kLevelMatchFields>) \
+inline constexpr int kLevelMonsterSlots = 25;
+#define MRVN_LEVEL_RECORD_ROWS(X)                                                \
+    X(act, 0x03, uint8_t)                                                        \
+    X(teleportMode, 0x04, uint8_t)                                               \
+    X(monstersNormal, 2 * 27, HostArray<int16_t, kLevelMonsterSlots>)            \
+    X(matchValues, 0x48, HostArray<int32_t, kLevelMatchFields>)                  \
+    X(matchClasses, 0x68, HostArray<int32_t, kLevelMatchFields>)                 \
+    X(monstersOtherDifficulties, 2 * 52, HostArray<int16_t, kLevelMonsterSlots>) \
     X(byte88, 0x88, uint8_t)
 MRVN_HOST_RECORD(LevelRecord, kLevelRecordSize, MRVN_LEVEL_RECORD_ROWS)
 

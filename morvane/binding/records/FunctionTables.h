@@ -10,6 +10,7 @@ namespace mrvn {
     X(game, 0x00, GameInstance*)           \
     X(object, 0x04, Unit*)                 \
     X(player, 0x08, Unit*)                 \
+    X(objectData, 0x0C, ObjectData*)       \
     X(classRecordIndex, 0x10, int32_t)
 MRVN_HOST_VIEW(ObjectOperateRecord, MRVN_OBJECT_OPERATE_RECORD_ROWS)
 

@@ -45,6 +45,7 @@ MRVN_HOST_RECORD(AreaModifier, 8, MRVN_AREA_MODIFIER_ROWS)
     X(monsterLevelFlagB, 0x74, int32_t)                                     \
     X(itemCreationValue, 0x78, int16_t)                                     \
     X(levelPreparationValue, 0x7C, int32_t)                                 \
+    X(seed, 0x7C, int32_t)                                                  \
     X(playerCount, 0x90, int32_t)                                           \
     X(frame, 0xA8, uint32_t)                                                \
     X(eventTable, 0xB8, void*)                                              \
@@ -119,6 +120,26 @@ MRVN_HOST_VIEW(ClientRecord, MRVN_CLIENT_RECORD_ROWS)
     X(rectHeight, 0x58, int32_t)    \
     X(firstUnit, 0x74, Unit*)
 MRVN_HOST_VIEW(Room, MRVN_ROOM_ROWS)
+
+// An act of a game (game +0xBC + 4 x act): the level tree the host's level
+// look-up (D2Common ordinal 10419) walks.
+#define MRVN_ACT_RECORD_ROWS(X) X(levelTree, 0x48, void*)
+MRVN_HOST_VIEW(ActRecord, MRVN_ACT_RECORD_ROWS)
+
+// A level's node in that tree: the first of its room tiles.
+#define MRVN_LEVEL_TREE_NODE_ROWS(X) X(firstTile, 0x10, RoomTile*)
+MRVN_HOST_VIEW(LevelTreeNode, MRVN_LEVEL_TREE_NODE_ROWS)
+
+// A room tile of a level, whether or not its room is loaded: its rectangle in
+// tiles of 5 positions, and the next tile of the level.
+inline constexpr int32_t kPositionsPerTile = 5;
+#define MRVN_ROOM_TILE_ROWS(X)   \
+    X(next, 0x24, RoomTile*)     \
+    X(tileX, 0x34, uint32_t)     \
+    X(tileY, 0x38, uint32_t)     \
+    X(tileWidth, 0x3C, uint32_t) \
+    X(tileHeight, 0x40, uint32_t)
+MRVN_HOST_VIEW(RoomTile, MRVN_ROOM_TILE_ROWS)
 
 #define MRVN_ROOM_DATA_ROWS(X) X(level, 0x58, Level*)
 MRVN_HOST_VIEW(RoomData, MRVN_ROOM_DATA_ROWS)

@@ -27,6 +27,8 @@ inline constexpr uint32_t kUnitFlagSequenceEvent = 0x4000;
 inline constexpr uint32_t kUnitFlagDoubleStrike = 0x8000;
 inline constexpr uint32_t kUnitFlagRemovalRequested = 0x20000;
 inline constexpr uint32_t kUnitFlagSkipDeathFollowUp = 0x4000000;
+// Bits 24 and 25: every unit the mod's own spawn and portal routines create.
+inline constexpr uint32_t kUnitFlagsModCreated = 0x1000000 | 0x2000000;
 inline constexpr uint32_t kUnitFlagOwnerLookup = 0x80000000;
 // Second flag word (+0xC8).
 inline constexpr uint32_t kUnitFlag2LaunchedByUnit = 0x400;

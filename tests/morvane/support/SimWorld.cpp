@@ -73,6 +73,7 @@ World::World() {
     InstallCreationDefaults();
     InstallGeometryDefaults();
     InstallGridDefaults();
+    InstallObjectDefaults();
     client_ = std::make_unique<SimClient>(*this);
     plugins_ = std::make_unique<SimPlugins>();
 }
@@ -247,6 +248,16 @@ Unit* World::AddItem(const char* code, int32_t itemType, int32_t quality) {
     Unit* item = NewUnit(kUnitItem, record, kItemDataSize);
     static_cast<ItemData*>(item->typeData)->quality = quality;
     return item;
+}
+
+Unit* World::AddUnitOfType(int32_t type, int32_t classId) {
+    switch (type) {
+        case kUnitMonster: return AddMonster(classId);
+        case kUnitObject: return AddObject(classId);
+        case kUnitMissile: return AddMissile(classId);
+        case kUnitItem: return NewUnit(kUnitItem, classId, kItemDataSize);
+        default: return nullptr;
+    }
 }
 
 Unit* World::Find(int32_t id, int32_t type) {
@@ -512,6 +523,9 @@ ObjectClassRecord* World::AddObjectRecord(int32_t classId, const std::u16string&
     auto* record = Allocate<ObjectClassRecord>(kObjectRecordSize);
     auto* wide = reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(record) + 0x40);
     std::copy_n(name.data(), std::min<size_t>(name.size(), 63), wide);
+    // The record starts with the same name in single bytes (ASCII names only).
+    char* narrow = &record->nameStart;
+    for (size_t i = 0; i < std::min<size_t>(name.size(), 63); ++i) narrow[i] = static_cast<char>(name[i]);
     objectRecords_[classId] = record;
     return record;
 }

@@ -125,8 +125,17 @@ public:
     Unit* AddObject(int32_t classId);
     Unit* AddMissile(int32_t classId);
     Unit* AddItem(const char* code, int32_t itemType = 0, int32_t quality = kItemQualityNormal);
+    // A unit of the type as the host's unit creation makes it (monster,
+    // object, missile, or item of the record index); null for other types.
+    Unit* AddUnitOfType(int32_t type, int32_t classId);
     // Any unit found by FindUnit (game, id, type), including ones not in a table.
     Unit* Find(int32_t id, int32_t type);
+    // Units the host took out of the game (D2COMMON_Ord11016, D2GAME_OffE20A0),
+    // in order: out of their room's chain, their hash chain and FindUnit's reach.
+    const std::vector<Unit*>& removed() const { return removed_; }
+    void TakeOutOfGame(Unit* unit);
+    // Two portals paired as the host pairs them (unit +0x94/+0x98 of each naming the other).
+    static void Pair(Unit* a, Unit* b);
     // A unit's position as the host keeps it (dynamic or static path).
     static void PositionOf(const Unit* unit, int32_t* x, int32_t* y);
 
@@ -211,6 +220,15 @@ public:
     void* ActRecord(int32_t act);
     void SetCollision(Room* room, int32_t x, int32_t y, uint16_t bits, int32_t width = 1, int32_t height = 1);
     uint16_t CollisionAt(int32_t x, int32_t y);
+    // Acts the host makes (D2COMMON_Ord10951) and the world's own act records
+    // share one level tree: D2COMMON_Ord10419 gives a level's node once the
+    // level has a room tile, whose tiles chain in the order added; the host's
+    // room of a tile (D2COMMON_Off7C270) is the room given, null for a tile
+    // whose room is not loaded.
+    RoomTile* AddRoomTile(int32_t levelId, uint32_t tileX, uint32_t tileY, uint32_t width, uint32_t height,
+                          Room* room = nullptr);
+    // A level's numbered preset position (D2COMMON_Ord10816).
+    void SetPreset(int32_t levelId, int32_t preset, int32_t x, int32_t y) { presets_[{levelId, preset}] = {x, y}; }
     // The bits of every position under a footprint of width x height centred
     // on the point (from x - width / 2); what D2COMMON_Ord10303 answers under its mask.
     uint16_t FootprintCollision(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -298,6 +316,8 @@ private:
     void InstallCreationDefaults();
     void InstallGeometryDefaults();
     void InstallGridDefaults();
+    void InstallObjectDefaults();
+    mrvn::ActRecord* NewActRecord();
     void Order(const Unit* unit, const std::string& line) { orders_[unit].push_back(line); }
     void Journal(const char* step, std::vector<uint32_t> args, DamageRecord* record);
     Unit* Made(const char* routine, Unit* unit);
@@ -357,6 +377,12 @@ private:
     std::map<int32_t, int32_t> levelActs_;
     std::set<int32_t> towns_;
     std::map<const Room*, std::vector<uint16_t>> collision_;
+    void* levelTree_ = nullptr;
+    std::map<int32_t, LevelTreeNode*> levelNodes_;
+    std::map<const RoomTile*, Room*> tileRooms_;
+    std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> presets_;
+    std::map<const Unit*, uint32_t> objectValues_;
+    std::vector<Unit*> removed_;
     InventoryLayout* layouts_ = nullptr;
     std::map<std::pair<const Inventory*, int32_t>, InventoryGrid*> grids_;
     std::map<const Unit*, std::pair<Inventory*, int32_t>> itemGrids_;

@@ -14,6 +14,11 @@ namespace {
 
 constexpr size_t kLevelSize = 0x200;
 constexpr size_t kActSize = 0x80;
+constexpr size_t kLevelTreeSize = 0x40;
+constexpr size_t kLevelTreeNodeSize = 0x20;
+constexpr size_t kRoomTileSize = 0x60;
+// What ordinal 10585 gives for acts 0..4 (not confirmed against the host: taken as the act's town).
+constexpr int32_t kActTowns[kGameActs] = {1, 40, 75, 103, 109};
 constexpr uint16_t kOutsideEveryRoom = 0xFFFF;
 // How far the free-position search looks around its point, in positions.
 constexpr int32_t kFreeSearchRadius = 32;
@@ -101,10 +106,33 @@ Level* World::LevelOf(int32_t levelId) {
     return level;
 }
 
+ActRecord* World::NewActRecord() {
+    if (levelTree_ == nullptr) levelTree_ = Allocate(kLevelTreeSize);
+    auto* act = Allocate<mrvn::ActRecord>(kActSize);
+    act->levelTree = levelTree_;
+    return act;
+}
+
 void* World::ActRecord(int32_t act) {
     if (act < 0 || act >= kGameActs) return nullptr;
-    if (game_->acts[act] == nullptr) game_->acts[act] = Allocate(kActSize);
+    if (game_->acts[act] == nullptr) game_->acts[act] = NewActRecord();
     return game_->acts[act];
+}
+
+RoomTile* World::AddRoomTile(int32_t levelId, uint32_t tileX, uint32_t tileY, uint32_t width, uint32_t height,
+                             Room* room) {
+    LevelTreeNode*& node = levelNodes_[levelId];
+    if (node == nullptr) node = Allocate<LevelTreeNode>(kLevelTreeNodeSize);
+    auto* tile = Allocate<RoomTile>(kRoomTileSize);
+    tile->tileX = tileX;
+    tile->tileY = tileY;
+    tile->tileWidth = width;
+    tile->tileHeight = height;
+    RoomTile** link = &node->firstTile;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = tile;
+    tileRooms_[tile] = room;
+    return tile;
 }
 
 void World::SetCollision(Room* room, int32_t x, int32_t y, uint16_t bits, int32_t width, int32_t height) {
@@ -176,6 +204,34 @@ void World::InstallGeometryDefaults() {
                 }
         return nullptr;
     });
+    // A new act record on the world's level tree; the caller stores it.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10951,
+                  [this](int32_t, int32_t, int32_t, GameInstance*, int32_t, void*, int32_t, int32_t, int32_t) {
+                      return NewActRecord();
+                  });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10585,
+                  [](int32_t act) -> int32_t { return act >= 0 && act < kGameActs ? kActTowns[act] : 0; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10419, [this](void* tree, int32_t levelId) -> LevelTreeNode* {
+        auto found = levelNodes_.find(levelId);
+        return tree == levelTree_ && found != levelNodes_.end() ? found->second : nullptr;
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2COMMON_Off7C270, [this](RoomTile* tile) -> Room* {
+        auto found = tileRooms_.find(tile);
+        return found == tileRooms_.end() ? nullptr : found->second;
+    });
+    MRVN_STAND_IN(
+        *this, D2COMMON_Ord10816,
+        [this](mrvn::ActRecord*, int32_t levelId, int32_t preset, int32_t* x, int32_t* y, int32_t) -> int32_t {
+            auto found = presets_.find({levelId, preset});
+            if (found == presets_.end()) return 0;
+            *x = found->second.first;
+            *y = found->second.second;
+            return 1;
+        });
+    // The host's test of a point before a monster is placed (x in eax, room
+    // in ecx, game and y on the stack): 0 unless a test says otherwise.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off46B20, [](int32_t, Room*, GameInstance*, int32_t) -> int32_t { return 0; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10346, [](Room*, int32_t) {});
     // The nearest free position in growing squares around the point (the
     // footprint is not looked at); the point is moved there and its room is
     // the result, null when none is free within the search radius.

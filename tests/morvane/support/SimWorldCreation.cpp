@@ -48,6 +48,50 @@ Unit* World::DropItem(const char* routine, int32_t recordIndex, int32_t quality,
 }
 
 void World::InstallCreationDefaults() {
+    // The host's unit creation (type in ecx, class in edx; x, y, game, room,
+    // a value, mode, a value): a unit of the type in the room given, else the
+    // room at the point, in the mode.
+    MRVN_STAND_IN(*this, D2GAME_OffE1D90,
+                  [this](int32_t type, int32_t classId, int32_t x, int32_t y, GameInstance*, Room* room, int32_t,
+                         int32_t mode, int32_t) -> Unit* {
+                      Unit* unit = AddUnitOfType(type, classId);
+                      if (unit == nullptr) return nullptr;
+                      unit->mode = mode;
+                      if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(unit, at, x, y);
+                      return Made("CreateUnit", unit);
+                  });
+    // The special objects' creation (class in esi; game, room, x, y, mode).
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_Off2E830,
+        [this](int32_t classId, GameInstance*, Room* room, int32_t x, int32_t y, int32_t mode) -> Unit* {
+            Unit* object = AddObject(classId);
+            object->mode = mode;
+            if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(object, at, x, y);
+            return Made("CreateSpecialObject", object);
+        });
+    // A new item's placement (the address of the item pointer in ebx; game, a
+    // parameter record, a value): on the ground where it was made, answer 1.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off11070, [](Unit** item, GameInstance*, void*, int32_t) -> int32_t {
+        if (item == nullptr || *item == nullptr) return 0;
+        (*item)->mode = kItemModeOnGround;
+        return 1;
+    });
+    MRVN_STAND_IN(*this, D2GAME_OffE20A0, [this](GameInstance*, Unit* item) {
+        Log(item, "Freed");
+        TakeOutOfGame(item);
+    });
+    // The paired portal (game, portal, target level, a value): an object of
+    // the portal's class at the target level's preset 0, in the room there
+    // (in none without that preset or room), paired with the portal.
+    MRVN_STAND_IN(*this, D2GAME_OffA22E0, [this](GameInstance*, Unit* portal, int32_t target, int32_t) -> Unit* {
+        if (portal == nullptr) return nullptr;
+        Unit* paired = AddObject(portal->classId);
+        if (auto preset = presets_.find({target, 0}); preset != presets_.end())
+            if (Room* room = RoomAt(preset->second.first, preset->second.second); room != nullptr)
+                Place(paired, room, preset->second.first, preset->second.second);
+        Pair(portal, paired);
+        return Made("CreatePairedPortal", paired);
+    });
     // The request's room and point; without a room, at the source unit.
     MRVN_STAND_IN(*this, D2GAME_CreateItem, [this](GameInstance*, ItemCreateRecord* request, int32_t) -> Unit* {
         if (request == nullptr || ItemRecordAt(request->itemRecordIndex) == nullptr) return nullptr;

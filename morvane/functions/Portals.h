@@ -1,0 +1,37 @@
+// Portals the mod opens and links, and a party moved through one from the
+// maps' meeting point. Server thread only.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kMeetingPointLevel = 109;
+inline constexpr int32_t kMeetingPointX = 5074;
+inline constexpr int32_t kMeetingPointY = 5114;
+inline constexpr uint32_t kMeetingPointSquaredRadius = 150;
+inline constexpr int16_t kPortalOpenedUpdate = 7;
+inline constexpr int16_t kPortalRefusedUpdate = 19;
+
+// Opens a portal at a free spot near (x, y) (the unit's position for (0, 0))
+// in the unit's level, with the host's paired portal in the target level. The
+// new portal, or null; a portal whose pair cannot be made is left standing.
+// Outside towns the waypoints in the arrival room are removed.
+Unit* OpenPortalToLevel(GameInstance* game, Unit* unit, int32_t x, int32_t y, int32_t targetLevel, int32_t portalClass);
+
+// Pairs two portals: each leads to the other's level; link type 1 links A to
+// B, type 2 both ways, others neither. Objects named "Waypoint" in B's room
+// are removed outside towns. Portal A, or null when an argument is null.
+Unit* LinkPortalPair(GameInstance* game, Unit* a, Unit* b, int32_t linkType);
+
+// Counts (`act` 0) or moves through the portal (`act` 1) the player and every
+// other player gathered at the meeting point (others below character level 80
+// only for the special-portal levels). The number of players; 0 and update
+// code 19 on the player when refused.
+int32_t MovePartyThroughPortal(GameInstance* game, Unit* player, Unit* portal, int32_t targetLevel, int32_t act);
+
+// Whether the unit stands in the meeting point's level within its radius.
+bool IsAtMeetingPoint(Unit* unit);
+
+}   // namespace mrvn

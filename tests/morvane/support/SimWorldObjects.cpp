@@ -1,0 +1,65 @@
+// The world's objects and the host's removal: object values, portal pairs,
+// unit links, and units taken out of the game.
+#include <string>
+
+#include "morvane/binding/HostCatalogue.h"
+#include "tests/morvane/support/SimWorld.h"
+
+namespace mrvn::testing {
+
+namespace {
+
+// Takes the unit out of a chain linked through `next` (a unit's next pointer).
+template <class Next>
+void Unlink(Unit** head, Unit* unit, Next next) {
+    for (Unit** link = head; *link != nullptr; link = &next(*link))
+        if (*link == unit) {
+            *link = next(unit);
+            return;
+        }
+}
+Unit*& RoomNext(Unit* unit) { return unit->roomNext; }
+Unit*& HashNext(Unit* unit) { return unit->hashNext; }
+
+}   // namespace
+
+void World::Pair(Unit* a, Unit* b) {
+    a->ownerType = b->type;
+    a->ownerId = b->unitId;
+    b->ownerType = a->type;
+    b->ownerId = a->unitId;
+}
+
+void World::TakeOutOfGame(Unit* unit) {
+    if (unit == nullptr) return;
+    if (unit->path != nullptr && unit->path->room != nullptr) {
+        Unlink(&unit->path->room->firstUnit, unit, RoomNext);
+        unit->path->room = nullptr;
+    }
+    unit->roomNext = nullptr;
+    const size_t bucket = static_cast<size_t>(unit->unitId) & (kGameUnitSlots - 1);
+    if (unit->type == kUnitMonster) Unlink(&game_->monsterBuckets[bucket], unit, HashNext);
+    if (unit->type == kUnitObject) Unlink(&game_->objectBuckets[bucket], unit, HashNext);
+    units_.erase({unit->type, unit->unitId});
+    removed_.push_back(unit);
+}
+
+void World::InstallObjectDefaults() {
+    MRVN_STAND_IN(*this, D2COMMON_Ord10258, [this](Unit* object) -> uint32_t { return objectValues_[object]; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10111, [this](Unit* object, uint32_t value) {
+        objectValues_[object] = value;
+        Log(object, "ObjectValue " + std::to_string(value));
+    });
+    // The host pairs two portals (A in edi, B in esi).
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffDFDC0, [](Unit* a, Unit* b) -> int32_t {
+        if (a != nullptr && b != nullptr) Pair(a, b);
+        return 0;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_LinkUnitToUnit,
+                  [this](Unit* unit, Unit* other) { Log(unit, "LinkUnitToUnit " + Who(other)); });
+    // The host's removal: ordinal 10408 takes the unit off, 11016 frees it.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10408, [this](Unit* unit) { Log(unit, "Ord10408"); });
+    MRVN_STAND_IN(*this, D2COMMON_Ord11016, [this](Unit* unit) { TakeOutOfGame(unit); });
+}
+
+}   // namespace mrvn::testing
