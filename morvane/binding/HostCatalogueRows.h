@@ -434,7 +434,7 @@ MRVN_THUNK(D2COMMON_SetRightSkill,                  D2COMMON,    -10978,   0,   
 MRVN_THUNK(D2COMMON_GetSkillTargetX,                D2COMMON,    -10980,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetRoomAtPosition,              D2COMMON,    -11010,   0,        TYPED(Room* MRVN_STDCALL(void* act, int32_t x, int32_t y)))
 MRVN_THUNK(D2COMMON_AllocStatList,                  D2COMMON,    -11013,   0,        TYPED(StatList* MRVN_STDCALL(void* pool, uint32_t flags, uint32_t expiryFrame, int32_t ownerType, int32_t ownerId)))
-MRVN_THUNK(D2COMMON_GetUnitLifePercent,             D2COMMON,    -11027,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetUnitLifePercent,             D2COMMON,    -11027,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_SetStatListExpireFrame,         D2COMMON,    -11043,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_GetItemType,                    D2COMMON,    -11088,   -10121,   TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_SetUnitMode,                    D2COMMON,    -11090,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t mode)))
@@ -620,7 +620,7 @@ MRVN_THUNK(D2COMMON_Ord11075,                       D2COMMON,    -11075,   0,   
 MRVN_THUNK(D2COMMON_Ord11081,                       D2COMMON,    -11081,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillLevel)))
 MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,        TYPED(int32_t MRVN_STDCALL(int32_t players, int32_t monsterClass, int32_t mode, int32_t difficulty, int32_t level, int32_t kind, int32_t* out)))   // fills out (kind 2: the defense at out[0]); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11103,                       D2COMMON,    -11103,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11103,                       D2COMMON,    -11103,   0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* unit, Unit* other, int32_t value))) // not confirmed against the host: no result read
 MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11116,                       D2COMMON,    -11116,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11120,                       D2COMMON,    -11120,   0,        UNTYPED)
@@ -630,7 +630,7 @@ MRVN_THUNK(D2COMMON_Ord11132,                       D2COMMON,    -11132,   0,   
 MRVN_THUNK(D2COMMON_Ord11133,                       D2COMMON,    -11133,   0,        TYPED(int32_t MRVN_STDCALL(Unit* attacker)))   // the attacker's reach; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* other, int32_t range)))   // within range; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11148,                       D2COMMON,    -11148,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, Unit** occupant, int32_t* spare, int32_t page))) // not confirmed against the host: 1 when the footprint at the cell holds no item; the occupant is the item at the cell
-MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11156,                       D2COMMON,    -11156,   0,        TYPED(HirelingRecord* MRVN_STDCALL(int32_t expansion, int32_t hirelingId, int32_t level))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, int32_t flags)))   // non-zero when the item has its stat list; not confirmed against the host
 MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        TYPED(uint32_t MRVN_CDECL(uint32_t a, uint32_t b, uint32_t value)))   // not confirmed against the host: its caller removes the three values
@@ -729,13 +729,13 @@ MRVN_THUNK(D2GAME_GetUnitY,                         D2GAME,      0x1130,   0,   
 MRVN_THUNK(D2GAME_SeedRandomNext,                   D2GAME,      0x1160,   0,        TYPED(uint32_t MRVN_FASTCALL(uint32_t* seed))) // not confirmed against the host: the seed pair alone, in ecx
 MRVN_THUNK(D2GAME_CreateItem,                       D2GAME,      0x11490,  0,        TYPED(Unit* MRVN_FASTCALL(GameInstance* game, ItemCreateRecord* request, int32_t value))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_DropTreasureClass,                D2GAME,      0x12380,  0,        TYPED(int32_t MRVN_THISCALL(DataTables* tables, GameInstance* game, Unit* source, Unit* player, TreasureClassRecord* record, int32_t quality, int32_t value, int32_t zero, Unit** items, int32_t* count, int32_t last))) // not confirmed against the host: the data tables in ecx; the items out, the result the number dropped
-MRVN_THUNK(D2GAME_MonsterAiEntry93,                 D2GAME,      0x16270,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry120,                D2GAME,      0x17CB0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry115,                D2GAME,      0x18730,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry114,                D2GAME,      0x18A90,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry89,                 D2GAME,      0x18CE0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry32,                 D2GAME,      0x1DB40,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry61,                 D2GAME,      0x1DD40,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_MonsterAiEntry93,                 D2GAME,      0x16270,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry120,                D2GAME,      0x17CB0,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry115,                D2GAME,      0x18730,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry114,                D2GAME,      0x18A90,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry89,                 D2GAME,      0x18CE0,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry32,                 D2GAME,      0x1DB40,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry61,                 D2GAME,      0x1DD40,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_UnitEventEntry25,                 D2GAME,      0x44600,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_UnitEventEntry22,                 D2GAME,      0x4DFE0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_UnitEventEntry27,                 D2GAME,      0x4EF70,  0,        UNTYPED)
@@ -747,33 +747,33 @@ MRVN_THUNK(D2GAME_ShrineEntry7,                     D2GAME,      0x6ACE0,  0,   
 MRVN_THUNK(D2GAME_ObjectOperateEntry15,             D2GAME,      0x6D0F0,  0,        TYPED(ObjectOperateFunction))
 MRVN_THUNK(D2GAME_ObjectOperateEntry4,              D2GAME,      0x6F040,  0,        TYPED(ObjectOperateFunction))
 MRVN_THUNK(D2GAME_CreateMissile,                    D2GAME,      0x6F930,  0,        TYPED(Unit* MRVN_FASTCALL(GameInstance* game, MissileCreateRecord* request))) // not confirmed against the host: fastcall
-MRVN_THUNK(D2GAME_MonsterAiEntry87,                 D2GAME,      0x7BF50,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry45,                 D2GAME,      0x7CFD0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry72,                 D2GAME,      0x7DF00,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry47,                 D2GAME,      0x7F370,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry25,                 D2GAME,      0x80F20,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry6,                  D2GAME,      0x83130,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry7,                  D2GAME,      0x83CE0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry71,                 D2GAME,      0x83FE0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry53,                 D2GAME,      0x85780,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry50,                 D2GAME,      0x85B60,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry35,                 D2GAME,      0x864A0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry49,                 D2GAME,      0x87E60,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry22,                 D2GAME,      0x88380,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_MonsterAiEntry87,                 D2GAME,      0x7BF50,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry45,                 D2GAME,      0x7CFD0,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry72,                 D2GAME,      0x7DF00,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry47,                 D2GAME,      0x7F370,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry25,                 D2GAME,      0x80F20,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry6,                  D2GAME,      0x83130,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry7,                  D2GAME,      0x83CE0,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry71,                 D2GAME,      0x83FE0,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry53,                 D2GAME,      0x85780,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry50,                 D2GAME,      0x85B60,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry35,                 D2GAME,      0x864A0,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry49,                 D2GAME,      0x87E60,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry22,                 D2GAME,      0x88380,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_AddTimedEvent,                    D2GAME,      0x8EA80,  0,        TYPED(TimedEvent* MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t kind, uint32_t frame, TimedEventCallback* callback, int32_t parameter1, int32_t parameter2)))
 MRVN_THUNK(D2GAME_SkillDoEntry54,                   D2GAME,      0x934A0,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry39,                   D2GAME,      0x94970,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry47,                   D2GAME,      0x94B10,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry143,                  D2GAME,      0x94E60,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_OffA28F0,                         D2GAME,      0xA28F0,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, int32_t missile, Unit* source, int32_t skill, int32_t level, int32_t a, int32_t b, int32_t x, int32_t y, int32_t c)))   // a missile unit or null; not confirmed against the host: stdcall
-MRVN_THUNK(D2GAME_MonsterAiEntry99,                 D2GAME,      0xA5580,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry141,                D2GAME,      0xA5D70,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry133,                D2GAME,      0xA7530,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_MonsterAiEntry51,                 D2GAME,      0xA9610,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_MonsterAiEntry99,                 D2GAME,      0xA5580,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry141,                D2GAME,      0xA5D70,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry133,                D2GAME,      0xA7530,  0,        TYPED(MonsterAiFunction))
+MRVN_THUNK(D2GAME_MonsterAiEntry51,                 D2GAME,      0xA9610,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_UnitEventEntry7,                  D2GAME,      0xACE60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_UnitEventEntry19,                 D2GAME,      0xAD2A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_SkillDoEntry113,                  D2GAME,      0xADFA0,  0,        TYPED(SkillFunction))
-MRVN_THUNK(D2GAME_MonsterAiEntry135,                D2GAME,      0xB8610,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_MonsterAiEntry135,                D2GAME,      0xB8610,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_HandleChatPacket,                 D2GAME,      0xCDBB0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_HandleClientPacket2E,             D2GAME,      0xCE520,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
 MRVN_THUNK(D2GAME_AddWeaponDamage,                  D2GAME,      0xDD450,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* attacker, Unit* target, DamageRecord* damage, int32_t flag, int32_t weight))) // not confirmed against the host: fastcall, no result
@@ -793,7 +793,7 @@ MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,   
 MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host
-MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, HostRequest* request, int32_t value))) // not confirmed against the host: stdcall, the result not read
 MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)   // reached only by a jump with the host caller's own arguments: its layout is not known
 MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e))) // not confirmed against the host: fastcall, game and unit, five stack values
@@ -836,7 +836,7 @@ MRVN_THUNK(D2GAME_OffEBE70,                         D2GAME,      0xEBE70,  0,   
 MRVN_THUNK(D2GAME_OffEC260,                         D2GAME,      0xEC260,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffECF30,                         D2GAME,      0xECF30,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffEEF10,                         D2GAME,      0xEEF10,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffEF650,                         D2GAME,      0xEF650,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffEF650,                         D2GAME,      0xEF650,  0,        TYPED(Unit* MRVN_FASTCALL(int32_t monsterClass, int32_t mode, GameInstance* game, Room* room, int32_t x, int32_t y, int32_t value7, int32_t value8))) // class and mode in ecx and edx; the unit made or null
 MRVN_THUNK(D2GAME_OffF42D0,                         D2GAME,      0xF42D0,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, Unit* object, Unit* unit, int32_t b))) // not confirmed against the host: no caller states the register use; stdcall
 MRVN_CELL (D2GAME_SeedRandomPercent,                D2GAME,      0x1180,   0,        UNTYPED)
 MRVN_CELL (D2GAME_SeedRandom,                       D2GAME,      0x11D0,   0,        UNTYPED)
@@ -882,7 +882,7 @@ MRVN_CELL (D2GAME_UnitEventFunctionTable,           D2GAME,      0x1077A8, 0,   
 MRVN_CELL (D2GAME_ObjectOperateFunctionTable,       D2GAME,      0x107BB8, 0,        TYPED(ObjectOperateFunction*))
 MRVN_CELL (D2GAME_MissileServerHitFunctionTable,    D2GAME,      0x10DA48, 0,        TYPED(MissileHitFunction*))
 MRVN_CELL (D2GAME_MissileServerDamageFunctionTable, D2GAME,      0x10DB68, 0,        TYPED(MissileDamageFunction*))
-MRVN_CELL (D2GAME_MonsterAiTable,                   D2GAME,      0x10E788, 0,        UNTYPED)
+MRVN_CELL (D2GAME_MonsterAiTable,                   D2GAME,      0x10E788, 0,        TYPED(MonsterAiFunction*)) // 16-byte rows: the turn function at +8 (entry 4 n + 2)
 MRVN_CELL (D2GAME_MonsterModEventTable,             D2GAME,      0x10F448, 0,        TYPED(MonsterModEventFunction*)) // six events per modifier id
 MRVN_CELL (D2GAME_Off1320,                          D2GAME,      0x1320,   0,        UNTYPED)
 MRVN_CELL (D2GAME_Off1420,                          D2GAME,      0x1420,   0,        UNTYPED)

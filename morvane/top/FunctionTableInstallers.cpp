@@ -2,6 +2,8 @@
 // replaces its row's kEntryNotBuiltYet with its address; nothing else changes.
 #include "morvane/top/FunctionTableInstallers.h"
 
+#include "morvane/binding/records/FunctionTables.h"
+#include "morvane/rules/MonsterAi.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "morvane/skills/ServerSkillFunctions.h"
@@ -25,6 +27,7 @@ const auto kMissileHit = MRVN_HOST_TABLE(D2GAME_MissileServerHitFunctionTable);
 const auto kMissileDamage = MRVN_HOST_TABLE(D2GAME_MissileServerDamageFunctionTable);
 const auto kClientMissileHit = MRVN_HOST_TABLE(D2CLIENT_MissileFunctionTable2);
 const auto kClientMissileDo = MRVN_HOST_TABLE(D2CLIENT_MissileFunctionTable);
+const auto kMonsterAi = MRVN_HOST_TABLE(D2GAME_MonsterAiTable);
 
 // clang-format off
 const TableRow kItemUseRows[] = {
@@ -183,6 +186,37 @@ const TableRow kObjectRows[] = {
     {kObjectOperate, 76, kEntryNotBuiltYet, "OperateRefuseObject"},
 };
 
+// One entry per AI kind that the mod changes, in row order.
+const TableRow kMonsterAiRows[] = {
+    {kMonsterAi, MonsterAiEntry(6), &MonsterAiOverride6, "MonsterAiOverride6"},
+    {kMonsterAi, MonsterAiEntry(7), &MonsterAiOverride7, "MonsterAiOverride7"},
+    {kMonsterAi, MonsterAiEntry(22), &MonsterAiOverride22, "MonsterAiOverride22"},
+    {kMonsterAi, MonsterAiEntry(25), &MonsterAiOverride25, "MonsterAiOverride25"},
+    {kMonsterAi, MonsterAiEntry(32), &MonsterAiOverride32, "MonsterAiOverride32"},
+    {kMonsterAi, MonsterAiEntry(35), &MonsterAiOverride35, "MonsterAiOverride35"},
+    {kMonsterAi, MonsterAiEntry(45), &MonsterAiOverride45, "MonsterAiOverride45"},
+    {kMonsterAi, MonsterAiEntry(47), &MonsterAiOverride47, "MonsterAiOverride47"},
+    {kMonsterAi, MonsterAiEntry(49), &MonsterAiOverride49, "MonsterAiOverride49"},
+    {kMonsterAi, MonsterAiEntry(50), &MonsterAiOverride50, "MonsterAiOverride50"},
+    {kMonsterAi, MonsterAiEntry(51), &MonsterAiOverride51, "MonsterAiOverride51"},
+    {kMonsterAi, MonsterAiEntry(53), kEntryNotBuiltYet, "MonsterAiOverride53"},
+    {kMonsterAi, MonsterAiEntry(61), &MonsterAiOverride61, "MonsterAiOverride61"},
+    {kMonsterAi, MonsterAiEntry(71), kEntryNotBuiltYet, "MonsterAiOverride71"},
+    {kMonsterAi, MonsterAiEntry(72), kEntryNotBuiltYet, "MonsterAiOverride72"},
+    {kMonsterAi, MonsterAiEntry(87), kEntryNotBuiltYet, "MonsterAiOverride87"},
+    {kMonsterAi, MonsterAiEntry(89), kEntryNotBuiltYet, "MonsterAiOverride89"},
+    {kMonsterAi, MonsterAiEntry(93), kEntryNotBuiltYet, "MonsterAiOverride93"},
+    {kMonsterAi, MonsterAiEntry(99), kEntryNotBuiltYet, "MonsterAiOverride99"},
+    {kMonsterAi, MonsterAiEntry(102), kEntryNotBuiltYet, "MonsterAiOverride102"},
+    {kMonsterAi, MonsterAiEntry(106, kMonsterAiSetupField), kEntryNotBuiltYet, "MonsterAiSetup106"},
+    {kMonsterAi, MonsterAiEntry(114), kEntryNotBuiltYet, "MonsterAiOverride114"},
+    {kMonsterAi, MonsterAiEntry(115), kEntryNotBuiltYet, "MonsterAiOverride115"},
+    {kMonsterAi, MonsterAiEntry(120), kEntryNotBuiltYet, "MonsterAiOverride120"},
+    {kMonsterAi, MonsterAiEntry(133), kEntryNotBuiltYet, "MonsterAiOverride133"},
+    {kMonsterAi, MonsterAiEntry(135), kEntryNotBuiltYet, "MonsterAiOverride135"},
+    {kMonsterAi, MonsterAiEntry(141), kEntryNotBuiltYet, "MonsterAiOverride141"},
+};
+
 const TableRow kMissileHitRows[] = {
     {kMissileHit,  6, &MissileHitSpawnMonster, "MissileHitSpawnMonster"},
     {kMissileHit,  7, &MissileHitHealAlly, "MissileHitHealAlly"},
@@ -223,6 +257,7 @@ const EntryList kEntryLists[] = {
     {"InstallSkillDescFunctions", kSkillDescRows},
     {"InstallUnitEventCallbacks", kUnitEventRows},
     {"InstallObjectFunctions", kObjectRows},
+    {"InstallMonsterAiFunctions", kMonsterAiRows},
     {"InstallServerMissileHitFunctions", kMissileHitRows},
     {"InstallServerMissileDamageFunctions", kMissileDamageRows},
     {"InstallClientMissileHitFunctions", kClientMissileHitRows},
@@ -250,6 +285,11 @@ int InstallUnitEventCallbacks() {
 
 int InstallObjectFunctions() {
     InstallTableRows(kObjectRows);
+    return 1;
+}
+
+int InstallMonsterAiFunctions() {
+    InstallTableRows(kMonsterAiRows);
     return 1;
 }
 

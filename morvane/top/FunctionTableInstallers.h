@@ -12,6 +12,7 @@ int InstallItemUseFunctions();
 int InstallSkillFunctions();
 int InstallUnitEventCallbacks();
 int InstallObjectFunctions();
+int InstallMonsterAiFunctions();
 int InstallClientSkillStartFunctions();
 int InstallSkillDescFunctions();
 int InstallServerMissileHitFunctions();

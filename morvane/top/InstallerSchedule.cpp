@@ -15,7 +15,7 @@ std::array<InstallerSlot, 16> gInstallerSchedule{{
     {"InstallSkillDescFunctions", &InstallSkillDescFunctions},
     {"InstallUnitEventCallbacks", &InstallUnitEventCallbacks},
     {"InstallObjectFunctions", &InstallObjectFunctions},
-    {"InstallMonsterAiFunctions", nullptr},
+    {"InstallMonsterAiFunctions", &InstallMonsterAiFunctions},
     {"InstallServerMissileHitFunctions", &InstallServerMissileHitFunctions},
     {"InstallServerMissileDamageFunctions", &InstallServerMissileDamageFunctions},
     {"InstallClientMissileHitFunctions", &InstallClientMissileHitFunctions},

@@ -129,10 +129,12 @@ MRVN_HOST_RECORD(SkillRecord, kSkillRecordSize, MRVN_SKILL_RECORD_ROWS)
 
 inline constexpr int kMonsterSkillSlots = 8;
 #define MRVN_MONSTER_CLASS_RECORD_ROWS(X)                    \
+    X(classId, 0x00, int16_t)                                \
     X(nameStringId, 0x06, uint16_t)                          \
     X(flags0D, 0x0D, uint8_t)                                \
     X(monsterType, 0x1C, int16_t)                            \
     X(field20, 0x20, int16_t)                                \
+    X(spawnClass, 0x20, uint16_t)                            \
     X(byte2C, 0x2C, uint8_t)                                 \
     X(byte2D, 0x2D, uint8_t)                                 \
     X(groupMinimum, 0x2F, uint8_t)                           \
@@ -141,13 +143,23 @@ inline constexpr int kMonsterSkillSlots = 8;
     X(speed, 0x34, int16_t)                                  \
     X(missiles, 0x3A, HostArray<int16_t, 8>)                 \
     X(byte4C, 0x4C, uint8_t)                                 \
+    X(aiDelays, 0x4F, HostArray<uint8_t, 3>)                 \
+    X(aiDistances, 0x52, HostArray<uint8_t, 3>)              \
+    X(aiParameters, 0x56, HostArray<uint16_t, 24>)           \
     X(field86, 0x86, int16_t)                                \
     X(perDifficulty, 0xA0, HostArray<uint8_t, 3>)            \
     X(levels, 0xAA, HostArray<int16_t, 3>)                   \
+    X(skillPercent, 0x19A, uint8_t)                          \
     X(resistances, 0x148, HostArray<int16_t, 16>)            \
     X(skills, 0x170, HostArray<int16_t, kMonsterSkillSlots>) \
     X(skillModes, 0x180, HostArray<uint8_t, kMonsterSkillSlots>)
 MRVN_HOST_RECORD(MonsterClassRecord, kMonsterClassRecordSize, MRVN_MONSTER_CLASS_RECORD_ROWS)
+// The AI's parameter words: three per parameter, one per difficulty (the word
+// of parameter p for difficulty d at +0x56 + 6p + 2d).
+inline constexpr int kMonsterAiParameterWords = 24;
+inline constexpr uint32_t kMonsterAiParametersAt = 0x56;
+static_assert(offsetof(MonsterClassRecord, aiParameters) == kMonsterAiParametersAt &&
+              sizeof(MonsterClassRecord::aiParameters) == 2 * kMonsterAiParameterWords);
 
 // The record D2GAME_Off1320 gives for a monster class; only its byte +4 is read.
 inline constexpr uint8_t kMonsterClassRefusesTimedStates = 0x10;

@@ -25,6 +25,10 @@ union PetNode;
 union SavedSummon;
 union MonsterData;
 union MonsterAiControl;
+union MonsterAiContext;
+union HostRequest;
+union HirelingEntry;
+union HirelingRecord;
 union MonsterSpawnRecord;
 union MonsterMovement;
 union ItemData;
@@ -160,6 +164,11 @@ using GameTableFunction = void MRVN_FASTCALL(void* first, Unit* unit, int32_t va
 // Monster-modifier events: game and unit in ecx and edx, then the modifier id
 // and the unique flag. Not confirmed against the host: fastcall, no result read.
 using MonsterModEventFunction = void MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t modifier, int32_t unique);
+
+// The monster AI table (the field at +8 of its 16-byte rows): game in ecx,
+// monster in edx, the AI context the host prepared for this decision on the
+// stack. No result.
+using MonsterAiFunction = void MRVN_FASTCALL(GameInstance* game, Unit* monster, MonsterAiContext* context);
 
 // The server do table's entry type under the name the combat rules use.
 using SkillDoFunction = SkillFunction;

@@ -22,6 +22,16 @@ inline constexpr uint32_t TableEntryOffset(uint32_t entry) { return entry * kTab
 // indexes at or above this are not the table's.
 inline constexpr int32_t kSkillDoFunctions = 191;
 
+// The monster AI table: 16-byte rows by AI kind; the turn function is the
+// row's field at +8 (row 106 also has a setup function at +4).
+inline constexpr uint32_t kMonsterAiRowBytes = 16;
+inline constexpr uint32_t kMonsterAiTurnField = 8;
+inline constexpr uint32_t kMonsterAiSetupField = 4;
+inline constexpr uint32_t MonsterAiEntry(uint32_t row, uint32_t field = kMonsterAiTurnField) {
+    return (row * kMonsterAiRowBytes + field) / kTableEntryBytes;
+}
+static_assert(TableEntryOffset(MonsterAiEntry(6)) == 6 * 16 + 8 && TableEntryOffset(MonsterAiEntry(106, 4)) == 0x6A4);
+
 // The monster-modifier event table: six events per modifier id.
 inline constexpr uint32_t kMonsterModEvents = 6;
 inline constexpr uint32_t MonsterModEventEntry(uint32_t modifier, uint32_t eventKind) {

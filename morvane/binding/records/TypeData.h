@@ -52,6 +52,37 @@ MRVN_HOST_RECORD(MonsterSpawnRecord, 0x26, MRVN_MONSTER_SPAWN_RECORD_ROWS)
     X(ownerType, 0x30, int32_t)
 MRVN_HOST_VIEW(MonsterAiControl, MRVN_MONSTER_AI_CONTROL_ROWS)
 
+// What the host prepares for one AI decision of a monster (a turn
+// function's third value): the control record (monster data +0x28), the
+// target, its distance, the can-strike test and the class record.
+#define MRVN_MONSTER_AI_CONTEXT_ROWS(X)       \
+    X(control, 0x00, MonsterAiControl*)       \
+    X(target, 0x08, Unit*)                    \
+    X(distance, 0x14, int32_t)                \
+    X(inReach, 0x18, int32_t)                 \
+    X(classRecord, 0x1C, MonsterClassRecord*) \
+    X(petRules, 0x20, void*)
+MRVN_HOST_VIEW(MonsterAiContext, MRVN_MONSTER_AI_CONTEXT_ROWS)
+
+// A request handed to the host's request routine (D2GAME_Off75E10): 32
+// bytes, zeroed, then the kind, the unit, the target and the byte at +0x15.
+inline constexpr uint32_t kHostRequestSize = 32;
+#define MRVN_HOST_REQUEST_ROWS(X) \
+    X(kind, 0x00, int32_t)        \
+    X(unit, 0x04, Unit*)          \
+    X(target, 0x08, Unit*)        \
+    X(byte15, 0x15, uint8_t)
+MRVN_HOST_RECORD(HostRequest, kHostRequestSize, MRVN_HOST_REQUEST_ROWS)
+
+// A player's entry for its hireling (D2GAME_Off96570) and the hireling
+// table's record (D2COMMON_Ord11156): the skill it casts and that skill's mode.
+#define MRVN_HIRELING_ENTRY_ROWS(X) X(hirelingId, 0x08, int32_t)
+MRVN_HOST_VIEW(HirelingEntry, MRVN_HIRELING_ENTRY_ROWS)
+#define MRVN_HIRELING_RECORD_ROWS(X) \
+    X(skill, 0x78, int32_t)          \
+    X(skillMode, 0xC0, uint8_t)
+MRVN_HOST_VIEW(HirelingRecord, MRVN_HIRELING_RECORD_ROWS)
+
 #define MRVN_MONSTER_MOVEMENT_ROWS(X) \
     X(field18, 0x18, int32_t)         \
     X(field1C, 0x1C, int32_t)         \

@@ -79,6 +79,7 @@ inline constexpr uint32_t kUnitSize = 0xF4;
     X(flags2, 0xC8, uint32_t)                          \
     X(skillSeed, 0xCC, int32_t)                        \
     X(summonSetupValue, 0xD0, int32_t)                 \
+    X(monsterKind, 0xD0, uint8_t)                      \
     X(timedEvents, 0xDC, TimedEvent*)                  \
     X(hashNext, 0xE4, Unit*)                           \
     X(roomNext, 0xE8, Unit*)

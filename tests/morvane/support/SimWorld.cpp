@@ -553,6 +553,11 @@ void World::InstallDefaults() {
         SetBaseStat(u, stat, value, layer);
         Log(u, "SetUnitStat " + std::to_string(stat) + " " + std::to_string(value));
     });
+    // Life (stat 6) as a percent of the maximum (stat 7), rounded down; 0 without a maximum.
+    MRVN_STAND_IN(*this, D2COMMON_GetUnitLifePercent, [this](Unit* u) -> int32_t {
+        const int64_t maximum = StatOf(u, 7);
+        return maximum > 0 ? static_cast<int32_t>(int64_t{StatOf(u, 6)} * 100 / maximum) : 0;
+    });
     MRVN_STAND_IN(*this, D2COMMON_Ord10910,
                   [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
     // A stat's entries, one per parameter (main list first, then attached

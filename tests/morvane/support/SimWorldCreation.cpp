@@ -153,6 +153,18 @@ void World::InstallCreationDefaults() {
             if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(monster, at, x, y);
             return Made("SpawnMonster", monster);
         });
+    // (class, mode, game, room, x, y, -1, 0): a monster at the point, in the
+    // room given or the one there.
+    MRVN_STAND_IN(*this, D2GAME_OffEF650,
+                  [this](int32_t classId, int32_t mode, GameInstance*, Room* room, int32_t x, int32_t y, int32_t,
+                         int32_t) -> Unit* {
+                      Unit* monster = AddMonster(classId);
+                      monster->mode = mode;
+                      if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(monster, at, x, y);
+                      return Made("OffEF650", monster);
+                  });
+    MRVN_STAND_IN(*this, D2COMMON_LinkUnitToUnit,
+                  [this](Unit* unit, Unit* other) { Log(unit, "LinkUnitToUnit " + Who(other)); });
     // (game, request): the owner's unit and the AI record's owner name it.
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_CreateSummon, [this](GameInstance*, SummonRecord* request) -> Unit* {
         if (request == nullptr) return nullptr;

@@ -113,6 +113,20 @@ void World::InstallOrderDefaults() {
                                std::to_string(mode));
             return 1;
         });
+    // The host's movement and behaviour routines of the AI, by their value.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffF29B0, [this](int32_t value, GameInstance*, Unit* monster) {
+        Order(monster, "OffF29B0 " + std::to_string(value));
+        return 0;
+    });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffF1B10, [this](int32_t value, GameInstance*, Unit* monster) {
+        Order(monster, "OffF1B10 " + std::to_string(value));
+        return 0;
+    });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_OffF2D80, [this](Unit* target, GameInstance*, Unit* monster, int32_t a, int32_t b) {
+            Order(monster, "OffF2D80 " + Who(target) + " " + std::to_string(a) + " " + std::to_string(b));
+            return 0;
+        });
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_RefreshPathTarget, [this](Unit* unit, GameInstance*) {
         Order(unit, "RefreshPathTarget");
         return 0;

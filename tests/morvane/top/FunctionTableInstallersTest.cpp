@@ -13,6 +13,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameDataOverrides.h"
+#include "morvane/rules/MonsterAi.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/ServerSkillFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
@@ -95,6 +96,25 @@ std::vector<ExpectedWrite> PacketSlotWrites() {
                          HostWord(reinterpret_cast<const void*>(&SetPathTargetAndForward)))};
 }
 
+// The monster AI turn functions in the field at +8 of their 16-byte rows,
+// written out from the host's layout.
+std::vector<ExpectedWrite> MonsterAiWrites() {
+    struct Entry {
+        uint32_t row;
+        MonsterAiFunction* function;
+    };
+    const Entry entries[] = {
+        {6, &MonsterAiOverride6},   {7, &MonsterAiOverride7},   {22, &MonsterAiOverride22}, {25, &MonsterAiOverride25},
+        {32, &MonsterAiOverride32}, {35, &MonsterAiOverride35}, {45, &MonsterAiOverride45}, {47, &MonsterAiOverride47},
+        {49, &MonsterAiOverride49}, {50, &MonsterAiOverride50}, {51, &MonsterAiOverride51}, {61, &MonsterAiOverride61},
+    };
+    std::vector<ExpectedWrite> writes;
+    for (const Entry& e : entries)
+        writes.push_back(ExpectedWord(BoundAddress(acc::D2GAME_MonsterAiTable) + e.row * 16 + 8,
+                                      HostWord(reinterpret_cast<const void*>(e.function))));
+    return writes;
+}
+
 class FunctionTableInstallers : public testing::WorldTest {
 protected:
     void SetUp() override {
@@ -108,6 +128,7 @@ protected:
             area("server skill do", acc::D2GAME_SkillDoFunctionTable, 192 * 4),
             area("unit events", acc::D2GAME_UnitEventFunctionTable, 64 * 4),
             area("object operate", acc::D2GAME_ObjectOperateFunctionTable, 128 * 4),
+            area("monster AI", acc::D2GAME_MonsterAiTable, 142 * 16),
             area("game functions", acc::D2GAME_OffFA3F8, 16 * 4),
             area("damage elements", acc::D2GAME_DamageTypeTable, 12 * 44),
             area("item codes", acc::D2GAME_Off106F0C, 0x107238 - 0x106F0C),   // up to the item-use table
@@ -137,6 +158,7 @@ protected:
             {"InstallSkillDescFunctions", &InstallSkillDescFunctions, LiveWrites(RowsOf("InstallSkillDescFunctions"))},
             {"InstallUnitEventCallbacks", &InstallUnitEventCallbacks, LiveWrites(RowsOf("InstallUnitEventCallbacks"))},
             {"InstallObjectFunctions", &InstallObjectFunctions, LiveWrites(RowsOf("InstallObjectFunctions"))},
+            {"InstallMonsterAiFunctions", &InstallMonsterAiFunctions, MonsterAiWrites()},
             {"InstallServerMissileHitFunctions", &InstallServerMissileHitFunctions,
              LiveWrites(RowsOf("InstallServerMissileHitFunctions"))},
             {"InstallServerMissileDamageFunctions", &InstallServerMissileDamageFunctions,
@@ -191,6 +213,10 @@ TEST_F(FunctionTableInstallers, EntryListsHoldTheHostTablesIndexes) {
         {"InstallUnitEventCallbacks",
          {{"D2GAME_UnitEventFunctionTable", {6, 7, 15, 16, 19, 22, 23, 24, 25, 27, 32, 33}}}},
         {"InstallObjectFunctions", {{"D2GAME_ObjectOperateFunctionTable", {4, 15, 35, 36, 37, 38, 74, 75, 76}}}},
+        // Row n's turn function is entry 4 n + 2; row 106's setup function entry 4 n + 1.
+        {"InstallMonsterAiFunctions",
+         {{"D2GAME_MonsterAiTable", {26,  30,  90,  102, 130, 142, 182, 190, 198, 202, 206, 214, 246, 286,
+                                     290, 350, 358, 374, 398, 410, 425, 458, 462, 482, 534, 542, 566}}}},
         {"InstallServerMissileHitFunctions", {{"D2GAME_MissileServerHitFunctionTable", {6, 7, 30, 50, 52, 60, 61}}}},
         {"InstallServerMissileDamageFunctions", {{"D2GAME_MissileServerDamageFunctionTable", Range(15, 18)}}},
         {"InstallClientMissileHitFunctions", {{"D2CLIENT_MissileFunctionTable2", {5, 65, 66, 67}}}},
@@ -228,7 +254,8 @@ TEST_F(FunctionTableInstallers, EntryListsHoldTheHostTablesIndexes) {
         for (const TableRow& row : list.rows)
             if (std::string(row.tableName) != "D2GAME_Off107238" &&
                 std::string(row.tableName) != "D2GAME_UnitEventFunctionTable" &&
-                std::string(row.tableName) != "D2GAME_OffFA3F8") {
+                std::string(row.tableName) != "D2GAME_OffFA3F8" &&
+                std::string(row.tableName) != "D2GAME_MonsterAiTable") {
                 ++rows;
             }
     EXPECT_EQ(rows, 134u);

@@ -1,0 +1,117 @@
+// Monster AI: the mod's turn functions in the host's AI table, their common
+// frame, the orders they give and the routines they share.
+//
+// Every turn function has the host's shape (MonsterAiFunction): it acts for
+// the monsters it recognises and hands every other one to the function its
+// row held before, through that function's accessor, with the same three
+// values. Per-monster state lives in host memory only: stats 446 to 448 and
+// the AI control record, which count AI turns, not frames.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+// ---- the common frame ------------------------------------------------------------
+
+enum class AiTurn { kDone, kHandOver };
+
+// One row's rule: the monster, its class record (never null here) and the
+// context. kHandOver runs the row's host function after whatever it did.
+using AiRule = AiTurn (*)(GameInstance* game, Unit* monster, MonsterAiContext* context,
+                          const MonsterClassRecord* record);
+
+// Reads the class record through monster data +0x00; without one the host
+// function runs alone. Nothing thrown leaves it (it is entered from host code).
+void RunAiTurn(int row, AiRule rule, MonsterAiFunction* host, GameInstance* game, Unit* monster,
+               MonsterAiContext* context) noexcept;
+
+// ---- orders and reads --------------------------------------------------------------
+
+inline constexpr int32_t kAiStatCounter = 446;   // cooldown or step counter
+inline constexpr int32_t kAiStatPhase = 447;     // phase or second counter
+inline constexpr int32_t kAiStatFlag = 448;      // flag or third counter
+inline constexpr int32_t kMoveWalk = 2;
+
+// The class record's AI parameter word at a fixed offset (+0x56 to +0x84).
+template <uint32_t Offset>
+int32_t AiWord(const MonsterClassRecord* record) {
+    static_assert(Offset >= kMonsterAiParametersAt && Offset % 2 == 0 &&
+                  Offset < kMonsterAiParametersAt + 2 * kMonsterAiParameterWords);
+    return record->aiParameters[(Offset - kMonsterAiParametersAt) / 2];
+}
+// The AI delay most functions use: the entry for difficulty 2 (+0x51).
+inline int32_t AiDelay(const MonsterClassRecord* record) { return record->aiDelays[2]; }
+
+int32_t AiStat(Unit* monster, int32_t stat);
+void SetAiStat(Unit* monster, int32_t stat, int32_t value);
+
+// Skill slot k of the class record, with the slot's mode byte: on a target
+// (x = y = 0), or at a point without one.
+void UseSlotSkill(GameInstance* game, Unit* monster, const MonsterClassRecord* record, int slot, Unit* target);
+void UseSlotSkillAt(GameInstance* game, Unit* monster, const MonsterClassRecord* record, int slot, int32_t x, int32_t y,
+                    int32_t mode);
+void IdleFor(GameInstance* game, Unit* monster, int32_t frames);
+void DelayAi(GameInstance* game, Unit* monster, int32_t frames);
+// Walks to the target; non-zero when a move started.
+int32_t WalkTo(GameInstance* game, Unit* monster, Unit* target, int32_t pathFlags);
+// "roll": a value below 100 from the unit's seed (D2GAME_SeedRandomPercent).
+int32_t RollPercent(Unit* monster);
+// Whether a state id read from host data is one of the host's states.
+bool IsKnownState(int32_t state);
+
+// ---- shared routines -----------------------------------------------------------------
+
+// The gathering point of the special area by its stage byte; a null game
+// leaves the outputs as they are.
+void GetSafePoint(GameInstance* game, int32_t* x, int32_t* y);
+
+// The summoned minions around a monster (its room and the rooms adjacent to
+// it): classes 725 to 730, class 712, classes 731 and 732. Dead minions the
+// host lets go are removed from the game on the way.
+struct MinionCounts {
+    int32_t summoned725To730;
+    int32_t summoned712;
+    int32_t summoned731And732;
+};
+MinionCounts CountSummonedMinions(GameInstance* game, Unit* monster);
+
+// Summons one monster near the summoner: within the radius of the class
+// record's distance for the game's difficulty less the target's distance,
+// clamped to 3..20. Null when none was made (or the difficulty is not 0..2).
+Unit* SummonAround(GameInstance* game, Unit* summoner, MonsterAiContext* context, int32_t monsterClass, int32_t mode);
+// The steps after the point: moved to a free spot of the summoner's room when
+// there is one, spawned, marked as summoned and linked to the summoner.
+Unit* SummonAtPoint(GameInstance* game, Unit* summoner, int32_t monsterClass, int32_t mode, int32_t x, int32_t y);
+
+// The first monster of class 934 other than this one in its room or a room
+// adjacent to it; null if none.
+Unit* FindNearbyClass934Monster(Unit* monster);
+
+// Asks the host to take the monster away (1), or to act for it on a target
+// (1); 0 for a null monster.
+int32_t RequestHostRemoval(GameInstance* game, Unit* monster);
+int32_t RequestHostActionOnTarget(GameInstance* game, Unit* monster, Unit* target);
+
+// A hireling casts its buff skill when its owner (or, now and then, a party
+// member or a pet near it) lacks the skill's state. 1 if cast.
+int32_t CastHirelingBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_t skill, int32_t mode);
+
+// ---- the turn functions (entries of the host's AI table; nothing thrown) -----------------
+void MRVN_FASTCALL MonsterAiOverride6(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride7(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride22(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride25(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride32(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride35(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride45(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride47(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride49(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride50(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride51(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride61(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+
+}   // namespace mrvn

@@ -1,0 +1,91 @@
+// The monster AI table as the host uses it: after the installer, host code
+// calls a row's entry with the game in ecx, the monster in edx and the
+// context pushed; a monster the row does not handle reaches the row's host
+// function with the same three values, and the stack comes back balanced.
+#include <cstring>
+
+#include "morvane/binding/HostWord.h"
+#include "morvane/top/FunctionTableInstallers.h"
+#include "tests/morvane/rules/MonsterAiTestSupport.h"
+
+namespace mrvn {
+namespace {
+
+using testing::ToWord;
+
+struct HostRow {
+    uint32_t row;
+    HostAccessor* host;
+};
+#define MRVN_AI_HOST_ROW(row) HostRow{row, &acc::D2GAME_MonsterAiEntry##row},
+const HostRow kHostRows[] = {MRVN_AI_HOST_ROWS(MRVN_AI_HOST_ROW)};
+#undef MRVN_AI_HOST_ROW
+
+class MonsterAiTable : public testing::MonsterAiTest {
+protected:
+    void SetUp() override {
+        MonsterAiTest::SetUp();
+        ASSERT_EQ(InstallMonsterAiFunctions(), 1);
+    }
+    // Host code's call through the row's entry.
+    sim::CallOutcome CallEntry(uint32_t row, Unit* monster, MonsterAiContext* context) {
+        uint32_t entry = 0;
+        std::memcpy(&entry, reinterpret_cast<const void*>(BoundAddress(acc::D2GAME_MonsterAiTable) + row * 16 + 8), 4);
+        EXPECT_NE(entry, 0u) << row;
+        return sim::CallWithRegisters(reinterpret_cast<const void*>(entry), In(monster), {ToWord(context)}, 4);
+    }
+    sim::Regs In(Unit* monster) {
+        return {.eax = 0xEAEAEAEA,
+                .ecx = ToWord(world().game()),
+                .edx = ToWord(monster),
+                .ebx = 0xB0B0B0B0,
+                .esi = 0x51515151,
+                .edi = 0xD1D1D1D1,
+                .ebp = 0xBEBEBEBE};
+    }
+    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, uint32_t row) {
+        EXPECT_EQ(out.bytesRemoved, 4) << row;
+        EXPECT_EQ(out.regs.ebx, in.ebx) << row;
+        EXPECT_EQ(out.regs.esi, in.esi) << row;
+        EXPECT_EQ(out.regs.edi, in.edi) << row;
+        EXPECT_EQ(out.regs.ebp, in.ebp) << row;
+    }
+};
+
+TEST_F(MonsterAiTable, AMonsterNoRowHandlesReachesEachRowsHostFunctionUnchanged) {
+    // Class 1 with a zeroed class record and no owner: no installed row acts for it.
+    Unit* m = Monster(1);
+    Unit* t = Target();
+    MonsterAiContext* context = Context(m, t, 3, 1);
+    const uint32_t installed[] = {6, 7, 22, 25, 32, 35, 45, 47, 49, 50, 51, 61};
+    for (uint32_t row : installed) {
+        hostRuns_.clear();
+        const sim::CallOutcome out = CallEntry(row, m, context);
+        ExpectKept(out, In(m), row);
+        EXPECT_EQ(hostRuns_, (std::vector<std::string>{"row " + std::to_string(row) + " after 0"})) << row;
+        for (const HostRow& host : kHostRows) {
+            const auto& calls = world().Calls(*host.host).calls();
+            if (host.row == row) {
+                EXPECT_EQ(calls,
+                          (std::vector<std::vector<uint32_t>>{{ToWord(world().game()), ToWord(m), ToWord(context)}}))
+                    << row;
+            } else {
+                EXPECT_TRUE(calls.empty()) << row << " reached the host function of row " << host.row;
+            }
+        }
+        world().ClearCalls();
+    }
+    EXPECT_TRUE(world().Orders(m).empty());
+}
+
+TEST_F(MonsterAiTable, AnActingRowReturnsToHostCodeBalancedWithoutTheHostFunction) {
+    Unit* m = Monster(147);
+    world().Place(m, world().AddRoom(150, 9000, 9000), 9010, 9010);   // a map level
+    const sim::CallOutcome out = CallEntry(32, m, Context(m));
+    ExpectKept(out, In(m), 32);
+    EXPECT_EQ(world().Orders(m), (std::vector<std::string>{"SetAiDelay 25"}));
+    EXPECT_TRUE(hostRuns_.empty());
+}
+
+}   // namespace
+}   // namespace mrvn
