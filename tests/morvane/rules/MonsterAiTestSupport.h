@@ -19,11 +19,11 @@
 namespace mrvn::testing {
 
 // Every row whose host function the mod can reach.
-#define MRVN_AI_HOST_ROWS(X)                                                                                     \
-    X(6)                                                                                                         \
-    X(7)                                                                                                         \
-    X(22) X(25) X(32) X(35) X(45) X(47) X(49) X(50) X(51) X(53) X(61) X(71) X(72) X(87) X(89) X(93) X(99) X(114) \
-        X(115) X(120) X(133) X(135) X(141)
+// clang-format off
+#define MRVN_AI_HOST_ROWS(X) \
+    X(6) X(7) X(22) X(25) X(32) X(35) X(45) X(47) X(49) X(50) X(51) X(53) X(61) \
+    X(71) X(72) X(87) X(89) X(93) X(99) X(114) X(115) X(120) X(133) X(135) X(141)
+// clang-format on
 
 using DrawTest = std::function<bool(uint32_t)>;
 inline DrawTest Mod(uint32_t n, uint32_t value) {
