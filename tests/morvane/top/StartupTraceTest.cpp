@@ -175,6 +175,7 @@ TEST_F(StartupTraceTest, TheBuiltInstallersRunInTheirSlotsOrder) {
         {4, &mrvn::InstallSkillDescFunctions},
         {5, &mrvn::InstallUnitEventCallbacks},
         {6, &mrvn::InstallObjectFunctions},
+        {7, &mrvn::InstallMonsterAiFunctions},
         {8, &mrvn::InstallServerMissileHitFunctions},
         {9, &mrvn::InstallServerMissileDamageFunctions},
         {10, &mrvn::InstallClientMissileHitFunctions},
