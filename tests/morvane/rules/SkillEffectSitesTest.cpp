@@ -23,6 +23,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -73,17 +74,6 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static uint8_t* Site(uint32_t offset) { return static_cast<uint8_t*>(gModuleTable[kD2Game].handle) + offset; }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
-        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
-        EXPECT_EQ(out.regs.esi, in.esi) << what;
-        EXPECT_EQ(out.regs.edi, in.edi) << what;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
-    }
     SkillRecord* skills_ = nullptr;
 };
 
@@ -99,26 +89,28 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off448E0,
                           [](SkillRecord*, Unit*, StatList*, int32_t, int32_t) { return 0u; });
     MRVN_STAND_IN(world(), D2COMMON_Ord10418, [](Unit*) {});
-    sim::Regs in = Sentinels();
+    sim::Regs in = testing::kSentinelRegs;
     in.ebx = ToWord(wolf);
     sim::CallOutcome out = sim::CallWithRegisters(
-        testing::WrapHostCallAt(Site(0x2979A), {ToWord(world().game()), ToWord(alice), 60, 3}), in, {}, 4);
+        testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x2979A), {ToWord(world().game()), ToWord(alice), 60, 3}), in,
+        {}, 4);
     EXPECT_EQ(out.regs.eax, 1u);
     EXPECT_EQ(out.bytesRemoved, 0);
-    ExpectKept(out, in, "skill effect");
+    testing::ExpectCalleeSavedKept(out, in, "skill effect", testing::StackCheck::Unchecked);
     ASSERT_NE(world().ListByState(wolf, 130), nullptr);
     EXPECT_EQ(world().ListByState(wolf, 130)->expiryFrame, 340);
 
     // +0xA1CD9: eax the frames, edi the unit, esi the record, the game pushed and removed.
     skills_[224].id = 224;
     skills_[224].charClass = 5;
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.eax = 20;
     in.edi = ToWord(alice);
     in.esi = ToWord(&skills_[224]);
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xA1CD9), {ToWord(world().game())}), in, {}, 4);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xA1CD9), {ToWord(world().game())}),
+                                 in, {}, 4);
     EXPECT_EQ(out.bytesRemoved, 0);
-    ExpectKept(out, in, "slot flag");
+    testing::ExpectCalleeSavedKept(out, in, "slot flag", testing::StackCheck::Unchecked);
     EXPECT_EQ(PlayerDataOf(alice)->skillSlotFlags[3], 1);
     ASSERT_NE(alice->timedEvents, nullptr);
     EXPECT_EQ(out.regs.eax, ToWord(alice->timedEvents));
@@ -126,10 +118,11 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
 
     // +0xDC88E: a stdcall direct retarget, list, stat, value and layer pushed.
     StatList* list = world().NewStatList();
-    in = Sentinels();
-    out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xDC88E), {ToWord(list), 99, 4, 0}), in, {}, 4);
+    in = testing::kSentinelRegs;
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDC88E), {ToWord(list), 99, 4, 0}),
+                                 in, {}, 4);
     EXPECT_EQ(out.bytesRemoved, 0);
-    ExpectKept(out, in, "stat addition");
+    testing::ExpectCalleeSavedKept(out, in, "stat addition", testing::StackCheck::Unchecked);
     EXPECT_EQ(world().ListStat(list, 99), 4);
     EXPECT_EQ(world().ListStat(list, 423), 12);
 
@@ -139,13 +132,13 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
     auto& gated =
         MRVN_STAND_IN(world(), D2GAME_OffC00C0, [](void*, const void*, uint32_t, uint32_t, uint32_t) { return 0x66u; });
     for (uint32_t b : {2u, 3u}) {
-        in = Sentinels();
+        in = testing::kSentinelRegs;
         in.ecx = 0x7777;
-        out =
-            sim::CallWithRegisters(testing::WrapHostCallAt(Site(0xCFB7A), {ToWord(table.data()), 1, b, 5}), in, {}, 4);
+        out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xCFB7A), {ToWord(table.data()), 1, b, 5}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, b == 2 ? 0x66u : 0u) << b;
         EXPECT_EQ(out.bytesRemoved, 0) << b;
-        ExpectKept(out, in, "gate");
+        testing::ExpectCalleeSavedKept(out, in, "gate", testing::StackCheck::Unchecked);
     }
     EXPECT_EQ(gated.calls().size(), 1u);
     EXPECT_EQ(gated.last(), (Words{0x7777, ToWord(table.data()), 1, 2, 5}));
@@ -153,15 +146,15 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
     // The function pointer at +0x242EB, called as the host calls it: ecx the
     // game, edx the target, caster and level on the stack, removed.
     uint32_t pointer = 0;
-    std::memcpy(&pointer, Site(0x242EB), 4);
+    std::memcpy(&pointer, testing::SiteAt(kD2Game, 0x242EB), 4);
     EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&ApplySkill424AltState)));
     auto& attack =
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 0u; });
-    in = Sentinels();
+    in = testing::kSentinelRegs;
     in.ecx = ToWord(world().game());
     in.edx = ToWord(wolf);
     testing::CallerPage page;
-    out = sim::CallWithRegisters(page.CallerThrough({ToWord(alice), 4}, Site(0x242EB)), in, {}, 4);
+    out = sim::CallWithRegisters(page.CallerThrough({ToWord(alice), 4}, testing::SiteAt(kD2Game, 0x242EB)), in, {}, 4);
     EXPECT_EQ(out.regs.esi, 0u) << "both values removed";
     EXPECT_EQ(out.regs.eax, 0u);
     EXPECT_EQ(attack.last(), (Words{ToWord(alice), ToWord(wolf), ToWord(world().game())}));

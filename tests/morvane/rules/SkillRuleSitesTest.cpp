@@ -22,6 +22,7 @@
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -87,19 +88,6 @@ protected:
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
-    static uint8_t* Site(GameModule module, uint32_t offset) {
-        return static_cast<uint8_t*>(gModuleTable[module].handle) + offset;
-    }
-    static sim::Regs Sentinels() {
-        return {
-            .eax = 0xA1A1, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
-    }
-    static void ExpectKept(const sim::CallOutcome& out, const sim::Regs& in, const char* what) {
-        EXPECT_EQ(out.regs.ebx, in.ebx) << what;
-        EXPECT_EQ(out.regs.esi, in.esi) << what;
-        EXPECT_EQ(out.regs.edi, in.edi) << what;
-        EXPECT_EQ(out.regs.ebp, in.ebp) << what;
-    }
     SkillRecord* skills_ = nullptr;
 };
 
@@ -114,14 +102,14 @@ TEST_F(SkillRuleSitesRun, ServerSitesRunIntoTheRulesAndBack) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10631, [&readyAt](UnitSkill*) { return readyAt; });
     MRVN_STAND_IN(world(), D2COMMON_Ord11031, [&readyAt](UnitSkill*, int32_t frame) { readyAt = frame; });
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off26A30, [](Unit*) { return 0u; });
-    sim::Regs in = Sentinels();
+    sim::Regs in = testing::kSentinelRegs;
     in.esi = ToWord(alice);
     sim::CallOutcome out = sim::CallWithRegisters(
-        testing::WrapHostCallAt(Site(kD2Game, 0x28CE5), {ToWord(world().game()), ToWord(skill)}), in, {}, 4);
+        testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x28CE5), {ToWord(world().game()), ToWord(skill)}), in, {}, 4);
     EXPECT_EQ(out.regs.eax, 1u);
     EXPECT_EQ(readyAt, 105);
     EXPECT_EQ(out.bytesRemoved, 0);
-    ExpectKept(out, in, "cooldown");
+    testing::ExpectCalleeSavedKept(out, in, "cooldown", testing::StackCheck::Unchecked);
 
     // The routine start: ecx the unit, edx the side, skill and owner id on the
     // stack; the C2 08 00 behind the new call removes them.
@@ -129,13 +117,13 @@ TEST_F(SkillRuleSitesRun, ServerSitesRunIntoTheRulesAndBack) {
     MRVN_STAND_IN(world(), D2GAME_Off8B710, [](ClientRecord*, int32_t, int32_t, int32_t) {});
     UnitSkill* bolt = world().GiveSkill(alice, 42, 1);
     for (uint32_t side : {0u, 1u}) {
-        in = Sentinels();
+        in = testing::kSentinelRegs;
         in.ecx = ToWord(alice);
         in.edx = side;
-        out = sim::CallWithRegisters(Site(kD2Game, 0xA2100), in, {42, static_cast<uint32_t>(-1)}, 4);
+        out = sim::CallWithRegisters(testing::SiteAt(kD2Game, 0xA2100), in, {42, static_cast<uint32_t>(-1)}, 4);
         EXPECT_EQ(out.regs.eax, 1u) << side;
         EXPECT_EQ(out.bytesRemoved, 8) << side;
-        ExpectKept(out, in, "routine start");
+        testing::ExpectCalleeSavedKept(out, in, "routine start", testing::StackCheck::Unchecked);
         EXPECT_EQ(world().Calls(acc::D2GAME_Off8B710).last(),
                   (Words{ToWord(PlayerDataOf(alice)->client), side, 42, static_cast<uint32_t>(-1)}));
     }
@@ -151,11 +139,11 @@ TEST_F(SkillRuleSitesRun, ServerSitesRunIntoTheRulesAndBack) {
     };
     for (const Case& c : {Case{1, 97, true}, Case{1, 96, false}, Case{0, 97, false}}) {
         PlayerDataOf(alice)->guardFlag = c.guard;
-        in = Sentinels();
+        in = testing::kSentinelRegs;
         in.eax = 30;
         in.esi = c.held;
         in.ebp = ToWord(alice);
-        out = sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Game, 0xD9762), {}), in, {}, 4);
+        out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xD9762), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, c.refused ? 0u : ToWord(&skills_[30])) << c.held;
         EXPECT_EQ(out.regs.ebx, c.refused ? 0u : in.ebx) << c.held;
         EXPECT_EQ(out.regs.ecx, in.ecx);
@@ -170,12 +158,13 @@ TEST_F(SkillRuleSitesRun, ServerSitesRunIntoTheRulesAndBack) {
     // A direct stdcall retarget: unit, skill and owner id pushed, removed by the hook.
     for (int32_t code : {7, 1}) {
         MRVN_STAND_IN(world(), D2COMMON_Ord10787, [code](Unit*, UnitSkill*) { return code; });
-        in = Sentinels();
+        in = testing::kSentinelRegs;
         out = sim::CallWithRegisters(
-            testing::WrapHostCallAt(Site(kD2Game, 0xD9296), {ToWord(alice), 40, static_cast<uint32_t>(-1)}), in, {}, 4);
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xD9296), {ToWord(alice), 40, static_cast<uint32_t>(-1)}),
+            in, {}, 4);
         EXPECT_EQ(out.regs.eax, static_cast<uint32_t>(code));
         EXPECT_EQ(out.bytesRemoved, 0);
-        ExpectKept(out, in, "select left");
+        testing::ExpectCalleeSavedKept(out, in, "select left", testing::StackCheck::Unchecked);
     }
     EXPECT_EQ(world().LeftSkill(alice), skill) << "code 1 selects, code 7 did not";
 }
@@ -201,12 +190,12 @@ TEST_F(SkillRuleSitesRun, ClientNewCallGivesTheCountInEaxAndEdi) {
     stack[3] = ToWord(list);
     stack[11] = 0xAA;
     stack[12] = 0xBB;
-    sim::Regs in = Sentinels();
+    sim::Regs in = testing::kSentinelRegs;
     in.esi = ToWord(alice);
     in.eax = 2;
     in.ebp = ToWord(&skills_[20]);
     const sim::CallOutcome out =
-        sim::CallWithRegisters(testing::WrapHostCallAt(Site(kD2Client, 0xA2AA6), {}), in, stack, 4);
+        sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Client, 0xA2AA6), {}), in, stack, 4);
     EXPECT_EQ(out.regs.eax, 2u);
     EXPECT_EQ(out.regs.edi, 2u);
     EXPECT_EQ(out.bytesRemoved, 0);
