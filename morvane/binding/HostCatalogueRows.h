@@ -457,7 +457,7 @@ MRVN_THUNK(D2COMMON_Ord10029,                       D2COMMON,    -10029,   0,   
 MRVN_THUNK(D2COMMON_Ord10031,                       D2COMMON,    -10031,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // the animation's first frame; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10033,                       D2COMMON,    -10033,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
 MRVN_THUNK(D2COMMON_Ord10038,                       D2COMMON,    -10038,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10044,                       D2COMMON,    -10044,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10044,                       D2COMMON,    -10044,   0,        TYPED(int32_t MRVN_STDCALL(int32_t playerClass, int32_t index)))   // the class's i-th skill id; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10048,                       D2COMMON,    -10048,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10049,                       D2COMMON,    -10049,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10050,                       D2COMMON,    -10050,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item)))
@@ -623,7 +623,7 @@ MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,   
 MRVN_THUNK(D2COMMON_Ord11103,                       D2COMMON,    -11103,   0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* unit, Unit* other, int32_t value))) // not confirmed against the host: no result read
 MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11116,                       D2COMMON,    -11116,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11120,                       D2COMMON,    -11120,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11120,                       D2COMMON,    -11120,   0,        TYPED(int32_t MRVN_STDCALL(int32_t playerClass)))   // the class's skill count; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11129,                       D2COMMON,    -11129,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* target))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11132,                       D2COMMON,    -11132,   0,        UNTYPED)

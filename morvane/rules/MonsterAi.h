@@ -25,7 +25,9 @@ using AiRule = AiTurn (*)(GameInstance* game, Unit* monster, MonsterAiContext* c
                           const MonsterClassRecord* record);
 
 // Reads the class record through monster data +0x00; without one the host
-// function runs alone. Nothing thrown leaves it (it is entered from host code).
+// function runs alone. A row without a host function (rows 102 and 106)
+// passes null: kHandOver then does nothing more. Nothing thrown leaves it
+// (it is entered from host code).
 void RunAiTurn(int row, AiRule rule, MonsterAiFunction* host, GameInstance* game, Unit* monster,
                MonsterAiContext* context) noexcept;
 
@@ -58,6 +60,9 @@ void IdleFor(GameInstance* game, Unit* monster, int32_t frames);
 void DelayAi(GameInstance* game, Unit* monster, int32_t frames);
 // Walks to the target; non-zero when a move started.
 int32_t WalkTo(GameInstance* game, Unit* monster, Unit* target, int32_t pathFlags);
+// Walks to a point without a target; `value7` is the host's seventh value
+// (1 for most rows). Non-zero when a move started.
+int32_t WalkToPoint(GameInstance* game, Unit* monster, int32_t x, int32_t y, int32_t value7, int32_t pathFlags);
 // "roll": a value below 100 from the unit's seed (D2GAME_SeedRandomPercent).
 int32_t RollPercent(Unit* monster);
 // Whether a state id read from host data is one of the host's states.
@@ -113,5 +118,17 @@ void MRVN_FASTCALL MonsterAiOverride49(GameInstance* game, Unit* monster, Monste
 void MRVN_FASTCALL MonsterAiOverride50(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride51(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride61(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride71(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride89(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride93(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride114(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride115(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride120(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride135(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride141(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+// Units made by skills and summoned pets: every monster of their AI kinds, no
+// host function behind them. Row 106's function sits at the row's field +4.
+void MRVN_FASTCALL MonsterAiOverride102(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiSetup106(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 
 }   // namespace mrvn

@@ -125,7 +125,8 @@ void RunAiTurn(int row, AiRule rule, MonsterAiFunction* host, GameInstance* game
     try {
         const MonsterData* data = MonsterDataOf(monster);
         const MonsterClassRecord* record = data != nullptr ? data->classRecord : nullptr;
-        if (rule == nullptr || record == nullptr || rule(game, monster, context, record) == AiTurn::kHandOver)
+        if ((rule == nullptr || record == nullptr || rule(game, monster, context, record) == AiTurn::kHandOver) &&
+            host != nullptr)
             host(game, monster, context);
     } catch (...) {
         // Nothing of the turn reaches the host; the monster decides again on its next turn.
@@ -159,6 +160,10 @@ void DelayAi(GameInstance* game, Unit* monster, int32_t frames) {
 
 int32_t WalkTo(GameInstance* game, Unit* monster, Unit* target, int32_t pathFlags) {
     return D2GAME_MonsterMoveTo(game, monster, target, kMoveWalk, 0, 0, 1, pathFlags);
+}
+
+int32_t WalkToPoint(GameInstance* game, Unit* monster, int32_t x, int32_t y, int32_t value7, int32_t pathFlags) {
+    return D2GAME_MonsterMoveTo(game, monster, nullptr, kMoveWalk, x, y, value7, pathFlags);
 }
 
 int32_t RollPercent(Unit* monster) {

@@ -26,6 +26,7 @@ union SavedSummon;
 union MonsterData;
 union MonsterAiControl;
 union MonsterAiContext;
+union AiPatrolRoute;
 union HostRequest;
 union HirelingEntry;
 union HirelingRecord;

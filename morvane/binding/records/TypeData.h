@@ -52,6 +52,15 @@ MRVN_HOST_RECORD(MonsterSpawnRecord, 0x26, MRVN_MONSTER_SPAWN_RECORD_ROWS)
     X(ownerType, 0x30, int32_t)
 MRVN_HOST_VIEW(MonsterAiControl, MRVN_MONSTER_AI_CONTROL_ROWS)
 
+// The two points a patrolling unit walks between (its control record's
+// +0x20 points at it): A at +0x0C/+0x10, B at +0x14/+0x18.
+#define MRVN_AI_PATROL_ROUTE_ROWS(X) \
+    X(ax, 0x0C, int32_t)             \
+    X(ay, 0x10, int32_t)             \
+    X(bx, 0x14, int32_t)             \
+    X(by, 0x18, int32_t)
+MRVN_HOST_VIEW(AiPatrolRoute, MRVN_AI_PATROL_ROUTE_ROWS)
+
 // What the host prepares for one AI decision of a monster (a turn
 // function's third value): the control record (monster data +0x28), the
 // target, its distance, the can-strike test and the class record.

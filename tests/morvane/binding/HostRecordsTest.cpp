@@ -169,6 +169,8 @@ TEST(HostRecords, TypeDataOfMonstersItemsObjectsAndMissiles) {
         FIELD(MonsterAiControl, ownerId, 0x2C, 4), FIELD(MonsterAiControl, ownerType, 0x30, 4),
         FIELD(MonsterMovement, field18, 0x18, 4), FIELD(MonsterMovement, field1C, 0x1C, 4),
         FIELD(MonsterMovement, field20, 0x20, 4),
+        FIELD(AiPatrolRoute, ax, 0x0C, 4), FIELD(AiPatrolRoute, ay, 0x10, 4), FIELD(AiPatrolRoute, bx, 0x14, 4),
+        FIELD(AiPatrolRoute, by, 0x18, 4),
         FIELD(ItemData, quality, 0x00, 4), FIELD(ItemData, allocationMark, 0x0C, 4),
         FIELD(ItemData, propertiesMark, 0x28, 4), FIELD(ItemData, bodyLocation, 0x44, 1),
         FIELD(ItemData, storagePage, 0x45, 1), FIELD(ItemData, holder, 0x5C, 4), FIELD(ItemData, updateValue, 0x70, 4),

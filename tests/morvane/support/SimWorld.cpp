@@ -553,6 +553,12 @@ void World::InstallDefaults() {
         SetBaseStat(u, stat, value, layer);
         Log(u, "SetUnitStat " + std::to_string(stat) + " " + std::to_string(value));
     });
+    MRVN_STAND_IN(*this, D2COMMON_AddUnitStat, [this](Unit* u, int32_t stat, int32_t value, int32_t layer) {
+        // Added to the base value; the sum wraps as a 32-bit add.
+        const uint32_t base = static_cast<uint32_t>(ListStat(u->statList, stat, layer));
+        SetBaseStat(u, stat, static_cast<int32_t>(base + static_cast<uint32_t>(value)), layer);
+        Log(u, "AddUnitStat " + std::to_string(stat) + " " + std::to_string(value));
+    });
     // Life (stat 6) as a percent of the maximum (stat 7), rounded down; 0 without a maximum.
     MRVN_STAND_IN(*this, D2COMMON_GetUnitLifePercent, [this](Unit* u) -> int32_t {
         const int64_t maximum = StatOf(u, 7);

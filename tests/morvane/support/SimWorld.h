@@ -198,6 +198,9 @@ public:
     // Units are named "type:id" (player, monster, object, missile, item) or "none".
     const std::vector<std::string>& Orders(const Unit* unit) const;
     static std::string Who(const Unit* unit);
+    // What the next MoveTo calls answer (non-zero: a move started), in order;
+    // 1 once they are used up.
+    void QueueMoveResults(std::vector<int32_t> results) { moveResults_.assign(results.begin(), results.end()); }
 
     // Creation: every unit made by a host creation routine is a world unit
     // (FindUnit finds it); items dropped go on the ground of the room at their
@@ -371,6 +374,7 @@ private:
     std::vector<DamageStep> damageSteps_;
     std::map<std::string, std::function<void(DamageRecord*)>> damageEffects_;
     std::map<const Unit*, std::vector<std::string>> orders_;
+    std::deque<int32_t> moveResults_;
     std::vector<Creation> created_;
     std::map<int32_t, std::vector<std::string>> treasureDrops_;
     std::map<int32_t, Level*> levels_;

@@ -97,7 +97,10 @@ void World::InstallOrderDefaults() {
                          int32_t flags) {
                       Order(monster, "MoveTo " + std::to_string(mode) + " " + Point(x, y) + " " + Who(target) + " " +
                                          std::to_string(value7) + " " + std::to_string(flags));
-                      return 1;
+                      if (moveResults_.empty()) return 1;
+                      const int32_t result = moveResults_.front();
+                      moveResults_.pop_front();
+                      return result;
                   });
     MRVN_STAND_IN_BRIDGED(
         *this, D2GAME_MoveUnitToUnit,
@@ -113,6 +116,15 @@ void World::InstallOrderDefaults() {
                                std::to_string(mode));
             return 1;
         });
+    // The AI's requests to the host, as an order of the request's unit:
+    // "Request 0 none" (removal), "Request 4 player:1 100" (act on a target).
+    MRVN_STAND_IN(*this, D2COMMON_Ord11103, [](GameInstance*, Unit*, Unit*, int32_t) {});
+    MRVN_STAND_IN(*this, D2GAME_Off75E10, [this](GameInstance*, HostRequest* request, int32_t) {
+        if (request == nullptr) return 0;
+        Order(request->unit, "Request " + std::to_string(request->kind) + " " + Who(request->target) +
+                                 (request->byte15 != 0 ? " " + std::to_string(request->byte15) : ""));
+        return 0;
+    });
     // The host's movement and behaviour routines of the AI, by their value.
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffF29B0, [this](int32_t value, GameInstance*, Unit* monster) {
         Order(monster, "OffF29B0 " + std::to_string(value));

@@ -102,15 +102,23 @@ std::vector<ExpectedWrite> MonsterAiWrites() {
     struct Entry {
         uint32_t row;
         MonsterAiFunction* function;
+        uint32_t field = 8;   // the turn function; row 106's setup sits at +4
     };
+    // clang-format off
     const Entry entries[] = {
-        {6, &MonsterAiOverride6},   {7, &MonsterAiOverride7},   {22, &MonsterAiOverride22}, {25, &MonsterAiOverride25},
-        {32, &MonsterAiOverride32}, {35, &MonsterAiOverride35}, {45, &MonsterAiOverride45}, {47, &MonsterAiOverride47},
-        {49, &MonsterAiOverride49}, {50, &MonsterAiOverride50}, {51, &MonsterAiOverride51}, {61, &MonsterAiOverride61},
+        {6, &MonsterAiOverride6},     {7, &MonsterAiOverride7},     {22, &MonsterAiOverride22},
+        {25, &MonsterAiOverride25},   {32, &MonsterAiOverride32},   {35, &MonsterAiOverride35},
+        {45, &MonsterAiOverride45},   {47, &MonsterAiOverride47},   {49, &MonsterAiOverride49},
+        {50, &MonsterAiOverride50},   {51, &MonsterAiOverride51},   {61, &MonsterAiOverride61},
+        {71, &MonsterAiOverride71},   {89, &MonsterAiOverride89},   {93, &MonsterAiOverride93},
+        {102, &MonsterAiOverride102}, {106, &MonsterAiSetup106, 4}, {114, &MonsterAiOverride114},
+        {115, &MonsterAiOverride115}, {120, &MonsterAiOverride120}, {135, &MonsterAiOverride135},
+        {141, &MonsterAiOverride141},
     };
+    // clang-format on
     std::vector<ExpectedWrite> writes;
     for (const Entry& e : entries)
-        writes.push_back(ExpectedWord(BoundAddress(acc::D2GAME_MonsterAiTable) + e.row * 16 + 8,
+        writes.push_back(ExpectedWord(BoundAddress(acc::D2GAME_MonsterAiTable) + e.row * 16 + e.field,
                                       HostWord(reinterpret_cast<const void*>(e.function))));
     return writes;
 }

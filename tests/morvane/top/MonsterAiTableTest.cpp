@@ -28,9 +28,10 @@ protected:
         ASSERT_EQ(InstallMonsterAiFunctions(), 1);
     }
     // Host code's call through the row's entry.
-    sim::CallOutcome CallEntry(uint32_t row, Unit* monster, MonsterAiContext* context) {
+    sim::CallOutcome CallEntry(uint32_t row, Unit* monster, MonsterAiContext* context, uint32_t field = 8) {
         uint32_t entry = 0;
-        std::memcpy(&entry, reinterpret_cast<const void*>(BoundAddress(acc::D2GAME_MonsterAiTable) + row * 16 + 8), 4);
+        std::memcpy(&entry, reinterpret_cast<const void*>(BoundAddress(acc::D2GAME_MonsterAiTable) + row * 16 + field),
+                    4);
         EXPECT_NE(entry, 0u) << row;
         return sim::CallWithRegisters(reinterpret_cast<const void*>(entry), In(monster), {ToWord(context)}, 4);
     }
@@ -57,7 +58,7 @@ TEST_F(MonsterAiTable, AMonsterNoRowHandlesReachesEachRowsHostFunctionUnchanged)
     Unit* m = Monster(1);
     Unit* t = Target();
     MonsterAiContext* context = Context(m, t, 3, 1);
-    const uint32_t installed[] = {6, 7, 22, 25, 32, 35, 45, 47, 49, 50, 51, 61};
+    const uint32_t installed[] = {6, 7, 22, 25, 32, 35, 45, 47, 49, 50, 51, 61, 71, 89, 93, 114, 115, 120, 135, 141};
     for (uint32_t row : installed) {
         hostRuns_.clear();
         const sim::CallOutcome out = CallEntry(row, m, context);
@@ -84,6 +85,35 @@ TEST_F(MonsterAiTable, AnActingRowReturnsToHostCodeBalancedWithoutTheHostFunctio
     const sim::CallOutcome out = CallEntry(32, m, Context(m));
     ExpectKept(out, In(m), 32);
     EXPECT_EQ(world().Orders(m), (std::vector<std::string>{"SetAiDelay 25"}));
+    EXPECT_TRUE(hostRuns_.empty());
+}
+
+// Rows 102 and 106 have no host function: host code's call comes back
+// balanced with what the row did and nothing else.
+TEST_F(MonsterAiTable, ThePatrolAndPetSetupEntriesTakeTheHostsCall) {
+    Unit* patrol = Monster(510);
+    SetSkills(patrol);
+    world().GiveSkill(patrol, 100, 2);
+    MonsterAiControl* control = MonsterDataOf(patrol)->aiControl;
+    control->state14 = 1000;   // the end frame, already set
+    control->state1C = 500;    // past the first turn, no hit due
+    auto* route = world().Allocate<AiPatrolRoute>(0x20);
+    route->ax = 5130;
+    route->ay = 5140;
+    control->state20 = static_cast<int32_t>(ToWord(route));
+    world().game()->frame = 100;
+    ExpectKept(CallEntry(102, patrol, Context(patrol)), In(patrol), 102);
+    EXPECT_EQ(world().Orders(patrol), (std::vector<std::string>{"MoveTo 2 (5130, 5140) none 1 4"}));
+
+    Unit* pet = Monster(511);
+    world().GiveSkill(pet, 120, 1);
+    MonsterAiControl* petControl = MonsterDataOf(pet)->aiControl;
+    petControl->state14 = 7;
+    petControl->state1C = 7;
+    ExpectKept(CallEntry(106, pet, Context(pet), 4), In(pet), 106);
+    EXPECT_EQ(petControl->state14, 0);
+    EXPECT_EQ(petControl->state1C, 1);
+    EXPECT_EQ(world().UnitLog(pet), (std::vector<std::string>{"SetLeftSkill 120", "SetRightSkill 120"}));
     EXPECT_TRUE(hostRuns_.empty());
 }
 
