@@ -185,7 +185,8 @@ AiTurn Setup106(GameInstance* game, Unit* m, MonsterAiContext*, const MonsterCla
     control->state18 = 0;
     control->state1C = 1;
     int32_t level = 1;
-    Unit* owner = control->hasOwner != 0 ? FindGameUnit(game, control->ownerId, control->ownerType) : nullptr;
+    Unit* owner =
+        control->hasOwner != 0 && game != nullptr ? FindGameUnit(game, control->ownerId, control->ownerType) : nullptr;
     if (owner != nullptr && owner->type != kUnitPlayer) owner = nullptr;
     const int32_t summonSkill = AiWord<0x80>(record);
     if (owner != nullptr)
