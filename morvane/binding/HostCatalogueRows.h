@@ -552,7 +552,7 @@ MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,   
 MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, Unit* item))) // not confirmed against the host: takes the item out of its grid
 MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // defense added to stat 32/33; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,        TYPED(int32_t MRVN_STDCALL()))   // the number of transmutation recipes; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10677,                       D2COMMON,    -10677,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile)))   // the missile's hit class (low nibble); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10678,                       D2COMMON,    -10678,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10688,                       D2COMMON,    -10688,   -10319,   UNTYPED)
@@ -571,7 +571,7 @@ MRVN_THUNK(D2COMMON_Ord10747,                       D2COMMON,    -10747,   0,   
 MRVN_THUNK(D2COMMON_Ord10748,                       D2COMMON,    -10748,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10760,                       D2COMMON,    -10760,   0,        TYPED(void MRVN_STDCALL(int32_t layout, int32_t flag, GridLayout* out)))
 MRVN_THUNK(D2COMMON_Ord10764,                       D2COMMON,    -10764,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10783,                       D2COMMON,    -10783,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10783,                       D2COMMON,    -10783,   0,        TYPED(CubeRecipe* MRVN_STDCALL(int32_t index)))   // a recipe record; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10787,                       D2COMMON,    -10787,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, UnitSkill* skill)))   // a code for using the skill (2 and 7 refuse); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        TYPED(int32_t MRVN_STDCALL(int32_t zero, Unit* unit, Unit* source, Unit* other, int32_t zero2, int32_t mode)))   // a chance in percent; not confirmed against the host
@@ -592,7 +592,7 @@ MRVN_THUNK(D2COMMON_Ord10894,                       D2COMMON,    -10894,   0,   
 MRVN_THUNK(D2COMMON_Ord10895,                       D2COMMON,    -10895,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))   // a stat value, as GetUnitStat; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's base life
-MRVN_THUNK(D2COMMON_Ord10914,                       D2COMMON,    -10914,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10914,                       D2COMMON,    -10914,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, ItemProperty* property, int32_t zero)))   // adds a property to an item; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10927,                       D2COMMON,    -10927,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10930,                       D2COMMON,    -10930,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags))) // not confirmed against the host: the unit's stat list of these flags
 MRVN_THUNK(D2COMMON_Ord10936,                       D2COMMON,    -10936,   0,        UNTYPED)
@@ -791,7 +791,7 @@ MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,   
 MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t itemRecord, Unit* item))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* player, CubeRecipe* recipe, void* matchedSet)))   // creates a recipe's output; stdcall not confirmed against the host
 MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, HostRequest* request, int32_t value))) // not confirmed against the host: stdcall, the result not read
 MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        UNTYPED)

@@ -32,6 +32,7 @@
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
+#include "morvane/rules/CubeRecipes.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HirelingEquipRules.h"
 #include "morvane/rules/ItemRules.h"
@@ -906,6 +907,9 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x70FEE, 0x20000),
     BufferSize(kD2Game, 0x71000, 0x20000),
     BufferSize(kD2Game, 0x7167E, 0x20000),
+    RetargetToBridge(kD2Game, 0x73463, Code(&MrvnIn_MatchCubeRecipe)),
+    RetargetToOwn(kD2Game, 0x73493, Code(&::CreateCubeOutputs)),
+    RetargetToOwn(kD2Game, 0x734F2, Code(&::TransmuteCube)),
     RetargetToBridge(kD2Game, 0x75664, Code(&MrvnIn_ApplyDamageHook)),
     RetargetToOwn(kD2Game, 0x759BF, Code(&::AdvanceUnitAnimationFrame)),
     RetargetToOwn(kD2Game, 0x75A0B, Code(&::AdvanceUnitAnimationFrame)),

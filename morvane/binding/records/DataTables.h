@@ -198,6 +198,10 @@ MRVN_HOST_RECORD(MissileRecord, kMissileRecordSize, MRVN_MISSILE_RECORD_ROWS)
     X(field98, 0x98, int16_t)                \
     X(bookKind, 0xB0, int32_t)               \
     X(upgradeCode, 0xBC, HostArray<char, 4>) \
+    X(minDefense, 0xCC, int32_t)             \
+    X(maxDefense, 0xD0, int32_t)             \
+    X(minStack, 0xE4, int32_t)               \
+    X(maxStack, 0xE8, int32_t)               \
     X(fieldFA, 0xFA, int16_t)                \
     X(inventoryWidth, 0x10F, uint8_t)        \
     X(inventoryHeight, 0x110, uint8_t)       \

@@ -72,6 +72,8 @@ union VelocityRecord;
 union IdListRecord;
 struct SequenceRecord;
 union DataTables;
+union CubeRecipe;
+union ItemProperty;
 union SkillRecord;
 union MonsterClassRecord;
 union MonsterClassRules;

@@ -51,6 +51,7 @@ MRVN_HOST_RECORD(AreaModifier, 8, MRVN_AREA_MODIFIER_ROWS)
     X(eventTable, 0xB8, void*)                                              \
     X(acts, 0xBC, HostArray<void*, kGameActs>)                              \
     X(monsterRegions, 0xF0, HostArray<MonsterRegion*, kMonsterRegionSlots>) \
+    X(questRecord, 0x10F4, void*)                                           \
     X(playerSlots, 0x1120, HostArray<Unit*, kGameUnitSlots>)                \
     X(monsterBuckets, 0x1320, HostArray<Unit*, kGameUnitSlots>)             \
     X(objectBuckets, 0x1520, HostArray<Unit*, kGameUnitSlots>)              \

@@ -2,6 +2,7 @@
 #pragma once
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/Creation.h"
+#include "morvane/binding/records/CubeRecipes.h"
 #include "morvane/binding/records/Damage.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/FunctionTables.h"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +280,15 @@ public:
     // Item records (D2COMMON_GetItemRecord): the index of a new record with the code.
     int32_t AddItemRecord(const char* code, int16_t itemType = 0);
     ItemRecord* ItemRecordAt(int32_t index);
+    // Transmutation recipes: D2COMMON_Ord10675 answers how many there are and
+    // D2COMMON_Ord10783 gives one by index (null outside the table). A new
+    // recipe is zeroed; a count set by hand is answered whatever the table holds.
+    CubeRecipe* AddCubeRecipe();
+    void SetCubeRecipeCount(int32_t count) { cubeRecipeCount_ = count; }
+    void ClearCubeRecipes() {
+        cubeRecipes_.clear();
+        cubeRecipeCount_.reset();
+    }
     // Level records (D2COMMON_GetLevelRecordById), object class records (D2COMMON_Off3E980).
     LevelRecord* AddLevelRecord(int32_t levelId);
     ObjectClassRecord* AddObjectRecord(int32_t classId, const std::u16string& name);
@@ -353,6 +363,8 @@ private:
     std::vector<StatList*> freedLists_;
     std::vector<ItemRecord*> itemRecords_;
     std::map<int32_t, LevelRecord*> levelRecords_;
+    std::vector<CubeRecipe*> cubeRecipes_;
+    std::optional<int32_t> cubeRecipeCount_;
     std::map<int32_t, ObjectClassRecord*> objectRecords_;
     std::vector<Room*> rooms_;
     std::map<const Inventory*, std::vector<Unit*>> inventoryItems_;

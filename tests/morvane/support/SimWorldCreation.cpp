@@ -47,7 +47,18 @@ Unit* World::DropItem(const char* routine, int32_t recordIndex, int32_t quality,
     return Made(routine, item);
 }
 
+CubeRecipe* World::AddCubeRecipe() {
+    cubeRecipes_.push_back(Allocate<CubeRecipe>());
+    return cubeRecipes_.back();
+}
+
 void World::InstallCreationDefaults() {
+    // Transmutation recipes.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10675,
+                  [this]() { return cubeRecipeCount_.value_or(static_cast<int32_t>(cubeRecipes_.size())); });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10783, [this](int32_t index) -> CubeRecipe* {
+        return index >= 0 && static_cast<size_t>(index) < cubeRecipes_.size() ? cubeRecipes_[index] : nullptr;
+    });
     // The host's unit creation (type in ecx, class in edx; x, y, game, room,
     // a value, mode, a value): a unit of the type in the room given, else the
     // room at the point, in the mode.
