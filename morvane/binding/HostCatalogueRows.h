@@ -478,7 +478,7 @@ MRVN_THUNK(D2COMMON_Ord10164,                       D2COMMON,    -10164,   0,   
 MRVN_THUNK(D2COMMON_Ord10168,                       D2COMMON,    -10168,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        TYPED(void* MRVN_STDCALL(Unit* unit, int32_t x, int32_t y)))   // a record at the point, handed to ordinal 10266; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t flag)))  // two values as the split-stack and NPC steps pass them; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender, int32_t expansion)))   // first avoid chance; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
@@ -490,7 +490,7 @@ MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,   
 MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: the result is forwarded by the stat-list forward, read nowhere else
 MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* object)))
-MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        TYPED(int32_t MRVN_STDCALL(void* value)))   // its low byte is added to a state id; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10278,                       D2COMMON,    -10278,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10297,                       D2COMMON,    -10297,   0,        UNTYPED)
@@ -724,8 +724,8 @@ MRVN_CELL (D2NET_ServerPacketSizeTable,             D2NET,       0xA900,   0,   
 MRVN_CELL (D2NET_ClientPacketSizeTable,             D2NET,       0xABD8,   0,        UNTYPED)
 
 // D2GAME: 114 thunks, 234 cells
-MRVN_THUNK(D2GAME_GetUnitX,                         D2GAME,      0x1100,   0,        UNTYPED)
-MRVN_THUNK(D2GAME_GetUnitY,                         D2GAME,      0x1130,   0,        UNTYPED)
+MRVN_THUNK(D2GAME_GetUnitX,                         D2GAME,      0x1100,   0,        TYPED(int32_t MRVN_FASTCALL(Unit* unit)))   // convention not confirmed against the host
+MRVN_THUNK(D2GAME_GetUnitY,                         D2GAME,      0x1130,   0,        TYPED(int32_t MRVN_FASTCALL(Unit* unit)))   // convention not confirmed against the host
 MRVN_THUNK(D2GAME_SeedRandomNext,                   D2GAME,      0x1160,   0,        TYPED(uint32_t MRVN_FASTCALL(uint32_t* seed))) // not confirmed against the host: the seed pair alone, in ecx
 MRVN_THUNK(D2GAME_CreateItem,                       D2GAME,      0x11490,  0,        TYPED(Unit* MRVN_FASTCALL(GameInstance* game, ItemCreateRecord* request, int32_t value))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_DropTreasureClass,                D2GAME,      0x12380,  0,        TYPED(int32_t MRVN_THISCALL(DataTables* tables, GameInstance* game, Unit* source, Unit* player, TreasureClassRecord* record, int32_t quality, int32_t value, int32_t zero, Unit** items, int32_t* count, int32_t last))) // not confirmed against the host: the data tables in ecx; the items out, the result the number dropped
@@ -736,9 +736,9 @@ MRVN_THUNK(D2GAME_MonsterAiEntry114,                D2GAME,      0x18A90,  0,   
 MRVN_THUNK(D2GAME_MonsterAiEntry89,                 D2GAME,      0x18CE0,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_MonsterAiEntry32,                 D2GAME,      0x1DB40,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_MonsterAiEntry61,                 D2GAME,      0x1DD40,  0,        TYPED(MonsterAiFunction))
-MRVN_THUNK(D2GAME_UnitEventEntry25,                 D2GAME,      0x44600,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_UnitEventEntry22,                 D2GAME,      0x4DFE0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_UnitEventEntry27,                 D2GAME,      0x4EF70,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_UnitEventEntry25,                 D2GAME,      0x44600,  0,        TYPED(UnitEventFunction))
+MRVN_THUNK(D2GAME_UnitEventEntry22,                 D2GAME,      0x4DFE0,  0,        TYPED(UnitEventFunction))
+MRVN_THUNK(D2GAME_UnitEventEntry27,                 D2GAME,      0x4EF70,  0,        TYPED(UnitEventFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry57,                   D2GAME,      0x51540,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry56,                   D2GAME,      0x51750,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_ShrineEntry6,                     D2GAME,      0x6ABB0,  0,        UNTYPED)
@@ -770,8 +770,8 @@ MRVN_THUNK(D2GAME_MonsterAiEntry99,                 D2GAME,      0xA5580,  0,   
 MRVN_THUNK(D2GAME_MonsterAiEntry141,                D2GAME,      0xA5D70,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_MonsterAiEntry133,                D2GAME,      0xA7530,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_MonsterAiEntry51,                 D2GAME,      0xA9610,  0,        TYPED(MonsterAiFunction))
-MRVN_THUNK(D2GAME_UnitEventEntry7,                  D2GAME,      0xACE60,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_UnitEventEntry19,                 D2GAME,      0xAD2A0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_UnitEventEntry7,                  D2GAME,      0xACE60,  0,        TYPED(UnitEventFunction))
+MRVN_THUNK(D2GAME_UnitEventEntry19,                 D2GAME,      0xAD2A0,  0,        TYPED(UnitEventFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry113,                  D2GAME,      0xADFA0,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_MonsterAiEntry135,                D2GAME,      0xB8610,  0,        TYPED(MonsterAiFunction))
 MRVN_THUNK(D2GAME_HandleChatPacket,                 D2GAME,      0xCDBB0,  0,        UNTYPED)
@@ -814,7 +814,7 @@ MRVN_THUNK(D2GAME_OffA0AD0,                         D2GAME,      0xA0AD0,  0,   
 MRVN_THUNK(D2GAME_OffA1210,                         D2GAME,      0xA1210,  0,        TYPED(AreaCallback)) // the host's area hit, an area callback; the type is the mod's callback type
 MRVN_THUNK(D2GAME_OffA22E0,                         D2GAME,      0xA22E0,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* portal, int32_t targetLevel, int32_t value))) // not confirmed against the host: the paired portal made in the target level
 MRVN_THUNK(D2GAME_OffA37D0,                         D2GAME,      0xA37D0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffAC940,                         D2GAME,      0xAC940,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffAC940,                         D2GAME,      0xAC940,  0,        TYPED(int32_t MRVN_FASTCALL(const int32_t* increments, int32_t level)))   // the level-banded sum of five increments; the array in ecx, the level in edx
 MRVN_THUNK(D2GAME_OffAE6D0,                         D2GAME,      0xAE6D0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAEDC0,                         D2GAME,      0xAEDC0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAF450,                         D2GAME,      0xAF450,  0,        UNTYPED)
@@ -1067,7 +1067,7 @@ MRVN_CELL (D2GAME_OffF9F68,                         D2GAME,      0xF9F68,  0,   
 MRVN_CELL (D2GAME_OffFA3DC,                         D2GAME,      0xFA3DC,  0,        UNTYPED)
 MRVN_CELL (D2GAME_OffFA3F8,                         D2GAME,      0xFA3F8,  0,        TYPED(GameTableFunction*))
 MRVN_CELL (D2GAME_OffFB454,                         D2GAME,      0xFB454,  0,        UNTYPED)
-MRVN_CELL (D2GAME_OffFC3E8,                         D2GAME,      0xFC3E8,  0,        UNTYPED)
+MRVN_CELL (D2GAME_OffFC3E8,                         D2GAME,      0xFC3E8,  0,        TYPED(ManaAbsorbElement)) // 8 records: a damage amount's byte offset and its flag
 MRVN_CELL (D2GAME_Off106F0C,                        D2GAME,      0x106F0C, 0,        TYPED(char)) // a list of four-byte item codes, ended by a zero byte
 MRVN_CELL (D2GAME_Off107238,                        D2GAME,      0x107238, 0,        TYPED(ItemUseFunction*))
 MRVN_CELL (D2GAME_Off10F850,                        D2GAME,      0x10F850, 0,        UNTYPED)

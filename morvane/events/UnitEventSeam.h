@@ -1,14 +1,14 @@
 // The unit events that the area hits run (a fraction of the unit's life, a
 // bleeding wound, and the caster's own hit events), reached through one table
-// of replaceable pointers: the area callbacks are whole before the unit events
-// exist. A pointer that is not connected makes its call do nothing (0, "did
-// not act"); the unit events connect theirs by putting their routines into
-// gUnitEventSeam.
+// of replaceable pointers, so that a test can put its own routine in. A
+// pointer that is not connected makes its call do nothing (0, "did not act");
+// the table starts, and `= {}` puts it back, with the mod's own events.
 #pragma once
 #include <cstdint>
 #include <span>
 
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/events/UnitEventCallbacks.h"
 
 namespace mrvn {
 
@@ -21,8 +21,8 @@ using RunUnitSkillEventsFunction = int32_t(Unit* unit, GameInstance* game, Unit*
                                            std::span<const int32_t> excludedSkills);
 
 struct UnitEventSeam {
-    UnitEventFunction* lifeFraction = nullptr;    // keyed by stat 136
-    UnitEventFunction* bleedingWound = nullptr;   // keyed by stat 135
+    UnitEventFunction* lifeFraction = &LifeFractionEvent;     // keyed by stat 136
+    UnitEventFunction* bleedingWound = &BleedingWoundEvent;   // keyed by stat 135
     RunUnitSkillEventsFunction* runUnitSkillEvents = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "morvane/top/FunctionTableInstallers.h"
 
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/rules/MonsterAi.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
@@ -160,18 +161,18 @@ const TableRow kSkillDescRows[] = {
 };
 
 const TableRow kUnitEventRows[] = {
-    {kUnitEvents,  6, kEntryNotBuiltYet, "AttackerTakesDamageEvent"},
-    {kUnitEvents,  7, kEntryNotBuiltYet, "FilteredUnitEvent7"},
-    {kUnitEvents, 15, kEntryNotBuiltYet, "BleedingWoundEvent"},
-    {kUnitEvents, 16, kEntryNotBuiltYet, "LifeFractionEvent"},
-    {kUnitEvents, 19, kEntryNotBuiltYet, "FilteredUnitEvent19"},
-    {kUnitEvents, 22, kEntryNotBuiltYet, "StateTimerEvent22"},
-    {kUnitEvents, 23, kEntryNotBuiltYet, "SharedHealEvent"},
-    {kUnitEvents, 24, kEntryNotBuiltYet, "ManaAbsorbEvent"},
-    {kUnitEvents, 25, kEntryNotBuiltYet, "StateTimerEvent25"},
-    {kUnitEvents, 27, kEntryNotBuiltYet, "FilteredUnitEvent27"},
-    {kUnitEvents, 32, kEntryNotBuiltYet, "AreaDamage358Event"},
-    {kUnitEvents, 33, kEntryNotBuiltYet, "ChanceCastSkillEvent"},
+    {kUnitEvents,  6, &AttackerTakesDamageEvent, "AttackerTakesDamageEvent"},
+    {kUnitEvents,  7, &FilteredUnitEvent7, "FilteredUnitEvent7"},
+    {kUnitEvents, 15, &BleedingWoundEvent, "BleedingWoundEvent"},
+    {kUnitEvents, 16, &LifeFractionEvent, "LifeFractionEvent"},
+    {kUnitEvents, 19, &FilteredUnitEvent19, "FilteredUnitEvent19"},
+    {kUnitEvents, 22, &StateTimerEvent22, "StateTimerEvent22"},
+    {kUnitEvents, 23, &SharedHealEvent, "SharedHealEvent"},
+    {kUnitEvents, 24, &ManaAbsorbEvent, "ManaAbsorbEvent"},
+    {kUnitEvents, 25, &StateTimerEvent25, "StateTimerEvent25"},
+    {kUnitEvents, 27, &FilteredUnitEvent27, "FilteredUnitEvent27"},
+    {kUnitEvents, 32, &AreaDamage358Event, "AreaDamage358Event"},
+    {kUnitEvents, 33, &ChanceCastSkillEvent, "ChanceCastSkillEvent"},
 };
 
 const TableRow kObjectRows[] = {

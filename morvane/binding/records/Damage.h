@@ -84,6 +84,14 @@ inline constexpr int kDamageElements = 12;
     X(inUse, 0x20, int32_t)
 MRVN_HOST_RECORD(DamageElementEntry, 44, MRVN_DAMAGE_ELEMENT_ENTRY_ROWS)
 
+// The host's table of the damage amounts that mana absorb may take (8
+// entries): an amount's byte offset in the damage record (read through
+// DamageAmountAt) and whether it is absorbed from every attacker.
+#define MRVN_MANA_ABSORB_ELEMENT_ROWS(X) \
+    X(amountOffset, 0x00, int32_t)       \
+    X(flag, 0x04, uint32_t)
+MRVN_HOST_RECORD(ManaAbsorbElement, 8, MRVN_MANA_ABSORB_ELEMENT_ROWS)
+
 // What the host hands its per-element reduction. The flat reductions are
 // indexed by an element's flatReductionIndex, one per element at most.
 #define MRVN_DAMAGE_REDUCTION_CONTEXT_ROWS(X) \

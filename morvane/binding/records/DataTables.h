@@ -114,6 +114,7 @@ using ClientFunctionList = HostArray<int16_t, kSkillClientFunctionListEntries>;
     X(clientSound, 0x102, int16_t)                    \
     X(eventStateIndex, 0x10C, int16_t)                \
     X(clientCalcs, 0x114, HostArray<int32_t, 3>)      \
+    X(targetKind, 0x120, int16_t)                     \
     X(resultFlags, 0x12E, int16_t)                    \
     X(hitFlags, 0x130, int32_t)                       \
     X(hitClass, 0x134, int32_t)                       \

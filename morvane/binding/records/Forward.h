@@ -62,6 +62,7 @@ union RoomData;
 union Level;
 union DamageRecord;
 union DamageElementEntry;
+union ManaAbsorbElement;
 union DamageReductionContext;
 union PvpHitContext;
 union PvpHitSource;

@@ -184,7 +184,8 @@ TEST_F(CombatAreaCallbacksTest, EventHitSkipsThePathTargetAndRunsTheUnitEvents) 
     EXPECT_EQ(gEvents.size(), 2u);
 
     // Unconnected events do nothing; the host's hit still runs.
-    gUnitEventSeam = {};
+    gUnitEventSeam.lifeFraction = nullptr;
+    gUnitEventSeam.bleedingWound = nullptr;
     damage.hitFlags = kHitLanded;
     pathTarget_ = nullptr;
     Sweep(caster, &AreaEventHitCallback, &damage);
