@@ -75,6 +75,8 @@ bool CleansesOthers(int32_t level) { return level == 137 || level == 161 || leve
 
 }   // namespace
 
+void RemoveWaypointsInRoom(GameInstance* game, Room* room) { RemoveObjectsIn(game, room, IsWaypointClass); }
+
 bool IsAtMeetingPoint(Unit* unit) {
     if (unit == nullptr || UnitRoomLevel(unit) != kMeetingPointLevel) return false;
     int32_t x = 0, y = 0;
@@ -109,7 +111,7 @@ Unit* OpenPortalToLevel(GameInstance* game, Unit* unit, int32_t x, int32_t y, in
     D2COMMON_Ord10346(pairedRoom, kRoomRefreshValue);
     portal->flags |= kUnitFlagsModCreated;
     paired->flags |= kUnitFlagsModCreated;
-    if (!IsTownLevel(targetLevel)) RemoveObjectsIn(game, pairedRoom, IsWaypointClass);
+    if (!IsTownLevel(targetLevel)) RemoveWaypointsInRoom(game, pairedRoom);
     MarkUnitForUpdate(unit, kPortalOpenedUpdate, nullptr);
     return portal;
 }

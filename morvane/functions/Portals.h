@@ -25,6 +25,10 @@ Unit* OpenPortalToLevel(GameInstance* game, Unit* unit, int32_t x, int32_t y, in
 // are removed outside towns. Portal A, or null when an argument is null.
 Unit* LinkPortalPair(GameInstance* game, Unit* a, Unit* b, int32_t linkType);
 
+// Removes from the game every object of a waypoint class that stands in the
+// room (nothing for a null room).
+void RemoveWaypointsInRoom(GameInstance* game, Room* room);
+
 // Counts (`act` 0) or moves through the portal (`act` 1) the player and every
 // other player gathered at the meeting point (others below character level 80
 // only for the special-portal levels). The number of players; 0 and update

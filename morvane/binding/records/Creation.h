@@ -65,6 +65,16 @@ MRVN_HOST_RECORD(SummonRecord, 0x24, MRVN_SUMMON_RECORD_ROWS)
     X(field08, 0x08, int32_t)
 MRVN_HOST_RECORD(MonsterDropRequest, 12, MRVN_MONSTER_DROP_REQUEST_ROWS)
 
+// A preset unit of a room as the host's preset placement (D2Game+0xE13B0)
+// hands it over: the class (which the mod may rewrite), the offsets from the
+// room's origin and the unit type (1 monster, 2 object).
+#define MRVN_PRESET_UNIT_ROWS(X) \
+    X(classId, 0x04, int32_t)    \
+    X(offsetX, 0x08, int32_t)    \
+    X(unitType, 0x14, int32_t)   \
+    X(offsetY, 0x18, int32_t)
+MRVN_HOST_VIEW(PresetUnit, MRVN_PRESET_UNIT_ROWS)
+
 // A point handed in and out of the host's position searches.
 #define MRVN_POSITION_ROWS(X) \
     X(x, 0x00, int32_t)       \

@@ -85,14 +85,35 @@ inline constexpr uint32_t kDeathStashResetBit = 0x800;   // of the +0x1D28 recor
 #define MRVN_DEATH_STASH_RECORD_ROWS(X) X(flags, 0x08, uint32_t)
 MRVN_HOST_VIEW(DeathStashRecord, MRVN_DEATH_STASH_RECORD_ROWS)
 
-// Per level: the host's progress counter, the two monster-level fields, and
-// in the region of level 8 the count of skill spawns.
-#define MRVN_MONSTER_REGION_ROWS(X)    \
-    X(progressCounter, 0x04, int32_t)  \
-    X(skillSpawnCount, 0x2D0, int32_t) \
-    X(monsterLevelA, 0x2DC, int32_t)   \
+// One slot of a level's monster list: the class and two bytes the area
+// modifiers set to 1; the host's other 48 bytes are zero when the mod writes one.
+#define MRVN_REGION_MONSTER_ROWS(X) \
+    X(classId, 0x00, uint16_t)      \
+    X(flagA, 0x02, uint8_t)         \
+    X(flagB, 0x03, uint8_t)
+MRVN_HOST_RECORD(RegionMonster, 52, MRVN_REGION_MONSTER_ROWS)
+
+// Per level: the host's progress counter, the monster list (two counts and
+// the next slot), density, unique-group sizes, the two monster-level fields,
+// and in the region of level 8 the count of skill spawns. The 13 slots end
+// exactly at the density word.
+inline constexpr int kRegionMonsterSlots = 13;
+inline constexpr uint32_t kMonsterRegionKnownSize = 0x2E4;
+#define MRVN_MONSTER_REGION_ROWS(X)                                  \
+    X(progressCounter, 0x04, int32_t)                                \
+    X(monsterCount, 0x10, uint8_t)                                   \
+    X(monsterCountB, 0x11, uint8_t)                                  \
+    X(nextMonsterSlot, 0x12, uint8_t)                                \
+    X(monsters, 0x14, HostArray<RegionMonster, kRegionMonsterSlots>) \
+    X(density, 0x2B8, int32_t)                                       \
+    X(groupMinimum, 0x2BC, uint8_t)                                  \
+    X(groupMaximum, 0x2BD, uint8_t)                                  \
+    X(skillSpawnCount, 0x2D0, int32_t)                               \
+    X(monsterLevelA, 0x2DC, int32_t)                                 \
     X(monsterLevelB, 0x2E0, int32_t)
 MRVN_HOST_VIEW(MonsterRegion, MRVN_MONSTER_REGION_ROWS)
+static_assert(offsetof(MonsterRegion, monsters) + sizeof(MonsterRegion::monsters) == 0x2B8,
+              "the monster list ends at the density word");
 
 inline constexpr int kSkillSpawnLevel = 8;
 inline MonsterRegion* SkillSpawnRegion(GameInstance* game) { return game->monsterRegions[kSkillSpawnLevel]; }

@@ -566,6 +566,9 @@ void World::InstallDefaults() {
     });
     MRVN_STAND_IN(*this, D2COMMON_Ord10910,
                   [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
+    // Ordinal 10587 reads a unit's current value of a stat the same way.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10587,
+                  [this](Unit* u, int32_t stat, int32_t layer) { return StatOf(u, stat, layer); });
     // A stat's entries, one per parameter (main list first, then attached
     // lists), each with the unit's total for that parameter.
     MRVN_STAND_IN(*this, D2COMMON_Ord10702, [this](Unit* u, int32_t stat, StatEntry* out, int32_t capacity) {

@@ -231,6 +231,8 @@ public:
     // whose room is not loaded.
     RoomTile* AddRoomTile(int32_t levelId, uint32_t tileX, uint32_t tileY, uint32_t width, uint32_t height,
                           Room* room = nullptr);
+    // The level's monster region (game +0xF0 + 4 x level), made zeroed when missing.
+    MonsterRegion* MonsterRegionOf(int32_t levelId);
     // A level's numbered preset position (D2COMMON_Ord10816).
     void SetPreset(int32_t levelId, int32_t preset, int32_t x, int32_t y) { presets_[{levelId, preset}] = {x, y}; }
     // The bits of every position under a footprint of width x height centred

@@ -97,6 +97,12 @@ Level* World::AddLevel(int32_t levelId, int32_t act, bool town) {
     return level;
 }
 
+MonsterRegion* World::MonsterRegionOf(int32_t levelId) {
+    MonsterRegion*& region = game_->monsterRegions[levelId];
+    if (region == nullptr) region = Allocate<MonsterRegion>(kMonsterRegionKnownSize);
+    return region;
+}
+
 Level* World::LevelOf(int32_t levelId) {
     Level*& level = levels_[levelId];
     if (level == nullptr) {

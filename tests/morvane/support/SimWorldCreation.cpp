@@ -71,6 +71,19 @@ void World::InstallCreationDefaults() {
                       if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(unit, at, x, y);
                       return Made("CreateUnit", unit);
                   });
+    // The host's preset placement (game in ebx, room in edi, preset in esi):
+    // a unit of the preset's type and class at the room's origin moved by the
+    // preset's offsets, in the room; the unit.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffE13B0, [this](GameInstance*, Room* room, PresetUnit* preset) -> Unit* {
+        if (room == nullptr || preset == nullptr) return nullptr;
+        Unit* unit = AddUnitOfType(preset->unitType, preset->classId);
+        if (unit == nullptr) return nullptr;
+        Place(unit, room, room->rectX + preset->offsetX, room->rectY + preset->offsetY);
+        return Made("PlacePreset", unit);
+    });
+    // The host's routine after a unit changed level (eax, the unit in ebx,
+    // the game): nothing of the world changes; its answer is 1.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffE1610, [](uint32_t, Unit*, GameInstance*) -> uint32_t { return 1; });
     // The special objects' creation (class in esi; game, room, x, y, mode).
     MRVN_STAND_IN_BRIDGED(
         *this, D2GAME_Off2E830,

@@ -1,0 +1,247 @@
+// The area rules of units; see AreaRules.h.
+#include "morvane/rules/AreaRules.h"
+
+#include <algorithm>
+#include <array>
+
+#include "morvane/binding/Accessor.h"
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/functions/Portals.h"
+#include "morvane/rules/AreaModifiers.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/HeaderTables.h"
+
+namespace mrvn {
+
+namespace {
+
+constexpr uint32_t kRuleListFlags = 8;
+constexpr int32_t kSecondRuleState = 212;
+constexpr int kStrengthenedClassesSet = 27;
+
+constexpr int32_t kStatMaxLife = 7;
+constexpr int32_t kStatMinDamage = 21;
+constexpr int32_t kStatMaxDamage = 22;
+constexpr uint16_t kKindMaxLife = 76;
+constexpr int32_t kStatLifeMarker = 432;   // set to 1 beside a kind-76 life change
+
+// Kinds 432..436 turn a share of the physical damage into element damage.
+struct Conversion {
+    uint16_t kind;
+    int32_t minimumStat, maximumStat;
+    int32_t lengthStat;      // 0: none
+    int32_t defaultLength;   // for a parameter of 0
+};
+constexpr std::array<Conversion, 5> kConversions = {{
+    {432, 50, 51, 0, 0},
+    {433, 54, 55, 56, 25},
+    {434, 48, 49, 0, 0},
+    {435, 57, 58, 59, 125},
+    {436, 52, 53, 0, 0},
+}};
+
+constexpr std::array<int32_t, 4> kCappedResistances = {39, 43, 41, 45};
+constexpr int32_t kResistanceFallback = -25;
+constexpr std::array<int32_t, 2> kCappedAbsorbs = {36, 37};
+constexpr int32_t kAbsorbFallback = -15;
+
+constexpr std::array<int32_t, 6> kStatsOfEightTimesBonus = {142, 148, 144, 146, 425, 110};
+constexpr int32_t kStatAttackRatingBonus = 127;
+constexpr int64_t kLifeShareOfBonus = 10;   // percent of the life per bonus point
+
+constexpr std::array<int32_t, 6> kSpecialRuleLevels = {136, 137, 161, 162, 163, 185};
+constexpr int32_t kArenaLevel = 166;
+
+int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+const Conversion* ConversionOf(uint16_t kind) {
+    for (const Conversion& conversion : kConversions)
+        if (conversion.kind == kind) return &conversion;
+    return nullptr;
+}
+
+// A stat the list gets after the table's loop, in the order it was made.
+struct HeldStat {
+    int32_t stat, value;
+};
+
+// A share of the unit's damage stat, truncated.
+int32_t ShareOf(Unit* unit, int32_t stat, int32_t percent) {
+    return Saturate(int64_t{D2COMMON_GetUnitStat(unit, stat, 0)} * percent / 100);
+}
+
+void SetMaxLife(Unit* unit, int64_t life) { D2COMMON_SetUnitStat(unit, kStatMaxLife, Saturate(life), 0); }
+
+void AddTableStats(Unit* unit, StatList* list, std::span<const AreaModifier> table) {
+    // At most two held stats per entry; on the stack, nothing allocated per spawn.
+    std::array<HeldStat, 2 * kAreaModifierSlotsAB> held{};
+    size_t heldCount = 0;
+    for (const AreaModifier& entry : table) {
+        if (const Conversion* conversion = ConversionOf(entry.kind); conversion != nullptr) {
+            const int32_t minimum = ShareOf(unit, kStatMinDamage, entry.value);
+            D2COMMON_AddStatListStat(list, conversion->minimumStat, minimum == 0 ? 1 : minimum, 0);
+            if (heldCount + 2 > held.size()) continue;
+            held[heldCount++] = {conversion->maximumStat, ShareOf(unit, kStatMaxDamage, entry.value)};
+            if (conversion->lengthStat != 0)
+                held[heldCount++] = {conversion->lengthStat,
+                                     entry.parameter == 0 ? conversion->defaultLength : entry.parameter};
+            continue;
+        }
+        if (entry.kind == kKindMaxLife && unit->type != kUnitPlayer) {
+            const int64_t life = D2COMMON_GetUnitStat(unit, kStatMaxLife, 0);
+            SetMaxLife(unit, life + life / 100 * entry.value);
+            D2COMMON_AddStatListStat(list, kStatLifeMarker, 1, 0);
+            continue;
+        }
+        // The entry's parameter is the stat's layer, so a repeated stat keeps its own.
+        D2COMMON_AddStatListStat(list, entry.kind, entry.value == 0 ? 1 : entry.value, entry.parameter);
+    }
+    for (size_t i = 0; i < heldCount; ++i) D2COMMON_AddStatListStat(list, held[i].stat, held[i].value, 0);
+}
+
+void AddTownAreaStats(GameInstance* game, Unit* unit, StatList* list, int32_t levelId) {
+    if (!IsLevelWithTownArea(levelId)) return;
+    D2COMMON_AddStatListStat(list, 443, -4, 0);
+    D2COMMON_AddStatListStat(list, 481, -4, 0);
+    D2COMMON_AddStatListStat(list, 491, 1, 0);
+    D2COMMON_AddStatListStat(list, game->difficulty != 0 ? 482 : 492, 25, 0);
+    if (unit->type != kUnitPlayer) return;
+    // Whether pets of type 3 go too is not stated; they stay, as at the portals.
+    DismissPlayerPets(game, unit, false);
+    if (levelId != kArenaLevel) return;
+    D2COMMON_AddStatListStat(list, 27, 400, 0);
+    D2COMMON_AddStatListStat(list, kStatMaxLife, 102400, 0);
+    D2COMMON_AddStatListStat(list, 9, 51200, 0);
+}
+
+// The first kind-10 entry of this level counts; the drop rules add entries
+// for other levels to the same table.
+int32_t ResistanceCapOf(const GameInstance* game, int32_t levelId) {
+    for (const AreaModifier& entry : AreaModifierEntries(game, AreaModifierTable::C))
+        if (entry.kind == kAreaKindResistanceCap && entry.value == levelId) return entry.parameter;
+    return 0;
+}
+
+void AddResistanceCaps(GameInstance* game, Unit* unit, StatList* list, int32_t levelId) {
+    if (unit->type != kUnitMonster) return;
+    const int32_t cap = ResistanceCapOf(game, levelId);
+    if (cap == 0) return;
+    auto capStat = [&](int32_t stat, int32_t fallback) {
+        const int32_t current = D2COMMON_Ord10587(unit, stat, 0);
+        D2COMMON_AddStatListStat(list, stat, current > cap ? cap - current : fallback, 0);
+    };
+    for (int32_t stat : kCappedResistances) capStat(stat, kResistanceFallback);
+    for (int32_t stat : kCappedAbsorbs) capStat(stat, kAbsorbFallback);
+}
+
+void AddPartyBonus(GameInstance* game, Unit* unit, StatList* list) {
+    const int32_t bonus = game->partyLevelBonus;
+    if (bonus == 0 || !IsInHeaderSet(kStrengthenedClassesSet, unit->classId)) return;
+    D2COMMON_AddStatListStat(list, kStatAttackRatingBonus, 4 * bonus, 0);
+    for (int32_t stat : kStatsOfEightTimesBonus) D2COMMON_AddStatListStat(list, stat, 8 * bonus, 0);
+    // Twice the life and a tenth of it per bonus point, saturating as a whole.
+    const int64_t life = D2COMMON_GetUnitStat(unit, kStatMaxLife, 0);
+    SetMaxLife(unit, 2 * life + bonus * (life * kLifeShareOfBonus / 100));
+}
+
+bool HasRuleList(Unit* unit, int32_t state) { return D2COMMON_GetStatListByState(unit, state) != nullptr; }
+
+}   // namespace
+
+bool IsAreaRuleLevel(int32_t levelId) {
+    return IsMapLevel(levelId) ||
+           std::find(kSpecialRuleLevels.begin(), kSpecialRuleLevels.end(), levelId) != kSpecialRuleLevels.end();
+}
+
+int32_t ApplyAreaRulesToUnit(GameInstance* game, Unit* unit, std::span<const AreaModifier> table, int32_t levelId) {
+    if (game == nullptr || unit == nullptr || HasRuleList(unit, kAreaRuleState)) return 0;
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kRuleListFlags, 0, unit->type, unit->unitId);
+    if (list == nullptr) return 0;
+    D2COMMON_SetStatListState(list, kAreaRuleState);
+    AddTableStats(unit, list, table);
+    AddTownAreaStats(game, unit, list, levelId);
+    AddResistanceCaps(game, unit, list, levelId);
+    AddPartyBonus(game, unit, list);
+    D2COMMON_AttachStatList(unit, list, 1);
+    D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
+    D2COMMON_RefreshUnit(unit);
+    D2COMMON_SetUnitState(unit, kAreaRuleState, 1);
+    return 1;
+}
+
+void ApplyAreaRulesToSpawnedMonster(GameInstance* game, Unit* unit, Room* room, const MonsterSpawnRecord* spawn) {
+    if (game == nullptr || unit == nullptr || unit->type != kUnitMonster || room == nullptr) return;
+    const int32_t levelId = D2COMMON_GetLevelIdFromRoom(room);
+    if (!IsMapLevel(levelId)) return;
+    const bool withoutTable = spawn != nullptr && spawn->flags == kSpawnWithoutAreaTable;
+    ApplyAreaRulesToUnit(
+        game, unit, withoutTable ? std::span<const AreaModifier>{} : AreaModifierEntries(game, AreaModifierTable::A),
+        levelId);
+}
+
+void ApplyPlayerLevelRule(GameInstance* game, Unit* player) {
+    if (game == nullptr || player == nullptr || player->type != kUnitPlayer) return;
+    PlayerData* data = PlayerDataOf(player);
+    Room* room = D2COMMON_GetUnitRoom(player);
+    if (data == nullptr || room == nullptr) return;
+    const int32_t levelId = D2COMMON_GetLevelIdFromRoom(room);
+    if (data->lastLevelId == levelId) return;
+    data->lastLevelId = levelId;
+    if (IsAreaRuleLevel(levelId)) {
+        if (ApplyAreaRulesToUnit(game, player, AreaModifierEntries(game, AreaModifierTable::B), levelId) == 1)
+            RemoveWaypointsInRoom(game, room);
+        return;
+    }
+    data->inProtectedArea = 0;
+    if (StatList* list = D2COMMON_GetStatListByState(player, kSecondRuleState); list != nullptr) {
+        D2COMMON_FreeStatList(list);
+        D2COMMON_SetUnitState(player, kSecondRuleState, 0);
+        D2COMMON_RefreshUnit(player);
+    }
+    if (StatList* list = D2COMMON_GetStatListByState(player, kAreaRuleState); list != nullptr) {
+        D2COMMON_FreeStatList(list);
+        D2COMMON_RefreshUnit(player);
+    }
+}
+
+}   // namespace mrvn
+
+namespace {
+
+template <class T>
+T* Pointer(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+}   // namespace
+
+extern "C" uint32_t MRVN_STDCALL SpawnMonsterWithAreaRules(uint32_t unitType, uint32_t classId, uint32_t x, uint32_t y,
+                                                           uint32_t game, uint32_t room, uint32_t value1, uint32_t mode,
+                                                           uint32_t value2, uint32_t spawn) noexcept {
+    using namespace mrvn;
+    Unit* unit = nullptr;
+    try {
+        unit = D2GAME_OffE1D90(static_cast<int32_t>(unitType), static_cast<int32_t>(classId), static_cast<int32_t>(x),
+                               static_cast<int32_t>(y), Pointer<GameInstance>(game), Pointer<Room>(room),
+                               static_cast<int32_t>(value1), static_cast<int32_t>(mode), static_cast<int32_t>(value2));
+        ApplyAreaRulesToSpawnedMonster(Pointer<GameInstance>(game), unit, Pointer<Room>(room),
+                                       Pointer<MonsterSpawnRecord>(spawn));
+    } catch (...) {
+        // The unit the host made is the host's answer whatever the rules did.
+    }
+    return HostWord(unit);
+}
+
+extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, uint32_t unit, uint32_t game) noexcept {
+    using namespace mrvn;
+    uint32_t result = 0;
+    try {
+        result = MrvnOut_D2GAME_OffE1610(eax, unit, game);
+        ApplyPlayerLevelRule(Pointer<GameInstance>(game), Pointer<Unit>(unit));
+    } catch (...) {
+        // The host routine's result stands.
+    }
+    return result;
+}
