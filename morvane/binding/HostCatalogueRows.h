@@ -818,7 +818,7 @@ MRVN_THUNK(D2GAME_OffAC940,                         D2GAME,      0xAC940,  0,   
 MRVN_THUNK(D2GAME_OffAE6D0,                         D2GAME,      0xAE6D0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAEDC0,                         D2GAME,      0xAEDC0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAF450,                         D2GAME,      0xAF450,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffB1660,                         D2GAME,      0xB1660,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffB1660,                         D2GAME,      0xB1660,  0,        TYPED(int32_t MRVN_FASTCALL(uint32_t a, uint32_t b, Unit* unit, int32_t value))) // the town-area unit rule's host routine, reached through the pointer at D2Game+0xFB5B4; fastcall with two stack values, not confirmed against the host
 MRVN_THUNK(D2GAME_OffBF2E0,                         D2GAME,      0xBF2E0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffC00C0,                         D2GAME,      0xC00C0,  0,        TYPED(uint32_t MRVN_THISCALL(void* self, const void* table, uint32_t a, uint32_t b, uint32_t c)))   // not confirmed against the host: thiscall, ecx and four stack values
 MRVN_THUNK(D2GAME_OffCF380,                         D2GAME,      0xCF380,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
@@ -1070,7 +1070,7 @@ MRVN_CELL (D2GAME_OffFB454,                         D2GAME,      0xFB454,  0,   
 MRVN_CELL (D2GAME_OffFC3E8,                         D2GAME,      0xFC3E8,  0,        TYPED(ManaAbsorbElement)) // 8 records: a damage amount's byte offset and its flag
 MRVN_CELL (D2GAME_Off106F0C,                        D2GAME,      0x106F0C, 0,        TYPED(char)) // a list of four-byte item codes, ended by a zero byte
 MRVN_CELL (D2GAME_Off107238,                        D2GAME,      0x107238, 0,        TYPED(ItemUseFunction*))
-MRVN_CELL (D2GAME_Off10F850,                        D2GAME,      0x10F850, 0,        UNTYPED)
+MRVN_CELL (D2GAME_Off10F850,                        D2GAME,      0x10F850, 0,        TYPED(MonsterCommandHandler*)) // monster command handlers by kind (1..5 read)
 MRVN_CELL (D2GAME_Off111C3C,                        D2GAME,      0x111C3C, 0,        UNTYPED)
 
 // D2LAUNCH: 0 thunks, 1 cells

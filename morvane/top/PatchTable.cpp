@@ -38,6 +38,7 @@
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/ItemUseRules.h"
 #include "morvane/rules/LevelTypeNames.h"
+#include "morvane/rules/PetCommandHooks.h"
 #include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/PvpDamage.h"
 #include "morvane/rules/RecordAllocation.h"
@@ -665,11 +666,14 @@ const PatchRow kPatchRows[] = {
     NewCallToOwn(kD2Game, 0x152C1, Code(&::RollCountByItemLevel), 0x152BF),
     NopFill(kD2Game, 0x152C5, 61, 0x152BF),
     ByteFill(kD2Game, 0x15303, 0x44),
+    RetargetToOwn(kD2Game, 0x1BC86, Code(&::MonsterSpecialCommandHook)),
+    RetargetToOwn(kD2Game, 0x1DD24, Code(&::MonsterSpecialCommandHook)),
     ByteFill(kD2Game, 0x1DEB3, 0xEB),
     ByteFill(kD2Game, 0x1DED6, 0xEB),
     ByteFill(kD2Game, 0x1DEFB, 0xEB),
     ByteFill(kD2Game, 0x1E000, 0xEB),
     ByteFill(kD2Game, 0x1E047, 0x19),
+    RetargetToBridge(kD2Game, 0x1E05E, Code(&MrvnIn_HirelingAttackRuleHook)),
     ByteFill(kD2Game, 0x1E0EB, 0xEB),
     ByteFill(kD2Game, 0x1E11C, 0x00),
     RetargetToBridge(kD2Game, 0x201D3, Code(&MrvnIn_SpawnUnitHook)),
@@ -1006,6 +1010,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x9B966, Code(&MrvnIn_MarkItemAllocatedToOther)),
     RetargetToBridge(kD2Game, 0x9BB9B, Code(&MrvnIn_RedirectToD2GameOff9B630)),
     RetargetToBridge(kD2Game, 0x9BBFB, Code(&MrvnIn_RedirectToD2GameOff9B630)),
+    RetargetToBridge(kD2Game, 0x9CDC6, Code(&MrvnIn_MonsterTargetRuleHook)),
     NopFill(kD2Game, 0x9D247, 33),
     RetargetToOwn(kD2Game, 0x9D59B, Code(&::RemoveIdFromListHook)),
     RetargetToOwn(kD2Game, 0x9D9E4, Code(&::RemoveIdFromListHook)),
@@ -1038,8 +1043,10 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xA8534, 0x7D),
     ByteFill(kD2Game, 0xAB26E, 0x01),
     NopFill(kD2Game, 0xAB494, 30),
+    RetargetToBridge(kD2Game, 0xAB66F, Code(&MrvnIn_MonsterAttackRuleHook)),
     ByteFill(kD2Game, 0xAB865, 0xEB),
     ByteFill(kD2Game, 0xAB8E2, 0xEB),
+    RetargetToBridge(kD2Game, 0xAB93A, Code(&MrvnIn_MonsterAttackRuleHook)),
     ByteFill(kD2Game, 0xAB99D, 0xEB),
     ByteFill(kD2Game, 0xABB48, 0xEB),
     ByteFill(kD2Game, 0xAC337, 0xEB),
@@ -1165,6 +1172,7 @@ const PatchRow kPatchRows[] = {
     OwnFunctionPointer(kD2Game, 0xFA250, Code(&HandleSkillPointRequest)),
     OwnFunctionPointer(kD2Game, 0xFA330, Code(&HandleNpcInteractRequest)),
     OwnFunctionPointer(kD2Game, 0xFA358, Code(&HandlePlayerOptionRequest)),
+    OwnFunctionPointer(kD2Game, 0xFB5B4, Code(&::TownAreaUnitRuleHook)),
     ByteFill(kD2Game, 0xFB61C, 0x46),
     ByteFill(kD2Game, 0xFB620, 0x8C),
     ByteFill(kD2Game, 0xFB624, 0xD2),

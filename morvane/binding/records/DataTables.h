@@ -129,11 +129,15 @@ using ClientFunctionList = HostArray<int16_t, kSkillClientFunctionListEntries>;
 MRVN_HOST_RECORD(SkillRecord, kSkillRecordSize, MRVN_SKILL_RECORD_ROWS)
 
 inline constexpr int kMonsterSkillSlots = 8;
+// Read by the pet rule: the word at +0x1E (106 ends the rule, 102 hands it to
+// the host) and the 16-bit word at +0x32 (0: the monster cannot move), whose
+// low byte the combat rules read as the stun switch.
 #define MRVN_MONSTER_CLASS_RECORD_ROWS(X)                    \
     X(classId, 0x00, int16_t)                                \
     X(nameStringId, 0x06, uint16_t)                          \
     X(flags0D, 0x0D, uint8_t)                                \
     X(monsterType, 0x1C, int16_t)                            \
+    X(petRuleWord, 0x1E, int16_t)                            \
     X(field20, 0x20, int16_t)                                \
     X(spawnClass, 0x20, uint16_t)                            \
     X(byte2C, 0x2C, uint8_t)                                 \
@@ -141,6 +145,7 @@ inline constexpr int kMonsterSkillSlots = 8;
     X(groupMinimum, 0x2F, uint8_t)                           \
     X(groupMaximum, 0x30, uint8_t)                           \
     X(stunnable, 0x32, uint8_t)                              \
+    X(mobility, 0x32, uint16_t)                              \
     X(speed, 0x34, int16_t)                                  \
     X(missiles, 0x3A, HostArray<int16_t, 8>)                 \
     X(byte4C, 0x4C, uint8_t)                                 \

@@ -27,6 +27,10 @@ union MonsterData;
 union MonsterAiControl;
 union MonsterAiContext;
 union AiPatrolRoute;
+union PetMoveRules;
+union MonsterCommandEntry;
+union MonsterCommandList;
+union CommandHolderData;
 union HostRequest;
 union HirelingEntry;
 union HirelingRecord;
@@ -175,6 +179,13 @@ using MonsterModEventFunction = void MRVN_FASTCALL(GameInstance* game, Unit* uni
 // monster in edx, the AI context the host prepared for this decision on the
 // stack. No result.
 using MonsterAiFunction = void MRVN_FASTCALL(GameInstance* game, Unit* monster, MonsterAiContext* context);
+
+// The host's monster command handlers (the table at D2Game+0x10F850, one
+// entry per command kind): game in ecx, monster in edx, then the unit that
+// holds the command list and the chosen entry. Not confirmed against the host:
+// fastcall, the callee removes the two stack values.
+using MonsterCommandHandler = int32_t MRVN_FASTCALL(GameInstance* game, Unit* monster, Unit* holder,
+                                                    MonsterCommandEntry* entry);
 
 // The server do table's entry type under the name the combat rules use.
 using SkillDoFunction = SkillFunction;

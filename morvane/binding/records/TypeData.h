@@ -70,8 +70,13 @@ MRVN_HOST_VIEW(AiPatrolRoute, MRVN_AI_PATROL_ROUTE_ROWS)
     X(distance, 0x14, int32_t)                \
     X(inReach, 0x18, int32_t)                 \
     X(classRecord, 0x1C, MonsterClassRecord*) \
-    X(petRules, 0x20, void*)
+    X(petRules, 0x20, PetMoveRules*)
 MRVN_HOST_VIEW(MonsterAiContext, MRVN_MONSTER_AI_CONTEXT_ROWS)
+
+// The context's record for pets: bit 7 of its byte +0xF1 makes a pet run.
+inline constexpr uint8_t kPetRunsFlag = 0x80;
+#define MRVN_PET_MOVE_RULES_ROWS(X) X(flagsF1, 0xF1, uint8_t)
+MRVN_HOST_VIEW(PetMoveRules, MRVN_PET_MOVE_RULES_ROWS)
 
 // A request handed to the host's request routine (D2GAME_Off75E10): 32
 // bytes, zeroed, then the kind, the unit, the target and the byte at +0x15.
@@ -89,7 +94,9 @@ MRVN_HOST_RECORD(HostRequest, kHostRequestSize, MRVN_HOST_REQUEST_ROWS)
 MRVN_HOST_VIEW(HirelingEntry, MRVN_HIRELING_ENTRY_ROWS)
 #define MRVN_HIRELING_RECORD_ROWS(X) \
     X(skill, 0x78, int32_t)          \
-    X(skillMode, 0xC0, uint8_t)
+    X(secondSkill, 0x80, int32_t)    \
+    X(skillMode, 0xC0, uint8_t)      \
+    X(secondSkillMode, 0xC2, uint8_t)
 MRVN_HOST_VIEW(HirelingRecord, MRVN_HIRELING_RECORD_ROWS)
 
 #define MRVN_MONSTER_MOVEMENT_ROWS(X) \
@@ -97,6 +104,20 @@ MRVN_HOST_VIEW(HirelingRecord, MRVN_HIRELING_RECORD_ROWS)
     X(field1C, 0x1C, int32_t)         \
     X(field20, 0x20, int32_t)
 MRVN_HOST_VIEW(MonsterMovement, MRVN_MONSTER_MOVEMENT_ROWS)
+
+// A unit's list of special commands, {count, entries}, and its 12-byte
+// entries (the command kind first). Where the list hangs is the reading of
+// MonsterCommandListOf (morvane/rules/PetCommandHooks.h).
+inline constexpr uint32_t kMonsterCommandEntrySize = 12;
+#define MRVN_MONSTER_COMMAND_ENTRY_ROWS(X) X(kind, 0x00, int32_t)
+MRVN_HOST_RECORD(MonsterCommandEntry, kMonsterCommandEntrySize, MRVN_MONSTER_COMMAND_ENTRY_ROWS)
+#define MRVN_MONSTER_COMMAND_LIST_ROWS(X) \
+    X(count, 0x00, int32_t)               \
+    X(entries, 0x04, MonsterCommandEntry*)
+MRVN_HOST_VIEW(MonsterCommandList, MRVN_MONSTER_COMMAND_LIST_ROWS)
+// The holder's type data as far as the command list goes (+0x38).
+#define MRVN_COMMAND_HOLDER_DATA_ROWS(X) X(commandList, 0x38, MonsterCommandList*)
+MRVN_HOST_VIEW(CommandHolderData, MRVN_COMMAND_HOLDER_DATA_ROWS)
 
 inline constexpr int32_t kItemQualityNormal = 2;
 inline constexpr int32_t kItemQualityMagic = 4;

@@ -1,0 +1,167 @@
+// The hireling attack rule, the town-area filter of one host routine and the
+// picker of a monster's special command.
+#include "morvane/rules/PetCommandHooks.h"
+
+#include <spdlog/spdlog.h>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/core/Random.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+constexpr int32_t kStatLevel = 12;
+constexpr int32_t kLancerSkill = 425;
+constexpr int32_t kLancerNearest = 6;
+constexpr int32_t kLancerFarthest = 19;
+constexpr int32_t kStateShielded = 9;   // a target under it is left to the host
+constexpr int32_t kCasterCastPercent = 25;
+constexpr int32_t kCommandChancePercent = 66;
+constexpr int32_t kCommandKindFirst = 1;
+constexpr int32_t kCommandKindLast = 5;
+
+bool IsCastingHirelingType(int32_t type) { return type == 30 || type == 32 || type == 34; }
+
+int32_t HostHirelingRule(Unit* unit, GameInstance* game, int32_t classId, Unit* owner, Unit* target, int32_t sixth,
+                         MonsterAiContext* context) {
+    return static_cast<int32_t>(MrvnOut_D2GAME_Off1C8A0(HostWord(unit), HostWord(game), static_cast<uint32_t>(classId),
+                                                        HostWord(owner), HostWord(target), static_cast<uint32_t>(sixth),
+                                                        HostWord(context)));
+}
+
+int32_t UseSkill(GameInstance* game, Unit* unit, int32_t skill, Unit* target, uint8_t mode) {
+    return static_cast<int32_t>(MrvnOut_D2GAME_MonsterUseSkill(
+        HostWord(game), HostWord(unit), static_cast<uint32_t>(skill), HostWord(target), 0, 0, mode));
+}
+
+// Entries pointers the host leaves in an unused list: 0, and 0xFFFFFF (read as
+// the all-ones value as well).
+bool IsUnusableEntries(const MonsterCommandEntry* entries) {
+    const uint32_t word = HostWord(entries);
+    return word == 0 || word == 0xFFFFFFu || word == 0xFFFFFFFFu;
+}
+
+}   // namespace
+
+int32_t HirelingAttackRule(Unit* unit, GameInstance* game, int32_t classId, Unit* owner, Unit* target, int32_t sixth,
+                           MonsterAiContext* context) {
+    auto host = [&] { return HostHirelingRule(unit, game, classId, owner, target, sixth, context); };
+    if (classId != kHirelingClassLancer && classId != kHirelingClassCaster) return host();
+    if (unit == nullptr || game == nullptr || owner == nullptr || target == nullptr) return host();
+    const auto* entry =
+        FromWord<const HirelingEntry>(MrvnOut_D2GAME_Off96570(HostWord(owner), static_cast<uint32_t>(unit->unitId)));
+    if (entry == nullptr) return host();
+    const HirelingRecord* record =
+        D2COMMON_Ord11156(game->expansion, entry->hirelingId, D2COMMON_GetUnitStat(unit, kStatLevel, 0));
+    if (record == nullptr) return host();
+
+    if (classId == kHirelingClassLancer) {
+        if (record->secondSkill != kLancerSkill || GetSkillRecord(kLancerSkill) == nullptr) return host();
+        if (context != nullptr) context->target = target;
+        const int32_t distance = D2COMMON_GetUnitDistance(unit, target);
+        if (distance >= kLancerNearest && distance <= kLancerFarthest)
+            return UseSkill(game, unit, kLancerSkill, target, record->secondSkillMode);
+        return host();
+    }
+    if (!IsCastingHirelingType(entry->hirelingId)) return host();
+    if (context != nullptr) context->target = target;
+    if (D2COMMON_GetStatListByState(target, kStateShielded) == nullptr && NextRandom() % 100 < kCasterCastPercent)
+        return UseSkill(game, unit, record->skill, target, record->skillMode);
+    return host();
+}
+
+// In a level with a town area and with the unit's position known, a unit in
+// the town rectangle, or a player the host marked as in a protected area,
+// never reaches the host routine.
+int32_t TownAreaUnitRule(uint32_t a, uint32_t b, Unit* unit, int32_t value) {
+    const int32_t level = UnitLevelId(unit);
+    if (level >= 0 && IsLevelWithTownArea(level)) {
+        int32_t x = 0, y = 0;
+        GetUnitPosition(unit, &x, &y);
+        if (x != 0 && y != 0) {
+            if (IsInTownAreaRectangle(level, x, y)) return 0;
+            const PlayerData* data = PlayerDataOf(unit);
+            if (data != nullptr && data->inProtectedArea != 0) return 0;
+        }
+    }
+    return D2GAME_OffB1660(a, b, unit, value);
+}
+
+// Not confirmed against the host: "the holder's record" is read as the
+// holder's type data, whose +0x38 points at the list.
+MonsterCommandList* MonsterCommandListOf(Unit* holder) {
+    if (holder == nullptr || holder->typeData == nullptr) return nullptr;
+    return static_cast<CommandHolderData*>(holder->typeData)->commandList;
+}
+
+int32_t MonsterSpecialCommand(GameInstance* game, Unit* monster, Unit* holder) {
+    if (game == nullptr || monster == nullptr) return 0;
+    const MonsterCommandList* list = MonsterCommandListOf(holder);
+    if (list == nullptr || list->count <= 0 || IsUnusableEntries(list->entries)) return 0;
+    if (NextUnitRandom(monster) % 100 >= static_cast<uint32_t>(kCommandChancePercent)) return 0;
+    MonsterCommandEntry* entry = list->entries + NextUnitRandom(monster) % static_cast<uint32_t>(list->count);
+    const int32_t kind = entry->kind;
+    if (kind < kCommandKindFirst || kind > kCommandKindLast) return 0;
+    MonsterCommandHandler* handler = (&MRVN_HOST_VARIABLE(D2GAME_Off10F850))[kind];
+    if (handler == nullptr) return 0;
+    return handler(game, monster, holder, entry);
+}
+
+}   // namespace mrvn
+
+namespace {
+
+void LogFault(const char* hook) {
+    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
+}
+
+}   // namespace
+
+extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(uint32_t unit, uint32_t game, uint32_t classId, uint32_t owner,
+                                                        uint32_t target, uint32_t sixth, uint32_t context) noexcept {
+    using mrvn::FromWord;
+    try {
+        return static_cast<uint32_t>(mrvn::HirelingAttackRule(
+            FromWord<mrvn::Unit>(unit), FromWord<mrvn::GameInstance>(game), static_cast<int32_t>(classId),
+            FromWord<mrvn::Unit>(owner), FromWord<mrvn::Unit>(target), static_cast<int32_t>(sixth),
+            FromWord<mrvn::MonsterAiContext>(context)));
+    } catch (...) {
+        LogFault("HirelingAttackRuleHook");
+    }
+    try {
+        return MrvnOut_D2GAME_Off1C8A0(unit, game, classId, owner, target, sixth, context);
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" int32_t MRVN_FASTCALL TownAreaUnitRuleHook(uint32_t a, uint32_t b, mrvn::Unit* unit, int32_t value) {
+    try {
+        return mrvn::TownAreaUnitRule(a, b, unit, value);
+    } catch (...) {
+        LogFault("TownAreaUnitRuleHook");
+    }
+    try {
+        return ::D2GAME_OffB1660(a, b, unit, value);
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" int32_t MRVN_STDCALL MonsterSpecialCommandHook(mrvn::GameInstance* game, mrvn::Unit* monster,
+                                                          mrvn::Unit* holder) noexcept {
+    try {
+        return mrvn::MonsterSpecialCommand(game, monster, holder);
+    } catch (...) {
+        LogFault("MonsterSpecialCommandHook");
+        return 0;
+    }
+}
