@@ -203,12 +203,12 @@ int32_t MonsterTargetRule(MonsterAiContext* context, Unit* pet, GameInstance* ga
 // game, class, owner, target, a sixth value and the context on the stack).
 // s2, s5 and the frame value are not read.
 PetRuleInput PetAttackValuesOf(const PetAttackSiteValues& site) {
-    return {FromWord<GameInstance>(site.s1),
-            FromWord<Unit>(site.esi),
-            FromWord<Unit>(site.s4),
-            FromWord<Unit>(site.s3),
-            FromWord<MonsterAiContext>(site.s6),
-            true};
+    return {.game = FromWord<GameInstance>(site.s1),
+            .pet = FromWord<Unit>(site.esi),
+            .owner = FromWord<Unit>(site.s3),
+            .enemy = FromWord<Unit>(site.s4),
+            .context = FromWord<MonsterAiContext>(site.s6),
+            .clearEventsBeforeWander = true};
 }
 
 int32_t MonsterAttackRule(const PetRuleInput& in) {

@@ -158,6 +158,7 @@ TEST_F(HirelingRuleTest, EverythingElseGoesToTheHostWithTheSameValues) {
 TEST_F(HirelingRuleTest, AHookCallAllocatesNothing) {
     target->path->x = 5110;
     Run(kHirelingClassLancer, target);
+    Run(kHirelingClassLancer + 1, target);   // the host routine's bridge binds on its first call
     world().ClearCalls();
     {
         testing::AllocationScope scope;
