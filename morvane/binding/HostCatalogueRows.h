@@ -492,7 +492,7 @@ MRVN_THUNK(D2COMMON_Ord10255,                       D2COMMON,    -10255,   0,   
 MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* object)))
 MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        TYPED(int32_t MRVN_STDCALL(void* value)))   // its low byte is added to a state id; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10278,                       D2COMMON,    -10278,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))
-MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,        TYPED(int32_t MRVN_STDCALL(int32_t kind, int32_t monsterClass)))   // a class standing in for the class under the kind; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10297,                       D2COMMON,    -10297,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10303,                       D2COMMON,    -10303,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t collisionMask))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,        UNTYPED)
@@ -785,7 +785,7 @@ MRVN_THUNK(D2GAME_Off2C120,                         D2GAME,      0x2C120,  0,   
 MRVN_THUNK(D2GAME_Off372C0,                         D2GAME,      0x372C0,  0,        TYPED(Unit* MRVN_STDCALL(Unit* unit)))   // the wielded weapon or null; not confirmed against the host
 MRVN_THUNK(D2GAME_Off38E60,                         D2GAME,      0x38E60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,        TYPED(AreaCallback)) // an area callback of the host's; the type is the mod's callback type
-MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, Room* room)))   // room population: its caller pushes both and leaves them to it; the result's use is not confirmed against the host
 MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        TYPED(uint32_t MRVN_FASTCALL(GameInstance* game, Unit* owner, Unit* pet, int32_t skillId, int32_t skillLevel, int32_t value))) // the host's pet-add routine; fastcall as the project's D2Game routines, not confirmed against the host
 MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host

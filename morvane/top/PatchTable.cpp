@@ -25,6 +25,7 @@
 #include "morvane/client/RealmAndVersionReports.h"
 #include "morvane/client/SkillClientFunctionList.h"
 #include "morvane/core/RegistryEmulation.h"
+#include "morvane/events/MapEvents.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/AnimationFrames.h"
@@ -361,6 +362,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Client, 0xBFC5A, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0xBFC6A, Code(&MrvnIn_GetBoundKey)),
     RetargetToOwn(kD2Client, 0xC0365, Code(&EmulatedRegSaveValue)),
+    RetargetToBridge(kD2Client, 0xC1086, Code(&MrvnIn_GetLevelDisplayName)),
     RetargetToBridge(kD2Client, 0xC1524, Code(&MrvnIn_SetClientUiOptionHook)),
     CallOpener(kD2Client, 0xC1B1F, 0xC1B1F),
     NewCallToOwn(kD2Client, 0xC1B20, kNotBuiltYet, 0xC1B1F),  // GetOutsideTownGameFlag
@@ -706,6 +708,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x28D76, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x28FD3, Code(&MrvnIn_SetStatWithSourceSkill)),
     RetargetToBridge(kD2Game, 0x2979A, Code(&MrvnIn_SkillEffectRuleHook)),
+    RetargetToOwn(kD2Game, 0x2CCB9, Code(&::PopulateRoomWithMapEvents)),
     RetargetToOwn(kD2Game, 0x2CF75, Code(&::SkipRoomWithMapBossHook)),
     CallOpener(kD2Game, 0x2E8D1, 0x2E8D1),
     NewCallToBridge(kD2Game, 0x2E8D2, Code(&MrvnIn_IsOwnObjectClass), 0x2E8D1),

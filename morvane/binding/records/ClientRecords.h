@@ -1,5 +1,6 @@
 // Records of the game client: the image-frame record its image draws take,
-// the rectangle of its frame border and the launcher's game record.
+// the rectangle of its frame border, the launcher's game record and the
+// record of the level-name display.
 #pragma once
 #include "morvane/binding/records/Forward.h"
 #include "morvane/binding/records/HostRecord.h"
@@ -27,5 +28,16 @@ MRVN_HOST_RECORD(BorderRect, 0x10, MRVN_BORDER_RECT_ROWS)
 // a row.
 #define MRVN_GAME_INFO_ROWS(X) X(text, 0x1B, char)
 MRVN_HOST_VIEW(GameInfo, MRVN_GAME_INFO_ROWS)
+
+// The record the host's level-name display holds (in ebp) where it asks for a
+// level's name: a kind at +4 (59 always takes the host's plain name) and a
+// record whose byte +4 is the level id. Nothing else of either is known.
+#define MRVN_AREA_NAME_LEVEL_ROWS(X) X(levelId, 0x04, uint8_t)
+MRVN_HOST_VIEW(AreaNameLevel, MRVN_AREA_NAME_LEVEL_ROWS)
+inline constexpr int32_t kAreaNamePlainKind = 59;
+#define MRVN_AREA_NAME_RECORD_ROWS(X) \
+    X(kind, 0x04, int32_t)            \
+    X(level, 0x14, AreaNameLevel*)
+MRVN_HOST_VIEW(AreaNameRecord, MRVN_AREA_NAME_RECORD_ROWS)
 
 }   // namespace mrvn

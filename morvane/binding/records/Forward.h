@@ -98,6 +98,8 @@ union UniqueItemRecord;
 union ImageFrame;
 union BorderRect;
 union GameInfo;
+union AreaNameLevel;
+union AreaNameRecord;
 // A control of the host's D2Win (a text box, a button): own code only holds
 // and hands back its handle, so its layout stays the host's.
 struct WinControl;
