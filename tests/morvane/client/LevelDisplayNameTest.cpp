@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/client/StatListText.h"
+#include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -19,9 +20,11 @@ class LevelDisplayName : public testing::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        hostName_ = &MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_GetLevelName, [this](int32_t level) -> const char16_t* {
-            names_.push_back(u"Level" + std::u16string(1, static_cast<char16_t>(u'0' + level % 10)));
-            return names_.back().c_str();
+        // The host's names by the level's last digit, from fixed texts.
+        hostName_ = &MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_GetLevelName, [](int32_t level) -> const char16_t* {
+            static const char16_t* const kNames[] = {u"Level0", u"Level1", u"Level2", u"Level3", u"Level4",
+                                                     u"Level5", u"Level6", u"Level7", u"Level8", u"Level9"};
+            return kNames[level % 10];
         });
         world().SetKeyString("Zhar the Mad Map", u"Zhar's Map");
         world().SetKeyString("Warlord of Blood Map", u"Warlord's Map");
@@ -46,7 +49,6 @@ protected:
     alignas(4) uint8_t recordBytes_[0x18] = {};
     AreaNameLevel& level_ = *reinterpret_cast<AreaNameLevel*>(levelBytes_);
     AreaNameRecord& record_ = *reinterpret_cast<AreaNameRecord*>(recordBytes_);
-    std::vector<std::u16string> names_;   // what the host's look-up gave, kept alive
     testing::StandIn* hostName_ = nullptr;
 };
 
@@ -104,6 +106,25 @@ TEST_F(LevelDisplayName, ANoticeWithoutTerminatorIsReadUpToItsLength) {
     for (size_t i = 0; i < kAreaStatsTextChars; ++i) gAreaStatsText[i] = u'y';
     gAreaStatsText[kAreaStatsTextChars] = u'z';   // as a writer without the terminator would leave it
     EXPECT_EQ(Name(150), std::u16string(kAreaStatsTextChars, u'y'));
+}
+
+TEST_F(LevelDisplayName, ShownPerFrameWithoutAllocating) {
+    SetNotice(u"Notice");
+    record_.level = &level_;
+    auto frame = [&] {
+        for (int32_t level : {150, 176, 137}) {
+            level_.levelId = static_cast<uint8_t>(level);
+            GetLevelDisplayName(&record_);
+        }
+    };
+    frame();   // thunks and bridges bind on their first call
+    hostName_->clear();
+    {
+        testing::AllocationScope scope;
+        frame();
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(hostName_->calls().size(), 2u) << "the host was asked for 150 and 137";
 }
 
 TEST_F(LevelDisplayName, WithoutTheRecordsLevelNothingIsAsked) {
