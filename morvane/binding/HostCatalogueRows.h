@@ -813,7 +813,7 @@ MRVN_THUNK(D2GAME_Off9F7A0,                         D2GAME,      0x9F7A0,  0,   
 MRVN_THUNK(D2GAME_OffA0AD0,                         D2GAME,      0xA0AD0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffA1210,                         D2GAME,      0xA1210,  0,        TYPED(AreaCallback)) // the host's area hit, an area callback; the type is the mod's callback type
 MRVN_THUNK(D2GAME_OffA22E0,                         D2GAME,      0xA22E0,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* portal, int32_t targetLevel, int32_t value))) // not confirmed against the host: the paired portal made in the target level
-MRVN_THUNK(D2GAME_OffA37D0,                         D2GAME,      0xA37D0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffA37D0,                         D2GAME,      0xA37D0,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t a, int32_t skill)))   // the slot +0xFBC38's host value; the slot's convention
 MRVN_THUNK(D2GAME_OffAC940,                         D2GAME,      0xAC940,  0,        TYPED(int32_t MRVN_FASTCALL(const int32_t* increments, int32_t level)))   // the level-banded sum of five increments; the array in ecx, the level in edx
 MRVN_THUNK(D2GAME_OffAE6D0,                         D2GAME,      0xAE6D0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffAEDC0,                         D2GAME,      0xAEDC0,  0,        UNTYPED)
@@ -1079,7 +1079,7 @@ MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B
 // FOG: 12 thunks, 0 cells
 MRVN_THUNK(FOG_FreeMemory,                          FOG,         -10043,   0,        UNTYPED)
 MRVN_THUNK(FOG_AllocPoolMemory,                     FOG,         -10045,   0,        TYPED(void* MRVN_FASTCALL(void* pool, uint32_t size, const char* file, int32_t line, int32_t zero)))
-MRVN_THUNK(FOG_FreePoolMemory,                      FOG,         -10046,   0,        UNTYPED)
+MRVN_THUNK(FOG_FreePoolMemory,                      FOG,         -10046,   0,        TYPED(void MRVN_FASTCALL(void* pool, void* block, const char* file, int32_t line, int32_t zero)))   // not confirmed against the host
 MRVN_THUNK(FOG_SendRealmRequest,                    FOG,         -10070,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t requestId, void* connection, const uint8_t* bytes, uint32_t length)))  // the connection as the variable holds it; not confirmed against the host
 MRVN_THUNK(FOG_OpenFile,                            FOG,         -10107,   0,        TYPED(void* MRVN_STDCALL(const char* path, uint32_t access, uint32_t share, void* security, uint32_t creation, uint32_t flags, void* templateFile)))   // convention not confirmed against the host
 MRVN_THUNK(FOG_CloseFile,                           FOG,         -10109,   0,        UNTYPED)

@@ -14,8 +14,8 @@ int32_t RunBleedingWoundEvent(GameInstance* game, Unit* owner, Unit* other, Dama
     return event != nullptr ? event(game, kUnitEventHit, owner, other, damage, key, 0) : 0;
 }
 
-int32_t RunUnitSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRecord* damage,
-                           std::span<const uint32_t> excludedFunctions, std::span<const int32_t> excludedSkills) {
+int32_t RunCasterSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRecord* damage,
+                             std::span<const uint32_t> excludedFunctions, std::span<const int32_t> excludedSkills) {
     RunUnitSkillEventsFunction* run = gUnitEventSeam.runUnitSkillEvents;
     return run != nullptr ? run(unit, game, other, damage, excludedFunctions, excludedSkills) : 0;
 }

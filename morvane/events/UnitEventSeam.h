@@ -9,6 +9,7 @@
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/events/UnitEventCallbacks.h"
+#include "morvane/events/UnitSkillEvents.h"
 
 namespace mrvn {
 
@@ -23,7 +24,7 @@ using RunUnitSkillEventsFunction = int32_t(Unit* unit, GameInstance* game, Unit*
 struct UnitEventSeam {
     UnitEventFunction* lifeFraction = &LifeFractionEvent;     // keyed by stat 136
     UnitEventFunction* bleedingWound = &BleedingWoundEvent;   // keyed by stat 135
-    RunUnitSkillEventsFunction* runUnitSkillEvents = nullptr;
+    RunUnitSkillEventsFunction* runUnitSkillEvents = &RunUnitSkillEvents;
 };
 
 extern UnitEventSeam gUnitEventSeam;
@@ -31,7 +32,7 @@ extern UnitEventSeam gUnitEventSeam;
 // Through the seam; 0 while a pointer is not connected.
 int32_t RunLifeFractionEvent(GameInstance* game, Unit* owner, Unit* other, DamageRecord* damage, uint32_t key);
 int32_t RunBleedingWoundEvent(GameInstance* game, Unit* owner, Unit* other, DamageRecord* damage, uint32_t key);
-int32_t RunUnitSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRecord* damage,
-                           std::span<const uint32_t> excludedFunctions, std::span<const int32_t> excludedSkills);
+int32_t RunCasterSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRecord* damage,
+                             std::span<const uint32_t> excludedFunctions, std::span<const int32_t> excludedSkills);
 
 }   // namespace mrvn

@@ -235,7 +235,7 @@ int32_t WeaponHit(AreaRecord* sweep, Unit* unit) {
     uint32_t excluded[std::size(kWeaponHitExcludedEntries)];
     for (size_t i = 0; i < std::size(kWeaponHitExcludedEntries); ++i) excluded[i] = table[kWeaponHitExcludedEntries[i]];
     const int32_t excludedSkills[] = {kWeaponHitExcludedSkill};
-    RunUnitSkillEvents(caster, game, unit, &damage, excluded, excludedSkills);
+    RunCasterSkillEvents(caster, game, unit, &damage, excluded, excludedSkills);
     return 1;
 }
 

@@ -26,10 +26,12 @@
 #include "morvane/client/SkillClientFunctionList.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/events/MapEvents.h"
+#include "morvane/events/UnitSkillEvents.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/ChargedSkills.h"
+#include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
@@ -689,6 +691,9 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Game, 0x20A0B, Code(&MrvnIn_IsSpecialObjectClass), 0x20A08),
     NopFill(kD2Game, 0x20A0F, 5, 0x20A08),
     ByteFill(kD2Game, 0x20A15, 0x85, 1, 0x20A08),
+    RetargetToOwn(kD2Game, 0x21825, Code(&MonsterModEventHook)),
+    RetargetToOwn(kD2Game, 0x21835, Code(&MonsterModEventHook)),
+    RetargetToOwn(kD2Game, 0x21895, Code(&MonsterModEventHook)),
     ByteFill(kD2Game, 0x222DF, 0x01),
     ByteFill(kD2Game, 0x222F4, 0x01),
     OwnFunctionPointer(kD2Game, 0x242EB, Code(&::ApplySkill424AltState)),
@@ -696,6 +701,9 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Game, 0x24E52, 18, 0x24E4E),
     ByteFill(kD2Game, 0x267EC, 0x20),
     ByteFill(kD2Game, 0x26801, 0x03),
+    RetargetToOwn(kD2Game, 0x269C1, Code(&MonsterModEventHook)),
+    RetargetToOwn(kD2Game, 0x269D5, Code(&MonsterModEventHook)),
+    RetargetToOwn(kD2Game, 0x269E5, Code(&MonsterModEventHook)),
     RetargetToBridge(kD2Game, 0x27478, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x278BC, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x27A92, Code(&MrvnIn_RollAttackHit)),
@@ -924,6 +932,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0x75D5D, Code(&::AdvanceUnitAnimationFrame)),
     RetargetToOwn(kD2Game, 0x75D8C, Code(&::AdvanceUnitAnimationFrame)),
     ByteFill(kD2Game, 0x75E45, 0xEB),
+    RetargetToOwn(kD2Game, 0x75F2B, Code(&MonsterModEventHook)),
+    RetargetToOwn(kD2Game, 0x75FC0, Code(&MonsterModEventHook)),
     RetargetToBridge(kD2Game, 0x75FE2, Code(&MrvnIn_RemovePendingAnimationEvents)),
     RetargetToBridge(kD2Game, 0x76017, Code(&MrvnIn_UpdateUnitAnimationFrames)),
     RetargetToBridge(kD2Game, 0x762A8, Code(&MrvnIn_RunMonsterDropRoll)),
@@ -988,6 +998,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x92C83, Code(&MrvnIn_ComputeSkillHitDamage)),
     RetargetToBridge(kD2Game, 0x9307D, Code(&MrvnIn_RollAttackHit)),
     ByteFill(kD2Game, 0x934F9, 0x33),
+    OwnFunctionPointer(kD2Game, 0x935BC, Code(&::AreaWeaponHitCallback)),
     RetargetToBridge(kD2Game, 0x937CF, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x93808, Code(&MrvnIn_ComputeSkillHitDamage)),
     RetargetToBridge(kD2Game, 0x95543, Code(&MrvnIn_ApplyDamageHook)),
@@ -1120,6 +1131,8 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDC478, Code(&MrvnIn_ClearDamageByStat153)),
     RetargetToBridge(kD2Game, 0xDC4EA, Code(&MrvnIn_ApplyDamageReduction)),
     RetargetToOwn(kD2Game, 0xDC88E, Code(&::AddStatWithCastRatePenalty)),
+    RetargetToOwn(kD2Game, 0xDD13A, Code(&MonsterModEventHook)),
+    RetargetToOwn(kD2Game, 0xDD179, Code(&MonsterModEventHook)),
     RetargetToBridge(kD2Game, 0xDD41B, Code(&MrvnIn_ShortenState21OnHit)),
     CallOpener(kD2Game, 0xDD52C, 0xDD52C),
     NewCallToBridge(kD2Game, 0xDD52D, Code(&MrvnIn_ApplyConditionalDamageBonus), 0xDD52C),
@@ -1127,6 +1140,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDD746, Code(&MrvnIn_ScaleStatEffectByUnitType)),
     NopFill(kD2Game, 0xDDF26, 2, 0xDDF26),
     RetargetToBridge(kD2Game, 0xDE219, Code(&MrvnIn_ReduceDamageInTownArea)),
+    RetargetToOwn(kD2Game, 0xDE233, Code(&MonsterModEventHook)),
     RetargetToBridge(kD2Game, 0xDE288, Code(&MrvnIn_ApplyStunState)),
     RetargetToOwn(kD2Game, 0xDE2AF, Code(&::ApplyPoisonState)),
     RetargetToBridge(kD2Game, 0xDE559, Code(&MrvnIn_ApplyMissileHitFlags)),
@@ -1187,6 +1201,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xFB631, 0x01, 1, 0xFB630),
     ByteFill(kD2Game, 0xFB634, 0xEA, 1, 0xFB634),
     ByteFill(kD2Game, 0xFB635, 0x01, 1, 0xFB634),
+    OwnFunctionPointer(kD2Game, 0xFBC38, Code(&StartStatGrantedSkill)),
     ByteFill(kD2Game, 0x102B6C, 0x16, 1, 0x102B6C),
     ByteFill(kD2Game, 0x102B6D, 0x06, 1, 0x102B6C),
     ByteFill(kD2Game, 0x102B6E, 0x00, 1, 0x102B6C),

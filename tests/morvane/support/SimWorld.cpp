@@ -542,9 +542,6 @@ std::vector<SentPacket> World::SentTo(ClientRecord* client) const {
 
 // ---- the default stand-ins ---------------------------------------------------------------
 
-// Fog's pool release, until its row is typed by the code that calls it.
-using FogFreePoolType = void MRVN_FASTCALL(void* pool, void* block, const char* file, int32_t line, int32_t zero);
-
 void World::InstallDefaults() {
     // D2Common: stat lists and states.
     MRVN_STAND_IN(*this, D2COMMON_GetUnitStat,
@@ -815,7 +812,7 @@ void World::InstallDefaults() {
                       allocations_.push_back({pool, size, file ? file : "", line, block});
                       return block;
                   });
-    MRVN_STAND_IN_AS(*this, FOG_FreePoolMemory, FogFreePoolType, [](void*, void*, const char*, int32_t, int32_t) {});
+    MRVN_STAND_IN(*this, FOG_FreePoolMemory, [](void*, void*, const char*, int32_t, int32_t) {});
 }
 
 }   // namespace mrvn::testing

@@ -1,0 +1,38 @@
+// The mod's walk of a unit's hit events (the caster's own events of a weapon
+// area hit), and two hooks on the host's event paths: the skills that stats
+// grant, started from a slot of the host's per-unit table, and the monster
+// modifiers' events at the host's calls. Each runs per hit without allocating
+// and throws nothing into the host.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kStateModifierFrame = 86;   // a monster's modifiers ran their timed events this frame
+
+// Runs the hit-type events of the unit's list with `other` and the damage
+// record: not those whose function is in `excludedFunctions`, nor those of
+// table entries 20, 21 and 30 whose packed skill is in `excludedSkills`. A
+// node that ran is unlinked and freed when it is marked for removal or not
+// kept. The result of the last event that ran; 0 for none or no unit. The
+// walk owns the node it runs (its running bit set), and takes the next node
+// from it after the call, so an event that removes the following node leaves
+// the walk on a live one.
+int32_t RunUnitSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRecord* damage,
+                           std::span<const uint32_t> excludedFunctions, std::span<const int32_t> excludedSkills);
+
+// The slot at D2Game+0xFBC38: a skill that stat 191 grants, started with the
+// level the stat gives and its follow-ups scheduled; anything the rule does
+// not take goes to the slot's host value.
+void MRVN_FASTCALL StartStatGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) noexcept;
+
+// The host's monster-modifier event call (game and unit in ecx and edx; the
+// other unit and the event type on the stack, removed): the events of the
+// monster's ten modifier bytes, and for type 4 the one-frame state 86 first.
+void MRVN_FASTCALL MonsterModEventHook(GameInstance* game, Unit* unit, Unit* other, int32_t type) noexcept;
+
+}   // namespace mrvn
