@@ -36,8 +36,12 @@ SkillFunction* StartFunctionOf(const SkillRecord* record) {
 bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) {
     const SkillRecord* record = AcceptedSkillRecord(skill);
     const DataTables* tables = GameDataTables();
-    if (record == nullptr || tables == nullptr || record->auraState >= tables->skillStateCount) return false;
-    if (unit == nullptr || MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) != 0) return false;
+    // A negative state is no state below the bound: the host value decides it,
+    // and no state query is made with a negative id.
+    if (record == nullptr || tables == nullptr || record->auraState < 0 || record->auraState >= tables->skillStateCount)
+        return false;
+    // Without a game the host value runs, with the values it was given.
+    if (game == nullptr || unit == nullptr || MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) != 0) return false;
     const int32_t level = D2COMMON_GetUnitStat(unit, kStatGrantedSkillLevel, skill);
     if (level <= 0) return false;
 

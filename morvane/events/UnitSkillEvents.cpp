@@ -52,7 +52,8 @@ void Unlink(Unit* unit, EventNode* node, EventNode* next) {
 
 int32_t RunUnitSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRecord* damage,
                            std::span<const uint32_t> excludedFunctions, std::span<const int32_t> excludedSkills) {
-    if (unit == nullptr) return 0;
+    // The nodes belong to the game's pool: without a game nothing runs or is freed.
+    if (unit == nullptr || game == nullptr) return 0;
     int32_t result = 0;
     EventNode* node = unit->unitEvents;
     while (node != nullptr) {
@@ -67,8 +68,7 @@ int32_t RunUnitSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRe
         EventNode* next = node->next;
         if ((node->flags & kEventNodeRemoveAfterRun) != 0 || node->keepAfterRun == 0) {
             Unlink(unit, node, next);
-            FOG_FreePoolMemory(game != nullptr ? game->memoryPool : nullptr, node, kSkillEventsSource, kSkillEventsLine,
-                               0);
+            FOG_FreePoolMemory(game->memoryPool, node, kSkillEventsSource, kSkillEventsLine, 0);
         }
         node = next;
     }

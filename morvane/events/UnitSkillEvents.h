@@ -18,7 +18,7 @@ inline constexpr int32_t kStateModifierFrame = 86;   // a monster's modifiers ra
 // record: not those whose function is in `excludedFunctions`, nor those of
 // table entries 20, 21 and 30 whose packed skill is in `excludedSkills`. A
 // node that ran is unlinked and freed when it is marked for removal or not
-// kept. The result of the last event that ran; 0 for none or no unit. The
+// kept. The result of the last event that ran; 0 for none, no unit or no game. The
 // walk owns the node it runs (its running bit set), and takes the next node
 // from it after the call, so an event that removes the following node leaves
 // the walk on a live one.

@@ -66,7 +66,7 @@ protected:
             ran.push_back("A3120 " + std::to_string(c.at(0)) + " " + std::to_string(c.at(1)) + " " +
                           std::to_string(c.at(4)));
         for (const Words& c : world().Calls(acc::D2GAME_OffA37D0).calls())
-            ran.push_back("host " + std::to_string(c.at(2)) + " " + std::to_string(c.at(3)));
+            ran.push_back("host " + std::to_string(c.at(2)) + " " + std::to_string(static_cast<int32_t>(c.at(3))));
         return ran;
     }
     Unit* unit_ = nullptr;
@@ -112,20 +112,29 @@ TEST_F(StatGrantedSkill, EachFailingConditionGoesToTheHostsValue) {
         Unit* unit;
         int32_t skill;
         int16_t state;
+        bool game = true;
     };
     const Case cases[] = {
-        {"a skill past the table", unit_, 400, 120},    {"a negative skill", unit_, -1, 120},
-        {"the state at the bound", unit_, kSkill, 150}, {"a dead unit", dead, kSkill, 120},
-        {"no level from stat 191", unit_, 301, 120},    {"no unit", nullptr, kSkill, 120},
+        {"a skill past the table", unit_, 400, 120},
+        {"a negative skill", unit_, -1, 120},
+        {"the state at the bound", unit_, kSkill, 150},
+        {"a negative state", unit_, kSkill, -1},
+        {"a dead unit", dead, kSkill, 120},
+        {"no level from stat 191", unit_, 301, 120},
+        {"no unit", nullptr, kSkill, 120},
+        {"no game", unit_, kSkill, 120, false},
     };
     for (const Case& c : cases) {
         gStarted.clear();
         world().ClearCalls();
         skills_[kSkill].auraState = c.state;
         skills_[301].auraState = 120;
-        StartStatGrantedSkill(world().game(), c.unit, 77, c.skill);
+        GameInstance* game = c.game ? world().game() : nullptr;
+        StartStatGrantedSkill(game, c.unit, 77, c.skill);
         EXPECT_EQ(Ran(), std::vector<std::string>{"host 77 " + std::to_string(c.skill)}) << c.what;
-        EXPECT_EQ(world().Calls(acc::D2GAME_OffA37D0).last().at(1), ToWord(c.unit)) << c.what;
+        EXPECT_EQ(world().Calls(acc::D2GAME_OffA37D0).last(),
+                  (Words{ToWord(game), ToWord(c.unit), 77, static_cast<uint32_t>(c.skill)}))
+            << c.what;
     }
 }
 
@@ -189,7 +198,7 @@ TEST_F(MonsterModEvents, EveryModifierByteIsVisitedZerosIncludedNullEntriesSkipp
     MonsterModEventHook(world().game(), boss_, other_, 1);
     ASSERT_FALSE(gModCalls.empty());
     EXPECT_EQ(gModCalls[0].unique, 1);
-    EXPECT_TRUE(world().timedEventCalls().empty()) << "only type 4 starts state 86";
+    EXPECT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 0) << "only type 4 starts state 86";
 }
 
 TEST_F(MonsterModEvents, TypeFourStartsTheOneFrameStateUnlessItIsThere) {
@@ -204,16 +213,18 @@ TEST_F(MonsterModEvents, TypeFourStartsTheOneFrameStateUnlessItIsThere) {
     EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListCallback).last(),
               (Words{ToWord(list), BoundAddress(acc::D2GAME_Off38E60)}));
     EXPECT_TRUE(world().HasState(boss_, kStateModifierFrame));
-    ASSERT_EQ(world().timedEventCalls().size(), 1u);
-    EXPECT_EQ(world().timedEventCalls()[0].kind, kTimedEventStateEnd);
-    EXPECT_EQ(world().timedEventCalls()[0].frame, 701u);
-    EXPECT_EQ(world().timedEventCalls()[0].parameter1, kStateModifierFrame);
+    ASSERT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 1);
+    const TimedEvent* end = boss_->timedEvents;
+    EXPECT_EQ(end->frame, 701);
+    EXPECT_EQ(end->parameter1, kStateModifierFrame);
+    EXPECT_EQ(end->callback, nullptr);
 
     // Already in state 86: no modifier runs, no second list.
     gModCalls.clear();
     MonsterModEventHook(world().game(), boss_, other_, 4);
     EXPECT_TRUE(gModCalls.empty());
-    EXPECT_EQ(world().timedEventCalls().size(), 1u);
+    EXPECT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 1);
+    EXPECT_EQ(world().Calls(acc::D2COMMON_AllocStatList).calls().size(), 1u);
 }
 
 TEST_F(MonsterModEvents, WhatReturnsAtOnce) {
@@ -223,16 +234,23 @@ TEST_F(MonsterModEvents, WhatReturnsAtOnce) {
         const char* what;
         Unit* unit;
         int32_t type;
+        bool game = true;
     };
     const Case cases[] = {
-        {"a player", other_, 1}, {"no first modifier byte", plain, 1}, {"no unit", nullptr, 1},
-        {"type 6", boss_, 6},    {"a negative type", boss_, -1},
+        {"a player", other_, 1},
+        {"no first modifier byte", plain, 1},
+        {"no unit", nullptr, 1},
+        {"type 6", boss_, 6},
+        {"a negative type", boss_, -1},
+        {"no game", boss_, 1, false},
+        {"no game, type 4", boss_, 4, false},
     };
     for (const Case& c : cases) {
-        MonsterModEventHook(world().game(), c.unit, other_, c.type);
+        MonsterModEventHook(c.game ? world().game() : nullptr, c.unit, other_, c.type);
         EXPECT_TRUE(gModCalls.empty()) << c.what;
     }
-    EXPECT_TRUE(world().timedEventCalls().empty());
+    EXPECT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 0);
+    EXPECT_FALSE(world().HasState(boss_, kStateModifierFrame));
 }
 
 TEST_F(MonsterModEvents, AHitAllocatesNothing) {

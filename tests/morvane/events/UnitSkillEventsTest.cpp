@@ -101,7 +101,7 @@ protected:
         node->keepAfterRun = keep;
         return node;
     }
-    int32_t Walk(std::vector<uint32_t> functions = {}, std::vector<int32_t> skills = {}) {
+    int32_t Walk(const std::vector<uint32_t>& functions = {}, const std::vector<int32_t>& skills = {}) {
         return RunUnitSkillEvents(caster_, world().game(), wolf_, &damage_, functions, skills);
     }
     std::vector<uint32_t> Keys() const {
@@ -138,6 +138,9 @@ TEST_F(UnitSkillEventWalk, RunsOnlyHitEventsThatAreNotExcluded) {
     EXPECT_EQ(Walk({Word(&Event<'A', 1>), Word(&Event<'D', 4>), Word(&Event<'C', 3>)}), 0) << "none ran";
     EXPECT_EQ(RanNames(), "");
     EXPECT_EQ(RunUnitSkillEvents(nullptr, world().game(), wolf_, &damage_, {}, {}), 0);
+    EXPECT_EQ(RunUnitSkillEvents(caster_, nullptr, wolf_, &damage_, {}, {}), 0) << "no game";
+    EXPECT_EQ(RanNames(), "");
+    EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 2, 3, 4})) << "nothing unlinked";
 }
 
 TEST_F(UnitSkillEventWalk, PackedSkillsOfEntries20And21And30AreLeftOutByTheirSkill) {
@@ -214,8 +217,11 @@ TEST_F(UnitSkillEventWalk, AWalkAllocatesNothing) {
     for (uint32_t key = 11; key <= 14; ++key) Add(&Event<'B', 1>, key, kUnitEventHit, 0);
     world().ClearCalls();
     {
+        // The excluded sets as the weapon area hit holds them: on the stack.
+        const uint32_t functions[] = {Word(&Event<'C', 1>)};
+        const int32_t skills[] = {358};
         testing::AllocationScope scope;
-        Walk({Word(&Event<'C', 1>)}, {358});
+        RunUnitSkillEvents(caster_, world().game(), wolf_, &damage_, functions, skills);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(RanNames(), "AAABBBB");
