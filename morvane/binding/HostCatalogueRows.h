@@ -26,7 +26,7 @@ MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,   
 MRVN_THUNK(D2CLIENT_WriteSkillDescLine,             D2CLIENT,    0x2D3C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_GetSkillDescDamage,             D2CLIENT,    0x33240,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_GetMenuNpc,                     D2CLIENT,    0x46150,  0x790D0,  UNTYPED)
-MRVN_THUNK(D2CLIENT_InitMenuPage,                   D2CLIENT,    0x63E90,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_InitMenuPage,                   D2CLIENT,    0x63E90,  0,        TYPED(void MRVN_STDCALL(MenuPage* page, MenuItem* entries)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_PrintGameMessage,               D2CLIENT,    0x7D850,  0x75EB0,  TYPED(void MRVN_FASTCALL(const char16_t* text, int colour)))
 MRVN_THUNK(D2CLIENT_GetPlayerUnit,                  D2CLIENT,    0xA4D60,  0x613C0,  TYPED(Unit* MRVN_STDCALL()))
 MRVN_THUNK(D2CLIENT_CreateClientMissile,            D2CLIENT,    0xB30F0,  0,        TYPED(Unit* MRVN_FASTCALL(MissileCreateRecord* request))) // not confirmed against the host: fastcall, the record alone
@@ -113,8 +113,8 @@ MRVN_THUNK(D2CLIENT_Off5D650,                       D2CLIENT,    0x5D650,  0,   
 MRVN_THUNK(D2CLIENT_Off5D6C0,                       D2CLIENT,    0x5D6C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D7A0,                       D2CLIENT,    0x5D7A0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5F090,                       D2CLIENT,    0x5F090,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off5FB50,                       D2CLIENT,    0x5FB50,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off608D0,                       D2CLIENT,    0x608D0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off5FB50,                       D2CLIENT,    0x5FB50,  0,        TYPED(void MRVN_STDCALL()))
+MRVN_THUNK(D2CLIENT_Off608D0,                       D2CLIENT,    0x608D0,  0,        TYPED(void MRVN_STDCALL(int32_t value)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off61D00,                       D2CLIENT,    0x61D00,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off62680,                       D2CLIENT,    0x62680,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off633B0,                       D2CLIENT,    0x633B0,  0,        UNTYPED)
@@ -126,8 +126,8 @@ MRVN_THUNK(D2CLIENT_Off63460,                       D2CLIENT,    0x63460,  0,   
 MRVN_THUNK(D2CLIENT_Off63470,                       D2CLIENT,    0x63470,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off634A0,                       D2CLIENT,    0x634A0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off63520,                       D2CLIENT,    0x63520,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off63580,                       D2CLIENT,    0x63580,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off635B0,                       D2CLIENT,    0x635B0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off63580,                       D2CLIENT,    0x63580,  0,        TYPED(MenuEntryHandler))   // the BlendShadow load handler; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off635B0,                       D2CLIENT,    0x635B0,  0,        TYPED(MenuEntryHandler))   // the BlendShadow change handler; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off63610,                       D2CLIENT,    0x63610,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64110,                       D2CLIENT,    0x64110,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64150,                       D2CLIENT,    0x64150,  0,        UNTYPED)
@@ -139,19 +139,19 @@ MRVN_THUNK(D2CLIENT_Off64350,                       D2CLIENT,    0x64350,  0,   
 MRVN_THUNK(D2CLIENT_Off64370,                       D2CLIENT,    0x64370,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off643A0,                       D2CLIENT,    0x643A0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off643E0,                       D2CLIENT,    0x643E0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off64400,                       D2CLIENT,    0x64400,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off64420,                       D2CLIENT,    0x64420,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off64440,                       D2CLIENT,    0x64440,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off64460,                       D2CLIENT,    0x64460,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off64400,                       D2CLIENT,    0x64400,  0,        TYPED(MenuEntryHandler))   // the Music load handler; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off64420,                       D2CLIENT,    0x64420,  0,        TYPED(MenuEntryHandler))   // the Music change handler; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off64440,                       D2CLIENT,    0x64440,  0,        TYPED(MenuEntryHandler))   // the Sound load handler; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off64460,                       D2CLIENT,    0x64460,  0,        TYPED(MenuEntryHandler))   // the Sound change handler; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off64810,                       D2CLIENT,    0x64810,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64890,                       D2CLIENT,    0x64890,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64910,                       D2CLIENT,    0x64910,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64960,                       D2CLIENT,    0x64960,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off64B30,                       D2CLIENT,    0x64B30,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off656B0,                       D2CLIENT,    0x656B0,  0,        TYPED(void MRVN_STDCALL(int32_t value)))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off65C70,                       D2CLIENT,    0x65C70,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off65DF0,                       D2CLIENT,    0x65DF0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off65E00,                       D2CLIENT,    0x65E00,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off65C70,                       D2CLIENT,    0x65C70,  0,        TYPED(MenuEntryHandler))   // menu button: the Controls screen; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off65DF0,                       D2CLIENT,    0x65DF0,  0,        TYPED(MenuEntryHandler))   // menu button: back to the game; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off65E00,                       D2CLIENT,    0x65E00,  0,        TYPED(MenuEntryHandler))   // menu button: leave the game; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off6AEE0,                       D2CLIENT,    0x6AEE0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off7A5D0,                       D2CLIENT,    0x7A5D0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off7E840,                       D2CLIENT,    0x7E840,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
@@ -233,13 +233,13 @@ MRVN_CELL (D2CLIENT_MouseX,                         D2CLIENT,    0x11B828, 0x11C
 MRVN_CELL (D2CLIENT_PanelOffsetX,                   D2CLIENT,    0x11B9A0, 0x11D354, TYPED(int32_t))
 MRVN_CELL (D2CLIENT_PanelOffsetY,                   D2CLIENT,    0x11B9A4, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_PlayerUnit,                     D2CLIENT,    0x11BBFC, 0x11D050, TYPED(Unit*))
-MRVN_CELL (D2CLIENT_OptionsMenuSelection,           D2CLIENT,    0x11C058, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OptionsMenuEntryCount,          D2CLIENT,    0x11C05C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OptionsMenuEntries,             D2CLIENT,    0x11C060, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OptionsMenuMouseDown,           D2CLIENT,    0x11C068, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OptionsBarImage,                D2CLIENT,    0x11C070, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OptionsBarCapImage,             D2CLIENT,    0x11C074, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OptionsSkullImage,              D2CLIENT,    0x11C078, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OptionsMenuSelection,           D2CLIENT,    0x11C058, 0,        TYPED(int32_t))
+MRVN_CELL (D2CLIENT_OptionsMenuEntryCount,          D2CLIENT,    0x11C05C, 0,        TYPED(MenuPage*))   // the current page record, whose first int is the count; not confirmed against the host
+MRVN_CELL (D2CLIENT_OptionsMenuEntries,             D2CLIENT,    0x11C060, 0,        TYPED(MenuItem*))
+MRVN_CELL (D2CLIENT_OptionsMenuMouseDown,           D2CLIENT,    0x11C068, 0,        TYPED(int32_t))
+MRVN_CELL (D2CLIENT_OptionsBarImage,                D2CLIENT,    0x11C070, 0,        TYPED(void*))
+MRVN_CELL (D2CLIENT_OptionsBarCapImage,             D2CLIENT,    0x11C074, 0,        TYPED(void*))
+MRVN_CELL (D2CLIENT_OptionsSkullImage,              D2CLIENT,    0x11C078, 0,        TYPED(void*))
 MRVN_CELL (D2CLIENT_SoundRecords,                   D2CLIENT,    0x11C24C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SoundRecordCount,               D2CLIENT,    0x11C250, 0,        UNTYPED)
 // The first word of the host's mouse-action record.
@@ -299,23 +299,23 @@ MRVN_CELL (D2CLIENT_OffC6AA0,                       D2CLIENT,    0xC6AA0,  0,   
 MRVN_CELL (D2CLIENT_OffC7290,                       D2CLIENT,    0xC7290,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffC7E30,                       D2CLIENT,    0xC7E30,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffDD5D0,                       D2CLIENT,    0xDD5D0,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffDD854,                       D2CLIENT,    0xDD854,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffDD854,                       D2CLIENT,    0xDD854,  0,        TYPED(int32_t))   // light quality high; width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffDE85C,                       D2CLIENT,    0xDE85C,  0,        TYPED(uint32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffDE868,                       D2CLIENT,    0xDE868,  0,        TYPED(uint32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffE1374,                       D2CLIENT,    0xE1374,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffE1378,                       D2CLIENT,    0xE1378,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffE1388,                       D2CLIENT,    0xE1388,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffE28F8,                       D2CLIENT,    0xE28F8,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffF16B0,                       D2CLIENT,    0xF16B0,  0xF34F8,  UNTYPED)
+MRVN_CELL (D2CLIENT_OffE28F8,                       D2CLIENT,    0xE28F8,  0,        TYPED(PanelRecord))   // the first of the host's 38 panel records
+MRVN_CELL (D2CLIENT_OffF16B0,                       D2CLIENT,    0xF16B0,  0xF34F8,  TYPED(int32_t))   // the automap scale; width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffF2188,                       D2CLIENT,    0xF2188,  0,        TYPED(int32_t))   // the monster class whose hit chance is shown; not confirmed against the host
 MRVN_CELL (D2CLIENT_OffF3EE5,                       D2CLIENT,    0xF3EE5,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffF46C4,                       D2CLIENT,    0xF46C4,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffF46C8,                       D2CLIENT,    0xF46C8,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffF46C4,                       D2CLIENT,    0xF46C4,  0,        TYPED(int32_t))   // menu drag state; width not confirmed against the host
+MRVN_CELL (D2CLIENT_OffF46C8,                       D2CLIENT,    0xF46C8,  0,        TYPED(int32_t))   // menu drag state; width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffF5204,                       D2CLIENT,    0xF5204,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF5384,                       D2CLIENT,    0xF5384,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF8C9C,                       D2CLIENT,    0xF8C9C,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF9E14,                       D2CLIENT,    0xF9E14,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffFAD50,                       D2CLIENT,    0xFAD50,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffFAD50,                       D2CLIENT,    0xFAD50,  0,        TYPED(uint32_t))   // a tick count; not confirmed against the host
 MRVN_CELL (D2CLIENT_OffFAD80,                       D2CLIENT,    0xFAD80,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffFADA4,                       D2CLIENT,    0xFADA4,  0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffFADAC,                       D2CLIENT,    0xFADAC,  0,        UNTYPED)
@@ -340,22 +340,22 @@ MRVN_CELL (D2CLIENT_Off11A7D0,                      D2CLIENT,    0x11A7D0, 0,   
 MRVN_CELL (D2CLIENT_Off11A7D1,                      D2CLIENT,    0x11A7D1, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11B980,                      D2CLIENT,    0x11B980, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11B99C,                      D2CLIENT,    0x11B99C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11B9C0,                      D2CLIENT,    0x11B9C0, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11B9C0,                      D2CLIENT,    0x11B9C0, 0,        TYPED(void*))   // a menu image of the host
 MRVN_CELL (D2CLIENT_Off11BC10,                      D2CLIENT,    0x11BC10, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11BC38,                      D2CLIENT,    0x11BC38, 0x11CB28, TYPED(Unit*))   // an item the screens point at besides the hovered one; not confirmed against the host
-MRVN_CELL (D2CLIENT_Off11C06C,                      D2CLIENT,    0x11C06C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C07C,                      D2CLIENT,    0x11C07C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C1B0,                      D2CLIENT,    0x11C1B0, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C06C,                      D2CLIENT,    0x11C06C, 0,        TYPED(int32_t))   // menu drag state; width not confirmed against the host
+MRVN_CELL (D2CLIENT_Off11C07C,                      D2CLIENT,    0x11C07C, 0,        TYPED(int32_t))   // the widest frame of that image
+MRVN_CELL (D2CLIENT_Off11C1B0,                      D2CLIENT,    0x11C1B0, 0,        TYPED(int32_t))   // the automap mode; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C1E8,                      D2CLIENT,    0x11C1E8, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C1EC,                      D2CLIENT,    0x11C1EC, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C280,                      D2CLIENT,    0x11C280, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C2F8,                      D2CLIENT,    0x11C2F8, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C2F8,                      D2CLIENT,    0x11C2F8, 0,        TYPED(int32_t))   // set while the menu's message table is installed; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C2FC,                      D2CLIENT,    0x11C2FC, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C390,                      D2CLIENT,    0x11C390, 0,        TYPED(int32_t))   // the difficulty; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C394,                      D2CLIENT,    0x11C394, 0,        TYPED(int32_t))   // non-zero in an expansion game; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C39C,                      D2CLIENT,    0x11C39C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C3A0,                      D2CLIENT,    0x11C3A0, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C3A4,                      D2CLIENT,    0x11C3A4, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C3A4,                      D2CLIENT,    0x11C3A4, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C3C4,                      D2CLIENT,    0x11C3C4, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C3DC,                      D2CLIENT,    0x11C3DC, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C3DE,                      D2CLIENT,    0x11C3DE, 0,        UNTYPED)
@@ -682,7 +682,7 @@ MRVN_THUNK(D2GFX_DrawImage,                         D2GFX,       -10041,   0,   
 MRVN_THUNK(D2GFX_GetWindowHandle,                   D2GFX,       -10048,   -10007,   UNTYPED)
 MRVN_THUNK(D2GFX_Ord10019,                          D2GFX,       -10019,   0,        TYPED(void MRVN_STDCALL(ImageFrame* frame, int32_t x, int32_t y, int32_t colour, int32_t mode, int32_t effect)))
 MRVN_THUNK(D2GFX_Ord10036,                          D2GFX,       -10036,   0,        UNTYPED)
-MRVN_THUNK(D2GFX_Ord10062,                          D2GFX,       -10062,   0,        UNTYPED)
+MRVN_THUNK(D2GFX_Ord10062,                          D2GFX,       -10062,   0,        TYPED(void MRVN_STDCALL(int32_t value)))   // convention not confirmed against the host
 MRVN_THUNK(D2GFX_Ord10082,                          D2GFX,       -10082,   0,        UNTYPED)
 
 // D2LANG: 6 thunks, 0 cells
@@ -1077,7 +1077,7 @@ MRVN_CELL (D2GAME_Off111C3C,                        D2GAME,      0x111C3C, 0,   
 MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B30,  TYPED(GameInfo*))   // holds a pointer to the record, not the record: not confirmed against the host
 
 // FOG: 12 thunks, 0 cells
-MRVN_THUNK(FOG_FreeMemory,                          FOG,         -10043,   0,        UNTYPED)
+MRVN_THUNK(FOG_FreeMemory,                          FOG,         -10043,   0,        TYPED(void MRVN_STDCALL(void* memory, const char* sourceFile, int32_t line)))   // convention not confirmed against the host
 MRVN_THUNK(FOG_AllocPoolMemory,                     FOG,         -10045,   0,        TYPED(void* MRVN_FASTCALL(void* pool, uint32_t size, const char* file, int32_t line, int32_t zero)))
 MRVN_THUNK(FOG_FreePoolMemory,                      FOG,         -10046,   0,        TYPED(void MRVN_FASTCALL(void* pool, void* block, const char* file, int32_t line, int32_t zero)))   // not confirmed against the host
 MRVN_THUNK(FOG_SendRealmRequest,                    FOG,         -10070,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t requestId, void* connection, const uint8_t* bytes, uint32_t length)))  // the connection as the variable holds it; not confirmed against the host
@@ -1088,7 +1088,7 @@ MRVN_THUNK(FOG_WriteFile,                           FOG,         -10111,   0,   
 MRVN_THUNK(FOG_CreateDirectory,                     FOG,         -10114,   0,        TYPED(int32_t MRVN_STDCALL(const char* path)))   // convention not confirmed against the host
 MRVN_THUNK(FOG_GetSavePath,                         FOG,         -10115,   0,        TYPED(void MRVN_STDCALL(char* buffer, int32_t size)))   // convention not confirmed against the host
 MRVN_THUNK(FOG_GetGamePath,                         FOG,         -10116,   0,        TYPED(void MRVN_STDCALL(char* buffer, int32_t size)))   // convention not confirmed against the host
-MRVN_THUNK(FOG_Ord10227,                            FOG,         -10227,   0,        UNTYPED)
+MRVN_THUNK(FOG_Ord10227,                            FOG,         -10227,   0,        TYPED(int32_t MRVN_STDCALL()))   // the host flag of the wide menus; not confirmed against the host
 
 // STORM: 5 thunks, 0 cells
 MRVN_THUNK(STORM_RegLoadString,                     STORM,       -422,     0,        TYPED(int32_t MRVN_STDCALL(const char* key, const char* valueName, uint32_t flags, char* buffer, uint32_t size)))
@@ -1100,9 +1100,9 @@ MRVN_THUNK(STORM_RegLoadValue,                      STORM,       0x3C1D0,  0,   
 // D2CMP: 7 thunks, 0 cells
 MRVN_THUNK(D2CMP_GetFrameHeight,                    D2CMP,       -10000,   0,        UNTYPED)
 MRVN_THUNK(D2CMP_GetImageFrame,                     D2CMP,       -10021,   0,        UNTYPED)
-MRVN_THUNK(D2CMP_GetFrameWidth,                     D2CMP,       -10060,   0,        UNTYPED)
-MRVN_THUNK(D2CMP_FreeImage,                         D2CMP,       -10065,   0,        UNTYPED)
-MRVN_THUNK(D2CMP_GetFrameCount,                     D2CMP,       -10086,   0,        UNTYPED)
+MRVN_THUNK(D2CMP_GetFrameWidth,                     D2CMP,       -10060,   0,        TYPED(int32_t MRVN_STDCALL(void* image, int32_t frame)))   // arguments and convention not confirmed against the host
+MRVN_THUNK(D2CMP_FreeImage,                         D2CMP,       -10065,   0,        TYPED(void MRVN_STDCALL(void* image)))   // convention not confirmed against the host
+MRVN_THUNK(D2CMP_GetFrameCount,                     D2CMP,       -10086,   0,        TYPED(int32_t MRVN_STDCALL(void* image)))   // convention not confirmed against the host
 MRVN_THUNK(D2CMP_Ord10005,                          D2CMP,       -10005,   0,        UNTYPED)
 MRVN_THUNK(D2CMP_Ord10091,                          D2CMP,       -10091,   0,        TYPED(int32_t MRVN_STDCALL(int32_t graphic, int32_t frame)))   // not confirmed against the host
 // D2MULTI: 2 thunks, 3 cells
@@ -1118,7 +1118,7 @@ MRVN_CELL (D2MCPCLIENT_OffAED8,                     D2MCPCLIENT, 0xAED8,   0,   
 MRVN_CELL (D2MCPCLIENT_OffB1C8,                     D2MCPCLIENT, 0xB1C8,   0,        UNTYPED)
 
 // D2SOUND: 5 thunks, 4 cells
-MRVN_THUNK(D2SOUND_SetSoundVolume,                  D2SOUND,     -10008,   0,        UNTYPED)
+MRVN_THUNK(D2SOUND_SetSoundVolume,                  D2SOUND,     -10008,   0,        TYPED(void MRVN_STDCALL(void* sound, int32_t volume)))   // convention not confirmed against the host
 MRVN_THUNK(D2SOUND_GetPositionalBias,               D2SOUND,     -10067,   0,        UNTYPED)
 MRVN_THUNK(D2SOUND_Ord10001,                        D2SOUND,     -10001,   0,        UNTYPED)
 MRVN_THUNK(D2SOUND_Ord10011,                        D2SOUND,     -10011,   0,        UNTYPED)

@@ -58,14 +58,14 @@ ControlsScreenTables gControlsScreenTables = {
         },
     .menu =
         {
-            {kWindowMessage, 0x201, kNoHandlerYet},
-            {kWindowMessage, 0x202, kNoHandlerYet},
-            {kVirtualKey, 0x28, kNoHandlerYet},
-            {kVirtualKey, 0x26, kNoHandlerYet},
-            {kVirtualKey, 0x25, kNoHandlerYet},
-            {kVirtualKey, 0x27, kNoHandlerYet},
-            {kVirtualKey, 0x0D, kNoHandlerYet},
-            {kVirtualKey, 0x1B, kNoHandlerYet},
+            {kWindowMessage, 0x201, Handler(&OptionsMenuButtonDown)},
+            {kWindowMessage, 0x202, Handler(&OptionsMenuButtonUp)},
+            {kVirtualKey, 0x28, Handler(&OptionsMenuDown)},
+            {kVirtualKey, 0x26, Handler(&OptionsMenuUp)},
+            {kVirtualKey, 0x25, Handler(&OptionsMenuLeft)},
+            {kVirtualKey, 0x27, Handler(&OptionsMenuRight)},
+            {kVirtualKey, 0x0D, Handler(&OptionsMenuEnter)},
+            {kVirtualKey, 0x1B, Handler(&OptionsMenuEsc)},
         },
 };
 

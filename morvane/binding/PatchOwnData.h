@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morvane/core/CallingConventions.h"
+
 namespace mrvn {
 
 enum OwnData : uint8_t {
@@ -39,6 +41,23 @@ struct CaptureTables {
     MessageHandlerRecord buttons[3];   // D
 };
 static_assert(offsetof(CaptureTables, buttons) == 5 * sizeof(MessageHandlerRecord));
+
+// The own handlers of table B (the options menu's keys and mouse buttons),
+// defined by the client's options menu. The host calls them with its message
+// record, stdcall (not confirmed against the host); each ends the message.
+union GameMessage;
+}   // namespace mrvn
+extern "C" {
+void MRVN_STDCALL OptionsMenuButtonDown(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuButtonUp(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuDown(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuUp(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuLeft(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuRight(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuEnter(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuEsc(mrvn::GameMessage* message) noexcept;
+}
+namespace mrvn {
 
 inline constexpr int kTimedEventTypes = 16;
 inline constexpr size_t kLevelTypeBufferSize = 1020;

@@ -22,6 +22,8 @@
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
+#include "morvane/client/MenuSoundVolume.h"
+#include "morvane/client/OptionsMenu.h"
 #include "morvane/client/RealmAndVersionReports.h"
 #include "morvane/client/SkillClientFunctionList.h"
 #include "morvane/core/RegistryEmulation.h"
@@ -121,6 +123,7 @@ const PatchRow kPatchRows[] = {
     NopFill(kD2Client, 0x3B9F4, 15, 0x3B9EF),
     RetargetToOwn(kD2Client, 0x3BBBF, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0x3BBE8, Code(&EmulatedRegSaveValue)),
+    RetargetToBridge(kD2Client, 0x3C8B5, Code(&MrvnIn_OpenOptionsMenuPage)),
     RetargetToBridge(kD2Client, 0x3DD33, Code(&MrvnIn_DrawCommandKeyNames)),
     RetargetToBridge(kD2Client, 0x3DD6E, Code(&MrvnIn_DrawCommandKeyNames)),
     RetargetToBridge(kD2Client, 0x3DDA9, Code(&MrvnIn_DrawCommandKeyNames)),
@@ -238,6 +241,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x659D8, 0x85, 1, 0x659CD),
     ByteFill(kD2Client, 0x659D9, 0xC0, 1, 0x659CD),
     OwnDataAddress(kD2Client, 0x65D7E, kControlsScreenTable, 0),
+    RetargetToBridge(kD2Client, 0x6621C, Code(&MrvnIn_OpenOptionsMenuPage)),
     RetargetToOwn(kD2Client, 0x6B66E, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6CFBC, Code(&::GetItemGraphicFrame)),
     RetargetToOwn(kD2Client, 0x6DFC2, Code(&::GetItemGraphicFrame)),
@@ -380,8 +384,10 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0xC2412, kControlsScreenTable, 0),
     ByteFill(kD2Client, 0xC243C, 0x07),
     ByteFill(kD2Client, 0xC25AD, 0x07),
+    RetargetToOwn(kD2Client, 0xC2F0A, Code(&FreeOptionsMenuPages)),
     RetargetToOwn(kD2Client, 0xC2F52, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0xC3971, Code(&LoadCharacterKeyBindings)),
+    RetargetToOwn(kD2Client, 0xC399F, Code(&LoadOptionsMenuPages)),
     HostRel32(kD2Client, 0xC49DB, HostAddress_D2COMMON_Ord10678),
     ByteFill(kD2Client, 0xC6C91, 0xEB),
     NopFill(kD2Client, 0xC7083, 1, 0xC7083),
@@ -1220,6 +1226,8 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2MCPClient, 0x644C, 0x0E),
 
     // ---- D2Sound ----
+    RetargetToOwn(kD2Sound, 0x7F26, Code(&ApplyMenuMusicVolume)),
+    RetargetToOwn(kD2Sound, 0x82FB, Code(&ApplyMenuSoundVolume)),
     RetargetToOwn(kD2Sound, 0x9A21, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Sound, 0x9A51, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Sound, 0x9A81, Code(&EmulatedRegSaveValue)),

@@ -107,6 +107,18 @@ struct WinControl;
 // mod's answer 1 (stdcall, not confirmed against the host).
 using WinButtonHandler = uint32_t MRVN_STDCALL(WinControl* control);
 
+// The host's in-game menu: its page record and its 1,360-byte entry
+// (records/OptionsMenu.h). The mod fills them as static data.
+struct MenuPage;
+struct MenuItem;
+struct PanelRecord;
+// The functions an entry holds, called by the host's menu code and by the
+// mod's navigation: the enable test (non-zero when the entry can be selected)
+// and the action, change, load and refresh handlers, which get the entry.
+// stdcall for both, not confirmed against the host.
+using MenuEnableTest = int32_t MRVN_STDCALL();
+using MenuEntryHandler = void MRVN_STDCALL(MenuItem* entry);
+
 // ---- callbacks handed to the host ------------------------------------------------
 // Declared once: the mod's callbacks, the world's stand-ins and the rows of
 // the host routines that take them use these types. No caller states the
