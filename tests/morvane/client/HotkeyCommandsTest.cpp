@@ -12,6 +12,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/client/KeyDispatch.h"
+#include "morvane/client/OptionsMenu.h"
 #include "morvane/top/PatchTable.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/client/KeyTestSupport.h"
@@ -57,6 +58,9 @@ protected:
             return be350Answer_;
         });
         MRVN_STAND_IN(world(), D2CLIENT_GetHoveredItem, [this] { return hovered_; });
+        // What the options menu reaches when it opens.
+        MRVN_STAND_IN(world(), FOG_Ord10227, [] { return 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_OffA5440, [](Unit*) { return 1; });
         MRVN_STAND_IN(world(), D2CLIENT_Off8CB90, [hostLine] { hostLine("Off8CB90"); });
         MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off460A0, [this](Unit* unit) {
             host_.push_back(unit == npc_ ? "Off460A0 npc" : "Off460A0 ?");
@@ -262,11 +266,10 @@ TEST_F(Hotkeys, OptionsMenuOpensOnlyWhenTheHostAllowsIt) {
         HostVariable<int32_t>(D2CLIENT_Off113A68) = c.a68;
         menuBusyAnswer_ = c.busy;
         be350Answer_ = c.be350;
-        test::LogCapture log;
+        HostVariable<MenuItem*>(D2CLIENT_OptionsMenuEntries) = nullptr;
         HotkeyOpenOptionsMenu();
         EXPECT_EQ(host_, c.host);
-        EXPECT_EQ(log.Text().find("options menu page 0 asked (close panels 1)") != std::string::npos, c.opened)
-            << log.Text();
+        EXPECT_EQ(HostVariable<MenuItem*>(D2CLIENT_OptionsMenuEntries) == OptionsMenuPage(0, false).entries, c.opened);
     }
 }
 

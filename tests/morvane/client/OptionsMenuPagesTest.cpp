@@ -1,0 +1,342 @@
+// The options menu's pages against a transcription of their own, for both
+// variants, and their set-up and release where the host loads and frees its
+// menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "morvane/binding/PatchOwnData.h"
+#include "morvane/client/OptionsMenuEntries.h"
+#include "tests/morvane/client/OptionsMenuTestSupport.h"
+
+namespace mrvn::testing {
+namespace {
+
+template <class F>
+const void* Fn(F* f) {
+    return reinterpret_cast<const void*>(f);
+}
+
+// One entry as the page should hold it.
+struct Row {
+    int32_t kind;
+    std::string label;
+    std::vector<std::string> choices;
+    int32_t count;
+    const void* change;
+    const void* load;
+    const void* enable;
+    const void* refresh;
+    int32_t hostFlag;
+};
+
+Row TitleRow(const char* label) { return {kMenuTitle, label, {}, 0, nullptr, nullptr, nullptr, nullptr, 0}; }
+Row ButtonRow(const char* label, const void* action, const void* enable = nullptr, const void* load = nullptr) {
+    return {kMenuButton, label, {}, 0, action, load, enable, nullptr, 0};
+}
+Row ChoiceRow(const char* label, std::vector<std::string> choices, const void* change, const void* load,
+              const void* enable = nullptr, int32_t hostFlag = 0) {
+    const auto count = static_cast<int32_t>(choices.size());
+    return {kMenuChoice, label, std::move(choices), count, change, load, enable, nullptr, hostFlag};
+}
+Row SliderRow(const char* label, int32_t positions, const void* change, const void* load, const void* enable = nullptr,
+              const void* refresh = nullptr) {
+    return {kMenuSlider, label, {}, positions, change, load, enable, refresh, 0};
+}
+
+const std::vector<std::string> kOff{"SmallOff", "SmallOn"};
+const std::vector<std::string> kNo{"SmallNo", "SmallYes"};
+
+template <BoolSetting ModSettings::*S>
+Row SwitchRow(const char* label) {
+    return ChoiceRow(label, kOff, Fn(&ChangeModSwitch<S>), Fn(&LoadModSwitch<S>));
+}
+template <IntSetting AuraSettings::*A, uint32_t Bits>
+Row AuraRow(const char* label) {
+    return ChoiceRow(label, kOff, Fn(&ChangeAuraSetting<A>), Fn(&LoadAuraSetting<A>), Fn(&AuraEarned<Bits>));
+}
+template <int32_t Option>
+Row BhRow(const char* label, std::vector<std::string> choices) {
+    return ChoiceRow(label, std::move(choices), Fn(&ChangeBhOption<Option>), Fn(&LoadBhOption<Option>),
+                     Fn(&BhReadyTest));
+}
+template <int32_t Option>
+Row D2glRow(const char* label, std::vector<std::string> choices) {
+    return ChoiceRow(label, std::move(choices), Fn(&ChangeD2glOption<Option>), Fn(&LoadD2glOption<Option>),
+                     Fn(&D2glReadyTest));
+}
+
+// The pages, transcribed from the menu's description (options and system
+// numbers written out, not taken from the code's names).
+std::vector<Row> ExpectedPage(int page, bool wide) {
+    switch (page) {
+        case 0:
+            return {ButtonRow("Options", Fn(&OpenMenuPage1)), ButtonRow("Exit", Fn(&D2CLIENT_Off65E00)),
+                    ButtonRow("ReturnToGame", Fn(&D2CLIENT_Off65DF0))};
+        case 1:
+            return {ButtonRow("SoundOptions", Fn(&OpenMenuPage2)),   ButtonRow("VideoOptions", Fn(&OpenMenuPage3)),
+                    ButtonRow("AutoMapOptions", Fn(&OpenMenuPage4)), ButtonRow("CfgOptions", Fn(&D2CLIENT_Off65C70)),
+                    ButtonRow("MRVNOptions", Fn(&OpenMenuPage5)),    ButtonRow("Previous", Fn(&OpenMenuPage0))};
+        case 2:
+            return {TitleRow("SoundOptions"), SliderRow("Sound", 101, Fn(&D2CLIENT_Off64460), Fn(&D2CLIENT_Off64440)),
+                    SliderRow("Music", 101, Fn(&D2CLIENT_Off64420), Fn(&D2CLIENT_Off64400)),
+                    SliderRow("MenuMusic", 64, Fn(&ChangeMenuMusic), Fn(&LoadMenuMusic)),
+                    ButtonRow("SPrevious", Fn(&OpenMenuPage1))};
+        case 3: {
+            std::vector<Row> rows = {
+                TitleRow("VideoOptions"),
+                ChoiceRow("LightQuality", {"Low", "Medium", "High"}, Fn(&ChangeLightQuality), Fn(&LoadLightQuality),
+                          Fn(&LightQualityEnabled)),
+                ChoiceRow("BlendShadow", kOff, Fn(&D2CLIENT_Off635B0), Fn(&D2CLIENT_Off63580)),
+            };
+            if (wide) {
+                rows.push_back(SwitchRow<&ModSettings::screenshake>("ScreenShake"));
+                rows.push_back(ButtonRow("D2GL", Fn(&OpenMenuPage9), Fn(&D2glReadyTest), Fn(&ResolveD2glForMenu)));
+            }
+            rows.push_back(ButtonRow("SPrevious", Fn(&OpenMenuPage1)));
+            return rows;
+        }
+        case 4: {
+            std::vector<Row> rows = {TitleRow("AutoMapOptions")};
+            if (wide) {
+                rows.push_back(ChoiceRow("AutoMapType", {"MapClassic", "MapD2GL"}, Fn(&ChangeAutoMapType),
+                                         Fn(&LoadAutoMapType), Fn(&AutoMapTypeEnabled), 1));
+                rows.push_back(ChoiceRow("AutoMapMode", {"Full", "Mini"}, Fn(&ChangeAutoMapMode), Fn(&LoadAutoMapMode),
+                                         Fn(&AutoMapModeEnabled), 1));
+            }
+            rows.push_back(ButtonRow("SPrevious", Fn(&OpenMenuPage1)));
+            return rows;
+        }
+        case 5:
+            return {ButtonRow("GeneralOpt", Fn(&OpenMenuPage6)),
+                    ButtonRow("QuickCastOptions", Fn(&OpenMenuPage8)),
+                    ButtonRow("LootFilter", Fn(&OpenMenuPage10), Fn(&BhReadyTest), Fn(&ResolveBhForMenu)),
+                    ButtonRow("AuraOptions", Fn(&OpenMenuPage7)),
+                    ButtonRow("HelpOpt", Fn(&ShowHelpFromMenu)),
+                    ButtonRow("Previous", Fn(&OpenMenuPage1))};
+        case 6:
+            return {TitleRow("GeneralOpt"),
+                    ChoiceRow("DPSCounter", kOff, Fn(&ChangeDpsSwitch), Fn(&LoadModSwitch<&ModSettings::dps>)),
+                    SwitchRow<&ModSettings::belt_status>("BeltStatus"),
+                    D2glRow<6>("ItemQuant", kNo),
+                    BhRow<1>("AdvStats", {"OptLeft", "OptRight"}),
+                    BhRow<0>("ExpMeter", kOff),
+                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+        case 7:
+            return {TitleRow("AuraOptions"),
+                    AuraRow<&AuraSettings::max_level_aura, 0x6>("LevelAura"),
+                    AuraRow<&AuraSettings::dclone_aura, 0x28>("DcloneAura"),
+                    AuraRow<&AuraSettings::rathma_aura, 0x50>("RathmaAura"),
+                    AuraRow<&AuraSettings::lucion_aura, 0x300>("TempAura"),
+                    AuraRow<&AuraSettings::pvp_aura, 0x80>("PvpAura"),
+                    AuraRow<&AuraSettings::dev_aura, 0x1>("DevAura"),
+                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+        case 8:
+            return {TitleRow("QuickCastOptions"), SwitchRow<&ModSettings::quick_cast>("QuickCast"),
+                    SwitchRow<&ModSettings::skill_bar>("SkillBar"), SwitchRow<&ModSettings::buff_timers>("BuffTimers"),
+                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+        case 9:
+            return {TitleRow("D2GL"),
+                    D2glRow<2>("HDCursor", kOff),
+                    ChoiceRow("HDText", kOff, Fn(&ChangeHdText), Fn(&LoadD2glOption<3>), Fn(&D2glReadyTest)),
+                    D2glRow<4>("MotionPre", kOff),
+                    ButtonRow("AdvOptions", Fn(&ToggleD2glInterfaceFromMenu), Fn(&D2glReadyTest)),
+                    ButtonRow("SPrevious", Fn(&OpenMenuPage3))};
+        case 10:
+            return {TitleRow("LootFilter"),
+                    BhRow<3>("EnableFilter", kNo),
+                    SliderRow("FilterLevel", 1, Fn(&ChangeBhOption<4>), Fn(&LoadFilterLevel), Fn(&FilterOnTest),
+                              Fn(&LoadFilterLevel)),
+                    ChoiceRow("LootNotify", {"SmallOff", "SmallOn", "MenuNew"}, Fn(&ChangeBhOption<6>),
+                              Fn(&LoadLootNotify), Fn(&FilterOnTest)),
+                    BhRow<7>("ShowItemLevel", kNo),
+                    BhRow<8>("ShowStatRange", kNo),
+                    BhRow<9>("ShowItems", kNo),
+                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+    }
+    return {};
+}
+
+// The final counts once the host's entries without known handlers come in,
+// less those entries: the pages hold no more than that.
+int32_t FinalCount(int page, bool wide) {
+    const int32_t counts[] = {3, 6, 9, 7, 6, 6, 7, 8, 5, 6, 8};
+    const int32_t withFlag[] = {3, 6, 9, 9, 8, 6, 7, 8, 5, 6, 8};
+    return wide ? withFlag[page] : counts[page];
+}
+int32_t HostEntriesLeftOut(int page) {
+    switch (page) {
+        case 2: return 4;   // 3DSound, EAX, 3DBias, NPCSpeech
+        case 3: return 3;   // Perspective, Gamma, Contrast
+        case 4: return 4;   // AutoMapFade, AutoMapCenter, AutoMapParty, AutoMapPartyNames
+    }
+    return 0;
+}
+
+bool AllZero(const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+// The bytes after a key's end are zero, so the host sees nothing but the key.
+bool KeyIs(const char* field, size_t size, const std::string& key) {
+    return std::strlen(field) == key.size() && key == field &&
+           AllZero(reinterpret_cast<const uint8_t*>(field) + key.size(), size - key.size());
+}
+
+TEST(OptionsMenuPages, MatchTheirTranscriptionInBothVariants) {
+    for (bool wide : {false, true}) {
+        for (int page = 0; page < kMenuPageCount; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page) + (wide ? " wide" : ""));
+            const MenuPageView view = OptionsMenuPage(page, wide);
+            const std::vector<Row> rows = ExpectedPage(page, wide);
+            ASSERT_EQ(view.page->count, static_cast<int32_t>(rows.size()));
+            EXPECT_EQ(view.page->count, FinalCount(page, wide) - HostEntriesLeftOut(page));
+            const bool buttons = page == 0 || page == 1 || page == 5;
+            const std::vector<int32_t> layout =
+                buttons ? std::vector<int32_t>{50, 39, 51, 0, 0} : std::vector<int32_t>{45, 34, 49, 36, 0};
+            EXPECT_EQ((std::vector<int32_t>{view.page->layout[0], view.page->layout[1], view.page->layout[2],
+                                            view.page->layout[3], view.page->zero}),
+                      layout);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const Row& row = rows[i];
+                const MenuItem& entry = view.entries[i];
+                SCOPED_TRACE(row.label);
+                EXPECT_EQ(entry.kind, row.kind);
+                EXPECT_TRUE(KeyIs(entry.label, sizeof entry.label, row.label)) << entry.label;
+                EXPECT_EQ(entry.hostFlag, row.hostFlag);
+                EXPECT_EQ(entry.count, row.count);
+                for (int c = 0; c < kMenuChoiceLabels; ++c)
+                    EXPECT_TRUE(KeyIs(entry.choices[c], sizeof entry.choices[c],
+                                      c < static_cast<int>(row.choices.size()) ? row.choices[c] : ""))
+                        << "choice " << c;
+                EXPECT_EQ(Fn(entry.change), row.change);
+                EXPECT_EQ(Fn(entry.load), row.load);
+                EXPECT_EQ(Fn(entry.enable), row.enable);
+                EXPECT_EQ(Fn(entry.refresh), row.refresh);
+                EXPECT_EQ(entry.hostSliderFlag, 0);
+                EXPECT_TRUE(AllZero(entry.unnamed08, sizeof entry.unnamed08));
+                EXPECT_TRUE(AllZero(entry.unnamed10C, sizeof entry.unnamed10C));
+                EXPECT_TRUE(AllZero(entry.unnamed53C, sizeof entry.unnamed53C));
+            }
+        }
+    }
+    EXPECT_EQ(OptionsMenuPage(11, false).page, nullptr);
+    EXPECT_EQ(OptionsMenuPage(-1, true).page, nullptr);
+}
+
+// Table B: the eight rows in the host's order, each with its own handler.
+TEST(OptionsMenuPages, MenuTableHoldsTheEightHandlers) {
+    const MessageHandlerRecord* table = gControlsScreenTables.menu;
+    const struct {
+        uint32_t type, code;
+        const void* handler;
+    } expected[] = {
+        {kWindowMessage, 0x201, Fn(&OptionsMenuButtonDown)}, {kWindowMessage, 0x202, Fn(&OptionsMenuButtonUp)},
+        {kVirtualKey, 0x28, Fn(&OptionsMenuDown)},           {kVirtualKey, 0x26, Fn(&OptionsMenuUp)},
+        {kVirtualKey, 0x25, Fn(&OptionsMenuLeft)},           {kVirtualKey, 0x27, Fn(&OptionsMenuRight)},
+        {kVirtualKey, 0x0D, Fn(&OptionsMenuEnter)},          {kVirtualKey, 0x1B, Fn(&OptionsMenuEsc)},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(table[i].type, expected[i].type) << i;
+        EXPECT_EQ(table[i].code, expected[i].code) << i;
+        EXPECT_EQ(reinterpret_cast<const void*>(static_cast<uintptr_t>(table[i].handler)), expected[i].handler) << i;
+    }
+}
+
+// ---- set-up and release -------------------------------------------------------------
+
+class OptionsMenuLoad : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        MRVN_STAND_IN(world(), D2CLIENT_InitMenuPage, [this](MenuPage* page, MenuItem* entries) {
+            inits_.push_back({page, entries});
+        });
+        MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_FreeMenuPage, [this](MenuPage* page, MenuItem* entries) {
+            frees_.push_back({page, entries});
+            return 0;
+        });
+        MRVN_STAND_IN(world(), D2CMP_GetFrameCount, [](void* image) { return image == kFrames ? 3 : 0; });
+        MRVN_STAND_IN(world(), D2CMP_GetFrameWidth, [](void* image, int32_t frame) {
+            const int32_t widths[] = {40, 97, 60};
+            return image == kFrames && frame >= 0 && frame < 3 ? widths[frame] : 1000;
+        });
+        MRVN_STAND_IN(world(), D2CMP_FreeImage, [this](void* image) { Host("FreeImage " + Name(image)); });
+        MRVN_STAND_IN(world(), FOG_FreeMemory, [this](void* memory, const char* file, int32_t line) {
+            Host("FreeMemory " + Name(memory) + " " + file + " " + std::to_string(line));
+        });
+    }
+    std::string Name(const void* image) {
+        std::string path = world().client().ImageName(image);
+        return path.substr(path.rfind('\\') + 1);
+    }
+    static void*& Image(const uintptr_t* (*cell)()) { return HostVariable<void*>(cell); }
+
+    inline static void* const kFrames = reinterpret_cast<void*>(0x5150000);
+    std::vector<MenuPageView> inits_, frees_;
+};
+
+TEST_F(OptionsMenuLoad, PreparesTheElevenPagesOfTheFlagsVariantAndTheImages) {
+    for (int32_t wide : {0, 1}) {
+        SCOPED_TRACE(wide);
+        wide_ = wide;
+        inits_.clear();
+        world().client().Clear();
+        HostVariable<void*>(D2CLIENT_Off11B9C0) = kFrames;
+        HostVariable<int32_t>(D2CLIENT_Off11C07C) = -5;
+        LoadOptionsMenuPages();
+
+        ASSERT_EQ(inits_.size(), 11u);
+        for (int page = 0; page < kMenuPageCount; ++page) {
+            EXPECT_EQ(inits_[page].page, OptionsMenuPage(page, wide != 0).page) << page;
+            EXPECT_EQ(inits_[page].entries, OptionsMenuPage(page, wide != 0).entries) << page;
+        }
+        EXPECT_NE(OptionsMenuPage(3, true).page, OptionsMenuPage(3, false).page);
+        EXPECT_EQ(CurrentPage(), OptionsMenuPage(0, false).page);
+        EXPECT_EQ(CurrentEntries(), OptionsMenuPage(0, false).entries);
+        EXPECT_EQ(Name(Image(D2CLIENT_OptionsBarImage)), "OptBar");
+        EXPECT_EQ(Name(Image(D2CLIENT_OptionsBarCapImage)), "OptBarC");
+        EXPECT_EQ(Name(Image(D2CLIENT_OptionsSkullImage)), "OptSkull");
+        EXPECT_EQ(world().client().ImageName(Image(D2CLIENT_OptionsBarImage)), "DATA\\GLOBAL\\UI\\Widgets\\OptBar");
+        EXPECT_EQ(HostVariable<int32_t>(D2CLIENT_Off11C07C), 97);
+    }
+}
+
+TEST_F(OptionsMenuLoad, WithoutTheHostsImageTheWidestFrameIsZero) {
+    HostVariable<void*>(D2CLIENT_Off11B9C0) = nullptr;
+    HostVariable<int32_t>(D2CLIENT_Off11C07C) = 33;
+    LoadOptionsMenuPages();
+    EXPECT_EQ(HostVariable<int32_t>(D2CLIENT_Off11C07C), 0);
+    EXPECT_TRUE(world().Calls(acc::D2CMP_GetFrameCount).calls().empty());
+}
+
+TEST_F(OptionsMenuLoad, FreeReleasesThePagesLoadedAndTheThreeImagesOnce) {
+    wide_ = 1;
+    HostVariable<void*>(D2CLIENT_Off11B9C0) = kFrames;
+    LoadOptionsMenuPages();
+    FreeOptionsMenuPages();
+
+    EXPECT_EQ(CurrentPage(), nullptr);
+    EXPECT_EQ(CurrentEntries(), nullptr);
+    ASSERT_EQ(frees_.size(), 11u);
+    for (int page = 0; page < kMenuPageCount; ++page) {
+        EXPECT_EQ(frees_[page].page, OptionsMenuPage(page, true).page) << page;
+        EXPECT_EQ(frees_[page].entries, OptionsMenuPage(page, true).entries) << page;
+    }
+    const std::string tag = " ..\\Source\\D2Client\\CORE\\ARCHIVE 122";
+    EXPECT_EQ(host_, (std::vector<std::string>{"FreeImage OptBar", "FreeMemory OptBar" + tag, "FreeImage OptBarC",
+                                               "FreeMemory OptBarC" + tag, "FreeImage OptSkull",
+                                               "FreeMemory OptSkull" + tag}));
+    EXPECT_EQ(Image(D2CLIENT_OptionsBarImage), nullptr);
+    EXPECT_EQ(Image(D2CLIENT_OptionsSkullImage), nullptr);
+
+    host_.clear();
+    FreeOptionsMenuPages();   // the host frees its menu again: no image is freed twice
+    EXPECT_TRUE(host_.empty());
+}
+
+}   // namespace
+}   // namespace mrvn::testing
