@@ -595,7 +595,7 @@ MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,   
 MRVN_THUNK(D2COMMON_Ord10914,                       D2COMMON,    -10914,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, ItemProperty* property, int32_t zero)))   // adds a property to an item; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10927,                       D2COMMON,    -10927,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10930,                       D2COMMON,    -10930,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags))) // not confirmed against the host: the unit's stat list of these flags
-MRVN_THUNK(D2COMMON_Ord10936,                       D2COMMON,    -10936,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10936,                       D2COMMON,    -10936,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host: read as seeding the pair, as ordinal 10983 does
 MRVN_THUNK(D2COMMON_Ord10943,                       D2COMMON,    -10943,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10947,                       D2COMMON,    -10947,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_Ord10951,                       D2COMMON,    -10951,   0,        TYPED(ActRecord* MRVN_STDCALL(int32_t act, int32_t seed, int32_t zero, GameInstance* game, int32_t difficulty, void* pool, int32_t townLevel, int32_t zero2, int32_t zero3))) // not confirmed against the host: makes the act's record; the seventh value is what ordinal 10585 gives for the act

@@ -48,6 +48,9 @@ uint32_t ComputeBufferChecksum(const uint8_t* bytes, uint32_t count);
 uint32_t NextUnitRandom(Unit* unit);
 void AdvanceUnitSkillSeed(Unit* unit);
 uint32_t NextSequenceValue(uint32_t value);
+// The host's roll below `bound` from a seed pair (D2GAME_SeedRandomPercent).
+// Not confirmed against the host: the pair's address in eax, the bound in ecx.
+uint32_t SeedRandomBelow(uint32_t* seedPair, uint32_t bound);
 
 // ---- level and area predicates ----------------------------------------------------
 bool IsTownLevel(int32_t level);

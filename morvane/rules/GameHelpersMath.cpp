@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -96,6 +98,10 @@ uint32_t ComputeBufferChecksum(const uint8_t* bytes, uint32_t count) {
         sum = b + (sum >> 31) + 2 * sum;
     }
     return sum;
+}
+
+uint32_t SeedRandomBelow(uint32_t* seedPair, uint32_t bound) {
+    return MrvnOut_D2GAME_SeedRandomPercent(HostWord(seedPair), bound);
 }
 
 uint32_t NextUnitRandom(Unit* unit) {

@@ -166,9 +166,7 @@ int32_t WalkToPoint(GameInstance* game, Unit* monster, int32_t x, int32_t y, int
     return D2GAME_MonsterMoveTo(game, monster, nullptr, kMoveWalk, x, y, value7, pathFlags);
 }
 
-int32_t RollPercent(Unit* monster) {
-    return static_cast<int32_t>(MrvnOut_D2GAME_SeedRandomPercent(100, HostWord(&monster->seedLow)));
-}
+int32_t RollPercent(Unit* monster) { return static_cast<int32_t>(SeedRandomBelow(&monster->seedLow, 100)); }
 
 bool IsKnownState(int32_t state) { return StateRecordAt(GameDataTables(), state) != nullptr; }
 

@@ -1,11 +1,14 @@
 #include "morvane/rules/SkillStatRuleHooks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/HeaderTables.h"
 
 namespace mrvn {
 namespace {
@@ -22,8 +25,38 @@ constexpr int32_t kLastStateClass = 709;
 constexpr int32_t kSharedStateEvent = 6;
 constexpr int32_t kStateEvent704 = 30;
 constexpr int32_t kStateEvent707 = 29;
+constexpr int32_t kStatLevel = 12;
+constexpr int32_t kSkillFor704 = 123;
+constexpr int32_t kSkillFor704Level = 20;
+constexpr int32_t kAssignLine704 = 4394;
+// The host's own source text for this call is not known; it only appears in
+// the host's error reports.
+constexpr char kAssignTag704[] = "";
+constexpr int16_t kBossNameFixedSkill = 37;
+constexpr int32_t kFixedSkill = 473;
+constexpr int32_t kPickedSkillSet = 7;
+
+// The skill picked for a monster other than class 704: 473 for boss name 37,
+// else a member of set 7 by the monster's seeded roll; the skill passed in
+// when there is no monster data or the roll names no member.
+int32_t PickClassSkill(Unit* unit, int32_t skill) {
+    MonsterData* data = MonsterDataOf(unit);
+    if (data == nullptr) return skill;
+    if (data->bossNameId == kBossNameFixedSkill) return kFixedSkill;
+    // Not confirmed against the host: the seed pair is seeded by ordinal
+    // 10936 from the 16-bit +0x14 plus the path value of ordinal 10614, the
+    // way the wandering missile seeds its pair.
+    uint32_t seed[2] = {0, 0};
+    const int32_t pathValue = unit->path != nullptr ? D2COMMON_Ord10614(unit->path) : 0;
+    D2COMMON_Ord10936(seed, static_cast<int32_t>(static_cast<uint16_t>(data->pickSeed)) + pathValue);
+    const auto members = HeaderSet(kPickedSkillSet);
+    const uint32_t pick = SeedRandomBelow(seed, static_cast<uint32_t>(members.size()));
+    return pick < members.size() ? members[pick] : skill;
+}
 
 }   // namespace
+
+int32_t Class704SkillLevel(int32_t monsterLevel) { return std::clamp(monsterLevel / 7, 1, 13); }
 
 int32_t CastRatePenalty(int32_t value, int32_t ownerStat105) {
     return -static_cast<int64_t>(value) < ownerStat105 ? value : -ownerStat105;
@@ -32,6 +65,24 @@ int32_t CastRatePenalty(int32_t value, int32_t ownerStat105) {
 }   // namespace mrvn
 
 using namespace mrvn;
+
+uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skillWord, uint32_t unitWord, uint32_t, uint32_t b) noexcept {
+    try {
+        auto* unit = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unitWord));
+        if (unit == nullptr || unit->type != kUnitMonster) return 0;
+        if (unit->classId == 704) {
+            D2COMMON_AssignSkill(unit, kSkillFor704, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
+            D2COMMON_Ord10418(unit);
+            return PrepareUnitSkillUse(unit, 0, kSkillFor704, -1);
+        }
+        const int32_t skill = PickClassSkill(unit, static_cast<int32_t>(skillWord));
+        const int32_t level = Class704SkillLevel(D2COMMON_GetUnitStat(unit, kStatLevel, 0));
+        MrvnOut_D2GAME_Off9F9A0(static_cast<uint32_t>(skill), unitWord, static_cast<uint32_t>(level), b);
+        return PrepareUnitSkillUse(unit, 0, skill, -1);
+    } catch (...) {
+        return 0;
+    }
+}
 
 uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) noexcept {
     try {

@@ -166,8 +166,7 @@ bool RollKeepsMode(Unit* unit) {
     if (D2COMMON_GetUnitState(unit, kStateRollsMode) == 0) return false;
     StatList* list = D2COMMON_GetStatListByState(unit, kStateRollsMode);
     const int32_t chance = list != nullptr ? D2COMMON_GetStatListStat(list, kStatModeRollChance, 0) : 0;
-    // Not confirmed against the host: the seed's address in eax, the range in ecx.
-    const auto roll = static_cast<int32_t>(MrvnOut_D2GAME_SeedRandomPercent(HostWord(&unit->seedLow), 100));
+    const auto roll = static_cast<int32_t>(SeedRandomBelow(&unit->seedLow, 100));
     return roll < chance;
 }
 

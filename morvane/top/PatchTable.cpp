@@ -703,7 +703,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x222DF, 0x01),
     ByteFill(kD2Game, 0x222F4, 0x01),
     OwnFunctionPointer(kD2Game, 0x242EB, Code(&::ApplySkill424AltState)),
-    RetargetToBridge(kD2Game, 0x24E4E, kNotBuiltYet, 0x24E4E),  // Class704SkillRuleHook
+    RetargetToBridge(kD2Game, 0x24E4E, Code(&MrvnIn_Class704SkillRuleHook), 0x24E4E),
     NopFill(kD2Game, 0x24E52, 18, 0x24E4E),
     ByteFill(kD2Game, 0x267EC, 0x20),
     ByteFill(kD2Game, 0x26801, 0x03),

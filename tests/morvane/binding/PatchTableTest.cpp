@@ -151,7 +151,7 @@ const Belonging kBelongings[] = {
     {kD2Game, 0xEC4F, 0xEC43},       // jump after the call to ConditionalOrd10890Hook
     {kD2Game, 0x20A15, 0x20A0B},     // jump condition of IsSpecialObjectClass's flags
     {kD2Game, 0x3EE8A, 0x3EE8E},     // push edi: HasMissileHitCooldown's second argument
-    {kD2Game, 0x3EF7F, 0x3EF82},     // push edi: StartMissileHitCooldown's second argument
+    {kD2Game, 0x3EF7F, 0x3EF82},     // push edi: StartMissileHitCooldown's first argument (the missile)
     {kD2Game, 0x3F006, 0x3F009},
     {kD2Game, 0x4338F, 0x43387},   // 60 no-operations after the call to IsItemOfTypes4To41
     {kD2Game, 0xBD361, 0xBD347},   // jump condition of IsStateIdInList150's flags

@@ -51,7 +51,7 @@ protected:
     });
         MRVN_AI_HOST_ROWS(MRVN_AI_HOST_STAND_IN)
 #undef MRVN_AI_HOST_STAND_IN
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_SeedRandomPercent, [this](int32_t range, uint32_t*) -> int32_t {
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_SeedRandomPercent, [this](uint32_t*, int32_t range) -> int32_t {
             if (rolls_.empty()) {
                 ADD_FAILURE() << "an unscripted roll";
                 return 0;

@@ -39,6 +39,7 @@ TEST(SkillEffectSites, EveryRecordAtItsSite) {
     const std::map<const void*, std::set<Site>> expected = {
         {Code(&MrvnIn_SkillEffectRuleHook), {{kD2Game, 0x2979A, bridge}, {kD2Game, 0x3EAC8, bridge}}},
         {Code(&MrvnIn_Class704To709RuleHook), {{kD2Game, 0xEF40F, bridge}}},
+        {Code(&MrvnIn_Class704SkillRuleHook), {{kD2Game, 0x24E4E, bridge}}},
         {Code(&MrvnIn_SkillTargetSearchHook), {{kD2Game, 0x28D22, bridge}}},
         {Code(&MrvnIn_AreaEffectHookA09E3), {{kD2Game, 0xA09E3, bridge}}},
         {Code(&MrvnIn_AreaEffectHookA1CD9), {{kD2Game, 0xA1CD9, bridge}, {kD2Game, 0xA1CF1, bridge}}},
@@ -58,7 +59,7 @@ TEST(SkillEffectSites, EveryRecordAtItsSite) {
             ++perKind[row.kind];
         }
     for (const auto& [target, sites] : expected) EXPECT_EQ(found[target], sites);
-    EXPECT_EQ(perKind, (std::map<PatchKind, int>{{bridge, 7}, {own, 4}, {pointer, 3}}));
+    EXPECT_EQ(perKind, (std::map<PatchKind, int>{{bridge, 8}, {own, 4}, {pointer, 3}}));
 }
 
 class SkillEffectSitesRun : public testing::WorldTest {
@@ -99,6 +100,23 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
     testing::ExpectCalleeSavedKept(out, in, "skill effect", testing::StackCheck::Unchecked);
     ASSERT_NE(world().ListByState(wolf, 130), nullptr);
     EXPECT_EQ(world().ListByState(wolf, 130)->expiryFrame, 340);
+
+    // +0x24E4E: eax the skill, esi the unit, two values pushed and removed;
+    // the call's rest of the old code is filled, so the caller continues.
+    world().SetBaseStat(wolf, 12, 50);
+    MonsterDataOf(wolf)->bossNameId = 37;
+    auto& give =
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9F9A0, [](int32_t skill, Unit* unit, int32_t level, uint32_t) {
+            D2COMMON_AssignSkill(unit, skill, level, 1, nullptr, 0);
+            return 0u;
+        });
+    in = testing::kSentinelRegs;
+    in.eax = 42;
+    in.esi = ToWord(wolf);
+    out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x24E4E), {0x11, 0x22}), in, {}, 4);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    testing::ExpectCalleeSavedKept(out, in, "class-704 skill rule", testing::StackCheck::Unchecked);
+    EXPECT_EQ(give.last(), (Words{473, ToWord(wolf), 7, 0x22}));
 
     // +0xA1CD9: eax the frames, edi the unit, esi the record, the game pushed and removed.
     skills_[224].id = 224;

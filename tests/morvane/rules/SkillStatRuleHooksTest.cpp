@@ -1,6 +1,7 @@
 // Stat additions that bring a second stat with them, the item stat-change
 // callback, a monster refreshed after the host's routine, the unit-hash gate
-// and the states of classes 704 to 709.
+// the states of classes 704 to 709 and the skill a class-704 rule gives a
+// monster.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/SkillStatRuleHooks.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -225,6 +227,97 @@ TEST_F(SkillStatRuleHooksTest, Classes704To709) {
     EXPECT_EQ(::Class704To709RuleHook(ToWord(&record), 0), 0x99u) << "no unit";
     EXPECT_EQ(::Class704To709RuleHook(0, u), 0x99u) << "no record";
     EXPECT_TRUE(state.calls().empty());
+}
+
+TEST_F(SkillStatRuleHooksTest, Class704SkillRuleGivesEachMonsterItsSkill) {
+    world().MakeSkillRecords(500);
+    // The host routine that gives the picked skill: journaled, and it hands
+    // the monster the skill so that preparing it for use finds it.
+    auto& give =
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9F9A0, [](int32_t skill, Unit* unit, int32_t level, uint32_t) {
+            D2COMMON_AssignSkill(unit, skill, level, 1, nullptr, 0);
+            return 0u;
+        });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10418, [](Unit*) {});
+    auto& pathValue = MRVN_STAND_IN(world(), D2COMMON_Ord10614, [](Path*) { return 1000; });
+    auto& seeded = MRVN_STAND_IN(world(), D2COMMON_Ord10936, [](uint32_t* pair, int32_t value) {
+        pair[0] = static_cast<uint32_t>(value);
+        pair[1] = 666;
+    });
+    uint32_t roll = 0;
+    auto& rolled = MRVN_STAND_IN_BRIDGED(world(), D2GAME_SeedRandomPercent, [&roll](uint32_t* pair, uint32_t bound) {
+        EXPECT_EQ(pair[1], 666u) << "the pair the seeding made";
+        EXPECT_EQ(bound, 8u);
+        return roll;
+    });
+
+    // Class 704: skill 123 at level 20, then on the left side.
+    Unit* golem = world().AddMonster(704);
+    EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(golem), 0, 0), 1u);
+    EXPECT_EQ(world().UnitLog(golem), (std::vector<std::string>{"AssignSkill 123 20", "SetLeftSkill 123"}));
+    ASSERT_NE(world().LeftSkill(golem), nullptr);
+    EXPECT_EQ(D2COMMON_GetSkillId(world().LeftSkill(golem), nullptr, 0), 123);
+    EXPECT_TRUE(give.calls().empty());
+    const Words assign = world().Calls(acc::D2COMMON_AssignSkill).last();
+    EXPECT_EQ(assign[3], 1u);
+    EXPECT_EQ(assign[5], 4394u);
+
+    // Other monsters: boss name 37 gives 473; else set 7 by the seeded roll,
+    // the seed from the 16-bit +0x14 and the path value; a roll naming no
+    // member and a monster without monster data keep the skill passed in.
+    const auto set7 = HeaderSet(7);
+    ASSERT_EQ(set7.size(), 8u);
+    struct Case {
+        const char* what;
+        int16_t bossName, pickSeed;
+        uint32_t roll;
+        int32_t level, skill, giveLevel;
+    };
+    const Case cases[] = {
+        {"boss name 37", 37, 5, 0, 3, 473, 1},        {"roll 0", 0, 5, 0, 50, set7[0], 7},
+        {"roll 7", 0, -2, 7, 99, set7[7], 13},        {"roll 8 names no member", 0, 5, 8, 14, 42, 2},
+        {"roll far out", 0, 5, 0xFFFFFFFF, 6, 42, 1},
+    };
+    for (const Case& c : cases) {
+        world().ClearCalls();
+        Unit* m = world().AddMonster(300);
+        MonsterDataOf(m)->bossNameId = c.bossName;
+        MonsterDataOf(m)->pickSeed = c.pickSeed;
+        world().SetBaseStat(m, 12, c.level);
+        roll = c.roll;
+        EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(m), 0, 0x55), 1u) << c.what;
+        EXPECT_EQ(give.last(),
+                  (Words{static_cast<uint32_t>(c.skill), ToWord(m), static_cast<uint32_t>(c.giveLevel), 0x55}))
+            << c.what;
+        EXPECT_EQ(D2COMMON_GetSkillId(world().LeftSkill(m), nullptr, 0), c.skill) << c.what;
+        if (c.bossName == 37) {
+            EXPECT_TRUE(rolled.calls().empty()) << c.what;
+        } else {
+            EXPECT_EQ(seeded.last()[1], static_cast<uint32_t>(static_cast<uint16_t>(c.pickSeed) + 1000)) << c.what;
+            EXPECT_EQ(pathValue.last(), Words{ToWord(m->path)}) << c.what;
+        }
+    }
+
+    Unit* bare = world().AddMonster(300);
+    bare->typeData = nullptr;
+    world().SetBaseStat(bare, 12, 70);
+    EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(bare), 0, 0), 1u);
+    EXPECT_EQ(give.last(), (Words{42, ToWord(bare), 10, 0})) << "no monster data: the skill passed in";
+
+    // Anything but a monster is left alone.
+    world().ClearCalls();
+    Unit* alice = world().AddPlayer("Alice");
+    EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(alice), 0, 0), 0u);
+    EXPECT_EQ(::Class704SkillRuleHook(42, 0, 0, 0), 0u);
+    EXPECT_TRUE(give.calls().empty());
+    EXPECT_TRUE(world().Calls(acc::D2COMMON_AssignSkill).calls().empty());
+    EXPECT_TRUE(world().UnitLog(alice).empty());
+}
+
+TEST(Class704SkillLevel, MonsterLevelOverSevenWithinOneToThirteen) {
+    const std::pair<int32_t, int32_t> cases[] = {{0, 1},  {3, 1},   {13, 1},  {14, 2},
+                                                 {50, 7}, {91, 13}, {99, 13}, {-20, 1}};
+    for (const auto& [level, expected] : cases) EXPECT_EQ(Class704SkillLevel(level), expected) << level;
 }
 
 }   // namespace
