@@ -110,6 +110,7 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
             D2COMMON_AssignSkill(unit, skill, level, 1, nullptr, 0);
             return 0u;
         });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10537, [](UnitSkill*, int32_t*, int32_t, int32_t, int32_t) {});
     in = testing::kSentinelRegs;
     in.eax = 42;
     in.esi = ToWord(wolf);

@@ -238,6 +238,7 @@ TEST_F(SkillStatRuleHooksTest, Class704SkillRuleGivesEachMonsterItsSkill) {
             D2COMMON_AssignSkill(unit, skill, level, 1, nullptr, 0);
             return 0u;
         });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10537, [](UnitSkill*, int32_t*, int32_t, int32_t, int32_t) {});
     MRVN_STAND_IN(world(), D2COMMON_Ord10418, [](Unit*) {});
     auto& pathValue = MRVN_STAND_IN(world(), D2COMMON_Ord10614, [](Path*) { return 1000; });
     auto& seeded = MRVN_STAND_IN(world(), D2COMMON_Ord10936, [](uint32_t* pair, int32_t value) {
