@@ -252,12 +252,12 @@ TEST_F(SkillStatRuleHooksTest, Class704SkillRuleGivesEachMonsterItsSkill) {
         return roll;
     });
 
-    // Class 704: skill 123 at level 20, then on the left side.
+    // Class 704: skill 123 at level 20, then in the right hand (side 0).
     Unit* golem = world().AddMonster(704);
     EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(golem), 0, 0), 1u);
-    EXPECT_EQ(world().UnitLog(golem), (std::vector<std::string>{"AssignSkill 123 20", "SetLeftSkill 123"}));
-    ASSERT_NE(world().LeftSkill(golem), nullptr);
-    EXPECT_EQ(D2COMMON_GetSkillId(world().LeftSkill(golem), nullptr, 0), 123);
+    EXPECT_EQ(world().UnitLog(golem), (std::vector<std::string>{"AssignSkill 123 20", "SetRightSkill 123"}));
+    ASSERT_NE(world().RightSkill(golem), nullptr);
+    EXPECT_EQ(D2COMMON_GetSkillId(world().RightSkill(golem), nullptr, 0), 123);
     EXPECT_TRUE(give.calls().empty());
     const Words assign = world().Calls(acc::D2COMMON_AssignSkill).last();
     EXPECT_EQ(assign[3], 1u);
@@ -290,7 +290,7 @@ TEST_F(SkillStatRuleHooksTest, Class704SkillRuleGivesEachMonsterItsSkill) {
         EXPECT_EQ(give.last(),
                   (Words{static_cast<uint32_t>(c.skill), ToWord(m), static_cast<uint32_t>(c.giveLevel), 0x55}))
             << c.what;
-        EXPECT_EQ(D2COMMON_GetSkillId(world().LeftSkill(m), nullptr, 0), c.skill) << c.what;
+        EXPECT_EQ(D2COMMON_GetSkillId(world().RightSkill(m), nullptr, 0), c.skill) << c.what;
         if (c.bossName == 37) {
             EXPECT_TRUE(rolled.calls().empty()) << c.what;
         } else {
