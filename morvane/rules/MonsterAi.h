@@ -31,6 +31,12 @@ using AiRule = AiTurn (*)(GameInstance* game, Unit* monster, MonsterAiContext* c
 void RunAiTurn(int row, AiRule rule, MonsterAiFunction* host, GameInstance* game, Unit* monster,
                MonsterAiContext* context) noexcept;
 
+// Defines MonsterAiOverride<row>: the row's rule around its host function.
+#define MRVN_AI_TURN(row, rule)                                                                                        \
+    void MRVN_FASTCALL MonsterAiOverride##row(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept { \
+        RunAiTurn(row, rule, &D2GAME_MonsterAiEntry##row, game, monster, context);                                     \
+    }
+
 // ---- orders and reads --------------------------------------------------------------
 
 inline constexpr int32_t kAiStatCounter = 446;   // cooldown or step counter

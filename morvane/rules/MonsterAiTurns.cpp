@@ -347,10 +347,6 @@ AiTurn Row61(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 
 }   // namespace
 
-#define MRVN_AI_TURN(row, rule)                                                                                        \
-    void MRVN_FASTCALL MonsterAiOverride##row(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept { \
-        RunAiTurn(row, rule, &D2GAME_MonsterAiEntry##row, game, monster, context);                                     \
-    }
 MRVN_AI_TURN(6, &Row6)
 MRVN_AI_TURN(7, &Row7)
 MRVN_AI_TURN(22, &Row22)
@@ -363,6 +359,5 @@ MRVN_AI_TURN(49, &Row49)
 MRVN_AI_TURN(50, &Row50)
 MRVN_AI_TURN(51, &Row51)
 MRVN_AI_TURN(61, &Row61)
-#undef MRVN_AI_TURN
 
 }   // namespace mrvn

@@ -376,10 +376,6 @@ AiTurn Row141(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
 
 }   // namespace
 
-#define MRVN_AI_TURN(row, rule)                                                                                        \
-    void MRVN_FASTCALL MonsterAiOverride##row(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept { \
-        RunAiTurn(row, rule, &D2GAME_MonsterAiEntry##row, game, monster, context);                                     \
-    }
 MRVN_AI_TURN(71, &Row71)
 MRVN_AI_TURN(89, &Row89)
 MRVN_AI_TURN(93, &Row93)
@@ -388,6 +384,5 @@ MRVN_AI_TURN(115, &Row115)
 MRVN_AI_TURN(120, &Row120)
 MRVN_AI_TURN(135, &Row135)
 MRVN_AI_TURN(141, &Row141)
-#undef MRVN_AI_TURN
 
 }   // namespace mrvn
