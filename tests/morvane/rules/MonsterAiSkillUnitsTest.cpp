@@ -14,7 +14,7 @@ namespace {
 
 using testing::ToWord;
 
-using OrderList = std::vector<std::string>;
+using testing::OrderList;
 
 // ---- row 102 ---------------------------------------------------------------------------------------------
 

@@ -26,6 +26,8 @@ namespace mrvn::testing {
 // clang-format on
 
 using DrawTest = std::function<bool(uint32_t)>;
+using OrderList = std::vector<std::string>;
+using Runs = std::vector<std::string>;
 inline DrawTest Mod(uint32_t n, uint32_t value) {
     return [=](uint32_t d) { return d % n == value; };
 }
@@ -141,6 +143,23 @@ protected:
     bool RollsUsedUp() const { return rolls_.empty(); }
 
     std::vector<std::string> Orders(Unit* m) { return world().Orders(m); }
+    // The monster's orders and host runs of one turn.
+    struct Turn {
+        OrderList orders;
+        Runs hostRuns;
+    };
+    Turn Run(MonsterAiFunction* function, Unit* m, MonsterAiContext* context) {
+        const size_t before = Orders(m).size();
+        hostRuns_.clear();
+        ordersBefore_ = before;
+        function(world().game(), m, context);
+        const auto& all = world().Orders(m);
+        return {OrderList(all.begin() + static_cast<long>(before), all.end()), hostRuns_};
+    }
+    static Runs Host(int row, int ordersBefore = 0) {
+        return {"row " + std::to_string(row) + " after " + std::to_string(ordersBefore)};
+    }
+    int32_t Stat(Unit* m, int32_t stat) { return world().StatOf(m, stat); }
     std::string Skill(int slot, const Unit* target) {
         return "UseSkill " + std::to_string(100 + slot) + " " + World::Who(target) + " (0, 0) " +
                std::to_string(10 + slot);

@@ -14,27 +14,13 @@ using testing::DrawTest;
 using testing::Mod;
 using testing::World;
 
-using OrderList = std::vector<std::string>;
-using Runs = std::vector<std::string>;
+using testing::OrderList;
+using testing::Runs;
 
 const DrawTest kAny = [](uint32_t) { return true; };
 
 class BossTurns : public testing::MonsterAiTest {
 protected:
-    struct Turn {
-        OrderList orders;
-        Runs hostRuns;
-    };
-    Turn Run(MonsterAiFunction* function, Unit* m, MonsterAiContext* context) {
-        const size_t before = Orders(m).size();
-        hostRuns_.clear();
-        ordersBefore_ = before;
-        function(world().game(), m, context);
-        const auto& all = world().Orders(m);
-        return {OrderList(all.begin() + static_cast<long>(before), all.end()), hostRuns_};
-    }
-    static Runs Host(int row) { return {"row " + std::to_string(row) + " after 0"}; }
-    int32_t Stat(Unit* m, int32_t stat) { return world().StatOf(m, stat); }
     Unit* Boss(int32_t classId, int32_t x = 5100, int32_t y = 5100) {
         Unit* m = Monster(classId, x, y);
         SetSkills(m);

@@ -14,29 +14,10 @@ using testing::ModAtLeast;
 using testing::ModBelow;
 using testing::World;
 
-using OrderList = std::vector<std::string>;
-using Runs = std::vector<std::string>;
+using testing::OrderList;
+using testing::Runs;
 
-class MonsterAiTurns : public testing::MonsterAiTest {
-protected:
-    // The monster's orders and host runs of one turn.
-    struct Turn {
-        OrderList orders;
-        Runs hostRuns;
-    };
-    Turn Run(MonsterAiFunction* function, Unit* m, MonsterAiContext* context) {
-        const size_t before = Orders(m).size();
-        hostRuns_.clear();
-        ordersBefore_ = before;
-        function(world().game(), m, context);
-        const auto& all = world().Orders(m);
-        return {OrderList(all.begin() + static_cast<long>(before), all.end()), hostRuns_};
-    }
-    static Runs Host(int row, int ordersBefore = 0) {
-        return {"row " + std::to_string(row) + " after " + std::to_string(ordersBefore)};
-    }
-    int32_t Stat(Unit* m, int32_t stat) { return world().StatOf(m, stat); }
-};
+using MonsterAiTurns = testing::MonsterAiTest;
 
 // ---- row 6 ----------------------------------------------------------------------------------
 
