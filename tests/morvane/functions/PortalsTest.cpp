@@ -10,25 +10,22 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "tests/morvane/support/WorldTest.h"
+#include "tests/morvane/functions/PlacementTestSupport.h"
 
 namespace mrvn {
 namespace {
 
+using testing::kBothFlags;
+using testing::Strings;
 using testing::ToWord;
-using Words = std::vector<uint32_t>;
-using Strings = std::vector<std::string>;
-
-constexpr uint32_t kBothFlags = 0x3000000;
+using testing::Words;
 
 // The meeting point's town (level 109) and two levels to go to: level 20 and
 // the town of level 1, each with its preset 0.
-class Portals : public testing::WorldTest {
+class Portals : public testing::LevelWorldTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        world().MakeLevelRecords(200);
-        game_ = world().game();
+        LevelWorldTest::SetUp();
         meeting_ = world().AddRoom(109, 5000, 5050, 150, 150);
         field_ = world().AddRoom(20, 8000, 8000, 100, 100);
         town_ = world().AddRoom(1, 9000, 9000, 100, 100);
@@ -53,7 +50,6 @@ protected:
         return classes;
     }
 
-    GameInstance* game_ = nullptr;
     Room* meeting_ = nullptr;
     Room* field_ = nullptr;
     Room* town_ = nullptr;

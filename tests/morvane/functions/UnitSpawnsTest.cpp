@@ -12,23 +12,20 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "tests/morvane/support/WorldTest.h"
+#include "tests/morvane/functions/PlacementTestSupport.h"
 
 namespace mrvn {
 namespace {
 
+using testing::kBothFlags;
+using testing::Strings;
 using testing::ToWord;
-using Words = std::vector<uint32_t>;
-using Strings = std::vector<std::string>;
+using testing::Words;
 
-constexpr uint32_t kBothFlags = 0x3000000;
-
-class UnitSpawns : public testing::WorldTest {
+class UnitSpawns : public testing::LevelWorldTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        world().MakeLevelRecords(200);
-        game_ = world().game();
+        LevelWorldTest::SetUp();
         room_ = world().AddRoom(20, 5000, 5000, 100, 100);
     }
     // Monsters come out of the host's spawn with this max life (stat 7).
@@ -45,7 +42,6 @@ protected:
     }
     std::string Routine() { return world().created().empty() ? "none" : world().created().back().routine; }
 
-    GameInstance* game_ = nullptr;
     Room* room_ = nullptr;
 };
 
