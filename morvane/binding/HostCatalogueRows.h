@@ -23,8 +23,8 @@ MRVN_THUNK(D2CLIENT_ControlsScrollRows,             D2CLIENT,    0x11360,  0,   
 MRVN_THUNK(D2CLIENT_ControlsScrollBy,               D2CLIENT,    0x117C0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_GetHoveredItem,                 D2CLIENT,    0x16020,  0x144A0,  TYPED(Unit* MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_WriteSkillDescLine,             D2CLIENT,    0x2D3C0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_GetSkillDescDamage,             D2CLIENT,    0x33240,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_WriteSkillDescLine,             D2CLIENT,    0x2D3C0,  0,        TYPED(int32_t MRVN_FASTCALL(const char16_t* first, const char16_t* second, void* out1, void* out2, void* out3, int32_t type, int32_t one)))   // fastcall: not confirmed against the host
+MRVN_THUNK(D2CLIENT_GetSkillDescDamage,             D2CLIENT,    0x33240,  0,        TYPED(int32_t MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t* type, int32_t percent, int32_t zero, uint32_t column, int32_t sourceWeight, int32_t zero2)))   // fastcall, the range and type written through the three: not confirmed against the host
 MRVN_THUNK(D2CLIENT_GetMenuNpc,                     D2CLIENT,    0x46150,  0x790D0,  UNTYPED)
 MRVN_THUNK(D2CLIENT_InitMenuPage,                   D2CLIENT,    0x63E90,  0,        TYPED(void MRVN_STDCALL(MenuPage* page, MenuItem* entries)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_PrintGameMessage,               D2CLIENT,    0x7D850,  0x75EB0,  TYPED(void MRVN_FASTCALL(const char16_t* text, int colour)))
@@ -38,9 +38,9 @@ MRVN_THUNK(D2CLIENT_Off12EB0,                       D2CLIENT,    0x12EB0,  0,   
 MRVN_THUNK(D2CLIENT_Off14660,                       D2CLIENT,    0x14660,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off265E0,                       D2CLIENT,    0x265E0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off2B680,                       D2CLIENT,    0x2B680,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off2F980,                       D2CLIENT,    0x2F980,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off2FB50,                       D2CLIENT,    0x2FB50,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off30E30,                       D2CLIENT,    0x30E30,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off2F980,                       D2CLIENT,    0x2F980,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t type)))   // adjusts the range in place; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off2FB50,                       D2CLIENT,    0x2FB50,  0,        TYPED(int32_t MRVN_FASTCALL()))   // a percentage bonus; not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off30E30,                       D2CLIENT,    0x30E30,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t type, uint32_t column)))   // adjusts the range in place; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off37740,                       D2CLIENT,    0x37740,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off39C20,                       D2CLIENT,    0x39C20,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off39C30,                       D2CLIENT,    0x39C30,  0,        UNTYPED)
@@ -467,7 +467,7 @@ MRVN_THUNK(D2COMMON_Ord10074,                       D2COMMON,    -10074,   0,   
 MRVN_THUNK(D2COMMON_Ord10106,                       D2COMMON,    -10106,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10108,                       D2COMMON,    -10108,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10111,                       D2COMMON,    -10111,   0,        TYPED(void MRVN_STDCALL(Unit* object, uint32_t value))) // not confirmed against the host: sets the object value ordinal 10258 reads; no result
-MRVN_THUNK(D2COMMON_Ord10121,                       D2COMMON,    -10121,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10121,                       D2COMMON,    -10121,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t one)))   // elemental minimum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10123,                       D2COMMON,    -10123,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10143,                       D2COMMON,    -10143,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // reach added for a defender; not confirmed against the host
@@ -493,7 +493,7 @@ MRVN_THUNK(D2COMMON_Ord10258,                       D2COMMON,    -10258,   0,   
 MRVN_THUNK(D2COMMON_Ord10266,                       D2COMMON,    -10266,   0,        TYPED(int32_t MRVN_STDCALL(void* value)))   // its low byte is added to a state id; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10278,                       D2COMMON,    -10278,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))
 MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,        TYPED(int32_t MRVN_STDCALL(int32_t kind, int32_t monsterClass)))   // a class standing in for the class under the kind; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10297,                       D2COMMON,    -10297,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10297,                       D2COMMON,    -10297,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t zero)))   // a maximum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10303,                       D2COMMON,    -10303,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t collisionMask))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10309,                       D2COMMON,    -10309,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
@@ -518,7 +518,7 @@ MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,   
 MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,        TYPED(int32_t MRVN_STDCALL(int32_t chance, Unit* unit, Inventory* inventory, int32_t* blockKind, int32_t minusOne, int32_t one)))   // writes the block kind; result unused; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10435,                       D2COMMON,    -10435,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10435,                       D2COMMON,    -10435,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t calc, int32_t skillId, int32_t level)))   // a skill-description calc; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10440,                       D2COMMON,    -10440,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10455,                       D2COMMON,    -10455,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10463,                       D2COMMON,    -10463,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
@@ -536,7 +536,7 @@ MRVN_THUNK(D2COMMON_Ord10558,                       D2COMMON,    -10558,   0,   
 MRVN_THUNK(D2COMMON_Ord10563,                       D2COMMON,    -10563,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10565,                       D2COMMON,    -10565,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10566,                       D2COMMON,    -10566,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10567,                       D2COMMON,    -10567,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10567,                       D2COMMON,    -10567,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t zero)))   // a minimum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask))) // non-zero holds; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        TYPED(int32_t MRVN_STDCALL(int32_t act))) // not confirmed against the host: a value of the act handed on to ordinal 10951
@@ -619,7 +619,7 @@ MRVN_THUNK(D2COMMON_Ord11073,                       D2COMMON,    -11073,   0,   
 MRVN_THUNK(D2COMMON_Ord11075,                       D2COMMON,    -11075,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11081,                       D2COMMON,    -11081,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillLevel)))
 MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,        TYPED(int32_t MRVN_STDCALL(int32_t players, int32_t monsterClass, int32_t mode, int32_t difficulty, int32_t level, int32_t kind, int32_t* out)))   // fills out (kind 2: the defense at out[0]); not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t one)))   // elemental maximum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11103,                       D2COMMON,    -11103,   0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* unit, Unit* other, int32_t value))) // not confirmed against the host: no result read
 MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11116,                       D2COMMON,    -11116,   0,        UNTYPED)

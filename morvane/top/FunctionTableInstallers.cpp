@@ -8,6 +8,7 @@
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "morvane/skills/ServerSkillFunctions.h"
+#include "morvane/skills/SkillDescDamage.h"
 #include "morvane/skills/SkillTableRules.h"
 
 namespace mrvn {
@@ -151,13 +152,13 @@ const TableRow kClientSkillStartRows[] = {
 };
 
 const TableRow kSkillDescRows[] = {
-    {kSkillDescDamage, 11, kEntryNotBuiltYet, "DescribeElementalBurstDamage"},
-    {kSkillDescDamage, 15, kEntryNotBuiltYet, "DescribeWeaponDamage"},
-    {kSkillDescDamage, 16, kEntryNotBuiltYet, "DescribeWeaponAndFireDamage"},
-    {kSkillDescDamage, 25, kEntryNotBuiltYet, "DescribeStackedDamage"},
-    {kSkillDescDamage, 26, kEntryNotBuiltYet, "DescribeSourceDamage"},
-    {kSkillDescDamage, 27, kEntryNotBuiltYet, "DescribeWeaponAndElementDamage"},
-    {kSkillDescDamage, 28, kEntryNotBuiltYet, "DescribeSkillRangeDamage"},
+    {kSkillDescDamage, 11, &DescribeElementalBurstDamage, "DescribeElementalBurstDamage"},
+    {kSkillDescDamage, 15, &DescribeWeaponDamage, "DescribeWeaponDamage"},
+    {kSkillDescDamage, 16, &DescribeWeaponAndFireDamage, "DescribeWeaponAndFireDamage"},
+    {kSkillDescDamage, 25, &DescribeStackedDamage, "DescribeStackedDamage"},
+    {kSkillDescDamage, 26, &DescribeSourceDamage, "DescribeSourceDamage"},
+    {kSkillDescDamage, 27, &DescribeWeaponAndElementDamage, "DescribeWeaponAndElementDamage"},
+    {kSkillDescDamage, 28, &DescribeSkillRangeDamage, "DescribeSkillRangeDamage"},
 };
 
 const TableRow kUnitEventRows[] = {

@@ -60,6 +60,7 @@
 #include "morvane/skills/ClientSenders.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
+#include "morvane/skills/SkillDescDamage.h"
 
 namespace mrvn {
 namespace {
@@ -106,11 +107,11 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x2840E, Code(&DrawHotkeyHintCommand35)),
     RetargetToOwn(kD2Client, 0x28C71, Code(&::SkillLevelCap99Hook)),
     CallOpener(kD2Client, 0x30393, 0x30393),
-    NewCallToBridge(kD2Client, 0x30394, kNotBuiltYet, 0x30393),  // EvalSkillDescCalc
+    NewCallToBridge(kD2Client, 0x30394, Code(&MrvnIn_EvalSkillDescCalc), 0x30393),
     NopFill(kD2Client, 0x30398, 10, 0x30393),
     ByteFill(kD2Client, 0x325AF, 0x00),
     CallOpener(kD2Client, 0x3313B, 0x3313B),
-    NewCallToBridge(kD2Client, 0x3313C, kNotBuiltYet, 0x3313B),  // ScaleSkillDamageRange
+    NewCallToBridge(kD2Client, 0x3313C, Code(&MrvnIn_ScaleSkillDamageRange), 0x3313B),
     NopFill(kD2Client, 0x33140, 161, 0x3313B),
     RetargetToOwn(kD2Client, 0x36476, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0x376EF, Code(&EmulatedRegSaveValue)),

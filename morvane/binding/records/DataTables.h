@@ -66,7 +66,17 @@ inline constexpr uint32_t kStateFlagListFlag8 = 0x10;
 #define MRVN_STATE_RECORD_ROWS(X) X(flags, 0x10, uint32_t)
 MRVN_HOST_RECORD(StateRecord, kStateRecordSize, MRVN_STATE_RECORD_ROWS)
 MRVN_HOST_RECORD(TreasureClassRecord, kTreasureClassRecordSize, MRVN_NO_ROWS)
-MRVN_HOST_RECORD(SkillDescRecord, kSkillDescRecordSize, MRVN_NO_ROWS)
+// A skill's description record (data tables +0xB8C, by the skill record's
+// +0x194 read unsigned): the calc of its damage line, and per stack count 0, 1
+// and 2 an element code and a minimum and maximum calc. The block keeps no
+// count of these records, so the index has no upper bound to test; only a
+// missing table is caught (SkillDescRecordOf).
+#define MRVN_SKILL_DESC_RECORD_ROWS(X)           \
+    X(calc, 0x18, int32_t)                       \
+    X(elements, 0x20, HostArray<uint8_t, 3>)     \
+    X(minimumCalcs, 0x24, HostArray<int32_t, 3>) \
+    X(maximumCalcs, 0x30, HostArray<int32_t, 3>)
+MRVN_HOST_RECORD(SkillDescRecord, kSkillDescRecordSize, MRVN_SKILL_DESC_RECORD_ROWS)
 MRVN_HOST_RECORD(CharClassRecord, kCharClassRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(ItemTypeRecord, kItemTypeRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
@@ -279,6 +289,13 @@ MRVN_HOST_RECORD(LevelRecord, kLevelRecordSize, MRVN_LEVEL_RECORD_ROWS)
         return &tables->array[index];                                                                             \
     }
 MRVN_COUNTED_DATA_TABLES(MRVN_COUNTED_TABLE_LOOKUP, _)
+
+// A skill's description record, or null without a record or a table. The
+// index is the record's 16-bit word read unsigned; nothing bounds it above.
+inline SkillDescRecord* SkillDescRecordOf(const DataTables* tables, const SkillRecord* skill) {
+    if (tables == nullptr || tables->skillDescs == nullptr || skill == nullptr) return nullptr;
+    return &tables->skillDescs[static_cast<uint16_t>(skill->descIndex)];
+}
 
 inline const int16_t* ChargeStateAt(const DataTables* tables, int32_t index) {
     if (tables == nullptr || tables->chargeStates == nullptr || index < 0 || index >= tables->chargeStateCount)

@@ -500,6 +500,11 @@ int World::CountTimedEvents(Unit* unit, int16_t kind) const {
 MRVN_COUNTED_DATA_TABLES(MRVN_WORLD_TABLE_MAKER, _)
 #undef MRVN_WORLD_TABLE_MAKER
 
+SkillDescRecord* World::MakeSkillDescRecords(int32_t n) {
+    tables_->skillDescs = Allocate<SkillDescRecord>(sizeof(SkillDescRecord) * static_cast<size_t>(n));
+    return tables_->skillDescs;
+}
+
 int32_t World::AddItemRecord(const char* code, int16_t itemType) {
     auto* record = Allocate<ItemRecord>(kItemRecordSize);
     std::memset(record->code, ' ', 4);

@@ -279,6 +279,8 @@ public:
 #define MRVN_WORLD_TABLE_MAKER(X, type, size, array, arrayAt, count, countAt) type* Make##type##s(int32_t n);
     MRVN_COUNTED_DATA_TABLES(MRVN_WORLD_TABLE_MAKER, _)
 #undef MRVN_WORLD_TABLE_MAKER
+    // The skill-description records (data tables +0xB8C; the block keeps no count).
+    SkillDescRecord* MakeSkillDescRecords(int32_t n);
     // Item records (D2COMMON_GetItemRecord): the index of a new record with the code.
     int32_t AddItemRecord(const char* code, int16_t itemType = 0);
     ItemRecord* ItemRecordAt(int32_t index);
