@@ -72,6 +72,7 @@ TEST_F(SkillDescSites, EveryEntryThroughItsInstalledTableTakesTheHostsConvention
     MRVN_STAND_IN(world(), D2COMMON_Ord10567, [](Unit*, int32_t, int32_t, int32_t) { return 256; });
     MRVN_STAND_IN(world(), D2COMMON_Ord10297, [](Unit*, int32_t, int32_t, int32_t) { return 512; });
     MRVN_STAND_IN(world(), D2COMMON_Ord10323, [](Unit*, int32_t*, int32_t*, int32_t*) {});
+    MRVN_STAND_IN(world(), D2COMMON_GetWieldedWeapon, [](Inventory*) { return static_cast<Unit*>(nullptr); });
     MRVN_STAND_IN(world(), D2CLIENT_Off2FB50, []() { return 0; });
     MRVN_STAND_IN(world(), D2CLIENT_Off30E30, [](Unit*, int32_t*, int32_t*, int32_t, uint32_t) {});
     MRVN_STAND_IN(world(), D2CLIENT_Off2F980, [](Unit*, int32_t*, int32_t*, int32_t) {});
