@@ -774,7 +774,7 @@ MRVN_THUNK(D2GAME_UnitEventEntry7,                  D2GAME,      0xACE60,  0,   
 MRVN_THUNK(D2GAME_UnitEventEntry19,                 D2GAME,      0xAD2A0,  0,        TYPED(UnitEventFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry113,                  D2GAME,      0xADFA0,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_MonsterAiEntry135,                D2GAME,      0xB8610,  0,        TYPED(MonsterAiFunction))
-MRVN_THUNK(D2GAME_HandleChatPacket,                 D2GAME,      0xCDBB0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_HandleChatPacket,                 D2GAME,      0xCDBB0,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
 MRVN_THUNK(D2GAME_HandleClientPacket2E,             D2GAME,      0xCE520,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
 MRVN_THUNK(D2GAME_AddWeaponDamage,                  D2GAME,      0xDD450,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* attacker, Unit* target, DamageRecord* damage, int32_t flag, int32_t weight))) // not confirmed against the host: fastcall, no result
 MRVN_THUNK(D2GAME_ApplySkillHit,                    D2GAME,      0xDED30,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, Unit* target))) // not confirmed against the host: fastcall

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -31,6 +32,8 @@ const char16_t* GetLocalizedStringByKey(const char* key);
 // Players: a new array the caller frees with delete[]; other units: the host's string.
 const char16_t* GetUnitDisplayName(Unit* unit, bool useUniqueName, bool* callerOwns = nullptr);
 std::u16string MakeHasDiedText(const std::u16string& name);
+// The same for a name of code-page bytes (server chat replies are byte texts).
+std::string MakeHasDiedText(std::string_view name);
 
 // ---- arithmetic and geometry ------------------------------------------------------
 uint8_t GetByteOfInt(uint32_t value, int n);

@@ -78,4 +78,10 @@ const char16_t* GetUnitDisplayName(Unit* unit, bool /*useUniqueName*/, bool* cal
 
 std::u16string MakeHasDiedText(const std::u16string& name) { return name + u" has died "; }
 
+std::string MakeHasDiedText(std::string_view name) {
+    std::string text(name);
+    text += " has died ";
+    return text;
+}
+
 }   // namespace mrvn

@@ -38,6 +38,11 @@ int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player,
                                                uint32_t size) noexcept;
 int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                                 uint32_t size) noexcept;
+// The chat line (message 0x15): the mod's chat commands answered (0), a
+// sender without player data dropped (0), any other line handed to the
+// host's chat handler with the same four values and its result returned.
+int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message,
+                                        uint32_t size) noexcept;
 
 // Entry 4 of the host's game function table (D2Game+0xFA3F8): (first value,
 // unit) in ecx, edx, then (value, x, y) on the stack (removed). With a first

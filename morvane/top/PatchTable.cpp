@@ -1191,6 +1191,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xF181D, 0x33),
     ByteFill(kD2Game, 0xF42AE, 0xEB),
     RetargetToBridge(kD2Game, 0xF4497, Code(&MrvnIn_ApplyDamageHook)),
+    OwnFunctionPointer(kD2Game, 0xFA120, Code(&HandleChatCommand)),
     OwnFunctionPointer(kD2Game, 0xFA188, Code(&HandleSplitStackRequest)),
     OwnFunctionPointer(kD2Game, 0xFA1E8, Code(&HandleClientMsg2E)),
     OwnFunctionPointer(kD2Game, 0xFA250, Code(&HandleSkillPointRequest)),

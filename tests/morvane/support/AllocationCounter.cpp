@@ -19,6 +19,11 @@ namespace {
 // Plain data: no constructor runs, so counting works from the first
 // allocation of the program, before any static initialiser.
 thread_local std::size_t tAllocations = 0;
+// While a FailingAllocations lives: how many more of own code's throwing news
+// succeed (failing is off while tFailing is false).
+thread_local bool tFailing = false;
+thread_local std::size_t tNewsLeft = 0;
+thread_local bool tRefused = false;
 
 void Count() {
     if (sim::HostCodeDepth() == 0) ++tAllocations;
@@ -26,6 +31,13 @@ void Count() {
 
 void* CountedNew(std::size_t size) {
     Count();
+    if (tFailing && sim::HostCodeDepth() == 0) {
+        if (tNewsLeft == 0) {
+            tRefused = true;
+            throw std::bad_alloc();
+        }
+        --tNewsLeft;
+    }
     void* block = __libc_malloc(size == 0 ? 1 : size);
     if (block == nullptr) throw std::bad_alloc();
     return block;
@@ -83,5 +95,13 @@ AllocationScope::AllocationScope() : start_(tAllocations) {}
 AllocationScope::~AllocationScope() = default;
 std::size_t AllocationScope::count() const { return tAllocations - start_; }
 std::size_t AllocationsOnThisThread() { return tAllocations; }
+
+FailingAllocations::FailingAllocations(std::size_t succeedFirst) {
+    tFailing = true;
+    tNewsLeft = succeedFirst;
+    tRefused = false;
+}
+FailingAllocations::~FailingAllocations() { tFailing = false; }
+bool FailingAllocations::refused() const { return tRefused; }
 
 }   // namespace mrvn::testing

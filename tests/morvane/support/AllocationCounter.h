@@ -37,4 +37,19 @@ private:
 // a scope is alive or not.
 std::size_t AllocationsOnThisThread();
 
+// While it lives, own code's throwing operator new on this thread succeeds
+// `succeedFirst` times and then throws std::bad_alloc (the nothrow forms and
+// malloc are left alone; host stand-ins are never failed). For tests of what
+// an entry from the host does when an allocation fails part way. Not nested.
+class FailingAllocations {
+public:
+    explicit FailingAllocations(std::size_t succeedFirst);
+    ~FailingAllocations();
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+    // True once a new was refused.
+    bool refused() const;
+};
+
 }   // namespace mrvn::testing

@@ -31,6 +31,35 @@ TEST(AllocationCounter, CountsNewAndMallocFamilyOnlyWhileScoped) {
     EXPECT_EQ(outer.count(), 4u);
 }
 
+TEST(AllocationCounter, FailingAllocationsRefuseThrowingNewsAfterTheAllowance) {
+    std::unique_ptr<int> first, second;
+    bool threw = false;
+    void* raw = nullptr;
+    int* quiet = nullptr;
+    bool refused = false;
+    {
+        FailingAllocations failing(1);
+        first = std::make_unique<int>(1);
+        try {
+            second = std::make_unique<int>(2);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        raw = std::malloc(8);                // left alone
+        quiet = new (std::nothrow) int(3);   // left alone
+        refused = failing.refused();
+    }
+    EXPECT_NE(first, nullptr);
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(refused);
+    EXPECT_NE(raw, nullptr);
+    EXPECT_NE(quiet, nullptr);
+    std::free(raw);
+    delete quiet;
+    auto after = std::make_unique<int>(4);   // off again once the scope ended
+    EXPECT_NE(after, nullptr);
+}
+
 TEST(AllocationCounter, PlainArithmeticAndStackBuffersCountNothing) {
     char buffer[64] = {};
     AllocationScope scope;
