@@ -35,6 +35,13 @@ extern "C" uint32_t MRVN_STDCALL ForwardGameCall2C973(uint32_t eax, uint32_t s1,
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall10C88(uint32_t ebx, uint32_t esi) noexcept {
     return MrvnOut_D2GAME_OffEBB0(ebx, esi);
 }
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D28B(uint32_t esi, uint32_t s1, uint32_t s2) noexcept {
+    return MrvnOut_D2GAME_Off2D090(esi, s1, s2);
+}
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D07C(uint32_t eax, uint32_t s1, uint32_t s2) noexcept {
+    return MrvnOut_D2GAME_Off4B7F0(eax, s1, s2);
+}
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D92C(uint32_t eax) noexcept { return MrvnOut_D2GAME_Off2CE20(eax); }
 extern "C" uint32_t MRVN_STDCALL RedirectToD2GameOff9B630(uint32_t eax, uint32_t ecx, uint32_t s1) noexcept {
     return MrvnOut_D2GAME_Off9B630(eax, ecx, s1);
 }

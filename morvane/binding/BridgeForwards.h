@@ -23,6 +23,12 @@ extern "C" uint32_t MRVN_STDCALL ForwardD2CommonCall21640(uint32_t eax, uint32_t
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2B914(uint32_t eax, uint32_t edi, uint32_t s1, uint32_t s2) noexcept;
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2C973(uint32_t eax, uint32_t s1, uint32_t s2) noexcept;
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall10C88(uint32_t ebx, uint32_t esi) noexcept;
+// D2Game's calls of its routines at +0x2D090 (esi and two stack values, six
+// calls), +0x4B7F0 (eax and two stack values, eight calls) and +0x2CE20 (eax,
+// three calls).
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D28B(uint32_t esi, uint32_t s1, uint32_t s2) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D07C(uint32_t eax, uint32_t s1, uint32_t s2) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D92C(uint32_t eax) noexcept;
 // The host's calls at D2Game+0x9BB9B and +0x9BBFB of its routine at +0x9B630
 // (eax, ecx and one stack value).
 extern "C" uint32_t MRVN_STDCALL RedirectToD2GameOff9B630(uint32_t eax, uint32_t ecx, uint32_t s1) noexcept;

@@ -781,7 +781,7 @@ MRVN_THUNK(D2GAME_ApplySkillHit,                    D2GAME,      0xDED30,  0,   
 MRVN_THUNK(D2GAME_MonsterMoveTo,                    D2GAME,      0xF2540,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* monster, Unit* target, int32_t mode, int32_t x, int32_t y, int32_t value7, int32_t pathFlags))) // not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_Off23CA0,                         D2GAME,      0x23CA0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off27130,                         D2GAME,      0x27130,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* caster, Unit* unit))) // not confirmed against the host: its values
-MRVN_THUNK(D2GAME_Off2C120,                         D2GAME,      0x2C120,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off2C120,                         D2GAME,      0x2C120,  0,        TYPED(uint32_t MRVN_STDCALL(GameInstance* game, ClientRecord* client))) // a player entering: its call at D2Game+0x2DB2E pushes two values that the routine removes
 MRVN_THUNK(D2GAME_Off372C0,                         D2GAME,      0x372C0,  0,        TYPED(Unit* MRVN_STDCALL(Unit* unit)))   // the wielded weapon or null; not confirmed against the host
 MRVN_THUNK(D2GAME_Off38E60,                         D2GAME,      0x38E60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,        TYPED(AreaCallback)) // an area callback of the host's; the type is the mod's callback type

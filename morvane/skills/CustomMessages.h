@@ -37,6 +37,7 @@ inline constexpr int32_t kStashPages = 10;   // pages are 1-based in messages
 MRVN_HOST_RECORD(StashPageMsg, 5, MRVN_STASH_PAGE_MSG_ROWS)
 
 inline constexpr uint8_t kPlayerValueSubtypeCount = 4;
+inline constexpr uint8_t kPlayerValueCorruptedZone = 1;
 #define MRVN_PLAYER_VALUE_MSG_ROWS(X) \
     X(id, 0x00, uint8_t)              \
     X(subtype, 0x01, uint8_t)         \
@@ -231,6 +232,9 @@ bool SendBuffTimerMsg(ClientRecord* client, int32_t stateId, int32_t skillId, in
 // Sends a player slot's flag (slot 0xFFFF the main slot) to a client; false
 // when there is no client.
 bool SendPlayerSlotValueMsg(ClientRecord* client, uint16_t slot, uint8_t value);
+// Sends one of the client's player values (subtype below
+// kPlayerValueSubtypeCount) with twelve zero bytes; false when there is no client.
+bool SendPlayerValueMsg(ClientRecord* client, uint8_t subtype, uint32_t value);
 
 // Runs the host's server handler of client message 0x17 as if the player had
 // sent the request; its result, or 3 (the host's "no game or player") for a

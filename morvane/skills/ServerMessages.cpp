@@ -37,6 +37,16 @@ bool SendPlayerSlotValueMsg(ClientRecord* client, uint16_t slot, uint8_t value) 
     return true;
 }
 
+bool SendPlayerValueMsg(ClientRecord* client, uint8_t subtype, uint32_t value) {
+    if (client == nullptr) return false;
+    PlayerValueMsg message{};
+    message.id = kPlayerValueMsgId;
+    message.subtype = subtype;
+    message.value = value;
+    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    return true;
+}
+
 int32_t InvokeServerPacket17Handler(GameInstance* game, Unit* player, const DropCursorItemRequest* request) {
     if (game == nullptr || player == nullptr || request == nullptr) return kHandlerMissingGameOrPlayer;
     return D2GAME_OffCF380(game, player, request->bytes, sizeof(DropCursorItemRequest));

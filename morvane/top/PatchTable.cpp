@@ -38,6 +38,7 @@
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
 #include "morvane/rules/CubeRecipes.h"
+#include "morvane/rules/CorruptedZones.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HirelingEquipRules.h"
 #include "morvane/rules/ItemRules.h"
@@ -725,6 +726,22 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x2979A, Code(&MrvnIn_SkillEffectRuleHook)),
     RetargetToOwn(kD2Game, 0x2CCB9, Code(&::PopulateRoomWithMapEvents)),
     RetargetToOwn(kD2Game, 0x2CF75, Code(&::SkipRoomWithMapBossHook)),
+    RetargetToBridge(kD2Game, 0x2D07C, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x2D118, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x2D28B, Code(&MrvnIn_ForwardGameCall2D28B)),
+    RetargetToBridge(kD2Game, 0x2D2D7, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x2D35E, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x2D657, Code(&MrvnIn_ForwardGameCall2D28B)),
+    RetargetToBridge(kD2Game, 0x2D761, Code(&MrvnIn_ForwardGameCall2D28B)),
+    RetargetToBridge(kD2Game, 0x2D803, Code(&MrvnIn_ForwardGameCall2D28B)),
+    RetargetToBridge(kD2Game, 0x2D903, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x2D92C, Code(&MrvnIn_ForwardGameCall2D92C)),
+    RetargetToOwn(kD2Game, 0x2DB2E, Code(&::AnnounceCorruptedZone)),
+    RetargetToBridge(kD2Game, 0x2DDAE, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x2DEF2, Code(&MrvnIn_ForwardGameCall2D28B)),
+    RetargetToBridge(kD2Game, 0x2DFDB, Code(&MrvnIn_ForwardGameCall2D92C)),
+    RetargetToBridge(kD2Game, 0x2E2DC, Code(&MrvnIn_RunCorruptedZoneFrame)),
+    RetargetToBridge(kD2Game, 0x2E3DE, Code(&MrvnIn_ForwardGameCall2D07C)),
     CallOpener(kD2Game, 0x2E8D1, 0x2E8D1),
     NewCallToBridge(kD2Game, 0x2E8D2, Code(&MrvnIn_IsOwnObjectClass), 0x2E8D1),
     ByteFill(kD2Game, 0x2E8D6, 0x75, 1, 0x2E8D1),
@@ -819,6 +836,9 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0x5152A, Code(&::ClampPathSpeedInState96)),
     RetargetToOwn(kD2Game, 0x51A58, Code(&AddPetAndRecordSkill)),
     RetargetToBridge(kD2Game, 0x51E45, Code(&MrvnIn_ApplyTimedState)),
+    RetargetToBridge(kD2Game, 0x52713, Code(&MrvnIn_RunCorruptedZoneFrame)),
+    RetargetToBridge(kD2Game, 0x52797, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x52816, Code(&MrvnIn_ForwardGameCall2D92C)),
     BufferSize(kD2Game, 0x537D1, 0x2001C),
     BufferSize(kD2Game, 0x537DE, 0x2002C),
     BufferSize(kD2Game, 0x537FC, 0x2001C),
@@ -1117,6 +1137,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0xCFDF0, Code(&::RefreshMonsterAfterHostRoutine)),
     NopFill(kD2Game, 0xD0655, 2, 0xD0655),
     RetargetToOwn(kD2Game, 0xD070F, Code(&::CanHirelingEquipItem)),
+    RetargetToBridge(kD2Game, 0xD14FF, Code(&MrvnIn_ForwardGameCall2D28B)),
     RetargetToBridge(kD2Game, 0xD2BE6, Code(&MrvnIn_GetItemUseSkill)),
     RetargetToBridge(kD2Game, 0xD3207, Code(&MrvnIn_GetItemUseSkill)),
     RetargetToBridge(kD2Game, 0xD398E, Code(&MrvnIn_MarkItemAllocatedToOther)),

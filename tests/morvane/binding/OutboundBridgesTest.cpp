@@ -103,8 +103,10 @@ TEST_F(OutboundBridges, TableHoldsEveryBridgeOnce) {
             for (int i = 0; i < row.stackCount; ++i) EXPECT_EQ(row.stack[i].value, row.loadCount + i + 1u) << row.name;
         }
     }
-    EXPECT_EQ(kOutboundCount, 293);
-    EXPECT_EQ(regular, 282);
+    // D2GAME_Off4B7F0 and D2GAME_Off2CE20 came last: the forwards at D2Game+0x2D07C and +0x2D92C
+    // had no way to their host routines without them.
+    EXPECT_EQ(kOutboundCount, 295);
+    EXPECT_EQ(regular, 284);
 }
 
 // The rows whose layout is not the regular one, each as the host expects it.
