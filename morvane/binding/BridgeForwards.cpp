@@ -42,6 +42,12 @@ extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D07C(uint32_t eax, uint32_t s1,
     return MrvnOut_D2GAME_Off4B7F0(eax, s1, s2);
 }
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D92C(uint32_t eax) noexcept { return MrvnOut_D2GAME_Off2CE20(eax); }
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2CF18(uint32_t esi, uint32_t s1) noexcept {
+    return MrvnOut_D2GAME_Off209B0(esi, s1);
+}
+extern "C" uint32_t MRVN_STDCALL ForwardGameCallE1E7D(uint32_t edi, uint32_t esi) noexcept {
+    return MrvnOut_D2GAME_OffE0110(edi, esi);
+}
 extern "C" uint32_t MRVN_STDCALL RedirectToD2GameOff9B630(uint32_t eax, uint32_t ecx, uint32_t s1) noexcept {
     return MrvnOut_D2GAME_Off9B630(eax, ecx, s1);
 }

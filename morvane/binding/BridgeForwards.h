@@ -29,6 +29,10 @@ extern "C" uint32_t MRVN_STDCALL ForwardGameCall10C88(uint32_t ebx, uint32_t esi
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D28B(uint32_t esi, uint32_t s1, uint32_t s2) noexcept;
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D07C(uint32_t eax, uint32_t s1, uint32_t s2) noexcept;
 extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D92C(uint32_t eax) noexcept;
+// D2Game's calls at +0x2CF18 and +0x2CF90 of its routine at +0x209B0 (esi and
+// one stack value), and at +0xE1E7D of its routine at +0xE0110 (edi, esi).
+extern "C" uint32_t MRVN_STDCALL ForwardGameCall2CF18(uint32_t esi, uint32_t s1) noexcept;
+extern "C" uint32_t MRVN_STDCALL ForwardGameCallE1E7D(uint32_t edi, uint32_t esi) noexcept;
 // The host's calls at D2Game+0x9BB9B and +0x9BBFB of its routine at +0x9B630
 // (eax, ecx and one stack value).
 extern "C" uint32_t MRVN_STDCALL RedirectToD2GameOff9B630(uint32_t eax, uint32_t ecx, uint32_t s1) noexcept;

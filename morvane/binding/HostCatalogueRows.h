@@ -477,7 +477,7 @@ MRVN_THUNK(D2COMMON_Ord10163,                       D2COMMON,    -10163,   0,   
 MRVN_THUNK(D2COMMON_Ord10164,                       D2COMMON,    -10164,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t active)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10168,                       D2COMMON,    -10168,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        TYPED(ObjectOwnerRecord* MRVN_STDCALL(Unit* object)))   // an object's owner record; stdcall not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        TYPED(void* MRVN_STDCALL(Unit* unit, int32_t x, int32_t y)))   // a record at the point, handed to ordinal 10266; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t flag)))  // two values as the split-stack and NPC steps pass them; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender, int32_t expansion)))   // first avoid chance; not confirmed against the host
@@ -797,7 +797,7 @@ MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,   
 MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)   // reached only by a jump with the host caller's own arguments: its layout is not known
 MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e))) // not confirmed against the host: fastcall, game and unit, five stack values
-MRVN_THUNK(D2GAME_Off79210,                         D2GAME,      0x79210,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off79210,                         D2GAME,      0x79210,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, uint32_t b, uint32_t c, uint32_t d, Room* room)))   // not confirmed against the host: stdcall, five values, the last a room
 MRVN_THUNK(D2GAME_Off79730,                         D2GAME,      0x79730,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off79A60,                         D2GAME,      0x79A60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off79B10,                         D2GAME,      0x79B10,  0,        UNTYPED)
@@ -1071,7 +1071,7 @@ MRVN_CELL (D2GAME_OffFC3E8,                         D2GAME,      0xFC3E8,  0,   
 MRVN_CELL (D2GAME_Off106F0C,                        D2GAME,      0x106F0C, 0,        TYPED(char)) // a list of four-byte item codes, ended by a zero byte
 MRVN_CELL (D2GAME_Off107238,                        D2GAME,      0x107238, 0,        TYPED(ItemUseFunction*))
 MRVN_CELL (D2GAME_Off10F850,                        D2GAME,      0x10F850, 0,        TYPED(MonsterCommandHandler*)) // monster command handlers by kind (1..5 read)
-MRVN_CELL (D2GAME_Off111C3C,                        D2GAME,      0x111C3C, 0,        UNTYPED)
+MRVN_CELL (D2GAME_Off111C3C,                        D2GAME,      0x111C3C, 0,        TYPED(int32_t))   // a host setting read as non-zero or not; width not confirmed against the host
 
 // D2LAUNCH: 0 thunks, 1 cells
 MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B30,  TYPED(GameInfo*))   // holds a pointer to the record, not the record: not confirmed against the host

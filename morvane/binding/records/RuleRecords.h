@@ -1,7 +1,8 @@
 // Small host records that only one rule reads or hands to the host: the
 // movement record whose value the host smooths, a record with a short id
-// list, and the layout of the host's player skill sequences (frames and the
-// records that point at them), which own tables also fill.
+// list, the records of the spawn-link, town-area and quest checks, and the
+// layout of the host's player skill sequences (frames and the records that
+// point at them), which own tables also fill.
 #pragma once
 #include <cstddef>
 
@@ -23,6 +24,30 @@ inline constexpr int kIdListSlots = 12;
     X(ids, 0x48, HostArray<int32_t, kIdListSlots>) \
     X(count, 0x78, int32_t)
 MRVN_HOST_VIEW(IdListRecord, MRVN_ID_LIST_RECORD_ROWS)
+
+// The host's request to spawn an event monster or its minions: the class at
+// +0x08, and at +0x4C a link value carried from spawner to minion.
+#define MRVN_MONSTER_SPAWN_REQUEST_ROWS(X) \
+    X(classId, 0x08, int32_t)              \
+    X(link, 0x4C, int32_t)
+MRVN_HOST_VIEW(MonsterSpawnRequest, MRVN_MONSTER_SPAWN_REQUEST_ROWS)
+
+// What D2COMMON_Ord10181 gives for an object: the owning unit's id at +0x04.
+#define MRVN_OBJECT_OWNER_RECORD_ROWS(X) X(ownerId, 0x04, int32_t)
+MRVN_HOST_VIEW(ObjectOwnerRecord, MRVN_OBJECT_OWNER_RECORD_ROWS)
+
+// The two records one town-area check of the host compares: another record
+// at +0x5C that both may share.
+#define MRVN_LINKED_RECORD_ROWS(X) X(shared, 0x5C, void*)
+MRVN_HOST_VIEW(LinkedRecord, MRVN_LINKED_RECORD_ROWS)
+
+// The quest check of the host: the record whose byte +0x9F numbers one more
+// quest flag, and the record whose +0x10F4 holds a second quest record (the
+// game record keeps its own at the same offset).
+#define MRVN_QUEST_FLAG_SOURCE_ROWS(X) X(flagNumber, 0x9F, uint8_t)
+MRVN_HOST_VIEW(QuestFlagSource, MRVN_QUEST_FLAG_SOURCE_ROWS)
+#define MRVN_QUEST_RECORD_OWNER_ROWS(X) X(questRecord, 0x10F4, void*)
+MRVN_HOST_VIEW(QuestRecordOwner, MRVN_QUEST_RECORD_OWNER_ROWS)
 
 // A frame of a player skill sequence (6 bytes) and a sequence record
 // (12 bytes): the frame list and its count, twice. Own tables are built in

@@ -104,9 +104,10 @@ TEST_F(OutboundBridges, TableHoldsEveryBridgeOnce) {
         }
     }
     // D2GAME_Off4B7F0 and D2GAME_Off2CE20 came last: the forwards at D2Game+0x2D07C and +0x2D92C
-    // had no way to their host routines without them.
-    EXPECT_EQ(kOutboundCount, 295);
-    EXPECT_EQ(regular, 284);
+    // had no way to their host routines without them. D2GAME_Off38180 and D2GAME_Off209B0 as
+    // well: the town-area shortcut's fallback and the forward at D2Game+0x2CF18's target.
+    EXPECT_EQ(kOutboundCount, 297);
+    EXPECT_EQ(regular, 286);
 }
 
 // The rows whose layout is not the regular one, each as the host expects it.

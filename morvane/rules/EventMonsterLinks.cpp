@@ -1,0 +1,111 @@
+// The spawn links of event monsters and their minions.
+#include "morvane/rules/EventMonsterLinks.h"
+
+#include <spdlog/spdlog.h>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/events/MapTypes.h"
+#include "morvane/rules/HeaderTables.h"
+#include "morvane/rules/MonsterAi.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+constexpr int kActBossSet = 25;
+constexpr uint32_t kStrengthListFlags = 8;
+constexpr int32_t kStatBonus = 25;
+constexpr int32_t kStrengthenedStats[] = {329, 331, 330, 332};
+struct Strength {
+    int32_t bonus, stats;
+};
+constexpr Strength kActBossStrength{50, 100};
+constexpr Strength kMinionStrength{100, 200};
+constexpr int32_t kFinaleFirstClass = 993;
+constexpr int32_t kFinaleLastClass = 995;
+
+MonsterAiControl* AiRecordOf(Unit* unit) {
+    const MonsterData* data = MonsterDataOf(unit);
+    return data == nullptr ? nullptr : data->aiControl;
+}
+
+void Strengthen(GameInstance* game, Unit* minion) {
+    if (D2COMMON_GetStatListByState(minion, kStrengthenedSpawnState) != nullptr) return;
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, minion->type, minion->unitId);
+    if (list == nullptr) return;
+    const Strength strength = IsInHeaderSet(kActBossSet, minion->classId) ? kActBossStrength : kMinionStrength;
+    D2COMMON_SetStatListState(list, kStrengthenedSpawnState);
+    D2COMMON_SetStatListStat(list, kStatBonus, strength.bonus, 0);
+    for (int32_t stat : kStrengthenedStats) D2COMMON_SetStatListStat(list, stat, strength.stats, 0);
+    D2COMMON_AttachStatList(minion, list, 1);
+    D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
+    D2COMMON_RefreshUnit(minion);
+}
+
+bool IsTaintedFinale(const GameInstance* game) {
+    return game->mapType == kMapTypeTainted && game->mapEventState >= kTaintedFinished;
+}
+
+}   // namespace
+
+void CarrySpawnLink(Unit* spawner, MonsterSpawnRequest* request) {
+    MonsterAiControl* ai = AiRecordOf(spawner);
+    if (ai == nullptr || request == nullptr) return;
+    if (request->classId == kLinkedClassA)
+        request->link = ai->state1C;
+    else if (request->classId == kLinkedClassB)
+        request->link = ai->state14;
+    else if (D2COMMON_GetStatListByState(spawner, kStrengthenedSpawnState) != nullptr)
+        request->link = kStrengthenedSpawnState;
+}
+
+void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* request) {
+    MonsterAiControl* ai = AiRecordOf(minion);
+    if (ai != nullptr && request != nullptr) {
+        if (request->classId == kLinkedClassA)
+            ai->state1C = request->link;
+        else if (request->classId == kLinkedClassB)
+            ai->state14 = request->link;
+        else if (request->link == kStrengthenedSpawnState && game != nullptr)
+            Strengthen(game, minion);
+    }
+    if (minion != nullptr && game != nullptr && IsTaintedFinale(game) && minion->classId >= kFinaleFirstClass &&
+        minion->classId <= kFinaleLastClass)
+        RequestHostRemoval(game, minion);
+}
+
+}   // namespace mrvn
+
+namespace {
+
+void LogFault(const char* hook) {
+    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
+}
+
+}   // namespace
+
+extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_t game, uint32_t request) noexcept {
+    const uint32_t answer = MrvnOut_D2GAME_Off1EF50(spawner, game, request);
+    try {
+        mrvn::CarrySpawnLink(mrvn::FromWord<mrvn::Unit>(spawner), mrvn::FromWord<mrvn::MonsterSpawnRequest>(request));
+    } catch (...) {
+        LogFault("LinkEventMonsterSpawn");
+    }
+    return answer;
+}
+
+extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(uint32_t minion, uint32_t game, uint32_t request) noexcept {
+    const uint32_t answer = MrvnOut_D2GAME_Off1F2D0(minion, game, request);
+    try {
+        mrvn::LinkSpawnedMinion(mrvn::FromWord<mrvn::Unit>(minion), mrvn::FromWord<mrvn::GameInstance>(game),
+                                mrvn::FromWord<mrvn::MonsterSpawnRequest>(request));
+    } catch (...) {
+        LogFault("SpawnMinionsHook");
+    }
+    return answer;
+}

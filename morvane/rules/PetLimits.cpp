@@ -1,0 +1,114 @@
+// The owner look-up of pets and the limit on the pets a player adds.
+#include "morvane/rules/PetLimits.h"
+
+#include <spdlog/spdlog.h>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/functions/FreePositions.h"
+#include "morvane/functions/PetFunctions.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+constexpr int32_t kMoveToOwnerMode = 3;
+constexpr int32_t kCurrentPetAsked = 1;
+constexpr uint32_t kDropSpotMask = 0x805;
+constexpr int32_t kDropSpotSize = 1;
+constexpr int32_t kNearSpotSize = 2;
+constexpr int32_t kNearSpotRadius = 7;
+constexpr int32_t kItemTakenOut = 1;
+
+bool IsDyingOrDead(const Unit* unit) { return unit->mode == kPlayerModeDying || unit->mode == kMonsterModeDead; }
+
+// The item of the pet goes to the ground near it: 1 when a spot was found
+// and the host was asked to drop it there (nothing to drop is no failure).
+bool DropNearPet(GameInstance* game, Unit* pet, Unit* item) {
+    Room* room = D2COMMON_GetUnitRoom(pet);
+    int32_t x = 0, y = 0;
+    GetUnitPosition(pet, &x, &y);
+    if (x < 1 || y < 1) return false;
+    if (IsPositionBlocked(&room, &x, &y, kDropSpotSize, kDropSpotMask, false) != 0 &&
+        FindNearestFreePosition(&room, &x, &y, kNearSpotSize, kDropSpotMask, kNearSpotRadius, false) == 0)
+        return false;
+    if (FindFreePositionInRoom(&room, &x, &y, kDropSpotSize) == 0) return false;
+    // Not handed to the host without an item: its drop has nothing to place.
+    if (item != nullptr)
+        MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), HostWord(room), HostWord(item), HostWord(game), HostWord(pet),
+                               static_cast<uint32_t>(y));
+    return true;
+}
+
+}   // namespace
+
+uint32_t ResolvePetOwner(Unit* unit, uint32_t record) {
+    Unit* owner = GetOwnerUnit(unit, false);
+    if (owner == nullptr || owner->type != kUnitPlayer) return MrvnOut_D2GAME_Off1F600(HostWord(unit), record);
+    if (IsDyingOrDead(unit)) return HostWord(owner);
+    return MrvnOut_D2GAME_MoveUnitToUnit(HostWord(unit), record, HostWord(owner), kMoveToOwnerMode, 0, 0, 0);
+}
+
+uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t value) {
+    if (type != kPetTypeCountedAgainst && type != kPetTypeLimited)
+        return MrvnOut_D2GAME_Off96EA0(static_cast<uint32_t>(type), HostWord(unit), HostWord(game), value);
+    const PlayerData* data = PlayerDataOf(unit);
+    if (data == nullptr) return 0;
+    if (data->petLists == nullptr) return 1;
+    const int32_t allowed = EnforcePetLimit(game, unit, 0, 0);
+    if (type == kPetTypeLimited) return static_cast<uint32_t>(allowed);
+
+    if (unit->mode == kPlayerModeDying || unit->mode == kPlayerModeDead) return static_cast<uint32_t>(unit->mode);
+    Unit* pet = FromWord<Unit>(MrvnOut_D2GAME_Off96A40(HostWord(unit), kCurrentPetAsked, HostWord(game),
+                                                       static_cast<uint32_t>(kPetTypeCountedAgainst)));
+    if (pet == nullptr || pet->classId != kItemCarryingPetClass) return HostWord(pet);
+    Unit* item = pet->inventory == nullptr ? nullptr : D2COMMON_GetFirstInventoryItem(pet->inventory);
+    if (item != nullptr && item->type != kUnitItem) item = nullptr;
+    if (item != nullptr) MrvnOut_D2GAME_Off107E0(HostWord(game), HostWord(item), kItemTakenOut);
+    if (!DropNearPet(game, pet, item)) return 0;
+    return DismissPetsOfType3(game, unit) ? 1 : 0;
+}
+
+}   // namespace mrvn
+
+namespace {
+
+void LogFault(const char* hook) {
+    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
+}
+
+}   // namespace
+
+extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(uint32_t unit, uint32_t record) noexcept {
+    try {
+        return mrvn::ResolvePetOwner(mrvn::FromWord<mrvn::Unit>(unit), record);
+    } catch (...) {
+        LogFault("ResolvePetOwnerHook");
+    }
+    try {
+        return MrvnOut_D2GAME_Off1F600(unit, record);
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" uint32_t MRVN_STDCALL SummonPetRuleHook(uint32_t type, uint32_t unit, uint32_t game,
+                                                   uint32_t value) noexcept {
+    try {
+        return mrvn::SummonPetRule(static_cast<int32_t>(type), mrvn::FromWord<mrvn::Unit>(unit),
+                                   mrvn::FromWord<mrvn::GameInstance>(game), value);
+    } catch (...) {
+        LogFault("SummonPetRuleHook");
+    }
+    try {
+        return MrvnOut_D2GAME_Off96EA0(type, unit, game, value);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,148 @@
+// The town-area exceptions at the host's own checks.
+#include "morvane/rules/TownAreaExceptions.h"
+
+#include <spdlog/spdlog.h>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+constexpr int32_t kMissingId = -1;
+
+}   // namespace
+
+int32_t OtherOwnerOutsideTownArea(const ObjectOperateRecord* record) {
+    Unit* object = record == nullptr ? nullptr : record->object;
+    Unit* unit = record == nullptr ? nullptr : record->player;
+    if (object != nullptr && unit != nullptr) {
+        const ObjectData* data = ObjectDataOf(object);
+        if (data != nullptr && (IsLevelWithTownArea(data->targetLevel) || IsUnitInLevelWithTownArea(unit))) return 0;
+    }
+    const int32_t unitId = unit == nullptr ? kMissingId : unit->unitId;
+    // The host's owner look-up is not asked about a missing object.
+    const ObjectOwnerRecord* owner = object == nullptr ? nullptr : D2COMMON_Ord10181(object);
+    const int32_t ownerId = owner == nullptr ? kMissingId : owner->ownerId;
+    return unitId != ownerId ? 1 : 0;
+}
+
+int32_t AreDistinctRecords(const LinkedRecord* a, const LinkedRecord* b, uint32_t id1, uint32_t id2) {
+    if (a == nullptr || b == nullptr) return 1;
+    if (static_cast<uint16_t>(id1) == static_cast<uint16_t>(id2)) return 0;
+    if (a->shared != nullptr && a->shared == b->shared) return 0;
+    return 1;
+}
+
+int32_t ObjectCheckOutsideMaps(void* questRecord, int32_t quest, int32_t flag, const ObjectOperateRecord* record) {
+    if (record != nullptr && record->objectData != nullptr && record->classRecordIndex == kCheckedObjectClass &&
+        !IsMapLevel(record->objectData->targetLevel))
+        return 1;
+    return D2COMMON_GetQuestFlag(questRecord, quest, flag);
+}
+
+int32_t RefuseRoomInTownArea(uint32_t a, uint32_t b, uint32_t c, uint32_t d, Room* room) {
+    if (room != nullptr && IsLevelWithTownArea(LevelIdOfRoom(room))) return 0;
+    return D2GAME_Off79210(a, b, c, d, room);
+}
+
+int32_t AllowInTownArea(Unit* unit, ClientRecord* record) {
+    if (unit == nullptr || record == nullptr || IsUnitInLevelWithTownArea(unit)) return 1;
+    record->flags |= kClientFlagLeftTownArea;
+    if (MRVN_HOST_VARIABLE(D2GAME_Off111C3C) != 0 && (record->flags & kClientFlagAllowedOutside) == 0) return 0;
+    return 1;
+}
+
+uint32_t TownAreaShortcut(Unit* unit, uint32_t a, uint32_t b) {
+    if (IsUnitInLevelWithTownArea(unit)) return 1;
+    return MrvnOut_D2GAME_Off38180(HostWord(unit), a, b);
+}
+
+}   // namespace mrvn
+
+namespace {
+
+void LogFault(const char* hook) {
+    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
+}
+
+}   // namespace
+
+extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(uint32_t record) noexcept {
+    try {
+        return static_cast<uint32_t>(
+            mrvn::OtherOwnerOutsideTownArea(mrvn::FromWord<const mrvn::ObjectOperateRecord>(record)));
+    } catch (...) {
+        LogFault("IsOtherOwnerOutsideTownArea");
+        return 1;
+    }
+}
+
+extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(uint32_t a, uint32_t b, uint32_t id1, uint32_t id2) noexcept {
+    try {
+        return static_cast<uint32_t>(mrvn::AreDistinctRecords(mrvn::FromWord<const mrvn::LinkedRecord>(a),
+                                                              mrvn::FromWord<const mrvn::LinkedRecord>(b), id1, id2));
+    } catch (...) {
+        LogFault("AreDistinctRecordsHook");
+        return 1;
+    }
+}
+
+extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(uint32_t s1, uint32_t s2, uint32_t s3,
+                                                            uint32_t record) noexcept {
+    try {
+        return static_cast<uint32_t>(
+            mrvn::ObjectCheckOutsideMaps(mrvn::FromWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3),
+                                         mrvn::FromWord<const mrvn::ObjectOperateRecord>(record)));
+    } catch (...) {
+        LogFault("ObjectCheckOutsideMapsHook");
+    }
+    try {
+        return static_cast<uint32_t>(
+            ::D2COMMON_GetQuestFlag(mrvn::FromWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3)));
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" int32_t MRVN_STDCALL RefuseInTownAreaRoom(uint32_t a, uint32_t b, uint32_t c, uint32_t d, mrvn::Room* room) {
+    try {
+        return mrvn::RefuseRoomInTownArea(a, b, c, d, room);
+    } catch (...) {
+        LogFault("RefuseInTownAreaRoom");
+    }
+    try {
+        return ::D2GAME_Off79210(a, b, c, d, room);
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(uint32_t unit, uint32_t record) noexcept {
+    try {
+        return static_cast<uint32_t>(
+            mrvn::AllowInTownArea(mrvn::FromWord<mrvn::Unit>(unit), mrvn::FromWord<mrvn::ClientRecord>(record)));
+    } catch (...) {
+        LogFault("AllowInTownAreaHook");
+        return 1;
+    }
+}
+
+extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
+    try {
+        return mrvn::TownAreaShortcut(mrvn::FromWord<mrvn::Unit>(unit), a, b);
+    } catch (...) {
+        LogFault("TownAreaShortcutHook");
+    }
+    try {
+        return MrvnOut_D2GAME_Off38180(unit, a, b);
+    } catch (...) {
+        return 0;
+    }
+}
