@@ -582,7 +582,7 @@ MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,   
 MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        TYPED(int32_t MRVN_STDCALL(Unit* monster)))
 MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t charges))) // not confirmed against the host: no result
-MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // the item as its one value; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10867,                       D2COMMON,    -10867,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10885,                       D2COMMON,    -10885,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10890,                       D2COMMON,    -10890,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
@@ -611,7 +611,7 @@ MRVN_THUNK(D2COMMON_Ord11017,                       D2COMMON,    -11017,   0,   
 MRVN_THUNK(D2COMMON_Ord11018,                       D2COMMON,    -11018,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11029,                       D2COMMON,    -11029,   0,        TYPED(int32_t MRVN_STDCALL(int32_t missileClass, Unit* missile))) // a missile's level; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11031,                       D2COMMON,    -11031,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t frame))) // not confirmed against the host: sets what ordinal 10631 reads
-MRVN_THUNK(D2COMMON_Ord11037,                       D2COMMON,    -11037,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11037,                       D2COMMON,    -11037,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t position, int32_t value, int32_t parameter)))   // sets the value of the list's entry at a position (its index in the own entries); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord11056,                       D2COMMON,    -11056,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11065,                       D2COMMON,    -11065,   0,        TYPED(void* MRVN_STDCALL(int32_t kind)))
@@ -622,7 +622,7 @@ MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,   
 MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t one)))   // elemental maximum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11103,                       D2COMMON,    -11103,   0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* unit, Unit* other, int32_t value))) // not confirmed against the host: no result read
 MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord11116,                       D2COMMON,    -11116,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11116,                       D2COMMON,    -11116,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // the item as its one value; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11120,                       D2COMMON,    -11120,   0,        TYPED(int32_t MRVN_STDCALL(int32_t playerClass)))   // the class's skill count; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11129,                       D2COMMON,    -11129,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* target))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,        UNTYPED)
@@ -799,8 +799,8 @@ MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,   
 MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e))) // not confirmed against the host: fastcall, game and unit, five stack values
 MRVN_THUNK(D2GAME_Off79210,                         D2GAME,      0x79210,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, uint32_t b, uint32_t c, uint32_t d, Room* room)))   // not confirmed against the host: stdcall, five values, the last a room
 MRVN_THUNK(D2GAME_Off79730,                         D2GAME,      0x79730,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off79A60,                         D2GAME,      0x79A60,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off79B10,                         D2GAME,      0x79B10,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off79A60,                         D2GAME,      0x79A60,  0,        TYPED(int32_t MRVN_FASTCALL(int32_t a, int32_t b, int32_t c)))   // the slot +0xFBBA0's host value, fastcall as the slot; not confirmed against the host
+MRVN_THUNK(D2GAME_Off79B10,                         D2GAME,      0x79B10,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t a, int32_t b)))   // the slot +0xFBB80's host value, the slot's convention; the result is handed back (not confirmed against the host)
 MRVN_THUNK(D2GAME_Off7B0A0,                         D2GAME,      0x7B0A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off8B710,                         D2GAME,      0x8B710,  0,        TYPED(void MRVN_FASTCALL(ClientRecord* client, int32_t side, int32_t skillId, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off90F00,                         D2GAME,      0x90F00,  0,        UNTYPED)

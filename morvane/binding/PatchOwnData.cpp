@@ -23,7 +23,7 @@ struct TimedEventHandlerRow {
     uint32_t own;                 // an own handler (Handler(&fn)), when hostAddress is null
 };
 const TimedEventHandlerRow kTimedEventHandlerRows[] = {
-    {3, nullptr, kNoHandlerYet},   // the own item-stat event handler
+    {3, nullptr, Handler(&ItemTimedEventHandler)},
     {4, &HostAddress_D2GAME_OffD1790, 0},
     {12, &HostAddress_D2GAME_OffD1780, 0},
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -57,6 +58,13 @@ void MRVN_STDCALL OptionsMenuRight(mrvn::GameMessage* message) noexcept;
 void MRVN_STDCALL OptionsMenuEnter(mrvn::GameMessage* message) noexcept;
 void MRVN_STDCALL OptionsMenuEsc(mrvn::GameMessage* message) noexcept;
 }
+namespace mrvn {
+
+// Entry 3 of table T, defined by the item rules: the item's timed event of
+// kind 3 (recharge). The host calls it with the game and the item; stdcall,
+// as the timed-event callbacks (not confirmed against the host).
+}   // namespace mrvn
+extern "C" int32_t MRVN_STDCALL ItemTimedEventHandler(mrvn::GameInstance* game, mrvn::Unit* item) noexcept;
 namespace mrvn {
 
 inline constexpr int kTimedEventTypes = 16;

@@ -1,5 +1,6 @@
-// The two hooks on the host's event paths: the skill a stat grants, started
-// from the host's per-unit table, and the monster modifiers' events.
+// The hooks on the host's event paths: the skills that a stat or an item
+// grants, started from slots of the host's per-unit table, and the monster
+// modifiers' events.
 #include <cstdint>
 
 #include "morvane/binding/Accessor.h"
@@ -32,8 +33,13 @@ SkillFunction* StartFunctionOf(const SkillRecord* record) {
     return (&MRVN_HOST_VARIABLE(D2GAME_SkillStartFunctionTable))[number];
 }
 
+// Whether state 54 on the unit holds back the follow-ups of a skill started
+// from an item (a skill that a stat grants has no such test).
+enum class FollowUpGate { kNone, kState54 };
+constexpr int32_t kStateHoldsItemFollowUps = 54;
+
 // False when the slot's host value is to run instead.
-bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) {
+bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill, FollowUpGate gate) {
     const SkillRecord* record = AcceptedSkillRecord(skill);
     const DataTables* tables = GameDataTables();
     // A negative state is no state below the bound: the host value decides it,
@@ -47,7 +53,9 @@ bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill)
 
     SkillFunction* start = D2COMMON_GetUnitState(unit, record->auraState) != 0 ? nullptr : StartFunctionOf(record);
     if (start != nullptr) start(game, unit, skill, level);
-    if (start == nullptr || static_cast<int8_t>(record->flagsByte5) < 0)
+    // State 54 is read after the start function ran, and only where it decides.
+    const bool followsUp = start == nullptr || static_cast<int8_t>(record->flagsByte5) < 0;
+    if (followsUp && (gate == FollowUpGate::kNone || D2COMMON_GetUnitState(unit, kStateHoldsItemFollowUps) == 0))
         ScheduleSkillUseFollowUps(unit, game, skill, level, 1, 1, 0);
     if ((record->flags & kSkillFlagHostFollowUp) != 0)
         MrvnOut_D2GAME_OffA3120(static_cast<uint32_t>(skill), static_cast<uint32_t>(a), HostWord(game), HostWord(unit),
@@ -99,7 +107,14 @@ void RunModifierEvents(GameInstance* game, Unit* unit, Unit* other, int32_t type
 
 void MRVN_FASTCALL StartStatGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) noexcept {
     try {
-        if (!StartGrantedSkill(game, unit, a, skill)) D2GAME_OffA37D0(game, unit, a, skill);
+        if (!StartGrantedSkill(game, unit, a, skill, FollowUpGate::kNone)) D2GAME_OffA37D0(game, unit, a, skill);
+    } catch (...) {
+    }
+}
+
+void MRVN_FASTCALL StartItemGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) noexcept {
+    try {
+        if (!StartGrantedSkill(game, unit, a, skill, FollowUpGate::kState54)) D2GAME_OffA37D0(game, unit, a, skill);
     } catch (...) {
     }
 }

@@ -29,6 +29,9 @@ int32_t RunUnitSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRe
 // level the stat gives and its follow-ups scheduled; anything the rule does
 // not take goes to the slot's host value.
 void MRVN_FASTCALL StartStatGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) noexcept;
+// The slot at D2Game+0xFBB98, the same table and host value: the same steps,
+// except that while the unit has state 54 no follow-ups are scheduled.
+void MRVN_FASTCALL StartItemGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) noexcept;
 
 // The host's monster-modifier event call (game and unit in ecx and edx; the
 // other unit and the event type on the stack, removed): the events of the

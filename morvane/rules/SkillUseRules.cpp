@@ -41,18 +41,8 @@ constexpr uint8_t kTimerTypeTimedState = 1;
 
 Unit* PointerToUnit(uint32_t word) { return reinterpret_cast<Unit*>(static_cast<uintptr_t>(word)); }
 
-// The follow-up of a skill use: a kind-7 event five frames on, outside act
-// towns and town-area rectangles, against the unit the path targets.
-void ScheduleSkillFollowUp(Unit* unit, GameInstance* game) {
-    if (game == nullptr || unit->path == nullptr || D2COMMON_GetUnitRoom(unit) == nullptr) return;
-    const int32_t level = UnitLevelId(unit);
-    int32_t x = 0, y = 0;
-    GetUnitPosition(unit, &x, &y);
-    if (IsTownLevel(level) || IsInTownAreaRectangle(level, x, y)) return;
-    Unit* target = D2COMMON_GetPathTargetUnit(unit->path);
-    ScheduleUnitEvent(game, unit, kTimedEventCallback, static_cast<int32_t>(game->frame) + kFollowUpDelayFrames,
-                      &DelayedHitFollowUp, kSkillFollowUpValue, static_cast<int32_t>(HostWord(target)));
-}
+// The follow-up of a skill use, five frames on.
+void ScheduleSkillFollowUp(Unit* unit, GameInstance* game) { ScheduleFollowUpHit(unit, game, kFollowUpDelayFrames); }
 
 bool PlayerFollowsUp(const SkillRecord* record, int32_t skillId) {
     const bool kind = record->byte10 == kFollowUpKind ||
@@ -72,6 +62,21 @@ void SendSkillTimer(Unit* player, const SkillRecord* record, int32_t skillId, in
 }
 
 }   // namespace
+
+// ---- the follow-up hit -----------------------------------------------------------------------
+
+bool ScheduleFollowUpHit(Unit* unit, GameInstance* game, int32_t delay) {
+    if (game == nullptr || unit == nullptr || unit->path == nullptr || D2COMMON_GetUnitRoom(unit) == nullptr)
+        return false;
+    const int32_t level = UnitLevelId(unit);
+    int32_t x = 0, y = 0;
+    GetUnitPosition(unit, &x, &y);
+    if (IsTownLevel(level) || IsInTownAreaRectangle(level, x, y)) return false;
+    Unit* target = D2COMMON_GetPathTargetUnit(unit->path);
+    return ScheduleUnitEvent(game, unit, kTimedEventCallback, static_cast<int32_t>(game->frame) + delay,
+                             &DelayedHitFollowUp, kSkillFollowUpValue,
+                             static_cast<int32_t>(HostWord(target))) != nullptr;
+}
 
 // ---- cooldown -----------------------------------------------------------------------------
 

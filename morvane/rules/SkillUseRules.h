@@ -27,6 +27,12 @@ const SkillRecord* FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkil
 // 0 for a guarded player's stat 359 (any layer); else the host's read.
 uint32_t BlockStat359UnderGuard(Unit* unit, uint32_t edi, uint32_t edx, uint32_t packedStat);
 
+// The follow-up hit against the unit the path targets: a kind-7 event
+// `delay` frames on that runs DelayedHitFollowUp with the value 14; none
+// in an act town or a town-area rectangle, nor without a game, path or room.
+// Whether it was scheduled.
+bool ScheduleFollowUpHit(Unit* unit, GameInstance* game, int32_t delay);
+
 // The host's skill-use routine, after the mod's follow-ups and timer message.
 uint32_t ScheduleSkillUseFollowUps(Unit* unit, GameInstance* game, int32_t skillId, int32_t level, uint32_t a,
                                    uint32_t b, uint32_t c);

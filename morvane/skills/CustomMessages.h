@@ -229,6 +229,9 @@ uint16_t BuildCreateGameRequest(const CreateGameFields& fields, uint8_t* out);
 // Sends the timer to a client; false when there is no client.
 bool SendBuffTimerMsg(ClientRecord* client, int32_t stateId, int32_t skillId, int32_t skillLevel, int32_t valueA,
                       int32_t valueB, uint8_t timerType, uint32_t duration);
+// Sends the damage meter's running average to a client; false when there is
+// no client.
+bool SendAverageValueMsg(ClientRecord* client, int32_t value);
 // Sends a player slot's flag (slot 0xFFFF the main slot) to a client; false
 // when there is no client.
 bool SendPlayerSlotValueMsg(ClientRecord* client, uint16_t slot, uint8_t value);

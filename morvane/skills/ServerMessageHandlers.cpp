@@ -11,6 +11,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRoutineForwards.h"
+#include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageDrop.h"
 #include "morvane/skills/MessageHandlers.h"
@@ -290,8 +291,9 @@ int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance*, Unit* player, con
             data->chosenAuras = msg.value;
             RefreshPlayerAuraState(player);
             break;
+        case kPlayerOptionDps: SwitchDamageMeter(data, msg.value != 0); break;
         case kPlayerOptionEquipmentLock: data->equipmentLock = static_cast<int32_t>(msg.value); break;
-        default: break;   // the damage meter lives on the client
+        default: break;
     }
     return 0;
 }

@@ -27,6 +27,15 @@ bool SendBuffTimerMsg(ClientRecord* client, int32_t stateId, int32_t skillId, in
     return true;
 }
 
+bool SendAverageValueMsg(ClientRecord* client, int32_t value) {
+    if (client == nullptr) return false;
+    AverageValueMsg message{};
+    message.id = kAverageValueMsgId;
+    message.value = value;
+    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    return true;
+}
+
 bool SendPlayerSlotValueMsg(ClientRecord* client, uint16_t slot, uint8_t value) {
     if (client == nullptr) return false;
     PlayerSlotValueMsg message{};

@@ -46,6 +46,7 @@
 #include "morvane/rules/LevelTypeNames.h"
 #include "morvane/rules/PetCommandHooks.h"
 #include "morvane/rules/PlayerSequences.h"
+#include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/rules/PvpDamage.h"
 #include "morvane/rules/RecordAllocation.h"
 #include "morvane/rules/SkillEffectRules.h"
@@ -627,7 +628,7 @@ const PatchRow kPatchRows[] = {
 
     // ---- D2Game ----
     CallOpener(kD2Game, 0xEABC, 0xEABC),
-    NewCallToBridge(kD2Game, 0xEABD, kNotBuiltYet, 0xEABC),  // ScheduleItemStatEvent
+    NewCallToBridge(kD2Game, 0xEABD, Code(&MrvnIn_ScheduleItemStatEvent), 0xEABC),
     ByteFill(kD2Game, 0xEAC1, 0x5F, 1, 0xEABC),
     ByteFill(kD2Game, 0xEAC2, 0x5D, 1, 0xEABC),
     ByteFill(kD2Game, 0xEAC3, 0xC2, 1, 0xEABC),
@@ -1260,6 +1261,10 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0xFB631, 0x01, 1, 0xFB630),
     ByteFill(kD2Game, 0xFB634, 0xEA, 1, 0xFB634),
     ByteFill(kD2Game, 0xFB635, 0x01, 1, 0xFB634),
+    OwnFunctionPointer(kD2Game, 0xFBB80, Code(&UpdatePlayerUnit)),
+    OwnFunctionPointer(kD2Game, 0xFBB94, Code(&RefreshUnitAuraSkills)),
+    OwnFunctionPointer(kD2Game, 0xFBB98, Code(&StartItemGrantedSkill)),
+    OwnFunctionPointer(kD2Game, 0xFBBA0, Code(&FilterPlayerOnlyUpdate)),
     OwnFunctionPointer(kD2Game, 0xFBC38, Code(&StartStatGrantedSkill)),
     ByteFill(kD2Game, 0x102B6C, 0x16, 1, 0x102B6C),
     ByteFill(kD2Game, 0x102B6D, 0x06, 1, 0x102B6C),

@@ -71,14 +71,20 @@ TEST_F(PatchOwnDataHostTest, TimedEventTableTakesTheHostRoutinesFromTheirAccesso
     std::copy(std::begin(TimedEventHandlerTable), std::end(TimedEventHandlerTable), saved.begin());
     uint8_t* game = sim::AddModule("D2GAME.dll", 0x100000).base;
 
+    std::fill(std::begin(TimedEventHandlerTable), std::end(TimedEventHandlerTable), 0u);
+    EXPECT_FALSE(OwnDataReady(kTimedEventHandlerTable));   // nothing prepared yet
     PrepareOwnPatchData();
+    const uint32_t own = Address(reinterpret_cast<const void*>(&ItemTimedEventHandler));
     for (int type = 0; type < kTimedEventTypes; ++type) {
-        const uint32_t want = type == 4 ? Address(game + 0xD1790) : type == 12 ? Address(game + 0xD1780) : 0;
+        const uint32_t want = type == 3    ? own
+                              : type == 4  ? Address(game + 0xD1790)
+                              : type == 12 ? Address(game + 0xD1780)
+                                           : 0;
         EXPECT_EQ(TimedEventHandlerTable[type], want) << "type " << type;
     }
-    EXPECT_FALSE(OwnDataReady(kTimedEventHandlerTable));   // type 3 has no handler yet
-    TimedEventHandlerTable[3] = 0x7E000000;
     EXPECT_TRUE(OwnDataReady(kTimedEventHandlerTable));
+    TimedEventHandlerTable[12] = 0;
+    EXPECT_FALSE(OwnDataReady(kTimedEventHandlerTable)) << "every entry of a row is needed";
     std::copy(saved.begin(), saved.end(), std::begin(TimedEventHandlerTable));
 }
 

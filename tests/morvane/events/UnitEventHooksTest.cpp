@@ -28,8 +28,10 @@ using Words = std::vector<uint32_t>;
 // ---- the skill a stat grants ---------------------------------------------------------------
 
 std::vector<std::string> gStarted;
-int32_t MRVN_FASTCALL StartFunction(GameInstance*, Unit*, int32_t skill, int32_t level) {
+bool gStartSetsState54 = false;
+int32_t MRVN_FASTCALL StartFunction(GameInstance*, Unit* unit, int32_t skill, int32_t level) {
     gStarted.push_back("start " + std::to_string(skill) + " " + std::to_string(level));
+    if (gStartSetsState54) D2COMMON_SetUnitState(unit, 54, 1);
     return 1;
 }
 
@@ -136,6 +138,59 @@ TEST_F(StatGrantedSkill, EachFailingConditionGoesToTheHostsValue) {
                   (Words{ToWord(game), ToWord(c.unit), 77, static_cast<uint32_t>(c.skill)}))
             << c.what;
     }
+}
+
+// The item slot takes the same steps; state 54, read after the start
+// function ran, holds back the follow-ups that would come.
+TEST_F(StatGrantedSkill, AnItemGrantedSkillsFollowUpsWaitForNoState54) {
+    struct Case {
+        const char* what;
+        bool hasState, state54, startSets54 = false;
+        int8_t byte5 = 0;
+        uint16_t start = kStart;
+        uint32_t flags = 0;
+        std::vector<std::string> ran;
+        bool held = false;   // state 54 held follow-ups back
+    };
+    const Case cases[] = {
+        {"a start function", false, false, false, 0, kStart, 0, {"start 300 5"}},
+        {"a start function, state 54", false, true, false, 0, kStart, 0, {"start 300 5"}},
+        {"byte +5 negative", false, false, false, -1, kStart, 0, {"start 300 5", "follow-ups 300 5 110"}},
+        {"byte +5 negative, state 54", false, true, false, -1, kStart, 0, {"start 300 5"}, true},
+        {"byte +5 negative, the start sets state 54", false, false, true, -1, kStart, 0, {"start 300 5"}, true},
+        {"the unit has the state", true, false, false, 0, kStart, 0, {"follow-ups 300 5 110"}},
+        {"the unit has the state and state 54", true, true, false, 0, kStart, 0, {}, true},
+        {"start number 0xFFFF, state 54", false, true, false, 0, 0xFFFF, 0, {}, true},
+        {"flag 0x40, state 54", true, true, false, 0, kStart, 0x40, {"A3120 300 77 5"}, true},
+    };
+    for (const Case& c : cases) {
+        gStarted.clear();
+        world().ClearCalls();
+        skills_[kSkill].startFunction = static_cast<int16_t>(c.start);
+        skills_[kSkill].flagsByte5 = static_cast<uint8_t>(c.byte5);
+        skills_[kSkill].flags = c.flags | (static_cast<uint32_t>(static_cast<uint8_t>(c.byte5)) << 8);
+        world().SetState(unit_, 120, c.hasState);
+        world().SetState(unit_, 54, c.state54);
+        gStartSetsState54 = c.startSets54;
+        StartItemGrantedSkill(world().game(), unit_, 77, kSkill);
+        EXPECT_EQ(Ran(), c.ran) << c.what;
+
+        // The stat slot does not look at state 54: there they come.
+        if (!c.held) continue;
+        world().SetState(unit_, 54, c.state54);
+        gStarted.clear();
+        world().ClearCalls();
+        StartStatGrantedSkill(world().game(), unit_, 77, kSkill);
+        EXPECT_EQ(world().Calls(acc::D2GAME_OffA19A0).calls().size(), 1u) << c.what << ": the stat slot";
+    }
+    gStartSetsState54 = false;
+
+    // A failed precondition hands the call to the host value, as the stat slot does.
+    world().ClearCalls();
+    gStarted.clear();
+    StartItemGrantedSkill(world().game(), unit_, 77, 400);
+    EXPECT_EQ(Ran(), std::vector<std::string>{"host 77 400"});
+    EXPECT_EQ(world().Calls(acc::D2GAME_OffA37D0).last(), (Words{ToWord(world().game()), ToWord(unit_), 77, 400}));
 }
 
 // ---- the monster modifiers' events ------------------------------------------------------------

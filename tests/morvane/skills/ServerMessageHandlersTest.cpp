@@ -566,24 +566,32 @@ TEST_F(NpcInteract, TheStoreIsRefreshedOnlyForTheNpcThePlayerTalksTo) {
 
 using PlayerOptions = testing::WorldTest;
 
-TEST_F(PlayerOptions, KindsZeroAndTwoAreKeptOnTheServer) {
+TEST_F(PlayerOptions, EachKindIsKeptInItsPlaceOnTheServer) {
     struct Case {
         uint32_t kind;
+        uint32_t value;
+        int32_t meterBefore;
         uint32_t auras;
-        int32_t lock;
+        int32_t meter, lock;
         bool auraRefresh;
     };
     const Case cases[] = {
-        {0, 0x55, 0, true}, {1, 0, 0, false}, {2, 0, 0x55, false}, {3, 0, 0, false}, {0xFFFFFFFF, 0, 0, false}};
+        {0, 0x55, 0, 0x55, 0, 0, true},  {1, 0x55, 0, 0, 1, 0, false},   // the damage meter starts
+        {1, 1, 9, 0, 9, 0, false},                                       // a running meter keeps its count
+        {1, 0, 9, 0, 0, 0, false},                                       // and stops
+        {2, 0x55, 0, 0, 0, 0x55, false}, {3, 0x55, 9, 0, 9, 0, false}, {0xFFFFFFFF, 0x55, 0, 0, 0, 0, false},
+    };
     for (const Case& c : cases) {
         Unit* player = world().AddPlayer("Alice");
+        PlayerDataOf(player)->meterSampleCount = c.meterBefore;
         world().ClearCalls();
         PlayerOptionRequest msg{};
         msg.id = kPlayerOptionRequestId;
         msg.kind = c.kind;
-        msg.value = 0x55;
+        msg.value = c.value;
         EXPECT_EQ(HandlePlayerOptionRequest(world().game(), player, msg.bytes, sizeof msg), 0) << c.kind;
         EXPECT_EQ(PlayerDataOf(player)->chosenAuras, c.auras) << c.kind;
+        EXPECT_EQ(PlayerDataOf(player)->meterSampleCount, c.meter) << c.kind << " " << c.value;
         EXPECT_EQ(PlayerDataOf(player)->equipmentLock, c.lock) << c.kind;
         EXPECT_EQ(!world().Calls(acc::D2COMMON_SetUnitState).calls().empty(), c.auraRefresh) << c.kind;
     }

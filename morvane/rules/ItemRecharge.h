@@ -1,0 +1,36 @@
+// Charged skills that recharge: an item with a recharge rate (stat 422) keeps
+// a timed event of kind 3 pending, and the mod's handler of that kind (entry 3
+// of table T, declared with the table in morvane/binding/PatchOwnData.h) runs
+// the host's own item rules first and then raises one charge of the item's
+// charged skill (stat 204) and schedules the next event.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kStatRechargeRate = 422;
+inline constexpr int32_t kStatChargedSkill = 204;
+
+// The item's next kind-3 event: the period is 2500 / rate frames, halved when
+// the item's holder stands in a level with a town area, and the event comes
+// one frame after it. 0 and nothing scheduled for a rate of 0 or less (a
+// negative rate would schedule in the past), no game or no item; the pending
+// kind-3 event's value when there is one. Otherwise the new event (null when
+// the host gave none).
+uint32_t ScheduleItemStatEvent(GameInstance* game, Unit* item);
+
+// One recharge step: the first stat-204 entry of the item's list of flags 64
+// is raised by one while its charges (value mod d) are below its maximum
+// (value / d), d being stat 204's cost-record word +0x10, and a holding
+// player's client is told; then the next event is scheduled. A d of 0 or
+// less raises nothing. The result of the scheduling.
+uint32_t RechargeItemChargedSkill(GameInstance* game, Unit* item);
+
+}   // namespace mrvn
+
+// The new call at D2Game+0xEABD, through its inbound bridge (the host's ebp the
+// game, ebx the item; ecx and edx kept). Nothing is thrown.
+extern "C" uint32_t MRVN_STDCALL ScheduleItemStatEvent(uint32_t game, uint32_t item) noexcept;
