@@ -523,7 +523,7 @@ MRVN_THUNK(D2COMMON_Ord10440,                       D2COMMON,    -10440,   0,   
 MRVN_THUNK(D2COMMON_Ord10455,                       D2COMMON,    -10455,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10463,                       D2COMMON,    -10463,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10466,                       D2COMMON,    -10466,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, int32_t value)))
-MRVN_THUNK(D2COMMON_Ord10473,                       D2COMMON,    -10473,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10473,                       D2COMMON,    -10473,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list))) // the unit type of the list's owner; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10478,                       D2COMMON,    -10478,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10501,                       D2COMMON,    -10501,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,        UNTYPED)
@@ -576,7 +576,7 @@ MRVN_THUNK(D2COMMON_Ord10787,                       D2COMMON,    -10787,   0,   
 MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        TYPED(int32_t MRVN_STDCALL(int32_t zero, Unit* unit, Unit* source, Unit* other, int32_t zero2, int32_t mode)))   // a chance in percent; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t code)))
-MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        TYPED(int32_t MRVN_STDCALL(ActRecord* act, int32_t levelId, int32_t preset, int32_t* x, int32_t* y, int32_t value))) // not confirmed against the host: non-zero with the preset's position written
+MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        TYPED(int32_t MRVN_STDCALL(ActRecord* act, int32_t levelId, int32_t preset, int32_t* x, int32_t* y, int32_t value))) // not confirmed against the host: non-zero with the preset's position written; with the last value 2 the answer is the start room (the join hook reads it so)
 MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t a, int32_t b)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        TYPED(int32_t MRVN_STDCALL(Unit* monster)))
@@ -593,7 +593,7 @@ MRVN_THUNK(D2COMMON_Ord10895,                       D2COMMON,    -10895,   0,   
 MRVN_THUNK(D2COMMON_Ord10910,                       D2COMMON,    -10910,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))   // a stat value, as GetUnitStat; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10913,                       D2COMMON,    -10913,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's base life
 MRVN_THUNK(D2COMMON_Ord10914,                       D2COMMON,    -10914,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, ItemProperty* property, int32_t zero)))   // adds a property to an item; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10927,                       D2COMMON,    -10927,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10927,                       D2COMMON,    -10927,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, uint32_t flags))) // not confirmed against the host: non-zero when the unit carries a stat list with these flags
 MRVN_THUNK(D2COMMON_Ord10930,                       D2COMMON,    -10930,   0,        TYPED(StatList* MRVN_STDCALL(Unit* unit, uint32_t flags))) // not confirmed against the host: the unit's stat list of these flags
 MRVN_THUNK(D2COMMON_Ord10936,                       D2COMMON,    -10936,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host: read as seeding the pair, as ordinal 10983 does
 MRVN_THUNK(D2COMMON_Ord10943,                       D2COMMON,    -10943,   0,        UNTYPED)
@@ -625,7 +625,7 @@ MRVN_THUNK(D2COMMON_Ord11104,                       D2COMMON,    -11104,   0,   
 MRVN_THUNK(D2COMMON_Ord11116,                       D2COMMON,    -11116,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // the item as its one value; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11120,                       D2COMMON,    -11120,   0,        TYPED(int32_t MRVN_STDCALL(int32_t playerClass)))   // the class's skill count; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11129,                       D2COMMON,    -11129,   0,        TYPED(void MRVN_STDCALL(Unit* unit, Unit* target))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11131,                       D2COMMON,    -11131,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list))) // the id of the list's owner; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11132,                       D2COMMON,    -11132,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11133,                       D2COMMON,    -11133,   0,        TYPED(int32_t MRVN_STDCALL(Unit* attacker)))   // the attacker's reach; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11138,                       D2COMMON,    -11138,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* other, int32_t range)))   // within range; not confirmed against the host
@@ -798,7 +798,7 @@ MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,   
 MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)   // reached only by a jump with the host caller's own arguments: its layout is not known
 MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e))) // not confirmed against the host: fastcall, game and unit, five stack values
 MRVN_THUNK(D2GAME_Off79210,                         D2GAME,      0x79210,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, uint32_t b, uint32_t c, uint32_t d, Room* room)))   // not confirmed against the host: stdcall, five values, the last a room
-MRVN_THUNK(D2GAME_Off79730,                         D2GAME,      0x79730,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off79730,                         D2GAME,      0x79730,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, uint32_t a, uint32_t b, uint32_t c))) // the host's death routine (the call at D2Game+0x798FE, the pointer at +0xFA480); fastcall with three stack values, not confirmed against the host
 MRVN_THUNK(D2GAME_Off79A60,                         D2GAME,      0x79A60,  0,        TYPED(int32_t MRVN_FASTCALL(int32_t a, int32_t b, int32_t c)))   // the slot +0xFBBA0's host value, fastcall as the slot; not confirmed against the host
 MRVN_THUNK(D2GAME_Off79B10,                         D2GAME,      0x79B10,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t a, int32_t b)))   // the slot +0xFBB80's host value, the slot's convention; the result is handed back (not confirmed against the host)
 MRVN_THUNK(D2GAME_Off7B0A0,                         D2GAME,      0x7B0A0,  0,        UNTYPED)
@@ -870,8 +870,8 @@ MRVN_CELL (D2GAME_TeleportUnit,                     D2GAME,      0xE19C0,  0,   
 MRVN_CELL (D2GAME_MonsterSetAiDelay,                D2GAME,      0xF20C0,  0,        UNTYPED)
 MRVN_CELL (D2GAME_MonsterIdle,                      D2GAME,      0xF22C0,  0,        UNTYPED)
 MRVN_CELL (D2GAME_MonsterUseSkill,                  D2GAME,      0xF2380,  0,        UNTYPED)
-MRVN_CELL (D2GAME_HigherLevelScaleTable,            D2GAME,      0xFA01C,  0,        UNTYPED)
-MRVN_CELL (D2GAME_LowerLevelScaleTable,             D2GAME,      0xFA048,  0,        UNTYPED)
+MRVN_CELL (D2GAME_HigherLevelScaleTable,            D2GAME,      0xFA01C,  0,        TYPED(const int32_t)) // 11 factors in 1/256, index 0 to 10: the gainer at or above the victim's level
+MRVN_CELL (D2GAME_LowerLevelScaleTable,             D2GAME,      0xFA048,  0,        TYPED(const int32_t)) // 11 factors in 1/256, index 0 to 10: the gainer below the victim's level
 MRVN_CELL (D2GAME_ShrineFunctionTable,              D2GAME,      0xFA5F8,  0,        UNTYPED)
 MRVN_CELL (D2GAME_DirectionVectorY,                 D2GAME,      0xFB770,  0,        TYPED(const int32_t)) // 64 entries, one per direction
 MRVN_CELL (D2GAME_DirectionVectorX,                 D2GAME,      0xFB870,  0,        TYPED(const int32_t)) // 64 entries, one per direction

@@ -4,6 +4,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -84,6 +85,23 @@ void UpdateSummonListEntry(Unit* owner, Unit* summon, int32_t skillId, int32_t s
                 node->skillLevel = static_cast<uint8_t>(skillLevel);
                 node->skillId = skillId;
             }
+}
+
+int32_t RestoreSavedSummons(GameInstance* game, Unit* player) {
+    PlayerData* data = PlayerDataOf(player);
+    if (game == nullptr || data == nullptr) return 0;
+    int32_t made = 0;
+    for (const SavedSummon& saved : data->savedSummons) {
+        // A slot outside the summon slots has skill 0, which is a skill too: skipped.
+        if (saved.slot < 1 || saved.slot > kSummonSlots) continue;
+        const int32_t skillId = GetSkillOfSummonSlot(saved.slot);
+        if (GetSkillRecord(skillId) == nullptr) continue;
+        int32_t level = saved.level;
+        if (UnitSkill* own = D2COMMON_GetUnitSkill(player, skillId, kAnyOwner))
+            level = D2COMMON_GetSkillLevel(player, own, 1);
+        made += RecreateSummonFromSkill(game, player, skillId, level) != 0 ? 1 : 0;
+    }
+    return made;
 }
 
 int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillId, int32_t skillLevel) {

@@ -22,6 +22,13 @@ void UpdateSummonListEntry(Unit* owner, Unit* summon, int32_t skillId, int32_t s
 // skill's server function does it; 1 when a summon was made.
 int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillId, int32_t skillLevel);
 
+// Makes the player's saved summons again (player data +0x278, 128 entries of
+// summon slot and level) when the player enters a game: each entry whose slot
+// names a summoning skill (1 to kSummonSlots) that the skill table holds, at
+// the player's own level of that skill when it has the skill, else at the
+// saved level. Answers how many summons were made.
+int32_t RestoreSavedSummons(GameInstance* game, Unit* player);
+
 // Makes room for one more pet of type 28 by dismissing the oldest ones; 1
 // when the player may keep (or add) it. `unused` is not read.
 int32_t EnforcePetLimit(GameInstance* game, Unit* player, int32_t adding, int32_t unused);

@@ -105,6 +105,9 @@ int32_t EvaluateUnitSkillCalc(Unit* unit, int32_t skillId);
 int32_t GetClassSkillIndex(Unit* unit, int32_t skillId);
 bool ActivateObjectDelayed(GameInstance* game, Unit* object);
 int32_t MatchLevelRecordField(Unit* unit, int32_t levelId, int32_t* index);
+// Summon slots 1 to kSummonSlots name a summoning skill; the skill of any
+// other slot is answered as 0, which is a skill id too.
+inline constexpr int32_t kSummonSlots = 18;
 int32_t GetSummonSlotOfSkill(int32_t skillId);
 int32_t GetSkillOfSummonSlot(int32_t slot);
 bool ClearGameDropFlag(GameInstance* game, int32_t n);

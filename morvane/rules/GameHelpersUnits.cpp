@@ -36,6 +36,7 @@ constexpr int32_t kTransientStatesAlways[] = {89, 62, 1, 11, 114};
 
 constexpr int32_t kSummonSkills[] = {70, 80, 89, 32, 75, 85, 94, 227, 237, 247, 236, 246, 226, 222, 231, 241, 268, 279};
 constexpr int32_t kQuestFlags[] = {7, 15, 23, 28};
+static_assert(std::size(kSummonSkills) == kSummonSlots);
 
 }   // namespace
 

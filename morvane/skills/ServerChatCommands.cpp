@@ -52,10 +52,10 @@ enum CounterSlot : int {
     kMephistoKills = 10,
     kDiabloKills = 11,
     kBaalKills = 12,
-    kDeaths = 13,
+    kDeaths = kCounterDeaths,
     kMapBossKills = 14,
     kDungeonBossKills = 15,
-    kPlayerKills = 16,
+    kPlayerKills = kCounterTownAreaKills,
     kMonsterKills = -1,
 };
 static_assert(offsetof(PlayerData, killDeathCounters) + 2 * kDeaths == 926);

@@ -43,8 +43,11 @@
 #include "morvane/rules/HirelingEquipRules.h"
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/ItemUseRules.h"
+#include "morvane/rules/JoinHomeTown.h"
+#include "morvane/rules/KillExperience.h"
 #include "morvane/rules/LevelTypeNames.h"
 #include "morvane/rules/PetCommandHooks.h"
+#include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/rules/PvpDamage.h"
@@ -750,6 +753,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x2DFDB, Code(&MrvnIn_ForwardGameCall2D92C)),
     RetargetToBridge(kD2Game, 0x2E2DC, Code(&MrvnIn_RunCorruptedZoneFrame)),
     RetargetToBridge(kD2Game, 0x2E3DE, Code(&MrvnIn_ForwardGameCall2D07C)),
+    RetargetToBridge(kD2Game, 0x2E43F, Code(&MrvnIn_ApplyHomeTownOnJoin)),
     CallOpener(kD2Game, 0x2E8D1, 0x2E8D1),
     NewCallToBridge(kD2Game, 0x2E8D2, Code(&MrvnIn_IsOwnObjectClass), 0x2E8D1),
     ByteFill(kD2Game, 0x2E8D6, 0x75, 1, 0x2E8D1),
@@ -921,6 +925,7 @@ const PatchRow kPatchRows[] = {
     HostRel32(kD2Game, 0x5A053, HostAddress_D2COMMON_SetUnitStat),
     ByteFill(kD2Game, 0x5A05C, 0x56),
     HostRel32(kD2Game, 0x5A05E, HostAddress_D2COMMON_SetUnitStat),
+    RetargetToBridge(kD2Game, 0x5C03E, Code(&MrvnIn_GrantMaxLevelAura)),
     ByteFill(kD2Game, 0x67508, 0x33),
     RetargetToBridge(kD2Game, 0x6AA54, Code(&MrvnIn_HasKeyItemOrOriginal)),
     RetargetToOwn(kD2Game, 0x6ACD5, Code(&::AddStatWithSpeedBonus)),
@@ -979,6 +984,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Game, 0x76F29, Code(&::Class991SkillModeHook)),
     RetargetToOwn(kD2Game, 0x76FC5, Code(&::Class991FrameHook)),
     RetargetToBridge(kD2Game, 0x777CB, Code(&MrvnIn_RollAttackHit)),
+    RetargetToOwn(kD2Game, 0x77812, Code(&::DistributeKillExperience)),
     RetargetToOwn(kD2Game, 0x77CBB, Code(&CapStatInTownArea)),
     RetargetToBridge(kD2Game, 0x77EF8, Code(&MrvnIn_FindPlayerListEntryHook)),
     RetargetToBridge(kD2Game, 0x781A0, Code(&MrvnIn_RemovePendingAnimationEvents)),
@@ -1004,6 +1010,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Game, 0x797D0, 0xC0, 1, 0x797BD),
     RetargetToBridge(kD2Game, 0x79837, Code(&MrvnIn_RemovePendingAnimationEvents)),
     RetargetToOwn(kD2Game, 0x798E0, Code(&::ForwardOff782F0Hook)),
+    RetargetToOwn(kD2Game, 0x798FE, Code(&::HandlePlayerDeath)),
     RetargetToBridge(kD2Game, 0x79F1B, Code(&MrvnIn_RemovePendingAnimationEvents)),
     RetargetToBridge(kD2Game, 0x79F21, Code(&MrvnIn_UpdateUnitAnimationFrames)),
     RetargetToOwn(kD2Game, 0x7A6E8, Code(&GetStateListAndSendBuffTimer)),
@@ -1179,6 +1186,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDB7A0, Code(&MrvnIn_RollBlock)),
     RetargetToBridge(kD2Game, 0xDB7C2, Code(&MrvnIn_RollBlock)),
     RetargetToBridge(kD2Game, 0xDB846, Code(&MrvnIn_RollBlock)),
+    RetargetToBridge(kD2Game, 0xDC076, Code(&MrvnIn_ScaleByLevelDifference)),
     RetargetToBridge(kD2Game, 0xDC180, Code(&MrvnIn_ApplyPvpDamageModifiers)),
     RetargetToBridge(kD2Game, 0xDC478, Code(&MrvnIn_ClearDamageByStat153)),
     RetargetToBridge(kD2Game, 0xDC4EA, Code(&MrvnIn_ApplyDamageReduction)),
@@ -1198,6 +1206,12 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xDE559, Code(&MrvnIn_ApplyMissileHitFlags)),
     RetargetToBridge(kD2Game, 0xDE642, Code(&MrvnIn_RollHitChance)),
     RetargetToBridge(kD2Game, 0xDE661, Code(&MrvnIn_RollAvoidOrBlock)),
+    RetargetToBridge(kD2Game, 0xDE736, Code(&MrvnIn_GrantMaxLevelAura)),
+    RetargetToBridge(kD2Game, 0xDE7BA, Code(&MrvnIn_SkipWhenPlayerFlagged)),
+    RetargetToBridge(kD2Game, 0xDE89D, Code(&MrvnIn_SkipWhenPlayerFlagged)),
+    RetargetToBridge(kD2Game, 0xDE95F, Code(&MrvnIn_SkipWhenPlayerFlagged)),
+    RetargetToBridge(kD2Game, 0xDE9DE, Code(&MrvnIn_SkipWhenPlayerFlagged)),
+    RetargetToBridge(kD2Game, 0xDEB8E, Code(&MrvnIn_SkipWhenPlayerFlagged)),
     RetargetToOwn(kD2Game, 0xDEDB0, Code(&::IsTargetInMeleeRange)),
     NopFill(kD2Game, 0xDEE85, 14, 0xDEE85),
     RetargetToBridge(kD2Game, 0xDEE9D, Code(&MrvnIn_ApplyDamageHook), 0xDEE85),
@@ -1249,6 +1263,7 @@ const PatchRow kPatchRows[] = {
     OwnFunctionPointer(kD2Game, 0xFA250, Code(&HandleSkillPointRequest)),
     OwnFunctionPointer(kD2Game, 0xFA330, Code(&HandleNpcInteractRequest)),
     OwnFunctionPointer(kD2Game, 0xFA358, Code(&HandlePlayerOptionRequest)),
+    OwnFunctionPointer(kD2Game, 0xFA480, Code(&::HandlePlayerDeath)),
     OwnFunctionPointer(kD2Game, 0xFB5B4, Code(&::TownAreaUnitRuleHook)),
     ByteFill(kD2Game, 0xFB61C, 0x46),
     ByteFill(kD2Game, 0xFB620, 0x8C),

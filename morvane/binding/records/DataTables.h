@@ -268,7 +268,10 @@ MRVN_HOST_RECORD(PetTypeRecord, kPetTypeRecordSize, MRVN_PET_TYPE_RECORD_ROWS)
 // 52 for the others), which share their bytes with the match rows.
 inline constexpr int kLevelMatchFields = 8;
 inline constexpr int kLevelMonsterSlots = 25;
+// byte02 is what a player joining in a home town has as its act value before
+// the host prepares the act a second time.
 #define MRVN_LEVEL_RECORD_ROWS(X)                                                \
+    X(byte02, 0x02, uint8_t)                                                     \
     X(act, 0x03, uint8_t)                                                        \
     X(teleportMode, 0x04, uint8_t)                                               \
     X(monstersNormal, 2 * 27, HostArray<int16_t, kLevelMonsterSlots>)            \

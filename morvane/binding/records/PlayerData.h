@@ -15,6 +15,9 @@ inline constexpr int kSkillSlotFlags = 33;
 inline constexpr uint16_t kMainSkillSlot = 0xFFFF;   // the slot number of mainSlotFlag in messages
 inline constexpr int kSavedSummons = 128;
 inline constexpr int kKillDeathCounters = 17;
+// Slots of killDeathCounters that a player's death raises.
+inline constexpr int kCounterDeaths = 13;          // deaths outside the levels with a town area (+0x39E)
+inline constexpr int kCounterTownAreaKills = 16;   // kills made in those levels (+0x3A4)
 
 // Rows marked S are the server's, C the client's, unmarked both.
 #define MRVN_PLAYER_DATA_ROWS(X)                                                 \

@@ -1,8 +1,9 @@
 // Small host records that only one rule reads or hands to the host: the
 // movement record whose value the host smooths, a record with a short id
-// list, the records of the spawn-link, town-area and quest checks, and the
+// list, the records of the spawn-link, town-area and quest checks, the
 // layout of the host's player skill sequences (frames and the records that
-// point at them), which own tables also fill.
+// point at them), which own tables also fill, and the record in which the
+// host collects the party members that share a kill's experience.
 #pragma once
 #include <cstddef>
 
@@ -73,5 +74,21 @@ static_assert(sizeof(SequenceFrame) == 6 && offsetof(SequenceFrame, mode) == 2 &
 static_assert(sizeof(SequenceRecord) == 12 && offsetof(SequenceRecord, frameCount) == 4 &&
                   offsetof(SequenceRecord, frameCount2) == 8,
               "sequence record layout");
+
+// The party members that share a kill's experience, as the host's party walk
+// (D2GAME_Off9C070) fills it in a record the caller provides: up to eight
+// units, their levels, the count and the sum of the levels. Own code makes it
+// on the stack, so it is a plain struct held to the offsets below (the order
+// of the fields is not confirmed against the host).
+inline constexpr int32_t kPartyShareMembers = 8;
+struct PartyShareRecord {
+    Unit* members[kPartyShareMembers];
+    int32_t levels[kPartyShareMembers];
+    int32_t count;
+    int32_t levelSum;
+};
+static_assert(sizeof(PartyShareRecord) == 0x48 && offsetof(PartyShareRecord, levels) == 0x20 &&
+                  offsetof(PartyShareRecord, count) == 0x40 && offsetof(PartyShareRecord, levelSum) == 0x44,
+              "party share record layout");
 
 }   // namespace mrvn

@@ -243,6 +243,37 @@ TEST_F(SummonsAgain, NothingWithoutRecordPetTypeOrSummon) {
     EXPECT_EQ(RecreateSummonFromSkill(game_, nullptr, kSkill, 6), 0);
 }
 
+TEST_F(SummonsAgain, SavedSummonsComeBackAtTheLevelThePlayerHasNow) {
+    skills_[80] = skills_[kSkill];   // slot 2's skill, which the player has at 9 + 2
+    world().SetSkillCalc(80, 1, 5);
+    world().GiveSkill(player_, 80, 9, 2);
+    auto save = [&](int entry, uint8_t slot, uint8_t level) {
+        PlayerDataOf(player_)->savedSummons[entry].slot = slot;
+        PlayerDataOf(player_)->savedSummons[entry].level = level;
+    };
+    save(0, 1, 5);
+    save(1, 2, 3);
+    save(2, 0, 4);    // an empty entry
+    save(3, 19, 4);   // past the summon slots: its skill would read as 0, a skill too
+    save(4, 255, 4);
+    save(127, 1, 2);   // the last entry counts
+    auto made = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const Words& call : world().Calls(acc::D2GAME_Off4F970).calls()) out.push_back({call[3], call[4]});
+        return out;
+    };
+    EXPECT_EQ(RestoreSavedSummons(game_, player_), 3);
+    EXPECT_EQ(made(), (std::vector<std::pair<uint32_t, uint32_t>>{{kSkill, 5}, {80, 11}, {kSkill, 2}}));
+
+    // A slot whose skill the table does not hold is skipped.
+    world().tables()->skillCount = 75;
+    world().ClearCalls();
+    EXPECT_EQ(RestoreSavedSummons(game_, player_), 2);
+    EXPECT_EQ(made(), (std::vector<std::pair<uint32_t, uint32_t>>{{kSkill, 5}, {kSkill, 2}}));
+    EXPECT_EQ(RestoreSavedSummons(nullptr, player_), 0);
+    EXPECT_EQ(RestoreSavedSummons(game_, world().AddMonster(7)), 0);
+}
+
 // ---- pet limits ------------------------------------------------------------------------------
 
 class PetLimits : public PetFunctions {

@@ -74,6 +74,7 @@ World::World() {
     InstallGeometryDefaults();
     InstallGridDefaults();
     InstallObjectDefaults();
+    InstallPartyDefaults();
     client_ = std::make_unique<SimClient>(*this);
     plugins_ = std::make_unique<SimPlugins>();
 }
@@ -609,6 +610,11 @@ void World::InstallDefaults() {
     };
     MRVN_STAND_IN(*this, D2COMMON_GetStatListByFlags, listByFlags);
     MRVN_STAND_IN(*this, D2COMMON_Ord10930, listByFlags);   // the same look-up, as the item rules ask it
+    // Whether the unit carries a list of the flags, by the same look-up.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10927,
+                  [listByFlags](Unit* u, uint32_t flags) { return listByFlags(u, flags) != nullptr ? 1 : 0; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord11131, [](StatList* l) { return l->ownerId; });     // the list's owner id
+    MRVN_STAND_IN(*this, D2COMMON_Ord10473, [](StatList* l) { return l->ownerType; });   // and its unit type
     MRVN_STAND_IN(*this, D2COMMON_GetStatListStat,
                   [this](StatList* l, int32_t stat, int32_t layer) { return l ? ListStat(l, stat, layer) : 0; });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListStat, [this](StatList* l, int32_t stat, int32_t value, int32_t layer) {

@@ -313,6 +313,14 @@ public:
     // The unit's journal of host calls that change it ("SetUnitState 7 1", "RefreshUnit" ...).
     const std::vector<std::string>& UnitLog(const Unit* unit) const;
 
+    // Parties: D2GAME_GetUnitPartyId answers a unit's party (0xFFFF for
+    // none; joining party 0xFFFF leaves the party), and the host's party walk of a kill's experience
+    // (D2GAME_Off9C070) fills the caller's share record with the earner's
+    // party in the order the members joined (at most eight; the host's member
+    // callback is not modelled: every member shares), their levels (stat 12),
+    // the count and the level sum.
+    void JoinParty(Unit* unit, uint16_t party);
+
     // Zeroed memory that lives as long as the world.
     void* Allocate(size_t size);
     template <class T>
@@ -334,6 +342,7 @@ private:
     void InstallGeometryDefaults();
     void InstallGridDefaults();
     void InstallObjectDefaults();
+    void InstallPartyDefaults();
     mrvn::ActRecord* NewActRecord();
     void Order(const Unit* unit, const std::string& line) { orders_[unit].push_back(line); }
     void Journal(const char* step, std::vector<uint32_t> args, DamageRecord* record);
@@ -403,6 +412,8 @@ private:
     std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> presets_;
     std::map<const Unit*, uint32_t> objectValues_;
     std::vector<Unit*> removed_;
+    std::map<const Unit*, uint16_t> parties_;
+    std::vector<Unit*> partyMembers_;
     InventoryLayout* layouts_ = nullptr;
     std::map<std::pair<const Inventory*, int32_t>, InventoryGrid*> grids_;
     std::map<const Unit*, std::pair<Inventory*, int32_t>> itemGrids_;

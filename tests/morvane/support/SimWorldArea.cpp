@@ -227,11 +227,13 @@ void World::InstallGeometryDefaults() {
     });
     MRVN_STAND_IN(
         *this, D2COMMON_Ord10816,
-        [this](mrvn::ActRecord*, int32_t levelId, int32_t preset, int32_t* x, int32_t* y, int32_t) -> int32_t {
+        [this](mrvn::ActRecord*, int32_t levelId, int32_t preset, int32_t* x, int32_t* y, int32_t value) -> int32_t {
             auto found = presets_.find({levelId, preset});
             if (found == presets_.end()) return 0;
             *x = found->second.first;
             *y = found->second.second;
+            // Asked for the start room (last value 2): the room at the point, 0 when none.
+            if (value == 2) return static_cast<int32_t>(ToWord(RoomAt(*x, *y)));
             return 1;
         });
     // The host's test of a point before a monster is placed (x in eax, room
