@@ -526,7 +526,7 @@ MRVN_THUNK(D2COMMON_Ord10466,                       D2COMMON,    -10466,   0,   
 MRVN_THUNK(D2COMMON_Ord10473,                       D2COMMON,    -10473,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list))) // the unit type of the list's owner; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10478,                       D2COMMON,    -10478,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10501,                       D2COMMON,    -10501,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skill, int32_t level, int32_t value)))   // a value of the unit's skill; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10515,                       D2COMMON,    -10515,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10534,                       D2COMMON,    -10534,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host: the path speed
 MRVN_THUNK(D2COMMON_Ord10537,                       D2COMMON,    -10537,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t* value, int32_t a, int32_t b, int32_t c))) // not confirmed against the host
@@ -546,7 +546,7 @@ MRVN_THUNK(D2COMMON_Ord10614,                       D2COMMON,    -10614,   0,   
 MRVN_THUNK(D2COMMON_Ord10621,                       D2COMMON,    -10621,   0,        TYPED(int32_t MRVN_STDCALL(Unit* player)))   // a player's attack rating; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* missile)))   // flag bits of the missile; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host: the skill entry's next-ready frame
-MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        TYPED(SpecialDropRecord* MRVN_STDCALL(int32_t id, int32_t value)))   // the record of an id, or null; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        TYPED(void MRVN_STDCALL(Unit* missile, int32_t value))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        UNTYPED)
@@ -794,7 +794,7 @@ MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,   
 MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* player, CubeRecipe* recipe, void* matchedSet)))   // creates a recipe's output; stdcall not confirmed against the host
 MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, HostRequest* request, int32_t value))) // not confirmed against the host: stdcall, the result not read
-MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off76270,                         D2GAME,      0x76270,  0,        TYPED(MonsterDeathFunction))
 MRVN_THUNK(D2GAME_Off782F0,                         D2GAME,      0x782F0,  0,        UNTYPED)   // reached only by a jump with the host caller's own arguments: its layout is not known
 MRVN_THUNK(D2GAME_Off78550,                         D2GAME,      0x78550,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e))) // not confirmed against the host: fastcall, game and unit, five stack values
 MRVN_THUNK(D2GAME_Off79210,                         D2GAME,      0x79210,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, uint32_t b, uint32_t c, uint32_t d, Room* room)))   // not confirmed against the host: stdcall, five values, the last a room

@@ -10,15 +10,20 @@ namespace mrvn {
 inline constexpr int32_t kRingDirections = 64;
 inline constexpr uint32_t kRingMissileFlag = 0x80000;
 
-// The damage values a missile is given: each is added to one of its stats.
+// The damage values a missile is given (0x7C bytes): the six that are added
+// to its stats, and three more that a death burst fills (+0x28 to +0x30)
+// and the ring does not read.
 #define MRVN_MISSILE_DAMAGE_RECORD_ROWS(X) \
     X(minimum, 0x04, int32_t)              \
     X(maximum, 0x08, int32_t)              \
+    X(field28, 0x28, int32_t)              \
+    X(field2C, 0x2C, int32_t)              \
+    X(field30, 0x30, int32_t)              \
     X(elementMinimum, 0x34, int32_t)       \
     X(elementMaximum, 0x38, int32_t)       \
     X(elementLength, 0x3C, int32_t)        \
     X(extra, 0x40, int32_t)
-MRVN_HOST_VIEW(MissileDamageRecord, MRVN_MISSILE_DAMAGE_RECORD_ROWS)
+MRVN_HOST_RECORD(MissileDamageRecord, 0x7C, MRVN_MISSILE_DAMAGE_RECORD_ROWS)
 
 // Each damage stat of the missile grows by the record's value for it.
 void AddMissileDamageStats(Unit* missile, const MissileDamageRecord* damage);

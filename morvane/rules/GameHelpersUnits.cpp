@@ -1,5 +1,8 @@
 // Unit, state and skill helpers.
+#include <atomic>
 #include <cstring>
+
+#include <spdlog/spdlog.h>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
@@ -245,6 +248,26 @@ bool ClearGameDropFlag(GameInstance* game, int32_t n) {
     const uint32_t* masks = CellTarget<uint32_t>(D2GAME_OffF8BE0);
     game->dropFlags[n / 32] &= ~masks[n % 32];
     return true;
+}
+
+namespace {
+// Which entry of which function table holds a unit's own routine is not
+// known: no reference names it. Until it is, no routine is set and the call
+// answers 0, as it does for a unit without one. Naming the entry is this one
+// place (with the routine's convention, also unconfirmed).
+using UnitMethod = int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit);
+UnitMethod* UnitMethodOf(Unit*) { return nullptr; }
+
+std::atomic<bool> gUnitMethodUnknownLogged{false};
+}   // namespace
+
+int32_t CallUnitMethodIfSet(GameInstance* game, Unit* unit) {
+    if (game == nullptr || unit == nullptr) return 0;
+    if (UnitMethod* method = UnitMethodOf(unit)) return method(game, unit);
+    if (!gUnitMethodUnknownLogged.exchange(true))
+        if (auto* logger = spdlog::default_logger_raw())
+            logger->warn("The unit function-table entry of drop item levels is not known: item level 0");
+    return 0;
 }
 
 }   // namespace mrvn

@@ -38,26 +38,8 @@ constexpr uint8_t kColourKillTypes = 8;
 constexpr std::string_view kNameColour = "\377c4";
 constexpr std::string_view kAfterName = "\377c0: \377c1";
 
-// Slots of the 16-bit kill and death counters at player data +0x384; the
-// 32-bit monster kill count at +0x380 is its own field.
-enum CounterSlot : int {
-    kSoloDcloneKills = 0,
-    kDcloneTier2Kills = 1,
-    kSoloRathmaKills = 2,
-    kRathmaTier2Kills = 3,
-    kUberTristramKills = 6,
-    kUberAncientsKills = 7,
-    kAndarielKills = 8,
-    kDurielKills = 9,
-    kMephistoKills = 10,
-    kDiabloKills = 11,
-    kBaalKills = 12,
-    kDeaths = kCounterDeaths,
-    kMapBossKills = 14,
-    kDungeonBossKills = 15,
-    kPlayerKills = kCounterTownAreaKills,
-    kMonsterKills = -1,
-};
+// The 32-bit monster kill count at +0x380 is its own field.
+constexpr int kMonsterKills = -1;
 static_assert(offsetof(PlayerData, killDeathCounters) + 2 * kDeaths == 926);
 static_assert(offsetof(PlayerData, killDeathCounters) + 2 * kPlayerKills == 932);
 static_assert(offsetof(PlayerData, monsterKills) == 896);

@@ -46,6 +46,7 @@
 #include "morvane/rules/JoinHomeTown.h"
 #include "morvane/rules/KillExperience.h"
 #include "morvane/rules/LevelTypeNames.h"
+#include "morvane/rules/MonsterDeath.h"
 #include "morvane/rules/PetCommandHooks.h"
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/PlayerSequences.h"
@@ -1264,6 +1265,7 @@ const PatchRow kPatchRows[] = {
     OwnFunctionPointer(kD2Game, 0xFA330, Code(&HandleNpcInteractRequest)),
     OwnFunctionPointer(kD2Game, 0xFA358, Code(&HandlePlayerOptionRequest)),
     OwnFunctionPointer(kD2Game, 0xFA480, Code(&::HandlePlayerDeath)),
+    OwnFunctionPointer(kD2Game, 0xFA498, Code(&::MonsterDeathHook)),
     OwnFunctionPointer(kD2Game, 0xFB5B4, Code(&::TownAreaUnitRuleHook)),
     ByteFill(kD2Game, 0xFB61C, 0x46),
     ByteFill(kD2Game, 0xFB620, 0x8C),

@@ -8,21 +8,32 @@
 
 namespace mrvn {
 
-// 132 bytes; the creation kind and the three values at +0x68 are the host's.
-#define MRVN_ITEM_CREATE_RECORD_ROWS(X) \
-    X(source, 0x00, Unit*)              \
-    X(game, 0x08, GameInstance*)        \
-    X(itemLevel, 0x0C, int32_t)         \
-    X(itemRecordIndex, 0x14, int32_t)   \
-    X(kind, 0x18, int32_t)              \
-    X(x, 0x1C, int32_t)                 \
-    X(y, 0x20, int32_t)                 \
-    X(room, 0x24, Room*)                \
-    X(field28, 0x28, int16_t)           \
-    X(creationValue, 0x2A, int16_t)     \
-    X(quality, 0x30, int32_t)           \
-    X(values68, 0x68, HostArray<int32_t, 3>)
+// 132 bytes; the creation kind, the two affix lists of three values (+0x68,
+// +0x74) and the flags are the host's.
+inline constexpr int kItemCreateAffixValues = 3;
+#define MRVN_ITEM_CREATE_RECORD_ROWS(X)                           \
+    X(source, 0x00, Unit*)                                        \
+    X(game, 0x08, GameInstance*)                                  \
+    X(itemLevel, 0x0C, int32_t)                                   \
+    X(itemRecordIndex, 0x14, int32_t)                             \
+    X(kind, 0x18, int32_t)                                        \
+    X(x, 0x1C, int32_t)                                           \
+    X(y, 0x20, int32_t)                                           \
+    X(room, 0x24, Room*)                                          \
+    X(field28, 0x28, int16_t)                                     \
+    X(creationValue, 0x2A, int16_t)                               \
+    X(quality, 0x30, int32_t)                                     \
+    X(values68, 0x68, HostArray<int32_t, kItemCreateAffixValues>) \
+    X(values74, 0x74, HostArray<int32_t, kItemCreateAffixValues>) \
+    X(flags, 0x80, uint32_t)
 MRVN_HOST_RECORD(ItemCreateRecord, 132, MRVN_ITEM_CREATE_RECORD_ROWS)
+
+// What the host hands its monster death routine: the dying unit and the unit
+// that killed it (either may be null).
+#define MRVN_DEATH_RECORD_ROWS(X) \
+    X(victim, 0x04, Unit*)        \
+    X(killer, 0x08, Unit*)
+MRVN_HOST_VIEW(DeathRecord, MRVN_DEATH_RECORD_ROWS)
 
 // 92 bytes. A zero start point means the owner's position.
 #define MRVN_MISSILE_CREATE_RECORD_ROWS(X) \

@@ -43,6 +43,7 @@ inline constexpr int32_t kHitClassReturnedByStat128 = 77;
     X(lightning, 0x1C, int32_t)                            \
     X(directAmount, 0x20, int32_t)                         \
     X(cold, 0x24, int32_t)                                 \
+    X(field28, 0x28, int32_t)                              \
     X(poisonLength, 0x2C, int32_t)                         \
     X(reducibleLengthA, 0x30, int32_t)                     \
     X(reducibleLengthB, 0x34, int32_t)                     \

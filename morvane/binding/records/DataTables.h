@@ -79,7 +79,21 @@ MRVN_HOST_RECORD(TreasureClassRecord, kTreasureClassRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(SkillDescRecord, kSkillDescRecordSize, MRVN_SKILL_DESC_RECORD_ROWS)
 MRVN_HOST_RECORD(CharClassRecord, kCharClassRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(ItemTypeRecord, kItemTypeRecordSize, MRVN_NO_ROWS)
-MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_NO_ROWS)
+// A unique item: its item code, whether it may drop, a count that must be
+// at least 1 and its level. The width of +0x2C is not confirmed against the host.
+#define MRVN_UNIQUE_ITEM_RECORD_ROWS(X) \
+    X(code, 0x28, uint32_t)             \
+    X(enabled, 0x2C, uint32_t)          \
+    X(dropCount, 0x30, int32_t)         \
+    X(level, 0x34, uint16_t)
+MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_UNIQUE_ITEM_RECORD_ROWS)
+
+// What D2Common ordinal 10634 gives for an id: two 16-bit odds the special
+// drop multiplies (their meaning is the host's).
+#define MRVN_SPECIAL_DROP_RECORD_ROWS(X) \
+    X(multiplier, 0x1E, uint16_t)        \
+    X(odds, 0x20, uint16_t)
+MRVN_HOST_VIEW(SpecialDropRecord, MRVN_SPECIAL_DROP_RECORD_ROWS)
 
 // The client's list of skill functions runs from +0xF6 to the record's end.
 inline constexpr int kSkillClientFunctionListEntries = (kSkillRecordSize - 0xF6) / 2;

@@ -43,6 +43,8 @@ union InventoryGrid;
 union ClassGridKind;
 union InventoryLayout;
 union ItemCreateRecord;
+union DeathRecord;
+union SpecialDropRecord;
 union MissileCreateRecord;
 union SummonRecord;
 union MonsterDropRequest;
@@ -198,6 +200,11 @@ using MonsterModEventFunction = void MRVN_FASTCALL(GameInstance* game, Unit* uni
 // monster in edx, the AI context the host prepared for this decision on the
 // stack. No result.
 using MonsterAiFunction = void MRVN_FASTCALL(GameInstance* game, Unit* monster, MonsterAiContext* context);
+
+// The entry of a host function table at D2Game+0xFA498 that runs a monster's
+// death: game in ecx, the death record in edx, nothing on the stack. The
+// result goes back to the host's caller.
+using MonsterDeathFunction = int32_t MRVN_FASTCALL(GameInstance* game, DeathRecord* record);
 
 // The host's monster command handlers (the table at D2Game+0x10F850, one
 // entry per command kind): game in ecx, monster in edx, then the unit that

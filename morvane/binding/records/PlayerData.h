@@ -64,6 +64,29 @@ inline constexpr int kCounterTownAreaKills = 16;   // kills made in those levels
     X(saveExtensionVersion, 0x3A6, uint16_t)                             /* S */ \
     X(homeAct, 0x3A8, uint8_t)                                           /* S */
 
+// Slots of the 16-bit kill and death counters at +0x384 (server side, saved
+// with the character): what the death drops count and the chat commands show.
+enum KillCounterSlot : int {
+    kSoloDcloneKills = 0,
+    kDcloneTier2Kills = 1,
+    kSoloRathmaKills = 2,
+    kRathmaTier2Kills = 3,
+    kUberTristramKills = 6,
+    kUberAncientsKills = 7,
+    kAndarielKills = 8,
+    kDurielKills = 9,
+    kMephistoKills = 10,
+    kDiabloKills = 11,
+    kBaalKills = 12,
+    kDeaths = kCounterDeaths,
+    kMapBossKills = 14,
+    kDungeonBossKills = 15,
+    kPlayerKills = kCounterTownAreaKills,
+};
+// Bits of the earned flags (+0x378): the two tier-2 solo kills.
+inline constexpr uint32_t kEarnedDcloneTier2 = 0x1;
+inline constexpr uint32_t kEarnedRathmaTier2 = 0x2;
+
 #define MRVN_SAVED_SUMMON_ROWS(X) \
     X(slot, 0x00, uint8_t)        \
     X(level, 0x01, uint8_t)

@@ -78,6 +78,16 @@ struct Creation {
     std::string routine;   // "CreateItem", "DropItemByCode", "SpawnMonster" ...
     Unit* unit;
 };
+// One call of D2GAME_DropTreasureClass: its values and what it dropped.
+struct TreasureDrop {
+    GameInstance* game;
+    Unit* source;
+    Unit* player;
+    int32_t treasureClass;   // the record's index in the table, -1 outside it
+    int32_t quality, itemLevel, last;
+    bool outList;   // an out list and count were handed over
+    std::vector<Unit*> items;
+};
 struct PoolAllocation {
     void* pool;
     uint32_t size;
@@ -207,6 +217,10 @@ public:
     // (FindUnit finds it); items dropped go on the ground of the room at their
     // point. Treasure classes drop the item codes a test gives them, by index.
     const std::vector<Creation>& created() const { return created_; }
+    // Copies of every record handed to D2GAME_CreateItem, in order, whether
+    // an item was made or not; every treasure-class drop with its values.
+    const std::vector<ItemCreateRecord>& itemRequests() const { return itemRequests_; }
+    const std::vector<TreasureDrop>& treasureDrops() const { return treasureDropCalls_; }
     void SetTreasureDrops(int32_t treasureClass, std::vector<std::string> codes) {
         treasureDrops_[treasureClass] = std::move(codes);
     }
@@ -402,6 +416,8 @@ private:
     std::deque<int32_t> moveResults_;
     std::vector<Creation> created_;
     std::map<int32_t, std::vector<std::string>> treasureDrops_;
+    std::vector<ItemCreateRecord> itemRequests_;
+    std::vector<TreasureDrop> treasureDropCalls_;
     std::map<int32_t, Level*> levels_;
     std::map<int32_t, int32_t> levelActs_;
     std::set<int32_t> towns_;

@@ -118,6 +118,7 @@ void World::InstallCreationDefaults() {
     });
     // The request's room and point; without a room, at the source unit.
     MRVN_STAND_IN(*this, D2GAME_CreateItem, [this](GameInstance*, ItemCreateRecord* request, int32_t) -> Unit* {
+        if (request != nullptr) itemRequests_.push_back(*request);
         if (request == nullptr || ItemRecordAt(request->itemRecordIndex) == nullptr) return nullptr;
         int32_t x = request->x, y = request->y;
         Room* room = request->room;
@@ -128,6 +129,32 @@ void World::InstallCreationDefaults() {
         }
         return DropItem("CreateItem", request->itemRecordIndex, request->quality, room, x, y);
     });
+    // An item record's index by code (four characters, the first in the low
+    // byte), -1 when no record has it.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10814, [this](uint32_t code) -> int32_t {
+        const std::string wanted = CodeOfWord(code);
+        for (size_t i = 0; i < itemRecords_.size(); ++i)
+            if (std::memcmp(itemRecords_[i]->code, wanted.data(), 4) == 0) return static_cast<int32_t>(i);
+        return -1;
+    });
+    // The host's routine a drop runs on its unit before the item is made (the
+    // unit in eax and ecx): logged on the unit, nothing else.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffE5D0, [this](Unit* unit) -> uint32_t {
+        Log(unit, "OffE5D0");
+        return 0;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_SetItemFlag, [this](Unit* item, uint32_t flag, int32_t on) {
+        Log(item, "SetItemFlag " + std::to_string(flag) + " " + std::to_string(on));
+    });
+    // An item put on the ground (x in eax, room in ebx, item in ecx; game,
+    // unit, y): at the point in the room, in mode 3; answer 1.
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffE990,
+                          [this](int32_t x, Room* room, Unit* item, GameInstance*, Unit*, int32_t y) -> uint32_t {
+                              if (item == nullptr || room == nullptr) return 0;
+                              Place(item, room, x, y);
+                              item->mode = kItemModeOnGround;
+                              return 1;
+                          });
     // (item level, code, unit, game, quality, last): on the ground at the unit.
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_DropItemByCode,
                           [this](int32_t, uint32_t code, Unit* unit, GameInstance*, int32_t quality, int32_t) -> Unit* {
@@ -149,25 +176,39 @@ void World::InstallCreationDefaults() {
         });
     // Each code given for the class, at the source; the items go to the out
     // list from the out count on, and the count grows by each drop.
-    MRVN_STAND_IN(*this, D2GAME_DropTreasureClass,
-                  [this](DataTables* tables, GameInstance*, Unit* source, Unit*, TreasureClassRecord* record,
-                         int32_t quality, int32_t, int32_t, Unit** items, int32_t* count) -> int32_t {
-                      if (tables == nullptr || record == nullptr || tables->treasureClasses == nullptr) return 0;
-                      auto found = treasureDrops_.find(static_cast<int32_t>(record - tables->treasureClasses));
-                      if (found == treasureDrops_.end()) return 0;
-                      int32_t x = 0, y = 0;
-                      PositionOf(source, &x, &y);
-                      Room* room = source && source->path ? source->path->room : nullptr;
-                      int32_t dropped = 0;
-                      for (const std::string& code : found->second) {
-                          Unit* item =
-                              DropItem("DropTreasureClass", ItemRecordByCode(code.c_str()), quality, room, x, y);
-                          if (items != nullptr && count != nullptr) items[*count] = item;
-                          if (count != nullptr) ++*count;
-                          ++dropped;
-                      }
-                      return dropped;
-                  });
+    MRVN_STAND_IN(
+        *this, D2GAME_DropTreasureClass,
+        [this](DataTables* tables, GameInstance* game, Unit* source, Unit* player, TreasureClassRecord* record,
+               int32_t quality, int32_t itemLevel, int32_t, Unit** items, int32_t* count, int32_t last) -> int32_t {
+            const bool inTable = tables != nullptr && record != nullptr && tables->treasureClasses != nullptr &&
+                                 record >= tables->treasureClasses &&
+                                 record < tables->treasureClasses + tables->treasureClassCount;
+            TreasureDrop& call = treasureDropCalls_.emplace_back(
+                TreasureDrop{game,
+                             source,
+                             player,
+                             inTable ? static_cast<int32_t>(record - tables->treasureClasses) : -1,
+                             quality,
+                             itemLevel,
+                             last,
+                             items != nullptr && count != nullptr,
+                             {}});
+            if (!inTable) return 0;
+            auto found = treasureDrops_.find(call.treasureClass);
+            if (found == treasureDrops_.end()) return 0;
+            int32_t x = 0, y = 0;
+            PositionOf(source, &x, &y);
+            Room* room = source && source->path ? source->path->room : nullptr;
+            int32_t dropped = 0;
+            for (const std::string& code : found->second) {
+                Unit* item = DropItem("DropTreasureClass", ItemRecordByCode(code.c_str()), quality, room, x, y);
+                treasureDropCalls_.back().items.push_back(item);
+                if (items != nullptr && count != nullptr) items[*count] = item;
+                if (count != nullptr) ++*count;
+                ++dropped;
+            }
+            return dropped;
+        });
     // (class, room, game, x, y, mode).
     MRVN_STAND_IN_BRIDGED(
         *this, D2GAME_SpawnMonster,
