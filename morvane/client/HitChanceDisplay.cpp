@@ -3,13 +3,13 @@
 #include "morvane/client/HitChanceDisplay.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kDefenseKind = 2;
 // Words the host's monster-stats routine may fill; only the first is read.
 constexpr int kMonsterStatsWords = 16;

@@ -11,11 +11,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 constexpr int32_t kClosingString = 3998;
 constexpr int32_t kEtherealString = 22745;
 constexpr int32_t kSocketedString = 3453;
@@ -89,7 +84,7 @@ const char16_t* TextForItemLine(const char16_t* text, Unit* unit) {
 
 extern "C" void MRVN_STDCALL AppendItemQuantityText(uint32_t name, uint32_t item) noexcept {
     try {
-        mrvn::AppendItemQuantityText(mrvn::FromWord<char16_t>(name), mrvn::FromWord<mrvn::Unit>(item));
+        mrvn::AppendItemQuantityText(mrvn::FromHostWord<char16_t>(name), mrvn::FromHostWord<mrvn::Unit>(item));
     } catch (...) {
     }
 }
@@ -98,7 +93,7 @@ extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, uint32_t t
     uint32_t given = text;
     try {
         given = mrvn::HostWord(
-            mrvn::TextForItemLine(mrvn::FromWord<const char16_t>(text), mrvn::FromWord<mrvn::Unit>(unit)));
+            mrvn::TextForItemLine(mrvn::FromHostWord<const char16_t>(text), mrvn::FromHostWord<mrvn::Unit>(unit)));
     } catch (...) {
         given = text;
     }

@@ -1,6 +1,8 @@
 // The realm list entry and the fixed system version.
 #include "morvane/client/RealmAndVersionReports.h"
 
+#include "morvane/binding/HostWord.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,11 +11,6 @@
 
 namespace mrvn {
 namespace {
-
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
 
 constexpr bool HasComma(const char* text) {
     for (; *text != '\0'; ++text)
@@ -67,7 +64,8 @@ int32_t ReportFixedOsVersion(void* info) {
 extern "C" uint32_t MRVN_STDCALL BuildRealmListEntry(uint32_t, uint32_t, uint32_t, uint32_t buffer, uint32_t wantData,
                                                      uint32_t length) noexcept {
     try {
-        return mrvn::BuildRealmListEntry(mrvn::FromWord<char>(buffer), wantData, mrvn::FromWord<uint32_t>(length));
+        return mrvn::BuildRealmListEntry(mrvn::FromHostWord<char>(buffer), wantData,
+                                         mrvn::FromHostWord<uint32_t>(length));
     } catch (...) {
         return 1;
     }
@@ -75,7 +73,7 @@ extern "C" uint32_t MRVN_STDCALL BuildRealmListEntry(uint32_t, uint32_t, uint32_
 
 extern "C" uint32_t MRVN_STDCALL ReportFixedOsVersion(uint32_t info) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::ReportFixedOsVersion(mrvn::FromWord<void>(info)));
+        return static_cast<uint32_t>(mrvn::ReportFixedOsVersion(mrvn::FromHostWord<void>(info)));
     } catch (...) {
         return 0;
     }

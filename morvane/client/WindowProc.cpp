@@ -4,6 +4,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/client/HotkeyCommands.h"
@@ -41,7 +42,6 @@ constexpr int32_t kUiCube = 26;
 constexpr int64_t kStashPages = 10;
 constexpr int64_t kTabWidth = 29;
 constexpr int32_t kButtonSound = 1;
-constexpr int32_t kStatQuantity = 70;
 constexpr int32_t kMapGamblerClass = 147;
 constexpr uint32_t kTomeCodes[] = {ItemCode("tbk "), ItemCode("ibk ")};
 

@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/FreePositions.h"
@@ -30,7 +31,6 @@ constexpr int32_t kModeCreated = 1;
 
 constexpr uint32_t kStrengthListFlags = 8;
 constexpr int32_t kStrengthState = 213;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kStatBonus = 25;
 constexpr int32_t kStatsOfTwiceBonus[] = {329, 331, 330, 332};
 

@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -24,9 +25,6 @@ namespace {
 using unit_events::AtEdge;
 using unit_events::KeyStat;
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMana = 8;
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kStatDamageResist = 36;
 constexpr int32_t kStatMonsterLevel100 = 100;
 constexpr int32_t kStatSkillTimer = 132;

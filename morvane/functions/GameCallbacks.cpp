@@ -5,15 +5,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
-constexpr int32_t kStatMana = 8;
 constexpr int32_t kStatMaxMana = 9;
 constexpr int64_t kStatFraction = 256;
 

@@ -6,6 +6,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
@@ -27,8 +28,6 @@ constexpr int32_t kStateTakingTenth = 96;
 constexpr int32_t kTenth = 10;
 constexpr uint32_t kFlagShared = 0x80000000;
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kStatSkillOfList = 350;
 constexpr int32_t kStatLevelOfList = 351;
 constexpr int32_t kLargestTimedEffectStep = 3;

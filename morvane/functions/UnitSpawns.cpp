@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/rules/GameHelpers.h"
@@ -23,7 +24,6 @@ constexpr int32_t kSpecialObjectLast = 583;
 constexpr uint32_t kStrengthListFlags = 8;
 constexpr int32_t kStatAttackRatingBonus = 127;
 constexpr std::array<int32_t, 6> kStatsOfEightTimesBonus = {142, 148, 144, 146, 425, 110};
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kLifeShareOfBonus = 10;   // percent of the life per bonus point
 // The host's item placement reads a parameter record of this size.
 constexpr size_t kItemPlacementRecordBytes = 132;

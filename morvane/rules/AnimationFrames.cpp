@@ -13,11 +13,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 constexpr int64_t kLastDataFrame = kAnimationFrames - 1;
 constexpr int32_t kFirstActionCode = 1;
 constexpr int32_t kLastActionCode = 4;
@@ -312,14 +307,15 @@ uint32_t Class991FrameHook(Unit* unit) {
 
 extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(uint32_t unit, uint32_t game) noexcept {
     try {
-        mrvn::UpdateUnitAnimationFrames(mrvn::FromWord<mrvn::Unit>(unit), mrvn::FromWord<mrvn::GameInstance>(game));
+        mrvn::UpdateUnitAnimationFrames(mrvn::FromHostWord<mrvn::Unit>(unit),
+                                        mrvn::FromHostWord<mrvn::GameInstance>(game));
     } catch (...) {
     }
 }
 
 extern "C" void MRVN_STDCALL ShortenUnitAnimation(uint32_t unit, uint32_t game, uint32_t percent) noexcept {
     try {
-        mrvn::ShortenUnitAnimation(mrvn::FromWord<mrvn::Unit>(unit), mrvn::FromWord<mrvn::GameInstance>(game),
+        mrvn::ShortenUnitAnimation(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game),
                                    static_cast<int32_t>(percent));
     } catch (...) {
     }
@@ -327,15 +323,16 @@ extern "C" void MRVN_STDCALL ShortenUnitAnimation(uint32_t unit, uint32_t game, 
 
 extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(uint32_t game, uint32_t unit) noexcept {
     try {
-        mrvn::RemovePendingAnimationEvents(mrvn::FromWord<mrvn::GameInstance>(game), mrvn::FromWord<mrvn::Unit>(unit));
+        mrvn::RemovePendingAnimationEvents(mrvn::FromHostWord<mrvn::GameInstance>(game),
+                                           mrvn::FromHostWord<mrvn::Unit>(unit));
     } catch (...) {
     }
 }
 
 extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(uint32_t unit, uint32_t game, uint32_t commandType) noexcept {
     try {
-        return mrvn::TargetTypeRuleHook(mrvn::FromWord<mrvn::Unit>(unit), mrvn::FromWord<mrvn::GameInstance>(game),
-                                        commandType);
+        return mrvn::TargetTypeRuleHook(mrvn::FromHostWord<mrvn::Unit>(unit),
+                                        mrvn::FromHostWord<mrvn::GameInstance>(game), commandType);
     } catch (...) {
         return 0;
     }
@@ -343,7 +340,7 @@ extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(uint32_t unit, uint32_t game
 
 extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexcept {
     try {
-        return mrvn::AdvanceUnitAnimationFrame(mrvn::FromWord<mrvn::Unit>(unit));
+        return mrvn::AdvanceUnitAnimationFrame(mrvn::FromHostWord<mrvn::Unit>(unit));
     } catch (...) {
         return 0;
     }
@@ -351,7 +348,7 @@ extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexce
 
 extern "C" uint32_t MRVN_STDCALL Class991SkillModeHook(uint32_t unit) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::Class991SkillModeHook(mrvn::FromWord<mrvn::Unit>(unit)));
+        return static_cast<uint32_t>(mrvn::Class991SkillModeHook(mrvn::FromHostWord<mrvn::Unit>(unit)));
     } catch (...) {
         return 0;
     }
@@ -359,7 +356,7 @@ extern "C" uint32_t MRVN_STDCALL Class991SkillModeHook(uint32_t unit) noexcept {
 
 extern "C" uint32_t MRVN_STDCALL Class991FrameHook(uint32_t unit) noexcept {
     try {
-        return mrvn::Class991FrameHook(mrvn::FromWord<mrvn::Unit>(unit));
+        return mrvn::Class991FrameHook(mrvn::FromHostWord<mrvn::Unit>(unit));
     } catch (...) {
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/GameHelpers.h"
@@ -21,7 +22,6 @@ constexpr uint32_t kRuleListFlags = 8;
 constexpr int32_t kSecondRuleState = 212;
 constexpr int kStrengthenedClassesSet = 27;
 
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kStatMinDamage = 21;
 constexpr int32_t kStatMaxDamage = 22;
 constexpr uint16_t kKindMaxLife = 76;

@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -26,8 +27,6 @@ constexpr int32_t kFollowUpDelay = 2;
 constexpr int32_t kBurstDelayDefault = 3;
 constexpr int32_t kBurstDelayLongest = 30;
 constexpr int32_t kBurstDelayTrim = 6;
-constexpr int32_t kStatLevel = 12;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kStatBurstLifeShare = 352;
 constexpr uint32_t kBurstSweepFilter = 34179;
 constexpr int32_t kMonsterDamageKind = 1;

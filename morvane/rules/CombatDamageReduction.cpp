@@ -9,13 +9,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatLife = 6;
 constexpr int32_t kStatPoisonPerFrame = 74;
 constexpr int32_t kStatHalvesLengths = 118;
 constexpr int32_t kStatClearsLengths = 153;

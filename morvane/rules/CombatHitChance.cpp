@@ -7,14 +7,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatDexterity = 2;
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kStatAttackRating = 19;
 constexpr int32_t kStatMissileDefense = 32;
 constexpr int32_t kStatMeleeDefense = 33;

@@ -24,11 +24,6 @@ namespace {
 constexpr int32_t kHiddenDeadState = 7;
 constexpr double kHazardShare = 0.2;
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 // notice + group text + "...", the notice converted to code page 1252.
 std::string ZoneNotice(int32_t zone) {
     const std::unique_ptr<char[]> notice(WideToCp1252(GetLocalizedStringByKey("CorruptedZoneNotify")));
@@ -175,10 +170,10 @@ uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept {
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL AnnounceCorruptedZone(uint32_t game, uint32_t client) noexcept {
-    return mrvn::AnnounceCorruptedZone(mrvn::FromWord<mrvn::GameInstance>(game),
-                                       mrvn::FromWord<mrvn::ClientRecord>(client));
+    return mrvn::AnnounceCorruptedZone(mrvn::FromHostWord<mrvn::GameInstance>(game),
+                                       mrvn::FromHostWord<mrvn::ClientRecord>(client));
 }
 
 extern "C" uint32_t MRVN_STDCALL RunCorruptedZoneFrame(uint32_t game) noexcept {
-    return mrvn::RunCorruptedZoneFrame(mrvn::FromWord<mrvn::GameInstance>(game));
+    return mrvn::RunCorruptedZoneFrame(mrvn::FromHostWord<mrvn::GameInstance>(game));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/FreePositions.h"
@@ -16,7 +17,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatQuantity = 70;
 constexpr int32_t kStatAlreadyGiven = 360;
 constexpr int32_t kStatFillerRecipe = 361;
 constexpr uint32_t kDrawRange = 1000;

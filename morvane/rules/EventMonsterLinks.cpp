@@ -5,17 +5,13 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterAi.h"
 
 namespace mrvn {
 namespace {
-
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
 
 constexpr int kActBossSet = 25;
 constexpr uint32_t kStrengthListFlags = 8;
@@ -92,7 +88,8 @@ void LogFault(const char* hook) {
 extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_t game, uint32_t request) noexcept {
     const uint32_t answer = MrvnOut_D2GAME_Off1EF50(spawner, game, request);
     try {
-        mrvn::CarrySpawnLink(mrvn::FromWord<mrvn::Unit>(spawner), mrvn::FromWord<mrvn::MonsterSpawnRequest>(request));
+        mrvn::CarrySpawnLink(mrvn::FromHostWord<mrvn::Unit>(spawner),
+                             mrvn::FromHostWord<mrvn::MonsterSpawnRequest>(request));
     } catch (...) {
         LogFault("LinkEventMonsterSpawn");
     }
@@ -102,8 +99,8 @@ extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_
 extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(uint32_t minion, uint32_t game, uint32_t request) noexcept {
     const uint32_t answer = MrvnOut_D2GAME_Off1F2D0(minion, game, request);
     try {
-        mrvn::LinkSpawnedMinion(mrvn::FromWord<mrvn::Unit>(minion), mrvn::FromWord<mrvn::GameInstance>(game),
-                                mrvn::FromWord<mrvn::MonsterSpawnRequest>(request));
+        mrvn::LinkSpawnedMinion(mrvn::FromHostWord<mrvn::Unit>(minion), mrvn::FromHostWord<mrvn::GameInstance>(game),
+                                mrvn::FromHostWord<mrvn::MonsterSpawnRequest>(request));
     } catch (...) {
         LogFault("SpawnMinionsHook");
     }

@@ -5,15 +5,11 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
-
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
 
 constexpr int32_t kRightHandSlot = 4, kLeftHandSlot = 5;
 
@@ -77,7 +73,7 @@ extern "C" uint32_t MRVN_STDCALL CanHirelingEquipItem(uint32_t item, uint32_t hi
                                                       uint32_t c, uint32_t d) noexcept {
     try {
         return static_cast<uint32_t>(mrvn::CanHirelingEquipItem(
-            mrvn::FromWord<mrvn::Unit>(item), mrvn::FromWord<mrvn::Unit>(hireling), static_cast<int32_t>(a),
+            mrvn::FromHostWord<mrvn::Unit>(item), mrvn::FromHostWord<mrvn::Unit>(hireling), static_cast<int32_t>(a),
             static_cast<int32_t>(b), static_cast<int32_t>(c), static_cast<int32_t>(d)));
     } catch (...) {
         return 0;
@@ -87,8 +83,9 @@ extern "C" uint32_t MRVN_STDCALL CanHirelingEquipItem(uint32_t item, uint32_t hi
 extern "C" uint32_t MRVN_STDCALL IsHirelingBodySlotAllowed(uint32_t record, uint32_t slot,
                                                            uint32_t hirelingClass) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::IsHirelingBodySlotAllowed(
-            mrvn::FromWord<const int32_t>(record), static_cast<int32_t>(slot), static_cast<int32_t>(hirelingClass)));
+        return static_cast<uint32_t>(mrvn::IsHirelingBodySlotAllowed(mrvn::FromHostWord<const int32_t>(record),
+                                                                     static_cast<int32_t>(slot),
+                                                                     static_cast<int32_t>(hirelingClass)));
     } catch (...) {
         return 0;
     }
@@ -99,7 +96,8 @@ extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(uint32_t game, uint32
     const uint32_t answer = MrvnOut_D2GAME_OffBCC60(game, player, value);
     try {
         if (answer != 0)
-            mrvn::DropHirelingEquipment(mrvn::FromWord<mrvn::GameInstance>(game), mrvn::FromWord<mrvn::Unit>(player));
+            mrvn::DropHirelingEquipment(mrvn::FromHostWord<mrvn::GameInstance>(game),
+                                        mrvn::FromHostWord<mrvn::Unit>(player));
     } catch (...) {
     }
     return answer;

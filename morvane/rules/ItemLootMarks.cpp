@@ -9,11 +9,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 constexpr int32_t kQualitySet = 5;
 constexpr int32_t kQualityUnique = 7;
 // Item types that take part only when set or unique.
@@ -66,8 +61,8 @@ extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(uint32_t record, uint3
                                                           uint32_t flags) noexcept {
     uint32_t marked = flags;
     try {
-        marked = mrvn::MarkAllocationFlags(mrvn::FromWord<mrvn::ClientRecord>(record), mrvn::FromWord<mrvn::Unit>(item),
-                                           flags);
+        marked = mrvn::MarkAllocationFlags(mrvn::FromHostWord<mrvn::ClientRecord>(record),
+                                           mrvn::FromHostWord<mrvn::Unit>(item), flags);
     } catch (...) {
         marked = flags;
     }

@@ -10,11 +10,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 bool IsOfType(Unit* item, int32_t type) { return item != nullptr && D2COMMON_CheckItemType(item, type) != 0; }
 
 int32_t MonsterClassOf(const Unit* unit) { return unit != nullptr && unit->type == kUnitMonster ? unit->classId : -1; }
@@ -112,13 +107,13 @@ int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, in
 
 }   // namespace mrvn
 
-using mrvn::FromWord;
+using mrvn::FromHostWord;
 using mrvn::HostWord;
 
 extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b,
                                                      uint32_t alternate) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::GetItemGraphicFrame(static_cast<int32_t>(a), FromWord<mrvn::Unit>(unit),
+        return static_cast<uint32_t>(mrvn::GetItemGraphicFrame(static_cast<int32_t>(a), FromHostWord<mrvn::Unit>(unit),
                                                                static_cast<int32_t>(b),
                                                                static_cast<int32_t>(alternate)));
     } catch (...) {
@@ -128,14 +123,14 @@ extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, 
 extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(uint32_t monster, uint32_t item, uint32_t) noexcept {
     try {
         return static_cast<uint32_t>(
-            mrvn::CheckSpecialItemRule271Or359(FromWord<mrvn::Unit>(monster), FromWord<mrvn::Unit>(item)));
+            mrvn::CheckSpecialItemRule271Or359(FromHostWord<mrvn::Unit>(monster), FromHostWord<mrvn::Unit>(item)));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(uint32_t item, uint32_t) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::IsItemOfTypes4To41(FromWord<mrvn::Unit>(item)));
+        return static_cast<uint32_t>(mrvn::IsItemOfTypes4To41(FromHostWord<mrvn::Unit>(item)));
     } catch (...) {
         return 0;
     }
@@ -152,15 +147,15 @@ extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_
 }
 extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::ConditionalOrd10890Hook(FromWord<mrvn::Unit>(unit)));
+        return static_cast<uint32_t>(mrvn::ConditionalOrd10890Hook(FromHostWord<mrvn::Unit>(unit)));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(uint32_t unit, uint32_t kind, uint32_t flag) noexcept {
     try {
-        return static_cast<uint32_t>(
-            mrvn::GetUnitGridKind(FromWord<mrvn::Unit>(unit), static_cast<int32_t>(kind), static_cast<int32_t>(flag)));
+        return static_cast<uint32_t>(mrvn::GetUnitGridKind(FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(kind),
+                                                           static_cast<int32_t>(flag)));
     } catch (...) {
         return static_cast<uint32_t>(-1);
     }
@@ -169,7 +164,7 @@ extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, ui
                                                           uint32_t page, uint32_t, uint32_t gridKind) noexcept {
     try {
         return static_cast<uint32_t>(mrvn::PlaceItemOnStashPageHook(
-            FromWord<mrvn::Inventory>(inventory), FromWord<mrvn::Unit>(item), static_cast<int32_t>(x),
+            FromHostWord<mrvn::Inventory>(inventory), FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(x),
             static_cast<int32_t>(y), static_cast<int32_t>(page), static_cast<int32_t>(gridKind)));
     } catch (...) {
         return 0;

@@ -5,16 +5,12 @@
 #include <span>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
 
 namespace mrvn {
 namespace {
-
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
 
 constexpr int32_t kListSelector = 100;
 constexpr int kAppendedList = 7;
@@ -105,7 +101,7 @@ void RollItemSkillBonuses(Unit* item, int32_t level, uint32_t bonus) {
 extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(uint32_t item, uint32_t level, uint32_t,
                                                       uint32_t bonus) noexcept {
     try {
-        mrvn::RollItemSkillBonuses(mrvn::FromWord<mrvn::Unit>(item), static_cast<int32_t>(level), bonus);
+        mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), bonus);
     } catch (...) {
     }
     return 0;
@@ -113,7 +109,7 @@ extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(uint32_t item, uint32_t le
 
 extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(uint32_t level, uint32_t item, uint32_t) noexcept {
     try {
-        mrvn::RollItemSkillBonuses(mrvn::FromWord<mrvn::Unit>(item), static_cast<int32_t>(level), 0);
+        mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), 0);
     } catch (...) {
     }
     return 0;

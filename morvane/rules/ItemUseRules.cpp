@@ -7,20 +7,15 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 constexpr int32_t kItemTypeTome = 18;
 constexpr int32_t kItemTypeScroll = 22;
 constexpr int32_t kItemTypeJewel = 58;
-constexpr int32_t kStatQuantity = 70;
 constexpr int32_t kLowestPortalUseFunction = 3;
 // Offsets of the skill in a tome-and-scroll entry.
 constexpr uint32_t kTomeSkillOffset = 0x0C;
@@ -112,44 +107,45 @@ Unit* FindStackTargetInInventory(Unit* item, Unit* player, int32_t* room) {
 
 extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(uint32_t item) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::GetItemUseSkill(mrvn::FromWord<mrvn::Unit>(item)));
+        return static_cast<uint32_t>(mrvn::GetItemUseSkill(mrvn::FromHostWord<mrvn::Unit>(item)));
     } catch (...) {
         return static_cast<uint32_t>(mrvn::kNoItemUseSkill);
     }
 }
 extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(uint32_t player, uint32_t value) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::HasKeyItemOrOriginal(mrvn::FromWord<mrvn::Unit>(player), value));
+        return static_cast<uint32_t>(mrvn::HasKeyItemOrOriginal(mrvn::FromHostWord<mrvn::Unit>(player), value));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::RollCountByItemLevel(mrvn::FromWord<mrvn::Unit>(item)));
+        return static_cast<uint32_t>(mrvn::RollCountByItemLevel(mrvn::FromHostWord<mrvn::Unit>(item)));
     } catch (...) {
         return 3;
     }
 }
 extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept {
     try {
-        mrvn::CapAddedStat(mrvn::FromWord<mrvn::Unit>(unit), static_cast<int32_t>(stat), static_cast<int32_t>(value),
-                           static_cast<int32_t>(parameter));
+        mrvn::CapAddedStat(mrvn::FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(stat),
+                           static_cast<int32_t>(value), static_cast<int32_t>(parameter));
     } catch (...) {
     }
 }
 extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept {
     try {
         return static_cast<uint32_t>(
-            mrvn::CheckStackItemType(mrvn::FromWord<mrvn::Unit>(item), static_cast<int32_t>(itemType)));
+            mrvn::CheckStackItemType(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(itemType)));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL FindStackTargetInInventory(uint32_t item, uint32_t player, uint32_t room) noexcept {
     try {
-        return mrvn::HostWord(mrvn::FindStackTargetInInventory(
-            mrvn::FromWord<mrvn::Unit>(item), mrvn::FromWord<mrvn::Unit>(player), mrvn::FromWord<int32_t>(room)));
+        return mrvn::HostWord(mrvn::FindStackTargetInInventory(mrvn::FromHostWord<mrvn::Unit>(item),
+                                                               mrvn::FromHostWord<mrvn::Unit>(player),
+                                                               mrvn::FromHostWord<int32_t>(room)));
     } catch (...) {
         return 0;
     }

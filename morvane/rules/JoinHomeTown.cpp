@@ -12,11 +12,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 void LogError(const char* text) {
     if (auto* logger = spdlog::default_logger_raw()) logger->error("{}", text);
 }
@@ -75,10 +70,15 @@ uint32_t PlaceJoiningPlayer(const JoinPlacementValues& values) {
 
 extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uint32_t c, uint32_t player, uint32_t join,
                                                      uint32_t game, uint32_t d, uint32_t e) noexcept {
-    using mrvn::FromWord;
-    const mrvn::JoinPlacementValues values{
-        a, b, c, FromWord<mrvn::Unit>(player), FromWord<mrvn::ClientRecord>(join), FromWord<mrvn::GameInstance>(game),
-        d, e};
+    using mrvn::FromHostWord;
+    const mrvn::JoinPlacementValues values{a,
+                                           b,
+                                           c,
+                                           FromHostWord<mrvn::Unit>(player),
+                                           FromHostWord<mrvn::ClientRecord>(join),
+                                           FromHostWord<mrvn::GameInstance>(game),
+                                           d,
+                                           e};
     uint32_t placed = 0;
     try {
         placed = mrvn::PlaceJoiningPlayer(values);

@@ -10,17 +10,12 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kStatExperience = 13;
 constexpr uint16_t kNoParty = 0xFFFF;
 constexpr int32_t kFactorUnchanged = 256;
@@ -173,9 +168,9 @@ bool GrantMaxLevelFlags(Unit* unit) {
 extern "C" uint32_t MRVN_STDCALL SkipWhenPlayerFlagged(uint32_t unit, uint32_t game, uint32_t level,
                                                        uint32_t experience) noexcept {
     try {
-        return mrvn::GiveExperienceUnlessBarred(mrvn::FromWord<mrvn::Unit>(unit),
-                                                mrvn::FromWord<mrvn::GameInstance>(game), static_cast<int32_t>(level),
-                                                experience);
+        return mrvn::GiveExperienceUnlessBarred(mrvn::FromHostWord<mrvn::Unit>(unit),
+                                                mrvn::FromHostWord<mrvn::GameInstance>(game),
+                                                static_cast<int32_t>(level), experience);
     } catch (...) {
         mrvn::LogError("SkipWhenPlayerFlagged: the rule failed; the unit earns nothing");
         return 0;
@@ -195,7 +190,7 @@ extern "C" uint32_t MRVN_STDCALL ScaleByLevelDifference(uint32_t gainerLevel, ui
 
 extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(uint32_t unit, uint32_t value) noexcept {
     try {
-        mrvn::GrantMaxLevelFlags(mrvn::FromWord<mrvn::Unit>(unit));
+        mrvn::GrantMaxLevelFlags(mrvn::FromHostWord<mrvn::Unit>(unit));
     } catch (...) {
         mrvn::LogError("GrantMaxLevelAura: the rule failed");
     }

@@ -6,6 +6,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -15,7 +16,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kDifficulties = 3;
 constexpr int32_t kSummonRadiusLeast = 3;
 constexpr int32_t kSummonRadiusMost = 20;

@@ -2,6 +2,7 @@
 // monsters it recognises. m is the monster, t the context's target.
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -13,7 +14,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kModeStanding = 0;
 constexpr int32_t kModeWalking = 1;
 

@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t kModeWalking = 1;
 constexpr int32_t kDifficulties = 3;
-constexpr int32_t kStatLife = 6;
 constexpr int32_t kStatMaximumLife = 7;
 
 Unit* TargetOf(const MonsterAiContext* context) { return context != nullptr ? context->target : nullptr; }

@@ -7,18 +7,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kLancerSkill = 425;
 constexpr int32_t kLancerNearest = 6;
 constexpr int32_t kLancerFarthest = 19;
@@ -56,8 +51,8 @@ int32_t HirelingAttackRule(Unit* unit, GameInstance* game, int32_t classId, Unit
     auto host = [&] { return HostHirelingRule(unit, game, classId, owner, target, sixth, context); };
     if (classId != kHirelingClassLancer && classId != kHirelingClassCaster) return host();
     if (unit == nullptr || game == nullptr || owner == nullptr || target == nullptr) return host();
-    const auto* entry =
-        FromWord<const HirelingEntry>(MrvnOut_D2GAME_Off96570(HostWord(owner), static_cast<uint32_t>(unit->unitId)));
+    const auto* entry = FromHostWord<const HirelingEntry>(
+        MrvnOut_D2GAME_Off96570(HostWord(owner), static_cast<uint32_t>(unit->unitId)));
     if (entry == nullptr) return host();
     const HirelingRecord* record =
         D2COMMON_Ord11156(game->expansion, entry->hirelingId, D2COMMON_GetUnitStat(unit, kStatLevel, 0));
@@ -127,12 +122,12 @@ void LogFault(const char* hook) {
 
 extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(uint32_t unit, uint32_t game, uint32_t classId, uint32_t owner,
                                                         uint32_t target, uint32_t sixth, uint32_t context) noexcept {
-    using mrvn::FromWord;
+    using mrvn::FromHostWord;
     try {
         return static_cast<uint32_t>(mrvn::HirelingAttackRule(
-            FromWord<mrvn::Unit>(unit), FromWord<mrvn::GameInstance>(game), static_cast<int32_t>(classId),
-            FromWord<mrvn::Unit>(owner), FromWord<mrvn::Unit>(target), static_cast<int32_t>(sixth),
-            FromWord<mrvn::MonsterAiContext>(context)));
+            FromHostWord<mrvn::Unit>(unit), FromHostWord<mrvn::GameInstance>(game), static_cast<int32_t>(classId),
+            FromHostWord<mrvn::Unit>(owner), FromHostWord<mrvn::Unit>(target), static_cast<int32_t>(sixth),
+            FromHostWord<mrvn::MonsterAiContext>(context)));
     } catch (...) {
         LogFault("HirelingAttackRuleHook");
     }

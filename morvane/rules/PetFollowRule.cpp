@@ -13,11 +13,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 constexpr int32_t kStatOwnerSpeed = 96;
 constexpr int32_t kPetMoveWalk = 2;
 constexpr int32_t kPetMoveRun = 15;
@@ -203,11 +198,11 @@ int32_t MonsterTargetRule(MonsterAiContext* context, Unit* pet, GameInstance* ga
 // game, class, owner, target, a sixth value and the context on the stack).
 // s2, s5 and the frame value are not read.
 PetRuleInput PetAttackValuesOf(const PetAttackSiteValues& site) {
-    return {.game = FromWord<GameInstance>(site.s1),
-            .pet = FromWord<Unit>(site.esi),
-            .owner = FromWord<Unit>(site.s3),
-            .enemy = FromWord<Unit>(site.s4),
-            .context = FromWord<MonsterAiContext>(site.s6),
+    return {.game = FromHostWord<GameInstance>(site.s1),
+            .pet = FromHostWord<Unit>(site.esi),
+            .owner = FromHostWord<Unit>(site.s3),
+            .enemy = FromHostWord<Unit>(site.s4),
+            .context = FromHostWord<MonsterAiContext>(site.s6),
             .clearEventsBeforeWander = true};
 }
 
@@ -233,9 +228,9 @@ void LogFault(const char* hook) {
 
 extern "C" uint32_t MRVN_STDCALL MonsterTargetRuleHook(uint32_t context, uint32_t pet, uint32_t game) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::MonsterTargetRule(mrvn::FromWord<mrvn::MonsterAiContext>(context),
-                                                             mrvn::FromWord<mrvn::Unit>(pet),
-                                                             mrvn::FromWord<mrvn::GameInstance>(game)));
+        return static_cast<uint32_t>(mrvn::MonsterTargetRule(mrvn::FromHostWord<mrvn::MonsterAiContext>(context),
+                                                             mrvn::FromHostWord<mrvn::Unit>(pet),
+                                                             mrvn::FromHostWord<mrvn::GameInstance>(game)));
     } catch (...) {
         LogFault("MonsterTargetRuleHook");
     }

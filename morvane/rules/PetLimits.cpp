@@ -13,11 +13,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 constexpr int32_t kMoveToOwnerMode = 3;
 constexpr int32_t kCurrentPetAsked = 1;
 constexpr uint32_t kDropSpotMask = 0x805;
@@ -65,8 +60,8 @@ uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t va
     if (type == kPetTypeLimited) return static_cast<uint32_t>(allowed);
 
     if (unit->mode == kPlayerModeDying || unit->mode == kPlayerModeDead) return static_cast<uint32_t>(unit->mode);
-    Unit* pet = FromWord<Unit>(MrvnOut_D2GAME_Off96A40(HostWord(unit), kCurrentPetAsked, HostWord(game),
-                                                       static_cast<uint32_t>(kPetTypeCountedAgainst)));
+    Unit* pet = FromHostWord<Unit>(MrvnOut_D2GAME_Off96A40(HostWord(unit), kCurrentPetAsked, HostWord(game),
+                                                           static_cast<uint32_t>(kPetTypeCountedAgainst)));
     if (pet == nullptr || pet->classId != kItemCarryingPetClass) return HostWord(pet);
     Unit* item = pet->inventory == nullptr ? nullptr : D2COMMON_GetFirstInventoryItem(pet->inventory);
     if (item != nullptr && item->type != kUnitItem) item = nullptr;
@@ -87,7 +82,7 @@ void LogFault(const char* hook) {
 
 extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(uint32_t unit, uint32_t record) noexcept {
     try {
-        return mrvn::ResolvePetOwner(mrvn::FromWord<mrvn::Unit>(unit), record);
+        return mrvn::ResolvePetOwner(mrvn::FromHostWord<mrvn::Unit>(unit), record);
     } catch (...) {
         LogFault("ResolvePetOwnerHook");
     }
@@ -101,8 +96,8 @@ extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(uint32_t unit, uint32_t rec
 extern "C" uint32_t MRVN_STDCALL SummonPetRuleHook(uint32_t type, uint32_t unit, uint32_t game,
                                                    uint32_t value) noexcept {
     try {
-        return mrvn::SummonPetRule(static_cast<int32_t>(type), mrvn::FromWord<mrvn::Unit>(unit),
-                                   mrvn::FromWord<mrvn::GameInstance>(game), value);
+        return mrvn::SummonPetRule(static_cast<int32_t>(type), mrvn::FromHostWord<mrvn::Unit>(unit),
+                                   mrvn::FromHostWord<mrvn::GameInstance>(game), value);
     } catch (...) {
         LogFault("SummonPetRuleHook");
     }

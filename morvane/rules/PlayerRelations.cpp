@@ -4,14 +4,10 @@
 #include <spdlog/spdlog.h>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 namespace {
-
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
 
 constexpr int32_t kMissingId = -1;
 
@@ -52,7 +48,7 @@ void LogFault(const char* hook) {
 extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(uint32_t unit, uint32_t other, uint32_t mask) noexcept {
     try {
         return static_cast<uint32_t>(mrvn::FindPlayerListEntry(
-            mrvn::FromWord<mrvn::Unit>(unit), mrvn::FromWord<mrvn::Unit>(other), static_cast<int32_t>(mask)));
+            mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::Unit>(other), static_cast<int32_t>(mask)));
     } catch (...) {
         LogFault("FindPlayerListEntryHook");
         return 0;
@@ -62,10 +58,10 @@ extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(uint32_t unit, uint32_t
 extern "C" uint32_t MRVN_STDCALL CheckQuestFlagHook(uint32_t questRecord, uint32_t quest, uint32_t source,
                                                     uint32_t secondOwner) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::CheckQuestFlag(mrvn::FromWord<void>(questRecord),
-                                                          static_cast<int32_t>(quest),
-                                                          mrvn::FromWord<const mrvn::QuestFlagSource>(source),
-                                                          mrvn::FromWord<const mrvn::QuestRecordOwner>(secondOwner)));
+        return static_cast<uint32_t>(
+            mrvn::CheckQuestFlag(mrvn::FromHostWord<void>(questRecord), static_cast<int32_t>(quest),
+                                 mrvn::FromHostWord<const mrvn::QuestFlagSource>(source),
+                                 mrvn::FromHostWord<const mrvn::QuestRecordOwner>(secondOwner)));
     } catch (...) {
         LogFault("CheckQuestFlagHook");
         return 0;

@@ -3,15 +3,11 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
-
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
 
 constexpr double kNone = 0.0;   // a dash in the table: the row sets nothing
 constexpr double kDefaultPercent = 100.0;
@@ -225,7 +221,7 @@ int32_t ApplyPvpDamageModifiers(PvpHitContext* context) {
 
 extern "C" uint32_t MRVN_STDCALL ApplyPvpDamageModifiers(uint32_t context) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::ApplyPvpDamageModifiers(mrvn::FromWord<mrvn::PvpHitContext>(context)));
+        return static_cast<uint32_t>(mrvn::ApplyPvpDamageModifiers(mrvn::FromHostWord<mrvn::PvpHitContext>(context)));
     } catch (...) {
         return mrvn::kPvpHitGoesOn;
     }

@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
@@ -25,7 +26,6 @@ constexpr int32_t kLastStateClass = 709;
 constexpr int32_t kSharedStateEvent = 6;
 constexpr int32_t kStateEvent704 = 30;
 constexpr int32_t kStateEvent707 = 29;
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kSkillFor704 = 123;
 constexpr int32_t kSkillFor704Level = 20;
 constexpr int32_t kAssignLine704 = 4394;

@@ -4,11 +4,10 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 
 namespace mrvn {
 namespace {
-
-constexpr int32_t kStatQuantity = 70;
 
 void SetQuantity(Unit* unit, Unit* item, int32_t quantity) {
     D2COMMON_SetUnitStat(item, kStatQuantity, quantity, 0);

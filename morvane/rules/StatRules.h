@@ -9,12 +9,11 @@
 #include <cstdint>
 
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
-inline constexpr int32_t kStatLife = 6;
-inline constexpr int32_t kStatMaxLife = 7;
 inline constexpr int32_t kStatWornCountedItems = 183;
 inline constexpr int32_t kStatMissingLifePercent = 184;
 inline constexpr int32_t kStatBonusPerMissingLife = 478;

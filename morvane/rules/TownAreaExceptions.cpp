@@ -10,11 +10,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 constexpr int32_t kMissingId = -1;
 
 }   // namespace
@@ -77,7 +72,7 @@ void LogFault(const char* hook) {
 extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(uint32_t record) noexcept {
     try {
         return static_cast<uint32_t>(
-            mrvn::OtherOwnerOutsideTownArea(mrvn::FromWord<const mrvn::ObjectOperateRecord>(record)));
+            mrvn::OtherOwnerOutsideTownArea(mrvn::FromHostWord<const mrvn::ObjectOperateRecord>(record)));
     } catch (...) {
         LogFault("IsOtherOwnerOutsideTownArea");
         return 1;
@@ -86,8 +81,9 @@ extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(uint32_t record) no
 
 extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(uint32_t a, uint32_t b, uint32_t id1, uint32_t id2) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::AreDistinctRecords(mrvn::FromWord<const mrvn::LinkedRecord>(a),
-                                                              mrvn::FromWord<const mrvn::LinkedRecord>(b), id1, id2));
+        return static_cast<uint32_t>(mrvn::AreDistinctRecords(mrvn::FromHostWord<const mrvn::LinkedRecord>(a),
+                                                              mrvn::FromHostWord<const mrvn::LinkedRecord>(b), id1,
+                                                              id2));
     } catch (...) {
         LogFault("AreDistinctRecordsHook");
         return 1;
@@ -97,15 +93,15 @@ extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(uint32_t a, uint32_t b, 
 extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(uint32_t s1, uint32_t s2, uint32_t s3,
                                                             uint32_t record) noexcept {
     try {
-        return static_cast<uint32_t>(
-            mrvn::ObjectCheckOutsideMaps(mrvn::FromWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3),
-                                         mrvn::FromWord<const mrvn::ObjectOperateRecord>(record)));
+        return static_cast<uint32_t>(mrvn::ObjectCheckOutsideMaps(
+            mrvn::FromHostWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3),
+            mrvn::FromHostWord<const mrvn::ObjectOperateRecord>(record)));
     } catch (...) {
         LogFault("ObjectCheckOutsideMapsHook");
     }
     try {
         return static_cast<uint32_t>(
-            ::D2COMMON_GetQuestFlag(mrvn::FromWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3)));
+            ::D2COMMON_GetQuestFlag(mrvn::FromHostWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3)));
     } catch (...) {
         return 0;
     }
@@ -126,8 +122,8 @@ extern "C" int32_t MRVN_STDCALL RefuseInTownAreaRoom(uint32_t a, uint32_t b, uin
 
 extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(uint32_t unit, uint32_t record) noexcept {
     try {
-        return static_cast<uint32_t>(
-            mrvn::AllowInTownArea(mrvn::FromWord<mrvn::Unit>(unit), mrvn::FromWord<mrvn::ClientRecord>(record)));
+        return static_cast<uint32_t>(mrvn::AllowInTownArea(mrvn::FromHostWord<mrvn::Unit>(unit),
+                                                           mrvn::FromHostWord<mrvn::ClientRecord>(record)));
     } catch (...) {
         LogFault("AllowInTownAreaHook");
         return 1;
@@ -136,7 +132,7 @@ extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(uint32_t unit, uint32_t rec
 
 extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
     try {
-        return mrvn::TownAreaShortcut(mrvn::FromWord<mrvn::Unit>(unit), a, b);
+        return mrvn::TownAreaShortcut(mrvn::FromHostWord<mrvn::Unit>(unit), a, b);
     } catch (...) {
         LogFault("TownAreaShortcutHook");
     }

@@ -12,11 +12,6 @@ constexpr int32_t kItemTypeTownAreaOnly = 221;
 constexpr int32_t kItemTypeTownAreaKind13 = 13;
 constexpr int32_t kLowestAllowedRow = 4;   // item path +0x10 below this is refused
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 bool StandsInRectangle(const Unit* unit, int32_t level) {
     return unit != nullptr && unit->path != nullptr && IsInAnyTownAreaRectangle(level, unit->path->x, unit->path->y);
 }
@@ -120,14 +115,14 @@ int32_t CheckItemAllowedHook(Unit* item) {
 
 }   // namespace mrvn
 
-using mrvn::FromWord;
+using mrvn::FromHostWord;
 using mrvn::HostWord;
 
 // A fault in own code answers as the host's "not in town" would; nothing
 // leaves into host code.
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::IsUnitInTownAreaClient(FromWord<mrvn::Room>(room)));
+        return static_cast<uint32_t>(mrvn::IsUnitInTownAreaClient(FromHostWord<mrvn::Room>(room)));
     } catch (...) {
         return 0;
     }
@@ -135,21 +130,21 @@ extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept 
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(uint32_t room, uint32_t unit) noexcept {
     try {
         return static_cast<uint32_t>(
-            mrvn::IsUnitInTownAreaServer(FromWord<mrvn::Room>(room), FromWord<mrvn::Unit>(unit)));
+            mrvn::IsUnitInTownAreaServer(FromHostWord<mrvn::Room>(room), FromHostWord<mrvn::Unit>(unit)));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownHook(uint32_t unit) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::IsUnitInTownHook(FromWord<mrvn::Unit>(unit)));
+        return static_cast<uint32_t>(mrvn::IsUnitInTownHook(FromHostWord<mrvn::Unit>(unit)));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept {
     try {
-        return HostWord(mrvn::GetRoomOutsideTownArea(FromWord<mrvn::Unit>(unit)));
+        return HostWord(mrvn::GetRoomOutsideTownArea(FromHostWord<mrvn::Unit>(unit)));
     } catch (...) {
         return 0;
     }
@@ -157,14 +152,14 @@ extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept 
 extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(uint32_t unit, uint32_t skillEntry) noexcept {
     try {
         return static_cast<uint32_t>(
-            mrvn::IsSkillAllowedInTown(FromWord<mrvn::Unit>(unit), FromWord<const void>(skillEntry)));
+            mrvn::IsSkillAllowedInTown(FromHostWord<mrvn::Unit>(unit), FromHostWord<const void>(skillEntry)));
     } catch (...) {
         return 0;
     }
 }
 extern "C" uint32_t MRVN_STDCALL CheckItemAllowedHook(uint32_t item) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::CheckItemAllowedHook(FromWord<mrvn::Unit>(item)));
+        return static_cast<uint32_t>(mrvn::CheckItemAllowedHook(FromHostWord<mrvn::Unit>(item)));
     } catch (...) {
         return static_cast<uint32_t>(-1);
     }

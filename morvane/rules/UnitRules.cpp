@@ -9,11 +9,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 // The step of the added levels' smoothing: a sixth of the gap, rounded up.
 constexpr double kVelocityStepDivisor = 6.0;
 
@@ -130,7 +125,7 @@ uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, ui
 
 }   // namespace mrvn
 
-using mrvn::FromWord;
+using mrvn::FromHostWord;
 
 // A fault in own code answers 0, as the host's "nothing" would; nothing leaves
 // into host code.
@@ -142,38 +137,39 @@ using mrvn::FromWord;
     }
 
 extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInState96(uint32_t unit) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::ClampPathSpeedInState96(FromWord<mrvn::Unit>(unit))))
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::ClampPathSpeedInState96(FromHostWord<mrvn::Unit>(unit))))
 }
 extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(uint32_t level, uint32_t a, uint32_t record) noexcept {
-    MRVN_HOOK_EDGE(mrvn::SmoothUnitVelocityHook(static_cast<int32_t>(level), a, FromWord<mrvn::VelocityRecord>(record)))
+    MRVN_HOOK_EDGE(
+        mrvn::SmoothUnitVelocityHook(static_cast<int32_t>(level), a, FromHostWord<mrvn::VelocityRecord>(record)))
 }
 extern "C" uint32_t MRVN_STDCALL ComputeDualWieldAttackRate(uint32_t unit, uint32_t first, uint32_t second,
                                                             uint32_t base) noexcept {
     try {
         return static_cast<uint32_t>(
-            mrvn::ComputeDualWieldAttackRate(FromWord<mrvn::Unit>(unit), FromWord<mrvn::Unit>(first),
-                                             FromWord<mrvn::Unit>(second), static_cast<int32_t>(base)));
+            mrvn::ComputeDualWieldAttackRate(FromHostWord<mrvn::Unit>(unit), FromHostWord<mrvn::Unit>(first),
+                                             FromHostWord<mrvn::Unit>(second), static_cast<int32_t>(base)));
     } catch (...) {
         return base;   // the host's base stays in ebp
     }
 }
 extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::GetMissileOwnerSkillHitBonus(FromWord<mrvn::Unit>(missile))))
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::GetMissileOwnerSkillHitBonus(FromHostWord<mrvn::Unit>(missile))))
 }
 extern "C" uint32_t MRVN_STDCALL SkipPlayerOwnedHook(uint32_t unit) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipPlayerOwnedHook(FromWord<mrvn::Unit>(unit))))
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipPlayerOwnedHook(FromHostWord<mrvn::Unit>(unit))))
 }
 extern "C" uint32_t MRVN_STDCALL CheckState18Hook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
     MRVN_HOOK_EDGE(static_cast<uint32_t>(
-        mrvn::CheckState18Hook(FromWord<mrvn::Unit>(unit), static_cast<int32_t>(a), static_cast<int32_t>(b))))
+        mrvn::CheckState18Hook(FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(a), static_cast<int32_t>(b))))
 }
 extern "C" uint32_t MRVN_STDCALL SkipRoomWithMapBossHook(uint32_t a, uint32_t b, uint32_t room) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(
-        mrvn::SkipRoomWithMapBossHook(static_cast<int32_t>(a), static_cast<int32_t>(b), FromWord<mrvn::Room>(room))))
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipRoomWithMapBossHook(static_cast<int32_t>(a), static_cast<int32_t>(b),
+                                                                       FromHostWord<mrvn::Room>(room))))
 }
 extern "C" uint32_t MRVN_STDCALL RemoveIdFromListHook(uint32_t record, uint32_t id) noexcept {
     MRVN_HOOK_EDGE(static_cast<uint32_t>(
-        mrvn::RemoveIdFromListHook(FromWord<mrvn::IdListRecord>(record), static_cast<int32_t>(id))))
+        mrvn::RemoveIdFromListHook(FromHostWord<mrvn::IdListRecord>(record), static_cast<int32_t>(id))))
 }
 extern "C" uint32_t MRVN_STDCALL ReturnOneMillion(uint32_t) noexcept { return 1000000; }
 extern "C" uint32_t MRVN_STDCALL GetLevelAct(uint32_t level) noexcept {
@@ -181,5 +177,5 @@ extern "C" uint32_t MRVN_STDCALL GetLevelAct(uint32_t level) noexcept {
 }
 extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(uint32_t unit, uint32_t a, uint32_t b, uint32_t c,
                                                       uint32_t d) noexcept {
-    MRVN_HOOK_EDGE(mrvn::SkipForTypeThreeData(FromWord<mrvn::Unit>(unit), a, b, c, d))
+    MRVN_HOOK_EDGE(mrvn::SkipForTypeThreeData(FromHostWord<mrvn::Unit>(unit), a, b, c, d))
 }

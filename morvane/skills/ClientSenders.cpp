@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/core/Settings.h"
 #include "platform/Platform.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr int kVirtualKeyShift = 0x10;
 constexpr int kVirtualKeyControl = 0x11;
 constexpr int32_t kStatUnspentStatPoints = 4;
-constexpr int32_t kStatUnspentSkillPoints = 5;
 constexpr int32_t kStatPointsPerMessage = 99;
 constexpr int32_t kStatPointsWithShift = 19;
 constexpr int32_t kStatPointsWithControl = 4;

@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
@@ -17,8 +18,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kStatMissileStack = 469;
 constexpr int32_t kStackPenaltyStep = 20;
 constexpr int32_t kStackPenaltyFloor = 20;

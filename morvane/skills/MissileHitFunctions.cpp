@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/rules/GameHelpers.h"
@@ -18,7 +19,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLife = 6;
 constexpr int32_t kStatBounceDamage = 25;
 constexpr int32_t kNoMonsterClass = -1;
 constexpr int32_t kSpawnModes = 16;

@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRoutineForwards.h"
 #include "morvane/rules/PlayerUnitSlots.h"
@@ -24,9 +25,6 @@ constexpr int32_t kHandled = 1;
 constexpr int32_t kRefused = 2;
 constexpr int32_t kNoGameOrPlayer = 3;
 
-constexpr int32_t kStatUnspentSkillPoints = 5;
-constexpr int32_t kStatLevel = 12;
-constexpr int32_t kStatQuantity = 70;
 constexpr int32_t kDefaultSkillCap = 20;
 constexpr int32_t kNpcMapType = 18;
 

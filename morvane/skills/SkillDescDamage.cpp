@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/ElementalEnchant.h"
@@ -15,9 +16,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatDexterity = 2;
-constexpr int32_t kStatMinimumDamage = 21;
-constexpr int32_t kStatMaximumDamage = 22;
 constexpr int32_t kStatAddedDamage = 111;
 constexpr int32_t kStatFireMastery = 329;
 constexpr int32_t kStatLightningMastery = 330;

@@ -16,6 +16,7 @@
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterDeath.h"
 #include "tests/morvane/rules/MonsterDeathTestSupport.h"
+#include "tests/morvane/support/AllocationCounter.h"
 
 namespace mrvn {
 namespace {
@@ -139,6 +140,23 @@ TEST_F(MonsterDeath, KillsCountForThePlayerBehindTheKiller) {
     ExpectCounters({{kAndarielKills, 1}}, 2, "every death the player causes");
 }
 
+TEST_F(MonsterDeath, AKillAllocatesNothing) {
+    Kill(Victim(7), alice_);   // thunks bind on their first call
+    Unit* wolf = Victim(7);
+    Unit* boss = Victim(156);
+    journal_.clear();
+    const size_t hostCalls = HostCalls();
+    {
+        testing::AllocationScope scope;
+        Kill(wolf, alice_);
+        Kill(boss, alice_);
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(HostCalls(), hostCalls + 2) << "both deaths reached the host's routine";
+    EXPECT_TRUE(TailRan());
+    EXPECT_EQ(Alice().killDeathCounters[kAndarielKills], 1);
+}
+
 TEST_F(MonsterDeath, TheThreeGuardiansRewardOnlyTheThirdKillInAnyOrder) {
     const std::vector<std::vector<int32_t>> orders = {{704, 705, 709}, {709, 704, 705}, {705, 709, 704}};
     for (const auto& order : orders) {
@@ -234,16 +252,19 @@ TEST_F(MonsterDeath, DropRollsAreToppedUpToNine) {
 
 // ---- class 789 -----------------------------------------------------------------------
 
+// A guardian's reward by the party bonus E and the players moved in: the
+// draws scripted for it, and what drops, counts and is earned.
+struct RewardCase {
+    const char* what;
+    uint8_t bonus, movedIn;
+    std::vector<DrawTest> draws;
+    Strings drops;
+    Counters counters;
+    uint32_t earned;
+};
+
 TEST_F(MonsterDeath, Class789RewardsByBonusAndSoloRun) {
-    struct Case {
-        const char* what;
-        uint8_t bonus, movedIn;
-        std::vector<DrawTest> draws;
-        Strings drops;
-        Counters counters;
-        uint32_t earned;
-    };
-    const Case cases[] = {
+    const RewardCase cases[] = {
         {"E 0 solo: no rare draw", 0, 1, {}, {"cm1 @130"}, {{kSoloDcloneKills, 1}}, 0},
         {"E 1 solo, draw 0 of 220",
          1,
@@ -270,7 +291,7 @@ TEST_F(MonsterDeath, Class789RewardsByBonusAndSoloRun) {
          {{kSoloDcloneKills, 1}},
          0},
     };
-    for (const Case& c : cases) {
+    for (const RewardCase& c : cases) {
         ResetCounters();
         world().SetState(alice_, 209, false);
         game_->mapEventState = c.movedIn | c.bonus << 8;
@@ -406,15 +427,7 @@ TEST_F(MonsterDeath, TheFirstStageGuardianStrengthensTheOther) {
 }
 
 TEST_F(MonsterDeath, TheSecondStageGuardianEndsTheArea) {
-    struct Case {
-        const char* what;
-        uint8_t bonus, movedIn;
-        std::vector<DrawTest> draws;
-        Strings drops;
-        Counters counters;
-        uint32_t earned;
-    };
-    const Case cases[] = {
+    const RewardCase cases[] = {
         {"E 0 solo", 0, 1, {}, {"cwss@130", "rid @131"}, {{kSoloRathmaKills, 1}}, 0},
         {"E 2 solo",
          2,
@@ -428,7 +441,7 @@ TEST_F(MonsterDeath, TheSecondStageGuardianEndsTheArea) {
         // first draw is the rare one's, whose divisor is huge.
         {"E 25", 25, 1, {[](uint32_t d) { return d != 0 && d % 3 == 0; }}, {"cwss@130"}, {{kSoloRathmaKills, 1}}, 0},
     };
-    for (const Case& c : cases) {
+    for (const RewardCase& c : cases) {
         ResetCounters();
         world().SetState(alice_, 218, false);
         game_->mapType = kMapTypeThreeStageArea;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/records/StatList.h"
 #include "morvane/rules/StackConsume.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -14,7 +15,6 @@ namespace {
 using testing::ToWord;
 using Words = std::vector<uint32_t>;
 
-constexpr int32_t kStatQuantity = 70;
 constexpr int32_t kRecord = 321;
 
 using StackConsume = testing::WorldTest;
