@@ -107,6 +107,24 @@ Unit* FindNearbyClass934Monster(Unit* monster);
 int32_t RequestHostRemoval(GameInstance* game, Unit* monster);
 int32_t RequestHostActionOnTarget(GameInstance* game, Unit* monster, Unit* target);
 
+// The players a scripted encounter sees: the player bucket heads of type 0
+// whose flag 0x10000 is clear and that are not dead (mode 17). `counted`
+// takes those in the monster's level and those without a path (which lie in
+// no level); distances, squared in 64 bits, only those in the level with a
+// path. `farthest` is the largest distance below the bound asked for (0 when
+// none); `nearestDistance` is kNoPlayerNear when no player has a distance.
+inline constexpr uint32_t kUnitFlagSkippedByScans = 0x10000;
+inline constexpr int64_t kNoPlayerNear = INT64_MAX;
+struct PlayerScan {
+    Unit* nearest = nullptr;
+    int64_t nearestDistance = kNoPlayerNear;
+    int64_t farthest = 0;
+    int32_t counted = 0;
+};
+PlayerScan ScanLevelPlayers(GameInstance* game, Unit* monster, int64_t farthestBelow = kNoPlayerNear);
+// Squared distance between two points in 64 bits (no wrap for far points).
+int64_t SquaredDistance64(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
 // A hireling casts its buff skill when its owner (or, now and then, a party
 // member or a pet near it) lacks the skill's state. 1 if cast.
 int32_t CastHirelingBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_t skill, int32_t mode);
@@ -123,8 +141,10 @@ void MRVN_FASTCALL MonsterAiOverride47(GameInstance* game, Unit* monster, Monste
 void MRVN_FASTCALL MonsterAiOverride49(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride50(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride51(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride53(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride61(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride71(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride72(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride89(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride93(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride114(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;

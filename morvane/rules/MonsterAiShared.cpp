@@ -257,6 +257,40 @@ int32_t RequestHostActionOnTarget(GameInstance* game, Unit* monster, Unit* targe
     return 1;
 }
 
+int64_t SquaredDistance64(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t dx = int64_t{x1} - x2, dy = int64_t{y1} - y2;
+    return dx * dx + dy * dy;
+}
+
+PlayerScan ScanLevelPlayers(GameInstance* game, Unit* monster, int64_t farthestBelow) {
+    PlayerScan scan;
+    if (game == nullptr || !HasPosition(monster)) return scan;
+    const int32_t level = UnitLevelId(monster);
+    if (level < 0) return scan;
+    int32_t mx = 0, my = 0;
+    GetUnitPosition(monster, &mx, &my);
+    for (Unit* player : game->playerSlots) {
+        if (player == nullptr || player->type != kUnitPlayer || (player->flags & kUnitFlagSkippedByScans) != 0 ||
+            player->mode == kPlayerModeDead)
+            continue;
+        if (!HasPosition(player)) {
+            ++scan.counted;
+            continue;
+        }
+        if (UnitLevelId(player) != level) continue;
+        ++scan.counted;
+        int32_t px = 0, py = 0;
+        GetUnitPosition(player, &px, &py);
+        const int64_t d = SquaredDistance64(mx, my, px, py);
+        if (d < scan.nearestDistance) {
+            scan.nearest = player;
+            scan.nearestDistance = d;
+        }
+        if (d < farthestBelow && d > scan.farthest) scan.farthest = d;
+    }
+    return scan;
+}
+
 int32_t CastHirelingBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_t skill, int32_t mode) {
     const SkillRecord* record = GetSkillRecord(skill);
     if (game == nullptr || hireling == nullptr || owner == nullptr || record == nullptr) return 0;

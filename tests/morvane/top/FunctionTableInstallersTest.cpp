@@ -109,11 +109,11 @@ std::vector<ExpectedWrite> MonsterAiWrites() {
         {6, &MonsterAiOverride6},     {7, &MonsterAiOverride7},     {22, &MonsterAiOverride22},
         {25, &MonsterAiOverride25},   {32, &MonsterAiOverride32},   {35, &MonsterAiOverride35},
         {45, &MonsterAiOverride45},   {47, &MonsterAiOverride47},   {49, &MonsterAiOverride49},
-        {50, &MonsterAiOverride50},   {51, &MonsterAiOverride51},   {61, &MonsterAiOverride61},
-        {71, &MonsterAiOverride71},   {89, &MonsterAiOverride89},   {93, &MonsterAiOverride93},
-        {102, &MonsterAiOverride102}, {106, &MonsterAiSetup106, 4}, {114, &MonsterAiOverride114},
-        {115, &MonsterAiOverride115}, {120, &MonsterAiOverride120}, {135, &MonsterAiOverride135},
-        {141, &MonsterAiOverride141},
+        {50, &MonsterAiOverride50},   {51, &MonsterAiOverride51},   {53, &MonsterAiOverride53},
+        {61, &MonsterAiOverride61},   {71, &MonsterAiOverride71},   {72, &MonsterAiOverride72},
+        {89, &MonsterAiOverride89},   {93, &MonsterAiOverride93},   {102, &MonsterAiOverride102},
+        {106, &MonsterAiSetup106, 4}, {114, &MonsterAiOverride114}, {115, &MonsterAiOverride115},
+        {120, &MonsterAiOverride120}, {135, &MonsterAiOverride135}, {141, &MonsterAiOverride141},
     };
     // clang-format on
     std::vector<ExpectedWrite> writes;

@@ -58,7 +58,8 @@ TEST_F(MonsterAiTable, AMonsterNoRowHandlesReachesEachRowsHostFunctionUnchanged)
     Unit* m = Monster(1);
     Unit* t = Target();
     MonsterAiContext* context = Context(m, t, 3, 1);
-    const uint32_t installed[] = {6, 7, 22, 25, 32, 35, 45, 47, 49, 50, 51, 61, 71, 89, 93, 114, 115, 120, 135, 141};
+    const uint32_t installed[] = {6,  7,  22, 25, 32,  35,  45,  47,  49,  50,  51, 53,
+                                  61, 71, 72, 89, 93, 114, 115, 120, 135, 141};
     for (uint32_t row : installed) {
         hostRuns_.clear();
         const sim::CallOutcome out = CallEntry(row, m, context);
