@@ -109,7 +109,9 @@ constexpr int32_t kWideSpreadBelowLife = 50;
 constexpr int32_t kStepAsideMoveValue = 1;   // the seventh value of this call, as the call site gives it
 constexpr int32_t kStepAsidePathFlags = 4;
 
-bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // What one guardian's turn knows and decides. N and K are the next state and
 // its step; `ran` is the state stored as +0x1C.
@@ -262,8 +264,7 @@ Store State6(Guardian& g) {
             // written from here on, so the host never meets a unit freed mid-turn.
             RequestHostRemoval(g.game, g.m);
             return Store::kNo;
-        default:
-            return Store::kYes;
+        default: return Store::kYes;
     }
 }
 
@@ -375,63 +376,46 @@ Ran RunState(Guardian& g, int32_t state) {
             MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), HostWord(g.game), HostWord(g.m));
             SetAiStat(g.m, kAiStatFlag, 0);
             return Ran::kState;
-        case 4:
-            D2GAME_MonsterAiEntry53(g.game, g.m, g.context);
-            return Ran::kState;
-        case 5:
-            State5(g);
-            return Ran::kState;
-        case 6:
-            return State6(g) == Store::kYes ? Ran::kState : Ran::kNoStore;
+        case 4: D2GAME_MonsterAiEntry53(g.game, g.m, g.context); return Ran::kState;
+        case 5: State5(g); return Ran::kState;
+        case 6: return State6(g) == Store::kYes ? Ran::kState : Ran::kNoStore;
         case 10:
         case 11:
         case 12:
         case 13:
         case 14:
         case 15:
-        case 16:
-            UseSlotSkill(g.game, g.m, g.record, state - 10, g.t);
-            return Ran::kState;
+        case 16: UseSlotSkill(g.game, g.m, g.record, state - 10, g.t); return Ran::kState;
         case 17:
             if (!g.G) UseSlotSkill(g.game, g.m, g.record, 7, g.t);
             return Ran::kState;
         case 30:
         case 32:
-        case 33:
-            StatePhaseSkill(g, state);
-            return Ran::kState;
-        case 31:
-            State31(g);
-            return Ran::kState;
-        case 40:
-            State40(g);
-            return Ran::kState;
-        case 41:
-            State41(g);
-            return Ran::kState;
-        case 42:
-            return State42(g) == Store::kYes ? Ran::kState : Ran::kNoStore;
-        default:
-            return Ran::kDecide;
+        case 33: StatePhaseSkill(g, state); return Ran::kState;
+        case 31: State31(g); return Ran::kState;
+        case 40: State40(g); return Ran::kState;
+        case 41: State41(g); return Ran::kState;
+        case 42: return State42(g) == Store::kYes ? Ran::kState : Ran::kNoStore;
+        default: return Ran::kDecide;
     }
 }
 
 // ---- the life ladders ----
 
 enum class Rung {
-    kDispatch,      // sets A, then the dispatch
-    kPhase32,       // classes 933 and 935 at 80 percent
-    kRestore,       // life back to the rung's percent, then state 33 (933, 935) or 31 (934)
-    kLeaveStage,    // the 15-percent leave: state 6
-    kPhase41,       // classes 934 and 936: state 41
+    kDispatch,     // sets A, then the dispatch
+    kPhase32,      // classes 933 and 935 at 80 percent
+    kRestore,      // life back to the rung's percent, then state 33 (933, 935) or 31 (934)
+    kLeaveStage,   // the 15-percent leave: state 6
+    kPhase41,      // classes 934 and 936: state 41
 };
 
 struct LadderRow {
-    int32_t below;        // L below this
-    int32_t step;         // A below this; A becomes it
-    int8_t stageAtLeast;  // P at least (-1: any)
-    int8_t stageBelow;    // P below (-1: any)
-    bool only934;         // classes 934 and 936: the row applies to class 934 only
+    int32_t below;         // L below this
+    int32_t step;          // A below this; A becomes it
+    int8_t stageAtLeast;   // P at least (-1: any)
+    int8_t stageBelow;     // P below (-1: any)
+    bool only934;          // classes 934 and 936: the row applies to class 934 only
     Rung rung;
     int32_t restorePercent;
 };
@@ -471,8 +455,7 @@ bool RowHolds(const Guardian& g, const LadderRow& row) {
 // The rung's own action; the state it ran, or kDispatch's go-on as -1.
 int32_t RunRung(Guardian& g, const LadderRow& row) {
     switch (row.rung) {
-        case Rung::kDispatch:
-            return -1;
+        case Rung::kDispatch: return -1;
         case Rung::kPhase32:
             SetMonsterInvulnerable(g.m, g.B);
             SetHazard(g.game, 0);
@@ -639,13 +622,9 @@ AiTurn StageGuardian(GameInstance* game, Unit* m, MonsterAiContext* context, con
     SetHazard(game, 0);
     g.ran = g.S;
     switch (RunState(g, g.S)) {
-        case Ran::kNoStore:
-            return AiTurn::kDone;
-        case Ran::kDecide:
-            Decide(g);
-            break;
-        case Ran::kState:
-            break;
+        case Ran::kNoStore: return AiTurn::kDone;
+        case Ran::kDecide: Decide(g); break;
+        case Ran::kState: break;
     }
     // 13.
     StoreTurn(g);
@@ -654,17 +633,13 @@ AiTurn StageGuardian(GameInstance* game, Unit* m, MonsterAiContext* context, con
 
 AiTurn Row53(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     switch (m->classId) {
-        case 747:
-            return Class747(game, m, context, record);
-        case 1093:
-            return Class1093(game, m, context, record);
+        case 747: return Class747(game, m, context, record);
+        case 1093: return Class1093(game, m, context, record);
         case 933:
         case 934:
         case 935:
-        case 936:
-            return StageGuardian(game, m, context, record);
-        default:
-            return AiTurn::kHandOver;
+        case 936: return StageGuardian(game, m, context, record);
+        default: return AiTurn::kHandOver;
     }
 }
 

@@ -33,6 +33,52 @@ TEST_F(MonsterAiShared, SafePointsByStageByte) {
     EXPECT_EQ(y, 8);
 }
 
+// The players a scripted encounter sees: the heads of the player slots in
+// the monster's level, not flagged 0x10000, not dead, with a path; the
+// pathless are counted only. Distances are squared in 64 bits.
+TEST_F(MonsterAiShared, ThePlayerScanOfTheScriptedEncounters) {
+    Unit* m = Monster(933, 5100, 5100);
+    Room* other = world().AddRoom(7, 9000, 9000);
+    Unit* near = Target(5110, 5100);   // 100
+    Unit* mid = Target(5130, 5140);    // 2500
+    Target(5100, 5139);                // 1521
+    Target(5100, 5138);                // 1444
+    Target(5101, 5100)->flags |= kUnitFlagSkippedByScans;
+    Target(5101, 5101)->mode = kPlayerModeDead;
+    world().Place(Target(), other, 9001, 9001);
+    Target()->path = nullptr;
+
+    PlayerScan scan = ScanLevelPlayers(world().game(), m, 1500);
+    EXPECT_EQ(scan.nearest, near);
+    EXPECT_EQ(scan.nearestDistance, 100);
+    EXPECT_EQ(scan.farthest, 1444);   // the largest below the bound
+    EXPECT_EQ(scan.counted, 5);       // four in the level, one without a path
+    scan = ScanLevelPlayers(world().game(), m);
+    EXPECT_EQ(scan.farthest, 2500);
+    EXPECT_EQ(scan.nearest, near);
+
+    // Far apart: the square does not wrap.
+    Room* wide = world().AddRoom(8, 0, 0, 70000, 70000);
+    Unit* corner = Monster(933);
+    world().Place(corner, wide, 0, 0);
+    world().Place(mid, wide, 65000, 65000);
+    scan = ScanLevelPlayers(world().game(), corner);
+    EXPECT_EQ(scan.nearest, mid);
+    EXPECT_EQ(scan.nearestDistance, 2 * int64_t{65000} * 65000);
+
+    // None to see: the nearest distance is larger than any.
+    Unit* alone = Monster(933);
+    world().Place(alone, world().AddRoom(9, 20000, 20000), 20010, 20010);
+    scan = ScanLevelPlayers(world().game(), alone);
+    EXPECT_EQ(scan.nearest, nullptr);
+    EXPECT_EQ(scan.nearestDistance, kNoPlayerNear);
+    EXPECT_EQ(scan.farthest, 0);
+    EXPECT_EQ(scan.counted, 1);   // the player without a path
+    alone->path = nullptr;
+    EXPECT_EQ(ScanLevelPlayers(world().game(), alone).counted, 0);
+    EXPECT_EQ(ScanLevelPlayers(nullptr, m).nearest, nullptr);
+}
+
 TEST_F(MonsterAiShared, MinionsAreCountedAroundAndTheDeadTheHostLetsGoAreRemovedOnTheWay) {
     Room* near = world().AddRoom(1, 5200, 5000, 100, 200);
     Room* far = world().AddRoom(1, 6000, 6000, 100, 100);

@@ -58,8 +58,8 @@ TEST_F(MonsterAiTable, AMonsterNoRowHandlesReachesEachRowsHostFunctionUnchanged)
     Unit* m = Monster(1);
     Unit* t = Target();
     MonsterAiContext* context = Context(m, t, 3, 1);
-    const uint32_t installed[] = {6,  7,  22, 25, 32,  35,  45,  47,  49,  50,  51, 53,
-                                  61, 71, 72, 89, 93, 114, 115, 120, 135, 141};
+    const uint32_t installed[] = {6,  7,  22, 25, 32, 35, 45,  47,  49,  50,  51,
+                                  53, 61, 71, 72, 89, 93, 114, 115, 120, 135, 141};
     for (uint32_t row : installed) {
         hostRuns_.clear();
         const sim::CallOutcome out = CallEntry(row, m, context);
@@ -86,6 +86,30 @@ TEST_F(MonsterAiTable, AnActingRowReturnsToHostCodeBalancedWithoutTheHostFunctio
     const sim::CallOutcome out = CallEntry(32, m, Context(m));
     ExpectKept(out, In(m), 32);
     EXPECT_EQ(world().Orders(m), (std::vector<std::string>{"SetAiDelay 25"}));
+    EXPECT_TRUE(hostRuns_.empty());
+}
+
+// The scripted guardians answer host code's call themselves: a stage
+// guardian's stored state and the anchored guardian's leash.
+TEST_F(MonsterAiTable, TheGuardianEntriesActForTheirClassesAndReturnBalanced) {
+    Unit* guardian = Monster(934);
+    SetSkills(guardian);
+    SetLife(guardian, 100);
+    Unit* t = Target();
+    MonsterAiControl* control = MonsterDataOf(guardian)->aiControl;
+    control->state14 = 13;
+    ExpectKept(CallEntry(53, guardian, Context(guardian, t)), In(guardian), 53);
+    EXPECT_EQ(world().Orders(guardian), (std::vector<std::string>{Skill(3, t)}));
+    EXPECT_EQ(std::make_pair(control->state14, control->state1C), std::make_pair(1, 13));
+
+    Unit* anchored = Monster(1060);
+    SetSkills(anchored);
+    world().Place(anchored, world().AddRoom(182, 23000, 9600, 300, 300), 23116, 9756);
+    MonsterAiControl* leash = MonsterDataOf(anchored)->aiControl;
+    leash->state18 = 4;
+    ExpectKept(CallEntry(72, anchored, Context(anchored)), In(anchored), 72);
+    EXPECT_EQ(world().Orders(anchored), (std::vector<std::string>{"UseSkill 101 none (23116, 9736) 11"}));
+    EXPECT_EQ(leash->state18, 0);
     EXPECT_TRUE(hostRuns_.empty());
 }
 
