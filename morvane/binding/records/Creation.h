@@ -9,7 +9,8 @@
 namespace mrvn {
 
 // 132 bytes; the creation kind, the two affix lists of three values (+0x68,
-// +0x74) and the flags are the host's.
+// +0x74), the value at +0x40 (what the host's treasure-class call hands its
+// creation routine) and the flags are the host's.
 inline constexpr int kItemCreateAffixValues = 3;
 #define MRVN_ITEM_CREATE_RECORD_ROWS(X)                           \
     X(source, 0x00, Unit*)                                        \
@@ -23,6 +24,7 @@ inline constexpr int kItemCreateAffixValues = 3;
     X(field28, 0x28, int16_t)                                     \
     X(creationValue, 0x2A, int16_t)                               \
     X(quality, 0x30, int32_t)                                     \
+    X(dropValue, 0x40, int32_t)                                   \
     X(values68, 0x68, HostArray<int32_t, kItemCreateAffixValues>) \
     X(values74, 0x74, HostArray<int32_t, kItemCreateAffixValues>) \
     X(flags, 0x80, uint32_t)

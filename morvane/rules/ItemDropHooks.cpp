@@ -1,0 +1,284 @@
+#include "morvane/rules/ItemDropHooks.h"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/core/Random.h"
+#include "morvane/functions/FreePositions.h"
+#include "morvane/rules/AreaModifiers.h"
+#include "morvane/rules/CubeRecipes.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/HeaderTables.h"
+#include "morvane/rules/ItemLootMarks.h"
+#include "morvane/rules/TimedEvents.h"
+
+namespace mrvn {
+namespace {
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+// The rune town and its three runes, whose stacked forms drop there.
+constexpr int32_t kRuneTownLevel = 109;
+struct RuneSubstitution {
+    uint32_t code;
+    uint32_t stacked;
+};
+constexpr RuneSubstitution kRuneSubstitutions[] = {
+    {ItemCode("r07 "), ItemCode("r07s")},
+    {ItemCode("r08 "), ItemCode("r08s")},
+    {ItemCode("r09 "), ItemCode("r09s")},
+};
+constexpr int32_t kStackedQuality = 2;
+
+// The first-tier map that comes first with a quality-6 drop whose last value is 1 on Hell.
+constexpr int32_t kMapDropQuality = 6;
+constexpr int32_t kMapDropLast = 1;
+constexpr uint8_t kDifficultyHell = 2;
+constexpr int kFirstTierMapSet = 10;
+constexpr int32_t kMapItemLevel = 99;
+constexpr int32_t kMapQuality = 2;
+constexpr int32_t kMapLast = 1;
+
+// The treasure-class item's spot and record.
+constexpr int32_t kSpotSize = 1;
+constexpr uint32_t kSpotMask = 0x805;
+constexpr int32_t kNearSearchSize = 2;
+constexpr int32_t kNearSearchRadius = 7;
+constexpr int32_t kRoomSearchSize = 1;
+constexpr int32_t kCreationKind = 3;
+constexpr int16_t kCreateField28 = 1;
+// Items dropped by a monster of this class carry creation flag 1 as well.
+constexpr int32_t kFlagOneMonsterClass = 391;
+constexpr uint32_t kCreationFlagOne = 1;
+constexpr int32_t kSocketFillerModifierKind = 6;
+
+// What the allocation's release hands the host's mark routine.
+constexpr uint32_t kReleaseMarkValue = 3;
+
+void LogFailure(const char* what) {
+    if (auto* logger = spdlog::default_logger_raw()) logger->error("{} failed", what);
+}
+
+// How far a drop hook got: once the drop it answers with was asked of the
+// host, it is never asked again.
+struct DropProgress {
+    bool started = false;
+    Unit* item = nullptr;
+};
+
+Unit* HostDropByCode(int32_t itemLevel, uint32_t code, Unit* unit, GameInstance* game, int32_t quality, int32_t last) {
+    return FromWord<Unit>(MrvnOut_D2GAME_DropItemByCode(static_cast<uint32_t>(itemLevel), code, HostWord(unit),
+                                                        HostWord(game), static_cast<uint32_t>(quality),
+                                                        static_cast<uint32_t>(last)));
+}
+
+Unit* DropWithProgress(DropProgress& progress, int32_t itemLevel, uint32_t code, Unit* unit, GameInstance* game,
+                       int32_t quality, int32_t last) {
+    progress.started = true;
+    progress.item = HostDropByCode(itemLevel, code, unit, game, quality, last);
+    return progress.item;
+}
+
+uint32_t StackedRuneCode(uint32_t code) {
+    for (const RuneSubstitution& rune : kRuneSubstitutions)
+        if (rune.code == code) return rune.stacked;
+    return 0;
+}
+
+Unit* ConvertDrop(DropProgress& progress, int32_t itemLevel, uint32_t code, Unit* unit, GameInstance* game,
+                  int32_t quality, int32_t last) {
+    if (game != nullptr && UnitLevelId(unit) == kRuneTownLevel) {
+        if (const uint32_t stacked = StackedRuneCode(code); stacked != 0)
+            return DropWithProgress(progress, itemLevel, stacked, unit, game, kStackedQuality, last);
+        if (quality == kMapDropQuality && last == kMapDropLast && game->difficulty == kDifficultyHell) {
+            const uint32_t map = GetMapItemCodeOfLevel(DrawFromHeaderSet(kFirstTierMapSet));
+            if (map != 0) HostDropByCode(kMapItemLevel, map, unit, game, kMapQuality, kMapLast);
+        }
+    }
+    return DropWithProgress(progress, itemLevel, code, unit, game, quality, last);
+}
+
+// The unit ids of the living players in a room and the rooms adjacent to it,
+// each room once (the room itself whether or not the host's list holds it).
+template <class Visit>
+void ForLivingPlayersAround(Room* room, Visit&& visit) {
+    auto walk = [&](Room* in) {
+        for (Unit* unit = in->firstUnit; unit != nullptr; unit = unit->roomNext)
+            if (unit->type == kUnitPlayer && unit->mode != kPlayerModeDying && unit->mode != kPlayerModeDead)
+                visit(unit);
+    };
+    walk(room);
+    Room** rooms = nullptr;
+    int32_t count = 0;
+    D2COMMON_GetAdjacentRooms(room, &rooms, &count);
+    for (int32_t i = 0; rooms != nullptr && i < count; ++i) {
+        Room* adjacent = rooms[i];
+        if (adjacent == nullptr || adjacent == room || std::find(rooms, rooms + i, adjacent) != rooms + i) continue;
+        walk(adjacent);
+    }
+}
+
+// An ordered set of ascending ids in fixed storage.
+class CandidateSet {
+public:
+    void Insert(int32_t id) {
+        int32_t* end = ids_ + size_;
+        int32_t* at = std::lower_bound(ids_, end, id);
+        if (at != end && *at == id) return;
+        if (size_ == kLootCandidateSlots) {
+            if (!overflowLogged_)
+                if (auto* logger = spdlog::default_logger_raw())
+                    logger->warn("Loot allocation: more than {} players near a drop", kLootCandidateSlots);
+            overflowLogged_ = true;
+            return;
+        }
+        std::copy_backward(at, end, end + 1);
+        *at = id;
+        ++size_;
+    }
+    int size() const { return size_; }
+    int32_t at(int index) const { return ids_[index]; }
+
+private:
+    int32_t ids_[kLootCandidateSlots] = {};
+    int size_ = 0;
+    bool overflowLogged_ = false;
+};
+
+void AllocateToNearbyPlayer(GameInstance* game, Unit* item, Room* room) {
+    ItemData* data = ItemDataOf(item);
+    if (data == nullptr || IsItemLootAllocated(item) == 0) return;
+    CandidateSet candidates;
+    ForLivingPlayersAround(room, [&](Unit* player) { candidates.Insert(player->unitId); });
+    if (candidates.size() == 0) return;
+    const int32_t chosen = candidates.at(NextRandom() % candidates.size());
+    // Without its release event the item would stay reserved for good: no event, no reservation.
+    if (ScheduleUnitEvent(game, item, kTimedEventCallback, static_cast<int32_t>(game->frame + kLootAllocationFrames),
+                          &ReleaseLootAllocation, 0, 0) == nullptr) {
+        if (auto* logger = spdlog::default_logger_raw())
+            logger->warn("Loot allocation: the release event could not be scheduled; the item stays free");
+        return;
+    }
+    data->allocatedTo = chosen;
+}
+
+Unit* CreateAtUnit(Unit*& made, Unit* unit, GameInstance* game, int32_t recordIndex, int32_t quality, int32_t value,
+                   uint32_t flags) {
+    if (recordIndex < 0 || unit == nullptr || game == nullptr) return nullptr;
+    Room* room = D2COMMON_GetUnitRoom(unit);
+    const int32_t level = LevelIdOfRoom(room);
+    int32_t x = 0, y = 0;
+    GetUnitPosition(unit, &x, &y);
+    const int32_t itemLevel = CallUnitMethodIfSet(game, unit);
+    if (room == nullptr || x <= 0 || y <= 0) return nullptr;
+    if (IsPositionBlocked(&room, &x, &y, kSpotSize, kSpotMask, false) != 0 &&
+        FindNearestFreePosition(&room, &x, &y, kNearSearchSize, kSpotMask, kNearSearchRadius, false) == 0)
+        return nullptr;
+    if (FindFreePositionInRoom(&room, &x, &y, kRoomSearchSize) == 0) return nullptr;
+
+    ItemCreateRecord record{};
+    record.source = unit;
+    record.game = game;
+    record.itemLevel = itemLevel;
+    record.itemRecordIndex = recordIndex;
+    record.kind = kCreationKind;
+    record.x = x;
+    record.y = y;
+    record.room = room;
+    record.field28 = kCreateField28;
+    record.creationValue = game->itemCreationValue;
+    record.quality = quality;
+    record.dropValue = value;
+    record.flags = flags;
+    if (unit->type == kUnitMonster && unit->classId == kFlagOneMonsterClass) record.flags |= kCreationFlagOne;
+    made = D2GAME_CreateItem(game, &record, 0);
+    if (made == nullptr) return nullptr;
+
+    if (IsMapLevel(level)) {
+        const int32_t chance = GetAreaModifierParam(game, kSocketFillerModifierKind);
+        if (chance > 0 && NextRandom() % 100 < chance) GiveSocketFillerProperty(made);
+    }
+    if (game->lootAllocation != 0) AllocateToNearbyPlayer(game, made, room);
+    return made;
+}
+
+void ReleaseAllocation(Unit* item) {
+    ItemData* data = ItemDataOf(item);
+    if (data == nullptr || data->allocatedTo == 0) return;
+    const int32_t chosen = data->allocatedTo;
+    data->allocatedTo = 0;
+    if (item->mode != kItemModeOnGround) return;
+    Room* room = D2COMMON_GetUnitRoom(item);
+    if (room == nullptr) return;
+    ForLivingPlayersAround(room, [&](Unit* player) {
+        if (player->unitId == chosen) return;
+        PlayerData* playerData = PlayerDataOf(player);
+        if (playerData == nullptr || playerData->client == nullptr) return;
+        MarkItemAllocatedToOther(HostWord(playerData->client), HostWord(item), kReleaseMarkValue, 0, 0);
+    });
+}
+
+}   // namespace
+}   // namespace mrvn
+
+extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
+                                                        uint32_t quality, uint32_t last) noexcept {
+    using namespace mrvn;
+    DropProgress progress;
+    try {
+        return HostWord(ConvertDrop(progress, static_cast<int32_t>(itemLevel), code, FromWord<Unit>(unit),
+                                    FromWord<GameInstance>(game), static_cast<int32_t>(quality),
+                                    static_cast<int32_t>(last)));
+    } catch (...) {
+        LogFailure("The rune town's drop");
+    }
+    if (progress.started) return HostWord(progress.item);
+    return MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last);
+}
+
+extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
+                                                    uint32_t quality, uint32_t last) noexcept {
+    using namespace mrvn;
+    DropProgress progress;
+    try {
+        Unit* item =
+            DropWithProgress(progress, static_cast<int32_t>(itemLevel), code, FromWord<Unit>(unit),
+                             FromWord<GameInstance>(game), static_cast<int32_t>(quality), static_cast<int32_t>(last));
+        if (item != nullptr) GiveSocketFillerProperty(item);
+        return HostWord(item);
+    } catch (...) {
+        LogFailure("The socket filler's drop");
+    }
+    if (progress.started) return HostWord(progress.item);
+    return MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last);
+}
+
+extern "C" uint32_t MRVN_STDCALL CreateDropAtUnit(uint32_t unit, uint32_t game, uint32_t recordIndex, uint32_t quality,
+                                                  uint32_t value, uint32_t flags) noexcept {
+    using namespace mrvn;
+    Unit* made = nullptr;
+    try {
+        return HostWord(CreateAtUnit(made, FromWord<Unit>(unit), FromWord<GameInstance>(game),
+                                     static_cast<int32_t>(recordIndex), static_cast<int32_t>(quality),
+                                     static_cast<int32_t>(value), flags));
+    } catch (...) {
+        LogFailure("The treasure-class item's creation");
+    }
+    return HostWord(made);
+}
+
+extern "C" void MRVN_STDCALL ReleaseLootAllocation(mrvn::GameInstance*, mrvn::Unit* item, int32_t, int32_t,
+                                                   int32_t) noexcept {
+    try {
+        mrvn::ReleaseAllocation(item);
+    } catch (...) {
+        mrvn::LogFailure("The loot allocation's release");
+    }
+}
