@@ -103,7 +103,7 @@ run() {
   fi
   failed=1
   echo "fuzz: $target: FAILED (exit $status) after $((SECONDS - started)) s; the end of its log ($log):"
-  grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|settings load:|code page:|bridge:|.*libFuzzer: )' "$log" | head -20
+  grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|settings load:|code page:|save block:|bridge:|.*libFuzzer: )' "$log" | head -20
   tail -25 "$log"
   [ $status = 137 ] && echo "fuzz: $target: stopped by the outer time limit (a hang that libFuzzer did not report)"
   for artifact in "$dir"/artifacts/*; do
@@ -125,6 +125,7 @@ fi
 
 run settings_load_32 settings "$seconds" 300000 0 "$generated"
 run code_page_32 codepage "$seconds" 4096 0
+run save_extension_32 savext "${MRVN_FUZZ_SECONDS:-60}" 4096 0
 run bridge_request_64 bridge "$seconds" 65536 1
 run settings_load_64 settings "$leak_seconds" 300000 1 "$generated"
 run code_page_64 codepage "$leak_seconds" 4096 1

@@ -584,7 +584,7 @@ MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,   
 MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t charges))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // the item as its one value; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10867,                       D2COMMON,    -10867,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10885,                       D2COMMON,    -10885,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10885,                       D2COMMON,    -10885,   0,        TYPED(void MRVN_STDCALL(Room* room, int32_t unitType, int32_t unitId)))   // takes the unit out of the room; no result; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10890,                       D2COMMON,    -10890,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10892,                       D2COMMON,    -10892,   0,        TYPED(void MRVN_STDCALL(Unit* item, uint32_t flag, int32_t on)))
 MRVN_THUNK(D2COMMON_Ord10893,                       D2COMMON,    -10893,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, Unit* unit, int32_t b, int32_t alternate)))   // not confirmed against the host
@@ -832,9 +832,9 @@ MRVN_THUNK(D2GAME_OffDAED0,                         D2GAME,      0xDAED0,  0,   
 MRVN_THUNK(D2GAME_OffE1D90,                         D2GAME,      0xE1D90,  0,        TYPED(Unit* MRVN_FASTCALL(int32_t unitType, int32_t classId, int32_t x, int32_t y, GameInstance* game, Room* room, int32_t value1, int32_t mode, int32_t value2))) // not confirmed against the host: the unit type in ecx, the class in edx, seven stack values removed by the routine
 MRVN_THUNK(D2GAME_OffE20A0,                         D2GAME,      0xE20A0,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* item))) // not confirmed against the host: frees an item that was not placed; no result
 MRVN_THUNK(D2GAME_OffE2240,                         D2GAME,      0xE2240,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffEBE70,                         D2GAME,      0xEBE70,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffEC260,                         D2GAME,      0xEC260,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffECF30,                         D2GAME,      0xECF30,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffEBE70,                         D2GAME,      0xEBE70,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t game, uint32_t player, uint32_t cursorPlace, uint32_t end)))   // a save step; stdcall and its values not confirmed against the host
+MRVN_THUNK(D2GAME_OffEC260,                         D2GAME,      0xEC260,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t game, uint32_t player, uint32_t cursorPlace, uint32_t end, uint32_t a, uint32_t b)))   // a save step of the item lists; stdcall and its values not confirmed against the host
+MRVN_THUNK(D2GAME_OffECF30,                         D2GAME,      0xECF30,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t game, uint32_t player, uint32_t cursorPlace, uint32_t end)))   // a load step; stdcall and its values not confirmed against the host
 MRVN_THUNK(D2GAME_OffEEF10,                         D2GAME,      0xEEF10,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffEF650,                         D2GAME,      0xEF650,  0,        TYPED(Unit* MRVN_FASTCALL(int32_t monsterClass, int32_t mode, GameInstance* game, Room* room, int32_t x, int32_t y, int32_t value7, int32_t value8))) // class and mode in ecx and edx; the unit made or null
 MRVN_THUNK(D2GAME_OffF42D0,                         D2GAME,      0xF42D0,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, Unit* object, Unit* unit, int32_t b))) // not confirmed against the host: no caller states the register use; stdcall

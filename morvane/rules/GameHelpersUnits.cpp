@@ -37,9 +37,7 @@ constexpr int32_t kTransientStatesFull[] = {16,  188, 31,  26,  32,  51,  139, 1
                                             128, 129, 137, 135, 132, 131, 130, 133, 134, 136};
 constexpr int32_t kTransientStatesAlways[] = {89, 62, 1, 11, 114};
 
-constexpr int32_t kSummonSkills[] = {70, 80, 89, 32, 75, 85, 94, 227, 237, 247, 236, 246, 226, 222, 231, 241, 268, 279};
 constexpr int32_t kQuestFlags[] = {7, 15, 23, 28};
-static_assert(std::size(kSummonSkills) == kSummonSlots);
 
 }   // namespace
 
@@ -230,16 +228,6 @@ int32_t MatchLevelRecordField(Unit* unit, int32_t levelId, int32_t* index) {
     if (match < 0) return 0;
     if (index) *index = match;
     return record->matchValues[match];
-}
-
-int32_t GetSummonSlotOfSkill(int32_t skillId) {
-    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kSummonSkills)); ++i)
-        if (kSummonSkills[i] == skillId) return i + 1;
-    return 0;
-}
-
-int32_t GetSkillOfSummonSlot(int32_t slot) {
-    return slot >= 1 && slot <= static_cast<int32_t>(std::size(kSummonSkills)) ? kSummonSkills[slot - 1] : 0;
 }
 
 bool ClearGameDropFlag(GameInstance* game, int32_t n) {

@@ -32,6 +32,7 @@
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/AnimationFrames.h"
+#include "morvane/rules/CharacterSave.h"
 #include "morvane/rules/ChargedSkills.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/CombatDamageApply.h"
@@ -876,6 +877,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x53E82, 0x20000),
     BufferSize(kD2Game, 0x53E8E, 0x20020),
     BufferSize(kD2Game, 0x53E9A, 0x20020),
+    RetargetToOwn(kD2Game, 0x53EA7, Code(&::WriteCharacterSave)),
     BufferSize(kD2Game, 0x53F00, 0x20004),
     BufferSize(kD2Game, 0x53F11, 0x205F8),
     BufferSize(kD2Game, 0x53F3C, 0x20608),
@@ -884,12 +886,14 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x53F6E, 0x2060C),
     BufferSize(kD2Game, 0x53F73, 0x20000),
     BufferSize(kD2Game, 0x53F7F, 0x20610),
+    RetargetToOwn(kD2Game, 0x53F94, Code(&::WriteCharacterSave)),
     BufferSize(kD2Game, 0x53FD7, 0x205F8),
     BufferSize(kD2Game, 0x53FF4, 0x205F8),
     BufferSize(kD2Game, 0x54001, 0x20038),
     BufferSize(kD2Game, 0x5401C, 0x20054),
     BufferSize(kD2Game, 0x54023, 0x20000),
     BufferSize(kD2Game, 0x5402F, 0x20054),
+    RetargetToOwn(kD2Game, 0x5403F, Code(&::WriteCharacterSave)),
     BufferSize(kD2Game, 0x54051, 0x20038),
     BufferSize(kD2Game, 0x54245, 0x20054),
     BufferSize(kD2Game, 0x5424C, 0x20050),
@@ -902,6 +906,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x542D7, 0x20054),
     BufferSize(kD2Game, 0x542EA, 0x20070),
     BufferSize(kD2Game, 0x5430B, 0x20038),
+    RetargetToBridge(kD2Game, 0x5618C, Code(&MrvnIn_ReadCharacterSave)),
     BufferSize(kD2Game, 0x56251, 0x205F8),
     BufferSize(kD2Game, 0x5625D, 0x20608),
     BufferSize(kD2Game, 0x56283, 0x20614),
@@ -917,6 +922,7 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0x56362, 0x2061C),
     BufferSize(kD2Game, 0x5636C, 0x2061C),
     BufferSize(kD2Game, 0x56378, 0x2061C),
+    RetargetToBridge(kD2Game, 0x56389, Code(&MrvnIn_ReadCharacterSave)),
     BufferSize(kD2Game, 0x5639C, 0x20618),
     BufferSize(kD2Game, 0x563B1, 0x205F8),
     ByteFill(kD2Game, 0x5A03B, 0x56),

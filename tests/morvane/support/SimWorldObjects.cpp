@@ -60,6 +60,12 @@ void World::InstallObjectDefaults() {
     // The host's removal: ordinal 10408 takes the unit off, 11016 frees it.
     MRVN_STAND_IN(*this, D2COMMON_Ord10408, [this](Unit* unit) { Log(unit, "Ord10408"); });
     MRVN_STAND_IN(*this, D2COMMON_Ord11016, [this](Unit* unit) { TakeOutOfGame(unit); });
+    // The host's removal of a unit from its room by type and id (logged on the unit).
+    MRVN_STAND_IN(*this, D2COMMON_Ord10885, [this](Room* room, int32_t type, int32_t id) {
+        Unit* unit = Find(id, type);
+        const bool itsRoom = unit != nullptr && unit->path != nullptr && unit->path->room == room;
+        if (unit != nullptr) Log(unit, itsRoom ? "Ord10885 its room" : "Ord10885 another room");
+    });
 }
 
 }   // namespace mrvn::testing

@@ -1,0 +1,292 @@
+// The character save hooks: the host's steps through their bridges, then the
+// mod's block.
+#include "morvane/rules/CharacterSave.h"
+
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SaveExtension.h"
+
+namespace mrvn {
+
+namespace {
+
+constexpr int32_t kStatLife = 6;
+constexpr int32_t kStatMana = 8;
+
+template <class... Args>
+void LogLine(fmt::format_string<Args...> format, Args&&... args) noexcept {
+    try {
+        if (auto* logger = spdlog::default_logger_raw()) logger->error(format, std::forward<Args>(args)...);
+    } catch (...) {
+    }
+}
+
+template <class T>
+T* FromWord(uint32_t word) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+std::string_view NameOf(const PlayerData* data) {
+    if (data == nullptr) return "(no player data)";
+    return {data->name, strnlen(data->name, kPlayerNameBytes)};
+}
+
+int32_t PetTypes() {
+    DataTables* tables = GameDataTables();
+    return tables == nullptr || tables->petTypes == nullptr ? 0 : tables->petTypeCount;
+}
+
+// ---- the host's steps ---------------------------------------------------------------------------
+//
+// The host's steps take the cursor's place (they advance it) and the end of
+// the buffer; which value goes in which register or stack slot, and what else
+// each takes, no caller states. One row per step names its values in its
+// bridge's order: a judgement, not confirmed against the host.
+
+enum class V : uint8_t { Player, Game, Record, CursorPlace, End, PlayerPlace, HostA, HostB };
+
+struct StepValues {
+    uint32_t player, game, record, cursorPlace, end, playerPlace, hostA, hostB;
+};
+
+constexpr uint32_t Pick(V kind, const StepValues& v) {
+    switch (kind) {
+        case V::Player: return v.player;
+        case V::Game: return v.game;
+        case V::Record: return v.record;
+        case V::CursorPlace: return v.cursorPlace;
+        case V::End: return v.end;
+        case V::PlayerPlace: return v.playerPlace;
+        case V::HostA: return v.hostA;
+        case V::HostB: return v.hostB;
+    }
+    return 0;
+}
+
+struct HostStep {
+    const char* name;
+    uint32_t (*run)(const StepValues&);
+};
+
+// A row whose value count differs from its routine's fails to compile.
+template <auto Routine, V... kinds>
+uint32_t Run(const StepValues& v) {
+    return static_cast<uint32_t>(Routine(Pick(kinds, v)...));
+}
+
+#define MRVN_STEP(ROUTINE, ...) \
+    HostStep { #ROUTINE, &Run < ROUTINE, __VA_ARGS__> }
+
+// Save steps before the item lists.
+constexpr HostStep kSaveSteps[] = {
+    MRVN_STEP(&MrvnOut_D2GAME_OffEC470, V::Player, V::CursorPlace, V::End, V::Game),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEB7B0, V::Player, V::CursorPlace, V::End),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEB700, V::Player, V::CursorPlace, V::End),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEB610, V::Player, V::CursorPlace, V::End),
+    MRVN_STEP(&::D2GAME_OffEBE70, V::Game, V::Player, V::CursorPlace, V::End),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEBC40, V::Game, V::Player, V::CursorPlace, V::End),
+};
+// The item lists, as the host writes them: the first two always, the other
+// two in an expansion game.
+constexpr HostStep kItemSteps[] = {
+    MRVN_STEP(&MrvnOut_D2GAME_OffEC0E0, V::Game, V::Player, V::CursorPlace, V::End, V::HostA, V::HostB, V::Record),
+    MRVN_STEP(&::D2GAME_OffEC260, V::Game, V::Player, V::CursorPlace, V::End, V::HostA, V::HostB),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEC1E0, V::Player, V::Game, V::CursorPlace, V::End, V::HostA, V::HostB),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEC020, V::Player, V::Game, V::CursorPlace, V::End, V::HostA, V::HostB),
+};
+constexpr int kClassicItemSteps = 2;
+
+// Load steps: the first makes the player (into the player's place); life and
+// mana are noted after kLoadStepsBeforeNote of them.
+constexpr HostStep kLoadCreate =
+    MRVN_STEP(&MrvnOut_D2GAME_OffED250, V::Game, V::Record, V::CursorPlace, V::End, V::PlayerPlace);
+constexpr HostStep kLoadSteps[] = {
+    MRVN_STEP(&MrvnOut_D2GAME_OffEB560, V::Player, V::CursorPlace, V::End),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEB4E0, V::Player, V::CursorPlace, V::End),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEB440, V::Player, V::CursorPlace, V::End),
+    MRVN_STEP(&MrvnOut_D2GAME_OffEBDA0, V::Game, V::Player, V::CursorPlace, V::End, V::Record, V::PlayerPlace),
+    MRVN_STEP(&MrvnOut_D2GAME_OffECA60, V::Player, V::Game, V::CursorPlace, V::End),
+    MRVN_STEP(&MrvnOut_D2GAME_OffECB50, V::Game, V::Player, V::CursorPlace, V::End, V::Record, V::PlayerPlace),
+    MRVN_STEP(&::D2GAME_OffECF30, V::Game, V::Player, V::CursorPlace, V::End),
+};
+constexpr int kLoadStepsBeforeNote = 4;
+// Its non-zero answer is no failure: it asks for the follow-up after the next step.
+constexpr HostStep kLoadAskFollowUp = MRVN_STEP(&MrvnOut_D2GAME_OffED960, V::Player, V::CursorPlace, V::End);
+constexpr HostStep kLoadBeforeFollowUp =
+    MRVN_STEP(&MrvnOut_D2GAME_OffECBD0, V::Game, V::Player, V::CursorPlace, V::End, V::Record, V::PlayerPlace);
+// Its answer is not read.
+constexpr HostStep kLoadFollowUp = MRVN_STEP(&MrvnOut_D2GAME_Off48950, V::Game, V::Player);
+constexpr HostStep kLoadLast =
+    MRVN_STEP(&MrvnOut_D2GAME_OffED880, V::Game, V::Player, V::CursorPlace, V::End, V::Record);
+
+#undef MRVN_STEP
+
+uint32_t RunAll(const HostStep* steps, size_t count, const StepValues& values) {
+    for (size_t i = 0; i < count; ++i)
+        if (const uint32_t answer = steps[i].run(values)) return answer;
+    return 0;
+}
+
+void PutWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+
+// ---- loading ------------------------------------------------------------------------------------
+
+// The load's state that the failure path needs.
+struct Load {
+    const SaveReadRequest& request;
+    const uint8_t* cursor;
+    Unit* player = nullptr;
+};
+
+// A failed step with answer e. The first step's 2 with the whole image read
+// hands the load to the host's other routine; otherwise the player made so
+// far is taken out and freed and the host's table gives the result.
+uint32_t FailLoad(Load& load, uint32_t answer, bool firstStep) {
+    const SaveReadRequest& r = load.request;
+    if (firstStep && answer == kLoadAnswerImageUsedUp && load.cursor == r.image + r.size) {
+        Unit* made = nullptr;
+        const uint32_t result = MrvnOut_D2GAME_OffED540(HostWord(r.game), HostWord(r.record), HostWord(&made));
+        if (r.playerPlace != nullptr) *r.playerPlace = made;
+        return result;
+    }
+    if (answer >= kLoadResultEntries) answer = kLoadAnswerOutsideTable;
+    if (Unit* player = std::exchange(load.player, nullptr)) {
+        if (Room* room = D2COMMON_GetUnitRoom(player)) D2COMMON_Ord10885(room, player->type, player->unitId);
+        D2GAME_OffE20A0(r.game, player);
+    }
+    if (r.playerPlace != nullptr) *r.playerPlace = nullptr;
+    return CellTarget<uint32_t>(D2GAME_OffF9F68)[answer];
+}
+
+// The block where the host's sections end; its version (or, without one, the
+// scan's) stays in player data +934. A bad section is logged; the load goes on.
+void ReadBlockAtCursor(const Load& load, PlayerData* data) {
+    const SaveReadRequest& r = load.request;
+    if (data == nullptr || r.image == nullptr || load.cursor < r.image || load.cursor > r.image + r.size) return;
+    const auto offset = static_cast<uint32_t>(load.cursor - r.image);
+    const SaveExtensionRead read = ReadSaveExtension(r.image, r.size, offset, data);
+    if (read.version == 0 || read.whole) return;
+    LogLine(
+        "character save of {}: the section \"{}\" at offset {} is not whole; it and the sections after it are "
+        "not read",
+        NameOf(data), read.stoppedAt, read.stoppedOffset);
+}
+
+}   // namespace
+
+uint32_t WriteCharacterSaveImage(const SaveWriteRequest& request) {
+    if (request.sizePlace != nullptr) *request.sizePlace = 0;
+    Unit* unit = request.unit;
+    if (unit == nullptr || unit->type != kUnitPlayer || request.capacity < kSaveImageMinimumCapacity ||
+        request.game == nullptr || request.buffer == nullptr)
+        return kSaveRefused;
+
+    uint8_t* cursor = request.buffer;
+    uint8_t* const end = request.buffer + request.capacity;
+    StepValues values{HostWord(unit), HostWord(request.game), 0, HostWord(&cursor), HostWord(end), 0,
+                      request.hostA,  request.hostB};
+    if (const uint32_t answer = RunAll(kSaveSteps, std::size(kSaveSteps), values)) return answer;
+
+    // The item lists twice, as the host does: into a work buffer that sizes
+    // them, then into the image.
+    const size_t itemSteps = request.game->expansion != 0 ? std::size(kItemSteps) : kClassicItemSteps;
+    {
+        uint8_t work[kSaveWorkBufferBytes];
+        uint8_t* workCursor = work;
+        StepValues sizing = values;
+        sizing.cursorPlace = HostWord(&workCursor);
+        sizing.end = HostWord(work + sizeof(work));
+        if (const uint32_t answer = RunAll(kItemSteps, itemSteps, sizing)) return answer;
+    }
+    if (const uint32_t answer = RunAll(kItemSteps, itemSteps, values)) return answer;
+
+    // A cursor left outside the buffer has no size to give: the image is refused.
+    if (cursor < request.buffer || cursor > end) return kSaveRefused;
+    SaveWriteCursor block{cursor, end};
+    WriteSaveExtension(block, PlayerDataOf(unit), PetTypes());
+
+    const auto size = static_cast<uint32_t>(block.at - request.buffer);
+    PutWord(request.buffer + kSaveHeaderSizeOffset, size);
+    PutWord(request.buffer + kSaveHeaderChecksumOffset, ComputeBufferChecksum(request.buffer, size));
+    if (request.sizePlace != nullptr) *request.sizePlace = size;
+    return 0;
+}
+
+uint32_t ReadCharacterSaveImage(const SaveReadRequest& r) {
+    if (r.playerPlace != nullptr) *r.playerPlace = nullptr;
+    if (r.record == nullptr) return kLoadWithoutRecord;
+
+    // The scan's version stands until a block is found where the host's sections end.
+    const uint32_t marker = FindSaveExtensionMarker(r.image, r.size);
+    const uint16_t scannedVersion = marker != 0 ? SaveExtensionVersionAt(r.image, r.size, marker) : 0;
+
+    Load load{r, r.image};
+    StepValues values{0,
+                      HostWord(r.game),
+                      HostWord(r.record),
+                      HostWord(&load.cursor),
+                      HostWord(r.image + r.size),
+                      HostWord(&load.player),
+                      0,
+                      0};
+    if (const uint32_t answer = kLoadCreate.run(values)) return FailLoad(load, answer, true);
+    // Every later step works on the player: without one the load has failed.
+    PlayerData* data = PlayerDataOf(load.player);
+    if (load.player == nullptr) return FailLoad(load, kLoadAnswerOutsideTable, false);
+    values.player = HostWord(load.player);
+    if (data != nullptr) data->saveExtensionVersion = scannedVersion;
+
+    if (const uint32_t answer = RunAll(kLoadSteps, kLoadStepsBeforeNote, values)) return FailLoad(load, answer, false);
+    const int32_t life = D2COMMON_GetUnitStat(load.player, kStatLife, 0);
+    const int32_t mana = D2COMMON_GetUnitStat(load.player, kStatMana, 0);
+    if (const uint32_t answer =
+            RunAll(kLoadSteps + kLoadStepsBeforeNote, std::size(kLoadSteps) - kLoadStepsBeforeNote, values))
+        return FailLoad(load, answer, false);
+    const uint32_t followUp = kLoadAskFollowUp.run(values);
+    if (const uint32_t answer = kLoadBeforeFollowUp.run(values)) return FailLoad(load, answer, false);
+    if (followUp != 0) kLoadFollowUp.run(values);
+    if (const uint32_t answer = kLoadLast.run(values)) return FailLoad(load, answer, false);
+
+    ReadBlockAtCursor(load, data);
+
+    MrvnOut_D2GAME_OffECC90(HostWord(load.player), HostWord(r.game), static_cast<uint32_t>(life),
+                            static_cast<uint32_t>(mana));
+    if (r.playerPlace != nullptr) *r.playerPlace = load.player;
+    return 0;
+}
+
+}   // namespace mrvn
+
+extern "C" uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::GameInstance* game, uint8_t* buffer,
+                                                     uint32_t* sizePlace, uint32_t capacity, uint32_t hostA,
+                                                     uint32_t hostB) noexcept {
+    try {
+        return mrvn::WriteCharacterSaveImage({unit, game, buffer, sizePlace, capacity, hostA, hostB});
+    } catch (...) {
+        mrvn::LogLine("WriteCharacterSave: the save failed");
+        if (sizePlace != nullptr) *sizePlace = 0;
+        return mrvn::kSaveRefused;
+    }
+}
+
+extern "C" uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, uint32_t game, uint32_t record, uint32_t image,
+                                                   uint32_t playerPlace) noexcept {
+    using mrvn::FromWord;
+    try {
+        return mrvn::ReadCharacterSaveImage({size, FromWord<mrvn::GameInstance>(game), FromWord<void>(record),
+                                             FromWord<const uint8_t>(image), FromWord<mrvn::Unit*>(playerPlace)});
+    } catch (...) {
+        // Not reached: nothing on the way throws (the log line catches its own).
+        mrvn::LogLine("ReadCharacterSave: the load failed");
+        return mrvn::kLoadAnswerOutsideTable;
+    }
+}

@@ -1,0 +1,307 @@
+// Writing and reading a character's save image: the host's steps in order,
+// the block after them, the header's size and checksum, the refusals, the
+// failure path of a load, and a bad block that never changes the load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SaveExtension.h"
+#include "tests/morvane/rules/CharacterSaveWorld.h"
+
+namespace mrvn {
+namespace {
+
+using Journal = std::vector<std::string>;
+
+class CharacterSave : public testing::CharacterSaveWorld {
+protected:
+    void SetUp() override {
+        CharacterSaveWorld::SetUp();
+        buffer_.assign(kSaveImageMinimumCapacity + 64, 0xEE);
+        image_ = buffer_.data();
+        capacity_ = kSaveImageMinimumCapacity;
+        made_ = player_;
+        PlayerData* d = PlayerDataOf(player_);
+        AddPet(2, 75, 12);
+        d->earnedFlags = 0x3;
+        d->playedSeconds = 7200;
+        d->monsterKills = 12345;
+        for (int i = 0; i < kKillDeathCounters; ++i) d->killDeathCounters[i] = static_cast<uint16_t>(i * 3);
+        d->homeAct = 4;
+        d->noExperience = 1;
+    }
+    uint32_t Write(Unit* unit, uint32_t capacity, uint32_t* size) {
+        return WriteCharacterSaveImage({unit, game_, image_, size, capacity, 0xA, 0xB});
+    }
+    uint32_t Read(uint32_t size, Unit** place, void* record) {
+        return ReadCharacterSaveImage({size, game_, record, image_, place});
+    }
+    uint32_t Word(uint32_t offset) const {
+        uint32_t value = 0;
+        std::memcpy(&value, buffer_.data() + offset, 4);
+        return value;
+    }
+    std::vector<uint8_t> buffer_;
+};
+
+const Journal kSaveOrder = {"EC470 image", "EB7B0 image", "EB700 image", "EB610 image", "EBE70 image", "EBC40 image"};
+
+TEST_F(CharacterSave, WritingRunsTheHostStepsThenTheBlockAndSealsTheHeader) {
+    for (bool expansion : {true, false}) {
+        game_->expansion = expansion ? 1 : 0;
+        journal_.clear();
+        std::fill(buffer_.begin(), buffer_.end(), 0xEE);
+        uint32_t size = 0xDEAD;
+        ASSERT_EQ(Write(player_, capacity_, &size), 0u);
+
+        Journal items = {"EC0E0", "EC260"};
+        if (expansion) items.insert(items.end(), {"EC1E0", "EC020"});
+        Journal expected = kSaveOrder;
+        for (const char* pass : {" work", " image"})
+            for (const std::string& step : items) expected.push_back(step + pass);
+        EXPECT_EQ(journal_, expected);
+
+        // The host's sections (six steps and the item lists once in the image), then the block.
+        const uint32_t host = kSaveStepBytes * static_cast<uint32_t>(6 + items.size());
+        ASSERT_EQ(SaveExtensionVersionAt(image_, size, host), kSaveExtensionVersion);
+        EXPECT_EQ(size, host + 4 + 5 + 6 + 44 + 3 + 3);
+        EXPECT_EQ(buffer_[host + 6], 1) << "one summon";
+        EXPECT_EQ(buffer_[host + 7], GetSummonSlotOfSkill(75));
+        EXPECT_EQ(buffer_[size - 1], 1) << "the switch is the last byte";
+        EXPECT_EQ(buffer_[size], 0xEE) << "nothing past the size";
+        EXPECT_EQ(Word(kSaveHeaderSizeOffset), size);
+        EXPECT_EQ(Word(kSaveHeaderChecksumOffset), ComputeBufferChecksum(image_, size));
+        // The stored checksum is of the image with its own place counted as 0.
+        std::vector<uint8_t> zeroed(buffer_.begin(), buffer_.begin() + size);
+        std::fill(zeroed.begin() + 12, zeroed.begin() + 16, 0);
+        EXPECT_EQ(Word(kSaveHeaderChecksumOffset), ComputeBufferChecksum(zeroed.data(), size));
+    }
+}
+
+TEST_F(CharacterSave, TheHostValuesReachTheItemSteps) {
+    auto& items = MRVN_STAND_IN_BRIDGED(
+        world(), D2GAME_OffEC0E0,
+        [](GameInstance*, Unit*, uint8_t**, uint8_t*, uint32_t, uint32_t, uint32_t) { return 0u; });
+    uint32_t size = 0;
+    ASSERT_EQ(Write(player_, capacity_, &size), 0u);
+    ASSERT_EQ(items.calls().size(), 2u);
+    EXPECT_EQ(items.last()[4], 0xAu);
+    EXPECT_EQ(items.last()[5], 0xBu);
+    EXPECT_NE(items.calls()[0][3], items.calls()[1][3]) << "the first pass ends at the work buffer's end";
+    EXPECT_EQ(items.calls()[1][3], testing::ToWord(image_ + capacity_));
+}
+
+TEST_F(CharacterSave, RefusalsAndFailedStepsLeaveTheSizeAtZero) {
+    Unit* monster = world().AddMonster(5);
+    struct Refusal {
+        const char* what;
+        Unit* unit;
+        uint32_t capacity;
+    };
+    const Refusal refusals[] = {{"no unit", nullptr, capacity_},
+                                {"a monster", monster, capacity_},
+                                {"a capacity below 0x20000", player_, kSaveImageMinimumCapacity - 1}};
+    for (const Refusal& r : refusals) {
+        journal_.clear();
+        uint32_t size = 0xDEAD;
+        EXPECT_EQ(Write(r.unit, r.capacity, &size), kSaveRefused) << r.what;
+        EXPECT_EQ(size, 0u) << r.what;
+        EXPECT_TRUE(journal_.empty()) << r.what;
+    }
+    // A step's non-zero answer is the result, and no later step runs.
+    const std::pair<const char*, size_t> failing[] = {
+        {"EC470", 1}, {"EBE70", 5}, {"EBC40", 6}, {"EC0E0", 7}, {"EC020", 10}};
+    for (auto [step, ran] : failing) {
+        journal_.clear();
+        answers_ = {{step, 0x33}};
+        uint32_t size = 0xDEAD;
+        EXPECT_EQ(Write(player_, capacity_, &size), 0x33u) << step;
+        EXPECT_EQ(size, 0u) << step;
+        EXPECT_EQ(journal_.size(), ran) << step;
+    }
+    // The item lists fail in the image as well as in the sizing pass.
+    answers_.clear();
+    journal_.clear();
+    advance_ = {{"EC1E0", 0x20000 - 64}};   // fits the work buffer, not the image after the other steps
+    uint32_t size = 0xDEAD;
+    EXPECT_EQ(Write(player_, capacity_, &size), 0xBADu);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(journal_.back(), "EC1E0 image");
+}
+
+TEST_F(CharacterSave, ASectionThatDoesNotFitBeforeTheEndIsDropped) {
+    // The last item step leaves room for the header, 3 bytes and 1 more: "su"
+    // (5), "bk" (6) and "st" (44) are dropped, "ht" (3) is written, "xp" not.
+    const uint32_t used = kSaveStepBytes * 9;
+    advance_ = {{"EC020", capacity_ - used - 4 - 4}};
+    uint32_t size = 0;
+    ASSERT_EQ(Write(player_, capacity_, &size), 0u);
+    EXPECT_EQ(size, capacity_ - 1);
+    EXPECT_EQ(std::string(buffer_.begin() + size - 7, buffer_.begin() + size), std::string("mv\0\x0Aht\x04", 7));
+    EXPECT_EQ(buffer_[capacity_], 0xEE);
+    EXPECT_EQ(Word(kSaveHeaderSizeOffset), size);
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+const Journal kLoadOrder = {"ED250", "EB560", "EB4E0", "EB440", "EBDA0", "ECA60",
+                            "ECB50", "ECF30", "ED960", "ECBD0", "ED880", "ECC90"};
+
+TEST_F(CharacterSave, AWrittenImageLoadsBack) {
+    uint32_t size = 0;
+    ASSERT_EQ(Write(player_, capacity_, &size), 0u);
+    const uint32_t host = kSaveStepBytes * 10;
+    Unit* loaded = world().AddPlayer("Bob");
+    world().Place(loaded, room_, 20, 20);
+    world().SetBaseStat(loaded, 6, 500 << 8);
+    world().SetBaseStat(loaded, 8, 70 << 8);
+    made_ = loaded;
+    loadBytes_ = 0;
+    advance_ = {{"ED250", host}};
+    journal_.clear();
+    auto& restore = world().Calls(acc::D2GAME_OffECC90);
+
+    Unit* place = nullptr;
+    ASSERT_EQ(Read(size, &place, record_), 0u);
+    EXPECT_EQ(place, loaded);
+    EXPECT_EQ(journal_, kLoadOrder);
+    EXPECT_EQ(restore.last(), (Words{testing::ToWord(loaded), testing::ToWord(game_), 500 << 8, 70 << 8}))
+        << "life and mana as they were before the later steps";
+    const PlayerData* d = PlayerDataOf(loaded);
+    EXPECT_EQ(d->saveExtensionVersion, kSaveExtensionVersion);
+    EXPECT_EQ(d->savedSummons[0].slot, GetSummonSlotOfSkill(75));
+    EXPECT_EQ(d->savedSummons[0].level, 12);
+    EXPECT_EQ(d->earnedFlags, 0x3u);
+    EXPECT_EQ(d->playedSeconds, 7200u);
+    EXPECT_EQ(d->monsterKills, 12345u);
+    for (int i = 0; i < kKillDeathCounters; ++i) EXPECT_EQ(d->killDeathCounters[i], i * 3);
+    EXPECT_EQ(d->homeAct, 4);
+    EXPECT_EQ(d->noExperience, 1);
+}
+
+TEST_F(CharacterSave, TheFollowUpRunsWhenItsStepAsks) {
+    buffer_.assign(2000, 0);
+    image_ = buffer_.data();
+    answers_ = {{"ED960", 5}};
+    PlayerDataOf(player_)->saveExtensionVersion = 0x7777;
+    Unit* place = nullptr;
+    EXPECT_EQ(Read(2000, &place, record_), 0u);
+    Journal expected = kLoadOrder;
+    expected.insert(expected.begin() + 10, "48950");
+    EXPECT_EQ(journal_, expected);
+    EXPECT_EQ(place, player_);
+    EXPECT_EQ(PlayerDataOf(player_)->saveExtensionVersion, 0) << "no block anywhere";
+}
+
+TEST_F(CharacterSave, TheVersionIsTheBlocksAtTheCursorElseTheScans) {
+    // The host's sections end at 880 (eleven steps of 80 bytes).
+    const uint32_t cursor = 11 * loadBytes_;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, std::string>> bytes;
+        uint32_t size;
+        uint16_t version;
+        bool homeRead;
+    };
+    const std::string stats = "st" + std::string(8, '\0') + std::string(4, '\0') + std::string("mv\x00\x09", 4) +
+                              std::string(26, '\0');   // a false marker of 0x0900 among the counters
+    const std::string block = std::string("mv\x00\x0A", 4) + std::string("su\0", 3) + std::string("bk\0\0\0\0", 6) +
+                              stats + std::string("ht\x02", 3) + std::string("xp\0", 3);
+    const Case cases[] = {
+        {"a block at the cursor", {{cursor, block}}, cursor + 63, 0x0A00, true},
+        {"a block elsewhere only", {{cursor + 20, std::string("mv\x01\x09", 4)}}, cursor + 40, 0x0901, false},
+        {"a version below 0x0900 at the cursor", {{cursor, std::string("mv\xFF\x08ht\x02", 7)}}, cursor + 40, 0, false},
+        {"none", {}, cursor + 40, 0, false},
+    };
+    for (const Case& k : cases) {
+        std::fill(buffer_.begin(), buffer_.end(), 0);
+        for (const auto& [offset, text] : k.bytes) std::memcpy(image_ + offset, text.data(), text.size());
+        PlayerData* d = PlayerDataOf(player_);
+        d->homeAct = 5;
+        d->saveExtensionVersion = 0x7777;
+        journal_.clear();
+        Unit* place = nullptr;
+        EXPECT_EQ(Read(k.size, &place, record_), 0u) << k.what;
+        EXPECT_EQ(d->saveExtensionVersion, k.version) << k.what;
+        EXPECT_EQ(d->homeAct, k.homeRead ? 2 : 5) << k.what;
+        EXPECT_EQ(place, player_) << k.what;
+    }
+}
+
+TEST_F(CharacterSave, ABadBlockLeavesTheLoadAsTheHostMadeIt) {
+    const uint32_t cursor = 11 * loadBytes_;
+    const std::string bad = std::string("mv\x00\x0A", 4) + "su" + std::string(1, '\x81') + std::string(258, '\x01') +
+                            std::string("bk\x01\0\0\0", 6);
+    std::memcpy(image_ + cursor, bad.data(), bad.size());
+    PlayerData* d = PlayerDataOf(player_);
+    d->earnedFlags = 0x40;
+    Unit* place = nullptr;
+    EXPECT_EQ(Read(cursor + static_cast<uint32_t>(bad.size()), &place, record_), 0u);
+    EXPECT_EQ(place, player_);
+    EXPECT_EQ(journal_, kLoadOrder);
+    EXPECT_EQ(d->savedSummons[0].slot, 0);
+    EXPECT_EQ(d->earnedFlags, 0x40u) << "the sections after the bad one are not read";
+    EXPECT_EQ(d->saveExtensionVersion, kSaveExtensionVersion);
+}
+
+TEST_F(CharacterSave, AFailedLoadStep) {
+    struct Case {
+        const char* step;
+        uint32_t answer;
+        bool cursorAtEnd;   // the first step read the whole image
+        uint32_t result;
+        bool made;   // a player was made before the step failed
+    };
+    const Case cases[] = {
+        {"ED250", 2, true, 0x540, false},              // the host's other way of making the player
+        {"ED250", 2, false, kResultBase + 2, false},   //
+        {"ED250", 26, true, kResultBase + 26, true},   //
+        {"EB440", 3, false, kResultBase + 3, true},    //
+        {"ECF30", 27, false, kResultBase + 1, true},   // outside 0..26
+        {"ED880", 0xFFFFFFFF, false, kResultBase + 1, true},
+    };
+    for (const Case& k : cases) {
+        Unit* made = world().AddPlayer("Made");
+        world().Place(made, room_, 30, 30);
+        made_ = k.made ? made : nullptr;
+        madeOther_ = player_;
+        answers_ = {{k.step, k.answer}};
+        journal_.clear();
+        Unit* place = made;
+        EXPECT_EQ(Read(k.cursorAtEnd ? 0 : 4000, &place, record_), k.result) << k.step << " " << k.answer;
+        EXPECT_EQ(place, k.result == 0x540 ? player_ : nullptr) << k.step;
+        EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "ECC90"), 0) << k.step;
+        const auto& removed = world().removed();
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), made) > 0, k.made) << k.step;
+        if (k.made) {
+            const auto& log = world().UnitLog(made);
+            ASSERT_GE(log.size(), 2u) << k.step;
+            EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                      (std::vector<std::string>{"Ord10885 its room", "Freed"}))
+                << "taken out of its room, then freed: " << k.step;
+        }
+    }
+}
+
+TEST_F(CharacterSave, WithoutTheHostRecordNothingRuns) {
+    Unit* place = player_;
+    EXPECT_EQ(Read(4000, &place, nullptr), kLoadWithoutRecord);
+    EXPECT_EQ(place, nullptr);
+    EXPECT_TRUE(journal_.empty());
+    // No place for the player: the load still runs and writes none.
+    EXPECT_EQ(Read(4000, nullptr, record_), 0u);
+    EXPECT_EQ(journal_, kLoadOrder);
+}
+
+TEST_F(CharacterSave, AFirstStepThatMakesNoPlayerFailsTheLoad) {
+    made_ = nullptr;
+    Unit* place = player_;
+    EXPECT_EQ(Read(4000, &place, record_), kResultBase + 1);
+    EXPECT_EQ(place, nullptr);
+    EXPECT_EQ(journal_, (Journal{"ED250"}));
+}
+
+}   // namespace
+}   // namespace mrvn

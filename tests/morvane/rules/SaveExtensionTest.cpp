@@ -1,0 +1,492 @@
+// The save block's codec on its own: the bytes it writes for a character,
+// the version rules when reading older blocks, and what a short, cut or
+// malformed block leaves of the player's fields.
+#include "morvane/rules/SaveExtension.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace mrvn {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string ToHex(const uint8_t* bytes, size_t count) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+constexpr int kPetTypes = 8;
+
+// A player-data record and its pet-type lists in plain memory.
+class Character {
+public:
+    Character() {
+        std::memset(bytes_.data(), 0, bytes_.size());
+        std::memset(lists_.data(), 0, lists_.size());
+        data()->petLists = reinterpret_cast<PetListHead*>(lists_.data());
+    }
+    PlayerData* data() { return reinterpret_cast<PlayerData*>(bytes_.data()); }
+    const uint8_t* raw() const { return bytes_.data(); }
+    // A node at the end of the list of the pet type.
+    void AddPet(int type, int32_t skill, uint8_t level) {
+        auto& storage = nodes_.emplace_back();
+        storage.fill(0);
+        auto* node = reinterpret_cast<PetNode*>(storage.data());
+        node->skillId = skill;
+        node->skillLevel = level;
+        node->unitId = static_cast<int32_t>(nodes_.size());
+        PetListHead& head = data()->petLists[type];
+        PetNode** link = &head.first;
+        while (*link != nullptr) link = &(*link)->next;
+        *link = node;
+        ++head.count;
+    }
+    // Every field the block carries set to a value it does not write.
+    void FillSentinels() {
+        PlayerData* d = data();
+        for (SavedSummon& s : d->savedSummons) s.slot = 0x5A, s.level = 0x5A;
+        d->earnedFlags = 0x55555555;
+        d->earnedAuras = 0x1;
+        d->playedSeconds = 0x55555555;
+        d->monsterKills = 0x55555555;
+        for (uint16_t& c : d->killDeathCounters) c = 0x5555;
+        d->homeAct = 0x55;
+        d->noExperience = 0x77;
+        d->saveExtensionVersion = 0x5555;
+    }
+
+private:
+    alignas(8) std::array<uint8_t, kPlayerDataSize> bytes_;
+    alignas(8) std::array<uint8_t, 12 * kPetTypes> lists_;
+    std::deque<std::array<uint8_t, 0x20>> nodes_;
+};
+
+// The character of the golden block: pets in two lists (one of a skill
+// without a summon slot), flags, counters, home act and switch.
+void MakeGoldenCharacter(Character& c) {
+    c.AddPet(0, 70, 5);
+    c.AddPet(0, 12, 9);   // no summon slot: not saved
+    c.AddPet(3, 279, 20);
+    PlayerData* d = c.data();
+    d->earnedFlags = 0xB;
+    d->playedSeconds = 0x12345;
+    d->monsterKills = 1000;
+    for (int i = 0; i < kKillDeathCounters; ++i) d->killDeathCounters[i] = static_cast<uint16_t>(0x100 + i);
+    d->homeAct = 3;
+    d->noExperience = 1;
+}
+
+// clang-format off
+const std::string kGoldenBlock =
+    "6d76000a"                                   // "mv", 0x0A00
+    "7375" "02" "0105" "1214"                    // "su": slot 1 level 5, slot 18 level 20
+    "626b" "0b000000"                            // "bk"
+    "7374" "45230100" "e8030000"                 // "st": seconds, kills, then 17 counters
+    "0001" "0101" "0201" "0301" "0401" "0501" "0601" "0701" "0801"
+    "0901" "0a01" "0b01" "0c01" "0d01" "0e01" "0f01" "1001"
+    "687403"                                     // "ht"
+    "787001";                                    // "xp"
+// clang-format on
+
+Bytes WriteBlock(Character& c, size_t room, Bytes* whole = nullptr) {
+    Bytes buffer(room + 16, 0xEE);
+    SaveWriteCursor cursor{buffer.data(), buffer.data() + room};
+    WriteSaveExtension(cursor, c.data(), 8);
+    if (whole != nullptr) *whole = buffer;
+    return Bytes(buffer.data(), cursor.at);
+}
+
+TEST(SaveExtensionWrite, GoldenBlock) {
+    Character c;
+    MakeGoldenCharacter(c);
+    const Bytes block = WriteBlock(c, 4096);
+    EXPECT_EQ(ToHex(block.data(), block.size()), kGoldenBlock);
+}
+
+TEST(SaveExtensionWrite, ASectionThatDoesNotFitIsLeftOutWhole) {
+    struct Case {
+        size_t room;
+        std::string expected;
+    };
+    const std::string header = "6d76000a",
+                      su = "737501"
+                           "0105",
+                      bk = "626b"
+                           "0b000000",
+                      ht = "687403", xp = "787001";
+    const std::string st = kGoldenBlock.substr(8 + 14 + 12, 88);
+    const Case cases[] = {
+        {3, ""},                                                // not even the header
+        {4, header},                                            // only the header
+        {4 + 3, header + ht},                                   // the later small section still fits
+        {4 + 5, header + su},                                   //
+        {4 + 5 + 6 + 44 + 3 + 2, header + su + bk + st + ht},   // two bytes short of "xp"
+        {4 + 5 + 6 + 44 + 3 + 3, header + su + bk + st + ht + xp},
+    };
+    for (const Case& k : cases) {
+        Character c;
+        MakeGoldenCharacter(c);
+        c.data()->petLists[3].first = nullptr;   // one summon: "su" is 5 bytes
+        Bytes whole;
+        const Bytes block = WriteBlock(c, k.room, &whole);
+        EXPECT_EQ(ToHex(block.data(), block.size()), k.expected) << k.room;
+        for (size_t i = block.size(); i < whole.size(); ++i)
+            ASSERT_EQ(whole[i], 0xEE) << "room " << k.room << " byte " << i;
+    }
+}
+
+TEST(SaveExtensionWrite, WithoutPetListsOrPlayerData) {
+    Character c;
+    MakeGoldenCharacter(c);
+    c.data()->petLists = nullptr;
+    Bytes block = WriteBlock(c, 4096);
+    EXPECT_EQ(ToHex(block.data(), block.size()), "6d76000a" + kGoldenBlock.substr(8 + 14));
+
+    Bytes buffer(64, 0xEE);
+    SaveWriteCursor cursor{buffer.data(), buffer.data() + buffer.size()};
+    WriteSaveExtension(cursor, nullptr, 8);
+    EXPECT_EQ(ToHex(buffer.data(), cursor.at - buffer.data()), "6d76000a");
+}
+
+TEST(SaveExtensionWrite, MoreThan128SummonsStoreTheFirst128) {
+    Character c;
+    for (int i = 0; i < 100; ++i) c.AddPet(1, 80, static_cast<uint8_t>(i));
+    for (int i = 0; i < 40; ++i) c.AddPet(2, 89, static_cast<uint8_t>(100 + i));
+    const Bytes block = WriteBlock(c, 4096);
+    ASSERT_GE(block.size(), 4u + 3 + 256);
+    EXPECT_EQ(block[4], 's');
+    EXPECT_EQ(block[6], 128);
+    for (int i = 0; i < 128; ++i) {
+        EXPECT_EQ(block[7 + 2 * i], i < 100 ? 2 : 3) << i;
+        EXPECT_EQ(block[8 + 2 * i], i) << i;
+    }
+    EXPECT_EQ(block[7 + 256], 'b') << "the next section follows the 128 entries";
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+const std::string kOldStats =
+    "7374"
+    "10000000"
+    "20000000" +
+    Repeat("0700", 15);   // 40 bytes
+
+TEST(SaveExtensionRead, VersionRules) {
+    struct Case {
+        uint16_t version;
+        std::string block;
+        bool homeAndSwitch;
+        bool newCounters;
+    };
+    const std::string tail =
+        "687404"
+        "787001";
+    const Case cases[] = {
+        {0x0900,
+         "6d760009"
+         "737501"
+         "0203"
+         "626b01000000" +
+             kOldStats + tail,
+         false, false},
+        {0x0901,
+         "6d760109"
+         "737501"
+         "0203"
+         "626b01000000" +
+             kOldStats + tail,
+         true, false},
+        {0x0A00,
+         "6d76000a"
+         "737501"
+         "0203"
+         "626b01000000"
+         "7374"
+         "10000000"
+         "20000000" +
+             Repeat("0700", 17) + tail,
+         true, true},
+        // A later version reads as the newest this code knows.
+        {0x0A07,
+         "6d76070a"
+         "737501"
+         "0203"
+         "626b01000000"
+         "7374"
+         "10000000"
+         "20000000" +
+             Repeat("0700", 17) + tail,
+         true, true},
+    };
+    for (const Case& k : cases) {
+        Character c;
+        c.FillSentinels();
+        const Bytes image = FromHex(k.block);
+        const SaveExtensionRead read =
+            ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0, c.data());
+        const PlayerData* d = c.data();
+        EXPECT_EQ(read.version, k.version);
+        // An old block stops after "st"; the bytes behind it are not its sections.
+        EXPECT_TRUE(read.whole) << std::hex << k.version;
+        EXPECT_EQ(d->saveExtensionVersion, k.version);
+        EXPECT_EQ(d->savedSummons[0].slot, 2);
+        EXPECT_EQ(d->savedSummons[0].level, 3);
+        EXPECT_EQ(d->savedSummons[1].slot, 0x5A) << "entries past the count stay";
+        EXPECT_EQ(d->earnedFlags, 1u);
+        EXPECT_EQ(d->earnedAuras, 0x1u | 0x8u);
+        EXPECT_EQ(d->playedSeconds, 16u);
+        EXPECT_EQ(d->monsterKills, 32u);
+        for (int i = 0; i < kKillDeathCounters; ++i) {
+            const bool isNew = i == 4 || i == 5;
+            EXPECT_EQ(d->killDeathCounters[i], isNew && !k.newCounters ? 0x5555 : 7)
+                << std::hex << k.version << " " << i;
+        }
+        EXPECT_EQ(d->homeAct, k.homeAndSwitch ? 4 : 0x55);
+        EXPECT_EQ(d->noExperience, k.homeAndSwitch ? 1 : 0x77);
+    }
+}
+
+TEST(SaveExtensionRead, RoundTripOfTheNewestBlock) {
+    Character written;
+    MakeGoldenCharacter(written);
+    written.data()->noExperience = 0;
+    written.data()->homeAct = 5;
+    const Bytes block = WriteBlock(written, 4096);
+    Character read;
+    read.FillSentinels();
+    read.data()->earnedAuras = 0;
+    const SaveExtensionRead result =
+        ReadSaveExtension(block.data(), static_cast<uint32_t>(block.size()), 0, read.data());
+    EXPECT_TRUE(result.whole);
+    const PlayerData* d = read.data();
+    EXPECT_EQ(d->saveExtensionVersion, kSaveExtensionVersion);
+    EXPECT_EQ(d->savedSummons[0].slot, 1);
+    EXPECT_EQ(d->savedSummons[0].level, 5);
+    EXPECT_EQ(d->savedSummons[1].slot, 18);
+    EXPECT_EQ(d->savedSummons[1].level, 20);
+    EXPECT_EQ(d->earnedFlags, 0xBu);
+    EXPECT_EQ(d->earnedAuras, 0x8u | 0x10u | 0x100u);
+    EXPECT_EQ(d->playedSeconds, 0x12345u);
+    EXPECT_EQ(d->monsterKills, 1000u);
+    for (int i = 0; i < kKillDeathCounters; ++i) EXPECT_EQ(d->killDeathCounters[i], 0x100 + i);
+    EXPECT_EQ(d->homeAct, 5);
+    EXPECT_EQ(d->noExperience, 0);
+}
+
+TEST(SaveExtensionRead, EarnedFlagsRaiseTheirAuraBits) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{0x1, 0x8},   {0x2, 0x10},     {0x4, 0x2}, {0x8, 0x100},
+                                                   {0xF, 0x11A}, {0xFFFFFFF0, 0}, {0, 0}};
+    for (auto [flags, auras] : cases) {
+        Character c;
+        c.data()->earnedAuras = 0x40000;   // bits already earned stay
+        uint8_t section[6] = {'b',
+                              'k',
+                              static_cast<uint8_t>(flags),
+                              static_cast<uint8_t>(flags >> 8),
+                              static_cast<uint8_t>(flags >> 16),
+                              static_cast<uint8_t>(flags >> 24)};
+        SaveReadCursor cursor{section, 6, 0};
+        ASSERT_TRUE(ReadFlagsSection(cursor, c.data()));
+        EXPECT_EQ(cursor.at, 6u);
+        EXPECT_EQ(c.data()->earnedFlags, flags);
+        EXPECT_EQ(c.data()->earnedAuras, 0x40000u | auras) << std::hex << flags;
+    }
+}
+
+// Which field groups a read left as they were.
+struct Kept {
+    bool summons, flags, stats, home, noExp;
+};
+Kept KeptOf(Character& c) {
+    const PlayerData* d = c.data();
+    return {d->savedSummons[0].slot == 0x5A, d->earnedFlags == 0x55555555,
+            d->playedSeconds == 0x55555555 && d->killDeathCounters[16] == 0x5555, d->homeAct == 0x55,
+            d->noExperience == 0x77};
+}
+
+TEST(SaveExtensionRead, ASectionCutByTheImageEndLeavesItAndTheLaterOnesUntouched) {
+    Character source;
+    MakeGoldenCharacter(source);
+    const Bytes block = WriteBlock(source, 4096);   // su at 4 (7), bk at 11 (6), st at 17 (44), ht at 61, xp at 64
+    struct Case {
+        uint32_t size;
+        const char* stoppedAt;
+        uint32_t stoppedOffset;
+        Kept kept;
+    };
+    const Case cases[] = {
+        {6, "su", 4, {true, true, true, true, true}},         // "su" and its count cut
+        {10, "su", 4, {true, true, true, true, true}},        // an entry cut
+        {16, "bk", 11, {false, true, true, true, true}},      //
+        {60, "st", 17, {false, false, true, true, true}},     // one byte of "st" missing
+        {62, "ht", 61, {false, false, false, true, true}},    //
+        {66, "xp", 64, {false, false, false, false, true}},   //
+    };
+    for (const Case& k : cases) {
+        Character c;
+        c.FillSentinels();
+        const SaveExtensionRead read = ReadSaveExtension(block.data(), k.size, 0, c.data());
+        EXPECT_FALSE(read.whole) << k.size;
+        ASSERT_NE(read.stoppedAt, nullptr) << k.size;
+        EXPECT_STREQ(read.stoppedAt, k.stoppedAt) << k.size;
+        EXPECT_EQ(read.stoppedOffset, k.stoppedOffset) << k.size;
+        const Kept kept = KeptOf(c);
+        EXPECT_EQ(kept.summons, k.kept.summons) << k.size;
+        EXPECT_EQ(kept.flags, k.kept.flags) << k.size;
+        EXPECT_EQ(kept.stats, k.kept.stats) << k.size;
+        EXPECT_EQ(kept.home, k.kept.home) << k.size;
+        EXPECT_EQ(kept.noExp, k.kept.noExp) << k.size;
+        EXPECT_EQ(c.data()->saveExtensionVersion, kSaveExtensionVersion);
+    }
+    // A block whose header is cut is no block: nothing is written.
+    Character c;
+    c.FillSentinels();
+    EXPECT_EQ(ReadSaveExtension(block.data(), 3, 0, c.data()).version, 0);
+    EXPECT_EQ(c.data()->saveExtensionVersion, 0x5555);
+}
+
+TEST(SaveExtensionRead, ABadSectionEndsTheBlock) {
+    struct Case {
+        const char* what;
+        std::string block;
+        const char* stoppedAt;
+        Kept kept;
+    };
+    const std::string su = "737501"
+                           "0203",
+                      bk = "626b01000000";
+    const std::string st =
+        "7374"
+        "10000000"
+        "20000000" +
+        Repeat("0700", 17);
+    const Case cases[] = {
+        {"a count of 129",
+         "6d76000a"
+         "737581" +
+             Repeat("0203", 129) + bk,
+         "su",
+         {true, true, true, true, true}},
+        {"a count of 255",
+         "6d76000a"
+         "7375ff" +
+             Repeat("0203", 255) + bk,
+         "su",
+         {true, true, true, true, true}},
+        {"a wrong tag", "6d76000a" + su + "626c01000000" + st, "bk", {false, true, true, true, true}},
+        {"sections out of order", "6d76000a" + su + st + bk, "bk", {false, true, true, true, true}},
+        {"an old st in a new block",
+         "6d76000a" + su + bk + kOldStats + "687404787001",
+         "ht",
+         {false, false, false, true, true}},
+    };
+    for (const Case& k : cases) {
+        Character c;
+        c.FillSentinels();
+        const Bytes image = FromHex(k.block);
+        const SaveExtensionRead read =
+            ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0, c.data());
+        ASSERT_NE(read.stoppedAt, nullptr) << k.what;
+        EXPECT_STREQ(read.stoppedAt, k.stoppedAt) << k.what;
+        const Kept kept = KeptOf(c);
+        EXPECT_EQ(kept.summons, k.kept.summons) << k.what;
+        EXPECT_EQ(kept.flags, k.kept.flags) << k.what;
+        EXPECT_EQ(kept.stats, k.kept.stats) << k.what;
+        EXPECT_EQ(kept.home, k.kept.home) << k.what;
+        EXPECT_EQ(kept.noExp, k.kept.noExp) << k.what;
+    }
+}
+
+TEST(SaveExtensionRead, TheMarkerScan) {
+    struct Case {
+        const char* what;
+        uint32_t size;
+        std::vector<std::pair<uint32_t, uint16_t>> blocks;   // offset, version
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"an image below 769 bytes", 768, {{764, 0x0A00}}, 0},
+        {"the lowest offset", 769, {{765, 0x0A00}}, 765},
+        {"below the lowest offset", 800, {{764, 0x0A00}}, 0},
+        {"at the very end", 800, {{796, 0x0900}}, 796},
+        {"a version below 0x0900", 800, {{790, 0x08FF}}, 0},
+        {"the last of two", 900, {{770, 0x0A00}, {850, 0x0901}}, 850},
+        {"none", 900, {}, 0},
+    };
+    for (const Case& k : cases) {
+        Bytes image(k.size, 0);
+        for (auto [offset, version] : k.blocks) {
+            image[offset] = 'm';
+            image[offset + 1] = 'v';
+            image[offset + 2] = static_cast<uint8_t>(version);
+            image[offset + 3] = static_cast<uint8_t>(version >> 8);
+        }
+        EXPECT_EQ(FindSaveExtensionMarker(image.data(), k.size), k.expected) << k.what;
+    }
+    EXPECT_EQ(FindSaveExtensionMarker(nullptr, 900), 0u);
+}
+
+TEST(SaveExtensionRead, AFalseMarkerInsideTheStatsDoesNotChangeTheVersionRead) {
+    Character source;
+    MakeGoldenCharacter(source);
+    source.data()->monsterKills = 0x0900766D;   // "mv" and 0x0900 inside "st"
+    const Bytes block = WriteBlock(source, 4096);
+    Bytes image(800, 0x11);
+    image.insert(image.end(), block.begin(), block.end());
+    const auto size = static_cast<uint32_t>(image.size());
+    EXPECT_EQ(FindSaveExtensionMarker(image.data(), size), 800u + 17 + 6) << "the scan as given finds the false one";
+
+    Character c;
+    c.FillSentinels();
+    const SaveExtensionRead read = ReadSaveExtension(image.data(), size, 800, c.data());
+    EXPECT_TRUE(read.whole);
+    EXPECT_EQ(c.data()->saveExtensionVersion, kSaveExtensionVersion);
+    EXPECT_EQ(c.data()->monsterKills, 0x0900766Du);
+    EXPECT_EQ(c.data()->killDeathCounters[5], 0x105);
+    EXPECT_EQ(c.data()->homeAct, 3);
+}
+
+TEST(SaveExtensionRead, WritesOnlyTheBlocksFields) {
+    Character source;
+    MakeGoldenCharacter(source);
+    const Bytes block = WriteBlock(source, 4096);
+    Character c;
+    std::memset(c.data(), 0xA5, kPlayerDataSize);
+    std::array<uint8_t, kPlayerDataSize> before;
+    std::memcpy(before.data(), c.raw(), kPlayerDataSize);
+    ASSERT_TRUE(ReadSaveExtension(block.data(), static_cast<uint32_t>(block.size()), 0, c.data()).whole);
+    int changedOutside = 0;
+    for (uint32_t i = 0; i < kPlayerDataSize; ++i) {
+        const bool allowed = (i >= 432 && i < 436) || (i >= 612 && i <= 936);
+        if (!allowed && c.raw()[i] != before[i]) ++changedOutside;
+    }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_NE(std::memcmp(c.raw() + 612, before.data() + 612, 325), 0);
+}
+
+}   // namespace
+}   // namespace mrvn
