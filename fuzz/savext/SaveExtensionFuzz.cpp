@@ -1,9 +1,9 @@
 // The character save block's reader on arbitrary bytes, and the block's
 // writer on arbitrary player data read back.
 //
-// Input: a 16-bit offset (little-endian), then the save image. The block is
-// read at the offset (taken modulo the image size + 1) and where the marker
-// scan finds one, into a player-data record with guard bytes around it:
+// Input: a 16-bit offset (little-endian), a count of bytes to cut from the
+// image's end, then the save image. The block is read at the offset (taken
+// modulo the image size + 1) and where the marker scan finds one, into a player-data record with guard bytes around it:
 // nothing may change outside +0x1B0..+0x1B3 and +612..+936, and nothing is
 // read outside the image (AddressSanitizer, the image being an allocation of
 // exactly its size). The same bytes then make a character (fields, pets, the
@@ -155,10 +155,15 @@ void RoundTrip(const uint8_t* bytes, size_t count) {
 }   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size - 2 > UINT32_MAX) return 0;
+    constexpr size_t kPrefix = 3;
+    if (size < kPrefix || size - kPrefix > UINT32_MAX) return 0;
     const uint32_t offset = data[0] | (data[1] << 8);
-    const uint8_t* image = data + 2;
-    const auto imageSize = static_cast<uint32_t>(size - 2);
+    const size_t rest = size - kPrefix;
+    const size_t cut = data[2] < rest ? data[2] : rest;
+    // An allocation of exactly the image's size: a read past it is a finding.
+    const std::vector<uint8_t> copy(data + kPrefix, data + kPrefix + (rest - cut));
+    const uint8_t* image = copy.data();
+    const auto imageSize = static_cast<uint32_t>(copy.size());
     ReadInto(image, imageSize, offset % (imageSize + 1));
     if (const uint32_t marker = mrvn::FindSaveExtensionMarker(image, imageSize)) {
         if (mrvn::SaveExtensionVersionAt(image, imageSize, marker) == 0) Fail("the scan found no block");
