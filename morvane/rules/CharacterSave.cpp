@@ -19,20 +19,12 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMana = 8;
-
 template <class... Args>
 void LogLine(fmt::format_string<Args...> format, Args&&... args) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->error(format, std::forward<Args>(args)...);
     } catch (...) {
     }
-}
-
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
 }
 
 std::string_view NameOf(const PlayerData* data) {
@@ -280,10 +272,11 @@ extern "C" uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::Gam
 
 extern "C" uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, uint32_t game, uint32_t record, uint32_t image,
                                                    uint32_t playerPlace) noexcept {
-    using mrvn::FromWord;
+    using mrvn::FromHostWord;
     try {
-        return mrvn::ReadCharacterSaveImage({size, FromWord<mrvn::GameInstance>(game), FromWord<void>(record),
-                                             FromWord<const uint8_t>(image), FromWord<mrvn::Unit*>(playerPlace)});
+        return mrvn::ReadCharacterSaveImage({size, FromHostWord<mrvn::GameInstance>(game), FromHostWord<void>(record),
+                                             FromHostWord<const uint8_t>(image),
+                                             FromHostWord<mrvn::Unit*>(playerPlace)});
     } catch (...) {
         // Not reached: nothing on the way throws (the log line catches its own).
         mrvn::LogLine("ReadCharacterSave: the load failed");
