@@ -516,7 +516,7 @@ MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,   
 MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,        TYPED(LevelTreeNode* MRVN_STDCALL(void* levelTree, int32_t levelId))) // not confirmed against the host: the level's node of the act's tree
 MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* user, Unit* item, int32_t value)))   // the map's target level in the low 16 bits; not confirmed against the host: stdcall, three values
 MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,        TYPED(int32_t MRVN_STDCALL(int32_t chance, Unit* unit, Inventory* inventory, int32_t* blockKind, int32_t minusOne, int32_t one)))   // writes the block kind; result unused; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10435,                       D2COMMON,    -10435,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t calc, int32_t skillId, int32_t level)))   // a skill-description calc; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10440,                       D2COMMON,    -10440,   0,        UNTYPED)
@@ -548,7 +548,7 @@ MRVN_THUNK(D2COMMON_Ord10623,                       D2COMMON,    -10623,   0,   
 MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill))) // not confirmed against the host: the skill entry's next-ready frame
 MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        TYPED(SpecialDropRecord* MRVN_STDCALL(int32_t id, int32_t value)))   // the record of an id, or null; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        TYPED(void MRVN_STDCALL(Unit* missile, int32_t value))) // not confirmed against the host: no result
-MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host: stdcall, the unit alone
 MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, Unit* item))) // not confirmed against the host: takes the item out of its grid
 MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // defense added to stat 32/33; not confirmed against the host
@@ -815,16 +815,16 @@ MRVN_THUNK(D2GAME_OffA1210,                         D2GAME,      0xA1210,  0,   
 MRVN_THUNK(D2GAME_OffA22E0,                         D2GAME,      0xA22E0,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* portal, int32_t targetLevel, int32_t value))) // not confirmed against the host: the paired portal made in the target level
 MRVN_THUNK(D2GAME_OffA37D0,                         D2GAME,      0xA37D0,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t a, int32_t skill)))   // the slot +0xFBC38's host value; the slot's convention
 MRVN_THUNK(D2GAME_OffAC940,                         D2GAME,      0xAC940,  0,        TYPED(int32_t MRVN_FASTCALL(const int32_t* increments, int32_t level)))   // the level-banded sum of five increments; the array in ecx, the level in edx
-MRVN_THUNK(D2GAME_OffAE6D0,                         D2GAME,      0xAE6D0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffAEDC0,                         D2GAME,      0xAEDC0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffAF450,                         D2GAME,      0xAF450,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffAE6D0,                         D2GAME,      0xAE6D0,  0,        TYPED(ItemUseFunction))   // the host's item-use entry 11, in the table's convention
+MRVN_THUNK(D2GAME_OffAEDC0,                         D2GAME,      0xAEDC0,  0,        TYPED(ItemUseFunction))   // the host's item-use entry 7, in the table's convention
+MRVN_THUNK(D2GAME_OffAF450,                         D2GAME,      0xAF450,  0,        TYPED(ItemUseFunction))   // the host's item-use entry 5, in the table's convention
 MRVN_THUNK(D2GAME_OffB1660,                         D2GAME,      0xB1660,  0,        TYPED(int32_t MRVN_FASTCALL(uint32_t a, uint32_t b, Unit* unit, int32_t value))) // the town-area unit rule's host routine, reached through the pointer at D2Game+0xFB5B4; fastcall with two stack values, not confirmed against the host
 MRVN_THUNK(D2GAME_OffBF2E0,                         D2GAME,      0xBF2E0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffC00C0,                         D2GAME,      0xC00C0,  0,        TYPED(uint32_t MRVN_THISCALL(void* self, const void* table, uint32_t a, uint32_t b, uint32_t c)))   // not confirmed against the host: thiscall, ecx and four stack values
 MRVN_THUNK(D2GAME_OffCF380,                         D2GAME,      0xCF380,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
 MRVN_THUNK(D2GAME_OffD1780,                         D2GAME,      0xD1780,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffD1790,                         D2GAME,      0xD1790,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffD29F0,                         D2GAME,      0xD29F0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffD29F0,                         D2GAME,      0xD29F0,  0,        TYPED(void MRVN_STDCALL(Unit* player)))   // not confirmed against the host: stdcall, the player alone, no result read
 MRVN_THUNK(D2GAME_OffD51A0,                         D2GAME,      0xD51A0,  0,        TYPED(uint32_t MRVN_STDCALL(GameInstance* game, Unit* unit, uint32_t value)))   // not confirmed against the host: stdcall, three stack values as the site passes them
 MRVN_THUNK(D2GAME_OffD76A0,                         D2GAME,      0xD76A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffD9470,                         D2GAME,      0xD9470,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* item, uint32_t packedStat, uint32_t fourth, uint32_t last)))   // not confirmed against the host: stdcall, no result

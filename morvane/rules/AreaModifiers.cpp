@@ -140,6 +140,13 @@ bool AppendAreaModifier(GameInstance* game, AreaModifierTable table, uint16_t pa
     return true;
 }
 
+void ClearAreaModifiers(GameInstance* game) {
+    if (game == nullptr) return;
+    game->modifierCountA = 0;
+    game->modifierCountB = 0;
+    game->modifierCountC = 0;
+}
+
 int32_t FindAreaModifier(const GameInstance* game, int32_t kind) {
     const std::span<const AreaModifier> entries = AreaModifierEntries(game, AreaModifierTable::C);
     for (size_t i = 0; i < entries.size(); ++i)

@@ -1,8 +1,9 @@
 // The area modifiers of a game: three tables in the game record (A for the
 // monsters of map levels, B for the players of map levels and special areas,
-// C for the levels themselves), filled by a map item and never cleared. Their
-// appends, their look-ups, and the level side (the host's monster-region
-// record of a level). Server thread only.
+// C for the levels themselves). A map item rewrites them from their first
+// entries; everything else only appends. Their appends, their look-ups, and
+// the level side (the host's monster-region record of a level). Server thread
+// only.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -30,6 +31,10 @@ std::span<const AreaModifier> AreaModifierEntries(const GameInstance* game, Area
 // Appends one entry and raises the count; an entry that does not fit is
 // dropped (false), so the count and the fields behind the table stay intact.
 bool AppendAreaModifier(GameInstance* game, AreaModifierTable table, uint16_t parameter, uint16_t kind, int32_t value);
+
+// Empties the three tables (their counts 0), so that the next appends write
+// from the first entries; the entries themselves are left as they are.
+void ClearAreaModifiers(GameInstance* game);
 
 // The index of the first table-C entry of the kind, or -1 (also for no game).
 int32_t FindAreaModifier(const GameInstance* game, int32_t kind);

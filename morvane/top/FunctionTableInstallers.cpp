@@ -4,6 +4,8 @@
 
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/events/UnitEventCallbacks.h"
+#include "morvane/rules/ItemUseEntries.h"
+#include "morvane/rules/MapItemUse.h"
 #include "morvane/rules/MonsterAi.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
@@ -33,11 +35,11 @@ const auto kMonsterAi = MRVN_HOST_TABLE(D2GAME_MonsterAiTable);
 
 // clang-format off
 const TableRow kItemUseRows[] = {
-    {kItemUse,  5, kEntryNotBuiltYet, "UseItemEntry5"},
-    {kItemUse,  7, kEntryNotBuiltYet, "UseItemEntry7"},
-    {kItemUse, 11, kEntryNotBuiltYet, "UseItemEntry11"},
-    {kItemUse, 25, kEntryNotBuiltYet, "UseMapItem"},
-    {kItemUse, 27, kEntryNotBuiltYet, "UseSkillItem"},
+    {kItemUse,  5, &UseItemEntry5, "UseItemEntry5"},
+    {kItemUse,  7, &UseItemEntry7, "UseItemEntry7"},
+    {kItemUse, 11, &UseItemEntry11, "UseItemEntry11"},
+    {kItemUse, 25, &UseMapItem, "UseMapItem"},
+    {kItemUse, 27, &UseSkillItem, "UseSkillItem"},
 };
 
 // The client's do table first, then the server's do and start tables.

@@ -262,6 +262,10 @@ public:
     bool PlaceInGrid(Unit* owner, Unit* item, int32_t grid, int32_t page, int32_t x, int32_t y);
     void TakeFromGrid(Unit* item);
     Unit* GridItemAt(Unit* owner, int32_t grid, int32_t x, int32_t y);
+    // Item flags: D2COMMON_SetItemFlag sets or clears bits (and logs the call on
+    // the item), D2COMMON_CheckItemFlag answers 1 when any bit asked for is set.
+    uint32_t ItemFlags(const Unit* item) const;
+    void SetItemFlags(const Unit* item, uint32_t flags) { itemFlags_[item] = flags; }
     // The grid code an item sits in, or -1.
     int32_t GridCodeOf(const Unit* item) const;
     void Equip(Unit* owner, Unit* item, int32_t bodyLocation);
@@ -433,6 +437,7 @@ private:
     InventoryLayout* layouts_ = nullptr;
     std::map<std::pair<const Inventory*, int32_t>, InventoryGrid*> grids_;
     std::map<const Unit*, std::pair<Inventory*, int32_t>> itemGrids_;
+    std::map<const Unit*, uint32_t> itemFlags_;
     std::unique_ptr<SimClient> client_;
     std::unique_ptr<SimPlugins> plugins_;
 };

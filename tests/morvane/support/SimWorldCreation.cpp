@@ -52,6 +52,11 @@ CubeRecipe* World::AddCubeRecipe() {
     return cubeRecipes_.back();
 }
 
+uint32_t World::ItemFlags(const Unit* item) const {
+    auto found = itemFlags_.find(item);
+    return found == itemFlags_.end() ? 0 : found->second;
+}
+
 void World::InstallCreationDefaults() {
     // Transmutation recipes.
     MRVN_STAND_IN(*this, D2COMMON_Ord10675,
@@ -145,6 +150,11 @@ void World::InstallCreationDefaults() {
     });
     MRVN_STAND_IN(*this, D2COMMON_SetItemFlag, [this](Unit* item, uint32_t flag, int32_t on) {
         Log(item, "SetItemFlag " + std::to_string(flag) + " " + std::to_string(on));
+        uint32_t& flags = itemFlags_[item];
+        flags = on != 0 ? flags | flag : flags & ~flag;
+    });
+    MRVN_STAND_IN(*this, D2COMMON_CheckItemFlag, [this](Unit* item, uint32_t flag, int32_t, const char*) -> int32_t {
+        return (ItemFlags(item) & flag) != 0 ? 1 : 0;
     });
     // An item put on the ground (x in eax, room in ebx, item in ecx; game,
     // unit, y): at the point in the room, in mode 3; answer 1.
