@@ -3,6 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <exception>
 #include <vector>
 
 #include "morvane/binding/Bridges.h"

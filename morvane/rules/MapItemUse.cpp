@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <iterator>
 
@@ -57,8 +58,6 @@ constexpr int32_t kCodeTableC = 2000;
 constexpr int32_t kCodeTableALast = 3000;
 constexpr int32_t kCodeBand = 1000;
 
-constexpr uint32_t kItemMessageClientState = kClientStateInGame;
-
 // The levels a map item opens without drawing an event: the boss maps and
 // their side levels, the paired map levels, the town areas 157 and 159, and
 // the special areas (header set 22).
@@ -110,8 +109,7 @@ bool MayUseHere(GameInstance* game, Unit* user, int32_t target) {
     const int32_t start = RoomLevelOf(user);
     if (IsLevelWithTownArea(target)) return start == kTownAreaStartLevel;
     if (game->difficulty != kHellDifficulty) return false;
-    if (!IsSpecialPortalLevel(target) &&
-        D2COMMON_GetUnitStat(user, kStatCharacterLevel, 0) < kMapMinimumCharacterLevel)
+    if (!IsSpecialPortalLevel(target) && D2COMMON_GetUnitStat(user, kStatCharacterLevel, 0) < kMapMinimumCharacterLevel)
         return false;
     if (!HasMapQuest(user, target)) return false;
     return start == kMeetingPointLevel && IsTownLevel(start);
@@ -122,8 +120,10 @@ bool IsSpecialAreaTarget(int32_t target) { return target == 137 || target == 161
 // Targets 137, 161 and 168: the party gathered at the meeting point goes
 // through a portal of class 587. 1 when anybody went.
 int32_t OpenSpecialArea(GameInstance* game, Unit* user, Unit* item, int32_t x, int32_t y, int32_t target) {
-    if (static_cast<uint32_t>(SquaredDistance(x, y, kMeetingPointX, kMeetingPointY)) >= kMeetingPointSquaredRadius)
-        return 0;
+    // The use point comes with the request: its distance is computed in 64
+    // bits, so that a far point cannot wrap into the radius.
+    const int64_t dx = static_cast<int64_t>(x) - kMeetingPointX, dy = static_cast<int64_t>(y) - kMeetingPointY;
+    if (dx * dx + dy * dy >= kMeetingPointSquaredRadius) return 0;
     const int32_t gathered = MovePartyThroughPortal(game, user, nullptr, target, 0);
     if (target != 168) {
         game->playersMovedIn = static_cast<uint8_t>(gathered);
@@ -167,10 +167,10 @@ void PrepareGuardianLevel(GameInstance* game) {
 }
 
 void OpenWayBackFromGuardianLevel(GameInstance* game) {
-    Unit* back = SpawnUnitInLevel(game, kGuardianLevel, 0, kReturnPortalClass, 1, kReturnPortalShift,
-                                  kReturnPortalShift);
-    Unit* meeting = SpawnUnitAt(game, kMeetingPointLevel, kMeetingPointX, kMeetingPointY, kGuardianExitClass,
-                                kUnitObject, true);
+    Unit* back =
+        SpawnUnitInLevel(game, kGuardianLevel, 0, kReturnPortalClass, 1, kReturnPortalShift, kReturnPortalShift);
+    Unit* meeting =
+        SpawnUnitAt(game, kMeetingPointLevel, kMeetingPointX, kMeetingPointY, kGuardianExitClass, kUnitObject, true);
     if (back != nullptr && meeting != nullptr) LinkPortalPair(game, back, meeting, kLinkOneWay);
 }
 
@@ -203,9 +203,7 @@ void SendMapStats(GameInstance* game, int32_t portalId, int32_t portalType, Unit
     message.classId = static_cast<uint32_t>(item->classId);
     for (Unit* slot : game->playerSlots) {
         const PlayerData* data = PlayerDataOf(slot);
-        if (data == nullptr || data->client == nullptr ||
-            data->client->state != static_cast<int32_t>(kItemMessageClientState))
-            continue;
+        if (data == nullptr || data->client == nullptr || data->client->state != kClientStateInGame) continue;
         MrvnOut_D2GAME_SendPacketToClient(HostWord(data->client), HostWord(&message), sizeof message);
     }
 }

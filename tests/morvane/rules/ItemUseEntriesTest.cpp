@@ -40,9 +40,7 @@ protected:
         if (rooms_.count(level) == 0) rooms_[level] = world().AddRoom(level, 100 * level, 0, 50, 50);
         world().Place(user_, rooms_[level], 100 * level + 10, 10);
     }
-    Words Values() const {
-        return {ToWord(game_), ToWord(user_), ToWord(item_), kValue, kX, kY, kSkill};
-    }
+    Words Values() const { return {ToWord(game_), ToWord(user_), ToWord(item_), kValue, kX, kY, kSkill}; }
     int32_t Use(Entry entry) { return entry(game_, user_, item_, kValue, kX, kY, kSkill); }
     ItemRecord* Record() { return world().ItemRecordAt(item_->classId); }
     size_t HostCalls(HostAccessor& host) { return world().Calls(host).calls().size(); }
@@ -72,7 +70,9 @@ TEST_F(ItemUseEntries, Entry5RefusesTheListedLevelsAndElsewhereHandsTheSevenValu
         EXPECT_EQ(result, c.refused ? 0 : 1);
         EXPECT_EQ(user_->pendingUpdateCode, c.refused ? kItemUseRefusedUpdate : 0);
         ASSERT_EQ(HostCalls(acc::D2GAME_OffAF450), c.refused ? 0u : 1u);
-        if (!c.refused) EXPECT_EQ(world().Calls(acc::D2GAME_OffAF450).last(), Values());
+        if (!c.refused) {
+            EXPECT_EQ(world().Calls(acc::D2GAME_OffAF450).last(), Values());
+        }
     }
 }
 
@@ -93,8 +93,7 @@ TEST_F(ItemUseEntries, Entries7And11KeepTheItemSilentlyByTownAreaRulesAndOtherwi
         {"7: field 100 in 157", &UseItemEntry7, acc::D2GAME_OffAEDC0, 157, plain, 100, false, true},
         {"7: field 100 in 166", &UseItemEntry7, acc::D2GAME_OffAEDC0, 166, plain, 100, false, true},
         {"7: field 106 with state 30 in 159", &UseItemEntry7, acc::D2GAME_OffAEDC0, 159, plain, 106, true, true},
-        {"7: field 106 without state 30 in 159", &UseItemEntry7, acc::D2GAME_OffAEDC0, 159, plain, 106, false,
-         false},
+        {"7: field 106 without state 30 in 159", &UseItemEntry7, acc::D2GAME_OffAEDC0, 159, plain, 106, false, false},
         {"7: field 101 with state 30 in 157", &UseItemEntry7, acc::D2GAME_OffAEDC0, 157, plain, 101, true, false},
         {"7: field 100 outside the town areas", &UseItemEntry7, acc::D2GAME_OffAEDC0, 150, plain, 100, false, false},
         {"7: pvpp outside the town areas", &UseItemEntry7, acc::D2GAME_OffAEDC0, 150, pvpp, 0, false, true},
@@ -117,7 +116,9 @@ TEST_F(ItemUseEntries, Entries7And11KeepTheItemSilentlyByTownAreaRulesAndOtherwi
         EXPECT_EQ(Use(c.entry), c.kept ? 0 : 1);
         EXPECT_EQ(user_->pendingUpdateCode, 0) << "no message either way";
         ASSERT_EQ(HostCalls(c.host), c.kept ? 0u : 1u);
-        if (!c.kept) EXPECT_EQ(world().Calls(c.host).last(), Values());
+        if (!c.kept) {
+            EXPECT_EQ(world().Calls(c.host).last(), Values());
+        }
     }
 }
 
@@ -162,7 +163,7 @@ TEST_F(SkillItems, ClearsFlag4AndNeedsTheSkillAboveLevel0) {
         int16_t recordSkill;
         int32_t givenSkill;   // -1: none
         int32_t baseLevel, bonus;
-        bool runs;            // reaches entry 5 (skill 514 in level 120)
+        bool runs;   // reaches entry 5 (skill 514 in level 120)
     };
     const Case cases[] = {
         {"has 514 at level 1", 514, 0, 514, 1, 0, true},
@@ -186,9 +187,10 @@ TEST_F(SkillItems, ClearsFlag4AndNeedsTheSkillAboveLevel0) {
         EXPECT_EQ(UseWith(c.argument), 0) << "a skill item is always kept";
         EXPECT_EQ(world().ItemFlags(item_), 0x8u | 0x10u) << "flag 4 cleared, the others kept";
         ASSERT_EQ(HostCalls(acc::D2GAME_OffAF450), c.runs ? 1u : 0u);
-        if (c.runs)
+        if (c.runs) {
             EXPECT_EQ(world().Calls(acc::D2GAME_OffAF450).last(),
                       (Words{ToWord(game_), ToWord(user_), ToWord(item_), kValue, kX, kY, 514}));
+        }
     }
 }
 
@@ -206,7 +208,7 @@ TEST_F(SkillItems, Skill513HandsThePage0AndPage3ItemsWithoutFlag0x10ToTheHostThe
     Carried(kItemPageInventory, 0x10);
     Unit* cube = Carried(kItemPageCube, 0x4);
     Carried(kItemPageBelt, 0);
-    Carried(4, 0);                    // the stash
+    Carried(4, 0);   // the stash
     Carried(kItemPageCube, 0x10 | 0x1);
     Carried(kItemPageEquipped, 0);
 
@@ -249,11 +251,10 @@ TEST_F(ItemUseEntries, TownAreaFlagChangesOnlyPage0ItemsOfType221) {
     EXPECT_EQ(world().ItemFlags(second), 0x1u | 0x4000u);
     for (Unit* untouched : {stashed, other, pathless}) EXPECT_EQ(world().ItemFlags(untouched) & 0x4001u, 0u);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffD29F0).calls(), (std::vector<Words>{{ToWord(user_)}}));
-    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10050).calls(),
-              (std::vector<Words>{{ToWord(user_->inventory), ToWord(marked)},
-                                  {ToWord(user_->inventory), ToWord(second)}}));
-    EXPECT_EQ(world().Calls(acc::D2GAME_OffD51A0).calls(),
-              (std::vector<Words>{{ToWord(game_), ToWord(user_), 1}}));
+    EXPECT_EQ(
+        world().Calls(acc::D2COMMON_Ord10050).calls(),
+        (std::vector<Words>{{ToWord(user_->inventory), ToWord(marked)}, {ToWord(user_->inventory), ToWord(second)}}));
+    EXPECT_EQ(world().Calls(acc::D2GAME_OffD51A0).calls(), (std::vector<Words>{{ToWord(game_), ToWord(user_), 1}}));
     EXPECT_EQ(world().UnitLog(user_).back(), "RefreshUnit");
 
     SetTownAreaItemFlag(user_, game_, false);

@@ -191,7 +191,9 @@ TEST_F(MapItems, EligibilityByMapTypeDifficultyLevelQuestStartAndTarget) {
         const int32_t result = Use(c.target);
         EXPECT_EQ(result, c.accepted ? 1 : 0);
         EXPECT_EQ(PairedPortals() - pairedBefore, c.accepted ? 1u : 0u) << "a portal to the target";
-        if (!c.accepted) EXPECT_EQ(user_->pendingUpdateCode, kItemUseRefusedUpdate);
+        if (!c.accepted) {
+            EXPECT_EQ(user_->pendingUpdateCode, kItemUseRefusedUpdate);
+        }
     }
 }
 
@@ -226,6 +228,7 @@ TEST_F(MapItems, SpecialAreasNeedTheUsePointWithinTheMeetingPointsRadius) {
         SCOPED_TRACE(target);
         EXPECT_EQ(Use(target, kMeetingPointX + 12, kMeetingPointY + 3), 0) << "144 + 9 is outside";
         EXPECT_EQ(Use(target, kMeetingPointX - 12, kMeetingPointY + 6), 0) << "144 + 36 is outside";
+        EXPECT_EQ(Use(target, kMeetingPointX + 65536, kMeetingPointY), 0) << "far away, whatever 32 bits make of it";
     }
     EXPECT_EQ(user_->pendingUpdateCode, 0) << "no refusal";
     EXPECT_EQ(PairedPortals(), 0u);
@@ -343,10 +346,11 @@ TEST_F(MapItems, StatsAreSortedIntoTheTablesByTheirCostRecordsCode) {
     Stat(42, 2003, 420, 4);
     Stat(43, 57, 430, 5);
     Stat(44, 4321, 440, 6);
-    Stat(45, 0, 450, 7);       // nowhere
+    Stat(45, 0, 450, 7);   // nowhere
     Stat(46, 1999, 460, 8);
     Stat(47, 2000, 470, 9);
     Stat(48, 3999, 480, 10);
+    world().SetBaseStat(map_, 650, 1);   // beyond the cost table (600 records): no code, skipped
 
     EXPECT_FALSE(FillMapModifierTables(game_, map_));
     auto entries = [&](AreaModifierTable table) {
@@ -444,8 +448,14 @@ TEST_F(MapItems, TableCGoesToTheTargetWithStoringAndToItsSideLevelsWithout) {
         std::vector<int32_t> sides;
     };
     const Case cases[] = {
-        {176, 30, {177, 178, 179}}, {181, 31, {182}}, {183, 32, {184}}, {152, 0, {153}},
-        {164, 0, {165}},            {171, 0, {172}},  {186, 0, {187}},  {175, 0, {}},
+        {176, 30, {177, 178, 179}},
+        {181, 31, {182}},
+        {183, 32, {184}},
+        {152, 0, {153}},
+        {164, 0, {165}},
+        {171, 0, {172}},
+        {186, 0, {187}},
+        {175, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -467,16 +477,16 @@ TEST_F(MapItems, TableCGoesToTheTargetWithStoringAndToItsSideLevelsWithout) {
 }
 
 TEST_F(MapItems, AnOrdinaryMapDrawsItsEventAndTheExcludedLevelsDrawNone) {
-    ScriptRand({[](int r) { return r % 100 == 10; }, [](int d) { return d % 10 == 3; },
-                [](int d) { return d % 10 == 4; }});
+    ScriptRand(
+        {[](int r) { return r % 100 == 10; }, [](int d) { return d % 10 == 3; }, [](int d) { return d % 10 == 4; }});
     ASSERT_EQ(Use(150), 1);
     EXPECT_EQ(game_->mapType, kMapTypeDarkWanderer);
 
     // A forcing map rolls past a failed chance and past digit 9.
     game_->mapType = 0;
     Stat(500, 0, 1);
-    ScriptRand({[](int r) { return r % 100 == 99; }, [](int d) { return d % 10 == 9; },
-                [](int d) { return d % 10 == 6; }});
+    ScriptRand(
+        {[](int r) { return r % 100 == 99; }, [](int d) { return d % 10 == 9; }, [](int d) { return d % 10 == 6; }});
     ASSERT_EQ(Use(150), 1);
     EXPECT_EQ(game_->mapType, kMapTypeTainted);
 
@@ -570,8 +580,8 @@ TEST_F(MapItems, ANormalMapWithMoreThanOneLeftGivesOneUpAndStays) {
         EXPECT_EQ(world().StatOf(map_, 70), c.left);
         const auto& updates = world().Calls(acc::D2GAME_SendUnitStatUpdate).calls();
         if (c.left != c.quantity)
-            EXPECT_EQ(updates, (std::vector<Words>{{ToWord(map_), 0, ToWord(client), 1, 70,
-                                                    static_cast<uint32_t>(c.left)}}));
+            EXPECT_EQ(updates,
+                      (std::vector<Words>{{ToWord(map_), 0, ToWord(client), 1, 70, static_cast<uint32_t>(c.left)}}));
         else
             EXPECT_TRUE(updates.empty());
     }
