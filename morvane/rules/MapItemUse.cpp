@@ -26,9 +26,7 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatCharacterLevel = 12;
 constexpr int32_t kStatPartyBonus = 185;
-constexpr int32_t kStatQuantity = 70;
 constexpr int32_t kStatForcesEvent = 500;
 
 constexpr int32_t kDefaultPortalClass = 60;
@@ -50,7 +48,7 @@ constexpr int32_t kMapMinimumCharacterLevel = 80;
 constexpr int32_t kMapQuest = 39;
 constexpr int32_t kMapQuestFlag = 0;
 constexpr int kHellQuestRecord = 2;   // player data +0x18
-constexpr int32_t kGuardianPortalsTargetA = 136;
+constexpr int32_t kGuardianPortalsLevel136 = 136;
 
 constexpr int32_t kCodeTableA = 1024;
 constexpr int32_t kCodeTableB = 1000;
@@ -109,7 +107,7 @@ bool MayUseHere(GameInstance* game, Unit* user, int32_t target) {
     const int32_t start = RoomLevelOf(user);
     if (IsLevelWithTownArea(target)) return start == kTownAreaStartLevel;
     if (game->difficulty != kHellDifficulty) return false;
-    if (!IsSpecialPortalLevel(target) && D2COMMON_GetUnitStat(user, kStatCharacterLevel, 0) < kMapMinimumCharacterLevel)
+    if (!IsSpecialPortalLevel(target) && D2COMMON_GetUnitStat(user, kStatLevel, 0) < kMapMinimumCharacterLevel)
         return false;
     if (!HasMapQuest(user, target)) return false;
     return start == kMeetingPointLevel && IsTownLevel(start);
@@ -256,7 +254,7 @@ int32_t RunMapItem(GameInstance* game, Unit* user, Unit* item, int32_t x, int32_
     const int32_t target = static_cast<int32_t>(D2COMMON_Ord10428(user, item, record->bookKind) & 0xFFFF);
     const int32_t portalClass = record->fieldFA != 0 ? record->fieldFA : kDefaultPortalClass;
     if (IsLevel188Or189Or255(target) || !IsLevelIdInTable(target)) return Refuse(user);
-    if (game->mapType == kMapTypeGuardianPortals && target != kGuardianPortalsTargetA && target != kGuardianLevel)
+    if (game->mapType == kMapTypeGuardianPortals && target != kGuardianPortalsLevel136 && target != kGuardianLevel)
         return Refuse(user);
     if (!MayUseHere(game, user, target)) return Refuse(user);
 
