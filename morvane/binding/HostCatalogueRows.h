@@ -244,7 +244,7 @@ MRVN_CELL (D2CLIENT_SoundRecords,                   D2CLIENT,    0x11C24C, 0,   
 MRVN_CELL (D2CLIENT_SoundRecordCount,               D2CLIENT,    0x11C250, 0,        UNTYPED)
 // The first word of the host's mouse-action record.
 MRVN_CELL (D2CLIENT_MouseActionState,               D2CLIENT,    0x11C2F4, 0,        TYPED(int32_t))
-MRVN_CELL (D2CLIENT_ScreenShiftSide,                D2CLIENT,    0x11C414, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ScreenShiftSide,                D2CLIENT,    0x11C414, 0,        TYPED(int32_t))   // 2 and 3: the screen shifted to one side (which is which is not confirmed against the host)
 MRVN_CELL (D2CLIENT_ScreenShift,                    D2CLIENT,    0x11C418, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_KeyInputMode,                   D2CLIENT,    0x11C434, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ShowHpText,                     D2CLIENT,    0x11C4B0, 0,        UNTYPED)

@@ -1,14 +1,17 @@
 #include "morvane/skills/MessageCallees.h"
 
+#include "morvane/client/BuffTimers.h"
+#include "morvane/client/StatListText.h"
+
 namespace mrvn {
 
 // Connect a routine here: replace its nullptr with its address.
 MessageCallees gMessageCallees{
     .SetStashPage = nullptr,
     .ResetStashPage = nullptr,
-    .SetBuffTimer = nullptr,
-    .RemoveBuffTimer = nullptr,
-    .FormatAreaStatsText = nullptr,
+    .SetBuffTimer = &SetBuffTimer,
+    .RemoveBuffTimer = &RemoveBuffTimer,
+    .FormatAreaStatsText = &FormatAreaStatsText,
 };
 
 std::vector<std::string> UnconnectedMessageCallees() {

@@ -17,6 +17,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/top/Startup.h"
 #include "simhost/SimHost.h"
@@ -114,6 +115,7 @@ public:
         gBuySellNextClick = 0;
         gBuySellButtonHover = gBuySellButtonPressed = gEquipLockButtonHover = gEquipLockButtonPressed = 0;
         gHoveredBuffIcon = -1;
+        ClearBuffTimers();
         sim::SetTime(1700000000, kNow);
     }
 
@@ -653,6 +655,23 @@ TEST(BuffIconAt, RowOf24PixelIconsFrom116Between76And52AboveTheBottom) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuffIconAt(c.x, c.y, 600, c.count), c.icon) << c.x << "," << c.y << " of " << c.count;
+}
+
+TEST_F(WindowProcTest, TheHoveredBuffIconCountsTheTimersHeld) {
+    SetBuffTimer(14, 40, 1, 250, 0, 0, 1);
+    SetBuffTimer(51, 41, 1, 250, 0, 0, 1);
+    struct Case {
+        int32_t x, icon;
+    };
+    for (const Case& c : {Case{120, 0}, Case{150, 1}, Case{170, -1}}) {
+        MRVN_HOST_VARIABLE(D2CLIENT_MouseX) = c.x;
+        MRVN_HOST_VARIABLE(D2CLIENT_MouseY) = 540;
+        Send(kMouseMove, 0);
+        EXPECT_EQ(gHoveredBuffIcon, c.icon) << c.x;
+    }
+    SetBuffTimer(94, 42, 1, 250, 0, 0, 1);   // a third icon under the mouse
+    Send(kMouseMove, 0);
+    EXPECT_EQ(gHoveredBuffIcon, 2);
 }
 
 // ---- allocations ----------------------------------------------------------------------------

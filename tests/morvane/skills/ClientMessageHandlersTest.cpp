@@ -550,8 +550,7 @@ TEST_F(ClientMessages, AnUnconnectedRoutineMakesItsCallDoNothing) {
 
 TEST(MessageCallees, TheRoutinesOfLaterFeaturesAreNotConnectedYet) {
     // Shrinks as each owning feature connects its routine.
-    EXPECT_EQ(UnconnectedMessageCallees(), (std::vector<std::string>{"SetStashPage", "ResetStashPage", "SetBuffTimer",
-                                                                     "RemoveBuffTimer", "FormatAreaStatsText"}));
+    EXPECT_EQ(UnconnectedMessageCallees(), (std::vector<std::string>{"SetStashPage", "ResetStashPage"}));
 }
 
 }   // namespace

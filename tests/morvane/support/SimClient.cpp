@@ -1,5 +1,6 @@
 #include "tests/morvane/support/SimClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -424,16 +425,23 @@ uint8_t SimClient::PaletteIndex(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void* SimClient::LoadImage(const char* path) {
-    void* handle = world_.Allocate(kImageBytes);
-    loadedImages_.push_back(path ? path : "");
+    const std::string name = path ? path : "";
+    const bool missing = std::find(missingImages_.begin(), missingImages_.end(), name) != missingImages_.end();
+    void* handle = missing ? nullptr : world_.Allocate(kImageBytes);
+    loadedImages_.push_back(name);
     imageHandles_.push_back(handle);
     return handle;
 }
 
 std::string SimClient::ImageName(const void* handle) const {
-    for (size_t i = 0; i < imageHandles_.size(); ++i)
+    for (size_t i = 0; handle != nullptr && i < imageHandles_.size(); ++i)
         if (imageHandles_[i] == handle) return loadedImages_[i];
     return "";
+}
+
+void SimClient::SetImageMissing(const std::string& path, bool missing) {
+    std::erase(missingImages_, path);
+    if (missing) missingImages_.push_back(path);
 }
 
 void SimClient::PlaySound(const SoundCall& call) {

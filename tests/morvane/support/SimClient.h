@@ -146,9 +146,11 @@ public:
     static uint8_t PaletteIndex(uint8_t red, uint8_t green, uint8_t blue);
 
     // ---- images ----------------------------------------------------------------
-    // D2CLIENT_LoadUiImage records the path and gives a new handle per load.
+    // D2CLIENT_LoadUiImage records the path and gives a new handle per load;
+    // a path set missing answers null (the attempt is recorded all the same).
     const std::vector<std::string>& loadedImages() const { return loadedImages_; }
     std::string ImageName(const void* handle) const;   // "" when the world did not give it
+    void SetImageMissing(const std::string& path, bool missing);
 
     // ---- sounds ----------------------------------------------------------------
     const std::vector<SoundCall>& sounds() const { return sounds_; }
@@ -241,6 +243,7 @@ private:
     std::vector<HostWindowMessage> hostMessages_;
     std::vector<std::string> loadedImages_;
     std::vector<const void*> imageHandles_;
+    std::vector<std::string> missingImages_;
 };
 
 // The rows of the host's in-game message table that the world's host
