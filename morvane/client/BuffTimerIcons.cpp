@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <limits>
-#include <mutex>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/client/PanelImages.h"
-#include "morvane/client/SkillIconFrames.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/WideText.h"
@@ -18,14 +14,6 @@
 namespace mrvn {
 
 namespace {
-
-constexpr int32_t kTrackedStates[] = {13,  14,  16,  20,  26,  30,  31,  32,  38,  51,  88,  94,
-                                      95,  101, 117, 120, 122, 123, 124, 125, 126, 127, 144, 145,
-                                      151, 157, 158, 159, 186, 187, 188, 197, 200, 205, 233, 238};
-static_assert(std::size(kTrackedStates) == kMaxBuffTimers, "one timer per tracked state fits the list");
-
-// A new timer shorter than this is shown without shading or countdown.
-constexpr uint32_t kShortestTimed = 8;
 
 // The row's geometry, from the screen's height.
 constexpr int32_t kRowLeft = 116;
@@ -45,22 +33,8 @@ constexpr size_t kNumberChars = 8;
 // field past the two known ones stays zero.
 constexpr size_t kImageFrameBytes = 0x48;
 
-std::mutex gBuffLock;
-BuffTimer gBuffTimers[kMaxBuffTimers];
-size_t gBuffTimerCount = 0;   // guarded by gBuffLock, like the records
-
 // The palette index of RGB (1, 1, 1), asked once.
 std::atomic<int32_t> gShadeColour{-1};
-
-int32_t HeldDuration(uint32_t duration) {
-    return static_cast<int32_t>(std::min<uint32_t>(duration, std::numeric_limits<int32_t>::max()));
-}
-
-BuffTimer* FindLocked(int32_t stateId) {
-    for (size_t i = 0; i < gBuffTimerCount; ++i)
-        if (gBuffTimers[i].stateId == stateId) return &gBuffTimers[i];
-    return nullptr;
-}
 
 int32_t ShadeColour() {
     int32_t colour = gShadeColour.load(std::memory_order_relaxed);
@@ -107,67 +81,6 @@ void DrawBars(const BuffTimer& t, int32_t x, int32_t height) {
 
 }   // namespace
 
-bool IsTrackedBuffState(int32_t stateId) noexcept {
-    return std::find(std::begin(kTrackedStates), std::end(kTrackedStates), stateId) != std::end(kTrackedStates);
-}
-
-void SetBuffTimer(int32_t stateId, int32_t skillId, int32_t skillLevel, uint32_t duration, int32_t valueA,
-                  int32_t valueB, int32_t timerType) noexcept {
-    if (!IsTrackedBuffState(stateId)) return;
-    const int32_t frames = HeldDuration(duration);
-    std::lock_guard guard(gBuffLock);
-    if (BuffTimer* t = FindLocked(stateId)) {
-        // A renewed value keeps its larger total, so the shading shows how far it fell.
-        t->type = timerType;
-        if (timerType != kBuffTimerTypeValue || frames > t->remaining) t->total = frames;
-        t->remaining = frames;
-        t->skillLevel = skillLevel, t->valueA = valueA, t->skillId = skillId, t->valueB = valueB;
-        return;
-    }
-    if (gBuffTimerCount == kMaxBuffTimers) return;   // cannot happen: one timer per tracked state
-    gBuffTimers[gBuffTimerCount++] = {stateId,
-                                      skillId,
-                                      skillLevel,
-                                      frames,
-                                      frames,
-                                      valueA,
-                                      valueB,
-                                      GetSkillIconFrame(skillId),
-                                      duration >= kShortestTimed ? timerType : 0};
-}
-
-void RemoveBuffTimer(int32_t stateId) noexcept {
-    std::lock_guard guard(gBuffLock);
-    BuffTimer* t = FindLocked(stateId);
-    if (t == nullptr) return;
-    std::copy(t + 1, gBuffTimers + gBuffTimerCount, t);
-    --gBuffTimerCount;
-}
-
-void ClearBuffTimers() noexcept {
-    std::lock_guard guard(gBuffLock);
-    gBuffTimerCount = 0;
-}
-
-void CountDownBuffTimers() noexcept {
-    std::lock_guard guard(gBuffLock);
-    for (size_t i = 0; i < gBuffTimerCount; ++i) {
-        BuffTimer& t = gBuffTimers[i];
-        if (t.remaining > 1 && t.type >= 1 && t.type <= 3) --t.remaining;
-    }
-}
-
-int32_t BuffTimerCount() noexcept {
-    std::lock_guard guard(gBuffLock);
-    return static_cast<int32_t>(gBuffTimerCount);
-}
-
-size_t CopyBuffTimers(BuffTimer (&out)[kMaxBuffTimers]) noexcept {
-    std::lock_guard guard(gBuffLock);
-    std::copy(gBuffTimers, gBuffTimers + gBuffTimerCount, out);
-    return gBuffTimerCount;
-}
-
 void DrawBuffTimerIcons() noexcept {
     const int32_t side = static_cast<int32_t>(MRVN_HOST_VARIABLE(D2CLIENT_ScreenShiftSide));
     if (side == kScreenShiftedLeft || side == kScreenShiftedRight) return;
@@ -188,6 +101,7 @@ void DrawBuffTimerIcons() noexcept {
         const BuffTimer& t = timers[i];
         const int32_t x = kRowLeft + kIconSize * static_cast<int32_t>(i);
         frame.frame = t.iconFrame;
+        // Colour -1 and no colour shift: not confirmed against the host.
         D2GFX_DrawImage(&frame, x, height + kIconBottom, -1, kDrawModeNormal, 0);
         if (t.type > 0) {
             D2GFX_DrawRectangle(x, height + kIconTop, x + kIconSize, height + kIconTop + 1 + ShadeHeight(t),
