@@ -27,11 +27,6 @@ constexpr int32_t kSummonRequestFlags = 1;
 constexpr int32_t kLimitSkills[] = {75, 85, 94};
 constexpr int32_t kOwnLimit = -1;
 
-int32_t PetTypeCount() {
-    const DataTables* tables = GameDataTables();
-    return tables == nullptr || tables->petTypes == nullptr ? 0 : tables->petTypeCount;
-}
-
 PetListHead* PetList(Unit* player, int32_t petType) {
     PlayerData* data = PlayerDataOf(player);
     if (data == nullptr || data->petLists == nullptr || petType < 0 || petType >= PetTypeCount()) return nullptr;

@@ -32,11 +32,6 @@ std::string_view NameOf(const PlayerData* data) {
     return {data->name, strnlen(data->name, kPlayerNameBytes)};
 }
 
-int32_t PetTypes() {
-    DataTables* tables = GameDataTables();
-    return tables == nullptr || tables->petTypes == nullptr ? 0 : tables->petTypeCount;
-}
-
 // ---- the host's steps ---------------------------------------------------------------------------
 //
 // The host's steps take the cursor's place (they advance it) and the end of
@@ -204,7 +199,7 @@ uint32_t WriteCharacterSaveImage(const SaveWriteRequest& request) {
     // A cursor left outside the buffer has no size to give: the image is refused.
     if (cursor < request.buffer || cursor > end) return kSaveRefused;
     SaveWriteCursor block{cursor, end};
-    WriteSaveExtension(block, PlayerDataOf(unit), PetTypes());
+    WriteSaveExtension(block, PlayerDataOf(unit), PetTypeCount());
 
     const auto size = static_cast<uint32_t>(block.at - request.buffer);
     PutWord(request.buffer + kSaveHeaderSizeOffset, size);

@@ -112,11 +112,13 @@ int32_t GetSummonSlotOfSkill(int32_t skillId);
 int32_t GetSkillOfSummonSlot(int32_t slot);
 bool ClearGameDropFlag(GameInstance* game, int32_t n);
 // The unit's own routine, called through the unit's function-table entry
-// (the item level of a unit's drops); 0 without a game or unit, and 0 while
-// the entry is not named (logged once).
+// (the item level of a unit's drops); 0 without a game or unit, and the
+// unit's level stat while the entry is not named (logged once).
 int32_t CallUnitMethodIfSet(GameInstance* game, Unit* unit);
 
 // ---- pets and hirelings ------------------------------------------------------------------
+// The number of pet types in the data tables; 0 without them.
+int32_t PetTypeCount();
 int32_t DismissPlayerPets(GameInstance* game, Unit* player, bool includeType3);
 bool DismissPetsOfType3(GameInstance* game, Unit* player);
 Unit* FindPlayerHireling(GameInstance* game, Unit* player);

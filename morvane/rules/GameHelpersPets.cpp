@@ -23,12 +23,12 @@ PetListHead* PetListsOf(Unit* player) {
     return data->petLists;
 }
 
+}   // namespace
+
 int32_t PetTypeCount() {
-    DataTables* tables = GameDataTables();
+    const DataTables* tables = GameDataTables();
     return tables == nullptr || tables->petTypes == nullptr ? 0 : tables->petTypeCount;
 }
-
-}   // namespace
 
 int32_t DismissPlayerPets(GameInstance* game, Unit* player, bool includeType3) {
     PetListHead* lists = PetListsOf(player);

@@ -240,9 +240,11 @@ bool ClearGameDropFlag(GameInstance* game, int32_t n) {
 
 namespace {
 // Which entry of which function table holds a unit's own routine is not
-// known: no reference names it. Until it is, no routine is set and the call
-// answers 0, as it does for a unit without one. Naming the entry is this one
-// place (with the routine's convention, also unconfirmed).
+// known: no reference names it. Until it is, no routine is set and the unit's
+// level stat stands in for it (a monster's drops take the monster's level);
+// an item level of 0 would give every drop the lowest affixes. Naming the
+// entry is this one place (with the routine's convention, also unconfirmed);
+// the stand-in is not confirmed against the host.
 using UnitMethod = int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit);
 UnitMethod* UnitMethodOf(Unit*) { return nullptr; }
 
@@ -254,8 +256,8 @@ int32_t CallUnitMethodIfSet(GameInstance* game, Unit* unit) {
     if (UnitMethod* method = UnitMethodOf(unit)) return method(game, unit);
     if (!gUnitMethodUnknownLogged.exchange(true))
         if (auto* logger = spdlog::default_logger_raw())
-            logger->warn("The unit function-table entry of drop item levels is not known: item level 0");
-    return 0;
+            logger->warn("The unit function-table entry of drop item levels is not known: the unit's level is used");
+    return D2COMMON_GetUnitStat(unit, kStatLevel, 0);
 }
 
 }   // namespace mrvn

@@ -19,11 +19,6 @@
 namespace mrvn {
 namespace {
 
-template <class T>
-T* FromWord(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 // The rune town and its three runes, whose stacked forms drop there.
 constexpr int32_t kRuneTownLevel = 109;
 struct RuneSubstitution {
@@ -74,9 +69,9 @@ struct DropProgress {
 };
 
 Unit* HostDropByCode(int32_t itemLevel, uint32_t code, Unit* unit, GameInstance* game, int32_t quality, int32_t last) {
-    return FromWord<Unit>(MrvnOut_D2GAME_DropItemByCode(static_cast<uint32_t>(itemLevel), code, HostWord(unit),
-                                                        HostWord(game), static_cast<uint32_t>(quality),
-                                                        static_cast<uint32_t>(last)));
+    return FromHostWord<Unit>(MrvnOut_D2GAME_DropItemByCode(static_cast<uint32_t>(itemLevel), code, HostWord(unit),
+                                                            HostWord(game), static_cast<uint32_t>(quality),
+                                                            static_cast<uint32_t>(last)));
 }
 
 Unit* DropWithProgress(DropProgress& progress, int32_t itemLevel, uint32_t code, Unit* unit, GameInstance* game,
@@ -233,8 +228,8 @@ extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint
     using namespace mrvn;
     DropProgress progress;
     try {
-        return HostWord(ConvertDrop(progress, static_cast<int32_t>(itemLevel), code, FromWord<Unit>(unit),
-                                    FromWord<GameInstance>(game), static_cast<int32_t>(quality),
+        return HostWord(ConvertDrop(progress, static_cast<int32_t>(itemLevel), code, FromHostWord<Unit>(unit),
+                                    FromHostWord<GameInstance>(game), static_cast<int32_t>(quality),
                                     static_cast<int32_t>(last)));
     } catch (...) {
         LogFailure("The rune town's drop");
@@ -248,9 +243,9 @@ extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t
     using namespace mrvn;
     DropProgress progress;
     try {
-        Unit* item =
-            DropWithProgress(progress, static_cast<int32_t>(itemLevel), code, FromWord<Unit>(unit),
-                             FromWord<GameInstance>(game), static_cast<int32_t>(quality), static_cast<int32_t>(last));
+        Unit* item = DropWithProgress(progress, static_cast<int32_t>(itemLevel), code, FromHostWord<Unit>(unit),
+                                      FromHostWord<GameInstance>(game), static_cast<int32_t>(quality),
+                                      static_cast<int32_t>(last));
         if (item != nullptr) GiveSocketFillerProperty(item);
         return HostWord(item);
     } catch (...) {
@@ -265,7 +260,7 @@ extern "C" uint32_t MRVN_STDCALL CreateDropAtUnit(uint32_t unit, uint32_t game, 
     using namespace mrvn;
     Unit* made = nullptr;
     try {
-        return HostWord(CreateAtUnit(made, FromWord<Unit>(unit), FromWord<GameInstance>(game),
+        return HostWord(CreateAtUnit(made, FromHostWord<Unit>(unit), FromHostWord<GameInstance>(game),
                                      static_cast<int32_t>(recordIndex), static_cast<int32_t>(quality),
                                      static_cast<int32_t>(value), flags));
     } catch (...) {

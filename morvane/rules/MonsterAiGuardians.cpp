@@ -23,25 +23,7 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaximumLife = 7;
 constexpr int32_t kDifficulties = 3;
-
-// A skill's state from its record (duration, first stat and the target
-// state of the record's calculations), put by the caster on the target.
-void ApplySkillState(Unit* caster, Unit* target, int32_t skill, int32_t level, const SkillRecord* record) {
-    TimedStateParams params{};
-    params.caster = caster;
-    params.target = target;
-    params.skillId = skill;
-    params.skillLevel = level;
-    params.duration = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, skill, level);
-    params.statId = record->auraStats[0];
-    params.statValue = D2COMMON_EvaluateSkillCalc(caster, record->auraStatCalcs[0], skill, level);
-    params.stateId = record->auraTargetState;
-    params.endCallback = nullptr;
-    ApplyTimedState(params);
-}
 
 // A point offset by (rand mod spread - spread / 2) on each axis, x drawn first.
 void Spread(int32_t* x, int32_t* y, int32_t spread) {
@@ -138,7 +120,7 @@ enum class Store { kYes, kNo };
 void SetHazard(GameInstance* game, uint8_t on) { game->mapEventSwitch = on; }
 
 void SetLifePercent(Unit* m, double percent) {
-    D2COMMON_SetUnitStat(m, kStatLife, ScalePercent(D2COMMON_GetUnitStat(m, kStatMaximumLife, 0), 100, percent), 0);
+    D2COMMON_SetUnitStat(m, kStatLife, ScalePercent(D2COMMON_GetUnitStat(m, kStatMaxLife, 0), 100, percent), 0);
     D2COMMON_RefreshUnit(m);
 }
 
@@ -167,7 +149,7 @@ void ScanMonsters(Guardian& g) {
 void StrengthenFromStage6(Guardian& g) {
     if (g.stage < kStrengthenedFromStage || D2COMMON_GetStatListByState(g.m, kStrengthenedState) != nullptr) return;
     if (const SkillRecord* record = GetSkillRecord(kStrengthenSkill))
-        ApplySkillState(g.m, g.m, kStrengthenSkill, 1, record);
+        ApplySkillRecordState(g.m, g.m, kStrengthenSkill, 1, record);
 }
 
 // Step 8: the invulnerability flag B, and the leave at low life in stages 1 and 3.
@@ -329,7 +311,7 @@ Store State42(Guardian& g) {
     const int32_t level = g.record->skillPercent;
     const SkillRecord* record = GetSkillRecord(skill);
     if (record == nullptr) return Store::kNo;
-    if (g.t != nullptr) ApplySkillState(g.m, g.t, skill, level, record);
+    if (g.t != nullptr) ApplySkillRecordState(g.m, g.t, skill, level, record);
     UseSlotSkill(g.game, g.m, g.record, 2, g.t);
     if (g.T == 1) {
         g.N = 5;

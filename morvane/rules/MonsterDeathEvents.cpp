@@ -178,17 +178,7 @@ void StrengthenOtherGuardian(const Death& death) {
     if (skill == nullptr) return;
     for (Unit* head : death.game->monsterBuckets) {
         if (!IsLivingMonsterOf(head, {935, 936})) continue;
-        TimedStateParams params{};
-        params.caster = death.victim;
-        params.target = head;
-        params.skillId = kSkill;
-        params.skillLevel = 1;
-        params.duration = D2COMMON_EvaluateSkillCalc(death.victim, skill->auraLengthCalc, kSkill, 1);
-        params.statId = skill->auraStats[0];
-        params.statValue = D2COMMON_EvaluateSkillCalc(death.victim, skill->auraStatCalcs[0], kSkill, 1);
-        params.stateId = skill->auraTargetState;
-        params.endCallback = nullptr;
-        ApplyTimedState(params);
+        ApplySkillRecordState(death.victim, head, kSkill, 1, skill);
     }
 }
 

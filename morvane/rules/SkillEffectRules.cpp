@@ -59,17 +59,7 @@ int32_t MRVN_FASTCALL ApplySkill424AltState(GameInstance* game, Unit* target, Un
         if (MrvnOut_D2GAME_CanAttackTarget(HostWord(caster), HostWord(target), HostWord(game)) == 0) return 0;
         const SkillRecord* record = GetSkillRecord(kSkillAltState424);
         if (record == nullptr) return 0;
-        TimedStateParams params{};
-        params.caster = caster;
-        params.target = target;
-        params.skillId = kSkillAltState424;
-        params.skillLevel = level;
-        params.duration = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, kSkillAltState424, level);
-        params.statId = record->auraStats[0];
-        params.statValue = D2COMMON_EvaluateSkillCalc(caster, record->auraStatCalcs[0], kSkillAltState424, level);
-        params.stateId = record->auraTargetState;
-        params.endCallback = nullptr;
-        return ApplyTimedState(params) != nullptr ? 1 : 0;
+        return ApplySkillRecordState(caster, target, kSkillAltState424, level, record) != nullptr ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -188,6 +188,20 @@ StatList* NewList(GameInstance* game, const TimedStateParams& params, const Stat
 
 }   // namespace
 
+StatList* ApplySkillRecordState(Unit* caster, Unit* target, int32_t skill, int32_t level, const SkillRecord* record) {
+    TimedStateParams params{};
+    params.caster = caster;
+    params.target = target;
+    params.skillId = skill;
+    params.skillLevel = level;
+    params.duration = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, skill, level);
+    params.statId = record->auraStats[0];
+    params.statValue = D2COMMON_EvaluateSkillCalc(caster, record->auraStatCalcs[0], skill, level);
+    params.stateId = record->auraTargetState;
+    params.endCallback = nullptr;
+    return ApplyTimedState(params);
+}
+
 StatList* ApplyTimedState(const TimedStateParams& params) {
     Unit* target = params.target;
     Unit* caster = params.caster;

@@ -28,6 +28,10 @@ MRVN_HOST_RECORD(TimedStateParams, 36, MRVN_TIMED_STATE_PARAMS_ROWS)
 // Puts the state on the target: the list it now carries (a refreshed one or
 // a new one), or null when the state is refused. A duration of 0 never ends.
 StatList* ApplyTimedState(const TimedStateParams& params);
+// The state of a skill's record (its duration, its first stat and its target
+// state, each from the record's calculations at that level) put by the
+// caster on the target, as ApplyTimedState answers.
+StatList* ApplySkillRecordState(Unit* caster, Unit* target, int32_t skill, int32_t level, const SkillRecord* record);
 
 }   // namespace mrvn
 

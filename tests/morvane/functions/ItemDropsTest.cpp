@@ -269,10 +269,13 @@ TEST_F(TimedTreasureDrops, StopsWithoutACountAClassOrAnythingLeft) {
     }
 }
 
-TEST_F(TimedTreasureDrops, CallUnitMethodAnswersZeroWhileNoEntryIsNamed) {
-    EXPECT_EQ(CallUnitMethodIfSet(game_, wolf_), 0);
+TEST_F(TimedTreasureDrops, CallUnitMethodAnswersTheUnitsLevelWhileNoEntryIsNamed) {
+    world().SetBaseStat(wolf_, kStatLevel, 57);
+    EXPECT_EQ(CallUnitMethodIfSet(game_, wolf_), 57);
     EXPECT_EQ(CallUnitMethodIfSet(nullptr, wolf_), 0);
     EXPECT_EQ(CallUnitMethodIfSet(game_, nullptr), 0);
+    Unit* chest = world().AddObject(592);
+    EXPECT_EQ(CallUnitMethodIfSet(game_, chest), 0) << "a unit without a level";
 }
 
 }   // namespace
