@@ -145,11 +145,14 @@ void MRVN_FASTCALL MonsterAiOverride53(GameInstance* game, Unit* monster, Monste
 void MRVN_FASTCALL MonsterAiOverride61(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride71(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride72(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride87(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride89(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride93(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride99(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride114(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride115(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride120(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride133(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride135(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 void MRVN_FASTCALL MonsterAiOverride141(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
 // Units made by skills and summoned pets: every monster of their AI kinds, no

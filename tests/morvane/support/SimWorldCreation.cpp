@@ -238,6 +238,28 @@ void World::InstallCreationDefaults() {
                       if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(monster, at, x, y);
                       return Made("OffEF650", monster);
                   });
+    // The spawn through the host's spawn record (game, room, class, mode, x, y,
+    // flags): a monster at the point in the record's room. The host's steps
+    // after a flagged spawn (its setup, its placing and its modifiers) change
+    // nothing here; the spawn helper's data flags tell the two flagged spawns
+    // apart (0x9 and 0xD).
+    MRVN_STAND_IN_AS(*this, D2GAME_OffEEF10, Unit * MRVN_FASTCALL(MonsterSpawnRecord*),
+                     [this](MonsterSpawnRecord* record) -> Unit* {
+                         if (record == nullptr) return nullptr;
+                         Unit* monster = AddMonster(record->classId);
+                         monster->mode = record->mode;
+                         if (Room* at = record->room ? record->room : RoomAt(record->x, record->y); at != nullptr)
+                             Place(monster, at, record->x, record->y);
+                         return Made("SpawnMonsterRecord", monster);
+                     });
+    MRVN_STAND_IN_AS(*this, D2GAME_Off23CA0, void MRVN_FASTCALL(GameInstance*, Unit*, int32_t),
+                     [](GameInstance*, Unit*, int32_t) {});
+    MRVN_STAND_IN_AS(*this, D2COMMON_Ord10310, uint32_t MRVN_STDCALL(Room*), [](Room*) { return 0u; });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off248A0,
+                          [](int32_t, uint32_t, Unit*, GameInstance*, Room*, int32_t, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off23AE0, [](GameInstance*, Unit*) { return 0u; });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off22920, [](Unit*, uint32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_Off47880, [](GameInstance*, Unit*, uint32_t) { return 0; });
     MRVN_STAND_IN(*this, D2COMMON_LinkUnitToUnit,
                   [this](Unit* unit, Unit* other) { Log(unit, "LinkUnitToUnit " + Who(other)); });
     // (game, request): the owner's unit and the AI record's owner name it.

@@ -139,6 +139,21 @@ void World::InstallOrderDefaults() {
             Order(monster, "OffF2D80 " + Who(target) + " " + std::to_string(a) + " " + std::to_string(b));
             return 0;
         });
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffF2220, [this](int32_t value, Unit* monster, GameInstance*, Unit* target) {
+        Order(monster, "OffF2220 " + std::to_string(value) + " " + Who(target));
+        return 0;
+    });
+    MRVN_STAND_IN_BRIDGED(
+        *this, D2GAME_OffF2120, [this](int32_t skill, Unit* monster, GameInstance*, int32_t a, int32_t x, int32_t y) {
+            Order(monster, "OffF2120 " + std::to_string(skill) + " " + std::to_string(a) + " " + Point(x, y));
+            return 0;
+        });
+    // The path's target point, as the host's path routine keeps it.
+    MRVN_STAND_IN(*this, D2COMMON_SetPathTargetPosition, [](Path* path, int32_t x, int32_t y) {
+        if (path == nullptr) return;
+        path->targetX = static_cast<int16_t>(x);
+        path->targetY = static_cast<int16_t>(y);
+    });
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_RefreshPathTarget, [this](Unit* unit, GameInstance*) {
         Order(unit, "RefreshPathTarget");
         return 0;

@@ -111,9 +111,10 @@ std::vector<ExpectedWrite> MonsterAiWrites() {
         {45, &MonsterAiOverride45},   {47, &MonsterAiOverride47},   {49, &MonsterAiOverride49},
         {50, &MonsterAiOverride50},   {51, &MonsterAiOverride51},   {53, &MonsterAiOverride53},
         {61, &MonsterAiOverride61},   {71, &MonsterAiOverride71},   {72, &MonsterAiOverride72},
-        {89, &MonsterAiOverride89},   {93, &MonsterAiOverride93},   {102, &MonsterAiOverride102},
-        {106, &MonsterAiSetup106, 4}, {114, &MonsterAiOverride114}, {115, &MonsterAiOverride115},
-        {120, &MonsterAiOverride120}, {135, &MonsterAiOverride135}, {141, &MonsterAiOverride141},
+        {87, &MonsterAiOverride87},   {89, &MonsterAiOverride89},   {93, &MonsterAiOverride93},
+        {99, &MonsterAiOverride99},   {102, &MonsterAiOverride102}, {106, &MonsterAiSetup106, 4},
+        {114, &MonsterAiOverride114}, {115, &MonsterAiOverride115}, {120, &MonsterAiOverride120},
+        {133, &MonsterAiOverride133}, {135, &MonsterAiOverride135}, {141, &MonsterAiOverride141},
     };
     // clang-format on
     std::vector<ExpectedWrite> writes;
@@ -251,6 +252,12 @@ TEST_F(FunctionTableInstallers, EntryListsHoldTheHostTablesIndexes) {
             EXPECT_EQ(actual[t].indexes, expected.tables[t].indexes) << expected.installer << " " << actual[t].table;
         }
         if (!pending.empty()) std::cout << expected.installer << ", pending:" << pending << "\n";
+    }
+    // Every row of the monster AI table is built.
+    for (const EntryList& list : FunctionTableEntryLists()) {
+        if (std::string(list.installer) != "InstallMonsterAiFunctions") continue;
+        EXPECT_EQ(list.rows.size(), 27u);
+        for (const TableRow& row : list.rows) EXPECT_FALSE(row.pending()) << row.name;
     }
     // The counts as the tables give them: 5; 21, 61, 14; 12; 9; 1, and 5, 7, 7, 4, 4, 2. The ten skill,
     // missile and object tables hold 134 of the rows.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "morvane/binding/HostWord.h"
+#include "morvane/rules/HeaderTables.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 
@@ -58,8 +59,8 @@ TEST_F(MonsterAiTable, AMonsterNoRowHandlesReachesEachRowsHostFunctionUnchanged)
     Unit* m = Monster(1);
     Unit* t = Target();
     MonsterAiContext* context = Context(m, t, 3, 1);
-    const uint32_t installed[] = {6,  7,  22, 25, 32, 35, 45,  47,  49,  50,  51,
-                                  53, 61, 71, 72, 89, 93, 114, 115, 120, 135, 141};
+    const uint32_t installed[] = {6,  7,  22, 25, 32, 35, 45,  47,  49,  50,  51,  53, 61,
+                                  71, 72, 87, 89, 93, 99, 114, 115, 120, 133, 135, 141};
     for (uint32_t row : installed) {
         hostRuns_.clear();
         const sim::CallOutcome out = CallEntry(row, m, context);
@@ -110,6 +111,35 @@ TEST_F(MonsterAiTable, TheGuardianEntriesActForTheirClassesAndReturnBalanced) {
     ExpectKept(CallEntry(72, anchored, Context(anchored)), In(anchored), 72);
     EXPECT_EQ(world().Orders(anchored), (std::vector<std::string>{"UseSkill 101 none (23116, 9736) 11"}));
     EXPECT_EQ(leash->state18, 0);
+    EXPECT_TRUE(hostRuns_.empty());
+}
+
+// The scripted encounters answer host code's call themselves: the
+// retreating guardian's first phase, the wave monster's wave counter and a
+// lever monster's stored state.
+TEST_F(MonsterAiTable, TheEncounterEntriesActForTheirClassesAndReturnBalanced) {
+    Unit* t = Target();
+    Unit* retreating = Monster(880);
+    MonsterDataOf(retreating)->classRecord->aiParameters[(0x66 - 0x56) / 2] = 1;
+    MonsterDataOf(retreating)->classRecord->aiParameters[(0x72 - 0x56) / 2] = 5;   // the retreat's countdown
+    ExpectKept(CallEntry(87, retreating, Context(retreating, t)), In(retreating), 87);
+    EXPECT_EQ(world().Orders(retreating), (std::vector<std::string>{"Idle 50"}));
+    EXPECT_EQ(world().StatOf(retreating, kAiStatPhase), 1);
+    EXPECT_EQ(world().game()->guardian, retreating);
+    gRememberedPlayerCount.erase(retreating->initialSeed);
+
+    Unit* wave = Monster(922);
+    world().game()->mapEventState = 9;   // past the last step: it leaves
+    ExpectKept(CallEntry(99, wave, Context(wave, t)), In(wave), 99);
+    EXPECT_EQ(world().Orders(wave), (std::vector<std::string>{"Request 0 none"}));
+
+    Unit* lever = Monster(990);
+    SetSkills(lever);
+    world().game()->mapType = 44;
+    MonsterDataOf(lever)->aiControl->state14 = 13;
+    ExpectKept(CallEntry(133, lever, Context(lever, t)), In(lever), 133);
+    EXPECT_EQ(world().Orders(lever), (std::vector<std::string>{Skill(3, t)}));
+    EXPECT_EQ(MonsterDataOf(lever)->aiControl->state14, 1);
     EXPECT_TRUE(hostRuns_.empty());
 }
 
