@@ -508,7 +508,7 @@ MRVN_THUNK(D2COMMON_Ord10346,                       D2COMMON,    -10346,   0,   
 MRVN_THUNK(D2COMMON_Ord10353,                       D2COMMON,    -10353,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10366,                       D2COMMON,    -10366,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host: one item, a count
 MRVN_THUNK(D2COMMON_Ord10379,                       D2COMMON,    -10379,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10387,                       D2COMMON,    -10387,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10387,                       D2COMMON,    -10387,   0,        TYPED(Inventory* MRVN_STDCALL(void* pool, int32_t zero)))   // a new empty inventory from the pool; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10405,                       D2COMMON,    -10405,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t flag)))
 MRVN_THUNK(D2COMMON_Ord10408,                       D2COMMON,    -10408,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10411,                       D2COMMON,    -10411,   0,        TYPED(uint32_t* MRVN_STDCALL(Unit* item)))
@@ -573,7 +573,7 @@ MRVN_THUNK(D2COMMON_Ord10760,                       D2COMMON,    -10760,   0,   
 MRVN_THUNK(D2COMMON_Ord10764,                       D2COMMON,    -10764,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10783,                       D2COMMON,    -10783,   0,        TYPED(CubeRecipe* MRVN_STDCALL(int32_t index)))   // a recipe record; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10787,                       D2COMMON,    -10787,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, UnitSkill* skill)))   // a code for using the skill (2 and 7 refuse); not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10802,                       D2COMMON,    -10802,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* item)))   // the item's code, first character in the low byte; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10804,                       D2COMMON,    -10804,   0,        TYPED(int32_t MRVN_STDCALL(int32_t zero, Unit* unit, Unit* source, Unit* other, int32_t zero2, int32_t mode)))   // a chance in percent; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10814,                       D2COMMON,    -10814,   0,        TYPED(int32_t MRVN_STDCALL(uint32_t code)))
 MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,        TYPED(int32_t MRVN_STDCALL(ActRecord* act, int32_t levelId, int32_t preset, int32_t* x, int32_t* y, int32_t value))) // not confirmed against the host: non-zero with the preset's position written; with the last value 2 the answer is the start room (the join hook reads it so)
@@ -616,7 +616,7 @@ MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,   
 MRVN_THUNK(D2COMMON_Ord11056,                       D2COMMON,    -11056,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11065,                       D2COMMON,    -11065,   0,        TYPED(void* MRVN_STDCALL(int32_t kind)))
 MRVN_THUNK(D2COMMON_Ord11073,                       D2COMMON,    -11073,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord11075,                       D2COMMON,    -11075,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11075,                       D2COMMON,    -11075,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // a page for a new item, 255 for none; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11081,                       D2COMMON,    -11081,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillLevel)))
 MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,        TYPED(int32_t MRVN_STDCALL(int32_t players, int32_t monsterClass, int32_t mode, int32_t difficulty, int32_t level, int32_t kind, int32_t* out)))   // fills out (kind 2: the defense at out[0]); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11091,                       D2COMMON,    -11091,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t one)))   // elemental maximum in 1/256; the skill by id not confirmed against the host
@@ -819,14 +819,14 @@ MRVN_THUNK(D2GAME_OffAE6D0,                         D2GAME,      0xAE6D0,  0,   
 MRVN_THUNK(D2GAME_OffAEDC0,                         D2GAME,      0xAEDC0,  0,        TYPED(ItemUseFunction))   // the host's item-use entry 7, in the table's convention
 MRVN_THUNK(D2GAME_OffAF450,                         D2GAME,      0xAF450,  0,        TYPED(ItemUseFunction))   // the host's item-use entry 5, in the table's convention
 MRVN_THUNK(D2GAME_OffB1660,                         D2GAME,      0xB1660,  0,        TYPED(int32_t MRVN_FASTCALL(uint32_t a, uint32_t b, Unit* unit, int32_t value))) // the town-area unit rule's host routine, reached through the pointer at D2Game+0xFB5B4; fastcall with two stack values, not confirmed against the host
-MRVN_THUNK(D2GAME_OffBF2E0,                         D2GAME,      0xBF2E0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffBF2E0,                         D2GAME,      0xBF2E0,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, uint32_t value, Unit* player, VendorStockState* state)))   // the store's stock; no convention is stated: stdcall with four values and no result, not confirmed against the host. The PvP stock hook takes this type too
 MRVN_THUNK(D2GAME_OffC00C0,                         D2GAME,      0xC00C0,  0,        TYPED(uint32_t MRVN_THISCALL(void* self, const void* table, uint32_t a, uint32_t b, uint32_t c)))   // not confirmed against the host: thiscall, ecx and four stack values
 MRVN_THUNK(D2GAME_OffCF380,                         D2GAME,      0xCF380,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size)))
 MRVN_THUNK(D2GAME_OffD1780,                         D2GAME,      0xD1780,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffD1790,                         D2GAME,      0xD1790,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffD29F0,                         D2GAME,      0xD29F0,  0,        TYPED(void MRVN_STDCALL(Unit* player)))   // not confirmed against the host: stdcall, the player alone, no result read
 MRVN_THUNK(D2GAME_OffD51A0,                         D2GAME,      0xD51A0,  0,        TYPED(uint32_t MRVN_STDCALL(GameInstance* game, Unit* unit, uint32_t value)))   // not confirmed against the host: stdcall, three stack values as the site passes them
-MRVN_THUNK(D2GAME_OffD76A0,                         D2GAME,      0xD76A0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffD76A0,                         D2GAME,      0xD76A0,  0,        TYPED(int32_t MRVN_FASTCALL(const char* file, int32_t line, GameInstance* game, Unit* owner, int32_t itemId, int32_t x, int32_t y, int32_t a, int32_t b, Inventory* store)))   // hands a new item over (non-zero when done): a source tag in ecx, a line in edx, eight stack values
 MRVN_THUNK(D2GAME_OffD9470,                         D2GAME,      0xD9470,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* item, uint32_t packedStat, uint32_t fourth, uint32_t last)))   // not confirmed against the host: stdcall, no result
 MRVN_THUNK(D2GAME_OffDAED0,                         D2GAME,      0xDAED0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffE1D90,                         D2GAME,      0xE1D90,  0,        TYPED(Unit* MRVN_FASTCALL(int32_t unitType, int32_t classId, int32_t x, int32_t y, GameInstance* game, Room* room, int32_t value1, int32_t mode, int32_t value2))) // not confirmed against the host: the unit type in ecx, the class in edx, seven stack values removed by the routine

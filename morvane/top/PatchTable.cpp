@@ -70,6 +70,7 @@
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "morvane/skills/SkillDescDamage.h"
+#include "morvane/skills/VendorStock.h"
 
 namespace mrvn {
 namespace {
@@ -467,6 +468,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Common, 0x27059, 0x19, 1, 0x2703B),
     NopFill(kD2Common, 0x2705A, 10, 0x2703B),
     RetargetToBridge(kD2Common, 0x2983C, Code(&MrvnIn_SkipForTypeThreeData)),
+    RetargetToBridge(kD2Common, 0x29D7E, Code(&MrvnIn_AdjustVendorPrice)),
     RetargetToBridge(kD2Common, 0x2A5D1, Code(&MrvnIn_ForwardD2CommonCall21640)),
     RetargetToOwn(kD2Common, 0x2B08D, Code(&SetStatFiveSixthsHook)),
     RetargetToOwn(kD2Common, 0x2B0AA, Code(&SetStatFiveSixthsHook)),
@@ -1081,6 +1083,8 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x9A8A2, Code(&MrvnIn_MarkPlayerHitSource)),
     RetargetToBridge(kD2Game, 0x9A8B4, Code(&MrvnIn_ApplyDamageHook)),
     NopFill(kD2Game, 0x9AA75, 6),
+    RetargetToBridge(kD2Game, 0x9B6F6, Code(&MrvnIn_CanTakeListedItem)),
+    RetargetToBridge(kD2Game, 0x9B73A, Code(&MrvnIn_CanTakeListedItem)),
     RetargetToBridge(kD2Game, 0x9B90C, Code(&MrvnIn_MarkItemAllocatedToOther)),
     RetargetToBridge(kD2Game, 0x9B939, Code(&MrvnIn_MarkItemAllocatedToOther)),
     RetargetToBridge(kD2Game, 0x9B966, Code(&MrvnIn_MarkItemAllocatedToOther)),
@@ -1157,14 +1161,26 @@ const PatchRow kPatchRows[] = {
     NewCallToBridge(kD2Game, 0xBD82A, Code(&MrvnIn_IsStateIdInList148), 0xBD829),  // IsStateIdInList148
     NopFill(kD2Game, 0xBD82E, 41, 0xBD829),
     ByteFill(kD2Game, 0xBD857, 0x74, 1, 0xBD829),
+    RetargetToBridge(kD2Game, 0xBD936, Code(&MrvnIn_GetItemListOwnerValue)),
+    RetargetToBridge(kD2Game, 0xBDDE0, Code(&MrvnIn_IsItemCodeListed)),
+    RetargetToBridge(kD2Game, 0xBE71D, Code(&MrvnIn_GetItemListOwnerValue)),
+    RetargetToBridge(kD2Game, 0xBE85F, Code(&MrvnIn_IsItemCodeListed)),
     RetargetToOwn(kD2Game, 0xBE873, Code(&::CheckStackItemType)),
     RetargetToBridge(kD2Game, 0xBE888, Code(&MrvnIn_FindStackTargetInInventory)),
+    RetargetToBridge(kD2Game, 0xBE8F1, Code(&MrvnIn_HandleListedItemPickup)),
+    RetargetToBridge(kD2Game, 0xBEA26, Code(&MrvnIn_HandleListedItemPickup)),
+    RetargetToBridge(kD2Game, 0xBEC80, Code(&MrvnIn_HandleListedItemPickup)),
     NopFill(kD2Game, 0xBF1EC, 2, 0xBF1EC),
     CallOpener(kD2Game, 0xBF1EE, 0xBF1EC),
-    NewCallToBridge(kD2Game, 0xBF1EF, kNotBuiltYet, 0xBF1EC),  // DropSpecialContainerItems
+    NewCallToBridge(kD2Game, 0xBF1EF, Code(&MrvnIn_DropSpecialContainerItems), 0xBF1EC),
     RetargetToOwn(kD2Game, 0xBF382, Code(&::GetItemRecordByCodeOrRam)),
+    RetargetToBridge(kD2Game, 0xBF5CA, Code(&MrvnIn_GuardedGameItemCall)),
+    RetargetToOwn(kD2Game, 0xBF7BF, Code(&::StockPvpVendor)),
     NopFill(kD2Game, 0xBF88C, 4),
+    RetargetToOwn(kD2Game, 0xBF8A0, Code(&::StockPvpVendor)),
+    RetargetToBridge(kD2Game, 0xBF8D3, Code(&MrvnIn_GetItemListOwnerValue)),
     RetargetToOwn(kD2Game, 0xBFAB6, Code(&CheckItemCodeRules)),
+    RetargetToBridge(kD2Game, 0xBFBCD, Code(&MrvnIn_IsItemCodeListed)),
     RetargetToBridge(kD2Game, 0xC057D, Code(&MrvnIn_ClearSkillStatesOnSwitch)),
     RetargetToBridge(kD2Game, 0xC16ED, Code(&MrvnIn_RefreshAfterGameCallC16ED)),
     BufferSize(kD2Game, 0xCB0DE, 0x20000),
@@ -1266,6 +1282,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0xF1197, Code(&MrvnIn_FindPlayerListEntryHook)),
     RetargetToBridge(kD2Game, 0xF11A4, Code(&MrvnIn_FindPlayerListEntryHook)),
     ByteFill(kD2Game, 0xF181D, 0x33),
+    RetargetToBridge(kD2Game, 0xF3BA4, Code(&MrvnIn_GetItemListOwnerValue)),
     ByteFill(kD2Game, 0xF42AE, 0xEB),
     RetargetToBridge(kD2Game, 0xF4497, Code(&MrvnIn_ApplyDamageHook)),
     OwnFunctionPointer(kD2Game, 0xFA120, Code(&HandleChatCommand)),

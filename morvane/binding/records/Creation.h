@@ -23,6 +23,7 @@ inline constexpr int kItemCreateAffixValues = 3;
     X(room, 0x24, Room*)                                          \
     X(field28, 0x28, int16_t)                                     \
     X(creationValue, 0x2A, int16_t)                               \
+    X(field2C, 0x2C, int32_t)                                     \
     X(quality, 0x30, int32_t)                                     \
     X(dropValue, 0x40, int32_t)                                   \
     X(values68, 0x68, HostArray<int32_t, kItemCreateAffixValues>) \

@@ -80,12 +80,14 @@ MRVN_HOST_RECORD(SkillDescRecord, kSkillDescRecordSize, MRVN_SKILL_DESC_RECORD_R
 MRVN_HOST_RECORD(CharClassRecord, kCharClassRecordSize, MRVN_NO_ROWS)
 MRVN_HOST_RECORD(ItemTypeRecord, kItemTypeRecordSize, MRVN_NO_ROWS)
 // A unique item: its item code, whether it may drop, a count that must be
-// at least 1 and its level. The width of +0x2C is not confirmed against the host.
+// at least 1, its level and a rarity (from 60 on, the shared store skips it
+// at times). The width of +0x2C is not confirmed against the host.
 #define MRVN_UNIQUE_ITEM_RECORD_ROWS(X) \
     X(code, 0x28, uint32_t)             \
     X(enabled, 0x2C, uint32_t)          \
     X(dropCount, 0x30, int32_t)         \
-    X(level, 0x34, uint16_t)
+    X(level, 0x34, uint16_t)            \
+    X(rarity, 0x36, uint16_t)
 MRVN_HOST_RECORD(UniqueItemRecord, kUniqueItemRecordSize, MRVN_UNIQUE_ITEM_RECORD_ROWS)
 
 // What D2Common ordinal 10634 gives for an id: two 16-bit odds the special

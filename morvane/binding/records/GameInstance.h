@@ -35,7 +35,8 @@ MRVN_HOST_RECORD(AreaModifier, 8, MRVN_AREA_MODIFIER_ROWS)
 // The map events own this area: the word is the event state (a counter or a
 // bit set by map type), its low byte the players moved in by the map in the
 // special areas 137 and 161; the byte rows are read and written on their own.
-// The record at +0x110 is monsterRegions[8] (the region of level 8), whose
+// +0xD0 is a value the host's item routines take with a new item (its
+// meaning is the host's). The record at +0x110 is monsterRegions[8] (the region of level 8), whose
 // +0x2D0 counts skill spawns: see SkillSpawnRegion.
 #define MRVN_GAME_INSTANCE_ROWS(X)                                          \
     X(memoryPool, 0x1C, void*)                                              \
@@ -50,6 +51,7 @@ MRVN_HOST_RECORD(AreaModifier, 8, MRVN_AREA_MODIFIER_ROWS)
     X(frame, 0xA8, uint32_t)                                                \
     X(eventTable, 0xB8, void*)                                              \
     X(acts, 0xBC, HostArray<void*, kGameActs>)                              \
+    X(itemHandOverValue, 0xD0, uint32_t)                                    \
     X(monsterRegions, 0xF0, HostArray<MonsterRegion*, kMonsterRegionSlots>) \
     X(questRecord, 0x10F4, void*)                                           \
     X(playerSlots, 0x1120, HostArray<Unit*, kGameUnitSlots>)                \

@@ -142,9 +142,41 @@ inline constexpr int32_t kItemPropertiesWritten = 352;
     X(allocatedTo, 0x7C, int32_t)
 MRVN_HOST_RECORD(ItemData, kItemDataSize, MRVN_ITEM_DATA_ROWS)
 
-// The game's record of an NPC class (D2GAME_FindNpcRecord).
-#define MRVN_NPC_RECORD_ROWS(X) X(trade, 0x08, int32_t)
+// A vendor's store as the host lists it for an NPC record: the store's
+// inventory, the owner key (a player's unit id, or kSharedStoreOwner for the
+// store every player of the game sees) and the next node. Own code allocates
+// these from the game's pool and pushes them in front of the record's list.
+inline constexpr int32_t kSharedStoreOwner = -1;
+#define MRVN_STORE_NODE_ROWS(X) \
+    X(store, 0x00, Inventory*)  \
+    X(ownerKey, 0x04, int32_t)  \
+    X(next, 0x08, StoreNode*)
+MRVN_HOST_RECORD(StoreNode, 12, MRVN_STORE_NODE_ROWS)
+
+// The game's record of an NPC class (D2GAME_FindNpcRecord): its first store
+// node (non-null when it trades), whether it is in use, and the item codes
+// it lists (four characters each) with their count.
+#define MRVN_NPC_RECORD_ROWS(X)           \
+    X(trade, 0x08, int32_t)               \
+    X(storeNodes, 0x08, StoreNode*)       \
+    X(inUse, 0x0C, int32_t)               \
+    X(listedCodes, 0x34, const uint32_t*) \
+    X(listedCodeCount, 0x38, int32_t)
 MRVN_HOST_VIEW(NpcRecord, MRVN_NPC_RECORD_ROWS)
+
+// What the host answers for a player trading with an NPC (D2GAME_Off8F6C0):
+// its byte +4 is non-zero while the trade is open (the meaning of the byte
+// is not confirmed against the host).
+#define MRVN_NPC_TRADE_ROWS(X) X(open, 0x04, uint8_t)
+MRVN_HOST_VIEW(NpcTrade, MRVN_NPC_TRADE_ROWS)
+
+// The state record a store request hands the host's stock routine
+// (D2GAME_OffBF2E0): byte +7 marks the PvP stock, dword +8 the tick count of
+// the request that gave it. The other bytes are the host's.
+#define MRVN_VENDOR_STOCK_STATE_ROWS(X) \
+    X(pvpStock, 0x07, uint8_t)          \
+    X(requestTime, 0x08, uint32_t)
+MRVN_HOST_VIEW(VendorStockState, MRVN_VENDOR_STOCK_STATE_ROWS)
 
 #define MRVN_OBJECT_DATA_ROWS(X)             \
     X(classRecord, 0x00, ObjectClassRecord*) \

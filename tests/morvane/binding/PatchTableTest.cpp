@@ -60,8 +60,9 @@ TEST(PatchTableShape, CountsPerKindAndModule) {
     EXPECT_LE(kinds[PatchKind::OwnFunctionPointer], 28);
 
     // D2Common: the stated total is 208, but the sites listed one by one come to 210 (every one of its rows
-    // names a listed site, D2Common+0x182ED included); the larger figure is the bound until the host settles it.
-    const std::map<int, int> moduleTotals = {{kD2Game, 690},  {kD2Client, 436}, {kD2Common, 210}, {kD2Multi, 39},
+    // names a listed site, D2Common+0x182ED included), and 211 with the vendor price's call at D2Common+0x29D7E,
+    // which only its bridge's row names; the largest figure is the bound until the host settles it.
+    const std::map<int, int> moduleTotals = {{kD2Game, 690},  {kD2Client, 436}, {kD2Common, 211}, {kD2Multi, 39},
                                              {kD2Launch, 38}, {kD2Sound, 14},   {kBnclient, 4},   {kFog, 4},
                                              {kD2Lang, 3},    {kD2Win, 2},      {kD2Gfx, 2},      {kD2MCPClient, 1}};
     for (auto [module, count] : modules) {

@@ -75,6 +75,7 @@ World::World() {
     InstallGridDefaults();
     InstallObjectDefaults();
     InstallPartyDefaults();
+    InstallStoreDefaults();
     client_ = std::make_unique<SimClient>(*this);
     plugins_ = std::make_unique<SimPlugins>();
 }

@@ -339,6 +339,21 @@ public:
     // the count and the level sum.
     void JoinParty(Unit* unit, uint16_t party);
 
+    // Vendors' stores: NPC records by class (D2GAME_FindNpcRecord answers
+    // them, null for a class without one; a new record is in use and lists
+    // nothing), store inventories the host makes (D2COMMON_Ord10387), and the
+    // host's hand-over of a new item (D2GAME_OffD76A0), which puts the item
+    // into the store it is given and answers 1, or in order what
+    // QueueHandOverResults gave (0: refused, nothing moves). D2COMMON_Ord10050
+    // puts an item into an inventory; D2COMMON_Ord10802 answers the item record's code and
+    // D2COMMON_Ord11075 the page 255 (none). D2GAME_OffE0110 and OffE00C0 are
+    // logged on the item ("OffE0110 v", "OffE00C0 v", with the game value
+    // each was given) and the hand-over too ("HandOver owner x y a b").
+    NpcRecord* AddNpcRecord(int32_t classId);
+    void QueueHandOverResults(std::vector<int32_t> results) { handOverResults_.assign(results.begin(), results.end()); }
+    const std::vector<Unit*>& ItemsIn(Inventory* inventory) { return inventoryItems_[inventory]; }
+    const std::vector<Inventory*>& madeInventories() const { return madeInventories_; }
+
     // Zeroed memory that lives as long as the world.
     void* Allocate(size_t size);
     template <class T>
@@ -361,6 +376,7 @@ private:
     void InstallGridDefaults();
     void InstallObjectDefaults();
     void InstallPartyDefaults();
+    void InstallStoreDefaults();
     mrvn::ActRecord* NewActRecord();
     void Order(const Unit* unit, const std::string& line) { orders_[unit].push_back(line); }
     void Journal(const char* step, std::vector<uint32_t> args, DamageRecord* record);
@@ -437,6 +453,9 @@ private:
     InventoryLayout* layouts_ = nullptr;
     std::map<std::pair<const Inventory*, int32_t>, InventoryGrid*> grids_;
     std::map<const Unit*, std::pair<Inventory*, int32_t>> itemGrids_;
+    std::map<int32_t, NpcRecord*> npcRecords_;
+    std::deque<int32_t> handOverResults_;
+    std::vector<Inventory*> madeInventories_;
     std::map<const Unit*, uint32_t> itemFlags_;
     std::unique_ptr<SimClient> client_;
     std::unique_ptr<SimPlugins> plugins_;
