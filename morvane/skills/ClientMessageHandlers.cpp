@@ -8,6 +8,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/core/Settings.h"
+#include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageDrop.h"

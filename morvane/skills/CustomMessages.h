@@ -29,8 +29,8 @@ inline constexpr uint32_t kServerMsg22Size = 12;
 inline constexpr uint32_t kWeaponSwapMsgSize = 1;
 
 inline constexpr uint8_t kTimerTypeTimedState = 1;
-inline constexpr int32_t kStashPages = 10;   // pages are 1-based in messages
 
+// The page is 1-based (1..kStashPages).
 #define MRVN_STASH_PAGE_MSG_ROWS(X) \
     X(id, 0x00, uint8_t)            \
     X(page, 0x01, uint32_t)

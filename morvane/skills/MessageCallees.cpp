@@ -2,13 +2,14 @@
 
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/StatListText.h"
+#include "morvane/rules/StashPages.h"
 
 namespace mrvn {
 
 // Connect a routine here: replace its nullptr with its address.
 MessageCallees gMessageCallees{
-    .SetStashPage = nullptr,
-    .ResetStashPage = nullptr,
+    .SetStashPage = &SetStashPage,
+    .ResetStashPage = &ResetStashPage,
     .SetBuffTimer = &SetBuffTimer,
     .RemoveBuffTimer = &RemoveBuffTimer,
     .FormatAreaStatsText = &FormatAreaStatsText,

@@ -41,11 +41,11 @@ inline constexpr int kCounterTownAreaKills = 16;   // kills made in those levels
     X(meterDamage, 0x1A8, int32_t)        /* S */                                \
     X(meterValue, 0x1AC, int32_t)                                                \
     X(earnedAuras, 0x1B0, uint32_t)                                              \
-    X(stashPage, 0x1B4, int32_t)          /* S */                                \
+    X(stashPage, 0x1B4, int32_t)                                                 \
     X(stashPageAnnounced, 0x1B8, int32_t) /* S */                                \
     X(chosenAuras, 0x1BC, uint32_t)                                              \
     X(avoidCooldownFrame, 0x1C0, int32_t) /* S */                                \
-    X(stashPagePacked, 0x1C8, int32_t)    /* S */                                \
+    X(stashPagePacked, 0x1C8, int32_t)                                           \
     X(mainSlotFlag, 0x1CC, int32_t)                                              \
     X(skillSlotFlags, 0x1D0, HostArray<int32_t, kSkillSlotFlags>)                \
     X(weaponSet, 0x254, int32_t)                           /* C */               \

@@ -548,10 +548,7 @@ TEST_F(ClientMessages, AnUnconnectedRoutineMakesItsCallDoNothing) {
     EXPECT_TRUE(gSeam.calls.empty());
 }
 
-TEST(MessageCallees, TheRoutinesOfLaterFeaturesAreNotConnectedYet) {
-    // Shrinks as each owning feature connects its routine.
-    EXPECT_EQ(UnconnectedMessageCallees(), (std::vector<std::string>{"SetStashPage", "ResetStashPage"}));
-}
+TEST(MessageCallees, EveryRoutineIsConnected) { EXPECT_EQ(UnconnectedMessageCallees(), std::vector<std::string>{}); }
 
 }   // namespace
 }   // namespace mrvn

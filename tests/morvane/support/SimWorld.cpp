@@ -743,8 +743,12 @@ void World::InstallDefaults() {
         ItemData* data = ItemDataOf(item);
         if (data == nullptr || data->holder == nullptr) return nullptr;
         const auto& items = inventoryItems_[data->holder];
-        auto at = std::find(items.begin(), items.end(), item);
-        return at == items.end() || at + 1 == items.end() ? nullptr : *(at + 1);
+        // A walk asks for the item after the one it was given last: found at once.
+        auto at = walkHint_ < items.size() && items[walkHint_] == item ? items.begin() + walkHint_
+                                                                       : std::find(items.begin(), items.end(), item);
+        if (at == items.end() || at + 1 == items.end()) return nullptr;
+        walkHint_ = static_cast<size_t>(at + 1 - items.begin());
+        return *(at + 1);
     });
     MRVN_STAND_IN(*this, D2COMMON_Ord11017, [this](Inventory* inventory) -> Unit* {
         auto found = cursorItems_.find(inventory);

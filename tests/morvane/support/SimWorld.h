@@ -269,6 +269,22 @@ public:
     // The grid code an item sits in, or -1.
     int32_t GridCodeOf(const Unit* item) const;
     void Equip(Unit* owner, Unit* item, int32_t bodyLocation);
+    // The host's placements (CanPlaceItemAt, PlaceItemInInventory) do not take
+    // an item out of the grid it is in: one placed without D2COMMON_Ord10646
+    // first keeps its old cells too (counted here), as an item in two places.
+    int32_t placementsWithoutTakeOut() const { return placementsWithoutTakeOut_; }
+    // A host whose placement re-links the item at the end of its inventory's
+    // walk (off by default): a walk that moves items as it goes then skips
+    // the rest of the inventory.
+    void SetPlacementRelinksItem(bool on) { placementRelinks_ = on; }
+    // A host whose placement anywhere (PlaceItemInInventory) refuses a grid
+    // code even where a cell is free.
+    void SetAnywhereRefused(int32_t grid, bool refused) {
+        if (refused)
+            anywhereRefused_.insert(grid);
+        else
+            anywhereRefused_.erase(grid);
+    }
 
     // Stat lists in the host's layout: the main list's entries (+0x48/+0x4C)
     // hold base values; lists attached to it (chain at +0x3C through +0x2C)
@@ -384,9 +400,9 @@ private:
     Unit* DropItem(const char* routine, int32_t recordIndex, int32_t quality, Room* room, int32_t x, int32_t y);
     InventoryGrid* Grid(Inventory* inventory, int32_t grid, const InventoryLayout* layout = nullptr);
     bool Fits(InventoryGrid* grid, Unit* item, int32_t x, int32_t y);
-    void Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x,
-                int32_t y);
-    bool PlaceAnywhere(Inventory* inventory, Unit* item, int32_t grid, int32_t page);
+    void Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x, int32_t y,
+                bool byHost = false);
+    bool PlaceAnywhere(Inventory* inventory, Unit* item, int32_t grid, int32_t page, bool byHost = false);
     InventoryLayout* LayoutAt(int32_t grid);
     void InstallTraps();
     Unit* NewUnit(int32_t type, int32_t classId, size_t typeDataSize);
@@ -415,6 +431,10 @@ private:
     std::map<int32_t, ObjectClassRecord*> objectRecords_;
     std::vector<Room*> rooms_;
     std::map<const Inventory*, std::vector<Unit*>> inventoryItems_;
+    size_t walkHint_ = 0;   // where the last GetNextInventoryItem's answer lies
+    int32_t placementsWithoutTakeOut_ = 0;
+    bool placementRelinks_ = false;
+    std::set<int32_t> anywhereRefused_;
     std::map<const Inventory*, Unit*> cursorItems_;
     std::map<int32_t, std::u16string> strings_;
     std::map<std::string, std::u16string> keyStrings_;

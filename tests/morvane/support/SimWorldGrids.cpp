@@ -64,9 +64,14 @@ bool World::Fits(InventoryGrid* grid, Unit* item, int32_t x, int32_t y) {
     return true;
 }
 
+// The world's own placements take the item out first; the host's do not
+// (byHost): an item still in a grid keeps its old cells.
 void World::Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit* item, int32_t page, int32_t x,
-                   int32_t y) {
-    TakeFromGrid(item);
+                   int32_t y, bool byHost) {
+    if (!byHost)
+        TakeFromGrid(item);
+    else if (itemGrids_.count(item) != 0)
+        ++placementsWithoutTakeOut_;
     int32_t width = 1, height = 1;
     Footprint(*this, item, &width, &height);
     for (int32_t row = y; row < y + height; ++row)
@@ -76,6 +81,7 @@ void World::Occupy(Inventory* inventory, int32_t code, InventoryGrid* grid, Unit
     ItemDataOf(item)->storagePage = static_cast<uint8_t>(page);
     itemGrids_[item] = {inventory, code};
     auto& items = inventoryItems_[inventory];
+    if (byHost && placementRelinks_) items.erase(std::remove(items.begin(), items.end(), item), items.end());
     if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
     ItemDataOf(item)->holder = inventory;
 }
@@ -89,12 +95,12 @@ bool World::PlaceInGrid(Unit* owner, Unit* item, int32_t code, int32_t page, int
 }
 
 // The first position that fits, row by row.
-bool World::PlaceAnywhere(Inventory* inventory, Unit* item, int32_t code, int32_t page) {
+bool World::PlaceAnywhere(Inventory* inventory, Unit* item, int32_t code, int32_t page, bool byHost) {
     InventoryGrid* grid = Grid(inventory, code);
     for (int32_t y = 0; grid != nullptr && y < grid->height; ++y)
         for (int32_t x = 0; x < grid->width; ++x)
             if (Fits(grid, item, x, y)) {
-                Occupy(inventory, code, grid, item, page, x, y);
+                Occupy(inventory, code, grid, item, page, x, y, byHost);
                 return true;
             }
     return false;
@@ -141,7 +147,9 @@ void World::InstallGridDefaults() {
                           });
     MRVN_STAND_IN(*this, D2COMMON_PlaceItemInInventory,
                   [this](Inventory* inventory, Unit* item, int32_t code, int32_t, int32_t page) -> int32_t {
-                      return inventory && ItemDataOf(item) && PlaceAnywhere(inventory, item, code, page) ? 1 : 0;
+                      if (inventory == nullptr || ItemDataOf(item) == nullptr || anywhereRefused_.count(code) != 0)
+                          return 0;
+                      return PlaceAnywhere(inventory, item, code, page, true) ? 1 : 0;
                   });
     MRVN_STAND_IN(
         *this, D2COMMON_CanPlaceItemAt,
@@ -149,7 +157,7 @@ void World::InstallGridDefaults() {
             if (inventory == nullptr || ItemDataOf(item) == nullptr) return 0;
             InventoryGrid* grid = Grid(inventory, code);
             if (!Fits(grid, item, x, y)) return 0;
-            Occupy(inventory, code, grid, item, page, x, y);
+            Occupy(inventory, code, grid, item, page, x, y, true);
             return 1;
         });
     MRVN_STAND_IN(*this, D2COMMON_Ord10646, [this](Inventory*, Unit* item) { TakeFromGrid(item); });

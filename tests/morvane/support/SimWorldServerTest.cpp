@@ -422,5 +422,40 @@ TEST_F(SimWorldServer, AnItemPlacedOnAStashPageIsFoundWhereItWasMoved) {
     EXPECT_EQ(D2COMMON_GetEquippedItem(inventory, 5), nullptr);
 }
 
+// The host's placements do not take an item out of its grid: one placed
+// again without the take-out is in two places; a host that re-links placed
+// items moves them to the end of the walk; placement anywhere can be refused.
+TEST_F(SimWorldServer, TheHostsPlacementsKeepWhatTheyAreNotToldToTakeOut) {
+    world().SetGridSize(12, 10, 10);
+    Unit* player = world().AddPlayer("Alice");
+    Inventory* inventory = world().InventoryOf(player);
+    Unit* ring = world().AddItem("rin ");
+    Unit* gem = world().AddItem("gem ");
+    ASSERT_EQ(D2COMMON_CanPlaceItemAt(inventory, ring, 1, 1, 12, 0, 4), 1);
+    ASSERT_EQ(D2COMMON_CanPlaceItemAt(inventory, gem, 2, 1, 12, 0, 4), 1);
+    EXPECT_EQ(world().placementsWithoutTakeOut(), 0);
+
+    ASSERT_EQ(D2COMMON_CanPlaceItemAt(inventory, ring, 5, 5, 12, 0, 4), 1);
+    EXPECT_EQ(world().placementsWithoutTakeOut(), 1);
+    EXPECT_EQ(world().GridItemAt(player, 12, 1, 1), ring);   // the old cell still holds it
+    EXPECT_EQ(world().GridItemAt(player, 12, 5, 5), ring);
+    EXPECT_EQ(world().InventoryItems(player), (Units{ring, gem}));
+
+    world().SetPlacementRelinksItem(true);
+    D2COMMON_Ord10646(inventory, ring);
+    ASSERT_EQ(D2COMMON_CanPlaceItemAt(inventory, ring, 7, 7, 12, 0, 4), 1);
+    EXPECT_EQ(world().placementsWithoutTakeOut(), 1);
+    EXPECT_EQ(D2COMMON_GetFirstInventoryItem(inventory), gem);
+    EXPECT_EQ(D2COMMON_GetNextInventoryItem(gem), ring);
+    EXPECT_EQ(D2COMMON_GetNextInventoryItem(ring), nullptr);
+
+    world().SetAnywhereRefused(12, true);
+    D2COMMON_Ord10646(inventory, gem);
+    EXPECT_EQ(D2COMMON_PlaceItemInInventory(inventory, gem, 12, 0, 4, 0, 0), 0);
+    world().SetAnywhereRefused(12, false);
+    EXPECT_EQ(D2COMMON_PlaceItemInInventory(inventory, gem, 12, 0, 4, 0, 0), 1);
+    EXPECT_EQ(world().GridItemAt(player, 12, 0, 0), gem);
+}
+
 }   // namespace
 }   // namespace mrvn::testing
