@@ -462,7 +462,7 @@ MRVN_THUNK(D2COMMON_Ord10048,                       D2COMMON,    -10048,   0,   
 MRVN_THUNK(D2COMMON_Ord10049,                       D2COMMON,    -10049,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10050,                       D2COMMON,    -10050,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10064,                       D2COMMON,    -10064,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit alone, as the stun rule names it (the player-versus-player rule names two values)
-MRVN_THUNK(D2COMMON_Ord10066,                       D2COMMON,    -10066,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10066,                       D2COMMON,    -10066,   0,        TYPED(int32_t MRVN_STDCALL(int32_t value)))   // the highest pet level, asked with 0; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10074,                       D2COMMON,    -10074,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10106,                       D2COMMON,    -10106,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10108,                       D2COMMON,    -10108,   0,        UNTYPED)
@@ -476,7 +476,7 @@ MRVN_THUNK(D2COMMON_Ord10161,                       D2COMMON,    -10161,   0,   
 MRVN_THUNK(D2COMMON_Ord10163,                       D2COMMON,    -10163,   0,        TYPED(int32_t MRVN_STDCALL(int32_t a, int32_t b, Room* room)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10164,                       D2COMMON,    -10164,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t active)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10168,                       D2COMMON,    -10168,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10179,                       D2COMMON,    -10179,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill)))   // a stored value of the skill entry; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10181,                       D2COMMON,    -10181,   0,        TYPED(ObjectOwnerRecord* MRVN_STDCALL(Unit* object)))   // an object's owner record; stdcall not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10192,                       D2COMMON,    -10192,   0,        TYPED(void* MRVN_STDCALL(Unit* unit, int32_t x, int32_t y)))   // a record at the point, handed to ordinal 10266; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10201,                       D2COMMON,    -10201,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t flag)))  // two values as the split-stack and NPC steps pass them; not confirmed against the host
@@ -615,7 +615,7 @@ MRVN_THUNK(D2COMMON_Ord11037,                       D2COMMON,    -11037,   0,   
 MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord11056,                       D2COMMON,    -11056,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord11065,                       D2COMMON,    -11065,   0,        TYPED(void* MRVN_STDCALL(int32_t kind)))
-MRVN_THUNK(D2COMMON_Ord11073,                       D2COMMON,    -11073,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11073,                       D2COMMON,    -11073,   0,        TYPED(void MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask)))   // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord11075,                       D2COMMON,    -11075,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // a page for a new item, 255 for none; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11081,                       D2COMMON,    -11081,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillLevel)))
 MRVN_THUNK(D2COMMON_Ord11089,                       D2COMMON,    -11089,   0,        TYPED(int32_t MRVN_STDCALL(int32_t players, int32_t monsterClass, int32_t mode, int32_t difficulty, int32_t level, int32_t kind, int32_t* out)))   // fills out (kind 2: the defense at out[0]); not confirmed against the host
@@ -831,7 +831,7 @@ MRVN_THUNK(D2GAME_OffD9470,                         D2GAME,      0xD9470,  0,   
 MRVN_THUNK(D2GAME_OffDAED0,                         D2GAME,      0xDAED0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_OffE1D90,                         D2GAME,      0xE1D90,  0,        TYPED(Unit* MRVN_FASTCALL(int32_t unitType, int32_t classId, int32_t x, int32_t y, GameInstance* game, Room* room, int32_t value1, int32_t mode, int32_t value2))) // not confirmed against the host: the unit type in ecx, the class in edx, seven stack values removed by the routine
 MRVN_THUNK(D2GAME_OffE20A0,                         D2GAME,      0xE20A0,  0,        TYPED(void MRVN_STDCALL(GameInstance* game, Unit* item))) // not confirmed against the host: frees an item that was not placed; no result
-MRVN_THUNK(D2GAME_OffE2240,                         D2GAME,      0xE2240,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffE2240,                         D2GAME,      0xE2240,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, int32_t value)))   // not confirmed against the host: fastcall, no result
 MRVN_THUNK(D2GAME_OffEBE70,                         D2GAME,      0xEBE70,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t game, uint32_t player, uint32_t cursorPlace, uint32_t end)))   // a save step; stdcall and its values not confirmed against the host
 MRVN_THUNK(D2GAME_OffEC260,                         D2GAME,      0xEC260,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t game, uint32_t player, uint32_t cursorPlace, uint32_t end, uint32_t a, uint32_t b)))   // a save step of the item lists; stdcall and its values not confirmed against the host
 MRVN_THUNK(D2GAME_OffECF30,                         D2GAME,      0xECF30,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t game, uint32_t player, uint32_t cursorPlace, uint32_t end)))   // a load step; stdcall and its values not confirmed against the host

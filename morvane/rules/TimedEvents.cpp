@@ -55,7 +55,7 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
     if (static_cast<uint32_t>(frame) <= game->frame) frame = static_cast<int32_t>(game->frame + 1);
     if (type == kAnimationEndEvent && unit != nullptr && unit->type == kUnitMonster &&
         D2COMMON_GetUnitState(unit, kFrozenState) != 0)
-        HostCall<void MRVN_FASTCALL(Unit*, int32_t)>(D2GAME_OffE2240)(unit, 0);
+        D2GAME_OffE2240(unit, 0);
     if (type == kTimedEventStateEnd && callback == nullptr && value1 != 0 && unit != nullptr)
         TakeOffEarlierStateEnd(game, unit, value1);
     auto* event =

@@ -92,7 +92,7 @@ TEST_F(TimedEvents, AStateHasOneEndEvent) {
 
 TEST_F(TimedEvents, AnimationEndOnAFrozenMonsterWakesItFirst) {
     Unit* wolf = world().AddMonster(1);
-    auto& wake = MRVN_STAND_IN_AS(world(), D2GAME_OffE2240, void MRVN_FASTCALL(Unit*, int32_t), [](Unit*, int32_t) {});
+    auto& wake = MRVN_STAND_IN(world(), D2GAME_OffE2240, [](Unit*, int32_t) {});
     ScheduleUnitEvent(world().game(), wolf, 1, 100, nullptr, 0, 0);
     EXPECT_EQ(wake.calls().size(), 0u);
     world().SetState(wolf, 54, true);

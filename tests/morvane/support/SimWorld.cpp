@@ -47,6 +47,7 @@ void World::PositionOf(const Unit* unit, int32_t* x, int32_t* y) {
 }
 
 World::World() {
+    StandInCallOrder().clear();
     InstallTraps();
     game_ = Allocate<GameInstance>(kGameSize);
     game_->memoryPool = Allocate(0x10);   // a tag only: the pool the host's allocators are handed
@@ -143,7 +144,16 @@ StandIn& World::Calls(HostAccessor& accessor) {
     return *found->second;
 }
 
+std::vector<std::string> World::callOrder(const std::set<std::string>& only) const {
+    std::vector<std::string> names;
+    for (const char* name : StandInCallOrder())
+        if (only.empty() || only.count(name) != 0) names.emplace_back(name);
+    return names;
+}
+
 void World::ClearCalls() {
+    StandInCallOrder().clear();
+    summonRequests_.clear();
     for (auto& [accessor, standIn] : standIns_) standIn->clear();
     sent_.clear();
     timedEventCalls_.clear();

@@ -217,6 +217,16 @@ public:
     // (FindUnit finds it); items dropped go on the ground of the room at their
     // point. Treasure classes drop the item codes a test gives them, by index.
     const std::vector<Creation>& created() const { return created_; }
+    // A copy of every summon request handed to D2GAME_CreateSummon, as handed over.
+    const std::vector<SummonRecord>& summonRequests() const { return summonRequests_; }
+    // The next `count` summon requests make summons; later ones answer null (and are still kept).
+    void LimitSummons(int32_t count) { summonsLeft_ = count; }
+    // Scripts what the next D2GAME_SpawnMonster calls answer: false answers
+    // null (nothing made); once the script is used up every spawn is made.
+    void ScriptSpawns(std::vector<bool> made) { spawnScript_.assign(made.begin(), made.end()); }
+    // The routines of the stand-ins called since the world began or ClearCalls,
+    // in order ("D2GAME_CreateSummon", ...); `only` keeps those it names.
+    std::vector<std::string> callOrder(const std::set<std::string>& only = {}) const;
     // Copies of every record handed to D2GAME_CreateItem, in order, whether
     // an item was made or not; every treasure-class drop with its values.
     const std::vector<ItemCreateRecord>& itemRequests() const { return itemRequests_; }
@@ -455,6 +465,9 @@ private:
     std::map<const Unit*, std::vector<std::string>> orders_;
     std::deque<int32_t> moveResults_;
     std::vector<Creation> created_;
+    std::vector<SummonRecord> summonRequests_;
+    std::optional<int32_t> summonsLeft_;
+    std::deque<bool> spawnScript_;
     std::map<int32_t, std::vector<std::string>> treasureDrops_;
     std::vector<ItemCreateRecord> itemRequests_;
     std::vector<TreasureDrop> treasureDropCalls_;

@@ -223,6 +223,11 @@ void World::InstallCreationDefaults() {
     MRVN_STAND_IN_BRIDGED(
         *this, D2GAME_SpawnMonster,
         [this](int32_t classId, Room* room, GameInstance*, int32_t x, int32_t y, int32_t mode) -> Unit* {
+            if (!spawnScript_.empty()) {
+                const bool made = spawnScript_.front();
+                spawnScript_.pop_front();
+                if (!made) return nullptr;
+            }
             Unit* monster = AddMonster(classId);
             monster->mode = mode;
             if (Room* at = room ? room : RoomAt(x, y); at != nullptr) Place(monster, at, x, y);
@@ -265,6 +270,8 @@ void World::InstallCreationDefaults() {
     // (game, request): the owner's unit and the AI record's owner name it.
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_CreateSummon, [this](GameInstance*, SummonRecord* request) -> Unit* {
         if (request == nullptr) return nullptr;
+        summonRequests_.push_back(*request);
+        if (summonsLeft_.has_value() && (*summonsLeft_)-- <= 0) return nullptr;
         Unit* summon = AddMonster(request->monsterClass);
         summon->mode = request->mode;
         if (Unit* owner = request->owner; owner != nullptr) {

@@ -36,6 +36,11 @@ void PlaceStandIn(HostAccessor& accessor, const void* entry) {
     std::atomic_ref<uintptr_t>(accessor.slot).store(0, std::memory_order_release);
 }
 
+std::vector<const char*>& StandInCallOrder() {
+    static std::vector<const char*> order;
+    return order;
+}
+
 StandIn::StandIn(HostAccessor& accessor, HostLayout layout, Handler handler)
     : accessor_(accessor),
       layout_(std::move(layout)),
@@ -49,6 +54,7 @@ StandIn::StandIn(HostAccessor& accessor, HostLayout layout, Handler handler)
         for (const ArgSource& source : layout_.args)
             args.push_back(source.kind == ArgSource::Register ? regs[source.index] : call.stack.at(source.index));
         calls_.push_back(args);
+        StandInCallOrder().push_back(accessor_.name);
         return handler_ ? handler_(args) : 0;
     });
     PlaceStandIn(accessor_, recorder_.entry());

@@ -175,6 +175,10 @@ private:
     std::vector<std::vector<uint32_t>> calls_;
 };
 
+// The names of the stand-ins called, in the order of the calls, across every
+// routine (World::callOrder() reads it; a new world and ClearCalls empty it).
+std::vector<const char*>& StandInCallOrder();
+
 // Places `standIn` where its accessor binds and forgets any earlier binding.
 void PlaceStandIn(HostAccessor& accessor, const void* entry);
 
