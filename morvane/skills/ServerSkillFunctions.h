@@ -35,8 +35,7 @@ int32_t MRVN_FASTCALL DoSummonInFrontSkill(GameInstance* game, Unit* caster, int
 // aura state, a link to the caster and an expiry after the aura length.
 int32_t MRVN_FASTCALL DoSummonPetSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;
 // Do entry 57: the pet limit, then the host's entry 57; 0 for a caster without pet lists.
-int32_t MRVN_FASTCALL DoPetLimitedEntry57Skill(GameInstance* game, Unit* caster, int32_t skill,
-                                               int32_t level) noexcept;
+int32_t MRVN_FASTCALL DoPetLimitedEntry57Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;
 // Do entry 104: the host's spawn of the skill's class on the path target
 // outside town; 0 without a target other than the caster.
 int32_t MRVN_FASTCALL DoTargetSpawnSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;

@@ -89,9 +89,9 @@ int32_t LevelSpawn(GameInstance* game, Unit* caster, const SkillRecord* record, 
         LevelSpawnStep(i, &x, &y);
         // A table without a usable class has nothing to spawn: the host is not asked for class -1.
         if (monsterClass == kNoSpawnEntry) return 0;
-        Unit* monster = FromHostWord<Unit>(MrvnOut_D2GAME_SpawnMonster(
-            static_cast<uint32_t>(monsterClass), HostWord(room), HostWord(game), static_cast<uint32_t>(x),
-            static_cast<uint32_t>(y), record->summonMode));
+        Unit* monster = FromHostWord<Unit>(
+            MrvnOut_D2GAME_SpawnMonster(static_cast<uint32_t>(monsterClass), HostWord(room), HostWord(game),
+                                        static_cast<uint32_t>(x), static_cast<uint32_t>(y), record->summonMode));
         if (monster == nullptr) return 0;
         monster->ownerType = kSpawnOwnerType;
         monster->ownerId = caster->unitId;
@@ -227,8 +227,8 @@ void ClassListPhase(BossCast& cast, int32_t life) {
             Unit* monster = nullptr;
             if (Room* found = HostRoomAt(cast.room, x, y); found != nullptr) {
                 cast.room = found;
-                monster = SpawnUnitNearPosition(cast.game, found, cast.levelId, &x, &y, list.classes[i],
-                                                kNearSpawnType, kNearSpawnSize, true);
+                monster = SpawnUnitNearPosition(cast.game, found, cast.levelId, &x, &y, list.classes[i], kNearSpawnType,
+                                                kNearSpawnSize, true);
             }
             if (monster != nullptr) {
                 GiveAlignment(monster, cast.alignment);

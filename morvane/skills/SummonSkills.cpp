@@ -118,8 +118,8 @@ bool DropCarriedItem(GameInstance* game, Unit* carrier, Unit* item) {
         FindNearestFreePosition(&room, &x, &y, kNearSpotSize, kDropSpotMask, kNearSpotRadius, false) == 0)
         return false;
     if (FindFreePositionInRoom(&room, &x, &y, kDropSpotSize) == 0) return false;
-    MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), HostWord(room), HostWord(item), HostWord(game),
-                           HostWord(carrier), static_cast<uint32_t>(y));
+    MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), HostWord(room), HostWord(item), HostWord(game), HostWord(carrier),
+                           static_cast<uint32_t>(y));
     return true;
 }
 
@@ -128,7 +128,8 @@ int32_t ReleaseItemSummon(GameInstance* game, Unit* caster) {
     if (active == nullptr) return 0;
     const int32_t id = D2COMMON_GetSkillTargetX(active);
     if (MrvnOut_D2GAME_Off96600(HostWord(caster), static_cast<uint32_t>(id)) != 0) {
-        Unit* carrier = FromHostWord<Unit>(MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), kUnitMonster));
+        Unit* carrier =
+            FromHostWord<Unit>(MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), kUnitMonster));
         Unit* item = carrier == nullptr || carrier->classId != kItemCarrierClass || carrier->inventory == nullptr
                          ? nullptr
                          : D2COMMON_GetFirstInventoryItem(carrier->inventory);
@@ -347,42 +348,48 @@ int32_t MRVN_FASTCALL DoReleaseItemSummonSkill(GameInstance* game, Unit* caster,
 }
 
 int32_t MRVN_FASTCALL DoSummonInFrontSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                   [&](const SkillRecord* record) { return SummonInFront(game, caster, record, skill, level); });
+    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
+        return SummonInFront(game, caster, record, skill, level);
+    });
 }
 
 int32_t MRVN_FASTCALL DoSummonPetSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
     return GuardedSkillEntry(game, caster, skill,
-                   [&](const SkillRecord* record) { return SummonPet(game, caster, record, skill, level); });
+                             [&](const SkillRecord* record) { return SummonPet(game, caster, record, skill, level); });
 }
 
 int32_t MRVN_FASTCALL DoPetLimitedEntry57Skill(GameInstance* game, Unit* caster, int32_t skill,
                                                int32_t level) noexcept {
     return GuardedSkillEntry(game, caster, skill,
-                   [&](const SkillRecord*) { return PetLimitedEntry57(game, caster, skill, level); });
+                             [&](const SkillRecord*) { return PetLimitedEntry57(game, caster, skill, level); });
 }
 
 int32_t MRVN_FASTCALL DoTargetSpawnSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) { return TargetSpawn(game, caster, record); });
+    return GuardedSkillEntry(game, caster, skill,
+                             [&](const SkillRecord* record) { return TargetSpawn(game, caster, record); });
 }
 
 int32_t MRVN_FASTCALL DoMultiSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                   [&](const SkillRecord* record) { return MultiSummon(game, caster, record, skill, level); });
+    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
+        return MultiSummon(game, caster, record, skill, level);
+    });
 }
 
 int32_t MRVN_FASTCALL DoSummonAtCasterSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                   [&](const SkillRecord* record) { return SummonAtCaster(game, caster, record, skill, level); });
+    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
+        return SummonAtCaster(game, caster, record, skill, level);
+    });
 }
 
 int32_t MRVN_FASTCALL DoTargetedSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                   [&](const SkillRecord* record) { return TargetedSummon(game, caster, record, skill, level); });
+    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
+        return TargetedSummon(game, caster, record, skill, level);
+    });
 }
 
 int32_t MRVN_FASTCALL DoStoredSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) { return StoredSummon(game, caster, record); });
+    return GuardedSkillEntry(game, caster, skill,
+                             [&](const SkillRecord* record) { return StoredSummon(game, caster, record); });
 }
 
 }   // namespace mrvn

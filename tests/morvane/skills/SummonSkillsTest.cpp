@@ -42,10 +42,10 @@ struct Built {
     Entry function;
 };
 const Built kBuilt[] = {
-    {4, &DoReleaseItemSummonSkill}, {44, &DoSummonInFrontSkill},   {49, &DoSummonPetSkill},
-    {57, &DoPetLimitedEntry57Skill}, {104, &DoTargetSpawnSkill},   {114, &DoMultiSummonSkill},
-    {115, &DoSummonAtCasterSkill},  {119, &DoTargetedSummonSkill}, {161, &DoLevelSpawnSkill},
-    {177, &DoLifeWaveSummonSkill},  {179, &DoBossPhaseSkill},      {181, &DoStoredSummonSkill},
+    {4, &DoReleaseItemSummonSkill},  {44, &DoSummonInFrontSkill},   {49, &DoSummonPetSkill},
+    {57, &DoPetLimitedEntry57Skill}, {104, &DoTargetSpawnSkill},    {114, &DoMultiSummonSkill},
+    {115, &DoSummonAtCasterSkill},   {119, &DoTargetedSummonSkill}, {161, &DoLevelSpawnSkill},
+    {177, &DoLifeWaveSummonSkill},   {179, &DoBossPhaseSkill},      {181, &DoStoredSummonSkill},
 };
 
 class SummonSkills : public testing::WorldTest {
@@ -90,9 +90,11 @@ protected:
         MRVN_STAND_IN(world(), D2COMMON_Ord10830, [](Unit*) { return 77; });
         MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue, [](int32_t, int32_t level) { return level * 3; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffE0460, [](Unit*, int32_t, int32_t) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_SetSummonLevel, [](Unit*, int32_t, GameInstance*, Unit*, int32_t) { return 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_SetSummonLevel,
+                              [](Unit*, int32_t, GameInstance*, Unit*, int32_t) { return 0; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffEFE40, [](int32_t, GameInstance*, Unit*, int32_t) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off92ED0, [](int32_t, Unit*, GameInstance*, Unit*, int32_t, int32_t) { return 0; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off92ED0,
+                              [](int32_t, Unit*, GameInstance*, Unit*, int32_t, int32_t) { return 0; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off232B0, [](int32_t, GameInstance*, Unit*, int32_t) { return 0; });
         // The path block lives on the caller's stack: copied while the host has it.
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off21290, [this](GameInstance*, Unit*, int32_t* block) {
@@ -146,7 +148,8 @@ TEST_F(SummonSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoValu
                                .esi = 0x51515151,
                                .edi = 0xD1D1D1D1,
                                .ebp = 0xBEBEBEBE};
-            const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(word), in, {kSkill, 3}, 4);
+            const sim::CallOutcome out =
+                sim::CallWithRegisters(reinterpret_cast<const void*>(word), in, {kSkill, 3}, 4);
             EXPECT_EQ(out.regs.eax, 0u) << built.index;
             EXPECT_EQ(out.bytesRemoved, 8) << built.index;
             EXPECT_EQ(out.regs.ebx, in.ebx) << built.index;
@@ -165,9 +168,9 @@ TEST_F(SummonSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoValu
     world().ClearCalls();
     uint32_t word = 0;
     std::memcpy(&word, reinterpret_cast<const void*>(table + 4 * 115), 4);
-    const sim::CallOutcome out = sim::CallWithRegisters(
-        reinterpret_cast<const void*>(word), sim::Regs{.ecx = HostWord(world().game()), .edx = HostWord(caster_)},
-        {kSkill, 3}, 4);
+    const sim::CallOutcome out =
+        sim::CallWithRegisters(reinterpret_cast<const void*>(word),
+                               sim::Regs{.ecx = HostWord(world().game()), .edx = HostWord(caster_)}, {kSkill, 3}, 4);
     EXPECT_EQ(out.regs.eax, 1u);
     EXPECT_EQ(out.bytesRemoved, 8);
     EXPECT_EQ(world().summonRequests().size(), 1u);
@@ -237,11 +240,11 @@ TEST_F(SummonSkills, ThePetLevelComesFromParameters5And6BetweenOneAndTheHostsCap
         int32_t p5, p6, level, cap, expected;
     };
     const Case cases[] = {
-        {0, 0, 7, 99, 1},       // nothing asked: at least 1
-        {3, 2, 4, 99, 9},       // 3 + 3 * 2
-        {3, 2, 1, 99, 3},       // level 1 adds nothing
-        {3, 2, 100, 50, 50},    // capped
-        {-40, 1, 2, 99, 1},     // below 1
+        {0, 0, 7, 99, 1},             // nothing asked: at least 1
+        {3, 2, 4, 99, 9},             // 3 + 3 * 2
+        {3, 2, 1, 99, 3},             // level 1 adds nothing
+        {3, 2, 100, 50, 50},          // capped
+        {-40, 1, 2, 99, 1},           // below 1
         {1, 2000000000, 9, 99, 99},   // a product past 32 bits is capped, not wrapped
     };
     for (const Case& c : cases) {
@@ -388,9 +391,9 @@ TEST_F(SummonSkills, AtTheCasterAndTargetedSummonsDifferInStateLevelAndSetup) {
         record_->petType = c.petType;
         hasTarget_ = c.target;
         EXPECT_EQ(Run(&DoTargetedSummonSkill), c.result) << int(c.petType);
-        EXPECT_EQ(world().callOrder({"D2GAME_CreateSummon", "D2GAME_OffEFE40", "D2GAME_SetSummonLevel",
-                                     "D2GAME_Off4F970"}),
-                  c.order)
+        EXPECT_EQ(
+            world().callOrder({"D2GAME_CreateSummon", "D2GAME_OffEFE40", "D2GAME_SetSummonLevel", "D2GAME_Off4F970"}),
+            c.order)
             << int(c.petType);
     }
     world().SetSkillCalc(kSkill, kCalc2, -3);
@@ -690,8 +693,7 @@ TEST_F(BossPhase, AttemptLimits) {
         {"phase 32 ends after 20 failures", 32, 80, std::vector<bool>(100, false), times(20, 939), 0},
         {"phase 32 stops at its first monster", 32, 80, std::vector<bool>(19, false), times(20, 939), 1},
         // 1106 fails 30 times then spawns; 969 then has 10 failures left.
-        {"phase 33 counts its failures together", 33, 80,
-         Script({{30, false}, {1, true}, {20, false}}),
+        {"phase 33 counts its failures together", 33, 80, Script({{30, false}, {1, true}, {20, false}}),
          join(times(31, 1106), times(10, 969)), 1},
         {"phase 33's whole list", 33, 20, {}, {1106, 969, 968, 1107, 969, 1106}, 6},
         {"phase 33 at 40%", 33, 40, {}, {1106, 969, 968, 1107, 968}, 5},
@@ -781,6 +783,62 @@ TEST_F(SummonSkills, TheStoredSummonCountsUpToParameter1) {
     SetStoredTarget(active, 412, 0);
     EXPECT_EQ(Run(&DoStoredSummonSkill), 0);
     EXPECT_EQ(control->state1C, 1);
+}
+
+// ---- 57 and 104: host entries and routines behind a check ---------------------------------------------
+
+TEST_F(SummonSkills, Entry57RunsTheHostsEntryOnlyForACasterWithPetLists) {
+    MRVN_STAND_IN(world(), D2GAME_SkillDoEntry57, [](GameInstance*, Unit*, int32_t, int32_t) { return 7; });
+    Unit* withLists = world().AddPlayer("Alice");
+    PlayerDataOf(withLists)->petLists = world().Allocate<PetListHead>(12 * kPetTypes);
+    Unit* withoutLists = world().AddPlayer("Bob");
+    PlayerDataOf(withoutLists)->petLists = nullptr;
+    struct Case {
+        const char* what;
+        Unit* caster;
+        int32_t result;
+    };
+    const Case cases[] = {{"pet lists", withLists, 7}, {"none", withoutLists, 0}, {"a monster", caster_, 0}};
+    for (const Case& c : cases) {
+        world().ClearCalls();
+        EXPECT_EQ(DoPetLimitedEntry57Skill(world().game(), c.caster, kSkill, 4), c.result) << c.what;
+        const auto& calls = world().Calls(acc::D2GAME_SkillDoEntry57).calls();
+        EXPECT_EQ(calls, c.result == 0 ? std::vector<Words>{}
+                                       : std::vector<Words>{{ToWord(world().game()), ToWord(c.caster), kSkill, 4}})
+            << c.what;
+    }
+}
+
+TEST_F(SummonSkills, Entry104SpawnsOnAPathTargetOutsideTown) {
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffEFB80,
+                          [](Unit*, int32_t, GameInstance*, Room*, int32_t, int32_t, int32_t) { return 0; });
+    world().AddLevel(1, 0, /*town*/ true);
+    Room* town = world().AddRoom(1, 5000, 5000);
+    Unit* inField = world().AddMonster(9);
+    world().Place(inField, room_, 1100, 1100);
+    Unit* inTown = world().AddMonster(9);
+    world().Place(inTown, town, 5010, 5010);
+    Unit* nowhere = world().AddMonster(9);
+    struct Case {
+        const char* what;
+        Unit* target;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"no target", nullptr, 0},      {"the caster itself", caster_, 0}, {"in town", inTown, 0},
+        {"without a room", nowhere, 0}, {"in the field", inField, 1},
+    };
+    for (const Case& c : cases) {
+        world().ClearCalls();
+        pathTarget_ = c.target;
+        EXPECT_EQ(Run(&DoTargetSpawnSkill), c.result) << c.what;
+        EXPECT_EQ(world().Orders(caster_).front(), "RefreshPathTarget") << c.what;
+        const auto& spawns = world().Calls(acc::D2GAME_OffEFB80).calls();
+        EXPECT_EQ(spawns, c.result == 0 ? std::vector<Words>{}
+                                        : std::vector<Words>{{ToWord(c.target), 321, ToWord(world().game()),
+                                                              ToWord(room_), 0, 0, 0}})
+            << c.what;
+    }
 }
 
 // ---- 4: the carrier's item ------------------------------------------------------------------------
