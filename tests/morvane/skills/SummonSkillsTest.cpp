@@ -4,6 +4,7 @@
 // host calls of each main path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -324,7 +325,8 @@ TEST_F(SummonSkills, MultiSummonPositionsComeFromFreshDrawsPerCoordinate) {
     ASSERT_EQ(world().created().size(), 5u);
     for (const testing::Creation& made : world().created()) {
         EXPECT_EQ(made.unit->flags & 0x4u, 0u);
-        EXPECT_EQ(world().UnitLog(made.unit).size(), world().UnitLog(made.unit).size());
+        const auto& sets = world().Calls(acc::D2COMMON_SetUnitStat).calls();
+        EXPECT_NE(std::find(sets.begin(), sets.end(), Words{ToWord(made.unit), 74, 0, 0}), sets.end());
     }
     const auto& levels = world().Calls(acc::D2GAME_SetSummonLevel).calls();
     ASSERT_EQ(levels.size(), 5u);
@@ -803,9 +805,10 @@ TEST_F(SummonSkills, Entry57RunsTheHostsEntryOnlyForACasterWithPetLists) {
         world().ClearCalls();
         EXPECT_EQ(DoPetLimitedEntry57Skill(world().game(), c.caster, kSkill, 4), c.result) << c.what;
         const auto& calls = world().Calls(acc::D2GAME_SkillDoEntry57).calls();
-        EXPECT_EQ(calls, c.result == 0 ? std::vector<Words>{}
-                                       : std::vector<Words>{{ToWord(world().game()), ToWord(c.caster), kSkill, 4}})
-            << c.what;
+        const std::vector<Words> expected =
+            c.result == 0 ? std::vector<Words>{}
+                          : std::vector<Words>{{ToWord(world().game()), ToWord(c.caster), kSkill, 4}};
+        EXPECT_EQ(calls, expected) << c.what;
     }
 }
 
@@ -834,10 +837,10 @@ TEST_F(SummonSkills, Entry104SpawnsOnAPathTargetOutsideTown) {
         EXPECT_EQ(Run(&DoTargetSpawnSkill), c.result) << c.what;
         EXPECT_EQ(world().Orders(caster_).front(), "RefreshPathTarget") << c.what;
         const auto& spawns = world().Calls(acc::D2GAME_OffEFB80).calls();
-        EXPECT_EQ(spawns, c.result == 0 ? std::vector<Words>{}
-                                        : std::vector<Words>{{ToWord(c.target), 321, ToWord(world().game()),
-                                                              ToWord(room_), 0, 0, 0}})
-            << c.what;
+        const std::vector<Words> expected =
+            c.result == 0 ? std::vector<Words>{}
+                          : std::vector<Words>{{ToWord(c.target), 321, ToWord(world().game()), ToWord(room_), 0, 0, 0}};
+        EXPECT_EQ(spawns, expected) << c.what;
     }
 }
 
