@@ -449,7 +449,7 @@ MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,   
 MRVN_THUNK(D2COMMON_GetStatOpValue,                 D2COMMON,    0x39530,  0,        TYPED(int32_t MRVN_STDCALL(StatList* list, uint32_t key)))   // stdcall: not confirmed against the host
 MRVN_THUNK(D2COMMON_GetLevelRecordById,             D2COMMON,    0x6CB20,  0,        TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId)))
 MRVN_THUNK(D2COMMON_Ord10003,                       D2COMMON,    -10003,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10010,                       D2COMMON,    -10010,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10010,                       D2COMMON,    -10010,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory, int32_t selector, Unit* previous)))
 MRVN_THUNK(D2COMMON_Ord10014,                       D2COMMON,    -10014,   -10142,   TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10019,                       D2COMMON,    -10019,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10020,                       D2COMMON,    -10020,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host: one item, as the stack pick-up asks it
@@ -648,7 +648,7 @@ MRVN_CELL (D2COMMON_GetStatValueWithCostRecord,     D2COMMON,    0x38A80,  0,   
 MRVN_CELL (D2COMMON_GetStatBaseValue,               D2COMMON,    0x38CD0,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_ApplyItemPropertyStat,          D2COMMON,    0x475E0,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_DataTables,                     D2COMMON,    0x99E1C,  0xA33F0,  UNTYPED)
-MRVN_CELL (D2COMMON_ItemPropertyFunctionTable,      D2COMMON,    0x9B0C8,  0,        UNTYPED)
+MRVN_CELL (D2COMMON_ItemPropertyFunctionTable,      D2COMMON,    0x9B0C8,  0,        TYPED(ItemPropertyFunction*))
 MRVN_CELL (D2COMMON_BeltGridLayout,                 D2COMMON,    0x9D390,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_PlayerClassGridKindCount,       D2COMMON,    0x9EFE4,  0,        TYPED(int32_t))   // not confirmed against the host
 MRVN_CELL (D2COMMON_PlayerClassGridKinds,           D2COMMON,    0x9EFE8,  0,        TYPED(ClassGridKind))   // not confirmed against the host
@@ -741,9 +741,9 @@ MRVN_THUNK(D2GAME_UnitEventEntry22,                 D2GAME,      0x4DFE0,  0,   
 MRVN_THUNK(D2GAME_UnitEventEntry27,                 D2GAME,      0x4EF70,  0,        TYPED(UnitEventFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry57,                   D2GAME,      0x51540,  0,        TYPED(SkillFunction))
 MRVN_THUNK(D2GAME_SkillDoEntry56,                   D2GAME,      0x51750,  0,        TYPED(SkillFunction))
-MRVN_THUNK(D2GAME_ShrineEntry6,                     D2GAME,      0x6ABB0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_ShrineEntry14,                    D2GAME,      0x6AC30,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_ShrineEntry7,                     D2GAME,      0x6ACE0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_ShrineEntry6,                     D2GAME,      0x6ABB0,  0,        TYPED(ShrineFunction))
+MRVN_THUNK(D2GAME_ShrineEntry14,                    D2GAME,      0x6AC30,  0,        TYPED(ShrineFunction))
+MRVN_THUNK(D2GAME_ShrineEntry7,                     D2GAME,      0x6ACE0,  0,        TYPED(ShrineFunction))
 MRVN_THUNK(D2GAME_ObjectOperateEntry15,             D2GAME,      0x6D0F0,  0,        TYPED(ObjectOperateFunction))
 MRVN_THUNK(D2GAME_ObjectOperateEntry4,              D2GAME,      0x6F040,  0,        TYPED(ObjectOperateFunction))
 MRVN_THUNK(D2GAME_CreateMissile,                    D2GAME,      0x6F930,  0,        TYPED(Unit* MRVN_FASTCALL(GameInstance* game, MissileCreateRecord* request))) // not confirmed against the host: fastcall
@@ -789,7 +789,7 @@ MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,   
 MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        TYPED(uint32_t MRVN_FASTCALL(GameInstance* game, Unit* owner, Unit* pet, int32_t skillId, int32_t skillLevel, int32_t value))) // the host's pet-add routine; fastcall as the project's D2Game routines, not confirmed against the host
 MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host
-MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t itemRecord, Unit* item))) // not confirmed against the host: fastcall
+MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, Unit* unit, int32_t itemRecord, Unit* item))) // not confirmed against the host: stdcall
 MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* player, CubeRecipe* recipe, void* matchedSet)))   // creates a recipe's output; stdcall not confirmed against the host
 MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host
@@ -872,7 +872,7 @@ MRVN_CELL (D2GAME_MonsterIdle,                      D2GAME,      0xF22C0,  0,   
 MRVN_CELL (D2GAME_MonsterUseSkill,                  D2GAME,      0xF2380,  0,        UNTYPED)
 MRVN_CELL (D2GAME_HigherLevelScaleTable,            D2GAME,      0xFA01C,  0,        TYPED(const int32_t)) // 11 factors in 1/256, index 0 to 10: the gainer at or above the victim's level
 MRVN_CELL (D2GAME_LowerLevelScaleTable,             D2GAME,      0xFA048,  0,        TYPED(const int32_t)) // 11 factors in 1/256, index 0 to 10: the gainer below the victim's level
-MRVN_CELL (D2GAME_ShrineFunctionTable,              D2GAME,      0xFA5F8,  0,        UNTYPED)
+MRVN_CELL (D2GAME_ShrineFunctionTable,              D2GAME,      0xFA5F8,  0,        TYPED(ShrineFunction*)) // 12-byte records: the function at +0 (entry 3 n)
 MRVN_CELL (D2GAME_DirectionVectorY,                 D2GAME,      0xFB770,  0,        TYPED(const int32_t)) // 64 entries, one per direction
 MRVN_CELL (D2GAME_DirectionVectorX,                 D2GAME,      0xFB870,  0,        TYPED(const int32_t)) // 64 entries, one per direction
 MRVN_CELL (D2GAME_DamageTypeTable,                  D2GAME,      0x102AB0, 0,        TYPED(DamageElementEntry)) // 12 records

@@ -7,6 +7,8 @@
 #include "morvane/rules/ItemUseEntries.h"
 #include "morvane/rules/MapItemUse.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/rules/RandomSkillProperty.h"
+#include "morvane/rules/Shrines.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "morvane/skills/ServerSkillFunctions.h"
@@ -32,6 +34,8 @@ const auto kMissileDamage = MRVN_HOST_TABLE(D2GAME_MissileServerDamageFunctionTa
 const auto kClientMissileHit = MRVN_HOST_TABLE(D2CLIENT_MissileFunctionTable2);
 const auto kClientMissileDo = MRVN_HOST_TABLE(D2CLIENT_MissileFunctionTable);
 const auto kMonsterAi = MRVN_HOST_TABLE(D2GAME_MonsterAiTable);
+const auto kShrines = MRVN_HOST_TABLE(D2GAME_ShrineFunctionTable);
+const auto kItemProperties = MRVN_HOST_TABLE(D2COMMON_ItemPropertyFunctionTable);
 
 // clang-format off
 const TableRow kItemUseRows[] = {
@@ -250,6 +254,25 @@ const TableRow kClientMissileDoRows[] = {
     {kClientMissileDo, 69, &ClientMissileSubSpawnDo, "ClientMissileSubSpawnDo"},
 };
 
+// Ten shrines share their effect around the user; entry 18 is the gem shrine.
+const TableRow kShrineRows[] = {
+    {kShrines, ShrineEntry(6),  &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(7),  &ShareShrineEffectEntry7,  "ShareShrineEffectEntry7"},
+    {kShrines, ShrineEntry(8),  &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(9),  &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(10), &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(11), &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(12), &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(13), &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(14), &ShareShrineEffectEntry14, "ShareShrineEffectEntry14"},
+    {kShrines, ShrineEntry(15), &ShareShrineEffect,        "ShareShrineEffect"},
+    {kShrines, ShrineEntry(18), &GemShrine,                "GemShrine"},
+};
+
+const TableRow kItemPropertyRows[] = {
+    {kItemProperties, 25, &RandomSkillProperty, "RandomSkillProperty"},
+};
+
 const TableRow kPacketSlotRows[] = {
     {kGameFunctions, 4, &SetPathTargetAndForward, "SetPathTargetAndForward"},
 };
@@ -266,6 +289,8 @@ const EntryList kEntryLists[] = {
     {"InstallServerMissileDamageFunctions", kMissileDamageRows},
     {"InstallClientMissileHitFunctions", kClientMissileHitRows},
     {"InstallClientMissileDoFunctions", kClientMissileDoRows},
+    {"InstallShrineFunctions", kShrineRows},
+    {"InstallItemPropertyFunction", kItemPropertyRows},
     {"InstallPacketSlotHook", kPacketSlotRows},
 };
 // clang-format on
@@ -324,6 +349,16 @@ int InstallClientMissileHitFunctions() {
 
 int InstallClientMissileDoFunctions() {
     InstallTableRows(kClientMissileDoRows);
+    return 1;
+}
+
+int InstallShrineFunctions() {
+    InstallTableRows(kShrineRows);
+    return 1;
+}
+
+int InstallItemPropertyFunction() {
+    InstallTableRows(kItemPropertyRows);
     return 1;
 }
 

@@ -19,6 +19,8 @@ int InstallServerMissileHitFunctions();
 int InstallServerMissileDamageFunctions();
 int InstallClientMissileHitFunctions();
 int InstallClientMissileDoFunctions();
+int InstallShrineFunctions();
+int InstallItemPropertyFunction();
 int InstallPacketSlotHook();
 
 // Every installer's entry list, by installer name, in schedule order.

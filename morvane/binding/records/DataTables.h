@@ -148,6 +148,7 @@ using ClientFunctionList = HostArray<int16_t, kSkillClientFunctionListEntries>;
     X(parameters, 0x148, HostArray<int32_t, 8>)       \
     X(delay, 0x150, int32_t)                          \
     X(requiredLevel, 0x174, int16_t)                  \
+    X(bonusScaleSwitch, 0x190, int32_t)               \
     X(descIndex, 0x194, int16_t)                      \
     X(sourceDamageWeight, 0x1A5, uint8_t)             \
     X(elementType, 0x1DC, uint8_t)                    \

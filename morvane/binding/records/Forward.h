@@ -80,6 +80,7 @@ union PvpHitSource;
 union AreaRecord;
 union DeathStashRecord;
 union ObjectOperateRecord;
+union ShrineUseContext;
 union VelocityRecord;
 union IdListRecord;
 union MonsterSpawnRequest;
@@ -215,6 +216,19 @@ using MonsterDeathFunction = int32_t MRVN_FASTCALL(GameInstance* game, DeathReco
 // fastcall, the callee removes the two stack values.
 using MonsterCommandHandler = int32_t MRVN_FASTCALL(GameInstance* game, Unit* monster, Unit* holder,
                                                     MonsterCommandEntry* entry);
+
+// The shrine table (the first field of its 12-byte records): the host's use
+// context in ecx and a second value in edx that is handed on unread. No
+// result. Not confirmed against the host: fastcall.
+using ShrineFunction = void MRVN_FASTCALL(ShrineUseContext* context, uint32_t value);
+
+// The item-property function table: two leading values in ecx and edx, then
+// nine on the stack (the item, the property, b, three unread, c, d, one
+// unread), which the callee removes. The result goes back to the host. Not
+// confirmed against the host: fastcall.
+using ItemPropertyFunction = int32_t MRVN_FASTCALL(uint32_t first, uint32_t a, Unit* item, ItemProperty* property,
+                                                   uint32_t b, uint32_t s4, uint32_t s5, uint32_t s6, uint32_t c,
+                                                   uint32_t d, uint32_t s9);
 
 // The server do table's entry type under the name the combat rules use.
 using SkillDoFunction = SkillFunction;

@@ -14,6 +14,13 @@ namespace mrvn {
     X(classRecordIndex, 0x10, int32_t)
 MRVN_HOST_VIEW(ObjectOperateRecord, MRVN_OBJECT_OPERATE_RECORD_ROWS)
 
+// What the host hands a shrine function: the game first, the unit that uses
+// the shrine in the third field.
+#define MRVN_SHRINE_USE_CONTEXT_ROWS(X) \
+    X(game, 0x00, GameInstance*)        \
+    X(user, 0x08, Unit*)
+MRVN_HOST_VIEW(ShrineUseContext, MRVN_SHRINE_USE_CONTEXT_ROWS)
+
 // Host function tables hold 32-bit entries: entry n at table + 4 n.
 inline constexpr uint32_t kTableEntryBytes = 4;
 inline constexpr uint32_t TableEntryOffset(uint32_t entry) { return entry * kTableEntryBytes; }
@@ -38,5 +45,11 @@ inline constexpr uint32_t MonsterModEventEntry(uint32_t modifier, uint32_t event
     return modifier * kMonsterModEvents + eventKind;
 }
 static_assert(MonsterModEventEntry(17, 1) == 103 && TableEntryOffset(MonsterModEventEntry(17, 2)) == 0x1A0);
+
+// The shrine table: 12-byte records by shrine function number; the effect
+// routine is the record's first field (entry 3 n).
+inline constexpr uint32_t kShrineRecordBytes = 12;
+inline constexpr uint32_t ShrineEntry(uint32_t shrine) { return shrine * kShrineRecordBytes / kTableEntryBytes; }
+static_assert(TableEntryOffset(ShrineEntry(18)) == 18 * 12);
 
 }   // namespace mrvn

@@ -760,6 +760,22 @@ void World::InstallDefaults() {
         walkHint_ = static_cast<size_t>(at + 1 - items.begin());
         return *(at + 1);
     });
+    // Ordinal 10010: the inventory's next item after `previous` (the first for
+    // null) whose record's item type is the selector. Not confirmed against the
+    // host: the selector read as an item type, parent types not followed.
+    MRVN_STAND_IN(*this, D2COMMON_Ord10010, [this](Inventory* inventory, int32_t selector, Unit* previous) -> Unit* {
+        auto found = inventoryItems_.find(inventory);
+        if (found == inventoryItems_.end()) return nullptr;
+        const auto& items = found->second;
+        auto at = previous == nullptr ? items.begin() : std::find(items.begin(), items.end(), previous);
+        if (at == items.end()) return nullptr;
+        if (previous != nullptr) ++at;
+        for (; at != items.end(); ++at) {
+            ItemRecord* record = ItemRecordAt((*at)->classId);
+            if (record != nullptr && record->itemType == selector) return *at;
+        }
+        return nullptr;
+    });
     MRVN_STAND_IN(*this, D2COMMON_Ord11017, [this](Inventory* inventory) -> Unit* {
         auto found = cursorItems_.find(inventory);
         return found == cursorItems_.end() ? nullptr : found->second;

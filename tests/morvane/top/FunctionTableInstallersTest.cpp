@@ -14,6 +14,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameDataOverrides.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/rules/RandomSkillProperty.h"
+#include "morvane/rules/Shrines.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/ServerSkillFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
@@ -124,6 +126,28 @@ std::vector<ExpectedWrite> MonsterAiWrites() {
     return writes;
 }
 
+// The shrine functions in the first field of the shrine table's 12-byte
+// records: 6, 8 to 13 and 15 share one function, 7 and 14 have their own,
+// 18 is the gem shrine.
+std::vector<ExpectedWrite> ShrineWrites() {
+    const uintptr_t table = BoundAddress(acc::D2GAME_ShrineFunctionTable);
+    auto word = [](ShrineFunction* f) { return HostWord(reinterpret_cast<const void*>(f)); };
+    std::vector<ExpectedWrite> writes;
+    for (uint32_t shrine : {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18}) {
+        ShrineFunction* f = shrine == 7    ? &ShareShrineEffectEntry7
+                            : shrine == 14 ? &ShareShrineEffectEntry14
+                            : shrine == 18 ? &GemShrine
+                                           : &ShareShrineEffect;
+        writes.push_back(ExpectedWord(table + 12 * shrine, word(f)));
+    }
+    return writes;
+}
+
+std::vector<ExpectedWrite> ItemPropertyWrites() {
+    return {ExpectedWord(EntryAddress(acc::D2COMMON_ItemPropertyFunctionTable, 25),
+                         HostWord(reinterpret_cast<const void*>(&RandomSkillProperty)))};
+}
+
 class FunctionTableInstallers : public testing::WorldTest {
 protected:
     void SetUp() override {
@@ -149,6 +173,8 @@ protected:
             area("client missile hit", acc::D2CLIENT_MissileFunctionTable2, 128 * 4),
             area("server missile hit", acc::D2GAME_MissileServerHitFunctionTable, 72 * 4),   // up to the damage table
             area("server missile damage", acc::D2GAME_MissileServerDamageFunctionTable, 64 * 4),
+            area("shrines", acc::D2GAME_ShrineFunctionTable, 24 * 12),
+            area("item properties", acc::D2COMMON_ItemPropertyFunctionTable, 40 * 4),
         });
         tables_->Fill();
     }
@@ -176,6 +202,8 @@ protected:
              LiveWrites(RowsOf("InstallClientMissileHitFunctions"))},
             {"InstallClientMissileDoFunctions", &InstallClientMissileDoFunctions,
              LiveWrites(RowsOf("InstallClientMissileDoFunctions"))},
+            {"InstallShrineFunctions", &InstallShrineFunctions, ShrineWrites()},
+            {"InstallItemPropertyFunction", &InstallItemPropertyFunction, ItemPropertyWrites()},
             {"InstallGameDataOverrides", &InstallGameDataOverrides, DataOverrideWrites()},
             {"InstallPacketSlotHook", &InstallPacketSlotHook, PacketSlotWrites()},
         };
@@ -230,6 +258,9 @@ TEST_F(FunctionTableInstallers, EntryListsHoldTheHostTablesIndexes) {
         {"InstallServerMissileDamageFunctions", {{"D2GAME_MissileServerDamageFunctionTable", Range(15, 18)}}},
         {"InstallClientMissileHitFunctions", {{"D2CLIENT_MissileFunctionTable2", {5, 65, 66, 67}}}},
         {"InstallClientMissileDoFunctions", {{"D2CLIENT_MissileFunctionTable", {8, 69}}}},
+        // Record n's function is entry 3 n.
+        {"InstallShrineFunctions", {{"D2GAME_ShrineFunctionTable", {18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 54}}}},
+        {"InstallItemPropertyFunction", {{"D2COMMON_ItemPropertyFunctionTable", {25}}}},
         {"InstallPacketSlotHook", {{"D2GAME_OffFA3F8", {4}}}},
     };
     ASSERT_EQ(FunctionTableEntryLists().size(), std::size(lists));
@@ -270,7 +301,9 @@ TEST_F(FunctionTableInstallers, EntryListsHoldTheHostTablesIndexes) {
             if (std::string(row.tableName) != "D2GAME_Off107238" &&
                 std::string(row.tableName) != "D2GAME_UnitEventFunctionTable" &&
                 std::string(row.tableName) != "D2GAME_OffFA3F8" &&
-                std::string(row.tableName) != "D2GAME_MonsterAiTable") {
+                std::string(row.tableName) != "D2GAME_MonsterAiTable" &&
+                std::string(row.tableName) != "D2GAME_ShrineFunctionTable" &&
+                std::string(row.tableName) != "D2COMMON_ItemPropertyFunctionTable") {
                 ++rows;
             }
     EXPECT_EQ(rows, 134u);

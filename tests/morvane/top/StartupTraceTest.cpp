@@ -180,6 +180,8 @@ TEST_F(StartupTraceTest, TheBuiltInstallersRunInTheirSlotsOrder) {
         {9, &mrvn::InstallServerMissileDamageFunctions},
         {10, &mrvn::InstallClientMissileHitFunctions},
         {11, &mrvn::InstallClientMissileDoFunctions},
+        {12, &mrvn::InstallShrineFunctions},
+        {13, &mrvn::InstallItemPropertyFunction},
         {14, &mrvn::InstallGameDataOverrides},
         {15, &mrvn::InstallCustomPackets},
         {16, &mrvn::InstallPacketSlotHook},
