@@ -20,7 +20,7 @@
 MRVN_THUNK(D2CLIENT_GetUnitX,                       D2CLIENT,    0x1630,   0x1210,   UNTYPED)
 MRVN_THUNK(D2CLIENT_GetUnitY,                       D2CLIENT,    0x1660,   0x1240,   UNTYPED)
 MRVN_THUNK(D2CLIENT_ControlsScrollRows,             D2CLIENT,    0x11360,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_ControlsScrollBy,               D2CLIENT,    0x117C0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_ControlsScrollBy,               D2CLIENT,    0x117C0,  0,        TYPED(void MRVN_STDCALL(int32_t rows)))   // moves the selection one row and the view with it; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_GetHoveredItem,                 D2CLIENT,    0x16020,  0x144A0,  TYPED(Unit* MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_WriteSkillDescLine,             D2CLIENT,    0x2D3C0,  0,        TYPED(int32_t MRVN_FASTCALL(const char16_t* first, const char16_t* second, void* out1, void* out2, void* out3, int32_t type, int32_t one)))   // fastcall: not confirmed against the host
@@ -33,8 +33,8 @@ MRVN_THUNK(D2CLIENT_CreateClientMissile,            D2CLIENT,    0xB30F0,  0,   
 // mode 0 opens, 1 closes; the convention is not confirmed against the host.
 MRVN_THUNK(D2CLIENT_SetUiState,                     D2CLIENT,    0xC2790,  0x1C190,  TYPED(void MRVN_FASTCALL(int32_t state, int32_t mode, int32_t unused)))
 MRVN_THUNK(D2CLIENT_Off11240,                       D2CLIENT,    0x11240,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off114F0,                       D2CLIENT,    0x114F0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off12EB0,                       D2CLIENT,    0x12EB0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off114F0,                       D2CLIENT,    0x114F0,  0,        TYPED(void MRVN_STDCALL(int32_t)))   // ends key capture; convention not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off12EB0,                       D2CLIENT,    0x12EB0,  0,        TYPED(void MRVN_STDCALL()))   // starts key capture; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off14660,                       D2CLIENT,    0x14660,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off265E0,                       D2CLIENT,    0x265E0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off2B680,                       D2CLIENT,    0x2B680,  0,        UNTYPED)
@@ -210,7 +210,7 @@ MRVN_CELL (D2CLIENT_ClientSkillFunctionTable,       D2CLIENT,    0xDEA48,  0,   
 MRVN_CELL (D2CLIENT_GameMessageHandlerTable,        D2CLIENT,    0xF51BC,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_SkillDescDamageFunctionTable,   D2CLIENT,    0xF5210,  0,        TYPED(SkillDescDamageFunction*))
 MRVN_CELL (D2CLIENT_GameControlsRowTable,           D2CLIENT,    0xF8728,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_ControlsRowTable,               D2CLIENT,    0xF8B94,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ControlsRowTable,               D2CLIENT,    0xF8B94,  0,        TYPED(uint32_t))
 MRVN_CELL (D2CLIENT_MenuScreenHeight,               D2CLIENT,    0xF9E18,  0,        TYPED(int32_t))
 // The client's unit hash tables: one table of 128 buckets per unit type, 512 bytes apart (the first bucket here).
 MRVN_CELL (D2CLIENT_UnitHashTables,                 D2CLIENT,    0x10A608, 0,        TYPED(Unit*))
@@ -249,10 +249,10 @@ MRVN_CELL (D2CLIENT_ScreenShift,                    D2CLIENT,    0x11C418, 0,   
 MRVN_CELL (D2CLIENT_KeyInputMode,                   D2CLIENT,    0x11C434, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ShowHpText,                     D2CLIENT,    0x11C4B0, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_ShowMpText,                     D2CLIENT,    0x11C4B4, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_ControlsRowCount,               D2CLIENT,    0x11C4FC, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_ControlsThumbLength,            D2CLIENT,    0x11C500, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ControlsRowCount,               D2CLIENT,    0x11C4FC, 0,        TYPED(int32_t))
+MRVN_CELL (D2CLIENT_ControlsThumbLength,            D2CLIENT,    0x11C500, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ControlsFirstVisibleRow,        D2CLIENT,    0x11C534, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_ControlsSelectedRow,            D2CLIENT,    0x11C538, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ControlsSelectedRow,            D2CLIENT,    0x11C538, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ControlsScrollThumbY,           D2CLIENT,    0x1233F4, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_GameHandlersInstalled,          D2CLIENT,    0x12349C, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_Off14A30,                       D2CLIENT,    0x14A30,  0,        UNTYPED)

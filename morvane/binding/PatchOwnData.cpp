@@ -45,13 +45,13 @@ ControlsScreenTables gControlsScreenTables = {
             {kWindowMessage, 0x202, kNoHandlerYet},   // button up: release
             {kWindowMessage, 0x204, kNoHandlerYet},   // right button down: press
             {kWindowMessage, 0x205, kNoHandlerYet},   // right button up: release
-            {kVirtualKey, 0x28, kNoHandlerYet},       // Down: next row
-            {kVirtualKey, 0x26, kNoHandlerYet},       // Up: previous row
-            {kVirtualKey, 0x25, kNoHandlerYet},       // Left: primary column
-            {kVirtualKey, 0x27, kNoHandlerYet},       // Right: secondary column
-            {kVirtualKey, 0x0D, kNoHandlerYet},       // Enter: start capture
-            {kVirtualKey, 0x2E, kNoHandlerYet},       // Delete: unbind
-            {kVirtualKey, 0x08, kNoHandlerYet},       // Backspace: unbind
+            {kVirtualKey, 0x28, Handler(&ControlsNextRow)},
+            {kVirtualKey, 0x26, Handler(&ControlsPreviousRow)},
+            {kVirtualKey, 0x25, Handler(&ControlsPrimaryColumn)},
+            {kVirtualKey, 0x27, Handler(&ControlsSecondaryColumn)},
+            {kVirtualKey, 0x0D, Handler(&ControlsStartCapture)},
+            {kVirtualKey, 0x2E, Handler(&ControlsUnbind)},
+            {kVirtualKey, 0x08, Handler(&ControlsUnbind)},
             {kVirtualKey, 0x1B, kNoHandlerYet},       // Esc: cancel
             {kVirtualKey, 0x20, kNoHandlerYet},       // Space: cancel
             {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel: cancel
@@ -74,15 +74,15 @@ CaptureTables gCaptureTables = {
         {
             {kWindowMessage, 0x201, kNoHandlerYet},   // capture press
             {kWindowMessage, 0x204, kNoHandlerYet},   // capture press
-            {kWindowMessage, 0x100, kNoHandlerYet},   // key down: captured key
-            {kWindowMessage, 0x104, kNoHandlerYet},   // system key down: captured key
-            {kWindowMessage, 0x101, kNoHandlerYet},   // key up: captured key after the latch
+            {kWindowMessage, 0x100, Handler(&ControlsCapturedKeyDown)},
+            {kWindowMessage, 0x104, Handler(&ControlsCapturedKeyDown)},
+            {kWindowMessage, 0x101, Handler(&ControlsCapturedKeyUp)},
         },
     .buttons =
         {
-            {kWindowMessage, 0x207, kNoHandlerYet},   // middle button
-            {kWindowMessage, 0x20B, kNoHandlerYet},   // extra buttons
-            {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel
+            {kWindowMessage, 0x207, Handler(&ControlsCapturedMiddleButton)},
+            {kWindowMessage, 0x20B, Handler(&ControlsCapturedExtraButton)},
+            {kWindowMessage, 0x20A, Handler(&ControlsCapturedWheel)},
         },
 };
 

@@ -58,6 +58,24 @@ void MRVN_STDCALL OptionsMenuRight(mrvn::GameMessage* message) noexcept;
 void MRVN_STDCALL OptionsMenuEnter(mrvn::GameMessage* message) noexcept;
 void MRVN_STDCALL OptionsMenuEsc(mrvn::GameMessage* message) noexcept;
 }
+
+// Handlers of the screen (A) and capture (C, D) tables, defined by the
+// client's Controls screen; stdcall with the host's message record (not
+// confirmed against the host). Each ends the message, except that while the
+// host's D2CLIENT_Off11C3A4 is set each only clears +0x18.
+extern "C" {
+void MRVN_STDCALL ControlsNextRow(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsPreviousRow(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsPrimaryColumn(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsSecondaryColumn(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsStartCapture(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsUnbind(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedKeyDown(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedKeyUp(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedMiddleButton(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedExtraButton(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedWheel(mrvn::GameMessage* message) noexcept;
+}
 namespace mrvn {
 
 // Entry 3 of table T, defined by the item rules: the item's timed event of

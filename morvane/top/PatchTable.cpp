@@ -15,6 +15,7 @@
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ChatLog.h"
 #include "morvane/client/ClientRuleHooks.h"
+#include "morvane/client/ControlsScreen.h"
 #include "morvane/client/GameServerControls.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/client/HomeChannel.h"
@@ -89,6 +90,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Client, 0x11793, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0x1179E, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0x117B0, Code(&MrvnIn_IsCommandKeyBound)),
+    RetargetToOwn(kD2Client, 0x11A27, Code(&SelectControlsRowTable)),
     OwnDataAddress(kD2Client, 0x12EE3, kControlsScreenTable, 0),
     OwnDataAddress(kD2Client, 0x12F32, kCaptureKeyTable, 8),
     OwnDataAddress(kD2Client, 0x12F38, kCaptureKeyTable, 4),

@@ -1,0 +1,81 @@
+// The Controls screen of the options menu: the own list of commands with
+// their two keys, its geometry and hit tests, and the handlers of the host's
+// screen and capture message tables for the keys and the capture's keys,
+// mouse buttons and wheel. The host keeps its own scroll state, capture mode
+// and table installation; the handlers only decide when those are called.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "morvane/binding/PatchOwnData.h"   // the handlers of the message tables
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kControlsSeparator = 93;   // command id of a separator row
+inline constexpr int32_t kControlsRowCount = 103;
+inline constexpr int32_t kControlsScrollRange = 88;   // the own list's largest first visible row
+inline constexpr int32_t kControlsThumbLength = 5;
+inline constexpr int32_t kHostControlsRowCount = 51;   // the host's own list
+inline constexpr int32_t kHostControlsScrollRange = 36;
+inline constexpr int32_t kHostControlsThumbLength = 6;
+inline constexpr int32_t kControlsVisibleRows = 15;
+inline constexpr uint32_t kControlsStatusMilliseconds = 2000;
+inline constexpr int32_t kControlsMoveSound = 1;
+inline constexpr int32_t kControlsActSound = 2;
+
+// A row of the list the host's screen walks.
+#pragma pack(push, 1)
+struct ControlsRow {
+    int32_t command;   // kControlsSeparator for a separator
+    int16_t label;     // host string index
+    int32_t zero;
+};
+#pragma pack(pop)
+static_assert(sizeof(ControlsRow) == 10 && offsetof(ControlsRow, label) == 4 && offsetof(ControlsRow, zero) == 6,
+              "the host's row layout");
+
+extern const ControlsRow gControlsRows[kControlsRowCount];
+
+// Screen state; plain process-wide integers, window thread only.
+extern int32_t gControlsScrollRange;
+extern int32_t gControlsFrameCounter;
+extern int32_t gControlsHoveredButton;   // 3 = none
+extern int32_t gControlsMouseDown;
+extern int32_t gControlsKeyLatch;   // 1 at load
+extern int32_t gControlsStatusId;
+extern uint32_t gControlsStatusTime;   // tick count of the refusal
+
+// ---- geometry (every frame, from the host's screen size) ------------------------
+struct ControlsGeometry {
+    int32_t left;
+    int32_t top;
+    int32_t right;   // screen width - left
+    int32_t w3;      // width of each of the three columns after the label margin
+};
+ControlsGeometry ComputeControlsGeometry(int32_t screenWidth, int32_t menuHeight);
+// kPrimarySlot left of the split, kSecondarySlot from it on.
+int32_t ControlsColumnAt(const ControlsGeometry& g, int32_t x);
+bool InControlsRowsArea(const ControlsGeometry& g, int32_t x, int32_t y);
+// The first visible row plus the row thresholds above the mouse, at most lastRow.
+int32_t ControlsRowUnderMouse(const ControlsGeometry& g, int32_t y, int32_t firstVisible, int32_t lastRow);
+
+enum class ScrollBarPart : uint8_t { kNone, kUpArrow, kDownArrow, kTrackAbove, kTrackBelow, kThumb };
+ScrollBarPart ControlsScrollBarPartAt(const ControlsGeometry& g, int32_t x, int32_t y, int32_t thumbY,
+                                      int32_t thumbLength);
+
+// Whether the refusal text still shows at `now` (wrap-safe).
+bool ControlsStatusShowing(uint32_t now);
+
+// ---- the list in use ----------------------------------------------------------------
+// With the host's D2CLIENT_Off119854 set, the own list, else the host's: the
+// host's row table, row count and thumb length and the scroll range.
+void MRVN_STDCALL SelectControlsRowTable() noexcept;
+// The command of `row` in the list in use, or -1 for a separator, a command
+// outside 0..92 or a row outside the list.
+int32_t ControlsRowCommand(int32_t row);
+
+// Binds a captured mouse key (0x100..0x104) to the selected row's command.
+void AssignCapturedMouseKey(uint32_t key);
+
+}   // namespace mrvn
