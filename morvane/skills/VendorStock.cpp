@@ -200,8 +200,10 @@ uint32_t StockSharedStore(NpcRecord* holder, uint32_t value, GameInstance* game,
     if (node == nullptr) return 0;
     Inventory* store = D2COMMON_Ord10387(game->memoryPool, 0);
     // A node without a store would stand for this NPC's store for the rest of
-    // the game: without one nothing is listed, and a later request tries again.
+    // the game: without one the node goes back to the pool, nothing is listed,
+    // and a later request tries again.
     if (store == nullptr) {
+        FOG_FreePoolMemory(game->memoryPool, node, kSourceUnit, kStoreNodeLine, 0);
         spdlog::error("DropSpecialContainerItems: the host made no store inventory");
         return 0;
     }

@@ -160,7 +160,7 @@ Bytes PageMessage(uint32_t page) {
 // ---- geometry ------------------------------------------------------------------------------
 
 TEST_F(StashPagesTest, AStorePositionBelongsToThePageOfItsColumnAndRow) {
-    world().SetGridSize(kStashStoreGrid, 30, 40);   // the Part's store: n = 3
+    world().SetGridSize(kStashStoreGrid, 30, 40);   // a store of three pages across
     struct Case {
         int32_t x, y, page;
     };

@@ -362,9 +362,13 @@ TEST_F(VendorStock, NoNodeOrStoreMeansNoStore) {
     MRVN_STAND_IN(world(), FOG_AllocPoolMemory,
                   [&](void*, uint32_t, const char*, int32_t, int32_t) -> void* { return block.data(); });
     MRVN_STAND_IN(world(), D2COMMON_Ord10387, [](void*, int32_t) -> Inventory* { return nullptr; });
+    std::vector<void*> freed;
+    MRVN_STAND_IN(world(), FOG_FreePoolMemory,
+                  [&](void*, void* block, const char*, int32_t, int32_t) { freed.push_back(block); });
     EXPECT_EQ(Request({}), 0u);
     EXPECT_EQ(record_->storeNodes, nullptr);
     EXPECT_EQ(game_->mapEventState, 0);
+    EXPECT_EQ(freed, std::vector<void*>{block.data()}) << "the node goes back to the pool";
 }
 
 // ---- the owner key ------------------------------------------------------------------
