@@ -111,11 +111,11 @@ MRVN_THUNK(D2CLIENT_Off52D90,                       D2CLIENT,    0x52D90,  0,   
 MRVN_THUNK(D2CLIENT_Off5C3D0,                       D2CLIENT,    0x5C3D0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D650,                       D2CLIENT,    0x5D650,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D6C0,                       D2CLIENT,    0x5D6C0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off5D7A0,                       D2CLIENT,    0x5D7A0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off5D7A0,                       D2CLIENT,    0x5D7A0,  0,        TYPED(uint32_t MRVN_STDCALL(void* request)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off5F090,                       D2CLIENT,    0x5F090,  0,        TYPED(void MRVN_STDCALL()))   // not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off5FB50,                       D2CLIENT,    0x5FB50,  0,        TYPED(void MRVN_STDCALL()))
 MRVN_THUNK(D2CLIENT_Off608D0,                       D2CLIENT,    0x608D0,  0,        TYPED(void MRVN_STDCALL(int32_t value)))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off61D00,                       D2CLIENT,    0x61D00,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off61D00,                       D2CLIENT,    0x61D00,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t a, uint32_t b)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off62680,                       D2CLIENT,    0x62680,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off633B0,                       D2CLIENT,    0x633B0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off633E0,                       D2CLIENT,    0x633E0,  0,        UNTYPED)
@@ -240,8 +240,8 @@ MRVN_CELL (D2CLIENT_OptionsMenuMouseDown,           D2CLIENT,    0x11C068, 0,   
 MRVN_CELL (D2CLIENT_OptionsBarImage,                D2CLIENT,    0x11C070, 0,        TYPED(void*))
 MRVN_CELL (D2CLIENT_OptionsBarCapImage,             D2CLIENT,    0x11C074, 0,        TYPED(void*))
 MRVN_CELL (D2CLIENT_OptionsSkullImage,              D2CLIENT,    0x11C078, 0,        TYPED(void*))
-MRVN_CELL (D2CLIENT_SoundRecords,                   D2CLIENT,    0x11C24C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_SoundRecordCount,               D2CLIENT,    0x11C250, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_SoundRecords,                   D2CLIENT,    0x11C24C, 0,        TYPED(uint8_t*))   // 142-byte records
+MRVN_CELL (D2CLIENT_SoundRecordCount,               D2CLIENT,    0x11C250, 0,        TYPED(int32_t))
 // The first word of the host's mouse-action record.
 MRVN_CELL (D2CLIENT_MouseActionState,               D2CLIENT,    0x11C2F4, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ScreenShiftSide,                D2CLIENT,    0x11C414, 0,        TYPED(int32_t))   // 2 and 3: the screen shifted to one side (which is which is not confirmed against the host)
@@ -346,8 +346,8 @@ MRVN_CELL (D2CLIENT_Off11BC38,                      D2CLIENT,    0x11BC38, 0x11C
 MRVN_CELL (D2CLIENT_Off11C06C,                      D2CLIENT,    0x11C06C, 0,        TYPED(int32_t))   // menu drag state; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C07C,                      D2CLIENT,    0x11C07C, 0,        TYPED(int32_t))   // the widest frame of that image
 MRVN_CELL (D2CLIENT_Off11C1B0,                      D2CLIENT,    0x11C1B0, 0,        TYPED(int32_t))   // the automap mode; width not confirmed against the host
-MRVN_CELL (D2CLIENT_Off11C1E8,                      D2CLIENT,    0x11C1E8, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C1EC,                      D2CLIENT,    0x11C1EC, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C1E8,                      D2CLIENT,    0x11C1E8, 0,        TYPED(int32_t))
+MRVN_CELL (D2CLIENT_Off11C1EC,                      D2CLIENT,    0x11C1EC, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_Off11C280,                      D2CLIENT,    0x11C280, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C2F8,                      D2CLIENT,    0x11C2F8, 0,        TYPED(int32_t))   // set while the menu's message table is installed; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C2FC,                      D2CLIENT,    0x11C2FC, 0,        UNTYPED)

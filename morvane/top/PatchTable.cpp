@@ -14,6 +14,7 @@
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ChatLog.h"
+#include "morvane/client/ClientPacing.h"
 #include "morvane/client/ClientRuleHooks.h"
 #include "morvane/client/ControlsScreen.h"
 #include "morvane/client/GameServerControls.h"
@@ -132,7 +133,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x39DDE, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Client, 0x39E0E, Code(&EmulatedRegSaveValue)),
     CallOpener(kD2Client, 0x3B9EF, 0x3B9EF),
-    NewCallToOwn(kD2Client, 0x3B9F0, kNotBuiltYet, 0x3B9EF),  // AdjustWideScreenOffsets
+    NewCallToOwn(kD2Client, 0x3B9F0, Code(&::AdjustWideScreenOffsets), 0x3B9EF),
     NopFill(kD2Client, 0x3B9F4, 15, 0x3B9EF),
     RetargetToOwn(kD2Client, 0x3BBBF, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0x3BBE8, Code(&EmulatedRegSaveValue)),
@@ -172,7 +173,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x3E93F, Code(&::SkillLevelCap99Hook)),
     RetargetToBridge(kD2Client, 0x4301F, Code(&MrvnIn_SetClientUiOptionHook)),
     CallOpener(kD2Client, 0x438A4, 0x438A4),
-    NewCallToOwn(kD2Client, 0x438A5, kNotBuiltYet, 0x438A4),  // AdjustWideLayoutAndQuery
+    NewCallToOwn(kD2Client, 0x438A5, Code(&::AdjustWideLayoutAndQuery), 0x438A4),
     ByteFill(kD2Client, 0x438A9, 0xC3, 1, 0x438A4),
     RetargetToBridge(kD2Client, 0x449F4, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0x44A04, Code(&MrvnIn_GetBoundKey)),
@@ -211,7 +212,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x5F94E, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Client, 0x5F9AC, Code(&EmulatedRegSaveValue)),
     CallOpener(kD2Client, 0x608EA, 0x608EA),
-    NewCallToOwn(kD2Client, 0x608EB, kNotBuiltYet, 0x608EA),  // AdjustWideScreenOffsets
+    NewCallToOwn(kD2Client, 0x608EB, Code(&::AdjustWideScreenOffsets), 0x608EA),
     NopFill(kD2Client, 0x608EF, 15, 0x608EA),
     RetargetToOwn(kD2Client, 0x609E5, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0x60A0E, Code(&EmulatedRegLoadValue)),
@@ -221,6 +222,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x6175D, 0xB1, 1, 0x6175D),
     ByteFill(kD2Client, 0x6175E, 0x62, 1, 0x6175D),
     NopFill(kD2Client, 0x6175F, 4, 0x6175D),
+    RetargetToOwn(kD2Client, 0x6264E, Code(&::WatchActionRate)),
     RetargetToOwn(kD2Client, 0x62D22, Code(&EmulatedRegSaveString)),
     RetargetToOwn(kD2Client, 0x62D45, Code(&EmulatedRegLoadString)),
     RetargetToOwn(kD2Client, 0x62F80, Code(&EmulatedRegSaveValue)),
@@ -306,6 +308,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x7FB0C, Code(&::PrintAndLogChatLine)),
     RetargetToOwn(kD2Client, 0x7FB29, Code(&::PrintAndLogChatLine)),
     RetargetToBridge(kD2Client, 0x842E6, Code(&MrvnIn_RedirectToD2ClientOff82660)),
+    RetargetToOwn(kD2Client, 0x892CE, Code(&::ThrottleSoundPlayback)),
     RetargetToOwn(kD2Client, 0x8985A, Code(&EmulatedRegLoadString)),
     RetargetToOwn(kD2Client, 0x8995B, Code(&EmulatedRegSaveString)),
     RetargetToBridge(kD2Client, 0x89E34, Code(&MrvnIn_SetClientUiOptionHook)),

@@ -1,0 +1,43 @@
+// Client hooks that pace the host: the sound throttle in front of the host's
+// sound start, the action-rate watch in front of one of its per-action
+// routines, and the wide-screen offsets of the 1068-wide layout.
+#pragma once
+#include <cstdint>
+
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kSoundSlots = 8192;
+inline constexpr uint32_t kSoundSlotMs = 50;
+inline constexpr int32_t kSoundRecordSize = 142;
+inline constexpr int32_t kSharedWindowFirstId = 72;
+inline constexpr int32_t kSharedWindowLastId = 204;
+inline constexpr uint32_t kSharedWindowMs = 1000;
+inline constexpr uint32_t kNeutralWindowMs = 500;
+inline constexpr uint32_t kGetHitWindowMs = 500;
+inline constexpr uint32_t kAttackWindowMs = 250;
+inline constexpr uint32_t kActionWindowMs = 250;
+inline constexpr int32_t kActionsPerWindow = 200;
+inline constexpr int32_t kWideScreenWidth = 1068;
+
+// 0 when the request's sound is still inside its slot or its group's window,
+// else the host's sound start's answer for it.
+uint32_t ThrottleSoundPlayback(void* request);
+// Counts the local player's calls per window and warns the server when more
+// than 200 fall into one; then the host's routine with both values.
+uint32_t WatchActionRate(uint32_t a, uint32_t b);
+void AdjustWideScreenOffsets();
+int32_t AdjustWideLayoutAndQuery();
+// Forgets every slot and window (a new process starts with none).
+void ResetSoundThrottle();
+
+}   // namespace mrvn
+
+// Entered from host code, nothing thrown. The throttle and the watch replace
+// calls of stdcall host routines (one and two stack values); the two
+// wide-screen hooks are new calls without values.
+extern "C" uint32_t MRVN_STDCALL ThrottleSoundPlayback(uint32_t request) noexcept;
+extern "C" uint32_t MRVN_STDCALL WatchActionRate(uint32_t a, uint32_t b) noexcept;
+extern "C" void MRVN_STDCALL AdjustWideScreenOffsets() noexcept;
+extern "C" int32_t MRVN_STDCALL AdjustWideLayoutAndQuery() noexcept;
