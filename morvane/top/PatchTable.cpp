@@ -17,6 +17,7 @@
 #include "morvane/client/ClientPacing.h"
 #include "morvane/client/ClientRuleHooks.h"
 #include "morvane/client/ControlsScreen.h"
+#include "morvane/client/ExtendedCommandCodes.h"
 #include "morvane/client/GameServerControls.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/client/HomeChannel.h"
@@ -345,6 +346,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0xA5A26, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0xA7B1C, 0x26),
     RetargetToBridge(kD2Client, 0xA7F7C, Code(&MrvnIn_SetClientUiOptionHook)),
+    RetargetToBridge(kD2Client, 0xAD74E, Code(&MrvnIn_HandleExtendedCommandCodes)),
     RetargetToBridge(kD2Client, 0xAE182, Code(&MrvnIn_RedirectToD2ClientOff84080)),
     RetargetToOwn(kD2Client, 0xAF6BB, Code(&::ClampPathSpeedInState96)),
     RetargetToBridge(kD2Client, 0xB1529, Code(&MrvnIn_ResolveMissilePierce_Client)),
