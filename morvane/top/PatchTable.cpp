@@ -25,6 +25,7 @@
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
+#include "morvane/client/LiveLabel.h"
 #include "morvane/client/MenuSoundVolume.h"
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/RealmAndVersionReports.h"
@@ -1428,6 +1429,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Launch, 0x12957, Code(&EmulatedRegLoadString)),
     RetargetToOwn(kD2Launch, 0x1299C, Code(&EmulatedRegSaveString)),
     RetargetToOwn(kD2Launch, 0x13C36, Code(&EmulatedRegLoadString)),
+    RetargetToOwn(kD2Launch, 0x18108, Code(&::FormatLiveLabel)),
+    RetargetToOwn(kD2Launch, 0x1812B, Code(&::FormatLiveLabel)),
     RetargetToOwn(kD2Launch, 0x1884E, Code(&EmulatedRegSaveString)),
     RetargetToOwn(kD2Launch, 0x18939, Code(&EmulatedRegLoadString)),
     RetargetToOwn(kD2Launch, 0x189DB, Code(&EmulatedRegSaveString)),
