@@ -40,6 +40,18 @@ constexpr int32_t kTreasureDropLast = 3;
 
 }   // namespace
 
+ItemCreateRecord NewItemCreateRecord(GameInstance* game, Unit* source, int32_t recordIndex, int32_t itemLevel,
+                                     int32_t quality) {
+    ItemCreateRecord record{};
+    record.source = source;
+    record.game = game;
+    record.itemLevel = itemLevel;
+    record.itemRecordIndex = recordIndex;
+    record.creationValue = game->itemCreationValue;
+    record.quality = quality;
+    return record;
+}
+
 Unit* SpawnItemByCode(GameInstance* game, Unit* unit, uint32_t code, int32_t quality, int32_t itemLevel,
                       const AffixValues* first, const AffixValues* second, uint32_t flags, int32_t kind) {
     if (game == nullptr || unit == nullptr) return nullptr;
@@ -56,18 +68,12 @@ Unit* SpawnItemByCode(GameInstance* game, Unit* unit, uint32_t code, int32_t qua
     if (room == nullptr || x <= 0 || y <= 0) return nullptr;
     FindFreePositionInRoom(&room, &x, &y, kRoomSearchSize);
 
-    ItemCreateRecord record{};
-    record.source = unit;
-    record.game = game;
-    record.itemLevel = itemLevel;
-    record.itemRecordIndex = index;
+    ItemCreateRecord record = NewItemCreateRecord(game, unit, index, itemLevel, quality);
     record.kind = kind;
     record.x = x;
     record.y = y;
     record.room = room;
     record.field28 = kCreateField28;
-    record.creationValue = game->itemCreationValue;
-    record.quality = quality;
     for (int i = 0; i < kItemCreateAffixValues; ++i) {
         if (first != nullptr) record.values68[i] = (*first)[i];
         if (second != nullptr) record.values74[i] = (*second)[i];

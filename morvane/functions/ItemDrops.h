@@ -18,6 +18,12 @@ inline constexpr int32_t kDropCreationKind = 3;
 
 using AffixValues = std::array<int32_t, kItemCreateAffixValues>;
 
+// The host's creation record as each new item of the mod starts it: made by
+// `source` in `game`, of the record index, level and quality, with the game's
+// creation value; the caller adds its kind, point, room and the rest.
+ItemCreateRecord NewItemCreateRecord(GameInstance* game, Unit* source, int32_t recordIndex, int32_t itemLevel,
+                                     int32_t quality);
+
 // Makes the item of the code (four bytes, blank-padded, the first in the low
 // byte) near the unit: the host's creation record filled with the unit,
 // game, level, record index, kind, point, room, quality, the two affix lists

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/functions/FreePositions.h"
+#include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/rules/GameHelpers.h"
@@ -178,18 +179,12 @@ Unit* CreateAtUnit(Unit*& made, Unit* unit, GameInstance* game, int32_t recordIn
         return nullptr;
     if (FindFreePositionInRoom(&room, &x, &y, kRoomSearchSize) == 0) return nullptr;
 
-    ItemCreateRecord record{};
-    record.source = unit;
-    record.game = game;
-    record.itemLevel = itemLevel;
-    record.itemRecordIndex = recordIndex;
+    ItemCreateRecord record = NewItemCreateRecord(game, unit, recordIndex, itemLevel, quality);
     record.kind = kCreationKind;
     record.x = x;
     record.y = y;
     record.room = room;
     record.field28 = kCreateField28;
-    record.creationValue = game->itemCreationValue;
-    record.quality = quality;
     record.dropValue = value;
     record.flags = flags;
     if (unit->type == kUnitMonster && unit->classId == kFlagOneMonsterClass) record.flags |= kCreationFlagOne;

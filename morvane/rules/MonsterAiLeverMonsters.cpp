@@ -59,6 +59,17 @@ int32_t Percent() { return NextRandom() % 100; }
 // "Far": the nearest player is beyond the class's word +0x56.
 bool PlayersFar(const Lever& l) { return l.dn > AiWord<0x56>(l.record); }
 
+// A draw's three bands: the running sums of three consecutive AI words (the
+// first draw's at 0x62, the second's at 0x68).
+struct Bands {
+    int32_t first, second, third;
+};
+template <uint32_t Offset>
+Bands BandsAt(const MonsterClassRecord* record) {
+    const int32_t first = AiWord<Offset>(record), second = first + AiWord<Offset + 2>(record);
+    return {first, second, second + AiWord<Offset + 4>(record)};
+}
+
 // ---- class 989 ----
 
 // Halves away from zero, held to what a 32-bit value holds.
@@ -144,7 +155,7 @@ void Charge(Lever& l) {
 
 void Draw989(Lever& l) {
     const int32_t r = Percent();
-    const int32_t a = AiWord<0x62>(l.record), b = a + AiWord<0x64>(l.record), c = b + AiWord<0x66>(l.record);
+    const auto [a, b, c] = BandsAt<0x62>(l.record);
     if (r < a) {
         l.N = 4;
     } else if (r < b) {
@@ -153,7 +164,7 @@ void Draw989(Lever& l) {
         l.N = 22;
     } else {
         const int32_t r2 = Percent();
-        const int32_t d = AiWord<0x68>(l.record), e = d + AiWord<0x6A>(l.record), f = e + AiWord<0x6C>(l.record);
+        const auto [d, e, f] = BandsAt<0x68>(l.record);
         if (r2 < d) {
             l.N = 10;
         } else if (r2 < e) {
@@ -230,7 +241,7 @@ void Draw990(Lever& l) {
         return;
     }
     const int32_t r = Percent();
-    const int32_t a = AiWord<0x62>(l.record), b = a + AiWord<0x64>(l.record), c = b + AiWord<0x66>(l.record);
+    const auto [a, b, c] = BandsAt<0x62>(l.record);
     if (r < a && l.reach()) {
         l.Idle(kShortIdle);
         l.N = 5;
@@ -242,7 +253,7 @@ void Draw990(Lever& l) {
         l.N = 14;
     } else {
         const int32_t r2 = Percent();
-        const int32_t d = AiWord<0x68>(l.record), e = d + AiWord<0x6A>(l.record), f = e + AiWord<0x6C>(l.record);
+        const auto [d, e, f] = BandsAt<0x68>(l.record);
         l.N = r2 < d ? 13 : r2 < e ? 11 : r2 < f ? 12 : 1;
     }
     l.Idle(l.delay());
@@ -300,7 +311,7 @@ void Draw991(Lever& l) {
     const int64_t q = SquaredDistance64(mx, my, tx, ty);
     const int32_t r = Percent();
     const int32_t lead = AiWord<0x5E>(l.record);
-    const int32_t a = AiWord<0x62>(l.record), b = a + AiWord<0x64>(l.record), c = b + AiWord<0x66>(l.record);
+    const auto [a, b, c] = BandsAt<0x62>(l.record);
     if (r < a || (q > 200 && r - lead < a)) {
         l.N = 10;
     } else if (r < b || (q <= 200 && r - lead < b)) {
@@ -309,7 +320,7 @@ void Draw991(Lever& l) {
         l.N = 13;
     } else {
         const int32_t r2 = Percent();
-        const int32_t d = AiWord<0x68>(l.record), e = d + AiWord<0x6A>(l.record), f = e + AiWord<0x6C>(l.record);
+        const auto [d, e, f] = BandsAt<0x68>(l.record);
         l.N = r2 < d ? 20 : r2 < e ? 21 : r2 < f ? 12 : 1;
     }
     l.Idle(l.delay());

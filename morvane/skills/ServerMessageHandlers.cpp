@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRoutineForwards.h"
 #include "morvane/rules/PlayerUnitSlots.h"
@@ -85,15 +86,9 @@ bool ConvertedClass(Unit* item, int32_t* itemClass, bool* quantityOne) {
 // Creates the new item of the class at the request's cell and puts it into
 // the player's inventory; false when it is not made or does not fit there.
 bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool markSource) {
-    ItemCreateRecord record{};
     const ItemData* data = ItemDataOf(s.item);
-    record.source = s.player;
-    record.game = s.game;
-    record.itemLevel = data != nullptr ? data->itemLevel : 0;
-    record.itemRecordIndex = itemClass;
-    record.kind = 0;
-    record.creationValue = s.game->itemCreationValue;
-    record.quality = data != nullptr ? data->quality : 0;
+    ItemCreateRecord record = NewItemCreateRecord(s.game, s.player, itemClass, data != nullptr ? data->itemLevel : 0,
+                                                  data != nullptr ? data->quality : 0);
     Unit* created = D2GAME_CreateItem(s.game, &record, 0);
     if (created == nullptr) return false;
     D2COMMON_SetItemInvPage(created, s.page);

@@ -27,10 +27,7 @@ int32_t CasterCalc(Unit* caster, int32_t calc, int32_t skill, int32_t level) {
     return D2COMMON_EvaluateSkillCalc(caster, calc, skill, level);
 }
 
-bool IsKnownPetType(const SkillRecord* record) {
-    const DataTables* tables = GameDataTables();
-    return tables != nullptr && tables->petTypes != nullptr && record->petType < tables->petTypeCount;
-}
+bool IsKnownPetType(const SkillRecord* record) { return record->petType < PetTypeCount(); }
 
 SummonRecord SummonRequest(Unit* caster, const SkillRecord* record, int32_t skill, int32_t level, int32_t mode) {
     SummonRecord request{};

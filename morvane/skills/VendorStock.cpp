@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/events/MapTypes.h"
+#include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/GameHelpers.h"
 #include "platform/Platform.h"
 
@@ -63,17 +64,11 @@ Unit* CreateVendorItem(GameInstance* game, Unit* owner, uint32_t code, int32_t q
     // creation record holds: the index by code comes from ordinal 10814.
     const int32_t index = D2COMMON_Ord10814(code);
     if (index < 0) return nullptr;
-    ItemCreateRecord record{};
-    record.source = owner;
-    record.game = game;
-    record.itemLevel = kVendorItemLevel;
-    record.itemRecordIndex = index;
+    ItemCreateRecord record = NewItemCreateRecord(game, owner, index, kVendorItemLevel, quality);
     record.kind = kCreationKind;
     record.room = D2COMMON_GetUnitRoom(owner);
     record.field28 = kCreationField28;
-    record.creationValue = game->itemCreationValue;
     record.field2C = kCreationField2C;
-    record.quality = quality;
     record.values68[0] = pair.first;
     record.values74[0] = pair.second;
     return D2GAME_CreateItem(game, &record, 0);

@@ -18,6 +18,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/Random.h"
 #include "morvane/events/MapTypes.h"
+#include "tests/morvane/support/ScriptedDraws.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -27,32 +28,9 @@ using testing::ToWord;
 using testing::World;
 using Words = std::vector<uint32_t>;
 using Strings = std::vector<std::string>;
-using DrawTest = std::function<bool(int)>;
-
-DrawTest Mod(int n, int value) {
-    return [=](int draw) { return draw % n == value; };
-}
-DrawTest Any() {
-    return [](int) { return true; };
-}
-
-// Seeds the process-wide sequence so that its next draws pass the tests, in order.
-void ScriptRand(const std::vector<DrawTest>& tests) {
-    for (uint32_t seed = 1; seed < 5'000'000; ++seed) {
-        SeedRandom(seed);
-        bool all = true;
-        for (const DrawTest& test : tests)
-            if (!test(NextRandom())) {
-                all = false;
-                break;
-            }
-        if (all) {
-            SeedRandom(seed);
-            return;
-        }
-    }
-    throw std::logic_error("no seed gives those draws");
-}
+using testing::DrawTest;
+using testing::Mod;
+using testing::ScriptRand;
 
 constexpr int32_t kMapLevel = 138;   // progress base 200
 
@@ -430,7 +408,7 @@ TEST_F(MapEvents, TaintedPacksByKindAndGroupSize) {
         SetMap(kMapTypeTainted, 7);
         SetCounter(kMapLevel, 100);
         const size_t made = world().created().size(), populated = Populated();
-        std::vector<DrawTest> draws = {Any(), Mod(6, c.k)};
+        std::vector<DrawTest> draws = {testing::AnyDraw(), Mod(6, c.k)};
         draws.insert(draws.end(), c.sizeDraw.begin(), c.sizeDraw.end());
         ScriptRand(draws);
         PopulateRoomWithMapEvents(game_, world().AddRoom(kMapLevel, 5000, 6000, 40, 20));

@@ -18,6 +18,7 @@
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemDropHooks.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/ScriptedDraws.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -29,24 +30,8 @@ using Words = std::vector<uint32_t>;
 constexpr uint32_t kFrame = 1000;
 constexpr int32_t kFillerProperty = 77;
 
-// Seeds the process-wide generator so that its next draws, taken modulo the
-// given numbers, are the given values.
-void ScriptRand(const std::vector<std::pair<uint32_t, uint32_t>>& draws) {
-    for (uint32_t seed = 1; seed < 5'000'000; ++seed) {
-        SeedRandom(seed);
-        bool all = true;
-        for (const auto& [mod, value] : draws)
-            if (static_cast<uint32_t>(NextRandom()) % mod != value) {
-                all = false;
-                break;
-            }
-        if (all) {
-            SeedRandom(seed);
-            return;
-        }
-    }
-    throw std::logic_error("no seed gives those draws");
-}
+using testing::Mod;
+using testing::ScriptRand;
 
 std::vector<TimedEvent*> EventsOf(const Unit* unit) {
     std::vector<TimedEvent*> events;
@@ -195,7 +180,7 @@ TEST_F(ItemDropHooks, AQuality6DropWithLast1OnHellBringsAFirstTierMapFirst) {
     for (uint32_t i = 0; i < std::size(maps); ++i) {
         SCOPED_TRACE(maps[i].level);
         world().ClearCalls();
-        ScriptRand({{7, i}});
+        ScriptRand({Mod(7, i)});
         const uint32_t item = Convert(50, "hp1 ", monster_, 6, 1);
         EXPECT_EQ(DropCalls(), (std::vector<Words>{DropCall(99, maps[i].code, monster_, 2, 1),
                                                    DropCall(50, "hp1 ", monster_, 6, 1)}));
@@ -380,7 +365,7 @@ TEST_F(LootAllocation, OneLivingPlayerNearbyIsChosenByRandAndReleasedLater) {
 
     for (uint32_t pick = 0; pick < 3; ++pick) {
         SCOPED_TRACE(pick);
-        ScriptRand({{3, pick}});
+        ScriptRand({Mod(3, pick)});
         Unit* item = DropAt(monster_, index_);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(ItemDataOf(item)->allocatedTo, ascending[pick]);

@@ -26,6 +26,7 @@
 #include "simhost/SimHost.h"
 #include "tests/morvane/functions/PlacementTestSupport.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/ScriptedDraws.h"
 
 namespace mrvn {
 namespace {
@@ -33,23 +34,7 @@ namespace {
 using testing::ToWord;
 using testing::Words;
 
-// Seeds the process-wide sequence so that its next draws pass the tests, in order.
-void ScriptRand(const std::vector<std::function<bool(int)>>& tests) {
-    for (uint32_t seed = 1; seed < 5'000'000; ++seed) {
-        SeedRandom(seed);
-        bool all = true;
-        for (const auto& test : tests)
-            if (!test(NextRandom())) {
-                all = false;
-                break;
-            }
-        if (all) {
-            SeedRandom(seed);
-            return;
-        }
-    }
-    throw std::logic_error("no seed gives those draws");
-}
+using testing::ScriptRand;
 
 // The meeting point's town (109), the town of act 1, a player of level 90 in
 // Hell with the map quest standing at the meeting point, and a magic map
@@ -460,7 +445,7 @@ TEST_F(MapItems, TableCGoesToTheTargetWithStoringAndToItsSideLevelsWithout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         // 175 draws its event: the chance fails.
-        ScriptRand({[](int r) { return r % 100 >= 34; }});
+        ScriptRand({testing::ModAtLeast(100, 34)});
         game_->mapType = 0;
         game_->mapEventState = 0x07090201;
         for (int32_t level = 150; level < 190; ++level) world().MonsterRegionOf(level)->monsterLevelB = 0;
@@ -477,16 +462,14 @@ TEST_F(MapItems, TableCGoesToTheTargetWithStoringAndToItsSideLevelsWithout) {
 }
 
 TEST_F(MapItems, AnOrdinaryMapDrawsItsEventAndTheExcludedLevelsDrawNone) {
-    ScriptRand(
-        {[](int r) { return r % 100 == 10; }, [](int d) { return d % 10 == 3; }, [](int d) { return d % 10 == 4; }});
+    ScriptRand({testing::Mod(100, 10), testing::Mod(10, 3), testing::Mod(10, 4)});
     ASSERT_EQ(Use(150), 1);
     EXPECT_EQ(game_->mapType, kMapTypeDarkWanderer);
 
     // A forcing map rolls past a failed chance and past digit 9.
     game_->mapType = 0;
     Stat(500, 0, 1);
-    ScriptRand(
-        {[](int r) { return r % 100 == 99; }, [](int d) { return d % 10 == 9; }, [](int d) { return d % 10 == 6; }});
+    ScriptRand({testing::Mod(100, 99), testing::Mod(10, 9), testing::Mod(10, 6)});
     ASSERT_EQ(Use(150), 1);
     EXPECT_EQ(game_->mapType, kMapTypeTainted);
 
@@ -574,7 +557,7 @@ TEST_F(MapItems, ANormalMapWithMoreThanOneLeftGivesOneUpAndStays) {
         world().SetBaseStat(map_, 70, c.quantity);
         PlayerDataOf(user_)->client = c.client ? client : nullptr;
         const size_t pairedBefore = PairedPortals();
-        ScriptRand({[](int r) { return r % 100 >= 34; }});
+        ScriptRand({testing::ModAtLeast(100, 34)});
         EXPECT_EQ(Use(150), c.result);
         EXPECT_EQ(PairedPortals() - pairedBefore, 1u) << "the portal opens either way";
         EXPECT_EQ(world().StatOf(map_, 70), c.left);

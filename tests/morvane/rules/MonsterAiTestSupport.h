@@ -14,6 +14,7 @@
 #include "morvane/core/Random.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
+#include "tests/morvane/support/ScriptedDraws.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn::testing {
@@ -25,19 +26,8 @@ namespace mrvn::testing {
     X(71) X(72) X(87) X(89) X(93) X(99) X(114) X(115) X(120) X(133) X(135) X(141)
 // clang-format on
 
-using DrawTest = std::function<bool(uint32_t)>;
 using OrderList = std::vector<std::string>;
 using Runs = std::vector<std::string>;
-inline DrawTest Mod(uint32_t n, uint32_t value) {
-    return [=](uint32_t d) { return d % n == value; };
-}
-inline DrawTest ModBelow(uint32_t n, uint32_t bound) {
-    return [=](uint32_t d) { return d % n < bound; };
-}
-inline DrawTest ModAtLeast(uint32_t n, uint32_t bound) {
-    return [=](uint32_t d) { return d % n >= bound; };
-}
-
 class MonsterAiTest : public WorldTest {
 protected:
     void SetUp() override {
@@ -122,23 +112,7 @@ protected:
         }
         throw std::logic_error("no unit seed gives those draws");
     }
-    // The process-wide sequence is seeded so that its next draws pass these tests.
-    static void ScriptRand(const std::vector<DrawTest>& tests) {
-        for (uint32_t seed = 1; seed < 5'000'000; ++seed) {
-            SeedRandom(seed);
-            bool all = true;
-            for (const DrawTest& test : tests)
-                if (!test(static_cast<uint32_t>(NextRandom()))) {
-                    all = false;
-                    break;
-                }
-            if (all) {
-                SeedRandom(seed);
-                return;
-            }
-        }
-        throw std::logic_error("no seed gives those draws");
-    }
+    static void ScriptRand(const std::vector<DrawTest>& tests) { testing::ScriptRand(tests); }
     void ScriptRolls(std::vector<int32_t> rolls) { rolls_.assign(rolls.begin(), rolls.end()); }
     bool RollsUsedUp() const { return rolls_.empty(); }
 
