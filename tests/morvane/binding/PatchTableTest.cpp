@@ -465,6 +465,8 @@ TEST_F(PatchTableApplyTest, OwnDataIsPointedAtOnlyWhenComplete) {
     const std::vector<PatchRow> rows = {OwnDataAddress(kD2Client, 0x656F8, kMenuTable, 0),
                                         OwnDataAddress(kD2Game, 0x8EE2F, kTimedEventHandlerTable, 0),
                                         OwnDataAddress(kD2Client, 0x11582, kCaptureButtonTable, 24)};
+    // An earlier test of the same process may have filled the timed table: start from an empty one.
+    std::fill(std::begin(TimedEventHandlerTable), std::end(TimedEventHandlerTable), 0u);
     EXPECT_EQ(BuildPatchTable(rows).size(), 1u);   // only the end record
 
     CompleteOwnData();
