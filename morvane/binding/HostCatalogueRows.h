@@ -19,7 +19,7 @@
 // D2CLIENT: 155 thunks, 195 cells
 MRVN_THUNK(D2CLIENT_GetUnitX,                       D2CLIENT,    0x1630,   0x1210,   UNTYPED)
 MRVN_THUNK(D2CLIENT_GetUnitY,                       D2CLIENT,    0x1660,   0x1240,   UNTYPED)
-MRVN_THUNK(D2CLIENT_ControlsScrollRows,             D2CLIENT,    0x11360,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_ControlsScrollRows,             D2CLIENT,    0x11360,  0,        TYPED(void MRVN_STDCALL(int32_t rows)))   // moves the view by rows; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_ControlsScrollBy,               D2CLIENT,    0x117C0,  0,        TYPED(void MRVN_STDCALL(int32_t rows)))   // moves the selection one row and the view with it; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_GetHoveredItem,                 D2CLIENT,    0x16020,  0x144A0,  TYPED(Unit* MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,        UNTYPED)
@@ -32,7 +32,7 @@ MRVN_THUNK(D2CLIENT_GetPlayerUnit,                  D2CLIENT,    0xA4D60,  0x613
 MRVN_THUNK(D2CLIENT_CreateClientMissile,            D2CLIENT,    0xB30F0,  0,        TYPED(Unit* MRVN_FASTCALL(MissileCreateRecord* request))) // not confirmed against the host: fastcall, the record alone
 // mode 0 opens, 1 closes; the convention is not confirmed against the host.
 MRVN_THUNK(D2CLIENT_SetUiState,                     D2CLIENT,    0xC2790,  0x1C190,  TYPED(void MRVN_FASTCALL(int32_t state, int32_t mode, int32_t unused)))
-MRVN_THUNK(D2CLIENT_Off11240,                       D2CLIENT,    0x11240,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off11240,                       D2CLIENT,    0x11240,  0,        TYPED(int32_t MRVN_STDCALL()))   // the Controls list's number of scroll steps; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off114F0,                       D2CLIENT,    0x114F0,  0,        TYPED(void MRVN_STDCALL(int32_t)))   // ends key capture; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off12EB0,                       D2CLIENT,    0x12EB0,  0,        TYPED(void MRVN_STDCALL()))   // starts key capture; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off14660,                       D2CLIENT,    0x14660,  0,        UNTYPED)
@@ -101,8 +101,8 @@ MRVN_THUNK(D2CLIENT_Off3C9A0,                       D2CLIENT,    0x3C9A0,  0,   
 MRVN_THUNK(D2CLIENT_Off415A0,                       D2CLIENT,    0x415A0,  0,        TYPED(ClientSkillFunction)) // the host's entry 83 of the client skill do table
 MRVN_THUNK(D2CLIENT_Off42090,                       D2CLIENT,    0x42090,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off420E0,                       D2CLIENT,    0x420E0,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off42880,                       D2CLIENT,    0x42880,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off429C0,                       D2CLIENT,    0x429C0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off42880,                       D2CLIENT,    0x42880,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off429C0,                       D2CLIENT,    0x429C0,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off45980,                       D2CLIENT,    0x45980,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off48B20,                       D2CLIENT,    0x48B20,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off50E70,                       D2CLIENT,    0x50E70,  0,        UNTYPED)
@@ -251,9 +251,9 @@ MRVN_CELL (D2CLIENT_ShowHpText,                     D2CLIENT,    0x11C4B0, 0,   
 MRVN_CELL (D2CLIENT_ShowMpText,                     D2CLIENT,    0x11C4B4, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_ControlsRowCount,               D2CLIENT,    0x11C4FC, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ControlsThumbLength,            D2CLIENT,    0x11C500, 0,        TYPED(int32_t))
-MRVN_CELL (D2CLIENT_ControlsFirstVisibleRow,        D2CLIENT,    0x11C534, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ControlsFirstVisibleRow,        D2CLIENT,    0x11C534, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ControlsSelectedRow,            D2CLIENT,    0x11C538, 0,        TYPED(int32_t))
-MRVN_CELL (D2CLIENT_ControlsScrollThumbY,           D2CLIENT,    0x1233F4, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ControlsScrollThumbY,           D2CLIENT,    0x1233F4, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_GameHandlersInstalled,          D2CLIENT,    0x12349C, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_Off14A30,                       D2CLIENT,    0x14A30,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off1B7F0,                       D2CLIENT,    0x1B7F0,  0,        UNTYPED)
@@ -318,7 +318,7 @@ MRVN_CELL (D2CLIENT_OffF9E14,                       D2CLIENT,    0xF9E14,  0,   
 MRVN_CELL (D2CLIENT_OffFAD50,                       D2CLIENT,    0xFAD50,  0,        TYPED(uint32_t))   // a tick count; not confirmed against the host
 MRVN_CELL (D2CLIENT_OffFAD80,                       D2CLIENT,    0xFAD80,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffFADA4,                       D2CLIENT,    0xFADA4,  0,        TYPED(int32_t))   // width not confirmed against the host
-MRVN_CELL (D2CLIENT_OffFADAC,                       D2CLIENT,    0xFADAC,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffFADAC,                       D2CLIENT,    0xFADAC,  0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off10B210,                      D2CLIENT,    0x10B210, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off113A68,                      D2CLIENT,    0x113A68, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off113A7C,                      D2CLIENT,    0x113A7C, 0,        UNTYPED)
@@ -367,7 +367,7 @@ MRVN_CELL (D2CLIENT_Off11C46C,                      D2CLIENT,    0x11C46C, 0,   
 MRVN_CELL (D2CLIENT_Off11C470,                      D2CLIENT,    0x11C470, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C474,                      D2CLIENT,    0x11C474, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C47C,                      D2CLIENT,    0x11C47C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C540,                      D2CLIENT,    0x11C540, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C540,                      D2CLIENT,    0x11C540, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C544,                      D2CLIENT,    0x11C544, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off123448,                      D2CLIENT,    0x123448, 0,        UNTYPED)
 

@@ -8,9 +8,7 @@
 namespace mrvn {
 namespace {
 
-// A handler column entry; the issue that builds the handler writes Handler(&fn)
-// in place of kNoHandlerYet.
-constexpr uint32_t kNoHandlerYet = 0;
+// A handler column entry: the own handler's address as the host holds it.
 template <class Fn>
 uint32_t Handler(Fn* function) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(function));
@@ -41,10 +39,10 @@ uint8_t gLevelTypeBuffer[kLevelTypeBufferSize] = {};
 ControlsScreenTables gControlsScreenTables = {
     .screen =
         {
-            {kWindowMessage, 0x201, kNoHandlerYet},   // button down: press
-            {kWindowMessage, 0x202, kNoHandlerYet},   // button up: release
-            {kWindowMessage, 0x204, kNoHandlerYet},   // right button down: press
-            {kWindowMessage, 0x205, kNoHandlerYet},   // right button up: release
+            {kWindowMessage, 0x201, Handler(&ControlsPress)},
+            {kWindowMessage, 0x202, Handler(&ControlsRelease)},
+            {kWindowMessage, 0x204, Handler(&ControlsPress)},
+            {kWindowMessage, 0x205, Handler(&ControlsRelease)},
             {kVirtualKey, 0x28, Handler(&ControlsNextRow)},
             {kVirtualKey, 0x26, Handler(&ControlsPreviousRow)},
             {kVirtualKey, 0x25, Handler(&ControlsPrimaryColumn)},
@@ -52,9 +50,9 @@ ControlsScreenTables gControlsScreenTables = {
             {kVirtualKey, 0x0D, Handler(&ControlsStartCapture)},
             {kVirtualKey, 0x2E, Handler(&ControlsUnbind)},
             {kVirtualKey, 0x08, Handler(&ControlsUnbind)},
-            {kVirtualKey, 0x1B, kNoHandlerYet},       // Esc: cancel
-            {kVirtualKey, 0x20, kNoHandlerYet},       // Space: cancel
-            {kWindowMessage, 0x20A, kNoHandlerYet},   // wheel: cancel
+            {kVirtualKey, 0x1B, Handler(&ControlsCancel)},
+            {kVirtualKey, 0x20, Handler(&ControlsCancel)},
+            {kWindowMessage, 0x20A, Handler(&ControlsCancel)},   // the wheel table: A's last row
         },
     .menu =
         {
@@ -72,8 +70,8 @@ ControlsScreenTables gControlsScreenTables = {
 CaptureTables gCaptureTables = {
     .keys =
         {
-            {kWindowMessage, 0x201, kNoHandlerYet},   // capture press
-            {kWindowMessage, 0x204, kNoHandlerYet},   // capture press
+            {kWindowMessage, 0x201, Handler(&ControlsCapturedPress)},
+            {kWindowMessage, 0x204, Handler(&ControlsCapturedPress)},
             {kWindowMessage, 0x100, Handler(&ControlsCapturedKeyDown)},
             {kWindowMessage, 0x104, Handler(&ControlsCapturedKeyDown)},
             {kWindowMessage, 0x101, Handler(&ControlsCapturedKeyUp)},

@@ -75,6 +75,10 @@ void MRVN_STDCALL ControlsCapturedKeyUp(mrvn::GameMessage* message) noexcept;
 void MRVN_STDCALL ControlsCapturedMiddleButton(mrvn::GameMessage* message) noexcept;
 void MRVN_STDCALL ControlsCapturedExtraButton(mrvn::GameMessage* message) noexcept;
 void MRVN_STDCALL ControlsCapturedWheel(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCancel(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsPress(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsRelease(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedPress(mrvn::GameMessage* message) noexcept;
 }
 namespace mrvn {
 

@@ -19,6 +19,7 @@ int32_t gControlsMouseDown = 0;
 int32_t gControlsKeyLatch = 1;
 int32_t gControlsStatusId = 0;
 uint32_t gControlsStatusTime = 0;
+int32_t gControlsCapturing = 0;
 
 namespace {
 
@@ -92,7 +93,7 @@ void Latched(const GameMessage* message, Act act) {
     if (!IsRepeat(message)) act();
 }
 
-void EndCapture() { D2CLIENT_Off114F0(1); }
+void EndCapture() { EndControlsCapture(1); }
 
 // A captured key for the selected row's command: bound, capture ends;
 // refused with an error, the error shows.
@@ -127,6 +128,11 @@ void CapturedKey(uint32_t key) {
 }
 
 uint32_t HighWord(uint32_t value) { return value >> 16; }
+
+// The mouse position of a button message: x and y in the low and high words
+// of lParam, both signed.
+int32_t MouseX(const GameMessage* message) { return static_cast<int16_t>(message->flags & 0xFFFF); }
+int32_t MouseY(const GameMessage* message) { return static_cast<int16_t>(message->flags >> 16); }
 
 }   // namespace
 
@@ -185,11 +191,25 @@ void MRVN_STDCALL SelectControlsRowTable() noexcept {
     }
 }
 
-int32_t ControlsRowCommand(int32_t row) {
+const ControlsRow* ControlsRowAt(int32_t row) {
     const RowList list = InUse();
-    if (row < 0 || row >= list.count) return -1;
-    const int32_t command = list.rows[row].command;
-    return command >= 0 && command < kCommandCount ? command : -1;
+    return row >= 0 && row < list.count ? &list.rows[row] : nullptr;
+}
+
+int32_t ControlsRowCommand(int32_t row) {
+    const ControlsRow* r = ControlsRowAt(row);
+    if (r == nullptr) return -1;
+    return r->command >= 0 && r->command < kCommandCount ? r->command : -1;
+}
+
+void StartControlsCapture() {
+    D2CLIENT_Off12EB0();
+    gControlsCapturing = 1;
+}
+
+void EndControlsCapture(int32_t value) {
+    D2CLIENT_Off114F0(value);
+    gControlsCapturing = 0;
 }
 
 void AssignCapturedMouseKey(uint32_t key) {
@@ -217,7 +237,7 @@ void MRVN_STDCALL ControlsStartCapture(GameMessage* message) noexcept {
     Handle(message, [message] {
         Latched(message, [] {
             if (SelectedCommand() < 0) return;
-            D2CLIENT_Off12EB0();
+            StartControlsCapture();
             PlayControlsSound(kControlsActSound);
         });
     });
@@ -231,6 +251,35 @@ void MRVN_STDCALL ControlsUnbind(GameMessage* message) noexcept {
             UnbindCurrentSlot(command);
             PlayControlsSound(kControlsActSound);
         });
+    });
+}
+
+// Esc, Space and the wheel table's row: the latch, then the whole screen is cancelled.
+void MRVN_STDCALL ControlsCancel(GameMessage* message) noexcept {
+    Handle(message, [message] {
+        Latched(message, [] {
+            CancelControlsScreen();
+            PlayControlsSound(kControlsMoveSound);
+        });
+    });
+}
+
+void MRVN_STDCALL ControlsPress(GameMessage* message) noexcept {
+    Handle(message, [message] { PressControlsScreen(MouseX(message), MouseY(message)); });
+}
+
+void MRVN_STDCALL ControlsRelease(GameMessage* message) noexcept {
+    Handle(message, [message] { ClickControlsScreen(MouseX(message), MouseY(message)); });
+}
+
+// A press on the list ends the capture and goes on as a press there; a press
+// elsewhere leaves the capture running.
+void MRVN_STDCALL ControlsCapturedPress(GameMessage* message) noexcept {
+    Handle(message, [message] {
+        const int32_t x = MouseX(message), y = MouseY(message);
+        if (!InControlsRowsArea(CurrentControlsGeometry(), x, y)) return;
+        EndCapture();
+        PressControlsScreen(x, y);
     });
 }
 

@@ -74,8 +74,89 @@ void MRVN_STDCALL SelectControlsRowTable() noexcept;
 // The command of `row` in the list in use, or -1 for a separator, a command
 // outside 0..92 or a row outside the list.
 int32_t ControlsRowCommand(int32_t row);
+// The row of the list in use, null outside it.
+const ControlsRow* ControlsRowAt(int32_t row);
 
 // Binds a captured mouse key (0x100..0x104) to the selected row's command.
 void AssignCapturedMouseKey(uint32_t key);
+
+// ---- capture -----------------------------------------------------------------------
+// The host's capture mode, entered and ended through its routines; the screen
+// notes whether it runs, for the drawing and the press on the list.
+extern int32_t gControlsCapturing;
+void StartControlsCapture();
+void EndControlsCapture(int32_t value);
+
+// ---- the three buttons --------------------------------------------------------------
+#pragma pack(push, 1)
+struct ControlsButton {
+    int16_t label;   // host string id
+    void (*handler)();
+    int32_t hoverColour;
+    int32_t left, right, top, bottom;
+};
+#pragma pack(pop)
+static_assert(sizeof(void (*)()) != 4 || sizeof(ControlsButton) == 26, "the button's 26 bytes on the host");
+inline constexpr int32_t kControlsButtonCount = 3;
+inline constexpr int32_t kNoControlsButton = 3;
+extern ControlsButton gControlsButtons[kControlsButtonCount];
+
+// The button whose rectangle holds (x, y) (left and top edges included),
+// kNoControlsButton when none.
+int32_t ControlsButtonAt(int32_t x, int32_t y);
+
+// ---- the mouse -----------------------------------------------------------------------
+// What holds the press: only one part of the screen at a time; kNothing for
+// a press that began over no part, ignored until released.
+enum class ControlsHolder : uint8_t {
+    kNone,
+    kList,
+    kUpArrow,
+    kDownArrow,
+    kTrackAbove,
+    kTrackBelow,
+    kThumb,
+    kButton,
+    kNothing
+};
+struct ControlsPointer {
+    ControlsHolder holder = ControlsHolder::kNone;
+    int32_t lastX = -1, lastY = -1;             // where the last hover update saw the mouse
+    uint32_t lastStepTime = 0;                  // the last arrow or track step (wrap-safe)
+    int32_t notedMouseY = 0, notedThumbY = 0;   // at the thumb's press
+};
+extern ControlsPointer gControlsPointer;
+inline constexpr uint32_t kControlsRepeatMilliseconds = 50;
+inline constexpr int32_t kControlsTrackRows = 14;
+
+// The geometry of the current screen (the host's width and menu height).
+ControlsGeometry CurrentControlsGeometry();
+// The thumb's y from the first visible row; kept when the host has no scroll steps.
+void PlaceControlsThumb(const ControlsGeometry& g);
+// A press at (x, y): the part under it takes the press; on the list the row
+// and column under it are selected.
+void PressControlsScreen(int32_t x, int32_t y);
+// The hover update at `now`, with the mouse at (x, y).
+void UpdateControlsHover(const ControlsGeometry& g, int32_t x, int32_t y, uint32_t now);
+// A release at (x, y): capture on the selected cell, or the hovered button's
+// handler; every press and hover flag is cleared.
+void ClickControlsScreen(int32_t x, int32_t y);
+
+// ---- drawing, opening and closing (reached from retargeted host calls) -----------
+// The screen's drawing; once per frame, allocates nothing.
+void MRVN_STDCALL DrawControlsScreen() noexcept;
+// The three buttons' rectangles from the screen size and their labels' widths.
+void MRVN_STDCALL LayoutControlsButtons() noexcept;
+void MRVN_STDCALL SetControlsScreenOpen(int32_t open) noexcept;
+void MRVN_STDCALL CloseControlsCapture() noexcept;
+// The Cancel and Accept buttons (Esc and Space cancel as well).
+void CancelControlsScreen();
+void AcceptControlsScreen();
+
+// The host's message groups of the tables the screen removes and installs
+// again; not confirmed against the host.
+inline constexpr uint32_t kInGameHandlerGroup = 4;
+inline constexpr uint32_t kControlsHandlerGroup = 13;
+inline constexpr int32_t kControlsUiState = 0xB;
 
 }   // namespace mrvn

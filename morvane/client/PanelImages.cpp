@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* kPanelImagePaths[] = {
     "DATA\\GLOBAL\\ui\\SPELLS\\skillicons_mini",
+    // The Controls screen's arrows and thumb, frames in ControlsScreenDraw.cpp; the
+    // path is not confirmed against the host's archives.
+    "DATA\\GLOBAL\\ui\\MENU\\scrollbar",
 };
 static_assert(std::size(kPanelImagePaths) == static_cast<size_t>(PanelImage::Count), "one path per image");
 

@@ -9,6 +9,7 @@ namespace mrvn {
 // One row per image in kPanelImagePaths (PanelImages.cpp); later panels add theirs.
 enum class PanelImage : size_t {
     SkillIconsMini,
+    ControlsScrollBar,
     Count,
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "morvane/client/KeyDispatch.h"
 #include "platform/Platform.h"
 #include "simhost/SimHost.h"
-#include "tests/morvane/client/KeyTestSupport.h"
+#include "tests/morvane/client/ControlsScreenTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"
 
@@ -48,7 +49,7 @@ TEST(ControlsRows, EveryCommandButTheMenuOnceBetweenElevenSeparators) {
     }
 }
 
-TEST(ControlsRows, HandlersOfTheScreenAndCaptureTablesAtTheirCodes) {
+TEST(ControlsRows, EveryHandlerOfTheScreenAndCaptureTablesAtItsCode) {
     struct Place {
         const MessageHandlerRecord* record;
         uint32_t code;
@@ -58,6 +59,10 @@ TEST(ControlsRows, HandlersOfTheScreenAndCaptureTablesAtTheirCodes) {
     const auto& c = gCaptureTables.keys;
     const auto& d = gCaptureTables.buttons;
     const Place places[] = {
+        {&a[0], 0x201, &ControlsPress},
+        {&a[1], 0x202, &ControlsRelease},
+        {&a[2], 0x204, &ControlsPress},
+        {&a[3], 0x205, &ControlsRelease},
         {&a[4], 0x28, &ControlsNextRow},
         {&a[5], 0x26, &ControlsPreviousRow},
         {&a[6], 0x25, &ControlsPrimaryColumn},
@@ -65,6 +70,11 @@ TEST(ControlsRows, HandlersOfTheScreenAndCaptureTablesAtTheirCodes) {
         {&a[8], 0x0D, &ControlsStartCapture},
         {&a[9], 0x2E, &ControlsUnbind},
         {&a[10], 0x08, &ControlsUnbind},
+        {&a[11], 0x1B, &ControlsCancel},
+        {&a[12], 0x20, &ControlsCancel},
+        {&a[13], 0x20A, &ControlsCancel},
+        {&c[0], 0x201, &ControlsCapturedPress},
+        {&c[1], 0x204, &ControlsCapturedPress},
         {&c[2], 0x100, &ControlsCapturedKeyDown},
         {&c[3], 0x104, &ControlsCapturedKeyDown},
         {&c[4], 0x101, &ControlsCapturedKeyUp},
@@ -72,6 +82,7 @@ TEST(ControlsRows, HandlersOfTheScreenAndCaptureTablesAtTheirCodes) {
         {&d[1], 0x20B, &ControlsCapturedExtraButton},
         {&d[2], 0x20A, &ControlsCapturedWheel},
     };
+    ASSERT_EQ(std::size(places), 22u);
     for (const Place& p : places) {
         EXPECT_EQ(p.record->code, p.code);
         EXPECT_EQ(p.record->handler, HostWord(reinterpret_cast<const void*>(p.handler))) << std::hex << p.code;
@@ -138,67 +149,7 @@ TEST(ControlsStatus, ShowsForTwoSecondsAcrossTheTickWrap) {
     EXPECT_FALSE(ControlsStatusShowing(0x100u));
 }
 
-class ControlsKeys : public KeyTest {
-protected:
-    void SetUp() override {
-        KeyTest::SetUp();
-        ResetScreen();
-        MRVN_STAND_IN(world(), STORM_StopMessageDispatch, [](void*) {});
-        MRVN_STAND_IN(world(), D2CLIENT_ControlsScrollBy, [](int32_t) {});
-        MRVN_STAND_IN(world(), D2CLIENT_Off114F0, [](int32_t) {});
-        MRVN_STAND_IN(world(), D2CLIENT_Off12EB0, [] {});
-        MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off38CD0, [this](uint32_t) { return hostAccepts_; });
-        MRVN_STAND_IN(world(), D2CLIENT_Off420E0, [this] { return wheel_; });
-        MRVN_STAND_IN(world(), D2CLIENT_Off42090, [] { return 0; });
-        HostVariable<int32_t>(D2CLIENT_Off119854) = 1;
-        SelectControlsRowTable();
-        HostVariable<int32_t>(D2CLIENT_ControlsSelectedRow) = 0;
-        HostVariable<int32_t>(D2CLIENT_Off11C3A4) = 0;
-    }
-    void TearDown() override {
-        ResetScreen();
-        KeyTest::TearDown();
-    }
-    static void ResetScreen() {
-        gControlsKeyLatch = 1;
-        gControlsStatusId = 0;
-        gControlsStatusTime = 0;
-    }
-
-    static int32_t& Selected() { return HostVariable<int32_t>(D2CLIENT_ControlsSelectedRow); }
-
-    // Runs a handler with a message record as the host's dispatch hands it over.
-    GameMessage* Run(void(MRVN_STDCALL* handler)(GameMessage*), uint32_t wParam = 0, uint32_t lParam = 0) {
-        message_ = Message{};
-        message_.get()->key = wParam;
-        message_.get()->flags = lParam;
-        handler(message_.get());
-        return message_.get();
-    }
-    size_t CallsOf(HostAccessor& accessor) { return world().Calls(accessor).calls().size(); }
-    // The sounds played since the last ForgetSounds.
-    std::vector<int32_t> Sounds() {
-        std::vector<int32_t> sounds;
-        const auto& all = world().client().sounds();
-        for (size_t i = soundMark_; i < all.size(); ++i) sounds.push_back(all[i].sound);
-        return sounds;
-    }
-    void ForgetSounds() { soundMark_ = world().client().sounds().size(); }
-    std::vector<uint32_t> ScrollSteps() {
-        std::vector<uint32_t> steps;
-        for (const auto& call : world().Calls(acc::D2CLIENT_ControlsScrollBy).calls()) steps.push_back(call[0]);
-        return steps;
-    }
-
-    struct Message {
-        uint8_t bytes[0x20] = {};
-        GameMessage* get() { return reinterpret_cast<GameMessage*>(bytes); }
-    };
-    Message message_;
-    int32_t hostAccepts_ = 1;
-    int32_t wheel_ = 1;
-    size_t soundMark_ = 0;
-};
+using ControlsKeys = ControlsTest;
 
 TEST_F(ControlsKeys, TheListInUseFollowsTheHostsSwitch) {
     EXPECT_EQ(HostVariable<uint32_t>(D2CLIENT_ControlsRowTable), HostWord(gControlsRows));
