@@ -467,6 +467,8 @@ TEST_F(PatchTableApplyTest, OwnDataIsPointedAtOnlyWhenComplete) {
                                         OwnDataAddress(kD2Client, 0x11582, kCaptureButtonTable, 24)};
     // An earlier test of the same process may have filled the timed table: start from an empty one.
     std::fill(std::begin(TimedEventHandlerTable), std::end(TimedEventHandlerTable), 0u);
+    gControlsScreenTables.screen[0].handler = 0;   // a handler missing in A and in D
+    gCaptureTables.buttons[1].handler = 0;
     EXPECT_EQ(BuildPatchTable(rows).size(), 1u);   // only the end record
 
     CompleteOwnData();
