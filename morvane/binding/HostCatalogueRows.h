@@ -375,7 +375,7 @@ MRVN_CELL (D2CLIENT_Off123448,                      D2CLIENT,    0x123448, 0,   
 MRVN_THUNK(D2COMMON_SetItemInvPage,                 D2COMMON,    -10012,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t page))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_IsRoomInTown,                   D2COMMON,    -10057,   -10691,   TYPED(int32_t MRVN_STDCALL(Room* room))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetWieldedWeapon,               D2COMMON,    -10061,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))   // the weapon in hand or null; not confirmed against the host: the argument
-MRVN_THUNK(D2COMMON_GetUnitDistanceToPoint,         D2COMMON,    -10080,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_GetUnitDistanceToPoint,         D2COMMON,    -10080,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t x, int32_t y)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_PlaceItemInInventory,           D2COMMON,    -10133,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t grid, int32_t value4, int32_t page, int32_t value6, int32_t value7))) // not confirmed against the host: grid and page as the stash passes them
 MRVN_THUNK(D2COMMON_SetSkillFlags,                  D2COMMON,    -10137,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, uint32_t flags))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_RefreshUnit,                    D2COMMON,    -10158,   0,        TYPED(void MRVN_STDCALL(Unit* unit)))
@@ -398,7 +398,7 @@ MRVN_THUNK(D2COMMON_GetItemRecordByCode,            D2COMMON,    -10450,   0,   
 MRVN_THUNK(D2COMMON_GetActFromLevelId,              D2COMMON,    -10459,   0,        TYPED(int32_t MRVN_STDCALL(int32_t levelId))) // not confirmed against the host: the result is the act number 0 to 4
 MRVN_THUNK(D2COMMON_GetFirstInventoryItem,          D2COMMON,    -10460,   -11132,   TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))
 MRVN_THUNK(D2COMMON_GetNextInventoryItem,           D2COMMON,    -10464,   -10879,   TYPED(Unit* MRVN_STDCALL(Unit* item)))
-MRVN_THUNK(D2COMMON_SetPathVelocity,                D2COMMON,    -10488,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetPathVelocity,                D2COMMON,    -10488,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t velocity, const char* file, int32_t line)))   // the caller's source tag and line; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_GetUnitState,                   D2COMMON,    -10494,   -10706,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t state)))
 MRVN_THUNK(D2COMMON_GetRightSkill,                  D2COMMON,    -10507,   0,        TYPED(UnitSkill* MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_FindFreePosition,               D2COMMON,    -10509,   0,        TYPED(Room* MRVN_STDCALL(Room* room, Position* point, int32_t size, uint32_t collisionMask, int32_t flag))) // not confirmed against the host: the point is moved in place, the result is its room
@@ -468,7 +468,7 @@ MRVN_THUNK(D2COMMON_Ord10106,                       D2COMMON,    -10106,   0,   
 MRVN_THUNK(D2COMMON_Ord10108,                       D2COMMON,    -10108,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10111,                       D2COMMON,    -10111,   0,        TYPED(void MRVN_STDCALL(Unit* object, uint32_t value))) // not confirmed against the host: sets the object value ordinal 10258 reads; no result
 MRVN_THUNK(D2COMMON_Ord10121,                       D2COMMON,    -10121,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t one)))   // elemental minimum in 1/256; the skill by id not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10123,                       D2COMMON,    -10123,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10123,                       D2COMMON,    -10123,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host: a size value of the unit
 MRVN_THUNK(D2COMMON_Ord10130,                       D2COMMON,    -10130,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10143,                       D2COMMON,    -10143,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // reach added for a defender; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10153,                       D2COMMON,    -10153,   0,        TYPED(int32_t MRVN_STDCALL(void* sequence, int32_t position, int32_t* code)))   // a sequence frame's action code through `code`; not confirmed against the host: the code's width, and that its result is unused
@@ -534,8 +534,8 @@ MRVN_THUNK(D2COMMON_Ord10542,                       D2COMMON,    -10542,   0,   
 MRVN_THUNK(D2COMMON_Ord10555,                       D2COMMON,    -10555,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10558,                       D2COMMON,    -10558,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10563,                       D2COMMON,    -10563,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10565,                       D2COMMON,    -10565,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10566,                       D2COMMON,    -10566,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10565,                       D2COMMON,    -10565,   0,        TYPED(void MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask)))   // the arguments of ordinal 11073; not confirmed against the host: no result
+MRVN_THUNK(D2COMMON_Ord10566,                       D2COMMON,    -10566,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* target, int32_t* x, int32_t* y)))   // a leap's landing point, 0 when none; not confirmed against the host: the point written through x and y
 MRVN_THUNK(D2COMMON_Ord10567,                       D2COMMON,    -10567,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t zero)))   // a minimum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask))) // non-zero holds; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        UNTYPED)
@@ -568,7 +568,7 @@ MRVN_THUNK(D2COMMON_Ord10731,                       D2COMMON,    -10731,   0,   
 MRVN_THUNK(D2COMMON_Ord10737,                       D2COMMON,    -10737,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10739,                       D2COMMON,    -10739,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10747,                       D2COMMON,    -10747,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit's hands (non-zero holds); not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10748,                       D2COMMON,    -10748,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10748,                       D2COMMON,    -10748,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value)))   // writes what ordinal 10179 reads; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10760,                       D2COMMON,    -10760,   0,        TYPED(void MRVN_STDCALL(int32_t layout, int32_t flag, GridLayout* out)))
 MRVN_THUNK(D2COMMON_Ord10764,                       D2COMMON,    -10764,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10783,                       D2COMMON,    -10783,   0,        TYPED(CubeRecipe* MRVN_STDCALL(int32_t index)))   // a recipe record; not confirmed against the host

@@ -2,6 +2,9 @@
 
 namespace mrvn {
 
-int32_t MRVN_FASTCALL SkillNoOp(GameInstance*, Unit*, int32_t, int32_t) noexcept { return 1; }
+// A null game or caster is refused, as by every other skill function.
+int32_t MRVN_FASTCALL SkillNoOp(GameInstance* game, Unit* caster, int32_t, int32_t) noexcept {
+    return game != nullptr && caster != nullptr ? 1 : 0;
+}
 
 }   // namespace mrvn

@@ -8,7 +8,8 @@
 
 namespace mrvn {
 
-// Does nothing and reports that the skill acted; shared by a do and a start entry.
+// Does nothing and reports that the skill acted (0 without a game or caster);
+// shared by a do and a start entry.
 int32_t MRVN_FASTCALL SkillNoOp(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;
 
 // Area damage around the caster's path target (do entry 163; also a unit

@@ -14,6 +14,7 @@
 #include "morvane/skills/ServerSkillFunctions.h"
 #include "morvane/skills/SkillDescDamage.h"
 #include "morvane/skills/SkillTableRules.h"
+#include "morvane/skills/StartSkills.h"
 
 namespace mrvn {
 
@@ -133,20 +134,20 @@ const TableRow kSkillRows[] = {
     {kServerSkillDo,    185, kEntryNotBuiltYet, "DoLeapSkill"},
     {kServerSkillDo,    186, kEntryNotBuiltYet, "DoCircleMissileSkill"},
 
-    {kServerSkillStart,  28, kEntryNotBuiltYet, "StartGrantingStateSkill"},
-    {kServerSkillStart,  29, kEntryNotBuiltYet, "StartPreparedStrikeSkill"},
+    {kServerSkillStart,  28, &StartGrantingStateSkill, "StartGrantingStateSkill"},
+    {kServerSkillStart,  29, &StartPreparedStrikeSkill, "StartPreparedStrikeSkill"},
     {kServerSkillStart,  66, kEntryNotBuiltYet, "StartLifeCostCheck"},
-    {kServerSkillStart,  67, kEntryNotBuiltYet, "StartRestoreAreaSkill"},
-    {kServerSkillStart,  68, kEntryNotBuiltYet, "StartEntry32Skill"},
+    {kServerSkillStart,  67, &StartRestoreAreaSkill, "StartRestoreAreaSkill"},
+    {kServerSkillStart,  68, &StartEntry32Skill, "StartEntry32Skill"},
     {kServerSkillStart,  69, &SkillNoOp,        "SkillNoOp"},
     {kServerSkillStart,  70, &StartRedirect142Or131Skill, "StartRedirect142Or131Skill"},
-    {kServerSkillStart,  71, kEntryNotBuiltYet, "StartTargetLockSkill"},
-    {kServerSkillStart,  72, kEntryNotBuiltYet, "StartChargeSkill"},
-    {kServerSkillStart,  73, kEntryNotBuiltYet, "StartWeaponTypeCheck"},
-    {kServerSkillStart,  74, kEntryNotBuiltYet, "StartPetLimitCheck"},
-    {kServerSkillStart,  75, kEntryNotBuiltYet, "StartUnitEventSetup"},
-    {kServerSkillStart,  76, kEntryNotBuiltYet, "StartLeapSkill"},
-    {kServerSkillStart,  77, kEntryNotBuiltYet, "StartPetTypeCheck"},
+    {kServerSkillStart,  71, &StartTargetLockSkill, "StartTargetLockSkill"},
+    {kServerSkillStart,  72, &StartChargeSkill, "StartChargeSkill"},
+    {kServerSkillStart,  73, &StartWeaponTypeCheck, "StartWeaponTypeCheck"},
+    {kServerSkillStart,  74, &StartPetLimitCheck, "StartPetLimitCheck"},
+    {kServerSkillStart,  75, &StartUnitEventSetup, "StartUnitEventSetup"},
+    {kServerSkillStart,  76, &StartLeapSkill, "StartLeapSkill"},
+    {kServerSkillStart,  77, &StartPetTypeCheck, "StartPetTypeCheck"},
 };
 
 const TableRow kClientSkillStartRows[] = {

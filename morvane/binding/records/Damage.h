@@ -30,7 +30,9 @@ inline constexpr int32_t kHitClassReturnedByStat78 = 141;
 inline constexpr int32_t kHitClassReturnedByStat128 = 77;
 
 // Amounts are in 1/256 points, lengths in frames. `words` sees the record as
-// its 27 32-bit words (the cancelled-hit clear works on them).
+// its 27 32-bit words (the cancelled-hit clear works on them). Where a
+// prepared hit puts its skill's element length (+0x40) and element type
+// (+0x65) is not confirmed against the host.
 #define MRVN_DAMAGE_RECORD_ROWS(X)                         \
     X(words, 0x00, HostArray<int32_t, kDamageRecordWords>) \
     X(flags, 0x00, uint32_t)                               \
@@ -49,6 +51,7 @@ inline constexpr int32_t kHitClassReturnedByStat128 = 77;
     X(reducibleLengthB, 0x34, int32_t)                     \
     X(townClearedAmountA, 0x38, int32_t)                   \
     X(townClearedAmountB, 0x3C, int32_t)                   \
+    X(elementLength, 0x40, int32_t)                        \
     X(totalAbsorbed, 0x48, int32_t)                        \
     X(totalTaken, 0x4C, int32_t)                           \
     X(kept50, 0x50, int32_t)                               \
@@ -57,6 +60,7 @@ inline constexpr int32_t kHitClassReturnedByStat128 = 77;
     X(kept5C, 0x5C, int32_t)                               \
     X(hitClass, 0x60, int32_t)                             \
     X(flag64, 0x64, uint8_t)                               \
+    X(elementType, 0x65, uint8_t)                          \
     X(kept68, 0x68, int32_t)
 MRVN_HOST_RECORD(DamageRecord, kDamageRecordSize, MRVN_DAMAGE_RECORD_ROWS)
 

@@ -77,7 +77,9 @@ MRVN_HOST_RECORD(TreasureClassRecord, kTreasureClassRecordSize, MRVN_NO_ROWS)
     X(minimumCalcs, 0x24, HostArray<int32_t, 3>) \
     X(maximumCalcs, 0x30, HostArray<int32_t, 3>)
 MRVN_HOST_RECORD(SkillDescRecord, kSkillDescRecordSize, MRVN_SKILL_DESC_RECORD_ROWS)
-MRVN_HOST_RECORD(CharClassRecord, kCharClassRecordSize, MRVN_NO_ROWS)
+// A character class (players' class ids 0 to 6); the block keeps no count.
+#define MRVN_CHAR_CLASS_RECORD_ROWS(X) X(baseSpeed, 0x41, uint8_t)
+MRVN_HOST_RECORD(CharClassRecord, kCharClassRecordSize, MRVN_CHAR_CLASS_RECORD_ROWS)
 MRVN_HOST_RECORD(ItemTypeRecord, kItemTypeRecordSize, MRVN_NO_ROWS)
 // A unique item: its item code, whether it may drop, a count that must be
 // at least 1, its level and a rarity (from 60 on, the shared store skips it

@@ -517,6 +517,11 @@ SkillDescRecord* World::MakeSkillDescRecords(int32_t n) {
     return tables_->skillDescs;
 }
 
+CharClassRecord* World::MakeCharClassRecords(int32_t n) {
+    tables_->charClasses = Allocate<CharClassRecord>(sizeof(CharClassRecord) * static_cast<size_t>(n));
+    return tables_->charClasses;
+}
+
 int32_t World::AddItemRecord(const char* code, int16_t itemType) {
     auto* record = Allocate<ItemRecord>(kItemRecordSize);
     std::memset(record->code, ' ', 4);

@@ -325,6 +325,8 @@ public:
 #undef MRVN_WORLD_TABLE_MAKER
     // The skill-description records (data tables +0xB8C; the block keeps no count).
     SkillDescRecord* MakeSkillDescRecords(int32_t n);
+    // The character-class records (data tables +0xBC4; no count kept), zeroed.
+    CharClassRecord* MakeCharClassRecords(int32_t n);
     // Item records (D2COMMON_GetItemRecord): the index of a new record with the code.
     int32_t AddItemRecord(const char* code, int16_t itemType = 0);
     ItemRecord* ItemRecordAt(int32_t index);
