@@ -41,7 +41,7 @@ MRVN_THUNK(D2CLIENT_Off2B680,                       D2CLIENT,    0x2B680,  0,   
 MRVN_THUNK(D2CLIENT_Off2F980,                       D2CLIENT,    0x2F980,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t type)))   // adjusts the range in place; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off2FB50,                       D2CLIENT,    0x2FB50,  0,        TYPED(int32_t MRVN_FASTCALL()))   // a percentage bonus; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off30E30,                       D2CLIENT,    0x30E30,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t type, uint32_t column)))   // adjusts the range in place; not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off37740,                       D2CLIENT,    0x37740,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off37740,                       D2CLIENT,    0x37740,  0,        TYPED(uint32_t MRVN_STDCALL()))   // draws host art that the altar window covers; no values, convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off39C20,                       D2CLIENT,    0x39C20,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off39C30,                       D2CLIENT,    0x39C30,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off39C50,                       D2CLIENT,    0x39C50,  0,        UNTYPED)
@@ -116,7 +116,7 @@ MRVN_THUNK(D2CLIENT_Off5F090,                       D2CLIENT,    0x5F090,  0,   
 MRVN_THUNK(D2CLIENT_Off5FB50,                       D2CLIENT,    0x5FB50,  0,        TYPED(void MRVN_STDCALL()))
 MRVN_THUNK(D2CLIENT_Off608D0,                       D2CLIENT,    0x608D0,  0,        TYPED(void MRVN_STDCALL(int32_t value)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off61D00,                       D2CLIENT,    0x61D00,  0,        TYPED(uint32_t MRVN_STDCALL(uint32_t a, uint32_t b)))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off62680,                       D2CLIENT,    0x62680,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off62680,                       D2CLIENT,    0x62680,  0,        TYPED(uint32_t MRVN_STDCALL()))   // draws host art that the altar window covers; no values, convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off633B0,                       D2CLIENT,    0x633B0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off633E0,                       D2CLIENT,    0x633E0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off63410,                       D2CLIENT,    0x63410,  0,        UNTYPED)
@@ -160,9 +160,9 @@ MRVN_THUNK(D2CLIENT_Off8BBF0,                       D2CLIENT,    0x8BBF0,  0,   
 MRVN_THUNK(D2CLIENT_Off8CB90,                       D2CLIENT,    0x8CB90,  0x94370,  TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off8CFB0,                       D2CLIENT,    0x8CFB0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off90F60,                       D2CLIENT,    0x90F60,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off9F460,                       D2CLIENT,    0x9F460,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off9F7B0,                       D2CLIENT,    0x9F7B0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_OffA0320,                       D2CLIENT,    0xA0320,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off9F460,                       D2CLIENT,    0x9F460,  0,        TYPED(uint32_t MRVN_STDCALL()))   // draws the object panel from D2CLIENT_Off11BC10; no values, convention not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off9F7B0,                       D2CLIENT,    0x9F7B0,  0,        TYPED(void MRVN_STDCALL(int32_t x, int32_t y)))   // a click in the object panel; convention not confirmed against the host
+MRVN_THUNK(D2CLIENT_OffA0320,                       D2CLIENT,    0xA0320,  0,        TYPED(void MRVN_STDCALL(void* record)))   // the object panel's click handler (a window-message record); convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_OffA1860,                       D2CLIENT,    0xA1860,  0,        TYPED(int32_t MRVN_STDCALL(Unit* source, int32_t x, int32_t y, int32_t radius, int32_t filter, AreaCallback* callback, void* context, int32_t last))) // the client's radius walk; not confirmed against the host: stdcall, its callback's convention and record as the server's area sweeps
 MRVN_THUNK(D2CLIENT_OffA68E0,                       D2CLIENT,    0xA68E0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_OffABF50,                       D2CLIENT,    0xABF50,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
@@ -214,9 +214,9 @@ MRVN_CELL (D2CLIENT_ControlsRowTable,               D2CLIENT,    0xF8B94,  0,   
 MRVN_CELL (D2CLIENT_MenuScreenHeight,               D2CLIENT,    0xF9E18,  0,        TYPED(int32_t))
 // The client's unit hash tables: one table of 128 buckets per unit type, 512 bytes apart (the first bucket here).
 MRVN_CELL (D2CLIENT_UnitHashTables,                 D2CLIENT,    0x10A608, 0,        TYPED(Unit*))
-MRVN_CELL (D2CLIENT_HoveredUnitType,                D2CLIENT,    0x10B214, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_HoveredUnitId,                  D2CLIENT,    0x10B21C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_LastUnitClickTime,              D2CLIENT,    0x10B228, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_HoveredUnitType,                D2CLIENT,    0x10B214, 0,        TYPED(int32_t))   // width not confirmed against the host
+MRVN_CELL (D2CLIENT_HoveredUnitId,                  D2CLIENT,    0x10B21C, 0,        TYPED(uint32_t))   // width not confirmed against the host
+MRVN_CELL (D2CLIENT_LastUnitClickTime,              D2CLIENT,    0x10B228, 0,        TYPED(uint32_t))   // a tick count; width not confirmed against the host
 MRVN_CELL (D2CLIENT_NpcUnitId,                      D2CLIENT,    0x11971D, 0x101895, TYPED(uint32_t))   // width not confirmed against the host; not 4-byte aligned
 MRVN_CELL (D2CLIENT_SaveSubFolder,                  D2CLIENT,    0x119860, 0,        TYPED(const char))
 MRVN_CELL (D2CLIENT_PlayerName,                     D2CLIENT,    0x119928, 0,        TYPED(const char))
@@ -319,13 +319,13 @@ MRVN_CELL (D2CLIENT_OffFAD50,                       D2CLIENT,    0xFAD50,  0,   
 MRVN_CELL (D2CLIENT_OffFAD80,                       D2CLIENT,    0xFAD80,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffFADA4,                       D2CLIENT,    0xFADA4,  0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffFADAC,                       D2CLIENT,    0xFADAC,  0,        TYPED(int32_t))   // width not confirmed against the host
-MRVN_CELL (D2CLIENT_Off10B210,                      D2CLIENT,    0x10B210, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off10B210,                      D2CLIENT,    0x10B210, 0,        TYPED(int32_t))   // non-zero: the object panel is not the hovered unit's; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off113A68,                      D2CLIENT,    0x113A68, 0,        TYPED(int32_t))   // width not confirmed against the host
-MRVN_CELL (D2CLIENT_Off113A7C,                      D2CLIENT,    0x113A7C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off113ABA,                      D2CLIENT,    0x113ABA, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off113AC6,                      D2CLIENT,    0x113AC6, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off113AEC,                      D2CLIENT,    0x113AEC, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off113AF4,                      D2CLIENT,    0x113AF4, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off113A7C,                      D2CLIENT,    0x113A7C, 0,        TYPED(int32_t))   // non-zero ends an object interaction; width not confirmed against the host
+MRVN_CELL (D2CLIENT_Off113ABA,                      D2CLIENT,    0x113ABA, 0,        TYPED(uint16_t))   // an object interaction is on; 16 bits as its 2-byte alignment allows, not confirmed against the host
+MRVN_CELL (D2CLIENT_Off113AC6,                      D2CLIENT,    0x113AC6, 0,        TYPED(uint32_t))   // the interaction's object id; not 4-byte aligned (read and written by bytes)
+MRVN_CELL (D2CLIENT_Off113AEC,                      D2CLIENT,    0x113AEC, 0,        TYPED(uint32_t))   // tick count at the interaction's start; width not confirmed against the host
+MRVN_CELL (D2CLIENT_Off113AF4,                      D2CLIENT,    0x113AF4, 0,        TYPED(int32_t))   // the interaction's object class; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off119721,                      D2CLIENT,    0x119721, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off1197A8,                      D2CLIENT,    0x1197A8, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off1197F8,                      D2CLIENT,    0x1197F8, 0,        UNTYPED)
@@ -341,7 +341,7 @@ MRVN_CELL (D2CLIENT_Off11A7D1,                      D2CLIENT,    0x11A7D1, 0,   
 MRVN_CELL (D2CLIENT_Off11B980,                      D2CLIENT,    0x11B980, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11B99C,                      D2CLIENT,    0x11B99C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11B9C0,                      D2CLIENT,    0x11B9C0, 0,        TYPED(void*))   // a menu image of the host
-MRVN_CELL (D2CLIENT_Off11BC10,                      D2CLIENT,    0x11BC10, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11BC10,                      D2CLIENT,    0x11BC10, 0,        TYPED(void*))   // the object panel's image
 MRVN_CELL (D2CLIENT_Off11BC38,                      D2CLIENT,    0x11BC38, 0x11CB28, TYPED(Unit*))   // an item the screens point at besides the hovered one; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C06C,                      D2CLIENT,    0x11C06C, 0,        TYPED(int32_t))   // menu drag state; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C07C,                      D2CLIENT,    0x11C07C, 0,        TYPED(int32_t))   // the widest frame of that image
@@ -350,7 +350,7 @@ MRVN_CELL (D2CLIENT_Off11C1E8,                      D2CLIENT,    0x11C1E8, 0,   
 MRVN_CELL (D2CLIENT_Off11C1EC,                      D2CLIENT,    0x11C1EC, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_Off11C280,                      D2CLIENT,    0x11C280, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C2F8,                      D2CLIENT,    0x11C2F8, 0,        TYPED(int32_t))   // set while the menu's message table is installed; width not confirmed against the host
-MRVN_CELL (D2CLIENT_Off11C2FC,                      D2CLIENT,    0x11C2FC, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C2FC,                      D2CLIENT,    0x11C2FC, 0,        TYPED(int32_t))   // an object interaction is on; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C390,                      D2CLIENT,    0x11C390, 0,        TYPED(int32_t))   // the difficulty; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C394,                      D2CLIENT,    0x11C394, 0,        TYPED(int32_t))   // non-zero in an expansion game; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C39C,                      D2CLIENT,    0x11C39C, 0,        UNTYPED)
@@ -369,7 +369,7 @@ MRVN_CELL (D2CLIENT_Off11C474,                      D2CLIENT,    0x11C474, 0,   
 MRVN_CELL (D2CLIENT_Off11C47C,                      D2CLIENT,    0x11C47C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C540,                      D2CLIENT,    0x11C540, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C544,                      D2CLIENT,    0x11C544, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off123448,                      D2CLIENT,    0x123448, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off123448,                      D2CLIENT,    0x123448, 0,        TYPED(int32_t))   // the interaction's message handlers are installed; width not confirmed against the host
 
 // D2COMMON: 267 thunks, 33 cells
 MRVN_THUNK(D2COMMON_SetItemInvPage,                 D2COMMON,    -10012,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t page))) // not confirmed against the host

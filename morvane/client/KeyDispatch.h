@@ -10,9 +10,12 @@
 namespace mrvn {
 
 // The host's window-message record, as its message handlers get it.
+// A mouse message holds the pointer's position where a key message holds its flags.
 #define MRVN_GAME_MESSAGE_ROWS(X) \
     X(key, 0x08, uint32_t)        \
     X(flags, 0x0C, uint32_t)      \
+    X(mouseX, 0x0C, uint16_t)     \
+    X(mouseY, 0x0E, uint16_t)     \
     X(handled, 0x18, int32_t)     \
     X(result, 0x1C, int32_t)
 MRVN_HOST_VIEW(GameMessage, MRVN_GAME_MESSAGE_ROWS)

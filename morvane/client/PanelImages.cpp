@@ -14,6 +14,7 @@ constexpr const char* kPanelImagePaths[] = {
     // The Controls screen's arrows and thumb, frames in ControlsScreenDraw.cpp; the
     // path is not confirmed against the host's archives.
     "DATA\\GLOBAL\\ui\\MENU\\scrollbar",
+    "DATA\\GLOBAL\\ui\\menu\\desecratepanel",
 };
 static_assert(std::size(kPanelImagePaths) == static_cast<size_t>(PanelImage::Count), "one path per image");
 

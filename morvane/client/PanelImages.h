@@ -10,6 +10,7 @@ namespace mrvn {
 enum class PanelImage : size_t {
     SkillIconsMini,
     ControlsScrollBar,
+    AltarPanel,
     Count,
 };
 

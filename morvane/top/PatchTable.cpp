@@ -13,6 +13,7 @@
 #include "morvane/binding/PatchHostAddresses.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/client/AltarPanel.h"
 #include "morvane/client/ChatLog.h"
 #include "morvane/client/ClientPacing.h"
 #include "morvane/client/ClientRuleHooks.h"
@@ -339,6 +340,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x9978F, Code(&FormatHotkeyHintCommand88)),
     RetargetToOwn(kD2Client, 0x9AD10, Code(&::CanHirelingEquipItem)),
     ByteFill(kD2Client, 0x9B645, 0x07),
+    RetargetToOwn(kD2Client, 0x9FB29, Code(&::DrawAltarPanelImage)),
     CallOpener(kD2Client, 0xA2AA5, 0xA2AA5),
     NewCallToBridge(kD2Client, 0xA2AA6, Code(&MrvnIn_RunSkillClientFunctionList), 0xA2AA5),
     NopFill(kD2Client, 0xA2AAA, 74, 0xA2AA5),
@@ -352,6 +354,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0xA5A26, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0xA7B1C, 0x26),
     RetargetToBridge(kD2Client, 0xA7F7C, Code(&MrvnIn_SetClientUiOptionHook)),
+    RetargetToBridge(kD2Client, 0xAD697, Code(&MrvnIn_OpenAltarPanelOnInteract)),
     RetargetToBridge(kD2Client, 0xAD74E, Code(&MrvnIn_HandleExtendedCommandCodes)),
     RetargetToBridge(kD2Client, 0xAE182, Code(&MrvnIn_RedirectToD2ClientOff84080)),
     RetargetToOwn(kD2Client, 0xAF6BB, Code(&::ClampPathSpeedInState96)),
@@ -416,6 +419,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0xC3971, Code(&LoadCharacterKeyBindings)),
     RetargetToOwn(kD2Client, 0xC399F, Code(&LoadOptionsMenuPages)),
     RetargetToOwn(kD2Client, 0xC3A4D, Code(&DrawControlsScreen)),
+    RetargetToOwn(kD2Client, 0xC3A9D, Code(&::SkipWhileAltarOpenB)),
+    RetargetToOwn(kD2Client, 0xC3BC8, Code(&::SkipWhileAltarOpenA)),
     HostRel32(kD2Client, 0xC49DB, HostAddress_D2COMMON_Ord10678),
     ByteFill(kD2Client, 0xC6C91, 0xEB),
     NopFill(kD2Client, 0xC7083, 1, 0xC7083),
@@ -424,6 +429,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0xC7086, 0x00, 3, 0xC7083),
     RetargetToBridge(kD2Client, 0xC73FC, Code(&MrvnIn_StepPathTowardsTargetClient)),
     ByteFill(kD2Client, 0xC7411, 0xEB),
+    OwnFunctionPointer(kD2Client, 0xDECCC, Code(&::HandleAltarPanelClick)),
     PlainValue(kD2Client, 0xE1118, 0xFFFFFFFE),   // -2
     OwnFunctionPointer(kD2Client, 0xE13CC, Code(&FilterCommand7Key)),
     ByteFill(kD2Client, 0xE25F8, 0x24),
