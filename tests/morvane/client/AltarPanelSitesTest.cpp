@@ -118,7 +118,7 @@ TEST_F(AltarPanelSitesRun, TheHandlerEntryHoldsTheClickHandler) {
     EXPECT_EQ(entry, HostWord(reinterpret_cast<const void*>(&HandleAltarPanelClick)));
 
     auto& host = MRVN_STAND_IN(world(), D2CLIENT_OffA0320, [](void*) {});
-    auto* record = world().Allocate<GameMessage>(0x40);
+    const GameMessage* record = world().client().lastRecord();
     MRVN_HOST_VARIABLE(D2CLIENT_HoveredUnitType) = kUnitPlayer;   // not the altar's panel
     testing::CallerPage page;
     const sim::Regs in = testing::kSentinelRegs;

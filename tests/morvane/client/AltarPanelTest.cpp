@@ -222,27 +222,28 @@ TEST_F(AltarPanelTest, AnAltarUsedAgainWhileOpenKeepsUi10sStateFromBeforeTheFirs
 }
 
 TEST_F(AltarPanelTest, TheTitleIsLookedUpOncePerOpening) {
-    SetStrings(700, u"a");
+    auto& lookups = MRVN_STAND_IN(world(), D2LANG_GetStringByIndex, [](int32_t) { return u"t"; });
+    auto asked = [&lookups](uint32_t id) {
+        size_t n = 0;
+        for (const Words& call : lookups.calls()) n += call.at(0) == id ? 1 : 0;
+        return n;
+    };
     Open(700);
-    std::vector<std::string> texts = Frame();
-    ASSERT_EQ(texts.size(), 9u);
-    EXPECT_EQ(texts[0], "a0");
-    EXPECT_EQ(texts[1], "a1");
-
-    SetStrings(700, u"b");
-    texts = Frame();
-    ASSERT_EQ(texts.size(), 9u);
-    EXPECT_EQ(texts[0], "a0") << "the title is kept while the window is open";
-    EXPECT_EQ(texts[1], "b1") << "the other texts are read every frame";
+    Frame();
+    Frame();
+    EXPECT_EQ(asked(700), 1u) << "the title, once for two frames";
+    EXPECT_EQ(asked(701), 2u) << "the subtitle, every frame";
+    EXPECT_EQ(asked(708), 2u) << "the last column, every frame";
 
     MRVN_HOST_VARIABLE(D2CLIENT_Off113A7C) = 1;
     Frame();
     Open(700);
-    EXPECT_EQ(Frame().at(0), "b0") << "closing dropped the title";
+    Frame();
+    EXPECT_EQ(asked(700), 2u) << "closing dropped the title";
 
-    SetStrings(900, u"c");
     Open(900);
-    EXPECT_EQ(Frame().at(0), "c0") << "another altar opened while the window is open";
+    Frame();
+    EXPECT_EQ(asked(900), 1u) << "another altar opened while the window is open";
 }
 
 // ---- drawing ------------------------------------------------------------------------
@@ -419,7 +420,8 @@ class AltarPanelClickTest : public AltarPanelImageTest {
 protected:
     void SetUp() override {
         AltarPanelImageTest::SetUp();
-        record_ = world().Allocate<GameMessage>(kRecordBytes);
+        // The host's window-message record, the one its dispatch can be stopped for.
+        record_ = const_cast<GameMessage*>(client().lastRecord());
         MRVN_STAND_IN(world(), D2CLIENT_OffA0320, [](void*) {});
         MRVN_STAND_IN(world(), D2CLIENT_Off9F7B0, [](int32_t, int32_t) {});
         MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off9BE70, [this](GameMessage*) { return busy_; });
@@ -447,7 +449,7 @@ protected:
     void Click(uint16_t x, uint16_t y) { ClickAt(x, y, now_ += 1000); }
     std::vector<Words> HandedOver() { return world().Calls(acc::D2CLIENT_Off9F950).calls(); }
 
-    static constexpr size_t kRecordBytes = 0x40;
+    static constexpr size_t kRecordBytes = 0x20;   // through the result word
     GameMessage* record_ = nullptr;
     uint32_t busy_ = 0;
     uint32_t now_ = 100000;
