@@ -451,7 +451,7 @@ MRVN_THUNK(D2COMMON_GetLevelRecordById,             D2COMMON,    0x6CB20,  0,   
 MRVN_THUNK(D2COMMON_Ord10003,                       D2COMMON,    -10003,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10010,                       D2COMMON,    -10010,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory, int32_t selector, Unit* previous)))
 MRVN_THUNK(D2COMMON_Ord10014,                       D2COMMON,    -10014,   -10142,   TYPED(LevelRecord* MRVN_STDCALL(int32_t levelId))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10019,                       D2COMMON,    -10019,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10019,                       D2COMMON,    -10019,   0,        TYPED(void MRVN_STDCALL(Unit* missile, int32_t value))) // the pair of ordinal 10637; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10020,                       D2COMMON,    -10020,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host: one item, as the stack pick-up asks it
 MRVN_THUNK(D2COMMON_Ord10029,                       D2COMMON,    -10029,   0,        TYPED(uint32_t MRVN_STDCALL(uint32_t value)))   // handed one value and its answer handed back; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10031,                       D2COMMON,    -10031,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // the animation's first frame; not confirmed against the host
@@ -498,7 +498,7 @@ MRVN_THUNK(D2COMMON_Ord10303,                       D2COMMON,    -10303,   0,   
 MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10309,                       D2COMMON,    -10309,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_Ord10310,                       D2COMMON,    -10310,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10321,                       D2COMMON,    -10321,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10321,                       D2COMMON,    -10321,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // the item's type; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10323,                       D2COMMON,    -10323,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t* addMinimum, int32_t* addMaximum, int32_t* percent)))   // adds to the three; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10333,                       D2COMMON,    -10333,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10334,                       D2COMMON,    -10334,   0,        TYPED(void MRVN_STDCALL(Path* path, Unit* unit, int32_t flag))) // not confirmed against the host
@@ -635,7 +635,7 @@ MRVN_THUNK(D2COMMON_Ord11157,                       D2COMMON,    -11157,   0,   
 MRVN_THUNK(D2COMMON_Ord11160,                       D2COMMON,    -11160,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, int32_t flags)))   // non-zero when the item has its stat list; not confirmed against the host
 MRVN_THUNK(D2COMMON_Off26F0,                        D2COMMON,    0x26F0,   0,        TYPED(uint32_t MRVN_CDECL(uint32_t a, uint32_t b, uint32_t value)))   // not confirmed against the host: its caller removes the three values
 MRVN_THUNK(D2COMMON_Off252DB,                       D2COMMON,    0x252DB,  0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Off321C0,                       D2COMMON,    0x321C0,  0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Off321C0,                       D2COMMON,    0x321C0,  0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // 1 keeps a wall's first missile; not confirmed against the host: stdcall
 MRVN_THUNK(D2COMMON_Off39CE0,                       D2COMMON,    0x39CE0,  0,        TYPED(int32_t MRVN_STDCALL(int32_t value, Unit* unit)))   // stdcall: not confirmed against the host
 MRVN_THUNK(D2COMMON_Off3E980,                       D2COMMON,    0x3E980,  0x1ADC0,  TYPED(ObjectClassRecord* MRVN_STDCALL(int32_t classId)))
 MRVN_THUNK(D2COMMON_Off4EC50,                       D2COMMON,    0x4EC50,  0,        TYPED(int32_t MRVN_STDCALL(int32_t skillId)))   // not confirmed against the host: the sequence kind of a skill

@@ -45,10 +45,6 @@ constexpr int32_t kClassListEventDelay = 15;
 
 int32_t Draw(int32_t bound) { return NextRandom() % bound; }
 
-bool SkillTarget(GameInstance* game, Unit* caster, int32_t* x, int32_t* y) {
-    return MrvnOut_D2GAME_GetSkillTargetXY(HostWord(caster), HostWord(x), HostWord(game), HostWord(y)) != 0;
-}
-
 Room* HostRoomAt(Room* start, int32_t x, int32_t y) {
     return FromHostWord<Room>(
         MrvnOut_D2GAME_FindRoomAt(HostWord(start), static_cast<uint32_t>(x), static_cast<uint32_t>(y)));

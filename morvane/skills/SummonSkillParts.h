@@ -12,6 +12,9 @@ namespace mrvn {
 // A skill calc evaluated for the caster at the call's skill and level.
 int32_t CasterCalc(Unit* caster, int32_t calc, int32_t skill, int32_t level);
 
+// The skill's stored target point; false when the host has none.
+bool SkillTarget(GameInstance* game, Unit* caster, int32_t* x, int32_t* y);
+
 // The skill's pet type is one of the host's (below its pet-type count).
 bool IsKnownPetType(const SkillRecord* record);
 

@@ -43,6 +43,10 @@ Unit* CreateSummon(GameInstance* game, SummonRecord* request) {
     return FromHostWord<Unit>(MrvnOut_D2GAME_CreateSummon(HostWord(game), HostWord(request)));
 }
 
+bool SkillTarget(GameInstance* game, Unit* caster, int32_t* x, int32_t* y) {
+    return MrvnOut_D2GAME_GetSkillTargetXY(HostWord(caster), HostWord(x), HostWord(game), HostWord(y)) != 0;
+}
+
 void GiveAlignment(Unit* monster, int32_t alignment) {
     MrvnOut_D2GAME_OffE0460(HostWord(monster), static_cast<uint32_t>(alignment), 1);
 }
@@ -84,11 +88,6 @@ constexpr uint16_t kNoOverlay = 0x8000;
 
 // The host's pet-level cap is asked with 0.
 constexpr int32_t kPetLevelCapQuery = 0;
-
-// The skill's stored target point; false when the host has none.
-bool SkillTarget(GameInstance* game, Unit* caster, int32_t* x, int32_t* y) {
-    return MrvnOut_D2GAME_GetSkillTargetXY(HostWord(caster), HostWord(x), HostWord(game), HostWord(y)) != 0;
-}
 
 int32_t CasterLevel(Unit* caster) { return D2COMMON_GetUnitStat(caster, kStatLevel, 0); }
 

@@ -831,6 +831,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x44167, Code(&MrvnIn_ApplyTimedState)),
     ByteFill(kD2Game, 0x44305, 0x00, 1, 0x44305),
     ByteFill(kD2Game, 0x44306, 0x04, 1, 0x44305),
+    RetargetToBridge(kD2Game, 0x44538, Code(&MrvnIn_DispatchSkillDoFunction)),
     RetargetToBridge(kD2Game, 0x44BE6, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x44D08, Code(&MrvnIn_RollAttackHit)),
     RetargetToBridge(kD2Game, 0x44E0D, Code(&MrvnIn_RollAttackHit)),

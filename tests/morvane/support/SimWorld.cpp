@@ -154,6 +154,7 @@ std::vector<std::string> World::callOrder(const std::set<std::string>& only) con
 void World::ClearCalls() {
     StandInCallOrder().clear();
     summonRequests_.clear();
+    missileRequests_.clear();
     for (auto& [accessor, standIn] : standIns_) standIn->clear();
     sent_.clear();
     timedEventCalls_.clear();

@@ -221,6 +221,10 @@ public:
     const std::vector<SummonRecord>& summonRequests() const { return summonRequests_; }
     // The next `count` summon requests make summons; later ones answer null (and are still kept).
     void LimitSummons(int32_t count) { summonsLeft_ = count; }
+    // A copy of every missile request handed to D2GAME_CreateMissile, as handed over.
+    const std::vector<MissileCreateRecord>& missileRequests() const { return missileRequests_; }
+    // The next `count` missile requests make missiles; later ones answer null (and are still kept).
+    void LimitMissiles(int32_t count) { missilesLeft_ = count; }
     // Scripts what the next D2GAME_SpawnMonster calls answer: false answers
     // null (nothing made); once the script is used up every spawn is made.
     void ScriptSpawns(std::vector<bool> made) { spawnScript_.assign(made.begin(), made.end()); }
@@ -469,6 +473,8 @@ private:
     std::vector<Creation> created_;
     std::vector<SummonRecord> summonRequests_;
     std::optional<int32_t> summonsLeft_;
+    std::vector<MissileCreateRecord> missileRequests_;
+    std::optional<int32_t> missilesLeft_;
     std::deque<bool> spawnScript_;
     std::map<int32_t, std::vector<std::string>> treasureDrops_;
     std::vector<ItemCreateRecord> itemRequests_;

@@ -288,9 +288,11 @@ void World::InstallCreationDefaults() {
         return Made("CreateSummon", summon);
     });
     // A missile of the class at the start point (the owner's when zero), with
-    // its skill and level, owned by the owner.
+    // its skill and level, owned by the owner; the request is kept.
     MRVN_STAND_IN(*this, D2GAME_CreateMissile, [this](GameInstance*, MissileCreateRecord* request) -> Unit* {
         if (request == nullptr) return nullptr;
+        missileRequests_.push_back(*request);
+        if (missilesLeft_.has_value() && (*missilesLeft_)-- <= 0) return nullptr;
         Unit* missile = AddMissile(request->missileClass);
         auto* data = static_cast<MissileData*>(missile->typeData);
         data->skillId = static_cast<int16_t>(request->skillId);

@@ -1,0 +1,27 @@
+// Pieces the missile-launching skill entries share: the caster's point, the
+// skill's server missiles, a creation record filled for the caster, and the
+// host's creation. Server thread only; nothing here allocates.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/HostRecords.h"
+
+namespace mrvn {
+
+// The caster's path position (0, 0 without a path).
+void CasterPoint(Unit* caster, int32_t* x, int32_t* y);
+
+// Server missile A, B or C of the record as the host's 16-bit value
+// (0xFFFF when the record names none).
+int32_t ServerMissile(const SkillRecord* record, int index);
+inline constexpr int32_t kNoServerMissile = 0xFFFF;
+
+// A zeroed creation record with the flags, the caster as owner (and as
+// source when `withSource`), the class, skill and level.
+MissileCreateRecord CasterMissile(Unit* caster, uint32_t flags, int32_t missileClass, int32_t skill, int32_t level,
+                                  bool withSource);
+
+// The host's missile made from the record, or null.
+Unit* CreateMissile(GameInstance* game, MissileCreateRecord* request);
+
+}   // namespace mrvn
