@@ -35,7 +35,6 @@ int32_t TruncateToInt32(float value) {
 
 namespace {
 
-constexpr int kMissileA = 0, kMissileB = 1;
 constexpr int32_t kStatHitBonusAdded = 325;
 constexpr int32_t kStatStrikeList = 336;
 constexpr uint32_t kStrikeListFlags = 4;
@@ -67,10 +66,6 @@ struct CircleSwitch {
 };
 constexpr CircleSwitch kCircleSwitches[] = {{2, 2, 3}, {3, 3, 6}};
 
-int32_t Calc(Unit* caster, const SkillRecord* record, int n, int32_t skill, int32_t level) {
-    return CasterCalc(caster, record->calcs[n], skill, level);
-}
-
 int32_t LevelValue(int32_t missileClass, int32_t level) { return D2COMMON_GetMissileLevelValue(missileClass, level); }
 
 Unit* PathTarget(Unit* caster) { return caster->path == nullptr ? nullptr : D2COMMON_GetPathTargetUnit(caster->path); }
@@ -98,11 +93,11 @@ void PrepareHit(GameInstance* game, Unit* caster, const SkillRecord* record, Dam
 
 int32_t MissileRing(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     MarkActed(caster);
-    const int32_t missileClass = ServerMissile(record, kMissileA);
+    const int32_t missileClass = ServerMissile(record, kServerMissileA);
     if (!IsMissileId(missileClass)) return 0;
-    const int64_t levelValue = int64_t{LevelValue(missileClass, level)} + Calc(caster, record, 2, skill, level);
+    const int64_t levelValue = int64_t{LevelValue(missileClass, level)} + SkillCalc(caster, record, 2, skill, level);
     SpawnMissileRingServer(game, caster, missileClass, skill, level, Saturate(levelValue),
-                           Calc(caster, record, 1, skill, level), 0, 0, nullptr, false, false);
+                           SkillCalc(caster, record, 1, skill, level), 0, 0, nullptr, false, false);
     return 1;
 }
 
@@ -122,7 +117,7 @@ int32_t StrikeAndRing(GameInstance* game, Unit* caster, const SkillRecord* recor
     if (target == nullptr) return 0;
     const uint32_t hit = RollAttackHit(target, caster, game, D2COMMON_GetSkillHitBonus(caster, skill, level), 0);
 
-    AttachStrikeList(game, caster, Calc(caster, record, 0, skill, level));
+    AttachStrikeList(game, caster, SkillCalc(caster, record, 0, skill, level));
     DamageRecord damage{};
     damage.hitFlags = hit;
     MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&damage),
@@ -138,7 +133,7 @@ int32_t StrikeAndRing(GameInstance* game, Unit* caster, const SkillRecord* recor
     carried.elementMinimum = carried.elementMaximum = ElementValue(element, length);
 
     if (target->path != nullptr) {
-        const int32_t missileClass = ServerMissile(record, kMissileA);
+        const int32_t missileClass = ServerMissile(record, kServerMissileA);
         SpawnMissileRingServer(game, caster, missileClass, skill, level, LevelValue(missileClass, level),
                                record->parameters[2], target->path->x, target->path->y, &carried, false, false);
     }
@@ -165,8 +160,7 @@ bool PrepareFinisher(GameInstance* game, Unit* caster, const SkillRecord* record
     else
         out->targetX = path->targetX, out->targetY = path->targetY;
 
-    out->missileClass =
-        static_cast<int32_t>(MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), HostWord(caster)));
+    out->missileClass = SkillSpawnClass(caster, skill);
     if (out->missileClass < 0) return false;
     const int32_t progress = GetSkillStateStatValue(caster, skill);
     if (progress < 1 || progress > kHighestProgress) return false;
@@ -223,9 +217,9 @@ int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* rec
                                       HostWord(target));
     D2GAME_ApplySkillHit(game, caster, target);
 
-    const int32_t missileClass = ServerMissile(record, kMissileA);
+    const int32_t missileClass = ServerMissile(record, kServerMissileA);
     if (!IsMissileId(missileClass)) return 0;
-    const int32_t count = Calc(caster, record, 1, skill, level);
+    const int32_t count = SkillCalc(caster, record, 1, skill, level);
     int32_t tx = 0, ty = 0;
     if (!SkillTarget(game, caster, &tx, &ty)) return 0;
     MissileCreateRecord request = CasterMissile(caster, kMissileFlagsVolley, missileClass, skill, level, false);
@@ -249,7 +243,7 @@ int32_t FullRing(GameInstance* game, Unit* caster, const SkillRecord* record, in
         GetUnitPosition(target, &x, &y);
     else
         CasterPoint(caster, &x, &y);
-    const int32_t missileClass = ServerMissile(record, kMissileA);
+    const int32_t missileClass = ServerMissile(record, kServerMissileA);
     SpawnMissileRingServer(game, caster, missileClass, skill, level, LevelValue(missileClass, level), kFullRing, x, y,
                            nullptr, true, false);
     return 1;
@@ -262,7 +256,8 @@ int32_t SpiralMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
     const MonsterData* data = MonsterDataOf(caster);
     const MonsterAiControl* ai = data == nullptr ? nullptr : data->aiControl;
     if (ai == nullptr) return 0;
-    const int32_t missileClass = ServerMissile(record, ai->state14 == kSpiralAiKindB ? kMissileB : kMissileA);
+    const int32_t missileClass =
+        ServerMissile(record, ai->state14 == kSpiralAiKindB ? kServerMissileB : kServerMissileA);
     uint32_t sequence = NextSequenceValue(static_cast<uint32_t>(ai->state18));
     int32_t index = static_cast<int32_t>(sequence & (kDirections - 1));
 
@@ -307,8 +302,8 @@ int32_t TruncateDouble(double value) {
 int32_t CircleMissile(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     int32_t tx = 0, ty = 0;
     if (!SkillTarget(game, caster, &tx, &ty)) tx = 0, ty = 0;
-    int64_t count = Calc(caster, record, 0, skill, level);
-    int64_t radius = Calc(caster, record, 1, skill, level);
+    int64_t count = SkillCalc(caster, record, 0, skill, level);
+    int64_t radius = SkillCalc(caster, record, 1, skill, level);
     if (caster->type == kUnitMonster && caster->classId == kCircleClass)
         for (const CircleSwitch& entry : kCircleSwitches)
             if (game->mapEventSwitch == entry.value) {
@@ -318,7 +313,7 @@ int32_t CircleMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
     const int32_t n = Saturate(count);
     if (n <= 0) return 1;
     MissileCreateRecord request =
-        CasterMissile(caster, kMissileFlagsPlain, ServerMissile(record, kMissileA), skill, level, false);
+        CasterMissile(caster, kMissileFlagsPlain, ServerMissile(record, kServerMissileA), skill, level, false);
     for (int32_t i = 0; i < n; ++i) {
         const double angle = i * 2.0 * std::numbers::pi / n;
         request.x = TruncateDouble(static_cast<double>(tx) + TruncateDouble(std::cos(angle) * radius));

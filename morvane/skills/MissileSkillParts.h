@@ -13,13 +13,20 @@ void CasterPoint(Unit* caster, int32_t* x, int32_t* y);
 
 // Server missile A, B or C of the record as the host's 16-bit value
 // (0xFFFF when the record names none).
+inline constexpr int kServerMissileA = 0, kServerMissileB = 1, kServerMissileC = 2;
 int32_t ServerMissile(const SkillRecord* record, int index);
 inline constexpr int32_t kNoServerMissile = 0xFFFF;
+
+// Calc n (0 to 3: calc 1 to 4) of the record for the caster at the call's skill and level.
+int32_t SkillCalc(Unit* caster, const SkillRecord* record, int n, int32_t skill, int32_t level);
 
 // A zeroed creation record with the flags, the caster as owner (and as
 // source when `withSource`), the class, skill and level.
 MissileCreateRecord CasterMissile(Unit* caster, uint32_t flags, int32_t missileClass, int32_t skill, int32_t level,
                                   bool withSource);
+
+// The host's spawn class of the skill for the caster (negative for none).
+int32_t SkillSpawnClass(Unit* caster, int32_t skill);
 
 // The host's missile made from the record, or null.
 Unit* CreateMissile(GameInstance* game, MissileCreateRecord* request);

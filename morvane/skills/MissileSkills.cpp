@@ -43,6 +43,15 @@ MissileCreateRecord CasterMissile(Unit* caster, uint32_t flags, int32_t missileC
 
 Unit* CreateMissile(GameInstance* game, MissileCreateRecord* request) { return D2GAME_CreateMissile(game, request); }
 
+// Not confirmed against the host: the skill in eax, the caster on the stack.
+int32_t SkillSpawnClass(Unit* caster, int32_t skill) {
+    return static_cast<int32_t>(MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), HostWord(caster)));
+}
+
+int32_t SkillCalc(Unit* caster, const SkillRecord* record, int n, int32_t skill, int32_t level) {
+    return CasterCalc(caster, record->calcs[n], skill, level);
+}
+
 namespace {
 
 constexpr int32_t kStatMissileBonus = 25;
@@ -56,23 +65,11 @@ constexpr int32_t kWallKeepsFirstMissile = 1;
 constexpr uint32_t kSecondMissileRoutine = 2;
 constexpr int32_t kFrontWallReach = 8;
 
-// Server missiles by index.
-constexpr int kMissileA = 0, kMissileB = 1, kMissileC = 2;
-
-// A wall's step and the host's launch routines take their values in the
-// order their rows give; what each routine answers beyond the values read
-// is the host's.
-int32_t SpawnClass(Unit* caster, int32_t skill) {
-    return static_cast<int32_t>(MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), HostWord(caster)));
-}
-
+// The host's launch routines take their values in the order their rows
+// give; what each answers beyond the values read is the host's.
 Unit* LaunchFromSkill(GameInstance* game, int32_t missileClass, Unit* caster, int32_t skill, int32_t level,
                       int32_t last) {
     return D2GAME_OffA28F0(game, missileClass, caster, skill, level, 0, 0, 0, 0, last);
-}
-
-int32_t Calc(Unit* caster, const SkillRecord* record, int n, int32_t skill, int32_t level) {
-    return CasterCalc(caster, record->calcs[n], skill, level);
 }
 
 // ---- 8 ------------------------------------------------------------------------------
@@ -90,7 +87,7 @@ int32_t MissileWall(GameInstance* game, Unit* caster, const SkillRecord* record,
     MarkActed(caster);
     int32_t tx = 0, ty = 0;
     if (!SkillTarget(game, caster, &tx, &ty)) return 1;
-    const int32_t length = Calc(caster, record, 0, skill, level);
+    const int32_t length = SkillCalc(caster, record, 0, skill, level);
     int32_t cx = 0, cy = 0;
     CasterPoint(caster, &cx, &cy);
     const uint32_t towardsX = static_cast<uint32_t>(tx) - static_cast<uint32_t>(cx);
@@ -101,15 +98,16 @@ int32_t MissileWall(GameInstance* game, Unit* caster, const SkillRecord* record,
     const auto dy = static_cast<int32_t>(MrvnOut_D2GAME_Off9E450(towardsX, towardsY));
     int64_t x = tx - int64_t{dx} * length / 2, y = ty - int64_t{dy} * length / 2;
 
-    int32_t missileClass = ServerMissile(record, kMissileA);
-    if (D2COMMON_Off321C0(caster) != kWallKeepsFirstMissile && ServerMissile(record, kMissileB) < kNoServerMissile)
-        missileClass = ServerMissile(record, kMissileB);
-    const int32_t calc3 = Calc(caster, record, 2, skill, level);
+    int32_t missileClass = ServerMissile(record, kServerMissileA);
+    if (D2COMMON_Off321C0(caster) != kWallKeepsFirstMissile &&
+        ServerMissile(record, kServerMissileB) < kNoServerMissile)
+        missileClass = ServerMissile(record, kServerMissileB);
+    const int32_t calc3 = SkillCalc(caster, record, 2, skill, level);
     const int32_t middle = calc3 == 0 ? length : calc3;
-    const int32_t bonus = Calc(caster, record, 3, skill, level);
+    const int32_t bonus = SkillCalc(caster, record, 3, skill, level);
 
     MissileCreateRecord request = CasterMissile(caster, 0, missileClass, skill, level, true);
-    request.valueWord = Calc(caster, record, 1, skill, level);
+    request.valueWord = SkillCalc(caster, record, 1, skill, level);
     for (int32_t i = 0; i < length; ++i, x += dx, y += dy) {
         request.flags = WallFlags(i, length, middle);
         request.targetX = static_cast<int32_t>(x);
@@ -125,7 +123,7 @@ int32_t MissileWall(GameInstance* game, Unit* caster, const SkillRecord* record,
 int32_t TimedMissile(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
     UnitSkill* own = D2COMMON_GetUnitSkill(caster, skill, kAnyOwner);
     if (own == nullptr) return 0;
-    const int32_t missileClass = SpawnClass(caster, skill);
+    const int32_t missileClass = SkillSpawnClass(caster, skill);
     if (missileClass < 0) return 0;
     // The host's interval less one; below 1 (a host value below 2) refuses.
     const int64_t interval = int64_t{static_cast<int32_t>(MrvnOut_D2GAME_Off91240(
@@ -154,7 +152,7 @@ int32_t TimedMissile(GameInstance* game, Unit* caster, int32_t skill, int32_t le
 // ---- 139 ----------------------------------------------------------------------------
 
 int32_t OffsetMissile(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
-    const int32_t missileClass = SpawnClass(caster, skill);
+    const int32_t missileClass = SkillSpawnClass(caster, skill);
     if (missileClass <= 0) return 0;
     MarkActed(caster);
     int32_t tx = 0, ty = 0;
@@ -178,9 +176,9 @@ int32_t SeededMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
     int32_t cx = 0, cy = 0;
     CasterPoint(caster, &cx, &cy);
     MrvnOut_D2GAME_Off93D60(0, caster->seedLow, 0, HostWord(game), HostWord(caster),
-                            static_cast<uint32_t>(ServerMissile(record, kMissileA)), static_cast<uint32_t>(cx),
+                            static_cast<uint32_t>(ServerMissile(record, kServerMissileA)), static_cast<uint32_t>(cx),
                             static_cast<uint32_t>(cy), static_cast<uint32_t>(skill), static_cast<uint32_t>(level),
-                            static_cast<uint32_t>(Calc(caster, record, 0, skill, level)));
+                            static_cast<uint32_t>(SkillCalc(caster, record, 0, skill, level)));
     return 1;
 }
 
@@ -208,7 +206,7 @@ int32_t ClassMissile(GameInstance* game, Unit* caster, const SkillRecord* record
     MrvnOut_D2GAME_RefreshPathTarget(HostWord(caster), HostWord(game));
     Unit* target = D2COMMON_GetPathTargetUnit(caster->path);
     if (target == nullptr || target == caster) return 0;
-    const int32_t id = ServerMissile(record, kMissileA) + ClassMissileOffset(caster);
+    const int32_t id = ServerMissile(record, kServerMissileA) + ClassMissileOffset(caster);
     if (!IsMissileId(id)) return 0;
     MarkActed(caster);
     if ((record->flags & kSecondMissileRoutine) != 0) {
@@ -235,8 +233,8 @@ int32_t WeaponMissile(Unit* caster, const SkillRecord* record) {
     if (weapon == nullptr) return 0;
     const int32_t type = D2COMMON_Ord10321(weapon);
     if (std::find(std::begin(kItemTypesMissileC), std::end(kItemTypesMissileC), type) != std::end(kItemTypesMissileC))
-        return ServerMissile(record, kMissileC);
-    return ServerMissile(record, type == kItemTypeMissileB ? kMissileB : kMissileA);
+        return ServerMissile(record, kServerMissileC);
+    return ServerMissile(record, type == kItemTypeMissileB ? kServerMissileB : kServerMissileA);
 }
 
 int32_t WeaponMissileSkill(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
@@ -250,8 +248,8 @@ int32_t WeaponMissileSkill(GameInstance* game, Unit* caster, const SkillRecord* 
     if (missileClass == 0 || !IsMissileId(missileClass)) return 0;
     Unit* missile = LaunchFromSkill(game, missileClass, caster, skill, level, 1);
     if (missile == nullptr) return 1;
-    D2COMMON_AddUnitStat(missile, kStatMissileBonus, Calc(caster, record, 0, skill, level), 0);
-    D2COMMON_Ord10637(missile, Calc(caster, record, 1, skill, level));
+    D2COMMON_AddUnitStat(missile, kStatMissileBonus, SkillCalc(caster, record, 0, skill, level), 0);
+    D2COMMON_Ord10637(missile, SkillCalc(caster, record, 1, skill, level));
     return 1;
 }
 
@@ -259,9 +257,9 @@ int32_t WeaponMissileSkill(GameInstance* game, Unit* caster, const SkillRecord* 
 
 int32_t MissileVolley(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     MarkActed(caster);
-    const int32_t missileClass = ServerMissile(record, kMissileA);
+    const int32_t missileClass = ServerMissile(record, kServerMissileA);
     if (!IsMissileId(missileClass)) return 0;
-    const int32_t count = Calc(caster, record, 0, skill, level);
+    const int32_t count = SkillCalc(caster, record, 0, skill, level);
     int32_t tx = 0, ty = 0;
     if (!SkillTarget(game, caster, &tx, &ty)) return 0;
     MissileCreateRecord request = CasterMissile(caster, kMissileFlagsVolley, missileClass, skill, level, false);
@@ -281,7 +279,7 @@ int32_t MissileVolley(GameInstance* game, Unit* caster, const SkillRecord* recor
 int32_t SingleMissile(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     if (caster->path == nullptr) return 0;
     MissileCreateRecord request =
-        CasterMissile(caster, kMissileFlagsSingle, ServerMissile(record, kMissileA), skill, level, false);
+        CasterMissile(caster, kMissileFlagsSingle, ServerMissile(record, kServerMissileA), skill, level, false);
     CasterPoint(caster, &request.x, &request.y);
     return CreateMissile(game, &request) != nullptr ? 1 : 0;
 }
@@ -292,12 +290,12 @@ int32_t FrontWall(GameInstance* game, Unit* caster, const SkillRecord* record, i
     if (caster->type == kUnitMonster)
         return CallSkillDoTableEntry(kMonsterFrontWallEntry, &DoFrontWallSkill, game, caster, skill, level);
     if (D2COMMON_GetUnitActiveSkill(caster) == nullptr) return 0;
-    const int32_t missileClass = ServerMissile(record, kMissileA);
+    const int32_t missileClass = ServerMissile(record, kServerMissileA);
     if (missileClass == kNoServerMissile) return 0;
     int32_t tx = 0, ty = 0;
     if (!SkillTarget(game, caster, &tx, &ty)) return 0;
-    const int32_t parameter = std::max(1, Calc(caster, record, 0, skill, level));
-    const int32_t count = std::max(1, Calc(caster, record, 2, skill, level));
+    const int32_t parameter = std::max(1, SkillCalc(caster, record, 0, skill, level));
+    const int32_t count = std::max(1, SkillCalc(caster, record, 2, skill, level));
     int32_t cx = 0, cy = 0;
     CasterPoint(caster, &cx, &cy);
     int32_t mx = tx, my = ty;   // kept when the target is the caster's own point

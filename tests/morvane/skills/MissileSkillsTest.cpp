@@ -93,9 +93,11 @@ protected:
         own_ = world().GiveSkill(caster_, kSkill, 3);
         world().SetActiveSkill(caster_, own_);
         record_ = GetSkillRecord(kSkill);
-        record_->calcs = {kCalc1, kCalc2, kCalc3, kCalc4};
-        record_->progressCalcs = {kProgressCalcs[0], kProgressCalcs[1], kProgressCalcs[2]};
-        record_->serverMissiles = {kMissileA, kMissileB, kMissileC};
+        const int32_t calcs[] = {kCalc1, kCalc2, kCalc3, kCalc4};
+        for (int i = 0; i < 4; ++i) record_->calcs[i] = calcs[i];
+        for (int i = 0; i < 3; ++i) record_->progressCalcs[i] = kProgressCalcs[i];
+        const int16_t missiles[] = {kMissileA, kMissileB, kMissileC};
+        for (int i = 0; i < 3; ++i) record_->serverMissiles[i] = missiles[i];
         record_->sourceDamageWeight = 64;
         for (int32_t calc : {kCalc1, kCalc2, kCalc3, kCalc4}) world().SetSkillCalc(kSkill, calc, 0);
         for (int32_t calc : kProgressCalcs) world().SetSkillCalc(kSkill, calc, 0);
@@ -146,7 +148,7 @@ protected:
     }
 
     int32_t Run(Entry entry, int32_t level = 3) { return entry(world().game(), caster_, kSkill, level); }
-    const std::vector<MissileCreateRecord>& Made() const { return world().missileRequests(); }
+    const std::vector<MissileCreateRecord>& Made() { return world().missileRequests(); }
     static std::vector<Point> Targets(const std::vector<MissileCreateRecord>& made) {
         std::vector<Point> points;
         for (const MissileCreateRecord& r : made) points.push_back({r.targetX, r.targetY});
@@ -710,7 +712,9 @@ TEST_F(MissileSkills, FinishersActOnlyAtProgressLevelsOneToThree) {
         for (Entry entry : {&DoFinisherWallSkill, &DoFinisherRingSkill}) {
             world().ClearCalls();
             EXPECT_EQ(Run(entry), c.result) << c.progress;
-            if (entry == &DoFinisherWallSkill) EXPECT_EQ(Made().size(), c.count) << c.progress;
+            if (entry == &DoFinisherWallSkill) {
+                EXPECT_EQ(Made().size(), c.count) << c.progress;
+            }
         }
     }
     // The wall at progress 3: seven points across the line, flags, value word and start.
@@ -963,11 +967,12 @@ TEST_F(MissileSkills, TheHostsCallAtItsSiteRunsIntoTheDispatcherAndBack) {
         EXPECT_EQ(out.regs.eax, expected) << number;
         EXPECT_EQ(out.bytesRemoved, 0) << number;
         testing::ExpectCalleeSavedKept(out, in, "dispatch", testing::StackCheck::Unchecked);
-        if (number == 9)
+        if (number == 9) {
             EXPECT_EQ(world().Calls(acc::D2GAME_Off441C0).last(),
                       (Words{ToWord(caster_), ToWord(world().game()), kSkill, 3, 0xF1F7}));
-        else
+        } else {
             EXPECT_FALSE(Made().empty());
+        }
     }
 }
 
@@ -993,7 +998,10 @@ TEST_F(MissileSkills, ARunOfTheSeventeenEntriesAndTheHookAllocatesNothing) {
         }
         DispatchSkillDoFunction(ToWord(caster_), ToWord(world().game()), kSkill, 3, 0);
     };
-    run();   // thunks bind on their first call
+    // Thunks bind on their first call; the second run removes the events the
+    // first laid out (the front wall's animation), which binds that routine.
+    run();
+    run();
     world().ClearCalls();
     {
         testing::AllocationScope scope;
