@@ -39,8 +39,6 @@ RowList InUse() {
 
 int32_t SelectedCommand() { return ControlsRowCommand(MRVN_HOST_VARIABLE(D2CLIENT_ControlsSelectedRow)); }
 
-void PlayControlsSound(int32_t sound) { MrvnOut_D2CLIENT_PlaySound(static_cast<uint32_t>(sound), 0, 0, 0, 0); }
-
 bool IsRepeat(const GameMessage* message) { return (message->flags & kKeyRepeatFlag) != 0; }
 
 // Every handler: the step and the end of the message, or, while the host's
@@ -201,6 +199,8 @@ int32_t ControlsRowCommand(int32_t row) {
     if (r == nullptr) return -1;
     return r->command >= 0 && r->command < kCommandCount ? r->command : -1;
 }
+
+void PlayControlsSound(int32_t sound) { MrvnOut_D2CLIENT_PlaySound(static_cast<uint32_t>(sound), 0, 0, 0, 0); }
 
 void StartControlsCapture() {
     D2CLIENT_Off12EB0();

@@ -77,6 +77,9 @@ int32_t ControlsRowCommand(int32_t row);
 // The row of the list in use, null outside it.
 const ControlsRow* ControlsRowAt(int32_t row);
 
+// The host's interface sound (kControlsMoveSound, kControlsActSound).
+void PlayControlsSound(int32_t sound);
+
 // Binds a captured mouse key (0x100..0x104) to the selected row's command.
 void AssignCapturedMouseKey(uint32_t key);
 

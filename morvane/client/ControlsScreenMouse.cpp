@@ -3,7 +3,6 @@
 // the release. Window thread only; nothing here allocates.
 #include <algorithm>
 
-#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/ControlsScreen.h"
 #include "morvane/client/KeyBindings.h"
@@ -21,8 +20,6 @@ constexpr int32_t kListTop = 40, kListBottom = 310;
 
 int32_t& FirstVisible() { return MRVN_HOST_VARIABLE(D2CLIENT_ControlsFirstVisibleRow); }
 int32_t ThumbLength() { return MRVN_HOST_VARIABLE(D2CLIENT_ControlsThumbLength); }
-
-void PlayControlsSound(int32_t sound) { MrvnOut_D2CLIENT_PlaySound(static_cast<uint32_t>(sound), 0, 0, 0, 0); }
 
 // The row and column under the mouse become the selection; a separator (or
 // a first visible row outside the list) keeps the previous one.

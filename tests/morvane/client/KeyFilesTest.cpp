@@ -47,40 +47,18 @@ class KeyFiles : public KeyTest {
 protected:
     void SetUp() override {
         KeyTest::SetUp();
-        char pattern[] = "/tmp/mrvn-keys-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        game_ = root_ + "/game/";
-        save_ = root_ + "/save/";
-        mkdir(game_.c_str(), 0755);
-        mkdir(save_.c_str(), 0755);
+        folders_.Install(world());
         SetHostText(D2CLIENT_PlayerName, "Alice");
         SetHostText(D2CLIENT_SaveSubFolder, "");
-        MRVN_STAND_IN(world(), FOG_GetSavePath, [this](char* buffer, int32_t size) {
-            std::snprintf(buffer, static_cast<size_t>(size), "%s", save_.c_str());
-        });
-        MRVN_STAND_IN(world(), FOG_GetGamePath, [this](char* buffer, int32_t size) {
-            std::snprintf(buffer, static_cast<size_t>(size), "%s", game_.c_str());
-        });
-        MRVN_STAND_IN(world(), FOG_CreateDirectory, [this](const char* path) {
-            if (failDirectories_) return 0;
-            return mkdir(sim::LocalPath(path).c_str(), 0755) == 0 || errno == EEXIST ? 1 : 0;
-        });
-        MRVN_STAND_IN(world(), FOG_OpenFile,
-                      [](const char* path, uint32_t access, uint32_t, void*, uint32_t creation, uint32_t, void*) {
-                          return sim::OpenFile(path, access, creation);
-                      });
     }
     void TearDown() override {
-        EXPECT_EQ(sim::OpenFileCount(), 0u) << "a key file was left open";
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        folders_.Remove();
         KeyTest::TearDown();
     }
 
-    std::string Character() const { return save_ + "Alice.key"; }
-    std::string InSubFolder() const { return save_ + "Sub/Alice.key"; }
-    std::string Global(int which) const { return game_ + (which == 0 ? "default.key" : "default_mrvn.key"); }
+    std::string Character() const { return folders_.save + "Alice.key"; }
+    std::string InSubFolder() const { return folders_.save + "Sub/Alice.key"; }
+    std::string Global(int which) const { return folders_.game + (which == 0 ? "default.key" : "default_mrvn.key"); }
 
     static void Put(const std::string& path, const Bytes& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     static Bytes Contents(const std::string& path) {
@@ -100,8 +78,7 @@ protected:
         return names;
     }
 
-    std::string root_, game_, save_;
-    bool failDirectories_ = false;
+    KeyFileFolders folders_;
 };
 
 void ExpectLive(const KeyBindingTable& expected) {
@@ -165,7 +142,7 @@ TEST_F(KeyFiles, CharacterFiles) {
         ExpectLive(c.loaded);
         EXPECT_EQ(Contents(Character()), c.characterAfter == kSame ? c.character : c.characterAfter);
         EXPECT_EQ(Contents(Global(0)), c.globalAfter == kSame ? c.global : c.globalAfter);
-        EXPECT_EQ(Listing(save_).size(), c.characterAfter == kMissing && c.character == kMissing ? 0u : 1u)
+        EXPECT_EQ(Listing(folders_.save).size(), c.characterAfter == kMissing && c.character == kMissing ? 0u : 1u)
             << "nothing else is left in the save folder";
     }
 }
@@ -228,10 +205,10 @@ TEST_F(KeyFiles, TheSaveSubFolder) {
     In(custom, 7, kPrimarySlot).key = 0x4A;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Empty(save_);
-        Empty(game_);
+        Empty(folders_.save);
+        Empty(folders_.game);
         SetHostText(D2CLIENT_SaveSubFolder, c.subFolder);
-        failDirectories_ = c.directoryFails;
+        folders_.failDirectories = c.directoryFails;
         LoadCharacterKeyBindings();   // no file yet: defaults, then written
         const std::string written = c.inSubFolder ? InSubFolder() : Character();
         EXPECT_EQ(Contents(written), CharacterFile(Defaults()));
@@ -241,9 +218,9 @@ TEST_F(KeyFiles, TheSaveSubFolder) {
         ExpectLive(custom);
     }
     // A file in the save folder itself is still found when the sub-folder has none.
-    Empty(save_);
+    Empty(folders_.save);
     SetHostText(D2CLIENT_SaveSubFolder, "Sub");
-    failDirectories_ = false;
+    folders_.failDirectories = false;
     Put(Character(), CharacterFile(custom));
     LoadCharacterKeyBindings();
     ExpectLive(custom);
@@ -361,20 +338,20 @@ TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
         SaveKeyBindings(1);
         EXPECT_EQ(Contents(Character()) == "old character", !c.characterWritten);
         EXPECT_EQ(Contents(Global(1)) == "old global", !c.globalWritten);
-        EXPECT_EQ(Listing(save_), std::vector<std::string>{"Alice.key"}) << "no temporary file is left";
-        EXPECT_EQ(Listing(game_), std::vector<std::string>{"default_mrvn.key"});
+        EXPECT_EQ(Listing(folders_.save), std::vector<std::string>{"Alice.key"}) << "no temporary file is left";
+        EXPECT_EQ(Listing(folders_.game), std::vector<std::string>{"default_mrvn.key"});
         sim::FailFileWrites(0);
         sim::FailFileReplaces(0);
     }
     // A save folder that cannot be written to: nothing at all is written.
-    std::filesystem::remove_all(save_);
+    std::filesystem::remove_all(folders_.save);
     std::remove(Global(1).c_str());
     SaveKeyBindings(1);
     EXPECT_EQ(Contents(Global(1)), "<missing>");
 }
 
 TEST_F(KeyFiles, PathsLongerThanTheHostsBuffersAreNeverOpened) {
-    save_ = root_ + "/" + std::string(250, 's') + "/";
+    folders_.save = folders_.root + "/" + std::string(250, 's') + "/";
     std::vector<std::string> opened;
     MRVN_STAND_IN(world(), FOG_OpenFile,
                   [&](const char* path, uint32_t access, uint32_t, void*, uint32_t creation, uint32_t, void*) {
