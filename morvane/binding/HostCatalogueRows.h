@@ -484,7 +484,7 @@ MRVN_THUNK(D2COMMON_Ord10212,                       D2COMMON,    -10212,   0,   
 MRVN_THUNK(D2COMMON_Ord10225,                       D2COMMON,    -10225,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10226,                       D2COMMON,    -10226,   0,        TYPED(int32_t MRVN_STDCALL(int32_t state)))
 MRVN_THUNK(D2COMMON_Ord10231,                       D2COMMON,    -10231,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile, Unit* owner, int32_t calc, int32_t missileClass, int32_t level))) // a missile calc; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10237,                       D2COMMON,    -10237,   0,        TYPED(DifficultyRecord* MRVN_STDCALL(int32_t difficulty))) // the difficulty's record or null; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10239,                       D2COMMON,    -10239,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10244,                       D2COMMON,    -10244,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d))) // not confirmed against the host: the four values after the item and hireling
 MRVN_THUNK(D2COMMON_Ord10245,                       D2COMMON,    -10245,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list, int32_t stat, int32_t value, int32_t layer))) // not confirmed against the host: the result is forwarded by the stat-list forward, read nowhere else
@@ -786,7 +786,7 @@ MRVN_THUNK(D2GAME_Off372C0,                         D2GAME,      0x372C0,  0,   
 MRVN_THUNK(D2GAME_Off38E60,                         D2GAME,      0x38E60,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off42EC0,                         D2GAME,      0x42EC0,  0,        TYPED(AreaCallback)) // an area callback of the host's; the type is the mod's callback type
 MRVN_THUNK(D2GAME_Off47A20,                         D2GAME,      0x47A20,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, Room* room)))   // room population: its caller pushes both and leaves them to it; the result's use is not confirmed against the host
-MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,        TYPED(AreaCallback)) // the host's burst callback, handed to the radius walk by address; the type is the mod's callback type
 MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        TYPED(uint32_t MRVN_FASTCALL(GameInstance* game, Unit* owner, Unit* pet, int32_t skillId, int32_t skillLevel, int32_t value))) // the host's pet-add routine; fastcall as the project's D2Game routines, not confirmed against the host
 MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, Unit* unit, int32_t itemRecord, Unit* item))) // not confirmed against the host: stdcall
@@ -804,13 +804,13 @@ MRVN_THUNK(D2GAME_Off79B10,                         D2GAME,      0x79B10,  0,   
 MRVN_THUNK(D2GAME_Off7B0A0,                         D2GAME,      0x7B0A0,  0,        UNTYPED)
 MRVN_THUNK(D2GAME_Off8B710,                         D2GAME,      0x8B710,  0,        TYPED(void MRVN_FASTCALL(ClientRecord* client, int32_t side, int32_t skillId, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off90F00,                         D2GAME,      0x90F00,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_Off93340,                         D2GAME,      0x93340,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off93340,                         D2GAME,      0x93340,  0,        TYPED(SkillFunction)) // called as the do table calls its entries; not confirmed against the host
 MRVN_THUNK(D2GAME_Off96FA0,                         D2GAME,      0x96FA0,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off97B50,                         D2GAME,      0x97B50,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* player, int32_t petId, int32_t flag))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off9ED70,                         D2GAME,      0x9ED70,  0,        TYPED(int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit))) // a host area callback (AreaCallback), handed to the radius walk by address
-MRVN_THUNK(D2GAME_Off9EFE0,                         D2GAME,      0x9EFE0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off9EFE0,                         D2GAME,      0x9EFE0,  0,        TYPED(void MRVN_FASTCALL(DamageRecord* damage, int32_t element, int32_t amount, int32_t length))) // not confirmed against the host: fastcall, the values in the order they are named
 MRVN_THUNK(D2GAME_Off9F7A0,                         D2GAME,      0x9F7A0,  0,        UNTYPED)
-MRVN_THUNK(D2GAME_OffA0AD0,                         D2GAME,      0xA0AD0,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_OffA0AD0,                         D2GAME,      0xA0AD0,  0,        TYPED(int32_t MRVN_FASTCALL(GameInstance* game, int32_t zero, int32_t kind, Unit* caster, int32_t radius, void* callback, void* block))) // the host's curse sweep; not confirmed against the host: fastcall
 MRVN_THUNK(D2GAME_OffA1210,                         D2GAME,      0xA1210,  0,        TYPED(AreaCallback)) // the host's area hit, an area callback; the type is the mod's callback type
 MRVN_THUNK(D2GAME_OffA22E0,                         D2GAME,      0xA22E0,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* portal, int32_t targetLevel, int32_t value))) // not confirmed against the host: the paired portal made in the target level
 MRVN_THUNK(D2GAME_OffA37D0,                         D2GAME,      0xA37D0,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* unit, int32_t a, int32_t skill)))   // the slot +0xFBC38's host value; the slot's convention
@@ -1066,7 +1066,7 @@ MRVN_CELL (D2GAME_OffF8BE0,                         D2GAME,      0xF8BE0,  0,   
 MRVN_CELL (D2GAME_OffF9F68,                         D2GAME,      0xF9F68,  0,        UNTYPED)
 MRVN_CELL (D2GAME_OffFA3DC,                         D2GAME,      0xFA3DC,  0,        UNTYPED)
 MRVN_CELL (D2GAME_OffFA3F8,                         D2GAME,      0xFA3F8,  0,        TYPED(GameTableFunction*))
-MRVN_CELL (D2GAME_OffFB454,                         D2GAME,      0xFB454,  0,        UNTYPED)
+MRVN_CELL (D2GAME_OffFB454,                         D2GAME,      0xFB454,  0,        TYPED(int32_t)) // four curse skill ids; their 32-bit width is not confirmed against the host
 MRVN_CELL (D2GAME_OffFC3E8,                         D2GAME,      0xFC3E8,  0,        TYPED(ManaAbsorbElement)) // 8 records: a damage amount's byte offset and its flag
 MRVN_CELL (D2GAME_Off106F0C,                        D2GAME,      0x106F0C, 0,        TYPED(char)) // a list of four-byte item codes, ended by a zero byte
 MRVN_CELL (D2GAME_Off107238,                        D2GAME,      0x107238, 0,        TYPED(ItemUseFunction*))

@@ -20,12 +20,28 @@ inline constexpr int32_t kSummonExpiryState = 104;
     X(stat, 0x04, int32_t)
 MRVN_HOST_RECORD(AreaRestoreParams, 8, MRVN_AREA_RESTORE_PARAMS_ROWS)
 
-// The start of the host's curse parameter block that a taunting curse sweep
-// hands over (the host's routine reads the rest).
-#define MRVN_CURSE_BLOCK_ROWS(X) \
-    X(game, 0x00, GameInstance*) \
-    X(caster, 0x04, Unit*)
-MRVN_HOST_VIEW(CurseBlock, MRVN_CURSE_BLOCK_ROWS)
+// The host's curse parameter block (104 bytes) that a taunting curse sweep
+// and the host's own curse routine read: the stat slots hold -1 for none; the
+// two flag words and the words from +0x50 on are the host's own.
+inline constexpr int kCurseStats = 6;
+#define MRVN_CURSE_BLOCK_ROWS(X)                         \
+    X(game, 0x00, GameInstance*)                         \
+    X(caster, 0x04, Unit*)                               \
+    X(flag08, 0x08, int32_t)                             \
+    X(flag0C, 0x0C, int32_t)                             \
+    X(skillId, 0x10, int32_t)                            \
+    X(skillLevel, 0x14, int32_t)                         \
+    X(duration, 0x18, int32_t)                           \
+    X(statIds, 0x1C, HostArray<int32_t, kCurseStats>)    \
+    X(statValues, 0x34, HostArray<int32_t, kCurseStats>) \
+    X(stateId, 0x4C, int32_t)                            \
+    X(host50, 0x50, int32_t)                             \
+    X(host54, 0x54, int32_t)                             \
+    X(host58, 0x58, int32_t)                             \
+    X(host5C, 0x5C, int32_t)                             \
+    X(host60, 0x60, int32_t)                             \
+    X(host64, 0x64, int32_t)
+MRVN_HOST_RECORD(CurseBlock, 0x68, MRVN_CURSE_BLOCK_ROWS)
 
 // A missile's callback: the missile and the value its creation record held.
 // The register use is not confirmed against the host: stdcall.

@@ -128,23 +128,32 @@ int32_t ApplySkillStateTo(SkillStateCall* call, Unit* target) {
 
 }   // namespace
 
-int32_t ApplySkillAuraToTarget(GameInstance* game, Unit* caster, Unit* target, int32_t skillId, int32_t skillLevel,
-                               int32_t divisor, bool alternateState) {
-    const SkillRecord* record = GetSkillRecord(skillId);
-    if (record == nullptr || record->auraStats[0] < 0) return 1;
-    SkillStateParams params{};
-    params.skillId = skillId;
-    params.skillLevel = skillLevel;
-    params.duration = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, skillId, skillLevel);
-    params.stateId = alternateState ? record->auraTargetState : record->auraState;
-    params.divisor = divisor;
+bool FillSkillAuraParams(Unit* caster, const SkillRecord* record, int32_t skillId, int32_t skillLevel, int32_t stateId,
+                         int32_t divisor, SkillStateParams* params) {
+    if (record == nullptr || params == nullptr || record->auraStats[0] < 0) return false;
+    params->skillId = skillId;
+    params->skillLevel = skillLevel;
+    params->duration = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, skillId, skillLevel);
+    params->stateId = stateId;
+    params->divisor = divisor;
     for (int i = 0; i <= kFurtherSkillStats; ++i) {
         const int32_t stat = record->auraStats[i];
         const int32_t value =
             stat < 0 ? -1 : D2COMMON_EvaluateSkillCalc(caster, record->auraStatCalcs[i], skillId, skillLevel);
-        (i == 0 ? params.statId : params.furtherStatIds[i - 1]) = stat < 0 ? kNoStat : stat;
-        (i == 0 ? params.statValue : params.furtherStatValues[i - 1]) = value;
+        (i == 0 ? params->statId : params->furtherStatIds[i - 1]) = stat < 0 ? kNoStat : stat;
+        (i == 0 ? params->statValue : params->furtherStatValues[i - 1]) = value;
     }
+    return true;
+}
+
+int32_t ApplySkillAuraToTarget(GameInstance* game, Unit* caster, Unit* target, int32_t skillId, int32_t skillLevel,
+                               int32_t divisor, bool alternateState) {
+    const SkillRecord* record = GetSkillRecord(skillId);
+    SkillStateParams params{};
+    if (record == nullptr ||
+        !FillSkillAuraParams(caster, record, skillId, skillLevel,
+                             alternateState ? record->auraTargetState : record->auraState, divisor, &params))
+        return 1;
     SkillStateCall call{};
     call.game = game;
     call.caster = caster;

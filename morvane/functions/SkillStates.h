@@ -38,6 +38,13 @@ inline constexpr int32_t kSkillStateCallCount = 1;
 // the monster); every other value, target and stat is returned unchanged.
 int32_t HalveNegativeResistHook(int32_t value, int32_t statId, Unit* target);
 
+// The state parameters of a skill's aura at a level: the aura length, the
+// state given, the six aura stats with their values (a negative stat id is
+// stored as none with the value -1) and the divisor. False, with `params`
+// untouched, when the first stat id is negative.
+bool FillSkillAuraParams(Unit* caster, const SkillRecord* record, int32_t skillId, int32_t skillLevel, int32_t stateId,
+                         int32_t divisor, SkillStateParams* params);
+
 // The skill's aura (its record's state, length and six stats) on the target,
 // through ApplySkillStateToTarget. Always 1, also when nothing was applied.
 int32_t ApplySkillAuraToTarget(GameInstance* game, Unit* caster, Unit* target, int32_t skillId, int32_t skillLevel,

@@ -167,4 +167,25 @@ MRVN_HOST_RECORD(AreaDamageOrHealParams, 0x10, MRVN_AREA_DAMAGE_OR_HEAL_PARAMS_R
     X(markRadius, 0x10, int32_t)
 MRVN_HOST_RECORD(AreaBurstMarkParams, 0x14, MRVN_AREA_BURST_MARK_PARAMS_ROWS)
 
+// What the difficulty area skill hands the host's area hit (through
+// AreaHostHitCallback) with each unit; the host reads the values, their
+// meaning is its own.
+#define MRVN_AREA_DIFFICULTY_HIT_PARAMS_ROWS(X) \
+    X(calc2, 0x00, int32_t)                     \
+    X(calc1, 0x04, int32_t)                     \
+    X(difficultyValue, 0x08, int32_t)           \
+    X(skillValue, 0x0C, int32_t)                \
+    X(elementType, 0x10, int32_t)               \
+    X(radius, 0x14, int32_t)
+MRVN_HOST_RECORD(AreaDifficultyHitParams, 0x18, MRVN_AREA_DIFFICULTY_HIT_PARAMS_ROWS)
+
+// What the target burst hands the host's own burst callback: the damage, the
+// centre and the squared half range.
+#define MRVN_AREA_TARGET_BURST_PARAMS_ROWS(X) \
+    X(damage, 0x00, DamageRecord*)            \
+    X(x, 0x04, int32_t)                       \
+    X(y, 0x08, int32_t)                       \
+    X(squaredReach, 0x0C, int32_t)
+MRVN_HOST_RECORD(AreaTargetBurstParams, 0x10, MRVN_AREA_TARGET_BURST_PARAMS_ROWS)
+
 }   // namespace mrvn

@@ -300,6 +300,11 @@ inline constexpr int kLevelMonsterSlots = 25;
     X(byte88, 0x88, uint8_t)
 MRVN_HOST_RECORD(LevelRecord, kLevelRecordSize, MRVN_LEVEL_RECORD_ROWS)
 
+// The host's record of a game difficulty (D2COMMON_Ord10237): only the value
+// at +0x40, which the difficulty area skill hands on, is read.
+#define MRVN_DIFFICULTY_RECORD_ROWS(X) X(areaValue, 0x40, int32_t)
+MRVN_HOST_VIEW(DifficultyRecord, MRVN_DIFFICULTY_RECORD_ROWS)
+
 // ---- bounded look-ups --------------------------------------------------------------
 
 // The record at `index` of a counted table, or null when the block or its

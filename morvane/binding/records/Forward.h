@@ -99,6 +99,7 @@ union MissileRecord;
 union ItemRecord;
 union ItemStatCostRecord;
 union LevelRecord;
+union DifficultyRecord;
 union PetTypeRecord;
 union StateRecord;
 union TreasureClassRecord;

@@ -64,6 +64,7 @@ struct AreaWalk {
     void* context;
     int32_t last;
     std::vector<Unit*> visited;
+    std::vector<uint8_t> contextBytes;   // the context's first bytes as handed over (CaptureAreaContexts)
 };
 // One step of the host's damage road (PrepareSkillDamage, AddSkillDamage,
 // AddWeaponDamage, PreApplyDamage, ApplySkillHit, DealDamage, ApplyDamage).
@@ -182,6 +183,9 @@ public:
     using AreaFilter = std::function<bool(uint32_t filter, Unit* source, Unit* unit)>;
     void SetAreaFilter(AreaFilter filter) { areaFilter_ = std::move(filter); }
     const std::vector<AreaWalk>& areaWalks() const { return areaWalks_; }
+    // Each later walk keeps a copy of the first `bytes` of its context, taken
+    // before the callback runs (a context on the caller's stack is gone after).
+    void CaptureAreaContexts(size_t bytes) { areaContextBytes_ = bytes; }
 
     // Skills. A unit's skill list gains an entry per skill it is given, with a
     // base level (entry +0x28) and a bonus that GetSkillLevel adds when asked;
@@ -461,6 +465,7 @@ private:
     uint8_t poolFill_ = 0;
     AreaFilter areaFilter_;
     std::vector<AreaWalk> areaWalks_;
+    size_t areaContextBytes_ = 0;
     std::map<const UnitSkill*, int32_t> skillBonus_;
     std::map<const UnitSkill*, uint32_t> skillFlags_;
     std::map<const UnitSkill*, std::pair<int32_t, int32_t>> skillTargets_;

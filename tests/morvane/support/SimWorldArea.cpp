@@ -57,8 +57,12 @@ void World::InstallAreaDefaults() {
                 rooms = rooms_;
             }
             areaWalks_.push_back(
-                {game, source, x, y, radius, filter, reinterpret_cast<void*>(callback), context, last, {}});
+                {game, source, x, y, radius, filter, reinterpret_cast<void*>(callback), context, last, {}, {}});
             const size_t walk = areaWalks_.size() - 1;
+            if (context != nullptr && areaContextBytes_ > 0) {
+                const auto* bytes = static_cast<const uint8_t*>(context);
+                areaWalks_[walk].contextBytes.assign(bytes, bytes + areaContextBytes_);
+            }
             AreaRecord area{};
             area.game = game;
             area.caster = source;
