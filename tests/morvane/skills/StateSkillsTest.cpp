@@ -30,6 +30,7 @@
 namespace mrvn {
 namespace {
 
+using testing::AreaWalk;
 using testing::ToWord;
 using Words = std::vector<uint32_t>;
 using Bytes = std::vector<uint8_t>;
@@ -577,7 +578,9 @@ TEST_F(TargetBurst, DamageIsDrawnFromTheTargetsLifeAndNeverScaledUp) {
         ASSERT_EQ(Run(&DoTargetBurstSkill), 1) << c.what;
         EXPECT_EQ(physical_, c.physical) << c.what;
         EXPECT_EQ(seed_->calls().empty(), !c.drawn) << c.what;
-        if (c.drawn) EXPECT_EQ(seed_->last(), (Words{ToWord(&target_->seedLow), 2048})) << c.what;
+        if (c.drawn) {
+            EXPECT_EQ(seed_->last(), (Words{ToWord(&target_->seedLow), 2048})) << c.what;
+        }
     }
 }
 
@@ -629,7 +632,9 @@ TEST_F(TargetBurst, AnElementTakesItsShareOfTheDamageFromThePhysicalPart) {
         ASSERT_EQ(Run(&DoTargetBurstSkill), 1) << c.share;
         EXPECT_EQ(elemental_, c.elemental) << c.share;
         EXPECT_EQ(physical_, c.physical) << c.share;
-        if (c.elemental >= 0) EXPECT_EQ(world().Calls(acc::D2GAME_Off9EFE0).last()[1], 3u) << "the skill's element";
+        if (c.elemental >= 0) {
+            EXPECT_EQ(world().Calls(acc::D2GAME_Off9EFE0).last()[1], 3u) << "the skill's element";
+        }
     }
 }
 
