@@ -4,8 +4,8 @@
 // 157), with the host's difficulty hit (160) and on the caster after marking
 // its target (165).
 #include <algorithm>
+#include <climits>
 #include <cstdint>
-#include <limits>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
@@ -47,10 +47,7 @@ constexpr int32_t kCurseSweepKind = 3;
 
 constexpr int32_t kNovaStats[] = {329, 331, 330, 332};
 
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 void SweepRadius(GameInstance* game, Unit* caster, int32_t radius, int32_t filter, const void* callback, void* context,
                  int32_t last) {

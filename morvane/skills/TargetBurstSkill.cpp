@@ -1,6 +1,7 @@
 // Server do entry 55: a burst around the caster's path target whose damage is
 // a share of the target's life, handed to the host's own burst callback.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <limits>
 
@@ -25,10 +26,7 @@ constexpr int64_t kMonsterLifeScale = 128;
 constexpr int64_t kLargestShare = 100;
 constexpr int32_t kSweepHits = 0;
 
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // The life the burst is measured from: the target's maximum life, or for a
 // monster the two life values of its class at its level, scaled as the host
@@ -71,25 +69,25 @@ int32_t TargetBurst(GameInstance* game, Unit* caster, const SkillRecord* record,
     if (targetLevel != 0 && casterLevel < targetLevel)
         damage = ScalePercent(damage, static_cast<uint32_t>(targetLevel), casterLevel);
 
-    DamageRecord record108{};
-    record108.physical = damage;
+    DamageRecord hit{};
+    hit.physical = damage;
     const int64_t share = CasterCalc(caster, record->calcs[2], skill, level);
     if (share >= 1 && record->elementType != 0) {
         const int64_t p = std::min(share, kLargestShare);
-        D2GAME_Off9EFE0(&record108, record->elementType, Saturate(int64_t{damage} * p / 100),
+        D2GAME_Off9EFE0(&hit, record->elementType, Saturate(int64_t{damage} * p / 100),
                         D2COMMON_Ord10510(caster, skill, level, kSkillValueKind));
-        record108.physical = Saturate(int64_t{record108.physical} * (100 - p) / 100);
+        hit.physical = Saturate(int64_t{hit.physical} * (100 - p) / 100);
     }
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&record108),
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&hit),
                                   static_cast<uint32_t>(level));
-    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&record108),
+    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&hit),
                             static_cast<uint32_t>(level));
 
     int32_t x = 0, y = 0;
     GetUnitPosition(target, &x, &y);
     const int64_t half = reach / 2;
     AreaTargetBurstParams burst{};
-    burst.damage = &record108;
+    burst.damage = &hit;
     burst.x = x;
     burst.y = y;
     burst.squaredReach = Saturate(half * half);
