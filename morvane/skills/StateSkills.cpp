@@ -233,6 +233,9 @@ int32_t DifficultyArea(GameInstance* game, Unit* caster, int32_t skill, int32_t 
     if (!CopySkillRecord(skill, &record)) return 0;
     const DifficultyRecord* difficulty = D2COMMON_Ord10237(game->difficulty);
     if (difficulty == nullptr) return 0;
+    // The aura that follows the hit is checked first: a refusal hits no one.
+    SkillStateParams params{};
+    if (!AuraTargetParams(caster, &record, skill, level, kNoDivisor, &params)) return 0;
     AreaDifficultyHitParams hit{};
     hit.calc2 = CasterCalc(caster, record.calcs[1], skill, level);
     hit.calc1 = CasterCalc(caster, record.calcs[0], skill, level);
@@ -242,9 +245,7 @@ int32_t DifficultyArea(GameInstance* game, Unit* caster, int32_t skill, int32_t 
     hit.radius = CasterCalc(caster, record.auraRangeCalc, skill, level);
     SweepRadius(game, caster, hit.radius, record.auraFilter, reinterpret_cast<const void*>(&AreaHostHitCallback), &hit,
                 kSweepHits);
-    SkillStateParams params{};
-    if (AuraTargetParams(caster, &record, skill, level, kNoDivisor, &params))
-        SweepRadius(game, caster, hit.radius, record.auraFilter, StateCallback(), &params, kSweepApplies);
+    SweepRadius(game, caster, hit.radius, record.auraFilter, StateCallback(), &params, kSweepApplies);
     return 1;
 }
 

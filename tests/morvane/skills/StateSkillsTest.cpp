@@ -115,6 +115,13 @@ protected:
             return 1;
         });
         MRVN_STAND_IN(world(), D2COMMON_Ord11157, [this](Unit*) { return targetable_; });
+        // What the timed states ask the host: no curses, no marked monsters, no class refusals.
+        MRVN_STAND_IN(world(), D2COMMON_Ord10033, [](int32_t) { return 0; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10226, [](int32_t) { return 0; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10278, [](Unit*) { return 0; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
+        auto* rules = world().Allocate<MonsterClassRules>(16);
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return rules; });
         MRVN_STAND_IN(world(), D2COMMON_Ord10510, [](Unit*, int32_t, int32_t, int32_t) { return 77; });
         MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue, [](int32_t, int32_t level) { return level * 3; });
     }
@@ -211,7 +218,6 @@ TEST_F(StateSkills, EachEntryIsReachedThroughTheInstalledTableAndRefusesANullGam
 // ---- aura states over an area ------------------------------------------------------------
 
 TEST_F(StateSkills, AreaStatesHandTheirWalkTheAurasParametersByteForByte) {
-    MRVN_STAND_IN(world(), D2COMMON_Ord10237, [](int32_t) -> DifficultyRecord* { return nullptr; });
     struct Case {
         const char* what;
         Entry entry;
@@ -247,6 +253,8 @@ TEST_F(StateSkills, AreaStatesHandTheirWalkTheAurasParametersByteForByte) {
 }
 
 TEST_F(StateSkills, AnAuraWithoutAFirstStatOrWithAStateTheHostLacksRefusesBeforeTheWalk) {
+    DifficultyRecord* difficulty = static_cast<DifficultyRecord*>(world().Allocate(0x60));
+    MRVN_STAND_IN(world(), D2COMMON_Ord10237, [difficulty](int32_t) { return difficulty; });
     struct Case {
         const char* what;
         int16_t firstStat, targetState;
@@ -256,7 +264,7 @@ TEST_F(StateSkills, AnAuraWithoutAFirstStatOrWithAStateTheHostLacksRefusesBefore
     for (const Case& c : cases) {
         record_->auraStats[0] = c.firstStat;
         record_->auraTargetState = c.targetState;
-        for (Entry entry : {&DoAreaStateSkill, &DoSelfAndAreaStateSkill, &DoAreaCurseSkill}) {
+        for (Entry entry : {&DoAreaStateSkill, &DoSelfAndAreaStateSkill, &DoAreaCurseSkill, &DoDifficultyAreaSkill}) {
             world().ClearCalls();
             const size_t walks = world().areaWalks().size();
             EXPECT_EQ(Run(entry), 0) << c.what;
