@@ -122,6 +122,13 @@ protected:
         MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
         auto* rules = world().Allocate<MonsterClassRules>(16);
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return rules; });
+        // What the taunting curse asks: every unit may be cursed.
+        MRVN_STAND_IN(world(), D2GAME_Off27130, [](GameInstance*, Unit*, Unit*) { return 1; });
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 1; });
+        MRVN_STAND_IN(world(), D2GAME_Off50250, [](Unit*, void*) {});
+        MRVN_STAND_IN(world(), D2COMMON_Ord11129, [](Unit*, Unit*) {});
+        MRVN_STAND_IN(world(), D2GAME_Off42EC0, [](AreaRecord*, Unit*) { return 1; });   // the host's area hit
+        MRVN_STAND_IN(world(), D2GAME_Off4F370, [](AreaRecord*, Unit*) { return 1; });   // and its burst
         MRVN_STAND_IN(world(), D2COMMON_Ord10510, [](Unit*, int32_t, int32_t, int32_t) { return 77; });
         MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue, [](int32_t, int32_t level) { return level * 3; });
     }
@@ -293,6 +300,8 @@ TEST_F(StateSkills, TheAreaCurseFillsTheHostsCurseBlock) {
     for (int i = 0; i < kCurseStats; ++i) expected.statIds[i] = ids[i], expected.statValues[i] = values[i];
     expected.stateId = kTargetState;
     EXPECT_EQ(ContextOf(0, sizeof(CurseBlock)), BytesOf(expected));
+    ASSERT_EQ(world().Calls(acc::D2GAME_Off50250).calls().size(), 1u) << "the host's curse on the unit reached";
+    EXPECT_EQ(world().Calls(acc::D2GAME_Off50250).last()[0], ToWord(target_));
 }
 
 TEST_F(StateSkills, TheDifficultyAreaHitsWithTheDifficultysValueThenLaysTheAura) {
