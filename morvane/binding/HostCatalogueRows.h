@@ -555,7 +555,7 @@ MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,   
 MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,        TYPED(int32_t MRVN_STDCALL()))   // the number of transmutation recipes; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10677,                       D2COMMON,    -10677,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile)))   // the missile's hit class (low nibble); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10678,                       D2COMMON,    -10678,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_Ord10688,                       D2COMMON,    -10688,   -10319,   UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10688,                       D2COMMON,    -10688,   -10319,   TYPED(ObjectClassRecord* MRVN_STDCALL(int32_t classRecordIndex))) // not confirmed against the host: the object class record by the operate record's index
 MRVN_THUNK(D2COMMON_Ord10689,                       D2COMMON,    -10689,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t value, int32_t flag))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10702,                       D2COMMON,    -10702,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, StatEntry* entries, int32_t capacity)))   // the stat's entries (one per parameter) up to capacity, their count; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10704,                       D2COMMON,    -10704,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
@@ -688,7 +688,7 @@ MRVN_THUNK(D2GFX_Ord10082,                          D2GFX,       -10082,   0,   
 // D2LANG: 6 thunks, 0 cells
 MRVN_THUNK(D2LANG_GetStringByIndex,                 D2LANG,      -10003,   -10004,   TYPED(const char16_t* MRVN_FASTCALL(int32_t stringId)))
 MRVN_THUNK(D2LANG_LoadStrings,                      D2LANG,      -10008,   0,        UNTYPED)
-MRVN_THUNK(D2LANG_GetStringIndex,                   D2LANG,      -10010,   0,        UNTYPED)
+MRVN_THUNK(D2LANG_GetStringIndex,                   D2LANG,      -10010,   0,        TYPED(uint16_t MRVN_FASTCALL(const char* key))) // not confirmed against the host: the key in ecx, as the key look-up; the index a 16-bit word
 MRVN_THUNK(D2LANG_GetStringByKey,                   D2LANG,      -10011,   0,        TYPED(const char16_t* MRVN_FASTCALL(const char* key)))
 MRVN_THUNK(D2LANG_AppendText,                       D2LANG,      0xAFE0,   0,        UNTYPED)
 MRVN_THUNK(D2LANG_Ord10004,                         D2LANG,      -10004,   0,        UNTYPED)
@@ -790,7 +790,7 @@ MRVN_THUNK(D2GAME_Off4F370,                         D2GAME,      0x4F370,  0,   
 MRVN_THUNK(D2GAME_Off4F970,                         D2GAME,      0x4F970,  0,        TYPED(uint32_t MRVN_FASTCALL(GameInstance* game, Unit* owner, Unit* pet, int32_t skillId, int32_t skillLevel, int32_t value))) // the host's pet-add routine; fastcall as the project's D2Game routines, not confirmed against the host
 MRVN_THUNK(D2GAME_Off50250,                         D2GAME,      0x50250,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, void* curseBlock))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off6B070,                         D2GAME,      0x6B070,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, Unit* unit, int32_t itemRecord, Unit* item))) // not confirmed against the host: stdcall
-MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        UNTYPED)
+MRVN_THUNK(D2GAME_Off6B570,                         D2GAME,      0x6B570,  0,        TYPED(int32_t MRVN_STDCALL(ObjectOperateRecord* operate, int32_t value))) // the chest drop: stdcall, two values (8 bytes)
 MRVN_THUNK(D2GAME_Off72220,                         D2GAME,      0x72220,  0,        TYPED(Unit* MRVN_STDCALL(GameInstance* game, Unit* player, CubeRecipe* recipe, void* matchedSet)))   // creates a recipe's output; stdcall not confirmed against the host
 MRVN_THUNK(D2GAME_Off75680,                         D2GAME,      0x75680,  0,        TYPED(void MRVN_FASTCALL(GameInstance* game, Unit* monster, int32_t zero, MonsterDropRequest* request))) // not confirmed against the host
 MRVN_THUNK(D2GAME_Off75E10,                         D2GAME,      0x75E10,  0,        TYPED(int32_t MRVN_STDCALL(GameInstance* game, HostRequest* request, int32_t value))) // not confirmed against the host: stdcall, the result not read

@@ -59,6 +59,12 @@ inline constexpr uint8_t kStageLevel161 = 0;
 inline constexpr uint8_t kStageLevel162 = 2;
 inline constexpr uint8_t kStageLevel163 = 4;
 
+// Types that nothing sets yet, read by the objects: in type 13 a portal
+// wakes the event (state 1 -> 2) and, from state 3 on, refuses level 173; in
+// type 61 the chests of level 166 drop the arena's loot.
+inline constexpr int32_t kMapTypePortalEvent = 13;
+inline constexpr int32_t kMapTypeArena = 61;
+
 // Type 41: the guardians 704, 705 and 709 of level 185, each placed at most
 // once by the preset hook, which sets its bit when it places one.
 inline constexpr int32_t kMapTypeLevel185Guardians = 41;

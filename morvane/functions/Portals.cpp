@@ -77,6 +77,8 @@ bool CleansesOthers(int32_t level) { return level == 137 || level == 161 || leve
 
 void RemoveWaypointsInRoom(GameInstance* game, Room* room) { RemoveObjectsIn(game, room, IsWaypointClass); }
 
+void RemoveNamedWaypointsInRoom(GameInstance* game, Room* room) { RemoveObjectsIn(game, room, IsNamedWaypoint); }
+
 bool IsAtMeetingPoint(Unit* unit) {
     if (unit == nullptr || UnitRoomLevel(unit) != kMeetingPointLevel) return false;
     int32_t x = 0, y = 0;

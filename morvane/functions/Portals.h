@@ -29,6 +29,10 @@ Unit* LinkPortalPair(GameInstance* game, Unit* a, Unit* b, int32_t linkType);
 // room (nothing for a null room).
 void RemoveWaypointsInRoom(GameInstance* game, Room* room);
 
+// Removes from the game every object of the room whose class record names it
+// "Waypoint" (nothing for a null room).
+void RemoveNamedWaypointsInRoom(GameInstance* game, Room* room);
+
 // Counts (`act` 0) or moves through the portal (`act` 1) the player and every
 // other player gathered at the meeting point (others below character level 80
 // only for the special-portal levels). The number of players; 0 and update

@@ -16,7 +16,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatExperience = 13;
 constexpr uint16_t kNoParty = 0xFFFF;
 constexpr int32_t kFactorUnchanged = 256;
 constexpr int32_t kNearLevelFactorMin = 13;

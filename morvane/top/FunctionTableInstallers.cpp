@@ -12,6 +12,7 @@
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "morvane/skills/MissileSkills.h"
+#include "morvane/skills/ObjectFunctions.h"
 #include "morvane/skills/ServerSkillFunctions.h"
 #include "morvane/skills/SkillDescDamage.h"
 #include "morvane/skills/SkillTableRules.h"
@@ -186,15 +187,15 @@ const TableRow kUnitEventRows[] = {
 };
 
 const TableRow kObjectRows[] = {
-    {kObjectOperate,  4, kEntryNotBuiltYet, "OperateTreasureChestObject"},
-    {kObjectOperate, 15, kEntryNotBuiltYet, "OperateWaypointObject"},
-    {kObjectOperate, 35, kEntryNotBuiltYet, "OperatePortalObject"},
-    {kObjectOperate, 36, kEntryNotBuiltYet, "OperateLeverPuzzleObject"},
-    {kObjectOperate, 37, kEntryNotBuiltYet, "OperateEventShrineObject"},
-    {kObjectOperate, 38, kEntryNotBuiltYet, "OperateGateLeverObject"},
-    {kObjectOperate, 74, kEntryNotBuiltYet, "OperateDifficultyChestObject"},
-    {kObjectOperate, 75, kEntryNotBuiltYet, "OperatePvpNoticeObject"},
-    {kObjectOperate, 76, kEntryNotBuiltYet, "OperateRefuseObject"},
+    {kObjectOperate,  4, &OperateTreasureChestObject, "OperateTreasureChestObject"},
+    {kObjectOperate, 15, &OperateWaypointObject, "OperateWaypointObject"},
+    {kObjectOperate, 35, &OperatePortalObject, "OperatePortalObject"},
+    {kObjectOperate, 36, &OperateLeverPuzzleObject, "OperateLeverPuzzleObject"},
+    {kObjectOperate, 37, &OperateEventShrineObject, "OperateEventShrineObject"},
+    {kObjectOperate, 38, &OperateGateLeverObject, "OperateGateLeverObject"},
+    {kObjectOperate, 74, &OperateDifficultyChestObject, "OperateDifficultyChestObject"},
+    {kObjectOperate, 75, &OperatePvpNoticeObject, "OperatePvpNoticeObject"},
+    {kObjectOperate, 76, &OperateRefuseObject, "OperateRefuseObject"},
 };
 
 // One entry per AI kind that the mod changes, in row order.

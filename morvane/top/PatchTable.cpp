@@ -74,6 +74,7 @@
 #include "morvane/skills/ClientSenders.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
+#include "morvane/skills/ObjectFunctions.h"
 #include "morvane/skills/SkillDescDamage.h"
 #include "morvane/skills/VendorStock.h"
 
@@ -996,7 +997,17 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Game, 0x6E219, Code(&MrvnIn_TriggerObjectForNearbyPlayers)),
     RetargetToOwn(kD2Game, 0x6E329, Code(&::ObjectTriggerRule)),
     RetargetToBridge(kD2Game, 0x6E427, Code(&MrvnIn_TriggerObjectForNearbyPlayers)),
+    RetargetToOwn(kD2Game, 0x6EC3A, Code(&::DropArenaChestLoot)),
     RetargetToBridge(kD2Game, 0x6F09E, Code(&MrvnIn_HasKeyItemOrOriginal)),
+    RetargetToOwn(kD2Game, 0x6F1C4, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F1DE, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F204, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F234, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F2D4, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F304, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F354, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F407, Code(&::DropArenaChestLoot)),
+    RetargetToOwn(kD2Game, 0x6F433, Code(&::DropArenaChestLoot)),
     BufferSize(kD2Game, 0x70FEE, 0x20000),
     BufferSize(kD2Game, 0x71000, 0x20000),
     BufferSize(kD2Game, 0x7167E, 0x20000),

@@ -185,9 +185,11 @@ MRVN_HOST_VIEW(ObjectData, MRVN_OBJECT_DATA_ROWS)
 
 // The class record starts with the object's name, zero-terminated. Players
 // within the trigger range (+1) set it off; a trigger kind above 1 hands the
-// trigger to the host. Both words are the mod's reading of the record.
+// trigger to the host. Both words are the mod's reading of the record, as is
+// the byte +0xDD: the frames until an operated notice object is ready again.
 #define MRVN_OBJECT_CLASS_RECORD_ROWS(X) \
     X(nameStart, 0x00, char)             \
+    X(operateDelay, 0xDD, uint8_t)       \
     X(triggerRange, 0x178, int32_t)      \
     X(triggerKind, 0x19C, int32_t)
 MRVN_HOST_VIEW(ObjectClassRecord, MRVN_OBJECT_CLASS_RECORD_ROWS)

@@ -249,7 +249,7 @@ TEST_F(PartyMoves, ActingAtThePointCleansesThePlayerThenOperatesThePortal) {
         world().Attach(player_, world().NewStatList(0, 16));   // a transient state
         world().ClearCalls();
         player_->pendingUpdateCode = 0;
-        // The portal's operation is not built yet: nobody is moved, so the player is refused.
+        // The portal leads nowhere (no target level): its operation refuses, so the player is refused.
         EXPECT_EQ(MovePartyThroughPortal(game_, player_, portal, c.target, 1), 0);
         EXPECT_EQ(player_->pendingUpdateCode, kPortalRefusedUpdate);
         EXPECT_EQ(dismiss.calls().size(), c.cleansed ? 3u : 0u) << "pet types 0, 1 and 2";
