@@ -259,6 +259,24 @@ TEST_F(PartyMoves, ActingAtThePointCleansesThePlayerThenOperatesThePortal) {
     }
 }
 
+TEST_F(PartyMoves, ActingThroughAPortalThatLeadsSomewhereMovesTheGatheredPlayers) {
+    MRVN_STAND_IN(world(), D2GAME_Off78550,
+                  [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 1; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9E170, [](Unit*, int32_t, GameInstance*, int32_t) { return 1; });
+    Unit* portal = ObjectIn(meeting_, 60, 5100, 5100);
+    Unit* paired = ObjectIn(field_, 60, 8050, 8050);
+    ObjectDataOf(portal)->targetLevel = 20;
+    portal->ownerType = kUnitObject;
+    portal->ownerId = paired->unitId;
+    Unit* bob = Other("gathered, level 80", 80, meeting_, kMeetingPointX + 1, kMeetingPointY);
+    Unit* carl = Other("gathered, level 79", 79, meeting_, kMeetingPointX, kMeetingPointY + 1);
+    EXPECT_EQ(MovePartyThroughPortal(game_, player_, portal, 20, 1), 2);
+    EXPECT_EQ(player_->path->room, field_);
+    EXPECT_EQ(bob->path->room, field_);
+    EXPECT_EQ(carl->path->room, meeting_) << "below level 80 for a target that is not special";
+    EXPECT_EQ(world().removed(), (std::vector<Unit*>{portal, paired}));
+}
+
 TEST_F(PartyMoves, ActingFromTheTargetLevelCountsAndRemovesBothPortalsAndTheWaypoints) {
     world().Place(player_, field_, 8040, 8040);
     Unit* portal = ObjectIn(meeting_, 60, 5100, 5100);

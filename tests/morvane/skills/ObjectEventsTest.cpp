@@ -18,7 +18,7 @@ namespace {
 using testing::ToWord;
 using testing::Words;
 
-class LeverPuzzle : public testing::ObjectWorldTest {
+class LeverPuzzleObject : public testing::ObjectWorldTest {
 protected:
     void SetUp() override {
         ObjectWorldTest::SetUp();
@@ -38,7 +38,7 @@ protected:
     Unit* activator_ = nullptr;
 };
 
-TEST_F(LeverPuzzle, EachLeverTogglesItsBitAndItsMode) {
+TEST_F(LeverPuzzleObject, EachLeverTogglesItsBitAndItsMode) {
     ASSERT_EQ(Use(levers_[1]), 1);
     EXPECT_EQ(game_->mapEventState, 0x4);
     EXPECT_EQ(levers_[1]->mode, 1);
@@ -50,7 +50,7 @@ TEST_F(LeverPuzzle, EachLeverTogglesItsBitAndItsMode) {
     EXPECT_EQ(player_->pendingUpdateCode, 0) << "levers send no update code";
 }
 
-TEST_F(LeverPuzzle, TheActivatorWithoutALeverSetSolvesNothing) {
+TEST_F(LeverPuzzleObject, TheActivatorWithoutALeverSetSolvesNothing) {
     ASSERT_EQ(Use(activator_), 1);
     EXPECT_EQ(game_->mapEventState, 0);
     EXPECT_EQ(activator_->mode, 0);
@@ -58,7 +58,7 @@ TEST_F(LeverPuzzle, TheActivatorWithoutALeverSetSolvesNothing) {
     EXPECT_TRUE(world().removed().empty());
 }
 
-TEST_F(LeverPuzzle, SolvingTurnsThePulledLeversIntoTheirGuardians) {
+TEST_F(LeverPuzzleObject, SolvingTurnsThePulledLeversIntoTheirGuardians) {
     // A lever of another level stays as it is.
     Room* elsewhere = world().AddRoom(121, 9000, 9000, 100, 100);
     Unit* far = ObjectIn(elsewhere, 589, 9010, 9010);
@@ -75,8 +75,10 @@ TEST_F(LeverPuzzle, SolvingTurnsThePulledLeversIntoTheirGuardians) {
     std::sort(pulled.begin(), pulled.end());
     EXPECT_EQ(removed, pulled);
     EXPECT_EQ(levers_[1]->mode, 5) << "the lever left alone is set aside";
-    EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10408).calls(),
-              (std::vector<Words>{{ToWord(activator_)}, {ToWord(levers_[1])}}));
+    Words objectsSetOff;   // the guardians' spawns call it too
+    for (const Words& call : world().Calls(acc::D2COMMON_Ord10408).calls())
+        if (call[0] == ToWord(activator_) || call[0] == ToWord(levers_[1])) objectsSetOff.push_back(call[0]);
+    EXPECT_EQ(objectsSetOff, (Words{ToWord(activator_), ToWord(levers_[1])}));
     EXPECT_EQ(far->mode, 0);
     for (Unit* monster : world().UnitsIn(room_))
         if (monster->classId == 989) {
@@ -93,7 +95,7 @@ TEST_F(LeverPuzzle, SolvingTurnsThePulledLeversIntoTheirGuardians) {
     EXPECT_EQ(player_->pendingUpdateCode, kObjectRefusedUpdate);
 }
 
-class EventShrine : public testing::ObjectWorldTest {
+class EventShrineObject : public testing::ObjectWorldTest {
 protected:
     void SetUp() override {
         ObjectWorldTest::SetUp();
@@ -104,7 +106,7 @@ protected:
     Unit* shrine_ = nullptr;
 };
 
-TEST_F(EventShrine, StatesMoveOnByMapType) {
+TEST_F(EventShrineObject, StatesMoveOnByMapType) {
     struct Case {
         const char* what;
         int32_t mapType, state;
@@ -148,7 +150,7 @@ TEST_F(EventShrine, StatesMoveOnByMapType) {
     }
 }
 
-TEST_F(EventShrine, TheShardMonsterIsPlacedBesideTheShrineAfterItsTimer) {
+TEST_F(EventShrineObject, TheShardMonsterIsPlacedBesideTheShrineAfterItsTimer) {
     game_->mapType = kMapTypeShard;
     game_->mapEventState = 1;
     ASSERT_EQ(OperateEventShrineObject(Record(shrine_), 0), 1);
@@ -166,7 +168,7 @@ TEST_F(EventShrine, TheShardMonsterIsPlacedBesideTheShrineAfterItsTimer) {
     EXPECT_LE(y, 5079 + 2);
 }
 
-TEST_F(EventShrine, FortyFailedPlacementsAnswerZeroWithoutUpdateCode) {
+TEST_F(EventShrineObject, FortyFailedPlacementsAnswerZeroWithoutUpdateCode) {
     game_->mapType = kMapTypeShard;
     game_->mapEventState = 1;
     world().SetCollision(room_, 5000, 5000, 0xFFFF, 100, 100);   // no free spot anywhere
@@ -175,7 +177,7 @@ TEST_F(EventShrine, FortyFailedPlacementsAnswerZeroWithoutUpdateCode) {
     EXPECT_EQ(player_->pendingUpdateCode, 0);
 }
 
-class GateLever : public testing::ObjectWorldTest {
+class GateLeverObject : public testing::ObjectWorldTest {
 protected:
     void SetUp() override {
         ObjectWorldTest::SetUp();
@@ -190,7 +192,7 @@ protected:
     Unit* lever_ = nullptr;
 };
 
-TEST_F(GateLever, StagesAndSoundsByTheGateNearby) {
+TEST_F(GateLeverObject, StagesAndSoundsByTheGateNearby) {
     struct Case {
         const char* what;
         int32_t gateClass;
@@ -222,7 +224,7 @@ TEST_F(GateLever, StagesAndSoundsByTheGateNearby) {
     }
 }
 
-TEST_F(GateLever, RefusalsAndTheOpenGatesAsPortals) {
+TEST_F(GateLeverObject, RefusalsAndTheOpenGatesAsPortals) {
     player_->pendingUpdateCode = 0;
     EXPECT_EQ(Pull(), 0) << "no gate nearby";
     EXPECT_EQ(player_->pendingUpdateCode, kObjectRefusedUpdate);
@@ -258,7 +260,7 @@ TEST_F(GateLever, RefusalsAndTheOpenGatesAsPortals) {
     EXPECT_EQ(OperateGateLeverObject(Record(other), 0), 0);
 }
 
-TEST_F(GateLever, NearbyMeansTheUnitsRoomFirstThenTheAdjacentRooms) {
+TEST_F(GateLeverObject, NearbyMeansTheUnitsRoomFirstThenTheAdjacentRooms) {
     Room* far = world().AddRoom(kLevel, 9000, 9000, 100, 100);   // not adjacent
     ObjectIn(far, 598, 9010, 9010);
     EXPECT_EQ(FindNearbyObjectOfClass(player_, 598), nullptr);

@@ -101,6 +101,8 @@ TEST_F(ObjectFunctions, WaypointsOfTheAddedLevelsAskForLevelAndQuestByDifficulty
 
 TEST_F(ObjectFunctions, WaypointsInAndIntoTheTownAreasSetTheItemFlag) {
     MRVN_STAND_IN(world(), D2GAME_ObjectOperateEntry15, [](ObjectOperateRecord*, int32_t) { return 7; });
+    MRVN_STAND_IN(world(), D2GAME_OffD29F0, [](Unit*) {});
+    MRVN_STAND_IN(world(), D2GAME_OffD51A0, [](GameInstance*, Unit*, uint32_t) { return 0u; });
     world().MakePetTypeRecords(2);
     auto& dismiss = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off97420,
                                           [](GameInstance*, Unit*, void*, int32_t, int32_t) { return 0; });

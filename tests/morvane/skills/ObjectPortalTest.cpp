@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
@@ -59,8 +60,9 @@ protected:
     bool InLevel(int32_t level) { return UnitLevelId(player_) == level; }
     std::string LastChat() {
         if (world().sent().empty() || world().sent().back().bytes[0] != 0x26) return "";
-        const std::vector<uint8_t>& bytes = world().sent().back().bytes;
-        return std::string(bytes.begin() + 11, bytes.end() - 1);
+        // The text is the last zero-terminated string of the message.
+        const std::string bytes(world().sent().back().bytes.begin(), world().sent().back().bytes.end() - 1);
+        return bytes.substr(bytes.rfind('\0') + 1);
     }
 
     std::map<int32_t, Room*> rooms_;
@@ -169,7 +171,7 @@ TEST_F(PortalObjects, RefusalsBeforeTheMove) {
 }
 
 TEST_F(PortalObjects, LevelExitsLeadToThePresetOfTheLevelTheirTileNames) {
-    LevelRecord* here = &levels_[kLevel];
+    LevelRecord* here = world().AddLevelRecord(kLevel);   // what the host's look-up by id answers
     Unit* tile = world().AddMonster(777);
     world().Place(tile, room_, 5000, 5000);
     tile->type = 5;
@@ -197,6 +199,13 @@ TEST_F(PortalObjects, LevelExitsLeadToThePresetOfTheLevelTheirTileNames) {
 
 class StartKit : public PortalObjects {
 protected:
+    // The items handed to the inventory (the last of the host's placement steps), in order.
+    std::vector<Unit*> Given() {
+        std::vector<Unit*> items;
+        for (const Words& call : world().Calls(acc::D2COMMON_Ord10050).calls())
+            items.push_back(FromHostWord<Unit>(call.at(1)));
+        return items;
+    }
     std::vector<std::string> Codes(const std::vector<Unit*>& items) {
         std::vector<std::string> codes;
         for (Unit* item : items) {
@@ -217,8 +226,7 @@ TEST_F(StartKit, AFreshCharacterReceivesTheKitInOrder) {
     EXPECT_TRUE(InLevel(166));
     EXPECT_EQ(world().StatOf(player_, 13), 4'663'553);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffEB090).last(), (Words{ToWord(player_), ToWord(game_)}));
-    const std::vector<Unit*>& held = world().ItemsIn(player_->inventory);
-    const std::vector<Unit*> given(held.begin() + 3, held.end());
+    const std::vector<Unit*> given = Given();
     ASSERT_EQ(Codes(given), (std::vector<std::string>{"box ", "aqv ", "cqv ", "rid ", "rkey"}));
     const std::vector<int32_t> quantities = {0, 80, 80, 0, 0};
     for (size_t i = 0; i < given.size(); ++i) {
@@ -244,7 +252,7 @@ TEST_F(StartKit, AFreshCharacterReceivesTheKitInOrder) {
     EXPECT_EQ(Enter(PortalTo(166)), 0);
     EXPECT_EQ(LastChat(), "Too far along");
     EXPECT_EQ(player_->pendingUpdateCode, kObjectRefusedUpdate);
-    EXPECT_EQ(world().ItemsIn(player_->inventory).size(), 8u);
+    EXPECT_EQ(Given().size(), 5u);
 }
 
 TEST_F(StartKit, LevelExperienceAndGearRefuseWithTheirNotice) {
@@ -291,7 +299,7 @@ TEST_F(StartKit, ItemsThatFailAreSkippedAndTheRestIsGiven) {
         return code == ItemCode("rid ") ? -1 : world().ItemRecordByCode(reinterpret_cast<const char*>(&code));
     });
     ASSERT_EQ(Enter(PortalTo(166)), 1);
-    EXPECT_EQ(Codes(world().ItemsIn(player_->inventory)), (std::vector<std::string>{"box ", "aqv ", "rkey"}));
+    EXPECT_EQ(Codes(Given()), (std::vector<std::string>{"box ", "aqv ", "rkey"}));
     ASSERT_EQ(world().removed().size(), 1u) << "the item that found no place";
     EXPECT_EQ(ItemCodeOf(world().removed()[0]), ItemCode("cqv "));
     EXPECT_EQ(world().StatOf(player_, 13), 4'663'553);
@@ -313,6 +321,7 @@ TEST_F(PortalObjects, ArrivalStepsOfTheMapEvents) {
     game_->mapType = kMapTypePortalEvent;
     game_->mapEventState = 1;
     game_->frame = 500;
+    D2COMMON_SetUnitStat(player_, 12, 99, 0);   // past the map levels' test
     Unit* portal = PortalTo(20);
     ASSERT_EQ(Enter(portal), 1);
     EXPECT_EQ(game_->mapEventState, 2);
@@ -351,6 +360,7 @@ TEST_F(PortalObjects, ArrivalInMapLevelsAndTheStageLevelsRemovesTheRoomsWaypoint
         int32_t target;
         bool removed;
     };
+    D2COMMON_SetUnitStat(player_, 12, 99, 0);   // past the map levels' test
     for (const Case& c : {Case{150, true}, Case{136, true}, Case{185, true}, Case{20, false}, Case{135, false}}) {
         SCOPED_TRACE(c.target);
         world().Place(player_, room_, 5010, 5010);
