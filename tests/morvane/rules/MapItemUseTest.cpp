@@ -62,6 +62,10 @@ protected:
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_SendUnitStatUpdate,
                               [](Unit*, int32_t, ClientRecord*, int32_t, int32_t, int32_t) -> uint32_t { return 0; });
         for (int32_t level = 130; level < 200; ++level) world().MonsterRegionOf(level);
+        // The host's routines behind a player's move through the portal.
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9E170, [](Unit*, int32_t, GameInstance*, int32_t) { return 1; });
+        MRVN_STAND_IN(world(), D2GAME_Off78550,
+                      [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 1; });
     }
 
     // A room of the level away from the others, with its preset 0 in it.
@@ -99,6 +103,16 @@ protected:
             world().Place(paired, room, room->rectX + 100, 20100);
             testing::World::Pair(portal, paired);
             world().Place(user_, room, room->rectX + 90, 20090);
+            return paired;
+        });
+    }
+    // The host makes the paired portal but links the map's portal to nothing:
+    // the portal leads nowhere, so its operation moves nobody.
+    void PairWithoutLink() {
+        MRVN_STAND_IN(world(), D2GAME_OffA22E0, [this](GameInstance*, Unit* portal, int32_t target, int32_t) {
+            Unit* paired = world().AddObject(portal->classId);
+            Room* room = Target(target);
+            world().Place(paired, room, room->rectX + 100, 20100);
             return paired;
         });
     }
@@ -221,6 +235,7 @@ TEST_F(MapItems, SpecialAreasNeedTheUsePointWithinTheMeetingPointsRadius) {
 }
 
 TEST_F(MapItems, NobodyGoingThroughClearsTheStateAndKeepsTheMap) {
+    PairWithoutLink();
     for (int32_t target : {137, 161, 168}) {
         SCOPED_TRACE(target);
         game_->mapEventState = 0x11223344;
@@ -306,6 +321,7 @@ TEST_F(MapItems, Level185NeedsAGatheredPartyAndPlacesItsPillarsAndExit) {
 
 TEST_F(MapItems, Level185WithoutAnybodyThroughPlacesNoWayBack) {
     // The portal's own operation moves nobody: the map is still used up.
+    PairWithoutLink();
     EXPECT_EQ(Use(185), 1);
     EXPECT_EQ(game_->mapType, kMapTypeLevel185Guardians);
     size_t pillars = 0, wayBack = 0;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/Random.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/ObjectFunctions.h"
@@ -153,6 +155,10 @@ TEST_F(EventShrineObject, StatesMoveOnByMapType) {
 TEST_F(EventShrineObject, TheShardMonsterIsPlacedBesideTheShrineAfterItsTimer) {
     game_->mapType = kMapTypeShard;
     game_->mapEventState = 1;
+    SeedRandom(77);
+    const int32_t drawnX = 5050 + NextRandom() % 20 + 10;
+    const int32_t drawnY = 5050 + NextRandom() % 20 + 10;
+    SeedRandom(77);
     ASSERT_EQ(OperateEventShrineObject(Record(shrine_), 0), 1);
     ASSERT_EQ(world().timedEventCalls().size(), 1u);
     EXPECT_EQ(world().timedEventCalls()[0].unit, shrine_);
@@ -162,10 +168,9 @@ TEST_F(EventShrineObject, TheShardMonsterIsPlacedBesideTheShrineAfterItsTimer) {
     EXPECT_EQ(monster->classId, 1064);
     int32_t x = 0, y = 0;
     GetUnitPosition(monster, &x, &y);
-    EXPECT_GE(x, 5060);
-    EXPECT_LE(x, 5079 + 2);
-    EXPECT_GE(y, 5060);
-    EXPECT_LE(y, 5079 + 2);
+    // At the free spot nearest the drawn point (the search may move it a step).
+    EXPECT_LE(std::abs(x - drawnX), 2) << x << " " << drawnX;
+    EXPECT_LE(std::abs(y - drawnY), 2) << y << " " << drawnY;
 }
 
 TEST_F(EventShrineObject, FortyFailedPlacementsAnswerZeroWithoutUpdateCode) {
