@@ -443,7 +443,7 @@ MRVN_THUNK(D2COMMON_FreeStatList,                   D2COMMON,    -11108,   0,   
 MRVN_THUNK(D2COMMON_DetachStatList,                 D2COMMON,    -11111,   0,        TYPED(void MRVN_STDCALL(StatList* list))) // not confirmed against the host: the list alone
 MRVN_THUNK(D2COMMON_GetEquippedItem,                D2COMMON,    -11139,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory, int32_t bodyLocation))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetUnitAsItem,                  D2COMMON,    -11147,   0,        UNTYPED)
-MRVN_THUNK(D2COMMON_SetPathCollisionMask,           D2COMMON,    -11164,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_SetPathCollisionMask,           D2COMMON,    -11164,   0,        TYPED(void MRVN_STDCALL(Path* path, uint32_t mask))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_GetMissileLevelValue,           D2COMMON,    -11169,   0,        TYPED(int32_t MRVN_STDCALL(int32_t missileClass, int32_t level))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetHirelingDescriptionText,     D2COMMON,    0x2C9C0,  0,        TYPED(const char16_t* MRVN_FASTCALL(int32_t kind)))   // not confirmed against the host: the kind in ecx, as at the sites that call it
 MRVN_THUNK(D2COMMON_GetStatOpValue,                 D2COMMON,    0x39530,  0,        TYPED(int32_t MRVN_STDCALL(StatList* list, uint32_t key)))   // stdcall: not confirmed against the host
@@ -530,7 +530,7 @@ MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,   
 MRVN_THUNK(D2COMMON_Ord10515,                       D2COMMON,    -10515,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10534,                       D2COMMON,    -10534,   0,        TYPED(int32_t MRVN_STDCALL(Path* path))) // not confirmed against the host: the path speed
 MRVN_THUNK(D2COMMON_Ord10537,                       D2COMMON,    -10537,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t* value, int32_t a, int32_t b, int32_t c))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10542,                       D2COMMON,    -10542,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10542,                       D2COMMON,    -10542,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t mode))) // sets the unit's mode; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10555,                       D2COMMON,    -10555,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10558,                       D2COMMON,    -10558,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10563,                       D2COMMON,    -10563,   0,        UNTYPED)
@@ -613,7 +613,7 @@ MRVN_THUNK(D2COMMON_Ord11029,                       D2COMMON,    -11029,   0,   
 MRVN_THUNK(D2COMMON_Ord11031,                       D2COMMON,    -11031,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t frame))) // not confirmed against the host: sets what ordinal 10631 reads
 MRVN_THUNK(D2COMMON_Ord11037,                       D2COMMON,    -11037,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t position, int32_t value, int32_t parameter)))   // sets the value of the list's entry at a position (its index in the own entries); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11039,                       D2COMMON,    -11039,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t state, int32_t on))) // not confirmed against the host: no result
-MRVN_THUNK(D2COMMON_Ord11056,                       D2COMMON,    -11056,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord11056,                       D2COMMON,    -11056,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t value))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord11065,                       D2COMMON,    -11065,   0,        TYPED(void* MRVN_STDCALL(int32_t kind)))
 MRVN_THUNK(D2COMMON_Ord11073,                       D2COMMON,    -11073,   0,        TYPED(void MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask)))   // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord11075,                       D2COMMON,    -11075,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // a page for a new item, 255 for none; not confirmed against the host

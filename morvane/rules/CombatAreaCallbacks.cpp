@@ -110,16 +110,7 @@ void RunChainedBurst(GameInstance* game, Unit* centre, Unit* caster, int32_t cha
     damage.hitFlags = kHitLanded;
     const int32_t radius = ChainedBurstRadius(SkillCalc(caster, record->auraRangeCalc, level), chainCount);
 
-    const auto percent = [&](int32_t stat, int calc) {
-        return Saturated(static_cast<int64_t>(D2COMMON_GetUnitStat(caster, stat, 0)) +
-                         SkillCalc(caster, record->calcs[calc], level));
-    };
-    damage.fire = BurstElement(caster, 48, 49, {35, 16}, percent(kStatFirePercent, 0));
-    damage.cold = BurstElement(caster, 54, 55, {43, 188}, percent(kStatColdPercent, 1));
-    damage.lightning = BurstElement(caster, 50, 51, {46}, percent(kStatLightningPercent, 2));
-    MrvnOut_D2GAME_AddSkillDamage(kSkillChainedBurst, HostWord(caster), HostWord(&damage),
-                                  static_cast<uint32_t>(level));
-    MovePhysicalIntoElements(caster, &damage);
+    FillElementalBurst(caster, kSkillChainedBurst, level, record, &damage);
     damage.reducibleLengthA = ChainedBurstLength(record->burstValue, chainCount);
 
     AreaBurstMarkParams params{};
@@ -284,6 +275,19 @@ int32_t ChainedBurstRadius(int32_t rangeCalc, int32_t chainCount) {
 int32_t ChainedBurstLength(int32_t recordValue, int32_t chainCount) {
     return Saturated(
         std::max<int64_t>(static_cast<int64_t>(recordValue) - int64_t{kBurstLengthPerChain} * chainCount, 0));
+}
+
+void FillElementalBurst(Unit* caster, int32_t skill, int32_t level, const SkillRecord* record, DamageRecord* damage) {
+    const auto percent = [&](int32_t stat, int calc) {
+        return Saturated(static_cast<int64_t>(D2COMMON_GetUnitStat(caster, stat, 0)) +
+                         D2COMMON_EvaluateSkillCalc(caster, record->calcs[calc], skill, level));
+    };
+    damage->fire = BurstElement(caster, 48, 49, {35, 16}, percent(kStatFirePercent, 0));
+    damage->cold = BurstElement(caster, 54, 55, {43, 188}, percent(kStatColdPercent, 1));
+    damage->lightning = BurstElement(caster, 50, 51, {46}, percent(kStatLightningPercent, 2));
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(damage),
+                                  static_cast<uint32_t>(level));
+    MovePhysicalIntoElements(caster, damage);
 }
 
 }   // namespace mrvn

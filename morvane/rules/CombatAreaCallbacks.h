@@ -28,6 +28,13 @@ inline constexpr int32_t kWeaponHitExcludedSkill = 358;
 int32_t ChainedBurstRadius(int32_t rangeCalc, int32_t chainCount);
 int32_t ChainedBurstLength(int32_t recordValue, int32_t chainCount);
 
+// The elements of a burst from the caster's own elemental damage (its stats
+// less what its enchant states add), each through the host's percent routine
+// at the caster's element percent plus calc 1 (fire), 2 (cold) or 3
+// (lightning); then the skill's damage is added and its physical part moved
+// into the three elements.
+void FillElementalBurst(Unit* caster, int32_t skill, int32_t level, const SkillRecord* record, DamageRecord* damage);
+
 }   // namespace mrvn
 
 extern "C" {

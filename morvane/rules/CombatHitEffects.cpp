@@ -106,12 +106,7 @@ void RunGrantedSkill(GameInstance* game, Unit* unit, Unit* source, StatList* lis
         D2COMMON_SetStatListStat(list, chargeStat, j, 0);
         table[index](game, unit, skill, level);
     }
-    const uint32_t seedLow = unit->seedLow, seedHigh = unit->seedHigh;
-    const uint32_t value = D2GAME_SeedRandomNext(&unit->seedLow);
-    unit->seedLow = seedLow;
-    unit->seedHigh = seedHigh;
-    MrvnOut_D2GAME_Off7A190(HostWord(source), HostWord(unit), static_cast<uint32_t>(skill),
-                            static_cast<uint32_t>(level), value, 0, static_cast<uint32_t>(charges));
+    StartChargeFinisher(source, unit, skill, level, charges);
 }
 
 template <typename T>
@@ -226,6 +221,15 @@ void GrantState224(GameInstance* game, Unit* unit) {
     D2COMMON_SetStatListCallback(list, StateEndCallback());
     D2COMMON_SetUnitState(unit, kStateSkillHitGrant, 1);
     D2COMMON_RefreshUnit(unit);
+}
+
+void StartChargeFinisher(Unit* target, Unit* unit, int32_t skill, int32_t level, int32_t step) {
+    const uint32_t seedLow = unit->seedLow, seedHigh = unit->seedHigh;
+    const uint32_t value = D2GAME_SeedRandomNext(&unit->seedLow);
+    unit->seedLow = seedLow;
+    unit->seedHigh = seedHigh;
+    MrvnOut_D2GAME_Off7A190(HostWord(target), HostWord(unit), static_cast<uint32_t>(skill),
+                            static_cast<uint32_t>(level), value, 0, static_cast<uint32_t>(step));
 }
 
 int32_t RefreshStateGrantedSkills(GameInstance* game, Unit* unit, Unit* source, int32_t, int32_t, bool release) {

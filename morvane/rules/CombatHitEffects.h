@@ -52,6 +52,10 @@ bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t fr
 // freed and the result is the host's ordinal 10993 of the unit; else 0.
 int32_t RefreshStateGrantedSkills(GameInstance* game, Unit* unit, Unit* source, int32_t a, int32_t b, bool release);
 
+// The host's finishing move of a charge step on the target: one draw of the
+// unit's seed, which is then put back as it was, handed to D2Game+0x7A190.
+void StartChargeFinisher(Unit* target, Unit* unit, int32_t skill, int32_t level, int32_t step);
+
 // Every living player in the object's room within its trigger range (+1)
 // sets the object off through ObjectTriggerRule. The count of players that did.
 int32_t TriggerObjectForNearbyPlayers(Unit* object, uint32_t a);

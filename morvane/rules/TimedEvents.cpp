@@ -70,4 +70,13 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
     return event;
 }
 
+void RemoveTimedEventsOfKind(GameInstance* game, Unit* unit, int16_t kind) {
+    if (game == nullptr || unit == nullptr) return;
+    for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
+        TimedEvent* next = event->next;   // read before the host unlinks and frees it
+        if (event->kind == kind) MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+        event = next;
+    }
+}
+
 }   // namespace mrvn

@@ -14,5 +14,7 @@ inline constexpr int32_t kRunEventNow = -1;
 // state, no callback) replaces the unit's earlier one for the same state. Returns the queued event, or null.
 TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int32_t frame, TimedEventCallback* callback,
                               int32_t value1, int32_t value2);
+// Takes every pending event of the kind off the unit through the host.
+void RemoveTimedEventsOfKind(GameInstance* game, Unit* unit, int16_t kind);
 
 }   // namespace mrvn

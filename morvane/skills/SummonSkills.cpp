@@ -304,16 +304,8 @@ int32_t TargetedSummon(GameInstance* game, Unit* caster, const SkillRecord* reco
 
 // ---- 181 ------------------------------------------------------------------------------
 
-void RemoveEventsOfKind(GameInstance* game, Unit* unit, int16_t kind) {
-    for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
-        TimedEvent* next = event->next;   // read before the host unlinks and frees it
-        if (event->kind == kind) MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
-        event = next;
-    }
-}
-
 int32_t StoredSummon(GameInstance* game, Unit* caster, const SkillRecord* record) {
-    RemoveEventsOfKind(game, caster, kTimedEventAnimationEnd);
+    RemoveTimedEventsOfKind(game, caster, kTimedEventAnimationEnd);
     const MonsterData* data = caster->type == kUnitMonster ? MonsterDataOf(caster) : nullptr;
     MonsterAiControl* control = data == nullptr ? nullptr : data->aiControl;
     if (control == nullptr || control->state1C >= record->parameters[0]) return 0;

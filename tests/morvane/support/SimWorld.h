@@ -200,7 +200,8 @@ public:
     void SetSkillCalc(int32_t skillId, int32_t calc, std::function<int32_t(Unit* unit, int32_t level)> answer);
 
     // The damage road: each step is journaled with a copy of its damage
-    // record; an effect set for a step changes the record after the copy.
+    // record; an effect set for a step changes the record after the copy
+    // (ApplySkillHit has none: its effect runs with null).
     const std::vector<DamageStep>& damageSteps() const { return damageSteps_; }
     std::vector<std::string> DamageStepNames() const;
     void OnDamageStep(const std::string& step, std::function<void(DamageRecord*)> effect) {

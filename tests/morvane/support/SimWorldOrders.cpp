@@ -1,6 +1,8 @@
 // The world's journals of what rules ask the host to do: the steps of the
 // damage road, each with a copy of its damage record, and the orders given
 // to each unit (AI delays, moves, skills, idling, teleports).
+#include <cstdio>
+
 #include "morvane/binding/HostCatalogue.h"
 #include "tests/morvane/support/SimWorld.h"
 
@@ -9,6 +11,11 @@ namespace mrvn::testing {
 namespace {
 
 std::string Point(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
 
 }   // namespace
 
@@ -19,7 +26,8 @@ void World::Journal(const char* step, std::vector<uint32_t> args, DamageRecord* 
     damageSteps_.push_back({step, std::move(args), record,
                             record ? std::vector<uint8_t>(bytes, bytes + kDamageRecordSize) : std::vector<uint8_t>{}});
     auto effect = damageEffects_.find(step);
-    if (effect != damageEffects_.end() && record != nullptr) effect->second(record);
+    // ApplySkillHit takes no record: its effect runs with null (what the hit changes lies elsewhere).
+    if (effect != damageEffects_.end()) effect->second(record);
 }
 
 std::vector<std::string> World::DamageStepNames() const {
@@ -154,6 +162,26 @@ void World::InstallOrderDefaults() {
         path->targetX = static_cast<int16_t>(x);
         path->targetY = static_cast<int16_t>(y);
     });
+    // The path routines of a movement skill, journaled on the path's unit
+    // ("PathMask 0", "Path11056 0", "PathType 9", "PathVelocity 2816", "PathStart 0").
+    const auto onPath = [this](Path* path, const std::string& line) {
+        for (const auto& [key, unit] : units_)
+            if (unit->path == path && path != nullptr) return Order(unit, line);
+        Order(nullptr, line);
+    };
+    MRVN_STAND_IN(*this, D2COMMON_SetPathCollisionMask,
+                  [onPath](Path* path, uint32_t mask) { onPath(path, "PathMask " + Hex(mask)); });
+    MRVN_STAND_IN(*this, D2COMMON_Ord11056,
+                  [onPath](Path* path, int32_t value) { onPath(path, "Path11056 " + std::to_string(value)); });
+    MRVN_STAND_IN(*this, D2COMMON_SetPathType,
+                  [onPath](Path* path, int32_t type) { onPath(path, "PathType " + std::to_string(type)); });
+    MRVN_STAND_IN(*this, D2COMMON_SetPathVelocity, [onPath](Path* path, int32_t speed, const char*, int32_t) {
+        onPath(path, "PathVelocity " + std::to_string(speed));
+    });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10334,
+                  [onPath](Path* path, Unit*, int32_t flag) { onPath(path, "PathStart " + std::to_string(flag)); });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10542,
+                  [this](Unit* unit, int32_t mode) { Order(unit, "Ord10542 " + std::to_string(mode)); });
     MRVN_STAND_IN_BRIDGED(*this, D2GAME_RefreshPathTarget, [this](Unit* unit, GameInstance*) {
         Order(unit, "RefreshPathTarget");
         return 0;
