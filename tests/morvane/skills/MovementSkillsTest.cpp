@@ -409,6 +409,8 @@ TEST_F(RepeatingStrike, TheFourteenEntriesAllocateNothingPerCastOrFrame) {
     world().SetSkillCalc(kSkill, kCalc3, 4);
     world().SetSkillCalc(kSkill, kLengthCalc, 20);
     world().SetSkillCalc(kSkill, kRangeCalc, 5);
+    // The sweeps are walked, their callbacks (measured with their own rules) hand nothing on.
+    world().SetAreaFilter([](uint32_t, Unit*, Unit*) { return false; });
     const Entry entries[] = {&DoAlternatingStrikeSkill,
                              &DoSplashStrikeSkill,
                              &DoStackingChargeSkill,

@@ -64,6 +64,7 @@ protected:
         for (int i = 0; i < 3; ++i) record_->progressFunctions[i] = -1;
         for (int32_t calc : {kCalc1, kCalc2, kCalc3, kCalc4, kLengthCalc, kRangeCalc, kClientCalc2, kClientCalc3})
             world().SetSkillCalc(kSkill, calc, 0);
+        world().SetSkillCalc(kSkill, 0, 0);   // the record's calcs left unset
         active_ = world().GiveSkill(caster_, kSkill, kLevel);
         world().SetActiveSkill(caster_, active_);
 
@@ -107,6 +108,13 @@ protected:
         MRVN_STAND_IN(world(), D2GAME_OffE2240, [](Unit*, int32_t) {});
         MRVN_STAND_IN(world(), D2GAME_OffA1210, [](AreaRecord*, Unit*) { return 1; });
         MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue, [](int32_t, int32_t level) { return level * 3; });
+        // The skill hit's own damage (entry 50): no additions from the host.
+        MRVN_STAND_IN(world(), D2COMMON_Ord10323, [](Unit*, int32_t*, int32_t*, int32_t*) {});
+        MRVN_STAND_IN(world(), D2COMMON_Ord10239, [](Unit*) { return 0; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10255, [](Unit*) { return 0; });
+        // The skill's aura on the caster (162, 178): no class rules, so a monster refuses it.
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [](int32_t) { return 0; });
+        MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
     }
 
     // The attack roll lands (the host's reach, defense and avoid answers

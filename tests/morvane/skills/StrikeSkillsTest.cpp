@@ -120,6 +120,47 @@ TEST_F(StrikeSkills, TheAlternatingStrikeIsActedOnOddFramesAndReleasesChargesOnl
     }
 }
 
+// ---- 50 ---------------------------------------------------------------------------------
+
+TEST_F(StrikeSkills, TheSplashIsTheSkillHitsPhysicalDamageAsFireAroundTheTarget) {
+    DamageRecord hit{};
+    hitRecord_ = &hit;
+    world().SetSkillCalc(kSkill, kCalc1, 50);
+    world().SetSkillCalc(kSkill, kRangeCalc, 4);
+    world().SetBaseStat(caster_, 329, 10);
+    // The skill hit's record: the host's skill damage leaves 2000 physical.
+    world().OnDamageStep("AddSkillDamage", [](DamageRecord* r) { r->physical = 2000; });
+    world().KeepAreaContexts(sizeof(DamageRecord));
+    ASSERT_EQ(Run(&DoSplashStrikeSkill), 1);
+    EXPECT_EQ(world().callOrder({"D2GAME_FindHitRecord", "D2GAME_Off91B70", "D2GAME_ApplySkillHit", "D2GAME_IsUnitDead",
+                                 "D2GAME_AddSkillDamage", "D2GAME_ForEachUnitInRadius"}),
+              (std::vector<std::string>{"D2GAME_FindHitRecord", "D2GAME_Off91B70", "D2GAME_ApplySkillHit",
+                                        "D2GAME_IsUnitDead", "D2GAME_AddSkillDamage", "D2GAME_ForEachUnitInRadius"}));
+    EXPECT_EQ(world().Calls(acc::D2GAME_Off91B70).last(),
+              (Words{ToWord(&hit), ToWord(caster_), ToWord(world().game())}));
+    const testing::AreaWalk& walk = world().areaWalks().at(0);
+    EXPECT_EQ(std::make_pair(walk.x, walk.y), std::make_pair(1052, 1061));
+    EXPECT_EQ(walk.radius, 4);
+    EXPECT_EQ(walk.filter, 0x8583u);
+    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_OffA1210)));
+    DamageRecord splash{};
+    std::memcpy(static_cast<void*>(&splash), walk.contextBytes.data(), sizeof splash);
+    EXPECT_EQ(splash.hitFlags, kHitLanded);
+    EXPECT_EQ(splash.fire, 2000 * (50 + 100 + 10) / 100);
+    EXPECT_EQ(splash.physical, 0);
+
+    // A caster that died of the hit, or no hit to follow: 0 and no splash.
+    world().ClearCalls();
+    dead_ = caster_;
+    EXPECT_EQ(Run(&DoSplashStrikeSkill), 0);
+    EXPECT_TRUE(world().areaWalks().empty());
+    world().ClearCalls();
+    dead_ = nullptr;
+    hitRecord_ = nullptr;
+    EXPECT_EQ(Run(&DoSplashStrikeSkill), 0);
+    EXPECT_TRUE(world().damageSteps().empty());
+}
+
 // ---- 64 ---------------------------------------------------------------------------------
 
 TEST_F(StrikeSkills, TheRecoilIsAShareOfTheBlowNoLargerThanTheTargetsLife) {
@@ -366,11 +407,13 @@ TEST_F(ChargeUp, AHitWithChargesRunsTheProgressFunctionOfItsStepWithTheDrawnValu
     progressRan.clear();
     PutInTable(21, &ProgressEntry21);
     PutInTable(22, &ProgressEntry22);
-    MRVN_STAND_IN(world(), D2GAME_SeedRandomNext, [](uint32_t* seed) {
-        seed[0] += 77;   // the host's step moves the seed: it must come back
+    // The host's step moves the seed (the hit roll drew from it before): it must come back.
+    uint32_t seedAtDraw[2] = {};
+    MRVN_STAND_IN(world(), D2GAME_SeedRandomNext, [&](uint32_t* seed) {
+        seedAtDraw[0] = seed[0], seedAtDraw[1] = seed[1];
+        seed[0] += 77, seed[1] += 5;
         return 0x5EEDu;
     });
-    caster_->seedLow = 11, caster_->seedHigh = 12;
     struct Case {
         int32_t held;
         int32_t step;
@@ -389,8 +432,8 @@ TEST_F(ChargeUp, AHitWithChargesRunsTheProgressFunctionOfItsStepWithTheDrawnValu
         EXPECT_EQ(world().Calls(acc::D2GAME_Off7A190).last(),
                   (Words{ToWord(target_), ToWord(caster_), kSkill, kLevel, 0x5EED, 0, static_cast<uint32_t>(c.step)}))
             << c.held;
-        EXPECT_EQ(caster_->seedLow, 11u);
-        EXPECT_EQ(caster_->seedHigh, 12u);
+        EXPECT_EQ(caster_->seedLow, seedAtDraw[0]);
+        EXPECT_EQ(caster_->seedHigh, seedAtDraw[1]);
         EXPECT_EQ(world().DamageStepNames().back(), "ApplySkillHit");
     }
 }
@@ -399,7 +442,8 @@ TEST_F(ChargeUp, AHitWithChargesRunsTheProgressFunctionOfItsStepWithTheDrawnValu
 
 TEST_F(StrikeSkills, TheElementalBurstTakesTheOwnElementsThePercentagesAndThePhysicalPart) {
     LandHits();
-    // Own elemental damage: unit stats less the enchant states' lists.
+    // Own elemental damage: the unit's stats (its base and every list) less
+    // what the enchant states' lists add: the base values here.
     world().SetBaseStat(caster_, 48, 30);
     world().SetBaseStat(caster_, 49, 60);
     world().SetBaseStat(caster_, 54, 20);
@@ -441,9 +485,9 @@ TEST_F(StrikeSkills, TheElementalBurstTakesTheOwnElementsThePercentagesAndThePhy
         int32_t percent, ownMaximum, ownMinimum, percentStat, offset;
     };
     const Row rows[] = {
-        {"fire: 48/49 less states 35 and 16, stat 329 + calc 1", 25, 48, 24, 20, 0x10},
-        {"cold: 54/55 less states 43 and 188, stat 331 + calc 2", 56, 31, 15, 50, 0x24},
-        {"lightning: 50/51 less state 46, stat 330 + calc 3", 107, 60, 7, 100, 0x1C},
+        {"fire: 48/49 less states 35 and 16, stat 329 + calc 1", 25, 60, 30, 20, 0x10},
+        {"cold: 54/55 less states 43 and 188, stat 331 + calc 2", 56, 40, 20, 50, 0x24},
+        {"lightning: 50/51 less state 46, stat 330 + calc 3", 107, 90, 10, 100, 0x1C},
     };
     const testing::AreaWalk& walk = world().areaWalks().at(0);
     ElementalBurstContext context{};
@@ -469,15 +513,19 @@ TEST_F(StrikeSkills, TheElementalBurstTakesTheOwnElementsThePercentagesAndThePhy
     // The target carries the aura target state until the marks end; state 107 goes.
     StatList* mark = world().ListByState(target_, 151);
     ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(mark->expiryFrame, kFrame + 40);
-    EXPECT_EQ(EventFrames(target_, 12), (std::vector<int32_t>{static_cast<int32_t>(kFrame + 40)}));
+    EXPECT_EQ(mark->expiryFrame, static_cast<int32_t>(kFrame + 40));
+    std::vector<int32_t> markEnds;
+    for (TimedEvent* e = target_->timedEvents; e != nullptr; e = e->next)
+        if (e->kind == 12 && e->parameter1 == 151) markEnds.push_back(e->frame);
+    EXPECT_EQ(markEnds, (std::vector<int32_t>{static_cast<int32_t>(kFrame + 40)}));
     EXPECT_EQ(world().UnitLog(target_).back(), "SetUnitState 107 0");
 
     // A missed blow ends the cast after the hit.
     world().ClearCalls();
     canAttack_ = false;
     EXPECT_EQ(Run(&DoElementalBurstStrikeSkill), 1);
-    EXPECT_TRUE(world().areaWalks().size() == 1);
+    EXPECT_EQ(world().DamageStepNames().back(), "ApplySkillHit");
+    EXPECT_TRUE(world().areaWalks().empty());
 }
 
 // ---- 176 --------------------------------------------------------------------------------
@@ -556,11 +604,12 @@ TEST_F(StrikeSkills, TheStackingChargeGrowsFromTheThirdCastUpToCalc2) {
     struct Cast {
         int32_t stored;   // the charge count after the cast
         int32_t radius;
-        uint32_t end;
+        int32_t end;
     };
     // n before the cast: 0, 1, 2, 3, 4, 4; h = max(n, 1); the count stops at calc 2 = 4.
-    const Cast casts[] = {{1, 5, kFrame + 100}, {2, 5, kFrame + 100},  {3, 7, kFrame + 200},
-                          {4, 9, kFrame + 300}, {4, 11, kFrame + 400}, {4, 11, kFrame + 400}};
+    constexpr int32_t at = static_cast<int32_t>(kFrame);
+    const Cast casts[] = {{1, 5, at + 100}, {2, 5, at + 100},  {3, 7, at + 200},
+                          {4, 9, at + 300}, {4, 11, at + 400}, {4, 11, at + 400}};
     for (size_t i = 0; i < std::size(casts); ++i) {
         world().ClearCalls();
         ASSERT_EQ(Run(&DoStackingChargeSkill), 1) << i;
@@ -569,6 +618,8 @@ TEST_F(StrikeSkills, TheStackingChargeGrowsFromTheThirdCastUpToCalc2) {
         EXPECT_EQ(world().ListStat(list, 200), casts[i].stored) << i;
         EXPECT_EQ(list->expiryFrame, casts[i].end) << i;
         EXPECT_TRUE(world().HasState(caster_, 150));
+        // One list, made on the first cast.
+        EXPECT_EQ(world().Calls(acc::D2COMMON_AllocStatList).calls().size(), i == 0 ? 1u : 0u) << i;
         const testing::AreaWalk& walk = world().areaWalks().at(0);
         EXPECT_EQ(walk.radius, casts[i].radius) << i;
         EXPECT_EQ(std::make_pair(walk.x, walk.y), std::make_pair(1100, 1120));
@@ -578,8 +629,6 @@ TEST_F(StrikeSkills, TheStackingChargeGrowsFromTheThirdCastUpToCalc2) {
         EXPECT_EQ(damage.flags, 0x10u);
         EXPECT_EQ(damage.hitFlags, 0x21u);
     }
-    // One list made on the first cast, owned by the caster, of the skill and level.
-    EXPECT_EQ(world().Calls(acc::D2COMMON_AllocStatList).calls().size(), 0u);
     EXPECT_EQ(EventFrames(caster_, 12), (std::vector<int32_t>{static_cast<int32_t>(kFrame + 400)}));
 
     world().ClearCalls();
