@@ -130,7 +130,7 @@ TEST_F(StrikeSkills, TheSplashIsTheSkillHitsPhysicalDamageAsFireAroundTheTarget)
     world().SetBaseStat(caster_, 329, 10);
     // The skill hit's record: the host's skill damage leaves 2000 physical.
     world().OnDamageStep("AddSkillDamage", [](DamageRecord* r) { r->physical = 2000; });
-    world().KeepAreaContexts(sizeof(DamageRecord));
+    world().CaptureAreaContexts(sizeof(DamageRecord));
     ASSERT_EQ(Run(&DoSplashStrikeSkill), 1);
     EXPECT_EQ(world().callOrder({"D2GAME_FindHitRecord", "D2GAME_Off91B70", "D2GAME_ApplySkillHit", "D2GAME_IsUnitDead",
                                  "D2GAME_AddSkillDamage", "D2GAME_ForEachUnitInRadius"}),
