@@ -338,7 +338,7 @@ MRVN_CELL (D2CLIENT_Off119E20,                      D2CLIENT,    0x119E20, 0,   
 MRVN_CELL (D2CLIENT_Off11A774,                      D2CLIENT,    0x11A774, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11A7D0,                      D2CLIENT,    0x11A7D0, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11A7D1,                      D2CLIENT,    0x11A7D1, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11B980,                      D2CLIENT,    0x11B980, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11B980,                      D2CLIENT,    0x11B980, 0,        TYPED(ClientGameFlags*))
 MRVN_CELL (D2CLIENT_Off11B99C,                      D2CLIENT,    0x11B99C, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11B9C0,                      D2CLIENT,    0x11B9C0, 0,        TYPED(void*))   // a menu image of the host
 MRVN_CELL (D2CLIENT_Off11BC10,                      D2CLIENT,    0x11BC10, 0,        TYPED(void*))   // the object panel's image
@@ -564,7 +564,7 @@ MRVN_THUNK(D2COMMON_Ord10708,                       D2COMMON,    -10708,   0,   
 MRVN_THUNK(D2COMMON_Ord10711,                       D2COMMON,    -10711,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10718,                       D2COMMON,    -10718,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10725,                       D2COMMON,    -10725,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillId)))
-MRVN_THUNK(D2COMMON_Ord10731,                       D2COMMON,    -10731,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10731,                       D2COMMON,    -10731,   0,        TYPED(int32_t MRVN_STDCALL(ActRecord* record)))   // the level light value; convention not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10737,                       D2COMMON,    -10737,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10739,                       D2COMMON,    -10739,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10747,                       D2COMMON,    -10747,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit's hands (non-zero holds); not confirmed against the host

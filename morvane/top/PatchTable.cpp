@@ -26,6 +26,7 @@
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
+#include "morvane/client/LevelLightValues.h"
 #include "morvane/client/LiveLabel.h"
 #include "morvane/client/MenuSoundVolume.h"
 #include "morvane/client/OptionsMenu.h"
@@ -105,6 +106,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0x12F78, kCaptureButtonTable, 0),
     OwnDataAddress(kD2Client, 0x12FB1, kCaptureButtonTable, 12),
     OwnDataAddress(kD2Client, 0x13000, kCaptureButtonTable, 24),
+    RetargetToOwn(kD2Client, 0x138D7, Code(&::GetLevelByteOverride)),
     ByteFill(kD2Client, 0x140CC, 0x01),
     NopFill(kD2Client, 0x18D51, 2, 0x18D51),
     RetargetToOwn(kD2Client, 0x18D6F, Code(&::RedirectToD2CommonOrd10029)),
@@ -203,6 +205,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x517EF, 0x07),
     RetargetToOwn(kD2Client, 0x518C5, kNotBuiltYet, 0x518C5),  // SkipSpecialMonsters
     NopFill(kD2Client, 0x518CD, 28, 0x518C5),
+    RetargetToBridge(kD2Client, 0x52F45, Code(&MrvnIn_StepLevelValueTowardsTarget)),
     NopFill(kD2Client, 0x53A89, 2, 0x53A89),
     RetargetToOwn(kD2Client, 0x55BEC, Code(&ApplyListedStatsHook)),
     RetargetToOwn(kD2Client, 0x55C07, Code(&ApplyListedStatsHook)),
@@ -257,7 +260,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0x656F8, kMenuTable, 0, 0x656F8),
     ByteFill(kD2Client, 0x65703, 0x08, 1, 0x656F8),  // table B's count
     CallOpener(kD2Client, 0x659CD, 0x659CD),
-    NewCallToOwn(kD2Client, 0x659CE, kNotBuiltYet, 0x659CD),  // GetOutsideTownGameFlag
+    NewCallToOwn(kD2Client, 0x659CE, Code(&::GetOutsideTownGameFlag), 0x659CD),
     NopFill(kD2Client, 0x659D2, 6, 0x659CD),
     ByteFill(kD2Client, 0x659D8, 0x85, 1, 0x659CD),
     ByteFill(kD2Client, 0x659D9, 0xC0, 1, 0x659CD),
@@ -316,11 +319,15 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x7FAD0, Code(&::PrintAndLogChatLine)),
     RetargetToOwn(kD2Client, 0x7FB0C, Code(&::PrintAndLogChatLine)),
     RetargetToOwn(kD2Client, 0x7FB29, Code(&::PrintAndLogChatLine)),
+    RetargetToOwn(kD2Client, 0x80CB7, Code(&::RemapLevelIdB)),
+    RetargetToOwn(kD2Client, 0x8151A, Code(&::RemapLevelIdB)),
     RetargetToBridge(kD2Client, 0x842E6, Code(&MrvnIn_RedirectToD2ClientOff82660)),
     RetargetToOwn(kD2Client, 0x892CE, Code(&::ThrottleSoundPlayback)),
     RetargetToOwn(kD2Client, 0x8985A, Code(&EmulatedRegLoadString)),
     RetargetToOwn(kD2Client, 0x8995B, Code(&EmulatedRegSaveString)),
     RetargetToBridge(kD2Client, 0x89E34, Code(&MrvnIn_SetClientUiOptionHook)),
+    RetargetToOwn(kD2Client, 0x8B1D8, Code(&::RemapLevelIdA)),
+    RetargetToOwn(kD2Client, 0x8B1E8, Code(&::RemapLevelIdA)),
     ByteFill(kD2Client, 0x8C1ED, 0xAF, 1, 0x8C1ED),
     ByteFill(kD2Client, 0x8C1EE, 0x2B, 1, 0x8C1ED),
     NopFill(kD2Client, 0x8C7C9, 2, 0x8C7C9),
@@ -355,6 +362,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0xA5A26, Code(&::ClampPathSpeedInState96)),
     ByteFill(kD2Client, 0xA7B1C, 0x26),
     RetargetToBridge(kD2Client, 0xA7F7C, Code(&MrvnIn_SetClientUiOptionHook)),
+    RetargetToBridge(kD2Client, 0xA9CFF, Code(&MrvnIn_StepLevelValueTowardsTarget)),
+    RetargetToBridge(kD2Client, 0xA9D69, Code(&MrvnIn_StepLevelValueTowardsTarget)),
     RetargetToBridge(kD2Client, 0xAD697, Code(&MrvnIn_OpenAltarPanelOnInteract)),
     RetargetToBridge(kD2Client, 0xAD74E, Code(&MrvnIn_HandleExtendedCommandCodes)),
     RetargetToBridge(kD2Client, 0xAE182, Code(&MrvnIn_RedirectToD2ClientOff84080)),
@@ -366,11 +375,11 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0xBD3CB, Code(&::ShowHitChanceClient)),
     RetargetToOwn(kD2Client, 0xBD3DB, Code(&::ShowHitChanceClient)),
     CallOpener(kD2Client, 0xBD91F, 0xBD91F),
-    NewCallToBridge(kD2Client, 0xBD920, kNotBuiltYet, 0xBD91F),  // CapByDifficulty
+    NewCallToBridge(kD2Client, 0xBD920, Code(&MrvnIn_CapByDifficulty), 0xBD91F),
     NopFill(kD2Client, 0xBD924, 5, 0xBD91F),
     NopFill(kD2Client, 0xBDEF5, 1, 0xBDEF5),
     CallOpener(kD2Client, 0xBDEF6, 0xBDEF5),
-    NewCallToOwn(kD2Client, 0xBDEF7, kNotBuiltYet, 0xBDEF5),  // ReturnZeroClient
+    NewCallToOwn(kD2Client, 0xBDEF7, Code(&::ReturnZeroClient), 0xBDEF5),
     RetargetToBridge(kD2Client, 0xBDF44, Code(&MrvnIn_SendStatPointRequest)),
     OwnDataAddress(kD2Client, 0xBE952, kControlsScreenTable, 8),
     OwnDataAddress(kD2Client, 0xBE958, kControlsScreenTable, 4),
@@ -399,7 +408,7 @@ const PatchRow kPatchRows[] = {
     RetargetToBridge(kD2Client, 0xC1086, Code(&MrvnIn_GetLevelDisplayName)),
     RetargetToBridge(kD2Client, 0xC1524, Code(&MrvnIn_SetClientUiOptionHook)),
     CallOpener(kD2Client, 0xC1B1F, 0xC1B1F),
-    NewCallToOwn(kD2Client, 0xC1B20, kNotBuiltYet, 0xC1B1F),  // GetOutsideTownGameFlag
+    NewCallToOwn(kD2Client, 0xC1B20, Code(&::GetOutsideTownGameFlag), 0xC1B1F),
     NopFill(kD2Client, 0xC1B24, 5, 0xC1B1F),
     ByteFill(kD2Client, 0xC1B29, 0x85, 1, 0xC1B1F),
     ByteFill(kD2Client, 0xC1B2A, 0xC0, 1, 0xC1B1F),

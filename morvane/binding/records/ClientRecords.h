@@ -23,10 +23,12 @@ MRVN_HOST_VIEW(ImageFrame, MRVN_IMAGE_FRAME_ROWS)
     X(bottom, 0x0C, int32_t)
 MRVN_HOST_RECORD(BorderRect, 0x10, MRVN_BORDER_RECT_ROWS)
 
-// The launcher's record of the game being joined (D2LAUNCH_GameInfo). Only
-// whether its text at +0x1B is empty is read, so only its first character is
-// a row.
-#define MRVN_GAME_INFO_ROWS(X) X(text, 0x1B, char)
+// The launcher's record of the game being joined (D2LAUNCH_GameInfo): whether
+// its text at +0x1B is empty (only its first character is a row) and the
+// game's difficulty (0 to 2).
+#define MRVN_GAME_INFO_ROWS(X) \
+    X(text, 0x1B, char)        \
+    X(difficulty, 0x20C, uint8_t)
 MRVN_HOST_VIEW(GameInfo, MRVN_GAME_INFO_ROWS)
 
 // The record the host's level-name display holds (in ebp) where it asks for a
@@ -39,5 +41,11 @@ inline constexpr int32_t kAreaNamePlainKind = 59;
     X(kind, 0x04, int32_t)            \
     X(level, 0x14, AreaNameLevel*)
 MRVN_HOST_VIEW(AreaNameRecord, MRVN_AREA_NAME_RECORD_ROWS)
+
+// The client record D2CLIENT_Off11B980 points to: a flag byte at +0x1EB whose
+// bit 2 the host asks for outside the town areas.
+inline constexpr uint8_t kOutsideTownGameFlag = 0x4;
+#define MRVN_CLIENT_GAME_FLAGS_ROWS(X) X(flags, 0x1EB, uint8_t)
+MRVN_HOST_VIEW(ClientGameFlags, MRVN_CLIENT_GAME_FLAGS_ROWS)
 
 }   // namespace mrvn

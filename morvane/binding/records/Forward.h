@@ -67,6 +67,7 @@ union AreaModifier;
 union ClientRecord;
 union Room;
 union ActRecord;
+union ActLight;
 union LevelTreeNode;
 union RoomTile;
 union RoomData;
@@ -110,6 +111,7 @@ union UniqueItemRecord;
 union ImageFrame;
 union BorderRect;
 union GameInfo;
+union ClientGameFlags;
 union AreaNameLevel;
 union AreaNameRecord;
 // A control of the host's D2Win (a text box, a button): own code only holds

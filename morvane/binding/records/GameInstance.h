@@ -145,9 +145,19 @@ MRVN_HOST_VIEW(ClientRecord, MRVN_CLIENT_RECORD_ROWS)
     X(firstUnit, 0x74, Unit*)
 MRVN_HOST_VIEW(Room, MRVN_ROOM_ROWS)
 
-// An act of a game (game +0xBC + 4 x act): the level tree the host's level
-// look-up (D2Common ordinal 10419) walks.
-#define MRVN_ACT_RECORD_ROWS(X) X(levelTree, 0x48, void*)
+// What an act holds at +0x04 for the client's light of its levels: the
+// current value in a byte at +0x0C and a switch at +0x30 (1 darkens; its
+// width is not confirmed against the host).
+#define MRVN_ACT_LIGHT_ROWS(X) \
+    X(current, 0x0C, uint8_t)  \
+    X(darkSwitch, 0x30, int32_t)
+MRVN_HOST_VIEW(ActLight, MRVN_ACT_LIGHT_ROWS)
+
+// An act of a game (game +0xBC + 4 x act): its light record and the level
+// tree the host's level look-up (D2Common ordinal 10419) walks.
+#define MRVN_ACT_RECORD_ROWS(X) \
+    X(light, 0x04, ActLight*)   \
+    X(levelTree, 0x48, void*)
 MRVN_HOST_VIEW(ActRecord, MRVN_ACT_RECORD_ROWS)
 
 // A level's node in that tree: the first of its room tiles.

@@ -25,7 +25,7 @@ constexpr size_t kUiCallCapacity = 256;
 constexpr size_t kHostMessageCapacity = 4096;
 constexpr size_t kImageBytes = 0x40;
 constexpr size_t kMessageRecordBytes = 0x40;
-constexpr size_t kGameInfoBytes = 0x100;
+constexpr size_t kGameInfoBytes = 0x210;
 constexpr size_t kGameInfoTextAt = 0x1B;
 constexpr size_t kClientHandlerEntryBytes = 12;   // {handler, size, third word}
 constexpr size_t kServerHandlerEntryBytes = 8;    // handler in the first word
@@ -469,6 +469,11 @@ void SimClient::SetGameInfoText(const char* text) {
     }
     char* at = reinterpret_cast<char*>(gameInfo_) + kGameInfoTextAt;
     std::strncpy(at, text, kGameInfoBytes - kGameInfoTextAt - 1);
+    MRVN_HOST_VARIABLE(D2LAUNCH_GameInfo) = gameInfo_;
+}
+
+void SimClient::SetGameDifficulty(uint8_t difficulty) {
+    gameInfo_->difficulty = difficulty;
     MRVN_HOST_VARIABLE(D2LAUNCH_GameInfo) = gameInfo_;
 }
 

@@ -196,6 +196,8 @@ public:
     // The launcher's game record (D2LAUNCH_GameInfo) with its text; null
     // leaves the host without a record, as before any game (the start).
     void SetGameInfoText(const char* text);
+    // Its difficulty byte (the record is handed to the host as well).
+    void SetGameDifficulty(uint8_t difficulty);
 
     // ---- UI states and the screen ------------------------------------------------
     // D2CLIENT_GetUiState reads and D2CLIENT_SetUiState (mode 0 open, 1 close) writes them.

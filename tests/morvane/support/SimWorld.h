@@ -255,6 +255,8 @@ public:
     Level* AddLevel(int32_t levelId, int32_t act, bool town = false);
     Level* LevelOf(int32_t levelId);
     void* ActRecord(int32_t act);
+    // The act's light record (act +0x04), made zeroed when missing.
+    ActLight* ActLightOf(int32_t act);
     void SetCollision(Room* room, int32_t x, int32_t y, uint16_t bits, int32_t width = 1, int32_t height = 1);
     uint16_t CollisionAt(int32_t x, int32_t y);
     // Acts the host makes (D2COMMON_Ord10951) and the world's own act records

@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kLevelSize = 0x200;
 constexpr size_t kActSize = 0x80;
+constexpr size_t kActLightSize = 0x40;
 constexpr size_t kLevelTreeSize = 0x40;
 constexpr size_t kLevelTreeNodeSize = 0x20;
 constexpr size_t kRoomTileSize = 0x60;
@@ -127,6 +128,13 @@ void* World::ActRecord(int32_t act) {
     if (act < 0 || act >= kGameActs) return nullptr;
     if (game_->acts[act] == nullptr) game_->acts[act] = NewActRecord();
     return game_->acts[act];
+}
+
+ActLight* World::ActLightOf(int32_t act) {
+    auto* record = static_cast<mrvn::ActRecord*>(ActRecord(act));
+    if (record == nullptr) return nullptr;
+    if (record->light == nullptr) record->light = Allocate<ActLight>(kActLightSize);
+    return record->light;
 }
 
 RoomTile* World::AddRoomTile(int32_t levelId, uint32_t tileX, uint32_t tileY, uint32_t width, uint32_t height,
