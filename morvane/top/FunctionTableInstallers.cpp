@@ -9,6 +9,7 @@
 #include "morvane/rules/MonsterAi.h"
 #include "morvane/rules/RandomSkillProperty.h"
 #include "morvane/rules/Shrines.h"
+#include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "morvane/skills/MissileSkills.h"
@@ -59,10 +60,10 @@ const TableRow kSkillRows[] = {
     {kClientSkillDo,     94, kEntryNotBuiltYet, "DoClientClassMissileSkill"},
     {kClientSkillDo,     97, kEntryNotBuiltYet, "DoClientChargeSkill"},
     {kClientSkillDo,     98, kEntryNotBuiltYet, "DoClientWeaponMissileSkill"},
-    {kClientSkillDo,    100, kEntryNotBuiltYet, "DoClientMissileRingSkill"},
-    {kClientSkillDo,    101, kEntryNotBuiltYet, "DoClientEightRingSkill"},
-    {kClientSkillDo,    102, kEntryNotBuiltYet, "DoClientSixRingSkill"},
-    {kClientSkillDo,    103, kEntryNotBuiltYet, "ClientSkillNoOp"},
+    {kClientSkillDo,    100, &DoClientMissileRingSkill, "DoClientMissileRingSkill"},
+    {kClientSkillDo,    101, &DoClientEightRingSkill, "DoClientEightRingSkill"},
+    {kClientSkillDo,    102, &DoClientSixRingSkill, "DoClientSixRingSkill"},
+    {kClientSkillDo,    103, &ClientSkillNoOp, "ClientSkillNoOp"},
     {kClientSkillDo,    104, &DoClientRedirect142Or131Skill, "DoClientRedirect142Or131Skill"},
     {kClientSkillDo,    105, kEntryNotBuiltYet, "DoClientSingleMissileSkill"},
     {kClientSkillDo,    106, kEntryNotBuiltYet, "DoClientFinisherWallSkill"},
@@ -72,7 +73,7 @@ const TableRow kSkillRows[] = {
     {kClientSkillDo,    110, kEntryNotBuiltYet, "DoClientWanderMissilesSkill"},
     {kClientSkillDo,    111, kEntryNotBuiltYet, "DoClientFrontWallSkill"},
     {kClientSkillDo,    112, kEntryNotBuiltYet, "DoClientRepeatingStrikeSkill"},
-    {kClientSkillDo,    113, kEntryNotBuiltYet, "DoClientCasterRingSkill"},
+    {kClientSkillDo,    113, &DoClientCasterRingSkill, "DoClientCasterRingSkill"},
     {kClientSkillDo,    114, kEntryNotBuiltYet, "DoClientTravelSkill"},
     {kClientSkillDo,    115, kEntryNotBuiltYet, "DoClientCircleMissileSkill"},
 
