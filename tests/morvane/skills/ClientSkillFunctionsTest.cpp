@@ -19,6 +19,7 @@
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -213,7 +214,11 @@ TEST_F(ClientSkillFunctions, RingRefusals) {
         {"101 without client missile C, after its ring", &DoClientEightRingSkill,
          [this] { record_->clientMissiles[2] = 150; }, 8},
         {"102 without a target", &DoClientSixRingSkill, [this] { pathTarget_ = nullptr; }, 0},
-        {"102 with a target without a path", &DoClientSixRingSkill, [this] { pathTarget_ = world().AddMonster(41); },
+        {"102 with a target without a path", &DoClientSixRingSkill,
+         [this] {
+             pathTarget_ = world().AddMonster(41);
+             pathTarget_->path = nullptr;
+         },
          0},
         {"102 without client missile A", &DoClientSixRingSkill, [this] { record_->clientMissiles[0] = -1; }, 0},
         {"113 without client missile A", &DoClientCasterRingSkill, [this] { record_->clientMissiles[0] = -1; }, 0},
