@@ -104,7 +104,7 @@ MRVN_THUNK(D2CLIENT_Off420E0,                       D2CLIENT,    0x420E0,  0,   
 MRVN_THUNK(D2CLIENT_Off42880,                       D2CLIENT,    0x42880,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off429C0,                       D2CLIENT,    0x429C0,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off45980,                       D2CLIENT,    0x45980,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off48B20,                       D2CLIENT,    0x48B20,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off48B20,                       D2CLIENT,    0x48B20,  0,        TYPED(void MRVN_STDCALL()))   // reached only through a jump stub that hands the caller's values on; values and convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off50E70,                       D2CLIENT,    0x50E70,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off51A80,                       D2CLIENT,    0x51A80,  0x17280,  UNTYPED)
 MRVN_THUNK(D2CLIENT_Off52D90,                       D2CLIENT,    0x52D90,  0,        UNTYPED)
@@ -153,7 +153,7 @@ MRVN_THUNK(D2CLIENT_Off65C70,                       D2CLIENT,    0x65C70,  0,   
 MRVN_THUNK(D2CLIENT_Off65DF0,                       D2CLIENT,    0x65DF0,  0,        TYPED(MenuEntryHandler))   // menu button: back to the game; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off65E00,                       D2CLIENT,    0x65E00,  0,        TYPED(MenuEntryHandler))   // menu button: leave the game; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off6AEE0,                       D2CLIENT,    0x6AEE0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off7A5D0,                       D2CLIENT,    0x7A5D0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off7A5D0,                       D2CLIENT,    0x7A5D0,  0,        TYPED(void MRVN_STDCALL()))   // reached only through a jump stub that hands the caller's values on; values and convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off7E840,                       D2CLIENT,    0x7E840,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off8AFD0,                       D2CLIENT,    0x8AFD0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off8BBF0,                       D2CLIENT,    0x8BBF0,  0,        UNTYPED)

@@ -22,6 +22,7 @@
 #include "morvane/client/GameServerControls.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/client/HomeChannel.h"
+#include "morvane/client/HostRedirections.h"
 #include "morvane/client/HotkeyHints.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
@@ -108,6 +109,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0x13000, kCaptureButtonTable, 24),
     RetargetToOwn(kD2Client, 0x138D7, Code(&::GetLevelByteOverride)),
     ByteFill(kD2Client, 0x140CC, 0x01),
+    RetargetToOwn(kD2Client, 0x144A2, Code(&::RedirectToSendToServer)),
     NopFill(kD2Client, 0x18D51, 2, 0x18D51),
     RetargetToOwn(kD2Client, 0x18D6F, Code(&::RedirectToD2CommonOrd10029)),
     ByteFill(kD2Client, 0x1AA4E, 0x2E),
@@ -183,6 +185,7 @@ const PatchRow kPatchRows[] = {
     CallOpener(kD2Client, 0x438A4, 0x438A4),
     NewCallToOwn(kD2Client, 0x438A5, Code(&::AdjustWideLayoutAndQuery), 0x438A4),
     ByteFill(kD2Client, 0x438A9, 0xC3, 1, 0x438A4),
+    RetargetToBridge(kD2Client, 0x439A9, Code(&MrvnIn_RedirectToD2ClientOffACE20)),
     RetargetToBridge(kD2Client, 0x449F4, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0x44A04, Code(&MrvnIn_GetBoundKey)),
     RetargetToOwn(kD2Client, 0x44BFC, Code(&UpdateHoldCommandState)),
@@ -198,6 +201,7 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x47F88, Code(&CheckItemCodeRules)),
     RetargetToBridge(kD2Client, 0x49ADD, Code(&MrvnIn_GetMercenaryDescription)),
     RetargetToBridge(kD2Client, 0x49B52, Code(&MrvnIn_GetMercenaryDescription)),
+    RetargetToOwn(kD2Client, 0x4A776, Code(&::RedirectToD2ClientOff48B20)),
     ByteFill(kD2Client, 0x4AD8B, 0x07),
     ByteFill(kD2Client, 0x4ADA1, 0x07),
     ByteFill(kD2Client, 0x4B0E2, 0x07),
@@ -309,6 +313,7 @@ const PatchRow kPatchRows[] = {
     CallOpener(kD2Client, 0x7A521, 0x7A521),
     NewCallToBridge(kD2Client, 0x7A522, Code(&MrvnRedirect_D2Client_7A522), 0x7A521),
     NopFill(kD2Client, 0x7A526, 5, 0x7A521),
+    OwnFunctionPointer(kD2Client, 0x7AC5B, Code(&::RedirectToD2ClientOff7A5D0)),
     ByteFill(kD2Client, 0x7B471, 0x33),
     RetargetToOwn(kD2Client, 0x7E678, Code(&::PrintAndLogChatLine)),
     RetargetToOwn(kD2Client, 0x7E91F, Code(&FilterCommand7Key)),

@@ -106,8 +106,9 @@ TEST_F(OutboundBridges, TableHoldsEveryBridgeOnce) {
     // D2GAME_Off4B7F0 and D2GAME_Off2CE20 came last: the forwards at D2Game+0x2D07C and +0x2D92C
     // had no way to their host routines without them. D2GAME_Off38180 and D2GAME_Off209B0 as
     // well: the town-area shortcut's fallback and the forward at D2Game+0x2CF18's target.
-    EXPECT_EQ(kOutboundCount, 297);
-    EXPECT_EQ(regular, 286);
+    // D2CLIENT_OffACE20 is the host routine the redirect at D2Client+0x439A9 hands its values to.
+    EXPECT_EQ(kOutboundCount, 298);
+    EXPECT_EQ(regular, 287);
 }
 
 // The rows whose layout is not the regular one, each as the host expects it.
