@@ -1,5 +1,5 @@
-// Start entries that only decide or set up: the table's start entry 32 after
-// calc 3 (68), the weapon's two item types (73), the pet limits (74, 77) and
+// Start entries that only decide or set up: the life cost (66), the table's
+// start entry 32 after calc 3 (68), the weapon's two item types (73), the pet limits (74, 77) and
 // the skill's unit event (75).
 #include <cstdint>
 
@@ -8,6 +8,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/UnitFunctions.h"
+#include "morvane/skills/LifeCostRule.h"
 #include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/StartSkills.h"
 #include "morvane/skills/SummonSkillParts.h"
@@ -57,6 +58,15 @@ int32_t UnitEventSetup(GameInstance* game, Unit* unit, const SkillRecord* record
 }
 
 }   // namespace
+
+int32_t MRVN_FASTCALL StartLifeCostCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept {
+    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord* record) {
+        const int32_t life = D2COMMON_GetUnitStat(unit, kStatLife, 0);
+        const int32_t cost = SkillLifeCost(D2COMMON_EvaluateSkillCalc(unit, record->calcs[0], skill, level),
+                                           D2COMMON_EvaluateSkillCalc(unit, record->calcs[1], skill, level), life);
+        return LifeCostAllowed(cost, life) ? 1 : 0;
+    });
+}
 
 int32_t MRVN_FASTCALL StartEntry32Skill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept {
     return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord* record) {

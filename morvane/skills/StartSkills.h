@@ -21,6 +21,9 @@ int32_t MRVN_FASTCALL StartGrantingStateSkill(GameInstance* game, Unit* unit, in
 // do function: the roll, on a hit the host's damage with the skill's element,
 // its flags, then the host's preparation.
 int32_t MRVN_FASTCALL StartPreparedStrikeSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept;
+// Start entry 66: 1 while the unit can pay the life cost of its do function
+// (DoLifeCostStateSkill's rule over calcs 1 and 2 and stat 6), else 0.
+int32_t MRVN_FASTCALL StartLifeCostCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept;
 // Start entry 67 (monsters): the blocker is marked with state 118, then
 // every unit around the caster regains life (calc 3 = 6) or mana (8) of
 // calc 1 plus a draw up to calc 2. Another kind is refused with the mark kept.

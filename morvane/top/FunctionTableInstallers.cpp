@@ -141,7 +141,7 @@ const TableRow kSkillRows[] = {
 
     {kServerSkillStart,  28, &StartGrantingStateSkill, "StartGrantingStateSkill"},
     {kServerSkillStart,  29, &StartPreparedStrikeSkill, "StartPreparedStrikeSkill"},
-    {kServerSkillStart,  66, kEntryNotBuiltYet, "StartLifeCostCheck"},
+    {kServerSkillStart,  66, &StartLifeCostCheck, "StartLifeCostCheck"},
     {kServerSkillStart,  67, &StartRestoreAreaSkill, "StartRestoreAreaSkill"},
     {kServerSkillStart,  68, &StartEntry32Skill, "StartEntry32Skill"},
     {kServerSkillStart,  69, &SkillNoOp,        "SkillNoOp"},

@@ -46,6 +46,7 @@ struct Built {
 const Built kBuilt[] = {
     {28, &StartGrantingStateSkill},
     {29, &StartPreparedStrikeSkill},
+    {66, &StartLifeCostCheck},
     {67, &StartRestoreAreaSkill},
     {68, &StartEntry32Skill},
     {69, &SkillNoOp},
@@ -348,6 +349,27 @@ TEST_F(StartPreparedStrike, AMissIsPreparedWithoutDamageAndTheRefusalsTouchNothi
         world().ClearCalls();
         EXPECT_EQ(Run(&StartPreparedStrikeSkill), 0) << c.what;
         EXPECT_TRUE(world().damageSteps().empty()) << c.what;
+    }
+}
+
+// ---- 66: the life cost -----------------------------------------------------------------------
+
+TEST_F(StartSkills, TheLifeCostMustLeaveTheUnitSomeLife) {
+    struct Case {
+        int32_t life, percent, minimum, result;
+    };
+    const Case cases[] = {
+        {1000, 0, 100, 1}, {1000, 0, 1000, 0},                        // calc 1 at 0 still charges calc 2
+        {1000, 50, 10, 1}, {1000, 50, 600, 1}, {1000, 50, 1200, 0},   // calc 2 below and above the share
+        {1000, 100, 0, 0}, {1000, 100, 5, 0},                         // the whole life: the cost equals it
+        {999, 50, 0, 1},   {1000, 99, 0, 1},   {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        world().SetBaseStat(unit_, kStatLife, c.life);
+        world().SetSkillCalc(kSkill, kCalc1, c.percent);
+        world().SetSkillCalc(kSkill, kCalc2, c.minimum);
+        EXPECT_EQ(Run(&StartLifeCostCheck), c.result) << c.life << " " << c.percent << " " << c.minimum;
+        EXPECT_EQ(world().StatOf(unit_, kStatLife), c.life);   // only a check: nothing is paid here
     }
 }
 
@@ -914,10 +936,18 @@ TEST_F(StartSkills, NoEntryAllocatesPerCall) {
     world().SetSkillCalc(kSkill, kCalc2, 5);
     world().SetSkillCalc(kSkill, kCalc3, 6);
     ASSERT_EQ(InstallSkillFunctions(), 1);
-    const Entry entries[] = {
-        &StartGrantingStateSkill, &StartRestoreAreaSkill, &StartEntry32Skill,    &SkillNoOp,
-        &StartTargetLockSkill,    &StartChargeSkill,      &StartWeaponTypeCheck, &StartPetLimitCheck,
-        &StartUnitEventSetup,     &StartLeapSkill,        &StartPetTypeCheck};
+    const Entry entries[] = {&StartGrantingStateSkill,
+                             &StartLifeCostCheck,
+                             &StartRestoreAreaSkill,
+                             &StartEntry32Skill,
+                             &SkillNoOp,
+                             &StartTargetLockSkill,
+                             &StartChargeSkill,
+                             &StartWeaponTypeCheck,
+                             &StartPetLimitCheck,
+                             &StartUnitEventSetup,
+                             &StartLeapSkill,
+                             &StartPetTypeCheck};
     for (Entry entry : entries) {
         world().SetState(target_, 118, false);
         D2COMMON_SetSkillFlags(active_, 0);
