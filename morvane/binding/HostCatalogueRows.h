@@ -105,7 +105,7 @@ MRVN_THUNK(D2CLIENT_Off42880,                       D2CLIENT,    0x42880,  0,   
 MRVN_THUNK(D2CLIENT_Off429C0,                       D2CLIENT,    0x429C0,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off45980,                       D2CLIENT,    0x45980,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off48B20,                       D2CLIENT,    0x48B20,  0,        TYPED(void MRVN_STDCALL()))   // reached only through a jump stub that hands the caller's values on; values and convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off50E70,                       D2CLIENT,    0x50E70,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off50E70,                       D2CLIENT,    0x50E70,  0,        TYPED(void MRVN_STDCALL()))   // the host's bottom-panel drawing; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off51A80,                       D2CLIENT,    0x51A80,  0x17280,  UNTYPED)
 MRVN_THUNK(D2CLIENT_Off52D90,                       D2CLIENT,    0x52D90,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5C3D0,                       D2CLIENT,    0x5C3D0,  0,        UNTYPED)
@@ -152,13 +152,13 @@ MRVN_THUNK(D2CLIENT_Off656B0,                       D2CLIENT,    0x656B0,  0,   
 MRVN_THUNK(D2CLIENT_Off65C70,                       D2CLIENT,    0x65C70,  0,        TYPED(MenuEntryHandler))   // menu button: the Controls screen; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off65DF0,                       D2CLIENT,    0x65DF0,  0,        TYPED(MenuEntryHandler))   // menu button: back to the game; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off65E00,                       D2CLIENT,    0x65E00,  0,        TYPED(MenuEntryHandler))   // menu button: leave the game; not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off6AEE0,                       D2CLIENT,    0x6AEE0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off6AEE0,                       D2CLIENT,    0x6AEE0,  0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t a, int32_t b, int32_t x, int32_t y, int32_t c)))   // drawn over an item's picture at its centre; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off7A5D0,                       D2CLIENT,    0x7A5D0,  0,        TYPED(void MRVN_STDCALL()))   // reached only through a jump stub that hands the caller's values on; values and convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off7E840,                       D2CLIENT,    0x7E840,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off8AFD0,                       D2CLIENT,    0x8AFD0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off8BBF0,                       D2CLIENT,    0x8BBF0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off8CB90,                       D2CLIENT,    0x8CB90,  0x94370,  TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off8CFB0,                       D2CLIENT,    0x8CFB0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off8CFB0,                       D2CLIENT,    0x8CFB0,  0,        TYPED(void MRVN_STDCALL(uint32_t value)))   // draws the belt's extra rows among others; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off90F60,                       D2CLIENT,    0x90F60,  0,        TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off9F460,                       D2CLIENT,    0x9F460,  0,        TYPED(uint32_t MRVN_STDCALL()))   // draws the object panel from D2CLIENT_Off11BC10; no values, convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off9F7B0,                       D2CLIENT,    0x9F7B0,  0,        TYPED(void MRVN_STDCALL(int32_t x, int32_t y)))   // a click in the object panel; convention not confirmed against the host
@@ -247,8 +247,8 @@ MRVN_CELL (D2CLIENT_MouseActionState,               D2CLIENT,    0x11C2F4, 0,   
 MRVN_CELL (D2CLIENT_ScreenShiftSide,                D2CLIENT,    0x11C414, 0,        TYPED(int32_t))   // 2 and 3: the screen shifted to one side (which is which is not confirmed against the host)
 MRVN_CELL (D2CLIENT_ScreenShift,                    D2CLIENT,    0x11C418, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_KeyInputMode,                   D2CLIENT,    0x11C434, 0,        TYPED(int32_t))
-MRVN_CELL (D2CLIENT_ShowHpText,                     D2CLIENT,    0x11C4B0, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_ShowMpText,                     D2CLIENT,    0x11C4B4, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_ShowHpText,                     D2CLIENT,    0x11C4B0, 0,        TYPED(int32_t))   // width not confirmed against the host
+MRVN_CELL (D2CLIENT_ShowMpText,                     D2CLIENT,    0x11C4B4, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_ControlsRowCount,               D2CLIENT,    0x11C4FC, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ControlsThumbLength,            D2CLIENT,    0x11C500, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_ControlsFirstVisibleRow,        D2CLIENT,    0x11C534, 0,        TYPED(int32_t))
@@ -311,7 +311,7 @@ MRVN_CELL (D2CLIENT_OffF2188,                       D2CLIENT,    0xF2188,  0,   
 MRVN_CELL (D2CLIENT_OffF3EE5,                       D2CLIENT,    0xF3EE5,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF46C4,                       D2CLIENT,    0xF46C4,  0,        TYPED(int32_t))   // menu drag state; width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffF46C8,                       D2CLIENT,    0xF46C8,  0,        TYPED(int32_t))   // menu drag state; width not confirmed against the host
-MRVN_CELL (D2CLIENT_OffF5204,                       D2CLIENT,    0xF5204,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffF5204,                       D2CLIENT,    0xF5204,  0,        TYPED(int32_t))   // set to 1 while the help screen is drawn; width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffF5384,                       D2CLIENT,    0xF5384,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF8C9C,                       D2CLIENT,    0xF8C9C,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffF9E14,                       D2CLIENT,    0xF9E14,  0,        UNTYPED)
@@ -331,10 +331,10 @@ MRVN_CELL (D2CLIENT_Off1197A8,                      D2CLIENT,    0x1197A8, 0,   
 MRVN_CELL (D2CLIENT_Off1197F8,                      D2CLIENT,    0x1197F8, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off119854,                      D2CLIENT,    0x119854, 0x1087B4, TYPED(int32_t))   // the player count the client shows monsters for; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11985C,                      D2CLIENT,    0x11985C, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off119D30,                      D2CLIENT,    0x119D30, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off119D30,                      D2CLIENT,    0x119D30, 0,        TYPED(int32_t))   // the first of sixteen skill ids, one per skill-hotkey slot, -1 unassigned
 MRVN_CELL (D2CLIENT_Off119D70,                      D2CLIENT,    0x119D70, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off119DD0,                      D2CLIENT,    0x119DD0, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off119E20,                      D2CLIENT,    0x119E20, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off119E20,                      D2CLIENT,    0x119E20, 0,        TYPED(int32_t))   // the first of sixteen ints, non-zero for a left-hand hotkey; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11A774,                      D2CLIENT,    0x11A774, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11A7D0,                      D2CLIENT,    0x11A7D0, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11A7D1,                      D2CLIENT,    0x11A7D1, 0,        UNTYPED)
@@ -363,7 +363,7 @@ MRVN_CELL (D2CLIENT_Off11C3F0,                      D2CLIENT,    0x11C3F0, 0,   
 MRVN_CELL (D2CLIENT_Off11C3F8,                      D2CLIENT,    0x11C3F8, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C3FC,                      D2CLIENT,    0x11C3FC, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C468,                      D2CLIENT,    0x11C468, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C46C,                      D2CLIENT,    0x11C46C, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C46C,                      D2CLIENT,    0x11C46C, 0,        TYPED(int32_t))   // non-zero while the belt panel is open; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C470,                      D2CLIENT,    0x11C470, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C474,                      D2CLIENT,    0x11C474, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C47C,                      D2CLIENT,    0x11C47C, 0,        UNTYPED)
@@ -524,7 +524,7 @@ MRVN_THUNK(D2COMMON_Ord10455,                       D2COMMON,    -10455,   0,   
 MRVN_THUNK(D2COMMON_Ord10463,                       D2COMMON,    -10463,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10466,                       D2COMMON,    -10466,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, int32_t value)))
 MRVN_THUNK(D2COMMON_Ord10473,                       D2COMMON,    -10473,   0,        TYPED(int32_t MRVN_STDCALL(StatList* list))) // the unit type of the list's owner; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10478,                       D2COMMON,    -10478,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10478,                       D2COMMON,    -10478,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // non-zero for an item that can be used from the belt; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10501,                       D2COMMON,    -10501,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10510,                       D2COMMON,    -10510,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skill, int32_t level, int32_t value)))   // a value of the unit's skill; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10515,                       D2COMMON,    -10515,   0,        UNTYPED)
@@ -580,7 +580,7 @@ MRVN_THUNK(D2COMMON_Ord10816,                       D2COMMON,    -10816,   0,   
 MRVN_THUNK(D2COMMON_Ord10819,                       D2COMMON,    -10819,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t a, int32_t b)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10822,                       D2COMMON,    -10822,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10830,                       D2COMMON,    -10830,   0,        TYPED(int32_t MRVN_STDCALL(Unit* monster)))
-MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10835,                       D2COMMON,    -10835,   0,        TYPED(int32_t MRVN_STDCALL(Unit* belt)))   // the belt type of a belt item; convention not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10863,                       D2COMMON,    -10863,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t charges))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10865,                       D2COMMON,    -10865,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // the item as its one value; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10867,                       D2COMMON,    -10867,   0,        UNTYPED)
@@ -603,7 +603,7 @@ MRVN_THUNK(D2COMMON_Ord10957,                       D2COMMON,    -10957,   0,   
 MRVN_THUNK(D2COMMON_Ord10970,                       D2COMMON,    -10970,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t speed))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10983,                       D2COMMON,    -10983,   0,        TYPED(void MRVN_STDCALL(uint32_t* seedPair, int32_t value))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10985,                       D2COMMON,    -10985,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10991,                       D2COMMON,    -10991,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10991,                       D2COMMON,    -10991,   0,        TYPED(void MRVN_STDCALL(int32_t beltType, int32_t one, BeltLayout* out)))   // copies the belt type's layout out; convention not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10993,                       D2COMMON,    -10993,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11006,                       D2COMMON,    -11006,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // a predicate of the item (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord11016,                       D2COMMON,    -11016,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result; frees the unit
@@ -649,7 +649,7 @@ MRVN_CELL (D2COMMON_GetStatBaseValue,               D2COMMON,    0x38CD0,  0,   
 MRVN_CELL (D2COMMON_ApplyItemPropertyStat,          D2COMMON,    0x475E0,  0,        UNTYPED)
 MRVN_CELL (D2COMMON_DataTables,                     D2COMMON,    0x99E1C,  0xA33F0,  UNTYPED)
 MRVN_CELL (D2COMMON_ItemPropertyFunctionTable,      D2COMMON,    0x9B0C8,  0,        TYPED(ItemPropertyFunction*))
-MRVN_CELL (D2COMMON_BeltGridLayout,                 D2COMMON,    0x9D390,  0,        UNTYPED)
+MRVN_CELL (D2COMMON_BeltGridLayout,                 D2COMMON,    0x9D390,  0,        TYPED(InventoryLayout))
 MRVN_CELL (D2COMMON_PlayerClassGridKindCount,       D2COMMON,    0x9EFE4,  0,        TYPED(int32_t))   // not confirmed against the host
 MRVN_CELL (D2COMMON_PlayerClassGridKinds,           D2COMMON,    0x9EFE8,  0,        TYPED(ClassGridKind))   // not confirmed against the host
 MRVN_CELL (D2COMMON_InventoryLayoutCount,           D2COMMON,    0x9FA58,  0,        UNTYPED)
@@ -1098,12 +1098,12 @@ MRVN_THUNK(STORM_RegSaveValue,                      STORM,       0x3C080,  0,   
 MRVN_THUNK(STORM_RegLoadValue,                      STORM,       0x3C1D0,  0,        UNTYPED)
 
 // D2CMP: 7 thunks, 0 cells
-MRVN_THUNK(D2CMP_GetFrameHeight,                    D2CMP,       -10000,   0,        UNTYPED)
-MRVN_THUNK(D2CMP_GetImageFrame,                     D2CMP,       -10021,   0,        UNTYPED)
+MRVN_THUNK(D2CMP_GetFrameHeight,                    D2CMP,       -10000,   0,        TYPED(int32_t MRVN_STDCALL(void* image, int32_t frame)))   // arguments and convention not confirmed against the host
+MRVN_THUNK(D2CMP_GetImageFrame,                     D2CMP,       -10021,   0,        TYPED(void* MRVN_STDCALL(void* image, int32_t frame)))   // arguments and convention not confirmed against the host
 MRVN_THUNK(D2CMP_GetFrameWidth,                     D2CMP,       -10060,   0,        TYPED(int32_t MRVN_STDCALL(void* image, int32_t frame)))   // arguments and convention not confirmed against the host
 MRVN_THUNK(D2CMP_FreeImage,                         D2CMP,       -10065,   0,        TYPED(void MRVN_STDCALL(void* image)))   // convention not confirmed against the host
 MRVN_THUNK(D2CMP_GetFrameCount,                     D2CMP,       -10086,   0,        TYPED(int32_t MRVN_STDCALL(void* image)))   // convention not confirmed against the host
-MRVN_THUNK(D2CMP_Ord10005,                          D2CMP,       -10005,   0,        UNTYPED)
+MRVN_THUNK(D2CMP_Ord10005,                          D2CMP,       -10005,   0,        TYPED(int32_t MRVN_STDCALL(ImageFrame* record, int32_t zero, int32_t one)))   // 0 when the picture cannot be had; not confirmed against the host
 MRVN_THUNK(D2CMP_Ord10091,                          D2CMP,       -10091,   0,        TYPED(int32_t MRVN_STDCALL(int32_t graphic, int32_t frame)))   // not confirmed against the host
 // D2MULTI: 2 thunks, 3 cells
 MRVN_THUNK(D2MULTI_OffC690,                         D2MULTI,     0xC690,   0,        TYPED(void MRVN_STDCALL(const char* channel)))   // the channel as narrow text; convention not confirmed against the host

@@ -29,9 +29,6 @@ constexpr int32_t kBarColour = 255;
 constexpr int32_t kNumberFont = 0, kNumberColour = 4, kFontAfter = 1;
 // Digits of the seconds, as the host's "%d" into eight characters.
 constexpr size_t kNumberChars = 8;
-// The image-frame record's size is not confirmed against the host; every
-// field past the two known ones stays zero.
-constexpr size_t kImageFrameBytes = 0x48;
 
 // The palette index of RGB (1, 1, 1), asked once.
 std::atomic<int32_t> gShadeColour{-1};

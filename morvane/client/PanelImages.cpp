@@ -3,11 +3,15 @@
 #include <atomic>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/binding/records/ClientRecords.h"
 
 namespace mrvn {
 
 namespace {
+
+constexpr int32_t kDrawModeNormal = 5;
 
 constexpr const char* kPanelImagePaths[] = {
     "DATA\\GLOBAL\\ui\\SPELLS\\skillicons_mini",
@@ -15,6 +19,36 @@ constexpr const char* kPanelImagePaths[] = {
     // path is not confirmed against the host's archives.
     "DATA\\GLOBAL\\ui\\MENU\\scrollbar",
     "DATA\\GLOBAL\\ui\\menu\\desecratepanel",
+    "DATA\\GLOBAL\\ui\\PANEL\\potiondots_dots",
+    "DATA\\GLOBAL\\ui\\PANEL\\potiondots_bar",
+    "DATA\\GLOBAL\\ui\\panel\\buysellbtn",
+    "DATA\\GLOBAL\\ui\\panel\\stashtabs",
+    "DATA\\GLOBAL\\ui\\menu\\800helpborder",
+    "DATA\\GLOBAL\\ui\\menu\\helpyellowbullet",
+    "DATA\\GLOBAL\\ui\\menu\\helpwhitebullet",
+    "DATA\\GLOBAL\\ui\\panel\\invchar6",
+    "DATA\\GLOBAL\\items\\invrsIst",
+    "DATA\\GLOBAL\\items\\invmss",
+    "DATA\\GLOBAL\\ui\\cursor\\ohand",
+    "DATA\\GLOBAL\\items\\invbox",
+    "DATA\\GLOBAL\\items\\invch1",
+    "DATA\\GLOBAL\\items\\invch2",
+    "DATA\\GLOBAL\\items\\invch3",
+    "DATA\\GLOBAL\\items\\invgsva",
+    "DATA\\GLOBAL\\items\\invgsvb",
+    "DATA\\GLOBAL\\items\\invgsvc",
+    "DATA\\GLOBAL\\items\\invgsvds",
+    "DATA\\GLOBAL\\items\\invgsves",
+    "DATA\\GLOBAL\\items\\invrsEl",
+    "DATA\\GLOBAL\\items\\invrsLem",
+    "DATA\\GLOBAL\\items\\invrsPul",
+    "DATA\\GLOBAL\\items\\invrsCham",
+    "DATA\\GLOBAL\\items\\invjw2",
+    "DATA\\GLOBAL\\items\\invjewf",
+    "DATA\\GLOBAL\\items\\invkey",
+    "DATA\\GLOBAL\\items\\invlbox",
+    "DATA\\GLOBAL\\items\\invlpp",
+    "DATA\\GLOBAL\\items\\invwss",
 };
 static_assert(std::size(kPanelImagePaths) == static_cast<size_t>(PanelImage::Count), "one path per image");
 
@@ -31,6 +65,17 @@ void* GetPanelImage(PanelImage image) noexcept {
     handle = FromHostWord<void>(MrvnOut_D2CLIENT_LoadUiImage(HostWord(kPanelImagePaths[index]), 0));
     if (handle != nullptr) gPanelImages[index].store(handle, std::memory_order_release);
     return handle;
+}
+
+bool DrawPanelFrame(PanelImage image, int32_t frame, int32_t x, int32_t y) noexcept {
+    void* handle = GetPanelImage(image);
+    if (handle == nullptr) return false;
+    alignas(4) uint8_t recordBytes[kImageFrameBytes] = {};
+    auto& record = *reinterpret_cast<ImageFrame*>(recordBytes);
+    record.image = handle;
+    record.frame = frame;
+    D2GFX_DrawImage(&record, x, y, -1, kDrawModeNormal, 0);
+    return true;
 }
 
 void DropPanelImages() noexcept {

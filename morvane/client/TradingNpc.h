@@ -10,4 +10,8 @@ namespace mrvn {
 // client's monsters is returned, null when there is none.
 Unit* FindTradingNpc(uint32_t* id);
 
+// The map gambler: NPC class 147 standing in a map level. Its trade screen
+// has no buy/sell button.
+bool IsMapGambler(Unit* npc);
+
 }   // namespace mrvn

@@ -42,7 +42,6 @@ constexpr int32_t kUiCube = 26;
 constexpr int64_t kStashPages = 10;
 constexpr int64_t kTabWidth = 29;
 constexpr int32_t kButtonSound = 1;
-constexpr int32_t kMapGamblerClass = 147;
 constexpr uint32_t kTomeCodes[] = {ItemCode("tbk "), ItemCode("ibk ")};
 
 constexpr int64_t kBuffIconLeft = 116;
@@ -102,12 +101,6 @@ bool UiOpen(int32_t state) { return MrvnOut_D2CLIENT_GetUiState(state) != 0; }
 bool GameInfoTextEmpty() {
     const GameInfo* info = MRVN_HOST_VARIABLE(D2LAUNCH_GameInfo);
     return info == nullptr || info->text == 0;
-}
-
-bool IsMapGambler(Unit* npc) {
-    if (npc == nullptr || npc->classId != kMapGamblerClass) return false;
-    Room* room = D2COMMON_GetUnitRoom(npc);
-    return room != nullptr && IsMapLevel(D2COMMON_GetLevelIdFromRoom(room));
 }
 
 // The cell of the grid under the mouse. The grid's right and bottom edges are

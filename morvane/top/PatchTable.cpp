@@ -14,16 +14,19 @@
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/AltarPanel.h"
+#include "morvane/client/BeltPanel.h"
 #include "morvane/client/ChatLog.h"
 #include "morvane/client/ClientPacing.h"
 #include "morvane/client/ClientRuleHooks.h"
 #include "morvane/client/ControlsScreen.h"
 #include "morvane/client/ExtendedCommandCodes.h"
 #include "morvane/client/GameServerControls.h"
+#include "morvane/client/HelpScreen.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/client/HomeChannel.h"
 #include "morvane/client/HostRedirections.h"
 #include "morvane/client/HotkeyHints.h"
+#include "morvane/client/ItemScreenButtons.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/KeyFiles.h"
@@ -31,6 +34,7 @@
 #include "morvane/client/LiveLabel.h"
 #include "morvane/client/MenuSoundVolume.h"
 #include "morvane/client/OptionsMenu.h"
+#include "morvane/client/PanelOverlays.h"
 #include "morvane/client/RealmAndVersionReports.h"
 #include "morvane/client/SkillClientFunctionList.h"
 #include "morvane/core/RegistryEmulation.h"
@@ -110,6 +114,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x138D7, Code(&::GetLevelByteOverride)),
     ByteFill(kD2Client, 0x140CC, 0x01),
     RetargetToOwn(kD2Client, 0x144A2, Code(&::RedirectToSendToServer)),
+    RetargetToBridge(kD2Client, 0x169ED, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x16B78, Code(&MrvnIn_DrawItemCellGraphic)),
     NopFill(kD2Client, 0x18D51, 2, 0x18D51),
     RetargetToOwn(kD2Client, 0x18D6F, Code(&::RedirectToD2CommonOrd10029)),
     ByteFill(kD2Client, 0x1AA4E, 0x2E),
@@ -129,6 +135,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0x281CB, Code(&EmulatedRegSaveValue)),
     RetargetToOwn(kD2Client, 0x2840E, Code(&DrawHotkeyHintCommand35)),
     RetargetToOwn(kD2Client, 0x28C71, Code(&::SkillLevelCap99Hook)),
+    RetargetToBridge(kD2Client, 0x290DB, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToOwn(kD2Client, 0x292B8, Code(&::DrawBeltPanel)),
     CallOpener(kD2Client, 0x30393, 0x30393),
     NewCallToBridge(kD2Client, 0x30394, Code(&MrvnIn_EvalSkillDescCalc), 0x30393),
     NopFill(kD2Client, 0x30398, 10, 0x30393),
@@ -346,14 +354,24 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x93ADA, 0x7F),
     RetargetToBridge(kD2Client, 0x93E66, Code(&MrvnIn_AppendItemQuantityText)),
     RetargetToBridge(kD2Client, 0x941B7, Code(&MrvnIn_SkipTextForNormalItems)),
+    RetargetToBridge(kD2Client, 0x95260, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x9533D, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x954E4, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x955B8, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x9570A, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x9584A, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x95A55, Code(&MrvnIn_DrawItemCellGraphic)),
+    RetargetToBridge(kD2Client, 0x95B74, Code(&MrvnIn_DrawItemCellGraphic)),
     RetargetToOwn(kD2Client, 0x96D2A, Code(&CheckItemCodeRules)),
     ByteFill(kD2Client, 0x983C0, 0x07),
     ByteFill(kD2Client, 0x985E8, 0x07),
     ByteFill(kD2Client, 0x9863B, 0x07),
     RetargetToOwn(kD2Client, 0x9978F, Code(&FormatHotkeyHintCommand88)),
+    RetargetToOwn(kD2Client, 0x9A6CF, Code(&::DrawItemScreenButtons)),
     RetargetToOwn(kD2Client, 0x9AD10, Code(&::CanHirelingEquipItem)),
     ByteFill(kD2Client, 0x9B645, 0x07),
     RetargetToOwn(kD2Client, 0x9FB29, Code(&::DrawAltarPanelImage)),
+    RetargetToBridge(kD2Client, 0x9FC19, Code(&MrvnIn_DrawItemCellGraphic)),
     CallOpener(kD2Client, 0xA2AA5, 0xA2AA5),
     NewCallToBridge(kD2Client, 0xA2AA6, Code(&MrvnIn_RunSkillClientFunctionList), 0xA2AA5),
     NopFill(kD2Client, 0xA2AAA, 74, 0xA2AA5),
@@ -391,6 +409,7 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0xBE95E, kControlsScreenTable, 0),
     RetargetToBridge(kD2Client, 0xBEE20, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0xBEE2D, Code(&MrvnIn_GetBoundKey)),
+    RetargetToOwn(kD2Client, 0xBF0E2, Code(&::DrawViewOverlays)),
     RetargetToOwn(kD2Client, 0xBF944, Code(&EmulatedRegLoadValue)),
     RetargetToOwn(kD2Client, 0xBF973, Code(&EmulatedRegLoadValue)),
     RetargetToBridge(kD2Client, 0xBFA25, Code(&MrvnIn_IsCommandKeyBound)),
@@ -435,7 +454,9 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kD2Client, 0xC399F, Code(&LoadOptionsMenuPages)),
     RetargetToOwn(kD2Client, 0xC3A4D, Code(&DrawControlsScreen)),
     RetargetToOwn(kD2Client, 0xC3A9D, Code(&::SkipWhileAltarOpenB)),
+    RetargetToOwn(kD2Client, 0xC3BBB, Code(&::DrawBottomOverlays)),
     RetargetToOwn(kD2Client, 0xC3BC8, Code(&::SkipWhileAltarOpenA)),
+    RetargetToOwn(kD2Client, 0xC3D49, Code(&::DrawHelpScreen)),
     HostRel32(kD2Client, 0xC49DB, HostAddress_D2COMMON_Ord10678),
     ByteFill(kD2Client, 0xC6C91, 0xEB),
     NopFill(kD2Client, 0xC7083, 1, 0xC7083),

@@ -7,11 +7,29 @@
 
 namespace mrvn {
 
-// An image and one of its frames, as the host's image draws take it.
+// An image and one of its frames, as the host's image draws take it. An
+// item's inventory picture is one too: the host's item-image routine fills it
+// and reads the byte at +4; its kind at +0x10 is 4 for the pictures whose
+// type-221 items may be shown as refused.
 #define MRVN_IMAGE_FRAME_ROWS(X) \
     X(frame, 0x00, int32_t)      \
+    X(itemFlag, 0x04, uint8_t)   \
+    X(kind, 0x10, int32_t)       \
     X(image, 0x34, void*)
 MRVN_HOST_VIEW(ImageFrame, MRVN_IMAGE_FRAME_ROWS)
+// The bytes own code reserves for one, zeroed: the host's size is not
+// confirmed, so every field past the known ones stays zero.
+inline constexpr size_t kImageFrameBytes = 0x48;
+
+// The host's layout record of a belt type (D2COMMON_Ord10991): its slot count
+// (four a row) and the left and top of its first slot. The record's size is
+// not confirmed against the host: kBeltLayoutBytes are reserved for it.
+#define MRVN_BELT_LAYOUT_ROWS(X) \
+    X(slotCount, 0x04, int32_t)  \
+    X(left, 0x08, int32_t)       \
+    X(top, 0x10, int32_t)
+MRVN_HOST_VIEW(BeltLayout, MRVN_BELT_LAYOUT_ROWS)
+inline constexpr size_t kBeltLayoutBytes = 0x200;
 
 // The rectangle the host's frame border is drawn around (its one register
 // argument points at it). The order of the four edges is not confirmed

@@ -109,6 +109,7 @@ union CharClassRecord;
 union ItemTypeRecord;
 union UniqueItemRecord;
 union ImageFrame;
+union BeltLayout;
 union BorderRect;
 union GameInfo;
 union ClientGameFlags;

@@ -18,6 +18,7 @@ inline constexpr int32_t kStatMaxLife = 7;
 inline constexpr int32_t kStatMana = 8;
 inline constexpr int32_t kStatLevel = 12;
 inline constexpr int32_t kStatExperience = 13;
+inline constexpr int32_t kStatGold = 14;
 inline constexpr int32_t kStatMinimumDamage = 21;
 inline constexpr int32_t kStatMaximumDamage = 22;
 inline constexpr int32_t kStatQuantity = 70;
