@@ -40,7 +40,6 @@ constexpr int32_t kButtonBaseline = 6;
 // mode 5, as the other panels draw); not confirmed against the host.
 constexpr int32_t kUpFrame = 0, kDownFrame = 2, kThumbFrame = 4;   // + 1 while pressed
 constexpr int32_t kImageColour = -1, kImageMode = 5;
-constexpr size_t kImageFrameBytes = 0x48;   // as the other panels' image-frame records
 
 const char16_t* HostString(int32_t id) {
     const char16_t* text = D2LANG_GetStringByIndex(id);
