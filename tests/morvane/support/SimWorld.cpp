@@ -502,6 +502,23 @@ int World::CountTimedEvents(Unit* unit, int16_t kind) const {
     return count;
 }
 
+int World::RunDueCallbackEvents(Unit* unit, int32_t frame) {
+    int ran = 0;
+    for (TimedEvent** link = &unit->timedEvents; *link != nullptr;) {
+        TimedEvent* event = *link;
+        if (event->kind != kTimedEventCallback || event->frame > frame || event->callback == nullptr) {
+            link = &event->next;
+            continue;
+        }
+        *link = event->next;
+        event->next = nullptr;
+        sim::OwnCodeScope own;
+        event->callback(game_, unit, 0, event->parameter1, event->parameter2);
+        ++ran;
+    }
+    return ran;
+}
+
 // ---- data tables and records ---------------------------------------------------------
 
 #define MRVN_WORLD_TABLE_MAKER(X, type, size, array, arrayAt, count, countAt)   \

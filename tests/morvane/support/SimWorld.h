@@ -328,6 +328,10 @@ public:
     TimedEvent* AddTimedEvent(Unit* unit, int16_t kind, int32_t parameter1 = 0, int32_t parameter2 = 0);
     EventNode* AddUnitEvent(Unit* unit, uint16_t type, uint32_t key = 0, int32_t value = 0);
     int CountTimedEvents(Unit* unit, int16_t kind) const;
+    // The host's event wheel at `frame` for one unit: each callback event
+    // (kind 7) due by then leaves the unit's list and its callback runs with
+    // (game, unit, 0, value 1, value 2), as own code; how many ran.
+    int RunDueCallbackEvents(Unit* unit, int32_t frame);
 
     // Data-table block: zeroed record arrays with their counts, one maker per
     // counted table of the block (MakeSkillRecords(n), MakeLevelRecords(n) ...).

@@ -1,0 +1,105 @@
+// A whole game on the simulated host: the start-up as the DLL runs it (the
+// modules, both patch tables, the installers, the settings file in a game
+// folder of its own, the window hook and the tick), then a game driven only
+// through the host's own entry points: patched call sites run by host caller
+// code, the host's function tables as the start-up left them, the game
+// window's procedure and the message handler tables of client and server.
+//
+// Each chapter is one test; a chapter first replays the chapters before it
+// (their steps, not their checks), so that every test is a story of its own
+// that starts from the state the previous one left.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simhost/SimHost.h"
+#include "tests/morvane/core/SettingsFolder.h"
+#include "tests/morvane/support/WorldTest.h"
+
+namespace mrvn::testing {
+
+// The party: one player of each class, the first one the client's own.
+inline constexpr int kClasses = 7;
+struct Member {
+    const char* name;
+    uint8_t homeAct;   // 0: none
+};
+inline constexpr std::array<Member, kClasses> kParty{{
+    {"Ashara", 3},   // the client's player: home in act 3, which it has reached
+    {"Brannoc", 0},
+    {"Cyrene", 1},
+    {"Dovren", 0},
+    {"Elthi", 3},
+    {"Fenwick", 0},
+    {"Gorza", 0},
+}};
+
+// The boss's treasure: what the host's treasure class drops, call by call.
+inline constexpr const char* kLootCodes[] = {"axe ", "rin "};
+
+// An item the host showed to a player's client, with its flag word.
+struct Shown {
+    Unit* player;
+    Unit* item;
+    uint32_t flags;
+};
+
+// Where the host's placement put each joining player, and what it answered.
+struct Placement {
+    Unit* player;
+    uint32_t room;
+    int32_t x, y;
+    int32_t act;
+};
+
+class GameScenario : public WorldTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // ---- the chapters' steps -------------------------------------------------
+    // The start-up of Morvane.dll, then the bodies of its two threads once each.
+    void StartUp();
+    // Every class joins through the host's join call; the client's player
+    // switches the equipment lock on at its inventory's button.
+    void PlayJoin();
+    // The party's first player kills an act boss: the host's kill routine's
+    // experience call, then the host's death entry of the function table.
+    void PlayBossKill();
+    // The loot's reservation runs out: the host's event wheel 250 frames on.
+    void PlayLootRelease();
+
+    // ---- what the host does around the chapters --------------------------------
+    // Host caller code at a patched call site of D2Game, with sentinel registers
+    // and the ones given; the callee must leave the stack and the host's kept
+    // registers as they were.
+    uint32_t CallSite(uint32_t site, const std::vector<uint32_t>& stack, sim::Regs in);
+    // Host caller code through a word of D2Game's function tables, as the host
+    // calls its entries.
+    uint32_t CallEntry(uint32_t entry, const std::vector<uint32_t>& stack, sim::Regs in);
+    // The client's message `bytes` as the server's handler table takes it.
+    void DeliverSent(Unit* player, size_t from);
+
+    Unit* hero() const { return party_.at(0); }
+    PlayerData& Hero() const;
+
+    std::unique_ptr<mrvn::test::SettingsFolder> folder_;
+    std::unique_ptr<sim::Recorder> loadArchive_, regLoad_, regSave_;
+    std::vector<Unit*> party_;
+    std::vector<Placement> placements_;
+    std::vector<std::string> journal_;
+    Room* town_ = nullptr;    // act 3's town, where the start room lies
+    Room* field_ = nullptr;   // the level the others enter at the host's values
+    Unit* boss_ = nullptr;
+    std::vector<Unit*> loot_;
+    std::vector<Shown> shown_;
+    uint8_t questRecord_[16] = {};
+    std::array<uint8_t, 12> death_{};
+    uint32_t experience_ = 0;
+};
+
+}   // namespace mrvn::testing
