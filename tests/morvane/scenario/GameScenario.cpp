@@ -1,11 +1,17 @@
 #include "tests/morvane/scenario/GameScenario.h"
 
+#include <cstring>
 #include <sstream>
 
+#include "morvane/binding/Accessor.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/rules/CharacterSave.h"
+#include "morvane/rules/CubeRecipes.h"
 #include "morvane/rules/ItemDropHooks.h"
+#include "morvane/rules/StashPages.h"
+#include "morvane/skills/CustomMessages.h"
 #include "morvane/top/Startup.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
@@ -27,6 +33,18 @@ constexpr int32_t kFieldLevel = 8;
 constexpr int32_t kActBossClass = 156;   // the first act boss
 constexpr int32_t kQuestReachedAct3 = 15;
 constexpr int32_t kPlayerModeNeutral = 1;
+constexpr uint32_t kWriteSite = 0x53EA7;         // one of the host's three calls of its save writer
+constexpr uint32_t kReadSite = 0x5618C;          // one of its two calls of its save reader
+constexpr uint32_t kItemScreensSite = 0x9A6CF;   // D2Client: the frame's call that draws the item screens' buttons
+constexpr int32_t kUiStash = 25;
+constexpr int32_t kUiTrade = 12;
+constexpr uint32_t kCubeButtonSite = 0x734F2;   // the cube button's call of the transmute
+constexpr uint32_t kPriceSite = 0x29D7E;        // D2Common: the price routine's call of the item price
+constexpr int32_t kVendorClass = 154;
+constexpr int32_t kBuySellX = 236, kBuySellY = 600 - 80;   // the buy/sell button's middle
+// A stash tab's middle: from the panel's left and the screen's bottom.
+constexpr int32_t TabX(int32_t tab) { return 14 + 29 * tab + 5; }
+constexpr int32_t kTabY = 600 - 505;
 
 // The inventory's equipment lock button: from the panel's left and the
 // screen's bottom (the host's panel offsets are 0, the screen 800 x 600).
@@ -36,7 +54,7 @@ constexpr int32_t kUiInventory = 1;
 }   // namespace
 
 void GameScenario::SetUp() {
-    WorldTest::SetUp();
+    CharacterSaveWorld::SetUp();
     folder_ = std::make_unique<mrvn::test::SettingsFolder>();
     // The host's archive loader and registry routines that the start-up calls.
     loadArchive_ = std::make_unique<sim::Recorder>(1, 20, 5);
@@ -66,9 +84,16 @@ void GameScenario::SetUp() {
     field_ = world().AddRoom(kFieldLevel, 2000, 2000, 200, 200);
     world().MakeMonsterClassRecords(1200);
     world().MakeTreasureClassRecords(1200);
-    world().MakeSkillRecords(500);
+    SkillRecord* skills = world().MakeSkillRecords(500);
     world().MakeStateRecords(300);
-    world().MakePetTypeRecords(30);
+    // The summon the hero keeps: its skill's pet type and pet maximum.
+    skills[kSummonSkill].petType = kSummonPetType;
+    world().SetSkillCalc(kSummonSkill, 0, 1);
+    MRVN_STAND_IN(world(), D2GAME_Off4F970,
+                  [](GameInstance*, Unit*, Unit*, int32_t, int32_t, int32_t) -> uint32_t { return 1; });
+    // The stash's two grids in the host's layout table: pages of 10 x 10 in a 40 x 40 store.
+    world().SetGridSize(kStashPageGrid, 10, 10);
+    world().SetGridSize(kStashStoreGrid, 40, 40);
 
     // The host routines whose answers the story needs.
     MRVN_STAND_IN(world(), D2COMMON_GetQuestFlag, [this](void* record, int32_t quest, int32_t) {
@@ -92,11 +117,11 @@ void GameScenario::SetUp() {
         return 1u;
     });
     MRVN_STAND_IN(world(), D2GAME_Off76270, [this](GameInstance*, DeathRecord* record) {
-        journal_.push_back("host death " + World::Who(record->victim));
+        deaths_.push_back("host death " + World::Who(record->victim));
         return 0x5A;
     });
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off777F0, [this](Unit* victim, Unit* owner, GameInstance*) -> uint32_t {
-        journal_.push_back("host follow-up " + World::Who(victim) + " " + World::Who(owner));
+        deaths_.push_back("host follow-up " + World::Who(victim) + " " + World::Who(owner));
         return 0;
     });
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffF2F0, [](Unit*) -> uint32_t { return 0; });
@@ -108,13 +133,13 @@ void GameScenario::SetUp() {
     MRVN_STAND_IN(world(), D2COMMON_Ord10634, [](int32_t, int32_t) -> SpecialDropRecord* { return nullptr; });
     MRVN_STAND_IN(world(), D2COMMON_Ord10239, [](Unit*) { return 0; });
     MRVN_STAND_IN(world(), D2GAME_Off75680, [this](GameInstance*, Unit* monster, int32_t, MonsterDropRequest*) {
-        journal_.push_back("host drop roll " + World::Who(monster));
+        deaths_.push_back("host drop roll " + World::Who(monster));
     });
 }
 
 void GameScenario::TearDown() {
     folder_.reset();
-    WorldTest::TearDown();
+    CharacterSaveWorld::TearDown();
 }
 
 PlayerData& GameScenario::Hero() const { return *PlayerDataOf(hero()); }
@@ -137,28 +162,34 @@ void GameScenario::StartUp() {
     RunClientTickOnce(0);
 }
 
+void GameScenario::Join(Unit* player) {
+    sim::Regs in = kSentinelRegs;
+    in.eax = kJoinA;
+    in.ebx = ToWord(field_);
+    in.edi = kJoinC;
+    in.esi = ToWord(player);
+    CallSite(kJoinSite, {ToWord(PlayerDataOf(player)->client), ToWord(world().game()), kJoinD, kJoinE}, in);
+    // The host lets the player in, standing.
+    PlayerDataOf(player)->client->state = kClientStateInGame;
+    player->mode = kPlayerModeNeutral;
+}
+
 void GameScenario::PlayJoin() {
     StartUp();
     for (int charClass = 0; charClass < kClasses; ++charClass) {
-        Unit* player = world().AddPlayer(kParty[charClass].name, charClass, kClientStateEntering);
+        // The first is the world's own player, the one the save chapter writes.
+        Unit* player = charClass == 0 ? player_ : world().AddPlayer(kParty[charClass].name, charClass);
+        PlayerDataOf(player)->client->state = kClientStateEntering;
         PlayerDataOf(player)->homeAct = kParty[charClass].homeAct;
         PlayerDataOf(player)->questRecords[0] = questRecord_;
         party_.push_back(player);
-        sim::Regs in = kSentinelRegs;
-        in.eax = kJoinA;
-        in.ebx = ToWord(field_);
-        in.edi = kJoinC;
-        in.esi = ToWord(player);
-        CallSite(kJoinSite, {ToWord(PlayerDataOf(player)->client), ToWord(world().game()), kJoinD, kJoinE}, in);
-        // The host lets the player in, standing.
-        PlayerDataOf(player)->client->state = kClientStateInGame;
-        player->mode = kPlayerModeNeutral;
+        Join(player);
     }
     world().Place(hero(), town_, 5100, 5200);
 
     // The client's own player opens the inventory and clicks the lock.
     SimClient& client = world().client();
-    client.AddPlayer(kParty[0].name, 0);
+    me_ = client.AddPlayer(kParty[0].name, 0);
     client.SetPanel(kUiInventory, true);
     const size_t before = client.sent().size();
     client.MoveMouse(kLockX, kLockY);
@@ -218,6 +249,191 @@ uint32_t GameScenario::CallEntry(uint32_t entry, const std::vector<uint32_t>& st
     EXPECT_EQ(out.regs.edi, in.edi);
     EXPECT_EQ(out.regs.ebp, in.ebp);
     return out.regs.eax;
+}
+
+void GameScenario::DrawItemScreens() {
+    SimClient& client = world().client();
+    MRVN_STAND_IN(world(), D2CLIENT_Off8CFB0, [](uint32_t) {});   // the host's drawing after the buttons
+    client.ClearDraws();
+    const sim::CallOutcome out =
+        sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kItemScreensSite), {0}), kSentinelRegs, {}, 4);
+    ExpectCalleeSavedKept(out, kSentinelRegs, kItemScreensSite);
+    // The highlighted tab is the one image of the tab strip with an odd frame.
+    int32_t highlighted = -1;
+    for (const DrawCall& draw : client.DrawsOf(DrawCall::Image))
+        if (client.ImageName(draw.image).ends_with("stashtabs") && draw.frame % 2 == 1) highlighted = draw.frame / 2;
+    tabsDrawn_.push_back(highlighted);
+}
+
+void GameScenario::AnswerStashRequest() {
+    SimClient& client = world().client();
+    ASSERT_FALSE(client.sent().empty());
+    const std::vector<uint8_t> request = client.sent().back().bytes();
+    pageRequests_.push_back(request);
+    ASSERT_EQ(request.size(), sizeof(StashTabRequest));
+    // The server's side of the request is the host's: it answers with the page asked for.
+    StashPageMsg answer{};
+    answer.id = kStashPageMsgId;
+    answer.page = request[1];
+    const std::vector<uint8_t> bytes(answer.bytes, answer.bytes + sizeof answer);
+    const size_t before = client.sent().size();
+    client.Receive(bytes);
+    for (size_t i = before; i < client.sent().size(); ++i) pageAnswers_.push_back(client.sent()[i].bytes());
+    DrawItemScreens();
+}
+
+void GameScenario::PlayStash() {
+    PlayLootRelease();
+    SimClient& client = world().client();
+    client.SetGameInfoText("a game");
+    client.SetPanel(kUiStash, true);
+    DrawItemScreens();
+
+    // Page 3 at its tab; the picked-up loot goes onto it (the host's item move).
+    client.MoveMouse(TabX(2), kTabY);
+    client.LeftDown();
+    client.LeftUp();
+    AnswerStashRequest();
+    for (size_t i = 0; i < loot_.size(); ++i) {
+        Unit* item = world().AddItem(kLootCodes[i]);
+        world().PlaceInGrid(me_, item, kStashPageGrid, kStashPageStorage, 3 * static_cast<int32_t>(i), 4);
+        stashed_.push_back(item);
+    }
+    // Back to page 1 at its tab, then up with the wheel to page 3 again through page 2.
+    client.MoveMouse(TabX(0), kTabY);
+    client.LeftDown();
+    client.LeftUp();
+    AnswerStashRequest();
+    client.MoveMouse(400, 300);
+    for (int turn = 0; turn < 2; ++turn) {
+        client.Wheel(120);
+        AnswerStashRequest();
+    }
+}
+
+void GameScenario::PlayCubeAndVendor() {
+    PlayStash();
+    GameInstance* game = world().game();
+    // The cube's recipe: a ring makes an amulet. The hero puts the loot's ring
+    // into the cube (the host's item move).
+    CubeRecipe* recipe = world().AddCubeRecipe();
+    recipe->enabled = 1;
+    recipe->charClass = 255;
+    recipe->inputCount = 1;
+    recipe->inputs[0].descriptor = 0x1u | static_cast<uint32_t>(world().ItemRecordByCode("rin ")) << 16;
+    Unit* ring = loot_[1];
+    world().TakeOutOfGame(ring);
+    world().PutInInventory(hero(), ring);
+    ItemDataOf(ring)->storagePage = kItemPageCube;
+    MRVN_STAND_IN(world(), D2COMMON_Ord10106, [](Unit* item) { return ItemDataOf(item)->quality; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10225, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10366, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10048, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10890, [](Unit*) { return 1; });
+    MRVN_STAND_IN(world(), D2COMMON_SetItemFlag, [](Unit*, uint32_t, int32_t) {});
+    MRVN_STAND_IN(world(), D2COMMON_Ord10201, [this](Unit* unit, int32_t flag) {
+        store_.push_back("Ord10201 " + World::Who(unit) + " " + std::to_string(flag));
+    });
+    // The host's matcher takes the ring for the recipe's input; its output
+    // routine makes the amulet in the cube; its item removal takes the ring.
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off70240,
+                          [](CubeRecipe*, Inventory*, GameInstance*, int32_t, Unit** items, void*) {
+                              return items != nullptr && items[0] != nullptr ? 1u : 0u;
+                          });
+    MRVN_STAND_IN(world(), D2GAME_Off72220, [this](GameInstance*, Unit* player, CubeRecipe*, void*) -> Unit* {
+        amulet_ = world().AddUnitOfType(kUnitItem, world().ItemRecordByCode("amu "));
+        world().PutInInventory(player, amulet_);
+        ItemDataOf(amulet_)->storagePage = kItemPageCube;
+        return amulet_;
+    });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffD39B0, [this](Unit* item, Unit*, GameInstance*) {
+        cubeRemoved_.push_back(item);
+        world().TakeFromInventory(item);
+        return 1u;
+    });
+    CallSite(kCubeButtonSite, {ToWord(game), ToWord(hero())}, kSentinelRegs);
+
+    // A vendor in the town: the hero talks to it (the host notes whom), the
+    // client opens its store and clicks the refresh button.
+    store_.clear();   // the transmute's own refresh of the hero
+    world().Place(hero(), town_, 5100, 5200);
+    vendor_ = world().AddMonster(kVendorClass);
+    world().Place(vendor_, town_, 5110, 5210);
+    world().AddNpcRecord(kVendorClass)->trade = 1;
+    hero()->interactFlag = 1;
+    hero()->interactUnitType = kUnitMonster;
+    hero()->interactUnitId = vendor_->unitId;
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off8F620, [this](Unit* npc, GameInstance*, Unit* player) {
+        store_.push_back("Off8F620 " + World::Who(npc) + " " + World::Who(player));
+        return 0u;
+    });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffBE2A0, [this](NpcRecord*, Unit* player, GameInstance*, Unit* npc) {
+        store_.push_back("OffBE2A0 " + World::Who(player) + " " + World::Who(npc));
+        return 0u;
+    });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffBF810,
+                          [this](Unit* npc, GameInstance*, Unit* player, uint32_t a, uint32_t b) {
+                              store_.push_back("OffBF810 " + World::Who(npc) + " " + World::Who(player) + " " +
+                                               std::to_string(a) + " " + std::to_string(b));
+                              return 0u;
+                          });
+    MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off460A0, [](Unit*) { return 0u; });
+    SimClient& client = world().client();
+    client.SetPanel(kUiStash, false);
+    client.AddUnit(kUnitMonster, kVendorClass, vendor_->unitId);
+    const uint32_t npcId = static_cast<uint32_t>(vendor_->unitId);
+    std::memcpy(reinterpret_cast<void*>(*D2CLIENT_NpcUnitId()), &npcId, sizeof npcId);
+    MRVN_HOST_VARIABLE(D2CLIENT_Off1197A8) = 1;   // the store's screen is up
+    client.SetPanel(kUiTrade, true);
+    const size_t before = client.sent().size();
+    client.MoveMouse(kBuySellX, kBuySellY);
+    client.LeftDown();
+    client.LeftUp();
+    DeliverSent(hero(), before);
+
+    // The host asks the price of a buy and of a sale with the hero in eax.
+    MRVN_STAND_IN_BRIDGED(world(), D2COMMON_GetItemPrice,
+                          [](Unit*, uint32_t item, uint32_t, uint32_t, uint32_t, uint32_t kind) {
+                              return item == 0 ? 0u : (kind == 0 ? 1500u : 300u);
+                          });
+    for (uint32_t kind : {0u, 1u}) {
+        sim::Regs in = kSentinelRegs;
+        in.eax = ToWord(hero());
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            WrapHostCallAt(SiteAt(kD2Common, kPriceSite), {ToWord(amulet_), 0, 0, kVendorClass, kind}), in, {}, 4);
+        ExpectCalleeSavedKept(out, in, kPriceSite);
+        (kind == 0 ? buyPrice_ : sellPrice_) = out.regs.eax;
+    }
+}
+
+void GameScenario::PlaySaveAndLoad() {
+    PlayCubeAndVendor();
+    // The host's pet list holds the summon the hero keeps.
+    AddPet(kSummonPetType, kSummonSkill, kSummonLevel);
+    savedImage_.assign(kSaveImageMinimumCapacity, 0);
+    image_ = savedImage_.data();
+    capacity_ = kSaveImageMinimumCapacity;
+    sim::Regs save = kSentinelRegs;
+    save.ecx = ToWord(hero());
+    save.edx = ToWord(world().game());
+    saveResult_ = CallSite(kWriteSite, {ToWord(image_), ToWord(&savedSize_), capacity_, 0, 0}, save);
+
+    // A new game: the host's reader makes the character anew and reads its
+    // sections back, each as long as the writer's; its first step only makes it.
+    made_ = world().AddPlayer(kParty[0].name, 0, kClientStateEntering);
+    loadBytes_ = kSaveStepBytes;
+    advance_["ED250"] = 0;
+    Unit* place = nullptr;
+    sim::Regs load = kSentinelRegs;
+    load.eax = savedSize_;
+    loadResult_ =
+        CallSite(kReadSite, {ToWord(world().game()), ToWord(record_), ToWord(image_), ToWord(&place), 0, 0, 0}, load);
+    loaded_ = place;
+    if (loaded_ == nullptr) return;
+    PlayerDataOf(loaded_)->questRecords[0] = questRecord_;
+    world().Place(loaded_, field_, 2000 + 20, 2000 + 20);
+    placements_.clear();
+    Join(loaded_);
 }
 
 }   // namespace mrvn::testing

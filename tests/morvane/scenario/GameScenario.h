@@ -18,6 +18,7 @@
 
 #include "simhost/SimHost.h"
 #include "tests/morvane/core/SettingsFolder.h"
+#include "tests/morvane/rules/CharacterSaveWorld.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn::testing {
@@ -29,7 +30,7 @@ struct Member {
     uint8_t homeAct;   // 0: none
 };
 inline constexpr std::array<Member, kClasses> kParty{{
-    {"Ashara", 3},   // the client's player: home in act 3, which it has reached
+    {"Alice", 3},   // the client's player: home in act 3, which it has reached
     {"Brannoc", 0},
     {"Cyrene", 1},
     {"Dovren", 0},
@@ -40,6 +41,12 @@ inline constexpr std::array<Member, kClasses> kParty{{
 
 // The boss's treasure: what the host's treasure class drops, call by call.
 inline constexpr const char* kLootCodes[] = {"axe ", "rin "};
+
+// The summon the hero keeps from the fight into the next game: the skill of
+// summon slot 1 and its level.
+inline constexpr int32_t kSummonSkill = 70;
+inline constexpr uint8_t kSummonLevel = 7;
+inline constexpr int32_t kSummonPetType = 4;
 
 // An item the host showed to a player's client, with its flag word.
 struct Shown {
@@ -56,7 +63,9 @@ struct Placement {
     int32_t act;
 };
 
-class GameScenario : public WorldTest {
+// The world is the character-save one: the host's save and load steps stand
+// in there, each writing or reading its own section of the image.
+class GameScenario : public CharacterSaveWorld {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -72,6 +81,23 @@ protected:
     void PlayBossKill();
     // The loot's reservation runs out: the host's event wheel 250 frames on.
     void PlayLootRelease();
+    // On the client: the loot goes onto stash page 3, then the pages are
+    // switched at the tabs and with the wheel, the server answering each request.
+    void PlayStash();
+    // The hero's ring is transmuted in the cube at the cube's button; at a
+    // vendor the client refreshes the store at its button and the host asks
+    // the price of a buy and of a sale.
+    void PlayCubeAndVendor();
+    // The hero is saved through the host's writer and loaded by its reader
+    // into a new player unit, which joins again.
+    void PlaySaveAndLoad();
+
+    // One stash switch on the client: the request the window procedure sent is
+    // answered with the server's page message; a frame of the item screens is drawn.
+    void AnswerStashRequest();
+    void DrawItemScreens();
+    // A joining player enters through the host's join call.
+    void Join(Unit* player);
 
     // ---- what the host does around the chapters --------------------------------
     // Host caller code at a patched call site of D2Game, with sentinel registers
@@ -91,15 +117,33 @@ protected:
     std::unique_ptr<sim::Recorder> loadArchive_, regLoad_, regSave_;
     std::vector<Unit*> party_;
     std::vector<Placement> placements_;
-    std::vector<std::string> journal_;
-    Room* town_ = nullptr;    // act 3's town, where the start room lies
-    Room* field_ = nullptr;   // the level the others enter at the host's values
+    std::vector<std::string> deaths_;   // the host's death routine, as it was reached
+    Room* town_ = nullptr;              // act 3's town, where the start room lies
+    Room* field_ = nullptr;             // the level the others enter at the host's values
     Unit* boss_ = nullptr;
     std::vector<Unit*> loot_;
     std::vector<Shown> shown_;
     uint8_t questRecord_[16] = {};
     std::array<uint8_t, 12> death_{};
     uint32_t experience_ = 0;
+
+    // The client's side of the stash.
+    Unit* me_ = nullptr;           // the client's own player
+    std::vector<Unit*> stashed_;   // the client's copies of the loot
+    std::vector<std::vector<uint8_t>> pageRequests_, pageAnswers_;
+    std::vector<int32_t> tabsDrawn_;   // the highlighted tab of each frame drawn
+
+    // The cube and the vendor.
+    Unit* amulet_ = nullptr;           // what the cube made
+    std::vector<Unit*> cubeRemoved_;   // what the host's item removal took
+    Unit* vendor_ = nullptr;           // the vendor on the server
+    std::vector<std::string> store_;   // the host's store steps after the refresh request
+    uint32_t buyPrice_ = 0, sellPrice_ = 0;
+
+    // The save and the new game.
+    std::vector<uint8_t> savedImage_;
+    uint32_t savedSize_ = 0, saveResult_ = 0, loadResult_ = 0;
+    Unit* loaded_ = nullptr;
 };
 
 }   // namespace mrvn::testing

@@ -5,9 +5,11 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientState.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
 #include "morvane/rules/ItemDropHooks.h"
+#include "morvane/rules/StashPages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "platform/Platform.h"
 #include "tests/morvane/scenario/GameScenario.h"
@@ -58,7 +60,7 @@ TEST_F(GameScenario, Chapter3_ABossDies) {
     EXPECT_EQ(experience_, 5000u);
     EXPECT_EQ(Hero().monsterKills, 1u);
     EXPECT_EQ(Hero().killDeathCounters[kAndarielKills], 1);
-    EXPECT_EQ(journal_, (std::vector<std::string>{"host death monster:1"}));
+    EXPECT_EQ(deaths_, (std::vector<std::string>{"host death monster:1"}));
 
     // The treasure lies at the boss's place, each item reserved for one of the
     // two players near it: the other one's client sees it marked.
@@ -100,6 +102,80 @@ TEST_F(GameScenario, Chapter3_TheLootIsFreedAfter250Frames) {
         EXPECT_NE(shown_[i].player->unitId, owners[i]);
         EXPECT_EQ(shown_[i].flags, 0u);
     }
+}
+
+// The client's stash: every request the window procedure sent names the page
+// asked for (1-based), the client switched on each answer and acknowledged it,
+// the tab drawn follows, and the two items are on page 3 at their cells, once.
+TEST_F(GameScenario, Chapter4_TheLootGoesToStashPage3AndThePagesSwitch) {
+    PlayStash();
+    using Bytes = std::vector<uint8_t>;
+    EXPECT_EQ(pageRequests_, (std::vector<Bytes>{{0x55, 3}, {0x55, 1}, {0x55, 2}, {0x55, 3}}));
+    EXPECT_EQ(pageAnswers_, (std::vector<Bytes>{{0x5A}, {0x5A}, {0x5A}, {0x5A}}));
+    EXPECT_EQ(tabsDrawn_, (std::vector<int32_t>{0, 2, 0, 1, 2}));
+    EXPECT_EQ(gCurrentStashPage, 2);
+    EXPECT_EQ(PlayerDataOf(me_)->stashPage, 2);
+
+    // Every item of the client's player once, where it was put.
+    const std::vector<Unit*> items = world().InventoryItems(me_);
+    ASSERT_EQ(stashed_.size(), 2u);
+    for (size_t i = 0; i < stashed_.size(); ++i) {
+        Unit* item = stashed_[i];
+        EXPECT_EQ(std::count(items.begin(), items.end(), item), 1);
+        EXPECT_EQ(ItemDataOf(item)->storagePage, kStashPageStorage);
+        EXPECT_EQ(world().GridItemAt(me_, kStashPageGrid, 3 * static_cast<int32_t>(i), 4), item);
+    }
+    EXPECT_EQ(items.size(), stashed_.size());
+}
+
+// The cube made an amulet of the loot's ring and took the ring; the store's
+// refresh went from the client's button to the server's handler, which ran
+// the host's store steps for the vendor the hero talks to; in town the host's
+// price stands for a buy and for a sale.
+TEST_F(GameScenario, Chapter5_TheCubeTransmutesAndAVendorBuysAndSells) {
+    PlayCubeAndVendor();
+    ASSERT_NE(amulet_, nullptr);
+    EXPECT_EQ(cubeRemoved_, (std::vector<Unit*>{loot_[1]}));
+    const std::vector<Unit*> items = world().InventoryItems(hero());
+    EXPECT_EQ(std::count(items.begin(), items.end(), amulet_), 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), loot_[1]), 0);
+    EXPECT_EQ(ItemDataOf(amulet_)->storagePage, kItemPageCube);
+
+    const std::vector<uint8_t> refresh{0x57, static_cast<uint8_t>(vendor_->unitId), 0, 0, 0};
+    EXPECT_EQ(world().client().SentBytes().back(), refresh);
+    const std::string npc = World::Who(vendor_), me = World::Who(hero());
+    EXPECT_EQ(store_, (std::vector<std::string>{"Off8F620 " + npc + " " + me, "OffBE2A0 " + me + " " + npc,
+                                                "Ord10201 " + npc + " 1", "OffBF810 " + npc + " " + me + " 1 1"}));
+    EXPECT_EQ(buyPrice_, 1500u);
+    EXPECT_EQ(sellPrice_, 300u);
+}
+
+// The save carries what the story left on the hero into a new game: the kill
+// counters, the home act and the summon; the character joins its home town
+// and gets its summon back.
+TEST_F(GameScenario, Chapter6_TheCharacterIsSavedAndLoadedIntoANewGame) {
+    PlaySaveAndLoad();
+    EXPECT_EQ(saveResult_, 0u);
+    EXPECT_EQ(loadResult_, 0u);
+    ASSERT_EQ(loaded_, made_);
+    ASSERT_NE(loaded_, hero());
+    const PlayerData& again = *PlayerDataOf(loaded_);
+    EXPECT_EQ(again.monsterKills, Hero().monsterKills);
+    EXPECT_EQ(again.monsterKills, 1u);
+    for (int slot = 0; slot < kKillDeathCounters; ++slot)
+        EXPECT_EQ(again.killDeathCounters[slot], Hero().killDeathCounters[slot]) << "counter " << slot;
+    EXPECT_EQ(again.killDeathCounters[kAndarielKills], 1);
+    EXPECT_EQ(again.homeAct, 3);
+    EXPECT_EQ(again.earnedFlags, Hero().earnedFlags);
+    EXPECT_EQ(again.savedSummons[0].slot, 1);
+    EXPECT_EQ(again.savedSummons[0].level, kSummonLevel);
+
+    ASSERT_EQ(placements_.size(), 1u);
+    EXPECT_EQ(placements_[0].player, loaded_);
+    EXPECT_EQ(placements_[0].room, ToWord(world().RoomAt(5100, 5200)));
+    EXPECT_EQ(placements_[0].act, 2);
+    ASSERT_EQ(world().summonRequests().size(), 1u);
+    EXPECT_EQ(world().summonRequests()[0].owner, loaded_);
 }
 
 }   // namespace
