@@ -155,7 +155,7 @@ MRVN_THUNK(D2CLIENT_Off65E00,                       D2CLIENT,    0x65E00,  0,   
 MRVN_THUNK(D2CLIENT_Off6AEE0,                       D2CLIENT,    0x6AEE0,  0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t a, int32_t b, int32_t x, int32_t y, int32_t c)))   // drawn over an item's picture at its centre; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off7A5D0,                       D2CLIENT,    0x7A5D0,  0,        TYPED(void MRVN_STDCALL()))   // reached only through a jump stub that hands the caller's values on; values and convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off7E840,                       D2CLIENT,    0x7E840,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off8AFD0,                       D2CLIENT,    0x8AFD0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off8AFD0,                       D2CLIENT,    0x8AFD0,  0,        TYPED(int32_t MRVN_STDCALL(uint32_t a, uint32_t b)))   // the screen shake; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off8BBF0,                       D2CLIENT,    0x8BBF0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off8CB90,                       D2CLIENT,    0x8CB90,  0x94370,  TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off8CFB0,                       D2CLIENT,    0x8CFB0,  0,        TYPED(void MRVN_STDCALL(uint32_t value)))   // draws the belt's extra rows among others; convention not confirmed against the host
@@ -164,7 +164,7 @@ MRVN_THUNK(D2CLIENT_Off9F460,                       D2CLIENT,    0x9F460,  0,   
 MRVN_THUNK(D2CLIENT_Off9F7B0,                       D2CLIENT,    0x9F7B0,  0,        TYPED(void MRVN_STDCALL(int32_t x, int32_t y)))   // a click in the object panel; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_OffA0320,                       D2CLIENT,    0xA0320,  0,        TYPED(void MRVN_STDCALL(void* record)))   // the object panel's click handler (a window-message record); convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_OffA1860,                       D2CLIENT,    0xA1860,  0,        TYPED(int32_t MRVN_STDCALL(Unit* source, int32_t x, int32_t y, int32_t radius, int32_t filter, AreaCallback* callback, void* context, int32_t last))) // the client's radius walk; not confirmed against the host: stdcall, its callback's convention and record as the server's area sweeps
-MRVN_THUNK(D2CLIENT_OffA68E0,                       D2CLIENT,    0xA68E0,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_OffA68E0,                       D2CLIENT,    0xA68E0,  0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, uint32_t a, uint32_t b, uint32_t c)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_OffABF50,                       D2CLIENT,    0xABF50,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
 MRVN_THUNK(D2CLIENT_OffAC800,                       D2CLIENT,    0xAC800,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
 MRVN_THUNK(D2CLIENT_OffADD30,                       D2CLIENT,    0xADD30,  0,        TYPED(void MRVN_FASTCALL(const uint8_t* message)))
@@ -328,9 +328,9 @@ MRVN_CELL (D2CLIENT_Off113AEC,                      D2CLIENT,    0x113AEC, 0,   
 MRVN_CELL (D2CLIENT_Off113AF4,                      D2CLIENT,    0x113AF4, 0,        TYPED(int32_t))   // the interaction's object class; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off119721,                      D2CLIENT,    0x119721, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off1197A8,                      D2CLIENT,    0x1197A8, 0,        TYPED(int32_t))   // width not confirmed against the host
-MRVN_CELL (D2CLIENT_Off1197F8,                      D2CLIENT,    0x1197F8, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off1197F8,                      D2CLIENT,    0x1197F8, 0,        TYPED(uint32_t))
 MRVN_CELL (D2CLIENT_Off119854,                      D2CLIENT,    0x119854, 0x1087B4, TYPED(int32_t))   // the player count the client shows monsters for; not confirmed against the host
-MRVN_CELL (D2CLIENT_Off11985C,                      D2CLIENT,    0x11985C, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11985C,                      D2CLIENT,    0x11985C, 0,        TYPED(uint32_t))
 MRVN_CELL (D2CLIENT_Off119D30,                      D2CLIENT,    0x119D30, 0,        TYPED(int32_t))   // the first of sixteen skill ids, one per skill-hotkey slot, -1 unassigned
 MRVN_CELL (D2CLIENT_Off119D70,                      D2CLIENT,    0x119D70, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off119DD0,                      D2CLIENT,    0x119DD0, 0,        UNTYPED)

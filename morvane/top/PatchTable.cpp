@@ -37,6 +37,7 @@
 #include "morvane/client/PanelOverlays.h"
 #include "morvane/client/RealmAndVersionReports.h"
 #include "morvane/client/SkillClientFunctionList.h"
+#include "morvane/client/UnitSkillChecks.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/UnitSkillEvents.h"
@@ -112,12 +113,16 @@ const PatchRow kPatchRows[] = {
     OwnDataAddress(kD2Client, 0x12FB1, kCaptureButtonTable, 12),
     OwnDataAddress(kD2Client, 0x13000, kCaptureButtonTable, 24),
     RetargetToOwn(kD2Client, 0x138D7, Code(&::GetLevelByteOverride)),
+    RetargetToBridge(kD2Client, 0x13FC7, Code(&MrvnIn_DrawTileChecked)),
     ByteFill(kD2Client, 0x140CC, 0x01),
+    RetargetToBridge(kD2Client, 0x1428C, Code(&MrvnIn_DrawTileChecked)),
     RetargetToOwn(kD2Client, 0x144A2, Code(&::RedirectToSendToServer)),
     RetargetToBridge(kD2Client, 0x169ED, Code(&MrvnIn_DrawItemCellGraphic)),
     RetargetToBridge(kD2Client, 0x16B78, Code(&MrvnIn_DrawItemCellGraphic)),
     NopFill(kD2Client, 0x18D51, 2, 0x18D51),
     RetargetToOwn(kD2Client, 0x18D6F, Code(&::RedirectToD2CommonOrd10029)),
+    RetargetToBridge(kD2Client, 0x18FB6, Code(&MrvnIn_CheckSkillUsableClient)),
+    RetargetToBridge(kD2Client, 0x18FF6, Code(&MrvnIn_CheckSkillUsableClient)),
     ByteFill(kD2Client, 0x1AA4E, 0x2E),
     RetargetToOwn(kD2Client, 0x1E1C8, Code(&::PrintAndLogChatLine)),
     RetargetToOwn(kD2Client, 0x1E1F0, Code(&::PrintAndLogChatLine)),
@@ -194,6 +199,7 @@ const PatchRow kPatchRows[] = {
     NewCallToOwn(kD2Client, 0x438A5, Code(&::AdjustWideLayoutAndQuery), 0x438A4),
     ByteFill(kD2Client, 0x438A9, 0xC3, 1, 0x438A4),
     RetargetToBridge(kD2Client, 0x439A9, Code(&MrvnIn_RedirectToD2ClientOffACE20)),
+    RetargetToOwn(kD2Client, 0x442A3, Code(&::GateScreenShake)),
     RetargetToBridge(kD2Client, 0x449F4, Code(&MrvnIn_IsCommandKeyBound)),
     RetargetToBridge(kD2Client, 0x44A04, Code(&MrvnIn_GetBoundKey)),
     RetargetToOwn(kD2Client, 0x44BFC, Code(&UpdateHoldCommandState)),
@@ -215,10 +221,19 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x4B0E2, 0x07),
     ByteFill(kD2Client, 0x4B102, 0x07),
     ByteFill(kD2Client, 0x517EF, 0x07),
-    RetargetToOwn(kD2Client, 0x518C5, kNotBuiltYet, 0x518C5),  // SkipSpecialMonsters
+    RetargetToOwn(kD2Client, 0x5182B, Code(&::SkipSpecialMonsters)),
+    RetargetToOwn(kD2Client, 0x518C5, Code(&::SkipSpecialMonsters)),
     NopFill(kD2Client, 0x518CD, 28, 0x518C5),
+    RetargetToOwn(kD2Client, 0x51AB8, Code(&::SkipSpecialMonsters)),
+    RetargetToBridge(kD2Client, 0x51CBA, Code(&MrvnIn_SuppressInTownAreaLevels)),
+    RetargetToBridge(kD2Client, 0x51CF4, Code(&MrvnIn_KeepWarpTileWithFlag2)),
+    RetargetToOwn(kD2Client, 0x51E3C, Code(&::SkipSpecialMonsters)),
+    RetargetToOwn(kD2Client, 0x51ECE, Code(&::SkipSpecialMonsters)),
+    RetargetToOwn(kD2Client, 0x5202C, Code(&::SkipSpecialMonsters)),
     RetargetToBridge(kD2Client, 0x52F45, Code(&MrvnIn_StepLevelValueTowardsTarget)),
     NopFill(kD2Client, 0x53A89, 2, 0x53A89),
+    RetargetToBridge(kD2Client, 0x54B3B, Code(&MrvnIn_AdjustStatDisplayValue)),
+    RetargetToBridge(kD2Client, 0x54E65, Code(&MrvnIn_AdjustStatDisplayValue)),
     RetargetToOwn(kD2Client, 0x55BEC, Code(&ApplyListedStatsHook)),
     RetargetToOwn(kD2Client, 0x55C07, Code(&ApplyListedStatsHook)),
     RetargetToOwn(kD2Client, 0x55C5D, Code(&ApplyListedStatsHook)),
@@ -243,6 +258,7 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x6175D, 0xB1, 1, 0x6175D),
     ByteFill(kD2Client, 0x6175E, 0x62, 1, 0x6175D),
     NopFill(kD2Client, 0x6175F, 4, 0x6175D),
+    RetargetToBridge(kD2Client, 0x61A3D, Code(&MrvnIn_FilterUnitsWithState212)),
     RetargetToOwn(kD2Client, 0x6264E, Code(&::WatchActionRate)),
     RetargetToOwn(kD2Client, 0x62D22, Code(&EmulatedRegSaveString)),
     RetargetToOwn(kD2Client, 0x62D45, Code(&EmulatedRegLoadString)),

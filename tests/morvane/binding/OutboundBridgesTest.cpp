@@ -107,8 +107,10 @@ TEST_F(OutboundBridges, TableHoldsEveryBridgeOnce) {
     // had no way to their host routines without them. D2GAME_Off38180 and D2GAME_Off209B0 as
     // well: the town-area shortcut's fallback and the forward at D2Game+0x2CF18's target.
     // D2CLIENT_OffACE20 is the host routine the redirect at D2Client+0x439A9 hands its values to.
-    EXPECT_EQ(kOutboundCount, 298);
-    EXPECT_EQ(regular, 287);
+    // D2CLIENT_Off51650 too: the fallback of the town-area suppression at D2Client+0x51CBA, which the
+    // outbound list had not named.
+    EXPECT_EQ(kOutboundCount, 299);
+    EXPECT_EQ(regular, 288);
 }
 
 // The rows whose layout is not the regular one, each as the host expects it.

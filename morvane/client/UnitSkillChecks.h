@@ -1,0 +1,51 @@
+// Unit and skill checks of the client: units skipped or kept in the host's
+// walks, the skill-use code, two stat values shown, tiles without an image
+// left undrawn and the screen shake behind its setting.
+#pragma once
+#include <cstdint>
+
+#include "morvane/binding/records/Forward.h"
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kHiddenUnitState = 212;
+inline constexpr int32_t kSpecialMonsterClassesAbove = 735;
+inline constexpr int32_t kSkippedMonsterClass = 1057;
+inline constexpr int32_t kSkippedMonsterState = 146;
+inline constexpr uint32_t kWarpTileKeptFlag = 0x2;
+inline constexpr int32_t kSkillCodeUsable = 0;
+inline constexpr int32_t kSkillCodeBusy = 8;
+inline constexpr int32_t kSkillCodeRefused = 6;
+inline constexpr uint8_t kSkillRecordUsableFlag = 0x20;
+inline constexpr int32_t kStatShownAsRemainder = 488;
+inline constexpr int32_t kStatShownScaled = 489;
+inline constexpr int32_t kStatScale = 184;
+inline constexpr int64_t kStatScaledCap = 40;
+
+uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b);
+int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c);
+uint32_t KeepWarpTileWithFlag2(uint32_t ebx, Unit* record, uint32_t value);
+uint32_t SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+int32_t CheckSkillUsableClient(UnitSkill* skill, Unit* unit);
+int32_t AdjustStatDisplayValue(uint32_t eax, uint32_t edi, Unit* unit, int32_t stat);
+// Draws only a tile whose record has an image (+0x18); the host's answer or 0.
+uint32_t DrawTileChecked(uint32_t ebx, const uint32_t (&values)[6]);
+int32_t GateScreenShake(uint32_t a, uint32_t b);
+
+}   // namespace mrvn
+
+// Entered from host code, nothing thrown. SkipSpecialMonsters and
+// GateScreenShake replace calls of stdcall host routines (four and two stack
+// values); the others are reached through their inbound bridges.
+extern "C" uint32_t MRVN_STDCALL FilterUnitsWithState212(uint32_t unit, uint32_t a, uint32_t b) noexcept;
+extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, uint32_t b, uint32_t c) noexcept;
+extern "C" uint32_t MRVN_STDCALL KeepWarpTileWithFlag2(uint32_t ebx, uint32_t record, uint32_t value) noexcept;
+extern "C" uint32_t MRVN_STDCALL SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c,
+                                                          uint32_t d) noexcept;
+extern "C" int32_t MRVN_STDCALL CheckSkillUsableClient(uint32_t skill, uint32_t unit) noexcept;
+extern "C" int32_t MRVN_STDCALL AdjustStatDisplayValue(uint32_t eax, uint32_t edi, uint32_t unit,
+                                                       uint32_t stat) noexcept;
+extern "C" uint32_t MRVN_STDCALL DrawTileChecked(uint32_t ebx, uint32_t tile, uint32_t v2, uint32_t v3, uint32_t v4,
+                                                 uint32_t v5, uint32_t v6) noexcept;
+extern "C" int32_t MRVN_STDCALL GateScreenShake(uint32_t a, uint32_t b) noexcept;
