@@ -378,11 +378,19 @@ TEST_F(PatchTableApplyTest, GoldenFinalBytesWithHookSlotsMasked) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// A site goes in whole or not at all: today's table leaves out every site
-// whose hook is not built and the records of incomplete own data.
+// A site goes in whole or not at all: the table leaves out every site whose
+// hook is not built and the records of incomplete own data. Every hook of
+// today's table exists, so one hook site with a fill and one own-data site
+// are made to wait here.
 TEST_F(PatchTableApplyTest, SitesWaitingForTheirHooksOrDataAreNotWritten) {
-    ASSERT_EQ(ApplyPatchTable(), 1);
-    const auto rows = PatchRows();
+    PrepareOwnPatchData();
+    std::vector<PatchRow> rows(PatchRows().begin(), PatchRows().end());
+    for (PatchRow& row : rows)
+        if (row.module == kD2Client && row.offset == 0x518C5 && IsHook(row.kind)) row.target = kNotBuiltYet;
+    gControlsScreenTables.menu[0].handler = 0;   // tables A and B incomplete
+    std::vector<PatchRecordOrigin> origins;
+    const std::vector<PatchRecord> table = BuildPatchTable(rows, &origins);
+    ASSERT_EQ(ApplyPatchTable(table, origins), 1);
     std::map<std::pair<int, uint32_t>, bool> complete;
     for (const PatchRow& row : rows) {
         bool ready = !(IsHook(row.kind) && !row.target);

@@ -230,6 +230,11 @@ TEST_F(UnitSkillChecksTest, TwoStatsAreShownChanged) {
 
 TEST_F(UnitSkillChecksTest, ATileWithoutAnImageIsNotDrawnAndNothingIsAllocated) {
     auto* tile = static_cast<uint8_t*>(world().Allocate(0x20));
+    auto* drawn = static_cast<uint8_t*>(world().Allocate(0x20));
+    *reinterpret_cast<uint32_t*>(drawn + 0x18) = 1;
+    const uint32_t warmUp[6] = {ToWord(drawn), 2, 3, 4, 5, 6};
+    DrawTileChecked(0xB, warmUp);   // the first call of a host routine binds it, which allocates
+    draw_->clear();
     const uint32_t values[6] = {ToWord(tile), 2, 3, 4, 5, 6};
     const testing::AllocationScope allocations;
     EXPECT_EQ(DrawTileChecked(0xB, values), 0u);
@@ -259,6 +264,11 @@ TEST_F(UnitSkillChecksTest, ThePerCallChecksAllocateNothing) {
     SkillRecord* records = world().MakeSkillRecords(4);
     UnitSkill* skill = world().AddUnitSkill(player, &records[1]);
     hostCode_ = 6;
+    for (int i = 0; i < 2; ++i) {   // the first calls of the host routines bind them, which allocates
+        FilterUnitsWithState212(monster, 1, 2);
+        SkipSpecialMonsters(monster, 1, 2, 3);
+        CheckSkillUsableClient(skill, player);
+    }
     const testing::AllocationScope allocations;
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(FilterUnitsWithState212(monster, 1, 2), 0u);
