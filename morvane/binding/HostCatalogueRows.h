@@ -459,7 +459,7 @@ MRVN_THUNK(D2COMMON_Ord10033,                       D2COMMON,    -10033,   0,   
 MRVN_THUNK(D2COMMON_Ord10038,                       D2COMMON,    -10038,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10044,                       D2COMMON,    -10044,   0,        TYPED(int32_t MRVN_STDCALL(int32_t playerClass, int32_t index)))   // the class's i-th skill id; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10048,                       D2COMMON,    -10048,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
-MRVN_THUNK(D2COMMON_Ord10049,                       D2COMMON,    -10049,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10049,                       D2COMMON,    -10049,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* player)))   // the most gold the player may carry; stdcall not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10050,                       D2COMMON,    -10050,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10064,                       D2COMMON,    -10064,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit alone, as the stun rule names it (the player-versus-player rule names two values)
 MRVN_THUNK(D2COMMON_Ord10066,                       D2COMMON,    -10066,   0,        TYPED(int32_t MRVN_STDCALL(int32_t value)))   // the highest pet level, asked with 0; not confirmed against the host

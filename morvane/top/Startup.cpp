@@ -6,6 +6,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/client/ClientTick.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/FatalError.h"
 #include "morvane/core/Random.h"
@@ -17,7 +18,8 @@
 
 namespace mrvn {
 
-void (*gClientTick)(uint32_t counter) = nullptr;
+// Set by constant initialisation, before any thread of the process runs.
+void (*gClientTick)(uint32_t counter) = &ClientTick;
 
 namespace {
 

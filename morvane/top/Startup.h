@@ -8,8 +8,8 @@
 
 namespace mrvn {
 
-// The client tick, called every 40 ms on the tick thread; empty until the
-// client interface sets it.
+// The client tick, called every 40 ms on the tick thread: ClientTick
+// (client/ClientTick.h); null runs no tick.
 extern void (*gClientTick)(uint32_t counter);
 
 int AttachToGame();

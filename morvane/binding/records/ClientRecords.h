@@ -1,6 +1,6 @@
 // Records of the game client: the image-frame record its image draws take,
-// the rectangle of its frame border, the launcher's game record and the
-// record of the level-name display.
+// the rectangle of its frame border, the launcher's game record, the record
+// of the level-name display and the host's pick-up request.
 #pragma once
 #include "morvane/binding/records/Forward.h"
 #include "morvane/binding/records/HostRecord.h"
@@ -65,5 +65,15 @@ MRVN_HOST_VIEW(AreaNameRecord, MRVN_AREA_NAME_RECORD_ROWS)
 inline constexpr uint8_t kOutsideTownGameFlag = 0x4;
 #define MRVN_CLIENT_GAME_FLAGS_ROWS(X) X(flags, 0x1EB, uint8_t)
 MRVN_HOST_VIEW(ClientGameFlags, MRVN_CLIENT_GAME_FLAGS_ROWS)
+
+// The host's own client message asking the server to pick up a unit (an item
+// on the ground): 13 bytes on the wire.
+inline constexpr uint8_t kPickUpRequestId = 0x16;
+#define MRVN_PICK_UP_REQUEST_ROWS(X) \
+    X(id, 0x00, uint8_t)             \
+    X(unitType, 0x01, uint32_t)      \
+    X(unitId, 0x05, uint32_t)        \
+    X(zero, 0x09, uint32_t)
+MRVN_HOST_RECORD(PickUpRequest, 13, MRVN_PICK_UP_REQUEST_ROWS)
 
 }   // namespace mrvn

@@ -631,6 +631,10 @@ void World::InstallDefaults() {
         return written;
     });
     MRVN_STAND_IN(*this, D2COMMON_GetUnitState, [this](Unit* u, int32_t state) { return HasState(u, state) ? 1 : 0; });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10049, [this](Unit* u) -> uint32_t {
+        auto found = goldLimits_.find(u);
+        return found == goldLimits_.end() ? 0 : found->second;
+    });
     MRVN_STAND_IN(*this, D2COMMON_SetUnitState, [this](Unit* u, int32_t state, int32_t on) {
         SetState(u, state, on != 0);
         Log(u, "SetUnitState " + std::to_string(state) + " " + std::to_string(on));

@@ -322,6 +322,8 @@ public:
     bool HasState(Unit* unit, int32_t state) const;
     void SetState(Unit* unit, int32_t state, bool on);
     StatList* ListByState(Unit* unit, int32_t state);
+    // The most gold a unit may carry, what D2COMMON_Ord10049 answers: 0 until set.
+    void SetGoldLimit(const Unit* unit, uint32_t limit) { goldLimits_[unit] = limit; }
     const std::vector<StatList*>& freedLists() const { return freedLists_; }
 
     // Timed events (unit +0xDC) and unit events (unit +0x90), as the host links them.
@@ -510,6 +512,7 @@ private:
     std::deque<int32_t> handOverResults_;
     std::vector<Inventory*> madeInventories_;
     std::map<const Unit*, uint32_t> itemFlags_;
+    std::map<const Unit*, uint32_t> goldLimits_;
     std::unique_ptr<SimClient> client_;
     std::unique_ptr<SimPlugins> plugins_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
+#include "morvane/client/ClientTick.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/Random.h"
@@ -23,6 +24,7 @@ protected:
         mrvn::UnbindAllForTests();
     }
     void TearDown() override {
+        mrvn::gClientTick = &mrvn::ClientTick;   // the tests below replace the tick
         mrvn::UnbindAllForTests();
         SetGameVersionForTests(-1);
         SimHostTest::TearDown();

@@ -1,0 +1,27 @@
+// The client's own 40 ms tick (run by the tick thread): it notices the local
+// player entering and leaving a game, counts the buff timers down, copies the
+// HP/MP text settings into the host's flags and picks up gold next to the
+// player.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "morvane/binding/records/Forward.h"
+
+namespace mrvn {
+
+// 1 once a tick has seen the local player, 0 again once one sees none.
+// Written by the tick thread only; others may read it.
+extern std::atomic<int32_t> gInGame;
+
+// One tick; the counter (the tick thread's pass, 0 to 999,999) changes
+// nothing. Entered from the tick thread: nothing is thrown.
+void ClientTick(uint32_t counter) noexcept;
+// 1: a game was entered (the chat log's last lines are shown again).
+// 0: a game was left (every cached panel image is forgotten).
+void OnGameTransition(int32_t entering) noexcept;
+// Asks the server to pick up the first gold pile in reach in the player's own
+// room, while the player can carry more gold; at most one request a call.
+void AutoPickUpGold(Unit* player) noexcept;
+
+}   // namespace mrvn
