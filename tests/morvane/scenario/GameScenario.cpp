@@ -7,8 +7,12 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/BuffTimers.h"
+#include "morvane/client/ClientState.h"
+#include "morvane/client/WindowProc.h"
 #include "morvane/rules/CharacterSave.h"
 #include "morvane/rules/CubeRecipes.h"
+#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemDropHooks.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
@@ -37,6 +41,11 @@ constexpr uint32_t kWriteSite = 0x53EA7;         // one of the host's three call
 constexpr uint32_t kReadSite = 0x5618C;          // one of its two calls of its save reader
 constexpr uint32_t kItemScreensSite = 0x9A6CF;   // D2Client: the frame's call that draws the item screens' buttons
 constexpr int32_t kUiStash = 25;
+constexpr int32_t kFieldMonsterClass = 7;
+constexpr int32_t kFightSkillLevel = 5;
+constexpr int16_t kFightState = 30;
+constexpr int16_t kFightMissile = 12;
+constexpr int16_t kSummonClass = 291;
 constexpr int32_t kUiTrade = 12;
 constexpr uint32_t kCubeButtonSite = 0x734F2;   // the cube button's call of the transmute
 constexpr uint32_t kPriceSite = 0x29D7E;        // D2Common: the price routine's call of the item price
@@ -51,10 +60,19 @@ constexpr int32_t kTabY = 600 - 505;
 constexpr int32_t kLockX = 600, kLockY = 600 - 40;
 constexpr int32_t kUiInventory = 1;
 
+// The client's process-wide state, as a new process has it.
+void ResetClientState() {
+    ClearBuffTimers();
+    gCurrentStashPage = 0;
+    gBuySellNextClick = 0;
+    gBuySellButtonPressed = gEquipLockButtonPressed = 0;
+}
+
 }   // namespace
 
 void GameScenario::SetUp() {
     CharacterSaveWorld::SetUp();
+    ResetClientState();
     folder_ = std::make_unique<mrvn::test::SettingsFolder>();
     // The host's archive loader and registry routines that the start-up calls.
     loadArchive_ = std::make_unique<sim::Recorder>(1, 20, 5);
@@ -86,6 +104,8 @@ void GameScenario::SetUp() {
     world().MakeTreasureClassRecords(1200);
     SkillRecord* skills = world().MakeSkillRecords(500);
     world().MakeStateRecords(300);
+    world().MakeMissileRecords(100);
+    world().MakeItemStatCostRecords(512);
     // The summon the hero keeps: its skill's pet type and pet maximum.
     skills[kSummonSkill].petType = kSummonPetType;
     world().SetSkillCalc(kSummonSkill, 0, 1);
@@ -138,6 +158,7 @@ void GameScenario::SetUp() {
 }
 
 void GameScenario::TearDown() {
+    ResetClientState();
     folder_.reset();
     CharacterSaveWorld::TearDown();
 }
@@ -199,8 +220,127 @@ void GameScenario::PlayJoin() {
     DeliverSent(hero(), before);
 }
 
-void GameScenario::PlayBossKill() {
+int32_t GameScenario::Cast(uint32_t entry, int32_t skill, int32_t level) {
+    const uintptr_t table = BoundAddress(acc::D2GAME_SkillDoFunctionTable);
+    CallerPage page;
+    sim::Regs in = kSentinelRegs;
+    in.ecx = ToWord(world().game());
+    in.edx = ToWord(hero());
+    const sim::CallOutcome out =
+        sim::CallWithRegisters(page.CallerThrough({static_cast<uint32_t>(skill), static_cast<uint32_t>(level)},
+                                                  reinterpret_cast<const void*>(table + 4 * entry)),
+                               in, {}, 4);
+    EXPECT_EQ(out.regs.esi, 0u) << "do entry " << entry << " removed its two values";
+    EXPECT_EQ(out.regs.ebx, in.ebx);
+    EXPECT_EQ(out.regs.edi, in.edi);
+    EXPECT_EQ(out.regs.ebp, in.ebp);
+    return static_cast<int32_t>(out.regs.eax);
+}
+
+void GameScenario::PlayFight() {
     PlayJoin();
+    world().Place(hero(), field_, 2050, 2050);
+    for (int i = 0; i < 2; ++i) {
+        Unit* monster = world().AddMonster(kFieldMonsterClass);
+        world().Place(monster, field_, 2060 + 10 * i, 2050);
+        monster->mode = 1;
+        monsters_.push_back(monster);
+    }
+    // The skills' records: the state's aura (state 30 for 250 frames, +15 to
+    // stat 0, 10 around), the missile's class, the summon's monster.
+    SkillRecord* state = GetSkillRecord(kFightSkills[0].skill);
+    state->auraTargetState = kFightState;
+    state->auraLengthCalc = 1;
+    state->auraRangeCalc = 2;
+    state->auraStatCalcs[0] = 3;
+    for (int i = 0; i < 6; ++i) state->auraStats[i] = i == 0 ? 0 : -1;
+    world().SetSkillCalc(kFightSkills[0].skill, 1, 250);
+    world().SetSkillCalc(kFightSkills[0].skill, 2, 10);
+    world().SetSkillCalc(kFightSkills[0].skill, 3, 15);
+    GetSkillRecord(kFightSkills[1].skill)->serverMissiles[0] = kFightMissile;
+    GetSkillRecord(kSummonSkill)->summonClass = kSummonClass;
+    GetSkillRecord(kSummonSkill)->summonMode = 1;
+    for (const CastSkill& cast : kFightSkills)
+        for (int32_t calc = 0; calc < 8; ++calc)
+            if (cast.skill != kFightSkills[0].skill) world().SetSkillCalc(cast.skill, calc, 0);
+    // The host's answers the skills ask for: the monster class rules, and no
+    // immunity, mark or exception on either side.
+    auto* rules = world().Allocate<MonsterClassRules>(16);
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return rules; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10033, [](int32_t) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10226, [](int32_t) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10278, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord11104, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10913, [](Unit*) { return 400; });   // a unit's base life
+    // The target is the first monster, where the hero aims; pets and summons answer plainly.
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_GetSkillTargetXY, [this](Unit*, int32_t* x, GameInstance*, int32_t* y) {
+        World::PositionOf(monsters_[0], x, y);
+        return 1;
+    });
+    MRVN_STAND_IN(world(), D2COMMON_GetPathTargetUnit, [this](Path*) { return monsters_[0]; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10066, [](int32_t) { return 99; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10830, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue, [](int32_t, int32_t level) { return level; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffE0460, [](Unit*, int32_t, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_SetSummonLevel,
+                          [](Unit*, int32_t, GameInstance*, Unit*, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffEFE40, [](int32_t, GameInstance*, Unit*, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off92ED0,
+                          [](int32_t, Unit*, GameInstance*, Unit*, int32_t, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off232B0, [](int32_t, GameInstance*, Unit*, int32_t) { return 0; });
+    // The strike's hit of this frame is the host's record; the host's hit steps answer plainly.
+    hit_ = world().Allocate<DamageRecord>(sizeof(DamageRecord));
+    hit_->physical = 40 * 256;
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_FindHitRecord, [this](Unit*, Unit*) { return hit_; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off91B70, [](DamageRecord*, Unit*, GameInstance*) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_IsUnitDead, [](Unit*) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9F1A0, [](int32_t, Unit*, DamageRecord*, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off922A0, [](Unit*, DamageRecord*) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off91E30, [](Unit*, DamageRecord*) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off92360,
+                          [](Unit*, GameInstance*, DamageRecord*, Unit*, int32_t, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 1; });
+    MRVN_STAND_IN(world(), D2COMMON_GetSkillHitBonus, [](Unit*, int32_t, int32_t) { return 0; });
+    MRVN_STAND_IN(world(), D2GAME_OffA1210, [](AreaRecord*, Unit*) { return 1; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10323, [](Unit*, int32_t*, int32_t*, int32_t*) {});
+    MRVN_STAND_IN(world(), D2COMMON_GetWieldedWeapon, [](Inventory*) { return static_cast<Unit*>(nullptr); });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10255, [](Unit*) { return 0; });
+    // The attack roll: the host's reach, defense and avoid answers leave a
+    // sure hit and nothing avoided.
+    world().SetBaseStat(hero(), 19, 1000);   // attack rating
+    MRVN_STAND_IN(world(), D2COMMON_Ord11138, [](Unit*, Unit*, int32_t) { return 1; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord11133, [](Unit*) { return 5; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10143, [](Unit*) { return 3; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10672, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10621, [](Unit*) { return 200; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDB1F0, [](Unit*, Unit*, int32_t*, int32_t*) { return 0; });
+    MRVN_STAND_IN(world(), D2GAME_Off372C0, [](Unit*) -> Unit* { return nullptr; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1620, [](int32_t t, int32_t parameter) { return t == parameter ? 1 : 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDCE70, [](Unit*, Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10212, [](Unit*, int32_t) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDA540, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10431, [](int32_t, Unit*, Inventory*, int32_t* kind, int32_t, int32_t) {
+        *kind = 0;
+        return 0;
+    });
+    // The host's sweep filter leaves the caster out.
+    world().SetAreaFilter([](uint32_t, Unit* source, Unit* unit) { return unit != source; });
+    const size_t sentBefore = world().sent().size();
+    for (const CastSkill& cast : kFightSkills) {
+        UnitSkill* own = world().GiveSkill(hero(), cast.skill, kFightSkillLevel);
+        world().SetActiveSkill(hero(), own);
+        casts_.push_back(Cast(cast.doEntry, cast.skill, kFightSkillLevel));
+    }
+    for (size_t i = sentBefore; i < world().sent().size(); ++i)
+        if (world().sent()[i].client == PlayerDataOf(hero())->client) {
+            heroSaw_.push_back(world().sent()[i].bytes);
+            world().client().Receive(world().sent()[i].bytes);
+        }
+}
+
+void GameScenario::PlayBossKill() {
+    PlayFight();
     world().Place(hero(), field_, 2050, 2050);
     boss_ = world().AddMonster(kActBossClass);
     world().Place(boss_, field_, 2100, 2100);

@@ -48,6 +48,19 @@ inline constexpr int32_t kSummonSkill = 70;
 inline constexpr uint8_t kSummonLevel = 7;
 inline constexpr int32_t kSummonPetType = 4;
 
+// The skills the hero casts in the fight, each with the do entry its record names.
+struct CastSkill {
+    const char* kind;
+    int32_t skill;
+    uint32_t doEntry;
+};
+inline constexpr CastSkill kFightSkills[] = {
+    {"state", 41, 25},   // on the caster and the units in range
+    {"missile", 42, 169},
+    {"summon", kSummonSkill, 49},
+    {"strike", 43, 50},
+};
+
 // An item the host showed to a player's client, with its flag word.
 struct Shown {
     Unit* player;
@@ -76,6 +89,10 @@ protected:
     // Every class joins through the host's join call; the client's player
     // switches the equipment lock on at its inventory's button.
     void PlayJoin();
+    // The hero fights two monsters of the field with a skill of each kind the
+    // skill tables install: a state, a missile, a summon and a strike; the
+    // client takes what the server sent the hero.
+    void PlayFight();
     // The party's first player kills an act boss: the host's kill routine's
     // experience call, then the host's death entry of the function table.
     void PlayBossKill();
@@ -107,6 +124,9 @@ protected:
     // Host caller code through a word of D2Game's function tables, as the host
     // calls its entries.
     uint32_t CallEntry(uint32_t entry, const std::vector<uint32_t>& stack, sim::Regs in);
+    // A skill of the hero through the host's skill do table: the word of
+    // `entry`, fastcall (game, unit) with the skill and its level on the stack.
+    int32_t Cast(uint32_t entry, int32_t skill, int32_t level);
     // The client's message `bytes` as the server's handler table takes it.
     void DeliverSent(Unit* player, size_t from);
 
@@ -121,6 +141,10 @@ protected:
     Room* town_ = nullptr;              // act 3's town, where the start room lies
     Room* field_ = nullptr;             // the level the others enter at the host's values
     Unit* boss_ = nullptr;
+    std::vector<Unit*> monsters_;                 // the field's monsters
+    std::vector<int32_t> casts_;                  // what each skill entry answered
+    DamageRecord* hit_ = nullptr;                 // the host's hit of the strike's frame
+    std::vector<std::vector<uint8_t>> heroSaw_;   // what the server sent the hero's client in the fight
     std::vector<Unit*> loot_;
     std::vector<Shown> shown_;
     uint8_t questRecord_[16] = {};

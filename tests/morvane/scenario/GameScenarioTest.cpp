@@ -5,11 +5,13 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
 #include "morvane/rules/ItemDropHooks.h"
 #include "morvane/rules/StashPages.h"
+#include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "platform/Platform.h"
 #include "tests/morvane/scenario/GameScenario.h"
@@ -55,12 +57,51 @@ TEST_F(GameScenario, Chapter1_APlayerOfEachClassJoins) {
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/mrvn_game_settings", "equipment_lock"), true);
 }
 
+// Each entry the skill table holds acted: the state on the hero and the
+// monster in its range (not the one beyond), with the hero's client showing
+// its timer; the missile and the summon asked of the host for the hero; the
+// strike's hit on the monster through the host's damage steps.
+TEST_F(GameScenario, Chapter2_TheHeroCastsASkillOfEachKind) {
+    PlayFight();
+    EXPECT_EQ(casts_, (std::vector<int32_t>{1, 1, 1, 1}));
+
+    EXPECT_TRUE(world().HasState(hero(), 30));
+    EXPECT_TRUE(world().HasState(monsters_[0], 30));
+    EXPECT_FALSE(world().HasState(monsters_[1], 30)) << "20 away, the range is 10";
+    BuffTimerMsg timer{};
+    timer.id = kBuffTimerMsgId;
+    timer.stateId = 30;
+    timer.skillId = 41;
+    timer.skillLevel = 5;
+    timer.timerType = kTimerTypeTimedState;
+    timer.duration = 250;
+    EXPECT_EQ(heroSaw_, (std::vector<std::vector<uint8_t>>{{timer.bytes, timer.bytes + sizeof timer}}));
+    BuffTimer shown[kMaxBuffTimers];
+    ASSERT_EQ(CopyBuffTimers(shown), 1u);
+    EXPECT_EQ(shown[0].stateId, 30);
+    EXPECT_EQ(shown[0].skillId, 41);
+    EXPECT_EQ(shown[0].remaining, 250);
+
+    ASSERT_EQ(world().missileRequests().size(), 1u);
+    EXPECT_EQ(world().missileRequests()[0].owner, hero());
+    EXPECT_EQ(world().missileRequests()[0].missileClass, 12);
+    ASSERT_EQ(world().summonRequests().size(), 1u);
+    EXPECT_EQ(world().summonRequests()[0].owner, hero());
+    EXPECT_EQ(world().summonRequests()[0].monsterClass, 291);
+    EXPECT_EQ(world().summonRequests()[0].petType, kSummonPetType);
+    EXPECT_EQ(world().DamageStepNames(),
+              (std::vector<std::string>{"ApplySkillHit", "AddWeaponDamage", "AddSkillDamage"}));
+    // The splash went around the struck monster, which alone was in reach.
+    ASSERT_FALSE(world().areaWalks().empty());
+    EXPECT_EQ(world().areaWalks().back().visited, (std::vector<Unit*>{monsters_[0]}));
+}
+
 TEST_F(GameScenario, Chapter3_ABossDies) {
     PlayBossKill();
     EXPECT_EQ(experience_, 5000u);
     EXPECT_EQ(Hero().monsterKills, 1u);
     EXPECT_EQ(Hero().killDeathCounters[kAndarielKills], 1);
-    EXPECT_EQ(deaths_, (std::vector<std::string>{"host death monster:1"}));
+    EXPECT_EQ(deaths_, (std::vector<std::string>{"host death " + World::Who(boss_)}));
 
     // The treasure lies at the boss's place, each item reserved for one of the
     // two players near it: the other one's client sees it marked.
@@ -174,8 +215,10 @@ TEST_F(GameScenario, Chapter6_TheCharacterIsSavedAndLoadedIntoANewGame) {
     EXPECT_EQ(placements_[0].player, loaded_);
     EXPECT_EQ(placements_[0].room, ToWord(world().RoomAt(5100, 5200)));
     EXPECT_EQ(placements_[0].act, 2);
-    ASSERT_EQ(world().summonRequests().size(), 1u);
-    EXPECT_EQ(world().summonRequests()[0].owner, loaded_);
+    // The summon of the fight is made again for the loaded hero.
+    ASSERT_EQ(world().summonRequests().size(), 2u);
+    EXPECT_EQ(world().summonRequests()[1].owner, loaded_);
+    EXPECT_EQ(world().summonRequests()[1].monsterClass, world().summonRequests()[0].monsterClass);
 }
 
 }   // namespace
