@@ -1,6 +1,7 @@
 #include "tests/morvane/scenario/GameScenario.h"
 
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "morvane/binding/Accessor.h"
@@ -9,7 +10,9 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/client/ClientTick.h"
 #include "morvane/client/WindowProc.h"
+#include "morvane/core/GameLog.h"
 #include "morvane/rules/CharacterSave.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/rules/GameHelpers.h"
@@ -47,6 +50,8 @@ constexpr int16_t kFightState = 30;
 constexpr int16_t kFightMissile = 12;
 constexpr int16_t kSummonClass = 291;
 constexpr int32_t kUiTrade = 12;
+constexpr uint32_t kChatPrintSite = 0x1E1C8;   // D2Client: one of the host's calls of its message print
+constexpr uint32_t kChatColour = 4;
 constexpr uint32_t kCubeButtonSite = 0x734F2;   // the cube button's call of the transmute
 constexpr uint32_t kPriceSite = 0x29D7E;        // D2Common: the price routine's call of the item price
 constexpr int32_t kVendorClass = 154;
@@ -66,13 +71,19 @@ void ResetClientState() {
     gCurrentStashPage = 0;
     gBuySellNextClick = 0;
     gBuySellButtonPressed = gEquipLockButtonPressed = 0;
+    gInGame = 0;
 }
+
+// The settings the player left in the game folder last time: the damage
+// meter and one aura on, the equipment lock off.
+constexpr const char* kSettingsFile = R"({"mrvn_game_settings": {"dps": true, "auras": {"dev_aura": 1}}})";
 
 }   // namespace
 
 void GameScenario::SetUp() {
     CharacterSaveWorld::SetUp();
     ResetClientState();
+    previousLogger_ = spdlog::default_logger();
     folder_ = std::make_unique<mrvn::test::SettingsFolder>();
     // The host's archive loader and registry routines that the start-up calls.
     loadArchive_ = std::make_unique<sim::Recorder>(1, 20, 5);
@@ -159,6 +170,11 @@ void GameScenario::SetUp() {
 
 void GameScenario::TearDown() {
     ResetClientState();
+    // The game's log goes, spdlog's own default comes back.
+    spdlog::set_default_logger(previousLogger_);
+    spdlog::drop(kGameLogName);
+    spdlog::set_level(spdlog::level::info);
+    spdlog::disable_backtrace();
     folder_.reset();
     CharacterSaveWorld::TearDown();
 }
@@ -176,11 +192,19 @@ void GameScenario::DeliverSent(Unit* player, size_t from) {
     for (size_t i = from; i < sent.size(); ++i) world().client().DeliverToServer(player, sent[i]);
 }
 
+void GameScenario::Tick() { RunClientTickOnce(tickCounter_++); }
+
 void GameScenario::StartUp() {
+    {
+        std::ofstream file("Morvane.json", std::ios::binary);
+        file << kSettingsFile;
+    }
+    // DllMain: the game's log, then the start-up.
+    SetUpLogger();
     ASSERT_EQ(AttachToGame(), 1);
     // The two threads the start-up started, each run as far as it goes at once.
     InstallWindowProcWhenReady(nullptr);
-    RunClientTickOnce(0);
+    Tick();
 }
 
 void GameScenario::Join(Unit* player) {
@@ -208,11 +232,14 @@ void GameScenario::PlayJoin() {
     }
     world().Place(hero(), town_, 5100, 5200);
 
-    // The client's own player opens the inventory and clicks the lock.
+    // The client's own player appears: the next tick enters the game.
     SimClient& client = world().client();
     me_ = client.AddPlayer(kParty[0].name, 0);
-    client.SetPanel(kUiInventory, true);
     const size_t before = client.sent().size();
+    Tick();
+    for (size_t i = before; i < client.sent().size(); ++i) joinSent_.push_back(client.sent()[i].bytes());
+    // It opens the inventory and clicks the lock.
+    client.SetPanel(kUiInventory, true);
     client.MoveMouse(kLockX, kLockY);
     client.LeftDown();
     client.LeftUp();
@@ -574,6 +601,39 @@ void GameScenario::PlaySaveAndLoad() {
     world().Place(loaded_, field_, 2000 + 20, 2000 + 20);
     placements_.clear();
     Join(loaded_);
+}
+
+void GameScenario::PlayLeaveAndReturn() {
+    PlaySaveAndLoad();
+    SimClient& client = world().client();
+    world().SetKeyString("ChatLog", u"Chat log");
+    MRVN_STAND_IN_AS(world(), D2CLIENT_Off39C30, void MRVN_STDCALL(), [] {});   // the host's step after the notice
+    inGame_.push_back(gInGame);
+    // A line of the game's chat, printed through the host's call.
+    static const char16_t kLine[] = u"Brannoc: well met";
+    sim::Regs in = kSentinelRegs;
+    in.ecx = ToWord(kLine);
+    in.edx = kChatColour;
+    const sim::CallOutcome out =
+        sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kChatPrintSite), {}), in, {}, 4);
+    ExpectCalleeSavedKept(out, in, kChatPrintSite);
+
+    // The player leaves: the host's client has no player; the tick leaves the game.
+    buffTimers_.push_back(BuffTimerCount());
+    client.SetLocalPlayer(nullptr);
+    Tick();
+    inGame_.push_back(gInGame);
+    buffTimers_.push_back(BuffTimerCount());
+
+    // The next game: a new player unit, and the tick enters again.
+    me_ = client.AddPlayer(kParty[0].name, 0);
+    client.ClearDraws();
+    const size_t before = client.sent().size();
+    Tick();
+    inGame_.push_back(gInGame);
+    for (const DrawCall& draw : client.DrawsOf(DrawCall::PrintedMessage))
+        replayed_.push_back(std::string(draw.text()) + " @" + std::to_string(draw.colour));
+    for (size_t i = before; i < client.sent().size(); ++i) returnSent_.push_back(client.sent()[i].bytes());
 }
 
 }   // namespace mrvn::testing

@@ -11,6 +11,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <spdlog/spdlog.h>
 #include <array>
 #include <memory>
 #include <string>
@@ -86,7 +87,8 @@ protected:
     // ---- the chapters' steps -------------------------------------------------
     // The start-up of Morvane.dll, then the bodies of its two threads once each.
     void StartUp();
-    // Every class joins through the host's join call; the client's player
+    // Every class joins through the host's join call; the client's tick
+    // enters the game with its player and pushes the settings; the player
     // switches the equipment lock on at its inventory's button.
     void PlayJoin();
     // The hero fights two monsters of the field with a skill of each kind the
@@ -105,6 +107,9 @@ protected:
     // vendor the client refreshes the store at its button and the host asks
     // the price of a buy and of a sale.
     void PlayCubeAndVendor();
+    // A chat line is printed in the game; the player leaves (the tick leaves
+    // the game) and comes back with a new player unit (the tick enters again).
+    void PlayLeaveAndReturn();
     // The hero is saved through the host's writer and loaded by its reader
     // into a new player unit, which joins again.
     void PlaySaveAndLoad();
@@ -113,6 +118,8 @@ protected:
     // answered with the server's page message; a frame of the item screens is drawn.
     void AnswerStashRequest();
     void DrawItemScreens();
+    // One pass of the tick thread.
+    void Tick();
     // A joining player enters through the host's join call.
     void Join(Unit* player);
 
@@ -134,6 +141,7 @@ protected:
     PlayerData& Hero() const;
 
     std::unique_ptr<mrvn::test::SettingsFolder> folder_;
+    std::shared_ptr<spdlog::logger> previousLogger_;
     std::unique_ptr<sim::Recorder> loadArchive_, regLoad_, regSave_;
     std::vector<Unit*> party_;
     std::vector<Placement> placements_;
@@ -150,6 +158,9 @@ protected:
     uint8_t questRecord_[16] = {};
     std::array<uint8_t, 12> death_{};
     uint32_t experience_ = 0;
+
+    uint32_t tickCounter_ = 0;
+    std::vector<std::vector<uint8_t>> joinSent_;   // what the client sent on entering the game
 
     // The client's side of the stash.
     Unit* me_ = nullptr;           // the client's own player
@@ -168,6 +179,12 @@ protected:
     std::vector<uint8_t> savedImage_;
     uint32_t savedSize_ = 0, saveResult_ = 0, loadResult_ = 0;
     Unit* loaded_ = nullptr;
+
+    // Leaving and coming back.
+    std::vector<int32_t> inGame_;         // gInGame after each step: in, left, back
+    std::vector<int32_t> buffTimers_;     // the client's buff timers before and after leaving
+    std::vector<std::string> replayed_;   // what the client printed on coming back
+    std::vector<std::vector<uint8_t>> returnSent_;
 };
 
 }   // namespace mrvn::testing

@@ -7,7 +7,9 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/client/ClientTick.h"
 #include "morvane/client/WindowProc.h"
+#include "morvane/core/GameLog.h"
 #include "morvane/core/Settings.h"
 #include "morvane/rules/ItemDropHooks.h"
 #include "morvane/rules/StashPages.h"
@@ -23,6 +25,8 @@ namespace {
 TEST_F(GameScenario, StartUpAsTheDllDoesIt) {
     StartUp();
     EXPECT_TRUE(std::filesystem::exists("Morvane.json"));
+    EXPECT_TRUE(std::filesystem::exists(kGameLogPath));
+    EXPECT_TRUE(gSettings.mod.dps.value) << "the game folder's settings were read";
     EXPECT_EQ(plat::GetWindowProcedure(world().client().window()), reinterpret_cast<uintptr_t>(&ModWindowProc));
     EXPECT_EQ(*world().client().ServerHandlerSlot(0x5C),
               HostWord(reinterpret_cast<const void*>(&HandlePlayerOptionRequest)));
@@ -50,10 +54,18 @@ TEST_F(GameScenario, Chapter1_APlayerOfEachClassJoins) {
         EXPECT_EQ(p.y, expected[i].y);
         EXPECT_EQ(p.act, expected[i].act);
     }
+    // Entering, the tick pushed the settings that differ from a new player's:
+    // the aura mask and the meter; the server took them.
+    using Bytes = std::vector<uint8_t>;
+    EXPECT_EQ(joinSent_, (std::vector<Bytes>{{0x5C, 0, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}}));
+    EXPECT_EQ(Hero().chosenAuras, 1u);
+    EXPECT_EQ(Hero().meterDisplaySwitch, 1);
+    EXPECT_EQ(gInGame, 1);
     // The lock went out as the client's option message and the server took it.
     EXPECT_EQ(Hero().equipmentLock, 1);
     EXPECT_EQ(gSettings.mod.equipment_lock.value, 1);
-    EXPECT_EQ(world().client().SentBytes(), (std::vector<std::vector<uint8_t>>{{0x5C, 2, 0, 0, 0, 1, 0, 0, 0}}));
+    EXPECT_EQ(world().client().SentBytes().back(), (Bytes{0x5C, 2, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(world().client().SentBytes().size(), 3u);
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/mrvn_game_settings", "equipment_lock"), true);
 }
 
@@ -219,6 +231,20 @@ TEST_F(GameScenario, Chapter6_TheCharacterIsSavedAndLoadedIntoANewGame) {
     ASSERT_EQ(world().summonRequests().size(), 2u);
     EXPECT_EQ(world().summonRequests()[1].owner, loaded_);
     EXPECT_EQ(world().summonRequests()[1].monsterClass, world().summonRequests()[0].monsterClass);
+}
+
+// Leaving empties the client's buff list; coming back replays the chat's
+// last line in its colour with the log's notice, and pushes the settings
+// again for the new player unit, the lock now among them.
+TEST_F(GameScenario, Chapter7_ThePlayerLeavesAndTheChatLogReplaysOnTheNextJoin) {
+    PlayLeaveAndReturn();
+    EXPECT_EQ(inGame_, (std::vector<int32_t>{1, 0, 1}));
+    EXPECT_EQ(buffTimers_, (std::vector<int32_t>{1, 0})) << "the fight's timer, then none";
+    EXPECT_EQ(replayed_, (std::vector<std::string>{"Brannoc: well met @4", "Chat log @0"}));
+    using Bytes = std::vector<uint8_t>;
+    EXPECT_EQ(returnSent_,
+              (std::vector<Bytes>{
+                  {0x5C, 0, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 2, 0, 0, 0, 1, 0, 0, 0}}));
 }
 
 }   // namespace
