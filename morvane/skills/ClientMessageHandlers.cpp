@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/client/ClientUnits.h"
 #include "morvane/core/Settings.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr int32_t kStashPageSound = 6;
 constexpr int32_t kItemGridLayout = 10;
 constexpr int32_t kItemGridKind = 7;
-constexpr int32_t kUnitTypeCount = 6;   // six hash tables of the client
-constexpr uint32_t kUnitHashTableBytes = 512;
 constexpr int32_t kClearedAfterEffectState = 18;
 
 template <class Message>
@@ -172,13 +171,11 @@ void MRVN_FASTCALL HandleWeaponSwapMsg(const uint8_t* message) noexcept {
 
 void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept {
     const auto& msg = As<UnitEffectMsg>(message);
-    if (msg.unitType >= kUnitTypeCount) {
+    if (msg.unitType >= kClientUnitTableTypes) {
         LogDroppedMessage(kUnitEffectMsgId, "unit type", msg.unitType);
         return;
     }
-    const uintptr_t buckets = BoundAddress(acc::D2CLIENT_UnitHashTables) + msg.unitType * kUnitHashTableBytes;
-    auto* unit = reinterpret_cast<Unit*>(MrvnOut_D2CLIENT_FindUnitInHashTable(
-        msg.unitId & 0x7F, msg.unitId, static_cast<uint32_t>(buckets), msg.unitType));
+    Unit* unit = FindClientUnit(msg.unitType, msg.unitId);
     if (unit == nullptr) return;
     switch (msg.skillId) {
         case 107:
