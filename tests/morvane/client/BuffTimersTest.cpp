@@ -173,7 +173,13 @@ TEST_F(BuffTimerList, ConcurrentWritersNeverTearARecordTheDrawingCopies) {
     constexpr int32_t kStates[] = {13, 14, 16, 20, 26, 30, 31, 32};
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0}, copies{0};
+    // The writers start once the reader has copied once: on a loaded machine the reader's
+    // thread may otherwise first run after every writer has ended.
+    auto afterFirstCopy = [&] {
+        while (copies.load() == 0) std::this_thread::yield();
+    };
     auto setter = [&](int32_t seed) {
+        afterFirstCopy();
         for (int i = 0; i < kRounds; ++i) {
             const int32_t k = seed + i;
             SetBuffTimer(kStates[k % 8], k, k, static_cast<uint32_t>(100 + k % 50), k, k, 1 + k % 3);
@@ -183,12 +189,15 @@ TEST_F(BuffTimerList, ConcurrentWritersNeverTearARecordTheDrawingCopies) {
     threads.emplace_back(setter, 0);
     threads.emplace_back(setter, 7);
     threads.emplace_back([&] {
+        afterFirstCopy();
         for (int i = 0; i < kRounds; ++i) RemoveBuffTimer(kStates[i % 8]);
     });
     threads.emplace_back([&] {
+        afterFirstCopy();
         for (int i = 0; i < kRounds; ++i) CountDownBuffTimers();
     });
     threads.emplace_back([&] {
+        afterFirstCopy();
         for (int i = 0; i < kRounds / 100; ++i) ClearBuffTimers();
     });
     std::thread reader([&] {
