@@ -25,7 +25,7 @@ MRVN_THUNK(D2CLIENT_GetHoveredItem,                 D2CLIENT,    0x16020,  0x144
 MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_WriteSkillDescLine,             D2CLIENT,    0x2D3C0,  0,        TYPED(int32_t MRVN_FASTCALL(const char16_t* first, const char16_t* second, void* out1, void* out2, void* out3, int32_t type, int32_t one)))   // fastcall: not confirmed against the host
 MRVN_THUNK(D2CLIENT_GetSkillDescDamage,             D2CLIENT,    0x33240,  0,        TYPED(int32_t MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t* type, int32_t percent, int32_t zero, uint32_t column, int32_t sourceWeight, int32_t zero2)))   // fastcall, the range and type written through the three: not confirmed against the host
-MRVN_THUNK(D2CLIENT_GetMenuNpc,                     D2CLIENT,    0x46150,  0x790D0,  UNTYPED)
+MRVN_THUNK(D2CLIENT_GetMenuNpc,                     D2CLIENT,    0x46150,  0x790D0,  TYPED(Unit* MRVN_STDCALL()))   // the NPC whose menu is open, null for none; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_InitMenuPage,                   D2CLIENT,    0x63E90,  0,        TYPED(void MRVN_STDCALL(MenuPage* page, MenuItem* entries)))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_PrintGameMessage,               D2CLIENT,    0x7D850,  0x75EB0,  TYPED(void MRVN_FASTCALL(const char16_t* text, int colour)))
 MRVN_THUNK(D2CLIENT_GetPlayerUnit,                  D2CLIENT,    0xA4D60,  0x613C0,  TYPED(Unit* MRVN_STDCALL()))

@@ -33,6 +33,7 @@
 #include "morvane/client/LevelLightValues.h"
 #include "morvane/client/LiveLabel.h"
 #include "morvane/client/MenuSoundVolume.h"
+#include "morvane/client/NpcMenus.h"
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/PanelOverlays.h"
 #include "morvane/client/RealmAndVersionReports.h"
@@ -213,6 +214,8 @@ const PatchRow kPatchRows[] = {
     ByteFill(kD2Client, 0x47637, 0x2B, 1, 0x47636),
     RetargetToOwn(kD2Client, 0x47F51, Code(&CheckItemCodeRules)),
     RetargetToOwn(kD2Client, 0x47F88, Code(&CheckItemCodeRules)),
+    RetargetToBridge(kD2Client, 0x48F9A, Code(&MrvnIn_AddNpcMenuEntries)),
+    RetargetToBridge(kD2Client, 0x48FED, Code(&MrvnIn_AddNpcMenuEntries)),
     RetargetToBridge(kD2Client, 0x49ADD, Code(&MrvnIn_GetMercenaryDescription)),
     RetargetToBridge(kD2Client, 0x49B52, Code(&MrvnIn_GetMercenaryDescription)),
     RetargetToOwn(kD2Client, 0x4A776, Code(&::RedirectToD2ClientOff48B20)),

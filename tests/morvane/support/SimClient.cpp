@@ -165,6 +165,13 @@ int32_t MRVN_FASTCALL SendPacket(const uint8_t*, uint32_t size, const uint8_t* b
     Client().CaptureSent(ClientMessage::SendPacket, bytes, size);
     return static_cast<int32_t>(size);
 }
+// The NPC menu's add routine: eax and ecx, then six stack values (edx is not one of them).
+__attribute__((regparm(3), stdcall)) uint32_t AddMenuEntry(uint32_t eax, uint32_t, uint32_t ecx, uint32_t s1,
+                                                           uint32_t s2, uint32_t s3, uint32_t s4, uint32_t s5,
+                                                           uint32_t s6) {
+    return Client().AddNpcMenuEntry({eax, ecx, s1, s2, s3, s4, s5, s6});
+}
+Unit* MRVN_STDCALL GetMenuNpc() { return Client().menuNpc(); }
 
 }   // namespace
 
@@ -239,6 +246,8 @@ void SimClient::InstallDefaults() {
     PlaceStandIn(acc::D2CLIENT_FindUnitInHashTable, reinterpret_cast<const void*>(&FindUnitInHashTable));
     PlaceStandIn(acc::D2CLIENT_SendPacket, reinterpret_cast<const void*>(&SendPacket));
     PlaceStandIn(acc::D2CLIENT_PlaySound, reinterpret_cast<const void*>(&mrvn_sim_play_sound_entry));
+    PlaceStandIn(acc::D2CLIENT_GetMenuNpc, reinterpret_cast<const void*>(&GetMenuNpc));
+    PlaceStandIn(acc::D2CLIENT_AddNpcMenuEntry, reinterpret_cast<const void*>(&AddMenuEntry));
     // The start-up's window hook asks the graphics module for the window.
     MRVN_STAND_IN_AS(world_, D2GFX_GetWindowHandle, void* MRVN_STDCALL(), [this] { return window_; });
 }
@@ -256,6 +265,7 @@ static_assert(std::is_same_v<decltype(SetTextFont), host_types::D2WIN_SetTextFon
 static_assert(std::is_same_v<decltype(MixRgb), host_types::D2WIN_MixRgb>);
 static_assert(std::is_same_v<decltype(PrintGameMessage), host_types::D2CLIENT_PrintGameMessage>);
 static_assert(std::is_same_v<decltype(GetPlayerUnit), host_types::D2CLIENT_GetPlayerUnit>);
+static_assert(std::is_same_v<decltype(GetMenuNpc), host_types::D2CLIENT_GetMenuNpc>);
 static_assert(std::is_same_v<decltype(SetUiStateEntry), host_types::D2CLIENT_SetUiState>);
 static_assert(std::is_same_v<decltype(SendToServer), host_types::D2NET_SendToServer>);
 static_assert(std::is_same_v<decltype(StopMessageDispatch), host_types::STORM_StopMessageDispatch>);
@@ -268,6 +278,7 @@ void SimClient::Clear() {
     sounds_.clear();
     uiStateCalls_.clear();
     hostMessages_.clear();
+    npcMenu_.clear();
     dispatchStops_ = 0;
 }
 
@@ -470,6 +481,13 @@ void SimClient::SetGameInfoText(const char* text) {
     char* at = reinterpret_cast<char*>(gameInfo_) + kGameInfoTextAt;
     std::strncpy(at, text, kGameInfoBytes - kGameInfoTextAt - 1);
     MRVN_HOST_VARIABLE(D2LAUNCH_GameInfo) = gameInfo_;
+}
+
+uint32_t SimClient::AddNpcMenuEntry(const std::array<uint32_t, 8>& values) {
+    char text[DrawCall::kTextBytes];
+    ToUtf8(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(values[2])), text, sizeof text);
+    npcMenu_.push_back({values, text});
+    return static_cast<uint32_t>(npcMenu_.size());
 }
 
 void SimClient::SetGameDifficulty(uint8_t difficulty) {

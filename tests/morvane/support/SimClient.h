@@ -10,6 +10,7 @@
 // routine's own type and writes into storage reserved up front, so a frame
 // drawn in the world allocates nothing of the world's.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -71,6 +72,14 @@ struct SoundCall {
 
 struct UiStateCall {
     int32_t state, mode;
+};
+
+// An entry the host's NPC-menu routine (D2CLIENT_AddNpcMenuEntry) added: its
+// eight values (eax, ecx, the six stack values; the text third, the handler
+// seventh) and its text as UTF-8.
+struct NpcMenuEntry {
+    std::array<uint32_t, 8> values{};
+    std::string text;
 };
 
 // A message that reached the host's own window procedure.
@@ -155,6 +164,14 @@ public:
     // ---- sounds ----------------------------------------------------------------
     const std::vector<SoundCall>& sounds() const { return sounds_; }
 
+    // ---- the NPC menu ------------------------------------------------------------
+    // What D2CLIENT_GetMenuNpc answers (none at first), and the entries
+    // D2CLIENT_AddNpcMenuEntry added, in order; it answers the number of
+    // entries then in the menu (what the host answers is not confirmed).
+    void SetMenuNpc(Unit* npc) { menuNpc_ = npc; }
+    Unit* menuNpc() const { return menuNpc_; }
+    const std::vector<NpcMenuEntry>& npcMenu() const { return npcMenu_; }
+
     // ---- the window, keys and mouse ----------------------------------------------
     // The game window: its procedure starts as the host's (recorded); the
     // start-up's window hook finds it through D2GFX_GetWindowHandle.
@@ -206,7 +223,7 @@ public:
     const std::vector<UiStateCall>& uiStateCalls() const { return uiStateCalls_; }
     void SetScreen(int32_t width, int32_t height);
 
-    void Clear();   // every log above (the images stay loaded)
+    void Clear();   // every log above, the NPC menu too (the images stay loaded)
 
     // ---- used by the world's stand-ins ---------------------------------------------
     DrawCall& NextDraw(DrawCall::Kind kind);
@@ -217,6 +234,7 @@ public:
     int32_t SetFont(int32_t font);
     void* LoadImage(const char* path);
     void PlaySound(const SoundCall& call);
+    uint32_t AddNpcMenuEntry(const std::array<uint32_t, 8>& values);
     intptr_t HostProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     void StopDispatch(GameMessage* record);
     void CopyGridLayout(int32_t layout, GridLayout* out);
@@ -232,6 +250,7 @@ private:
     int dispatchStops_ = 0;
     intptr_t hostResult_ = 0;
     Unit* hoveredItem_ = nullptr;
+    Unit* menuNpc_ = nullptr;
     GameInfo* gameInfo_ = nullptr;
     GridLayout gridLayouts_[kGridLayouts] = {};
     int32_t font_ = 0;
@@ -241,6 +260,7 @@ private:
     std::vector<DrawCall> draws_;
     std::vector<ClientMessage> sent_;
     std::vector<SoundCall> sounds_;
+    std::vector<NpcMenuEntry> npcMenu_;
     std::vector<UiStateCall> uiStateCalls_;
     std::vector<HostWindowMessage> hostMessages_;
     std::vector<std::string> loadedImages_;

@@ -1,0 +1,32 @@
+// The entries of an NPC's menu as the host adds them one by one: the gamble
+// entry of the mod's merchant in the added areas, the hire entry of another.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "morvane/core/CallingConventions.h"
+
+namespace mrvn {
+
+inline constexpr int32_t kGambleMenuNpcClass = 147;
+inline constexpr int32_t kGambleMenuFirstLevel = 138;
+inline constexpr int32_t kHireMenuNpcClass = 367;
+inline constexpr char kGambleTextKey[] = "gamble";
+inline constexpr char kHireTextKey[] = "NPCMenuHire";
+
+// The eight values of one call adding an entry: eax, ecx, then the six stack
+// values; the text is the third, the handler the seventh.
+using NpcMenuEntryValues = std::array<uint32_t, 8>;
+inline constexpr int kNpcMenuEntryText = 2;
+inline constexpr int kNpcMenuEntryHandler = 6;
+
+// Adds the entry as the menu NPC wants it (with an entry before or after it,
+// or none); the host's answer for the entry itself, 0 for one dropped. Not
+// confirmed against the host: what the answer means.
+uint32_t AddNpcMenuEntries(const NpcMenuEntryValues& entry);
+
+}   // namespace mrvn
+
+// Entered from host code through its inbound bridge, nothing thrown.
+extern "C" uint32_t MRVN_STDCALL AddNpcMenuEntries(uint32_t eax, uint32_t ecx, uint32_t s1, uint32_t s2, uint32_t s3,
+                                                   uint32_t s4, uint32_t s5, uint32_t s6) noexcept;
