@@ -45,6 +45,7 @@ constexpr uint32_t kReadSite = 0x5618C;          // one of its two calls of its 
 constexpr uint32_t kItemScreensSite = 0x9A6CF;   // D2Client: the frame's call that draws the item screens' buttons
 constexpr int32_t kUiStash = 25;
 constexpr int32_t kFieldMonsterClass = 7;
+constexpr uint32_t kAiRow = 6;   // the field monsters' AI row
 constexpr int32_t kFightSkillLevel = 5;
 constexpr int16_t kFightState = 30;
 constexpr int16_t kFightMissile = 12;
@@ -359,6 +360,27 @@ void GameScenario::PlayFight() {
         world().SetActiveSkill(hero(), own);
         casts_.push_back(Cast(cast.doEntry, cast.skill, kFightSkillLevel));
     }
+    // The monsters' turn: host code calls their AI row's entry with the
+    // monster and its context; a plain monster is left to the host's own row.
+    MRVN_STAND_IN(world(), D2GAME_MonsterAiEntry6, [this](GameInstance*, Unit* monster, MonsterAiContext* context) {
+        aiTurns_.push_back({monster, context});
+    });
+    const uintptr_t entry = BoundAddress(acc::D2GAME_MonsterAiTable) + kAiRow * 16 + 8;
+    for (Unit* monster : monsters_) {
+        auto* context = world().Allocate<MonsterAiContext>(0x40);
+        context->control = MonsterDataOf(monster)->aiControl;
+        context->target = hero();
+        context->classRecord = MonsterDataOf(monster)->classRecord;
+        CallerPage page;
+        sim::Regs in = kSentinelRegs;
+        in.ecx = ToWord(world().game());
+        in.edx = ToWord(monster);
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            page.CallerThrough({ToWord(context)}, reinterpret_cast<const void*>(entry)), in, {}, 4);
+        EXPECT_EQ(out.regs.esi, 0u) << "the AI entry removed its value";
+        EXPECT_EQ(out.regs.ebx, in.ebx);
+        aiContexts_.push_back(context);
+    }
     for (size_t i = sentBefore; i < world().sent().size(); ++i)
         if (world().sent()[i].client == PlayerDataOf(hero())->client) {
             heroSaw_.push_back(world().sent()[i].bytes);
@@ -385,6 +407,11 @@ void GameScenario::PlayBossKill() {
     in.edx = ToWord(record);
     CallEntry(kDeathEntry, {}, in);
 
+    // The hero asks for its boss kills in the chat.
+    const size_t before = world().sent().size();
+    TypeChatLine(hero(), ".kills bosses");
+    bossKillsReply_ = ChatSentTo(hero(), before);
+
     // The host's death routine goes on to drop the boss's treasure at its
     // place, one item per call, and shows each item to every client.
     for (const char* code : kLootCodes) {
@@ -400,6 +427,27 @@ void GameScenario::PlayBossKill() {
             CallSite(kShowItemSite, {0, 0, 0}, show);
         }
     }
+}
+
+void GameScenario::TypeChatLine(Unit* player, const std::string& line) {
+    // The host's client sends a typed line as message 0x15: two bytes, the text, its NUL and two more.
+    std::vector<uint8_t> message{0x15, 0x01, 0x00};
+    message.insert(message.end(), line.begin(), line.end());
+    message.insert(message.end(), {0, 0, 0});
+    world().client().DeliverToServer(player, message);
+}
+
+std::vector<std::string> GameScenario::ChatSentTo(Unit* player, size_t from) const {
+    // The host's chat message: 10 bytes, the speaker's name and its NUL, the text and its NUL.
+    std::vector<std::string> lines;
+    for (size_t i = from; i < world_->sent().size(); ++i) {
+        const SentPacket& sent = world_->sent()[i];
+        if (sent.client != PlayerDataOf(player)->client || sent.bytes.size() < 12 || sent.bytes[0] != 0x26) continue;
+        const auto name = std::find(sent.bytes.begin() + 10, sent.bytes.end(), 0);
+        if (name == sent.bytes.end()) continue;
+        lines.emplace_back(name + 1, std::find(name + 1, sent.bytes.end(), 0));
+    }
+    return lines;
 }
 
 void GameScenario::PlayLootRelease() {

@@ -134,6 +134,10 @@ protected:
     // A skill of the hero through the host's skill do table: the word of
     // `entry`, fastcall (game, unit) with the skill and its level on the stack.
     int32_t Cast(uint32_t entry, int32_t skill, int32_t level);
+    // A line the player types in the game's chat, as the host's client sends it.
+    void TypeChatLine(Unit* player, const std::string& line);
+    // The texts of the chat messages the server sent the player's client since `from`.
+    std::vector<std::string> ChatSentTo(Unit* player, size_t from) const;
     // The client's message `bytes` as the server's handler table takes it.
     void DeliverSent(Unit* player, size_t from);
 
@@ -149,12 +153,19 @@ protected:
     Room* town_ = nullptr;              // act 3's town, where the start room lies
     Room* field_ = nullptr;             // the level the others enter at the host's values
     Unit* boss_ = nullptr;
-    std::vector<Unit*> monsters_;                 // the field's monsters
-    std::vector<int32_t> casts_;                  // what each skill entry answered
-    DamageRecord* hit_ = nullptr;                 // the host's hit of the strike's frame
+    std::vector<Unit*> monsters_;   // the field's monsters
+    std::vector<int32_t> casts_;    // what each skill entry answered
+    DamageRecord* hit_ = nullptr;   // the host's hit of the strike's frame
+    struct AiTurn {
+        Unit* monster;
+        MonsterAiContext* context;
+    };
+    std::vector<AiTurn> aiTurns_;   // the host's AI row function, as it was reached
+    std::vector<MonsterAiContext*> aiContexts_;
     std::vector<std::vector<uint8_t>> heroSaw_;   // what the server sent the hero's client in the fight
     std::vector<Unit*> loot_;
     std::vector<Shown> shown_;
+    std::vector<std::string> bossKillsReply_;   // the chat's answer to the hero's question
     uint8_t questRecord_[16] = {};
     std::array<uint8_t, 12> death_{};
     uint32_t experience_ = 0;

@@ -72,7 +72,8 @@ TEST_F(GameScenario, Chapter1_APlayerOfEachClassJoins) {
 // Each entry the skill table holds acted: the state on the hero and the
 // monster in its range (not the one beyond), with the hero's client showing
 // its timer; the missile and the summon asked of the host for the hero; the
-// strike's hit on the monster through the host's damage steps.
+// strike's hit on the monster through the host's damage steps; the monsters'
+// AI turns go through their row to the host.
 TEST_F(GameScenario, Chapter2_TheHeroCastsASkillOfEachKind) {
     PlayFight();
     EXPECT_EQ(casts_, (std::vector<int32_t>{1, 1, 1, 1}));
@@ -103,6 +104,13 @@ TEST_F(GameScenario, Chapter2_TheHeroCastsASkillOfEachKind) {
     EXPECT_EQ(world().summonRequests()[0].petType, kSummonPetType);
     EXPECT_EQ(world().DamageStepNames(),
               (std::vector<std::string>{"ApplySkillHit", "AddWeaponDamage", "AddSkillDamage"}));
+    // Each monster's AI turn reached the host's function of its row with its own context.
+    ASSERT_EQ(aiTurns_.size(), monsters_.size());
+    for (size_t i = 0; i < monsters_.size(); ++i) {
+        EXPECT_EQ(aiTurns_[i].monster, monsters_[i]);
+        EXPECT_EQ(aiTurns_[i].context, aiContexts_[i]);
+        EXPECT_TRUE(world().Orders(monsters_[i]).empty()) << "nothing of ours ordered a plain monster";
+    }
     // The splash went around the struck monster, which alone was in reach.
     ASSERT_FALSE(world().areaWalks().empty());
     EXPECT_EQ(world().areaWalks().back().visited, (std::vector<Unit*>{monsters_[0]}));
@@ -114,6 +122,12 @@ TEST_F(GameScenario, Chapter3_ABossDies) {
     EXPECT_EQ(Hero().monsterKills, 1u);
     EXPECT_EQ(Hero().killDeathCounters[kAndarielKills], 1);
     EXPECT_EQ(deaths_, (std::vector<std::string>{"host death " + World::Who(boss_)}));
+    // Asked in the chat, the server answers the hero with its counters.
+    EXPECT_EQ(bossKillsReply_.size(), 1u);
+    if (!bossKillsReply_.empty()) {
+        EXPECT_NE(bossKillsReply_[0].find("Andariel: 1, Duriel: 0, Mephisto: 0, Diablo: 0, Baal: 0"), std::string::npos)
+            << bossKillsReply_[0];
+    }
 
     // The treasure lies at the boss's place, each item reserved for one of the
     // two players near it: the other one's client sees it marked.
