@@ -36,8 +36,18 @@ done
 
 build=$root/build/fuzz
 [ $planted = 1 ] && build=$root/build/fuzz-planted
+# The readers that call host routines link the linux-i386 build's game side,
+# simulated host and world (fuzz/CMakeLists.txt says why); built here when
+# they are not yet.
+world=""
+if [ $planted = 0 ]; then
+  world=$root/build/linux-i386
+  { cmake --preset linux-i386 >/dev/null &&
+    cmake --build --preset linux-i386 -j "$(nproc)" --target morvane_code simhost mrvn_world >/dev/null; } ||
+    { echo "fuzz: the linux-i386 world did not build" >&2; exit 1; }
+fi
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMRVN_FUZZ_PLANTED_FAULT=$([ $planted = 1 ] && echo ON || echo OFF) >/dev/null || exit 1
+  -DMRVN_FUZZ_PLANTED_FAULT=$([ $planted = 1 ] && echo ON || echo OFF) -DMRVN_WORLD_BUILD="$world" >/dev/null || exit 1
 targets=()
 [ $planted = 1 ] && targets=(--target code_page_32)
 cmake --build "$build" -j "$(nproc)" "${targets[@]}" >/dev/null || { cmake --build "$build" -j 1 "${targets[@]}"; exit 1; }
@@ -103,7 +113,7 @@ run() {
   fi
   failed=1
   echo "fuzz: $target: FAILED (exit $status) after $((SECONDS - started)) s; the end of its log ($log):"
-  grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|settings load:|code page:|save block:|bridge:|.*libFuzzer: )' "$log" | head -20
+  grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|settings load:|code page:|save block:|bridge:|chat log:|key file:|chat command:|message:|.*libFuzzer: )' "$log" | head -20
   tail -25 "$log"
   [ $status = 137 ] && echo "fuzz: $target: stopped by the outer time limit (a hang that libFuzzer did not report)"
   for artifact in "$dir"/artifacts/*; do
@@ -127,6 +137,10 @@ run settings_load_32 settings "$seconds" 300000 0 "$generated"
 run code_page_32 codepage "$seconds" 4096 0
 run save_extension_32 savext "${MRVN_FUZZ_SECONDS:-60}" 4096 0
 run bridge_request_64 bridge "$seconds" 65536 1
+run chat_log_32 chatlog "$seconds" 100000 0
+run key_files_32 keyfiles "$seconds" 4096 0
+run chat_commands_32 chatcmd "$seconds" 1024 0
+run messages_32 messages "$seconds" 512 0
 run settings_load_64 settings "$leak_seconds" 300000 1 "$generated"
 run code_page_64 codepage "$leak_seconds" 4096 1
 exit $failed
