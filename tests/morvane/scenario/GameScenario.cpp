@@ -45,7 +45,10 @@ constexpr uint32_t kReadSite = 0x5618C;          // one of its two calls of its 
 constexpr uint32_t kItemScreensSite = 0x9A6CF;   // D2Client: the frame's call that draws the item screens' buttons
 constexpr int32_t kUiStash = 25;
 constexpr int32_t kFieldMonsterClass = 7;
-constexpr uint32_t kAiRow = 6;   // the field monsters' AI row
+constexpr uint32_t kAiRow = 6;              // the field monsters' AI row
+constexpr uint32_t kAttackSite = 0x27478;   // one of the host's calls of its attack roll
+constexpr uint32_t kBlockSite = 0xA10F1;    // one of its calls of the block roll
+constexpr int32_t kStatDodge = 338;
 constexpr int32_t kFightSkillLevel = 5;
 constexpr int16_t kFightState = 30;
 constexpr int16_t kFightMissile = 12;
@@ -360,6 +363,29 @@ void GameScenario::PlayFight() {
         world().SetActiveSkill(hero(), own);
         casts_.push_back(Cast(cast.doEntry, cast.skill, kFightSkillLevel));
     }
+    // The first monster strikes back through the host's attack call (defender
+    // in eax, attacker in edi; game, bonus and reach pushed): a sure hit at
+    // first, then, with the hero's dodge at 100, an avoided one; the host's
+    // block roll (ranged pushed) answers with the dodge.
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_SeedRandomBetween, [](uint32_t*, int32_t, int32_t) { return 0; });
+    Unit* striker = monsters_[0];
+    world().SetBaseStat(striker, 19, 1000);
+    world().SetBaseStat(striker, 12, 10);
+    world().SetBaseStat(hero(), 12, 10);
+    for (int32_t dodge : {0, 100}) {
+        world().SetBaseStat(hero(), kStatDodge, dodge);
+        PlayerDataOf(hero())->avoidCooldownFrame = 0;
+        sim::Regs in = kSentinelRegs;
+        in.eax = ToWord(hero());
+        in.edi = ToWord(striker);
+        strikes_.push_back(CallSite(kAttackSite, {ToWord(world().game()), 0, 3}, in));
+    }
+    PlayerDataOf(hero())->avoidCooldownFrame = 0;
+    sim::Regs block = kSentinelRegs;
+    block.eax = ToWord(hero());
+    block.edi = ToWord(striker);
+    strikes_.push_back(CallSite(kBlockSite, {0}, block));
+
     // The monsters' turn: host code calls their AI row's entry with the
     // monster and its context; a plain monster is left to the host's own row.
     MRVN_STAND_IN(world(), D2GAME_MonsterAiEntry6, [this](GameInstance*, Unit* monster, MonsterAiContext* context) {

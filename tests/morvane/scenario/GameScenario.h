@@ -162,6 +162,7 @@ protected:
     };
     std::vector<AiTurn> aiTurns_;   // the host's AI row function, as it was reached
     std::vector<MonsterAiContext*> aiContexts_;
+    std::vector<uint32_t> strikes_;               // the monster's attack rolls, then the block roll
     std::vector<std::vector<uint8_t>> heroSaw_;   // what the server sent the hero's client in the fight
     std::vector<Unit*> loot_;
     std::vector<Shown> shown_;

@@ -11,6 +11,7 @@
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/GameLog.h"
 #include "morvane/core/Settings.h"
+#include "morvane/rules/CombatHit.h"
 #include "morvane/rules/ItemDropHooks.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
@@ -72,8 +73,9 @@ TEST_F(GameScenario, Chapter1_APlayerOfEachClassJoins) {
 // Each entry the skill table holds acted: the state on the hero and the
 // monster in its range (not the one beyond), with the hero's client showing
 // its timer; the missile and the summon asked of the host for the hero; the
-// strike's hit on the monster through the host's damage steps; the monsters'
-// AI turns go through their row to the host.
+// strike's hit on the monster through the host's damage steps; a monster's
+// blows through the host's attack and block calls, landing, then avoided by
+// the hero's dodge; the monsters' AI turns go through their row to the host.
 TEST_F(GameScenario, Chapter2_TheHeroCastsASkillOfEachKind) {
     PlayFight();
     EXPECT_EQ(casts_, (std::vector<int32_t>{1, 1, 1, 1}));
@@ -104,6 +106,12 @@ TEST_F(GameScenario, Chapter2_TheHeroCastsASkillOfEachKind) {
     EXPECT_EQ(world().summonRequests()[0].petType, kSummonPetType);
     EXPECT_EQ(world().DamageStepNames(),
               (std::vector<std::string>{"ApplySkillHit", "AddWeaponDamage", "AddSkillDamage"}));
+    // The monster's first blow landed, the second was avoided, the block roll dodged.
+    ASSERT_EQ(strikes_.size(), 3u);
+    EXPECT_NE(strikes_[0], 0u);
+    EXPECT_EQ(strikes_[0] & kHitAvoided, 0u);
+    EXPECT_EQ(strikes_[1], kHitAvoided);
+    EXPECT_EQ(strikes_[2], kAvoidDodged);
     // Each monster's AI turn reached the host's function of its row with its own context.
     ASSERT_EQ(aiTurns_.size(), monsters_.size());
     for (size_t i = 0; i < monsters_.size(); ++i) {
