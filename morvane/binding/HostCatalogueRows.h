@@ -22,7 +22,7 @@ MRVN_THUNK(D2CLIENT_GetUnitY,                       D2CLIENT,    0x1660,   0x124
 MRVN_THUNK(D2CLIENT_ControlsScrollRows,             D2CLIENT,    0x11360,  0,        TYPED(void MRVN_STDCALL(int32_t rows)))   // moves the view by rows; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_ControlsScrollBy,               D2CLIENT,    0x117C0,  0,        TYPED(void MRVN_STDCALL(int32_t rows)))   // moves the selection one row and the view with it; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_GetHoveredItem,                 D2CLIENT,    0x16020,  0x144A0,  TYPED(Unit* MRVN_STDCALL()))   // convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_StartMouseAction,               D2CLIENT,    0x1BF20,  0,        TYPED(void MRVN_STDCALL(int32_t* state, int32_t kind, int32_t x, int32_t y, int32_t flags)))   // starts the mouse action of the state record; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_WriteSkillDescLine,             D2CLIENT,    0x2D3C0,  0,        TYPED(int32_t MRVN_FASTCALL(const char16_t* first, const char16_t* second, void* out1, void* out2, void* out3, int32_t type, int32_t one)))   // fastcall: not confirmed against the host
 MRVN_THUNK(D2CLIENT_GetSkillDescDamage,             D2CLIENT,    0x33240,  0,        TYPED(int32_t MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t* type, int32_t percent, int32_t zero, uint32_t column, int32_t sourceWeight, int32_t zero2)))   // fastcall, the range and type written through the three: not confirmed against the host
 MRVN_THUNK(D2CLIENT_GetMenuNpc,                     D2CLIENT,    0x46150,  0x790D0,  TYPED(Unit* MRVN_STDCALL()))   // the NPC whose menu is open, null for none; convention not confirmed against the host
@@ -106,8 +106,8 @@ MRVN_THUNK(D2CLIENT_Off429C0,                       D2CLIENT,    0x429C0,  0,   
 MRVN_THUNK(D2CLIENT_Off45980,                       D2CLIENT,    0x45980,  0,        TYPED(int32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off48B20,                       D2CLIENT,    0x48B20,  0,        TYPED(void MRVN_STDCALL()))   // reached only through a jump stub that hands the caller's values on; values and convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off50E70,                       D2CLIENT,    0x50E70,  0,        TYPED(void MRVN_STDCALL()))   // the host's bottom-panel drawing; convention not confirmed against the host
-MRVN_THUNK(D2CLIENT_Off51A80,                       D2CLIENT,    0x51A80,  0x17280,  UNTYPED)
-MRVN_THUNK(D2CLIENT_Off52D90,                       D2CLIENT,    0x52D90,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off51A80,                       D2CLIENT,    0x51A80,  0x17280,  TYPED(Unit* MRVN_STDCALL()))   // the unit under the mouse, null for none; convention not confirmed against the host
+MRVN_THUNK(D2CLIENT_Off52D90,                       D2CLIENT,    0x52D90,  0,        TYPED(uint32_t MRVN_STDCALL()))   // called once per drawn frame; its result is handed back to its caller; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off5C3D0,                       D2CLIENT,    0x5C3D0,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D650,                       D2CLIENT,    0x5D650,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off5D6C0,                       D2CLIENT,    0x5D6C0,  0,        UNTYPED)
@@ -332,8 +332,8 @@ MRVN_CELL (D2CLIENT_Off1197F8,                      D2CLIENT,    0x1197F8, 0,   
 MRVN_CELL (D2CLIENT_Off119854,                      D2CLIENT,    0x119854, 0x1087B4, TYPED(int32_t))   // the player count the client shows monsters for; not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11985C,                      D2CLIENT,    0x11985C, 0,        TYPED(uint32_t))
 MRVN_CELL (D2CLIENT_Off119D30,                      D2CLIENT,    0x119D30, 0,        TYPED(int32_t))   // the first of sixteen skill ids, one per skill-hotkey slot, -1 unassigned
-MRVN_CELL (D2CLIENT_Off119D70,                      D2CLIENT,    0x119D70, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off119DD0,                      D2CLIENT,    0x119DD0, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off119D70,                      D2CLIENT,    0x119D70, 0,        TYPED(int32_t))   // the slot of the last ordinary skill-hotkey use
+MRVN_CELL (D2CLIENT_Off119DD0,                      D2CLIENT,    0x119DD0, 0,        TYPED(int32_t))   // the first of sixteen owner ids, one per skill-hotkey slot
 MRVN_CELL (D2CLIENT_Off119E20,                      D2CLIENT,    0x119E20, 0,        TYPED(int32_t))   // the first of sixteen ints, non-zero for a left-hand hotkey; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11A774,                      D2CLIENT,    0x11A774, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11A7D0,                      D2CLIENT,    0x11A7D0, 0,        UNTYPED)
@@ -357,11 +357,11 @@ MRVN_CELL (D2CLIENT_Off11C39C,                      D2CLIENT,    0x11C39C, 0,   
 MRVN_CELL (D2CLIENT_Off11C3A0,                      D2CLIENT,    0x11C3A0, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C3A4,                      D2CLIENT,    0x11C3A4, 0,        TYPED(int32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C3C4,                      D2CLIENT,    0x11C3C4, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C3DC,                      D2CLIENT,    0x11C3DC, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C3DE,                      D2CLIENT,    0x11C3DE, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C3DC,                      D2CLIENT,    0x11C3DC, 0,        TYPED(int32_t))   // click state; overlaps the next cell, width not confirmed against the host
+MRVN_CELL (D2CLIENT_Off11C3DE,                      D2CLIENT,    0x11C3DE, 0,        TYPED(int32_t))   // non-zero while a cast is in progress; unaligned, read and written through memcpy; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C3F0,                      D2CLIENT,    0x11C3F0, 0,        TYPED(int32_t))
-MRVN_CELL (D2CLIENT_Off11C3F8,                      D2CLIENT,    0x11C3F8, 0,        UNTYPED)
-MRVN_CELL (D2CLIENT_Off11C3FC,                      D2CLIENT,    0x11C3FC, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C3F8,                      D2CLIENT,    0x11C3F8, 0,        TYPED(int32_t))   // click state; width not confirmed against the host
+MRVN_CELL (D2CLIENT_Off11C3FC,                      D2CLIENT,    0x11C3FC, 0,        TYPED(int32_t))   // click state; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C468,                      D2CLIENT,    0x11C468, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off11C46C,                      D2CLIENT,    0x11C46C, 0,        TYPED(int32_t))   // non-zero while the belt panel is open; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C470,                      D2CLIENT,    0x11C470, 0,        UNTYPED)
@@ -495,7 +495,7 @@ MRVN_THUNK(D2COMMON_Ord10278,                       D2COMMON,    -10278,   0,   
 MRVN_THUNK(D2COMMON_Ord10285,                       D2COMMON,    -10285,   0,        TYPED(int32_t MRVN_STDCALL(int32_t kind, int32_t monsterClass)))   // a class standing in for the class under the kind; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10297,                       D2COMMON,    -10297,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t zero)))   // a maximum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10303,                       D2COMMON,    -10303,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t collisionMask))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10304,                       D2COMMON,    -10304,   0,        TYPED(int32_t MRVN_STDCALL(UnitSkill* skill)))   // the owner id of a unit's skill; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10309,                       D2COMMON,    -10309,   0,        TYPED(void* MRVN_STDCALL(void* pool)))
 MRVN_THUNK(D2COMMON_Ord10310,                       D2COMMON,    -10310,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10321,                       D2COMMON,    -10321,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))   // the item's type; not confirmed against the host

@@ -10,10 +10,26 @@ bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 // Where a placeholder starts at `at` (a '%'): its length, or 0 when the
 // conversion there is anything else.
-size_t PlaceholderLength(const char16_t* at) {
+size_t TextPlaceholderLength(const char16_t* at) {
     if (at[1] == u's') return 2;
     if (at[1] == u'l' && at[2] == u's') return 3;
     return 0;
+}
+size_t DecimalPlaceholderLength(const char16_t* at) { return at[1] == u'd' ? 2 : 0; }
+
+// The one placeholder of `format` (its length in `*length`); null when there
+// is none, more than one, or any other conversion.
+const char16_t* OnePlaceholder(const char16_t* format, size_t (*placeholderLength)(const char16_t*), size_t* length) {
+    const char16_t* placeholder = nullptr;
+    for (const char16_t* at = format; *at != 0; ++at) {
+        if (*at != u'%') continue;
+        const size_t found = placeholderLength(at);
+        if (found == 0 || placeholder != nullptr) return nullptr;
+        placeholder = at;
+        *length = found;
+        at += found - 1;
+    }
+    return placeholder;
 }
 
 }   // namespace
@@ -77,26 +93,29 @@ WideTextBuilder& WideTextBuilder::AppendDecimal(int64_t value) noexcept {
 
 bool WideTextBuilder::AppendSubstituted(const char16_t* format, const char16_t* value) noexcept {
     if (format == nullptr) return false;
-    const char16_t* placeholder = nullptr;
-    size_t placeholderLength = 0;
-    for (const char16_t* at = format; *at != 0; ++at) {
-        if (*at != u'%') continue;
-        const size_t length = PlaceholderLength(at);
-        if (length == 0 || placeholder != nullptr) {
-            Append(format);   // another conversion, or a second placeholder
-            return false;
-        }
-        placeholder = at;
-        placeholderLength = length;
-        at += length - 1;
-    }
+    size_t length = 0;
+    const char16_t* placeholder = OnePlaceholder(format, &TextPlaceholderLength, &length);
     if (placeholder == nullptr) {
         Append(format);
         return false;
     }
     Append(format, static_cast<size_t>(placeholder - format));
     Append(value);
-    Append(placeholder + placeholderLength);
+    Append(placeholder + length);
+    return true;
+}
+
+bool WideTextBuilder::AppendSubstitutedDecimal(const char16_t* format, int64_t value) noexcept {
+    if (format == nullptr) return false;
+    size_t length = 0;
+    const char16_t* placeholder = OnePlaceholder(format, &DecimalPlaceholderLength, &length);
+    if (placeholder == nullptr) {
+        Append(format);
+        return false;
+    }
+    Append(format, static_cast<size_t>(placeholder - format));
+    AppendDecimal(value);
+    Append(placeholder + length);
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     // A format with no placeholder, more than one, or any other '%' (an "%%"
     // included) is appended as it stands. True when it was substituted.
     bool AppendSubstituted(const char16_t* format, const char16_t* value) noexcept;
+    // The same with the one placeholder "%d" replaced by the value's digits.
+    bool AppendSubstitutedDecimal(const char16_t* format, int64_t value) noexcept;
 
     void Clear() noexcept;
     const char16_t* text() const noexcept { return buffer_; }

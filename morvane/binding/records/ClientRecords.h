@@ -60,6 +60,12 @@ inline constexpr int32_t kAreaNamePlainKind = 59;
     X(level, 0x14, AreaNameLevel*)
 MRVN_HOST_VIEW(AreaNameRecord, MRVN_AREA_NAME_RECORD_ROWS)
 
+// The record the host's skill-message routine (D2CLIENT_Off1B7F0) takes: a
+// pointer at +0x1C to the message's 16-bit skill id. Nothing else of it is
+// known.
+#define MRVN_SKILL_MESSAGE_RECORD_ROWS(X) X(skillId, 0x1C, const uint16_t*)
+MRVN_HOST_VIEW(SkillMessageRecord, MRVN_SKILL_MESSAGE_RECORD_ROWS)
+
 // The client record D2CLIENT_Off11B980 points to: a flag byte at +0x1EB whose
 // bit 2 the host asks for outside the town areas.
 inline constexpr uint8_t kOutsideTownGameFlag = 0x4;

@@ -115,6 +115,7 @@ union GameInfo;
 union ClientGameFlags;
 union AreaNameLevel;
 union AreaNameRecord;
+union SkillMessageRecord;
 // A control of the host's D2Win (a text box, a button): own code only holds
 // and hands back its handle, so its layout stays the host's.
 struct WinControl;

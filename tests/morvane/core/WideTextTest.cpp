@@ -76,5 +76,33 @@ TEST(WideText, OnlyASinglePlaceholderIsSubstituted) {
     EXPECT_EQ(text.length(), 0u);
 }
 
+TEST(WideText, ADecimalPlaceholderTakesTheNumberAndNothingElseIsInterpreted) {
+    struct Case {
+        std::u16string format;
+        int64_t value;
+        std::u16string shown;
+        bool substituted;
+    };
+    const Case cases[] = {
+        {u"DPS: %d", 1234, u"DPS: 1234", true},
+        {u"%d/s", -1, u"-1/s", true},
+        {u"DPS: %s", 5, u"DPS: %s", false},
+        {u"%d %d", 5, u"%d %d", false},
+        {u"%d%%", 5, u"%d%%", false},
+        {u"%n %d", 5, u"%n %d", false},
+        {u"%", 5, u"%", false},
+        {u"no number", 5, u"no number", false},
+    };
+    for (const Case& c : cases) {
+        WideText<64> text;
+        EXPECT_EQ(text.AppendSubstitutedDecimal(c.format.c_str(), c.value), c.substituted);
+        EXPECT_EQ(std::u16string(text.text()), c.shown);
+    }
+    WideText<6> small;
+    EXPECT_TRUE(small.AppendSubstitutedDecimal(u"a %d b", 123456));
+    EXPECT_EQ(std::u16string(small.text()), u"a ") << "a number is shown whole or not at all";
+    EXPECT_TRUE(small.truncated());
+}
+
 }   // namespace
 }   // namespace mrvn

@@ -141,6 +141,7 @@ int32_t MRVN_STDCALL SendToServer(uint32_t size, int32_t, const uint8_t* bytes) 
 void MRVN_STDCALL StopMessageDispatch(void* record) { Client().StopDispatch(static_cast<GameMessage*>(record)); }
 void MRVN_STDCALL GridLayoutOf(int32_t layout, int32_t, GridLayout* out) { Client().CopyGridLayout(layout, out); }
 Unit* MRVN_STDCALL HoveredItem() { return Client().hoveredItem(); }
+Unit* MRVN_STDCALL UnitUnderMouse() { return Client().unitUnderMouse(); }
 
 // Routines the interface reaches through an outbound bridge: the bridge's
 // row gives the registers; regparm takes eax, edx, ecx in that order.
@@ -240,6 +241,7 @@ void SimClient::InstallDefaults() {
     PlaceStandIn(acc::STORM_StopMessageDispatch, reinterpret_cast<const void*>(&StopMessageDispatch));
     PlaceStandIn(acc::D2COMMON_Ord10760, reinterpret_cast<const void*>(&GridLayoutOf));
     PlaceStandIn(acc::D2CLIENT_GetHoveredItem, reinterpret_cast<const void*>(&HoveredItem));
+    PlaceStandIn(acc::D2CLIENT_Off51A80, reinterpret_cast<const void*>(&UnitUnderMouse));
     PlaceStandIn(acc::D2CLIENT_GetUiState, reinterpret_cast<const void*>(&GetUiState));
     PlaceStandIn(acc::D2CLIENT_DrawFrameBorder, reinterpret_cast<const void*>(&DrawFrameBorder));
     PlaceStandIn(acc::D2CLIENT_LoadUiImage, reinterpret_cast<const void*>(&LoadUiImage));
@@ -271,6 +273,7 @@ static_assert(std::is_same_v<decltype(SendToServer), host_types::D2NET_SendToSer
 static_assert(std::is_same_v<decltype(StopMessageDispatch), host_types::STORM_StopMessageDispatch>);
 static_assert(std::is_same_v<decltype(GridLayoutOf), host_types::D2COMMON_Ord10760>);
 static_assert(std::is_same_v<decltype(HoveredItem), host_types::D2CLIENT_GetHoveredItem>);
+static_assert(std::is_same_v<decltype(UnitUnderMouse), host_types::D2CLIENT_Off51A80>);
 
 void SimClient::Clear() {
     draws_.clear();

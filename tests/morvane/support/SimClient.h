@@ -210,6 +210,10 @@ public:
     // What D2CLIENT_GetHoveredItem answers (none at first).
     void SetHoveredItem(Unit* item) { hoveredItem_ = item; }
     Unit* hoveredItem() const { return hoveredItem_; }
+    // What D2CLIENT_Off51A80 answers: the unit under the mouse, of any type
+    // (none at first). Read without a lock: set it while no loop thread runs.
+    void SetUnitUnderMouse(Unit* unit) { unitUnderMouse_ = unit; }
+    Unit* unitUnderMouse() const { return unitUnderMouse_; }
     // The launcher's game record (D2LAUNCH_GameInfo) with its text; null
     // leaves the host without a record, as before any game (the start).
     void SetGameInfoText(const char* text);
@@ -251,6 +255,7 @@ private:
     intptr_t hostResult_ = 0;
     Unit* hoveredItem_ = nullptr;
     Unit* menuNpc_ = nullptr;
+    Unit* unitUnderMouse_ = nullptr;
     GameInfo* gameInfo_ = nullptr;
     GridLayout gridLayouts_[kGridLayouts] = {};
     int32_t font_ = 0;

@@ -83,6 +83,7 @@ void World::InstallSkillDefaults() {
         Log(unit, "SetLeftSkill " + std::to_string(skillId));
     });
     MRVN_STAND_IN(*this, D2COMMON_GetRightSkill, [this](Unit* unit) { return RightSkill(unit); });
+    MRVN_STAND_IN(*this, D2COMMON_Ord10304, [](UnitSkill* entry) { return entry != nullptr ? entry->ownerId : -1; });
     MRVN_STAND_IN(*this, D2COMMON_GetLeftSkill, [this](Unit* unit) { return LeftSkill(unit); });
     MRVN_STAND_IN(*this, D2COMMON_GetSkillId, [](UnitSkill* entry, const char*, int32_t) -> int32_t {
         return entry != nullptr && entry->record != nullptr ? entry->record->id : -1;
