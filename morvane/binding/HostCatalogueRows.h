@@ -463,7 +463,7 @@ MRVN_THUNK(D2COMMON_Ord10049,                       D2COMMON,    -10049,   0,   
 MRVN_THUNK(D2COMMON_Ord10050,                       D2COMMON,    -10050,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10064,                       D2COMMON,    -10064,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit alone, as the stun rule names it (the player-versus-player rule names two values)
 MRVN_THUNK(D2COMMON_Ord10066,                       D2COMMON,    -10066,   0,        TYPED(int32_t MRVN_STDCALL(int32_t value)))   // the highest pet level, asked with 0; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10074,                       D2COMMON,    -10074,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10074,                       D2COMMON,    -10074,   0,        TYPED(void MRVN_STDCALL(Unit* missile, int32_t value)))   // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10106,                       D2COMMON,    -10106,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10108,                       D2COMMON,    -10108,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10111,                       D2COMMON,    -10111,   0,        TYPED(void MRVN_STDCALL(Unit* object, uint32_t value))) // not confirmed against the host: sets the object value ordinal 10258 reads; no result
@@ -519,7 +519,7 @@ MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,   
 MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* user, Unit* item, int32_t value)))   // the map's target level in the low 16 bits; not confirmed against the host: stdcall, three values
 MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,        TYPED(int32_t MRVN_STDCALL(int32_t chance, Unit* unit, Inventory* inventory, int32_t* blockKind, int32_t minusOne, int32_t one)))   // writes the block kind; result unused; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10435,                       D2COMMON,    -10435,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t calc, int32_t skillId, int32_t level)))   // a skill-description calc; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10440,                       D2COMMON,    -10440,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10440,                       D2COMMON,    -10440,   0,        TYPED(void MRVN_STDCALL(Unit* missile, int32_t value)))   // a client missile's second class; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10455,                       D2COMMON,    -10455,   0,        UNTYPED)
 MRVN_THUNK(D2COMMON_Ord10463,                       D2COMMON,    -10463,   0,        TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10466,                       D2COMMON,    -10466,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, int32_t value)))
@@ -549,7 +549,7 @@ MRVN_THUNK(D2COMMON_Ord10631,                       D2COMMON,    -10631,   0,   
 MRVN_THUNK(D2COMMON_Ord10634,                       D2COMMON,    -10634,   0,        TYPED(SpecialDropRecord* MRVN_STDCALL(int32_t id, int32_t value)))   // the record of an id, or null; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10637,                       D2COMMON,    -10637,   0,        TYPED(void MRVN_STDCALL(Unit* missile, int32_t value))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10640,                       D2COMMON,    -10640,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host: stdcall, the unit alone
-MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10641,                       D2COMMON,    -10641,   0,        TYPED(Unit* MRVN_STDCALL(Unit* unit, int32_t one)))   // the unit's weapon (asked with 1); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10646,                       D2COMMON,    -10646,   0,        TYPED(void MRVN_STDCALL(Inventory* inventory, Unit* item))) // not confirmed against the host: takes the item out of its grid
 MRVN_THUNK(D2COMMON_Ord10672,                       D2COMMON,    -10672,   0,        TYPED(int32_t MRVN_STDCALL(Unit* defender)))   // defense added to stat 32/33; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10675,                       D2COMMON,    -10675,   0,        TYPED(int32_t MRVN_STDCALL()))   // the number of transmutation recipes; not confirmed against the host

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/skills/ClientSkillFunctions.h"
+#include "morvane/skills/ClientSkillParts.h"
 #include "morvane/skills/MissileSkillParts.h"
 #include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/SummonSkillParts.h"
@@ -17,29 +18,9 @@ namespace mrvn {
 
 namespace {
 
-constexpr int kClientMissileA = 0, kClientMissileB = 1, kClientMissileC = 2;
 constexpr int32_t kEightRing = 8;
 constexpr int32_t kSixRing = 6;
 constexpr uint32_t kCreateAtStart = 3;
-
-// Every client entry: a null unit, or a skill without its record, is refused
-// before anything is touched; nothing thrown reaches the host.
-template <class Body>
-int32_t GuardedClientEntry(Unit* unit, int32_t skill, Body body) noexcept {
-    try {
-        if (unit == nullptr) return 0;
-        const SkillRecord* record = AcceptedSkillRecord(skill);
-        if (record == nullptr) return 0;
-        return body(record);
-    } catch (...) {
-        return 0;
-    }
-}
-
-// Client missile A, B or C of the record as the host's 16-bit value.
-int32_t ClientMissile(const SkillRecord* record, int index) {
-    return static_cast<uint16_t>(record->clientMissiles[index]);
-}
 
 int32_t LevelValue(int32_t missileClass, int32_t level) { return D2COMMON_GetMissileLevelValue(missileClass, level); }
 
@@ -94,7 +75,7 @@ int32_t SixRing(Unit* unit, const SkillRecord* record, int32_t skill, int32_t le
 int32_t CasterRing(Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
     const int32_t ring = ClientMissile(record, kClientMissileA);
     if (!IsMissileId(ring)) return 0;
-    const int32_t count = CasterCalc(unit, record->clientCalcs[0], skill, level);
+    const int32_t count = ClientCalc(unit, record, 0, skill, level);
     if (count <= 0) return 0;
     int32_t x = 0, y = 0;
     CasterPoint(unit, &x, &y);

@@ -24,4 +24,34 @@ int32_t MRVN_FASTCALL ClientSkillNoOp(Unit* unit, int32_t skill, int32_t level) 
 // Client calc 1 of client missile A around the caster.
 int32_t MRVN_FASTCALL DoClientCasterRingSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
 
+// ---- missiles, walls, the finisher ring, the circle and the pass-throughs ----
+// One client missile A at the skill's target position, given client missile
+// B and the aura range widened by calc 1 per stack past the first.
+int32_t MRVN_FASTCALL DoClientStackBurstSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// For a skill of client do-function 83: the host's seeded missile routine
+// from the unit's advanced skill seed; any other skill: the host's entry 83.
+int32_t MRVN_FASTCALL DoClientSeededMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// Server missile A moved by the unit's class offset, through the host's
+// second missile routine (record flag value 2) or towards the unit's target.
+int32_t MRVN_FASTCALL DoClientClassMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// The client missile the unit's weapon type names, towards its target.
+int32_t MRVN_FASTCALL DoClientWeaponMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// One server missile A from the unit's position; 1 when it was made.
+int32_t MRVN_FASTCALL DoClientSingleMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// Client calc p missiles across the line to the target, p the progress level (1 to 3).
+int32_t MRVN_FASTCALL DoClientFinisherWallSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// A ring of client calc p missiles around the path target (else the unit).
+int32_t MRVN_FASTCALL DoClientFinisherRingSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// Client do entry 9 as the table holds it; 1.
+int32_t MRVN_FASTCALL DoClientEntry9Skill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// Client do entry 25, then client do entry 46 for skill 159 and its answer.
+int32_t MRVN_FASTCALL DoClientEntry25And46Skill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// Calc 2 wandering client missiles A towards the path target.
+int32_t MRVN_FASTCALL DoClientWanderMissilesSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// A wall of client missile A across the way to the target, with random gaps.
+int32_t MRVN_FASTCALL DoClientFrontWallSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+// Calc 1 client missiles A on a circle of radius calc 2 around the path
+// target (else the unit).
+int32_t MRVN_FASTCALL DoClientCircleMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept;
+
 }   // namespace mrvn

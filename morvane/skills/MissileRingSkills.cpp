@@ -33,6 +33,13 @@ int32_t TruncateToInt32(float value) {
     return static_cast<int32_t>(value);
 }
 
+int32_t TruncateDouble(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
 namespace {
 
 constexpr int32_t kStatHitBonusAdded = 325;
@@ -290,14 +297,6 @@ int32_t SpiralMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
 }
 
 // ---- 186 ----------------------------------------------------------------------------
-
-// The same for a double-precision value.
-int32_t TruncateDouble(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483649.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 int32_t CircleMissile(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     int32_t tx = 0, ty = 0;

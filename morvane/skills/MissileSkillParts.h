@@ -28,6 +28,14 @@ MissileCreateRecord CasterMissile(Unit* caster, uint32_t flags, int32_t missileC
 // The host's spawn class of the skill for the caster (negative for none).
 int32_t SkillSpawnClass(Unit* caster, int32_t skill);
 
+// What missile A is moved by for the caster: nothing for players and for
+// monsters without their data, a fixed offset for classes 968, 969, 1106 and
+// 1107, else the monster data's byte.
+int32_t ClassMissileOffset(const Unit* caster);
+// Which of a skill's three missiles (A, B or C) a weapon of the item type
+// throws: C for types 1, 37 and 371, B for 36, A for any other.
+int WeaponMissileIndex(int32_t itemType);
+
 // The host's missile made from the record, or null.
 Unit* CreateMissile(GameInstance* game, MissileCreateRecord* request);
 

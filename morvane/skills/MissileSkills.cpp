@@ -54,6 +54,34 @@ int32_t SkillCalc(Unit* caster, const SkillRecord* record, int n, int32_t skill,
 
 namespace {
 
+struct ClassOffset {
+    int32_t monsterClass;
+    int32_t offset;
+};
+constexpr ClassOffset kClassOffsets[] = {{968, 0}, {969, 1}, {1106, 2}, {1107, 3}};
+constexpr int32_t kItemTypesMissileC[] = {1, 37, 371};
+constexpr int32_t kItemTypeMissileB = 36;
+
+}   // namespace
+
+int32_t ClassMissileOffset(const Unit* caster) {
+    if (caster->type != kUnitMonster) return 0;
+    const MonsterData* data = MonsterDataOf(caster);
+    if (data == nullptr) return 0;
+    for (const ClassOffset& entry : kClassOffsets)
+        if (caster->classId == entry.monsterClass) return entry.offset;
+    return data->classMissileOffset;
+}
+
+int WeaponMissileIndex(int32_t itemType) {
+    if (std::find(std::begin(kItemTypesMissileC), std::end(kItemTypesMissileC), itemType) !=
+        std::end(kItemTypesMissileC))
+        return kServerMissileC;
+    return itemType == kItemTypeMissileB ? kServerMissileB : kServerMissileA;
+}
+
+namespace {
+
 constexpr int32_t kStatMissileBonus = 25;
 constexpr int32_t kStatTimedHitBonus = 119;
 constexpr int32_t kStateTimedRelease = 12;
@@ -184,23 +212,6 @@ int32_t SeededMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
 
 // ---- 148 ----------------------------------------------------------------------------
 
-struct ClassOffset {
-    int32_t monsterClass;
-    int32_t offset;
-};
-constexpr ClassOffset kClassOffsets[] = {{968, 0}, {969, 1}, {1106, 2}, {1107, 3}};
-
-// What missile A is moved by: nothing for players and for monsters without
-// their data, a fixed offset for four classes, else the monster data's byte.
-int32_t ClassMissileOffset(const Unit* caster) {
-    if (caster->type != kUnitMonster) return 0;
-    const MonsterData* data = MonsterDataOf(caster);
-    if (data == nullptr) return 0;
-    for (const ClassOffset& entry : kClassOffsets)
-        if (caster->classId == entry.monsterClass) return entry.offset;
-    return data->classMissileOffset;
-}
-
 int32_t ClassMissile(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     if (caster->path == nullptr) return 0;
     MrvnOut_D2GAME_RefreshPathTarget(HostWord(caster), HostWord(game));
@@ -224,17 +235,11 @@ int32_t ClassMissile(GameInstance* game, Unit* caster, const SkillRecord* record
 
 // ---- 154 ----------------------------------------------------------------------------
 
-constexpr int32_t kItemTypesMissileC[] = {1, 37, 371};
-constexpr int32_t kItemTypeMissileB = 36;
-
 // The weapon's missile for a player; 0 without a weapon.
 int32_t WeaponMissile(Unit* caster, const SkillRecord* record) {
     Unit* weapon = D2GAME_Off372C0(caster);
     if (weapon == nullptr) return 0;
-    const int32_t type = D2COMMON_Ord10321(weapon);
-    if (std::find(std::begin(kItemTypesMissileC), std::end(kItemTypesMissileC), type) != std::end(kItemTypesMissileC))
-        return ServerMissile(record, kServerMissileC);
-    return ServerMissile(record, type == kItemTypeMissileB ? kServerMissileB : kServerMissileA);
+    return ServerMissile(record, WeaponMissileIndex(D2COMMON_Ord10321(weapon)));
 }
 
 int32_t WeaponMissileSkill(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {

@@ -77,6 +77,8 @@ int32_t MRVN_FASTCALL DoCircleMissileSkill(GameInstance* game, Unit* caster, int
 // A finite single-precision value truncated towards zero and held to the
 // int32 range (NaN gives 0).
 int32_t TruncateToInt32(float value);
+// The same for a double-precision value.
+int32_t TruncateDouble(double value);
 
 }   // namespace mrvn
 

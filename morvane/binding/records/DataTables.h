@@ -217,6 +217,7 @@ inline constexpr uint32_t kMissilePierces = 0x4;
     X(clientHitParameters, 0x6C, HostArray<int32_t, 3>)   \
     X(clientHitCalc, 0x8C, int32_t)                       \
     X(damageCalc, 0x90, int32_t)                          \
+    X(clientWallValue, 0x9A, uint8_t)                     \
     X(hitChance, 0xAE, int16_t)                           \
     X(byte12D, 0x12D, uint8_t)                            \
     X(hitEndsMissile, 0x186, uint8_t)                     \

@@ -91,27 +91,7 @@ protected:
     }
 
     // The unit's sequence is seeded so that its next draws pass these tests, in order.
-    void ScriptUnitDraws(Unit* m, const std::vector<DrawTest>& tests) {
-        alignas(4) uint8_t bytes[kUnitSize] = {};
-        Unit* scratch = reinterpret_cast<Unit*>(bytes);
-        scratch->type = kUnitMonster;
-        for (uint32_t low = 1; low < 5'000'000; ++low) {
-            scratch->seedLow = low;
-            scratch->seedHigh = 0x2545;
-            bool all = true;
-            for (const DrawTest& test : tests)
-                if (!test(NextUnitRandom(scratch))) {
-                    all = false;
-                    break;
-                }
-            if (all) {
-                m->seedLow = low;
-                m->seedHigh = 0x2545;
-                return;
-            }
-        }
-        throw std::logic_error("no unit seed gives those draws");
-    }
+    void ScriptUnitDraws(Unit* m, const std::vector<DrawTest>& tests) { testing::ScriptUnitDraws(m, tests); }
     static void ScriptRand(const std::vector<DrawTest>& tests) { testing::ScriptRand(tests); }
     void ScriptRolls(std::vector<int32_t> rolls) { rolls_.assign(rolls.begin(), rolls.end()); }
     bool RollsUsedUp() const { return rolls_.empty(); }

@@ -20,6 +20,7 @@
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
+#include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -80,21 +81,15 @@ protected:
         MRVN_STAND_IN(world(), D2COMMON_GetPathTargetUnit, [this](Path*) { return pathTarget_; });
         MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue,
                       [](int32_t missile, int32_t level) { return missile * 100 + level; });
-        made_.reserve(1024);
-        MRVN_STAND_IN(world(), D2CLIENT_CreateClientMissile, [this](MissileCreateRecord* request) {
-            made_.push_back(*request);
-            return madeUnit_;
-        });
-        madeUnit_ = world().AddMissile(kClientMissileA);
     }
 
     int32_t Run(Entry entry, int32_t level = 3) { return entry(caster_, kSkill, level); }
     // The ring's directions, from the tables' telling entries.
-    std::vector<int32_t> Directions(size_t from, size_t to) const {
+    std::vector<int32_t> Directions(size_t from, size_t to) {
         std::vector<int32_t> d;
         for (size_t i = from; i < to; ++i) {
-            EXPECT_EQ(made_[i].targetY, -(made_[i].targetX - 1000));
-            d.push_back(made_[i].targetX - 1000);
+            EXPECT_EQ(made()[i].targetY, -(made()[i].targetX - 1000));
+            d.push_back(made()[i].targetX - 1000);
         }
         return d;
     }
@@ -102,9 +97,9 @@ protected:
     Unit* caster_ = nullptr;
     Unit* wolf_ = nullptr;
     Unit* pathTarget_ = nullptr;
-    Unit* madeUnit_ = nullptr;
     SkillRecord* record_ = nullptr;
-    std::vector<MissileCreateRecord> made_;
+    // The client's creation keeps every request (the world's client).
+    const std::vector<MissileCreateRecord>& made() { return world().client().missileRequests(); }
 };
 
 TEST_F(ClientSkillFunctions, EachEntryIsReachedThroughTheInstalledTableAndPopsItsValue) {
@@ -116,7 +111,7 @@ TEST_F(ClientSkillFunctions, EachEntryIsReachedThroughTheInstalledTableAndPopsIt
         std::memcpy(&word, reinterpret_cast<const void*>(table + 4 * built.index), 4);
         ASSERT_EQ(word, HostWord(reinterpret_cast<const void*>(built.function))) << built.index;
         for (Unit* unit : {static_cast<Unit*>(nullptr), caster_}) {
-            made_.clear();
+            world().ClearCalls();
             sim::Regs in = testing::kSentinelRegs;
             in.ecx = HostWord(unit);
             in.edx = kSkill;
@@ -124,13 +119,13 @@ TEST_F(ClientSkillFunctions, EachEntryIsReachedThroughTheInstalledTableAndPopsIt
             EXPECT_EQ(out.regs.eax, unit == nullptr ? 0u : 1u) << built.index;
             EXPECT_EQ(out.bytesRemoved, 4) << built.index;
             testing::ExpectCalleeSavedKept(out, in, std::to_string(built.index), testing::StackCheck::Unchecked);
-            EXPECT_EQ(made_.empty(), unit == nullptr || built.index == 103) << built.index;
+            EXPECT_EQ(made().empty(), unit == nullptr || built.index == 103) << built.index;
         }
         // A skill without its record is refused before anything is made.
-        made_.clear();
+        world().ClearCalls();
         EXPECT_EQ(built.function(caster_, 300, 3), 0) << built.index;
         EXPECT_EQ(built.function(caster_, -1, 3), 0) << built.index;
-        EXPECT_TRUE(made_.empty()) << built.index;
+        EXPECT_TRUE(made().empty()) << built.index;
     }
 }
 
@@ -165,27 +160,27 @@ TEST_F(ClientSkillFunctions, RingsCarryTheirClassCentreCountAndLevelValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        made_.clear();
+        world().ClearCalls();
         pathTarget_ = c.target;
         ASSERT_EQ(Run(c.entry), 1);
         const size_t ring = c.directions.size();
-        ASSERT_GE(made_.size(), ring);
+        ASSERT_GE(made().size(), ring);
         EXPECT_EQ(Directions(0, ring), c.directions);
         for (size_t i = 0; i < ring; ++i) {
-            EXPECT_EQ(made_[i].missileClass, c.missileClass);
-            EXPECT_EQ((Point{made_[i].x, made_[i].y}), c.centre);
-            EXPECT_EQ(made_[i].levelValue, c.levelValue);
-            EXPECT_EQ(made_[i].owner, caster_);
-            EXPECT_EQ(made_[i].skillId, kSkill);
-            EXPECT_EQ(made_[i].skillLevel, 3);
+            EXPECT_EQ(made()[i].missileClass, c.missileClass);
+            EXPECT_EQ((Point{made()[i].x, made()[i].y}), c.centre);
+            EXPECT_EQ(made()[i].levelValue, c.levelValue);
+            EXPECT_EQ(made()[i].owner, caster_);
+            EXPECT_EQ(made()[i].skillId, kSkill);
+            EXPECT_EQ(made()[i].skillLevel, 3);
         }
         if (c.entry != &DoClientEightRingSkill) {
-            EXPECT_EQ(made_.size(), ring);
+            EXPECT_EQ(made().size(), ring);
             continue;
         }
-        ASSERT_EQ(made_.size(), ring + 2);
+        ASSERT_EQ(made().size(), ring + 2);
         for (size_t i = 0; i < 2; ++i) {
-            const MissileCreateRecord& extra = made_[ring + i];
+            const MissileCreateRecord& extra = made()[ring + i];
             EXPECT_EQ(extra.flags, 3u);
             EXPECT_EQ(extra.missileClass, i == 0 ? kClientMissileB : kClientMissileC);
             EXPECT_EQ(extra.owner, caster_);
@@ -229,13 +224,13 @@ TEST_F(ClientSkillFunctions, RingRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        made_.clear();
+        world().ClearCalls();
         pathTarget_ = wolf_;
         const int16_t server = record_->serverMissiles[0];
         const int16_t client[] = {record_->clientMissiles[0], record_->clientMissiles[1], record_->clientMissiles[2]};
         c.arrange();
         EXPECT_EQ(Run(c.entry), 0);
-        EXPECT_EQ(made_.size(), c.made);
+        EXPECT_EQ(made().size(), c.made);
         record_->serverMissiles[0] = server;
         for (int i = 0; i < 3; ++i) record_->clientMissiles[i] = client[i];
         world().SetSkillCalc(kSkill, kClientCalc1, 2);
@@ -259,7 +254,7 @@ TEST_F(ClientSkillFunctions, TheCastersRingMarksItActed) {
 TEST_F(ClientSkillFunctions, ARunOfTheRingEntriesAllocatesNothing) {
     pathTarget_ = wolf_;
     auto run = [&] {
-        made_.clear();
+        world().ClearCalls();
         for (const Built& built : kBuilt) built.function(caster_, kSkill, 3);
     };
     run();   // thunks bind on their first call
@@ -268,7 +263,7 @@ TEST_F(ClientSkillFunctions, ARunOfTheRingEntriesAllocatesNothing) {
         run();
         EXPECT_EQ(scope.count(), 0u);
     }
-    EXPECT_GT(made_.size(), 10u);   // the client's creation was reached
+    EXPECT_GT(made().size(), 10u);   // the client's creation was reached
 }
 
 }   // namespace

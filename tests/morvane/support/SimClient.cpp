@@ -21,6 +21,7 @@ namespace {
 constexpr size_t kDrawCapacity = 4096;
 constexpr size_t kSentCapacity = 256;
 constexpr size_t kSoundCapacity = 256;
+constexpr size_t kMissileCapacity = 4096;
 constexpr size_t kUiCallCapacity = 256;
 constexpr size_t kHostMessageCapacity = 4096;
 constexpr size_t kImageBytes = 0x40;
@@ -206,6 +207,9 @@ SimClient::SimClient(World& world) : world_(world) {
     draws_.reserve(kDrawCapacity);
     sent_.reserve(kSentCapacity);
     sounds_.reserve(kSoundCapacity);
+    missileRequests_.reserve(kMissileCapacity);
+    launches_.reserve(kMissileCapacity);
+    madeMissiles_.reserve(kMissileCapacity);
     uiStateCalls_.reserve(kUiCallCapacity);
     hostMessages_.reserve(kHostMessageCapacity);
     record_ = world_.Allocate<GameMessage>(kMessageRecordBytes);
@@ -252,6 +256,28 @@ void SimClient::InstallDefaults() {
     PlaceStandIn(acc::D2CLIENT_AddNpcMenuEntry, reinterpret_cast<const void*>(&AddMenuEntry));
     // The start-up's window hook asks the graphics module for the window.
     MRVN_STAND_IN_AS(world_, D2GFX_GetWindowHandle, void* MRVN_STDCALL(), [this] { return window_; });
+    MRVN_STAND_IN(world_, D2CLIENT_CreateClientMissile, [this](MissileCreateRecord* request) -> Unit* {
+        if (request == nullptr) return nullptr;
+        if (missileRequests_.size() == missileRequests_.capacity()) Fail("the client missile log is full");
+        missileRequests_.push_back(*request);
+        return MakeMissile(request->missileClass, request->owner);
+    });
+    MRVN_STAND_IN_BRIDGED(world_, D2CLIENT_CreateMissileToTarget,
+                          [this](int32_t missileClass, int32_t skill, int32_t level, Unit* unit) -> Unit* {
+                              if (launches_.size() == launches_.capacity()) Fail("the client launch log is full");
+                              launches_.push_back({missileClass, skill, level, unit});
+                              return MakeMissile(missileClass, unit);
+                          });
+}
+
+Unit* SimClient::MakeMissile(int32_t missileClass, Unit* owner) {
+    if (missilesLeft_ == 0) return nullptr;
+    if (missilesLeft_ > 0) --missilesLeft_;
+    Unit* missile = world_.AddMissile(missileClass);
+    if (owner != nullptr) missile->ownerType = owner->type, missile->ownerId = owner->unitId;
+    if (madeMissiles_.size() == madeMissiles_.capacity()) Fail("the client missile log is full");
+    madeMissiles_.push_back(missile);
+    return missile;
 }
 
 // Each stand-in has the type of its row: a row retyped without its stand-in fails here.
@@ -279,6 +305,9 @@ void SimClient::Clear() {
     draws_.clear();
     sent_.clear();
     sounds_.clear();
+    missileRequests_.clear();
+    launches_.clear();
+    madeMissiles_.clear();
     uiStateCalls_.clear();
     hostMessages_.clear();
     npcMenu_.clear();

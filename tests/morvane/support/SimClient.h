@@ -70,6 +70,13 @@ struct SoundCall {
     int32_t a, b, c;
 };
 
+// A launch handed to D2CLIENT_CreateMissileToTarget: (class, skill, level, unit).
+struct ClientMissileLaunch {
+    int32_t missileClass;
+    int32_t skill;
+    int32_t level;
+    Unit* unit;
+};
 struct UiStateCall {
     int32_t state, mode;
 };
@@ -172,6 +179,17 @@ public:
     Unit* menuNpc() const { return menuNpc_; }
     const std::vector<NpcMenuEntry>& npcMenu() const { return npcMenu_; }
 
+    // ---- client missiles ----------------------------------------------------------
+    // D2CLIENT_CreateClientMissile keeps a copy of every request as handed over
+    // and D2CLIENT_CreateMissileToTarget every launch; each makes a missile unit
+    // of its class owned by the owner (or the launching unit), which
+    // madeMissiles() lists. LimitMissiles(n): the next n of either make
+    // missiles, later ones answer null (and are still kept).
+    const std::vector<MissileCreateRecord>& missileRequests() const { return missileRequests_; }
+    const std::vector<ClientMissileLaunch>& launches() const { return launches_; }
+    const std::vector<Unit*>& madeMissiles() const { return madeMissiles_; }
+    void LimitMissiles(int32_t count) { missilesLeft_ = count; }
+
     // ---- the window, keys and mouse ----------------------------------------------
     // The game window: its procedure starts as the host's (recorded); the
     // start-up's window hook finds it through D2GFX_GetWindowHandle.
@@ -239,6 +257,7 @@ public:
     void* LoadImage(const char* path);
     void PlaySound(const SoundCall& call);
     uint32_t AddNpcMenuEntry(const std::array<uint32_t, 8>& values);
+    Unit* MakeMissile(int32_t missileClass, Unit* owner);
     intptr_t HostProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     void StopDispatch(GameMessage* record);
     void CopyGridLayout(int32_t layout, GridLayout* out);
@@ -266,6 +285,10 @@ private:
     std::vector<ClientMessage> sent_;
     std::vector<SoundCall> sounds_;
     std::vector<NpcMenuEntry> npcMenu_;
+    std::vector<MissileCreateRecord> missileRequests_;
+    std::vector<ClientMissileLaunch> launches_;
+    std::vector<Unit*> madeMissiles_;
+    int32_t missilesLeft_ = -1;   // below 0: no limit
     std::vector<UiStateCall> uiStateCalls_;
     std::vector<HostWindowMessage> hostMessages_;
     std::vector<std::string> loadedImages_;
