@@ -2,9 +2,7 @@
 // progress-level wall and ring (106, 107), the wall in front of the unit with
 // its random gaps (111) and the circle around the path target (115).
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <numbers>
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
@@ -162,9 +160,7 @@ int32_t CircleMissile(Unit* unit, const SkillRecord* record, int32_t skill, int3
     MissileCreateRecord request =
         CasterMissile(unit, kMissileFlagsPlain, ClientMissile(record, kClientMissileA), skill, level, false);
     for (int32_t i = 0; i < count; ++i) {
-        const double angle = i * 2.0 * std::numbers::pi / count;
-        request.x = TruncateDouble(static_cast<double>(cx) + TruncateDouble(std::cos(angle) * radius));
-        request.y = TruncateDouble(static_cast<double>(cy) + TruncateDouble(std::sin(angle) * radius));
+        CirclePoint(cx, cy, i, count, radius, &request.x, &request.y);
         CreateClientMissile(&request);
     }
     return 1;

@@ -40,6 +40,12 @@ int32_t TruncateDouble(double value) {
     return static_cast<int32_t>(value);
 }
 
+void CirclePoint(int32_t cx, int32_t cy, int32_t i, int32_t count, double radius, int32_t* x, int32_t* y) {
+    const double angle = i * 2.0 * std::numbers::pi / count;
+    *x = TruncateDouble(static_cast<double>(cx) + TruncateDouble(std::cos(angle) * radius));
+    *y = TruncateDouble(static_cast<double>(cy) + TruncateDouble(std::sin(angle) * radius));
+}
+
 namespace {
 
 constexpr int32_t kStatHitBonusAdded = 325;
@@ -314,9 +320,7 @@ int32_t CircleMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
     MissileCreateRecord request =
         CasterMissile(caster, kMissileFlagsPlain, ServerMissile(record, kServerMissileA), skill, level, false);
     for (int32_t i = 0; i < n; ++i) {
-        const double angle = i * 2.0 * std::numbers::pi / n;
-        request.x = TruncateDouble(static_cast<double>(tx) + TruncateDouble(std::cos(angle) * radius));
-        request.y = TruncateDouble(static_cast<double>(ty) + TruncateDouble(std::sin(angle) * radius));
+        CirclePoint(tx, ty, i, n, static_cast<double>(radius), &request.x, &request.y);
         if (Unit* missile = CreateMissile(game, &request)) BroadcastUnitToClients(missile, game);
     }
     return 1;

@@ -79,6 +79,9 @@ int32_t MRVN_FASTCALL DoCircleMissileSkill(GameInstance* game, Unit* caster, int
 int32_t TruncateToInt32(float value);
 // The same for a double-precision value.
 int32_t TruncateDouble(double value);
+// Point i of `count` on the circle of `radius` around (cx, cy), from angle 0
+// on: each offset truncated towards zero, then the sum.
+void CirclePoint(int32_t cx, int32_t cy, int32_t i, int32_t count, double radius, int32_t* x, int32_t* y);
 
 }   // namespace mrvn
 
