@@ -30,6 +30,7 @@ using Words = std::vector<uint32_t>;
 
 constexpr int32_t kFire = 36, kBolt = 38, kOther = 52, kAttack = 43;
 constexpr int kRightButton = 2;
+constexpr int kMaxPasses = 50;
 
 Bytes SelectMessage(int32_t skill, bool left, int32_t owner) {
     Bytes bytes(9, 0);
@@ -84,13 +85,19 @@ protected:
     std::vector<Bytes> Sent() { return client().SentBytes(); }
     size_t Threads() const { return sim::ThreadStarts().size(); }
     // Runs the loop of the last thread start on this thread; `pass` runs on
-    // each of its sleeps with the sleep's number (0 first).
+    // each of its sleeps with the sleep's number (0 first). A loop that does
+    // not end by its 50th sleep fails the test and is ended by taking its key
+    // away, so a fault shows as a failure, not a hang.
     void RunLastLoop(const std::function<void(int)>& pass) {
         ASSERT_GT(Threads(), 0u);
         const sim::ThreadStart start = sim::ThreadStarts().back();
         int sleeps = 0;
         sim::SetSleepHook([&](uint32_t ms) {
             EXPECT_EQ(ms, 40u);
+            if (sleeps == kMaxPasses) {
+                ADD_FAILURE() << "the loop did not end";
+                gQuickCastKey = -1;
+            }
             pass(sleeps++);
         });
         start.body(start.argument);
