@@ -302,8 +302,8 @@ MRVN_CELL (D2CLIENT_OffDD5D0,                       D2CLIENT,    0xDD5D0,  0,   
 MRVN_CELL (D2CLIENT_OffDD854,                       D2CLIENT,    0xDD854,  0,        TYPED(int32_t))   // light quality high; width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffDE85C,                       D2CLIENT,    0xDE85C,  0,        TYPED(uint32_t))   // width not confirmed against the host
 MRVN_CELL (D2CLIENT_OffDE868,                       D2CLIENT,    0xDE868,  0,        TYPED(uint32_t))   // width not confirmed against the host
-MRVN_CELL (D2CLIENT_OffE1374,                       D2CLIENT,    0xE1374,  0,        UNTYPED)
-MRVN_CELL (D2CLIENT_OffE1378,                       D2CLIENT,    0xE1378,  0,        UNTYPED)
+MRVN_CELL (D2CLIENT_OffE1374,                       D2CLIENT,    0xE1374,  0,        TYPED(int32_t))   // percent that scales sounds outside the interface ids
+MRVN_CELL (D2CLIENT_OffE1378,                       D2CLIENT,    0xE1378,  0,        TYPED(int32_t))   // percent that scales sounds whose record allows it
 MRVN_CELL (D2CLIENT_OffE1388,                       D2CLIENT,    0xE1388,  0,        UNTYPED)
 MRVN_CELL (D2CLIENT_OffE28F8,                       D2CLIENT,    0xE28F8,  0,        TYPED(PanelRecord))   // the first of the host's 38 panel records
 MRVN_CELL (D2CLIENT_OffF16B0,                       D2CLIENT,    0xF16B0,  0xF34F8,  TYPED(int32_t))   // the automap scale; width not confirmed against the host
@@ -348,7 +348,7 @@ MRVN_CELL (D2CLIENT_Off11C07C,                      D2CLIENT,    0x11C07C, 0,   
 MRVN_CELL (D2CLIENT_Off11C1B0,                      D2CLIENT,    0x11C1B0, 0,        TYPED(int32_t))   // the automap mode; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C1E8,                      D2CLIENT,    0x11C1E8, 0,        TYPED(int32_t))
 MRVN_CELL (D2CLIENT_Off11C1EC,                      D2CLIENT,    0x11C1EC, 0,        TYPED(int32_t))
-MRVN_CELL (D2CLIENT_Off11C280,                      D2CLIENT,    0x11C280, 0,        UNTYPED)
+MRVN_CELL (D2CLIENT_Off11C280,                      D2CLIENT,    0x11C280, 0,        TYPED(int32_t))   // non-zero: the stereo bias applies
 MRVN_CELL (D2CLIENT_Off11C2F8,                      D2CLIENT,    0x11C2F8, 0,        TYPED(int32_t))   // set while the menu's message table is installed; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C2FC,                      D2CLIENT,    0x11C2FC, 0,        TYPED(int32_t))   // an object interaction is on; width not confirmed against the host
 MRVN_CELL (D2CLIENT_Off11C390,                      D2CLIENT,    0x11C390, 0,        TYPED(int32_t))   // the difficulty; not confirmed against the host
@@ -1119,10 +1119,10 @@ MRVN_CELL (D2MCPCLIENT_OffB1C8,                     D2MCPCLIENT, 0xB1C8,   0,   
 
 // D2SOUND: 5 thunks, 4 cells
 MRVN_THUNK(D2SOUND_SetSoundVolume,                  D2SOUND,     -10008,   0,        TYPED(void MRVN_STDCALL(void* sound, int32_t volume)))   // convention not confirmed against the host
-MRVN_THUNK(D2SOUND_GetPositionalBias,               D2SOUND,     -10067,   0,        UNTYPED)
-MRVN_THUNK(D2SOUND_Ord10001,                        D2SOUND,     -10001,   0,        UNTYPED)
-MRVN_THUNK(D2SOUND_Ord10011,                        D2SOUND,     -10011,   0,        UNTYPED)
-MRVN_THUNK(D2SOUND_Ord10059,                        D2SOUND,     -10059,   0,        UNTYPED)
+MRVN_THUNK(D2SOUND_GetPositionalBias,               D2SOUND,     -10067,   0,        TYPED(int32_t MRVN_STDCALL()))   // 0-100, 50 centred; convention not confirmed against the host
+MRVN_THUNK(D2SOUND_Ord10001,                        D2SOUND,     -10001,   0,        TYPED(int32_t MRVN_STDCALL()))   // a volume in percent; convention not confirmed against the host
+MRVN_THUNK(D2SOUND_Ord10011,                        D2SOUND,     -10011,   0,        TYPED(int32_t MRVN_STDCALL()))   // the second volume in percent; convention not confirmed against the host
+MRVN_THUNK(D2SOUND_Ord10059,                        D2SOUND,     -10059,   0,        TYPED(int32_t MRVN_STDCALL()))   // the speaker mode; convention not confirmed against the host
 MRVN_CELL (D2SOUND_SetSoundPosition,                D2SOUND,     0x68D0,   0,        UNTYPED)
 MRVN_CELL (D2SOUND_Off6CE0,                         D2SOUND,     0x6CE0,   0,        UNTYPED)
 MRVN_CELL (D2SOUND_Off6D80,                         D2SOUND,     0x6D80,   0,        UNTYPED)

@@ -51,28 +51,21 @@ bool NameContains(const uint8_t* record, const char* part) {
     return false;
 }
 
-const uint8_t* SoundRecordOf(int32_t id) {
-    const uint8_t* records = MRVN_HOST_VARIABLE(D2CLIENT_SoundRecords);
-    if (records == nullptr) return nullptr;
-    const int32_t count = MRVN_HOST_VARIABLE(D2CLIENT_SoundRecordCount);
-    return id >= 0 && id < count ? records + static_cast<size_t>(id) * kSoundRecordSize : records;
-}
-
 // The group window of the sound and its length; null for none.
-Window* GroupWindowOf(int32_t id, const uint8_t* record, uint32_t& length) {
+Window* GroupWindowOf(int32_t id, const SoundRecord* record, uint32_t& length) {
     if (id >= kSharedWindowFirstId && id <= kSharedWindowLastId) {
         length = kSharedWindowMs;
         return &gSharedWindow;
     }
-    if (NameContains(record, "\\neutral")) {
+    if (NameContains(record->bytes, "\\neutral")) {
         length = kNeutralWindowMs;
         return &gNeutralWindow;
     }
-    if (NameContains(record, "\\gethit")) {
+    if (NameContains(record->bytes, "\\gethit")) {
         length = kGetHitWindowMs;
         return &gGetHitWindow;
     }
-    if (NameContains(record, "\\attack")) {
+    if (NameContains(record->bytes, "\\attack")) {
         length = kAttackWindowMs;
         return &gAttackWindow;
     }
@@ -80,6 +73,14 @@ Window* GroupWindowOf(int32_t id, const uint8_t* record, uint32_t& length) {
 }
 
 }   // namespace
+
+const SoundRecord* SoundRecordOf(int32_t id) {
+    uint8_t* records = MRVN_HOST_VARIABLE(D2CLIENT_SoundRecords);
+    if (records == nullptr) return nullptr;
+    const int32_t count = MRVN_HOST_VARIABLE(D2CLIENT_SoundRecordCount);
+    const size_t index = id >= 0 && id < count ? static_cast<size_t>(id) : 0;
+    return reinterpret_cast<const SoundRecord*>(records + index * sizeof(SoundRecord));
+}
 
 void ResetSoundThrottle() {
     for (Window& slot : gSoundSlots) slot = Window{};
@@ -95,7 +96,7 @@ uint32_t ThrottleSoundPlayback(void* request) {
         if (IsOpen(slot, now, kSoundSlotMs)) return 0;
         Open(slot, now, kSoundSlotMs);
     }
-    const uint8_t* record = SoundRecordOf(id);
+    const SoundRecord* record = SoundRecordOf(id);
     if (record != nullptr) {
         uint32_t length = 0;
         if (Window* window = GroupWindowOf(id, record, length)) {

@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/records/ClientRecords.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
 inline constexpr int32_t kSoundSlots = 8192;
 inline constexpr uint32_t kSoundSlotMs = 50;
-inline constexpr int32_t kSoundRecordSize = 142;
+inline constexpr int32_t kSoundRecordSize = sizeof(SoundRecord);
 inline constexpr int32_t kSharedWindowFirstId = 72;
 inline constexpr int32_t kSharedWindowLastId = 204;
 inline constexpr uint32_t kSharedWindowMs = 1000;
@@ -31,6 +32,9 @@ void AdjustWideScreenOffsets();
 int32_t AdjustWideLayoutAndQuery();
 // Forgets every slot and window (a new process starts with none).
 void ResetSoundThrottle();
+// The sound's record: its own for an id the table holds, else the first one;
+// null without a sound table.
+const SoundRecord* SoundRecordOf(int32_t id);
 
 }   // namespace mrvn
 

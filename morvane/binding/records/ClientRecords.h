@@ -1,6 +1,7 @@
 // Records of the game client: the image-frame record its image draws take,
 // the rectangle of its frame border, the launcher's game record, the record
-// of the level-name display and the host's pick-up request.
+// of the level-name display, the host's pick-up request, and the sound table,
+// sources and playing sounds the positional volume reads.
 #pragma once
 #include "morvane/binding/records/Forward.h"
 #include "morvane/binding/records/HostRecord.h"
@@ -81,5 +82,43 @@ inline constexpr uint8_t kPickUpRequestId = 0x16;
     X(unitId, 0x05, uint32_t)        \
     X(zero, 0x09, uint32_t)
 MRVN_HOST_RECORD(PickUpRequest, 13, MRVN_PICK_UP_REQUEST_ROWS)
+
+// A sound's record in the host's sound table (D2CLIENT_SoundRecords, 142
+// bytes each): its file name at +0, its own volume (0-255), the class that
+// sets how far it carries (unaligned), a byte that keeps it out of the second
+// client volume scale and one that mixes it with D2Sound's second volume.
+#define MRVN_SOUND_RECORD_ROWS(X)   \
+    X(name, 0x00, char)             \
+    X(volume, 0x3C, uint8_t)        \
+    X(distanceClass, 0x47, int32_t) \
+    X(unscaled, 0x52, uint8_t)      \
+    X(volumeGroup, 0x53, uint8_t)
+MRVN_HOST_RECORD(SoundRecord, 142, MRVN_SOUND_RECORD_ROWS)
+
+// The source a playing sound belongs to: its sound id, its position relative
+// to the listener, its base volume and a value the host hands its channel.
+#define MRVN_SOUND_SOURCE_ROWS(X) \
+    X(soundId, 0x04, int32_t)     \
+    X(x, 0x0C, float)             \
+    X(y, 0x10, float)             \
+    X(z, 0x14, float)             \
+    X(baseVolume, 0x1C, int32_t)  \
+    X(channelValue, 0x20, float)
+MRVN_HOST_VIEW(SoundSource, MRVN_SOUND_SOURCE_ROWS)
+
+// A playing sound: its D2Sound channel, whether it is positioned (bit 1 of
+// the flags; 0 is a plain sound), its source, and the values last handed to
+// the channel (for a plain sound the volume slot holds the listener factor).
+inline constexpr int32_t kPositionedSound = 0x2;
+#define MRVN_PLAYING_SOUND_ROWS(X) \
+    X(channel, 0x00, void*)        \
+    X(flags, 0x04, int32_t)        \
+    X(source, 0x08, SoundSource*)  \
+    X(x, 0x0C, float)              \
+    X(y, 0x10, float)              \
+    X(z, 0x14, float)              \
+    X(volume, 0x18, int32_t)       \
+    X(channelValue, 0x1C, float)
+MRVN_HOST_VIEW(PlayingSound, MRVN_PLAYING_SOUND_ROWS)
 
 }   // namespace mrvn

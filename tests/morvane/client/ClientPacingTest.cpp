@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         ResetSoundThrottle();
-        records_.assign(static_cast<size_t>(kRecordCount) * kSoundRecordSize, 0);
+        records_ = world().client().MakeSoundRecords(kRecordCount);
         for (int32_t id = 0; id < kRecordCount; ++id) Name(id, "data\\global\\sfx\\misc\\plain.wav");
         Name(kAttackA, "data\\global\\sfx\\monster\\zombie\\attack1.wav");
         Name(kAttackB, "data\\global\\sfx\\monster\\bat\\attack2.wav");
@@ -45,15 +45,13 @@ protected:
         Name(kNeutralB, "data\\global\\sfx\\monster\\bat\\neutral1.wav");
         Name(kGetHitA, "data\\global\\sfx\\monster\\zombie\\gethit1.wav");
         Name(kGetHitB, "data\\global\\sfx\\monster\\bat\\gethit1.wav");
-        MRVN_HOST_VARIABLE(D2CLIENT_SoundRecords) = records_.data();
-        MRVN_HOST_VARIABLE(D2CLIENT_SoundRecordCount) = kRecordCount;
         MRVN_STAND_IN(world(), D2CLIENT_Off5D7A0, [](void*) { return 0x5D7Au; });
         MRVN_STAND_IN(world(), D2CLIENT_Off61D00, [](uint32_t a, uint32_t b) { return a * 16 + b; });
         MRVN_STAND_IN(world(), D2CLIENT_OffBE350, [](int32_t a, int32_t b) { return 0xBE00 + a * 16 + b; });
     }
     void Name(int32_t id, const char* name) {
-        std::memset(&records_[static_cast<size_t>(id) * kSoundRecordSize], 0, kSoundRecordSize);
-        std::memcpy(&records_[static_cast<size_t>(id) * kSoundRecordSize], name, std::strlen(name));
+        std::memset(records_[id].bytes, 0, kSoundRecordSize);
+        std::memcpy(records_[id].bytes, name, std::strlen(name));
     }
     // Plays the sound id (a request carries it at +0x04; -1 for no request) at the tick.
     bool Play(uint64_t tick, int64_t id) {
@@ -62,7 +60,7 @@ protected:
         const uint32_t answer = ThrottleSoundPlayback(id == -1 ? nullptr : request);
         return answer != 0;
     }
-    std::vector<uint8_t> records_;
+    SoundRecord* records_ = nullptr;
 };
 
 // ---- the sound throttle ---------------------------------------------------------------------
@@ -127,13 +125,12 @@ TEST_F(ClientPacingTest, TheNameIsSearchedInsideItsRecordOnly) {
     // Record 40 fills all 142 bytes without an end; the attack text starts in it
     // and runs on into record 41.
     std::string filler(kSoundRecordSize - 4, 'x');
-    std::memcpy(&records_[40 * kSoundRecordSize], (filler + "\\att").data(), kSoundRecordSize);
+    std::memcpy(records_[40].bytes, (filler + "\\att").data(), kSoundRecordSize);
     Name(41, "ack\\plain.wav");
     EXPECT_TRUE(Play(1000, 40));
     EXPECT_TRUE(Play(1010, kAttackA)) << "record 40 opened no attack window";
     // The whole word at the record's very end counts.
-    std::memcpy(&records_[50 * kSoundRecordSize], (std::string(kSoundRecordSize - 7, 'x') + "\\attack").data(),
-                kSoundRecordSize);
+    std::memcpy(records_[50].bytes, (std::string(kSoundRecordSize - 7, 'x') + "\\attack").data(), kSoundRecordSize);
     EXPECT_TRUE(Play(2000, 50));
     EXPECT_FALSE(Play(2010, kAttackB));
 }

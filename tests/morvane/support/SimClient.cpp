@@ -268,6 +268,7 @@ void SimClient::InstallDefaults() {
                               launches_.push_back({missileClass, skill, level, unit});
                               return MakeMissile(missileClass, unit);
                           });
+    InstallSoundDefaults();
 }
 
 Unit* SimClient::MakeMissile(int32_t missileClass, Unit* owner) {

@@ -77,6 +77,35 @@ struct ClientMissileLaunch {
     int32_t level;
     Unit* unit;
 };
+
+// A D2Sound channel the world hands out: a playing sound's channel handle is
+// its address, and the D2Sound stand-ins write what they were given into it.
+struct SoundChannel {
+    int32_t volume = -1;      // D2SOUND_SetSoundVolume
+    float position[3] = {};   // D2SOUND_SetSoundPosition (the scaled x, y, z)
+    bool positioned = false;
+    float value = 0;   // D2SOUND_Off6CE0
+    bool valueSet = false;
+    // D2SOUND_Off6D80 for a plain sound: the listener's answer, the pan
+    // position and the volume before the listener's factor.
+    uint32_t listener = 0;
+    float pan = 0;
+    int32_t panVolume = -1;
+};
+
+// D2Sound's mixer, as its routines answer the client.
+struct SoundMixer {
+    int32_t volume = 100;         // D2SOUND_Ord10001, percent
+    int32_t secondVolume = 100;   // D2SOUND_Ord10011, percent
+    int32_t speakers = 0;         // D2SOUND_Ord10059
+    int32_t bias = 50;            // D2SOUND_GetPositionalBias (50 centred)
+    // D2SOUND_Off8B50 places a plain sound against the listener: it answers
+    // `listener` and writes `factor` and `pan` through its two addresses.
+    uint32_t listener = 0x8B50;
+    int32_t factor = 255;
+    float pan = 0;
+};
+
 struct UiStateCall {
     int32_t state, mode;
 };
@@ -169,7 +198,15 @@ public:
     void SetImageMissing(const std::string& path, bool missing);
 
     // ---- sounds ----------------------------------------------------------------
+    static constexpr int kSoundChannels = 16;
     const std::vector<SoundCall>& sounds() const { return sounds_; }
+    // The host's sound table (D2CLIENT_SoundRecords and its count): `count`
+    // zeroed records, replacing any earlier table.
+    SoundRecord* MakeSoundRecords(int32_t count);
+    SoundRecord* SoundRecordAt(int32_t id);   // throws outside the table
+    SoundMixer& mixer() { return mixer_; }
+    // A fresh channel (at most kSoundChannels per world).
+    SoundChannel* AddSoundChannel();
 
     // ---- the NPC menu ------------------------------------------------------------
     // What D2CLIENT_GetMenuNpc answers (none at first), and the entries
@@ -258,12 +295,14 @@ public:
     void PlaySound(const SoundCall& call);
     uint32_t AddNpcMenuEntry(const std::array<uint32_t, 8>& values);
     Unit* MakeMissile(int32_t missileClass, Unit* owner);
+    SoundChannel* ChannelOf(uint32_t handle);   // null for a handle the world did not give
     intptr_t HostProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     void StopDispatch(GameMessage* record);
     void CopyGridLayout(int32_t layout, GridLayout* out);
 
 private:
     void InstallDefaults();
+    void InstallSoundDefaults();
     Unit*& Bucket(int32_t type, int32_t id) const;
 
     World& world_;
@@ -289,6 +328,11 @@ private:
     std::vector<ClientMissileLaunch> launches_;
     std::vector<Unit*> madeMissiles_;
     int32_t missilesLeft_ = -1;   // below 0: no limit
+    SoundRecord* soundRecords_ = nullptr;
+    int32_t soundRecordCount_ = 0;
+    SoundMixer mixer_;
+    SoundChannel channels_[kSoundChannels] = {};
+    int channelCount_ = 0;
     std::vector<UiStateCall> uiStateCalls_;
     std::vector<HostWindowMessage> hostMessages_;
     std::vector<std::string> loadedImages_;
