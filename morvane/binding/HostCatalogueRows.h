@@ -37,7 +37,7 @@ MRVN_THUNK(D2CLIENT_Off114F0,                       D2CLIENT,    0x114F0,  0,   
 MRVN_THUNK(D2CLIENT_Off12EB0,                       D2CLIENT,    0x12EB0,  0,        TYPED(void MRVN_STDCALL()))   // starts key capture; convention not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off14660,                       D2CLIENT,    0x14660,  0,        UNTYPED)
 MRVN_THUNK(D2CLIENT_Off265E0,                       D2CLIENT,    0x265E0,  0,        UNTYPED)
-MRVN_THUNK(D2CLIENT_Off2B680,                       D2CLIENT,    0x2B680,  0,        UNTYPED)
+MRVN_THUNK(D2CLIENT_Off2B680,                       D2CLIENT,    0x2B680,  0,        TYPED(Unit* MRVN_FASTCALL(Unit* unit)))   // the unit's target when none is stored, or null; fastcall not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off2F980,                       D2CLIENT,    0x2F980,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t type)))   // adjusts the range in place; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off2FB50,                       D2CLIENT,    0x2FB50,  0,        TYPED(int32_t MRVN_FASTCALL()))   // a percentage bonus; not confirmed against the host
 MRVN_THUNK(D2CLIENT_Off30E30,                       D2CLIENT,    0x30E30,  0,        TYPED(void MRVN_FASTCALL(Unit* unit, int32_t* minimum, int32_t* maximum, int32_t type, uint32_t column)))   // adjusts the range in place; not confirmed against the host
@@ -514,7 +514,7 @@ MRVN_THUNK(D2COMMON_Ord10408,                       D2COMMON,    -10408,   0,   
 MRVN_THUNK(D2COMMON_Ord10411,                       D2COMMON,    -10411,   0,        TYPED(uint32_t* MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_Ord10418,                       D2COMMON,    -10418,   0,        TYPED(void MRVN_STDCALL(Unit* unit))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10419,                       D2COMMON,    -10419,   0,        TYPED(LevelTreeNode* MRVN_STDCALL(void* levelTree, int32_t levelId))) // not confirmed against the host: the level's node of the act's tree
-MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10421,                       D2COMMON,    -10421,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // non-zero: ordinal 10577 has the frames; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10426,                       D2COMMON,    -10426,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10428,                       D2COMMON,    -10428,   0,        TYPED(uint32_t MRVN_STDCALL(Unit* user, Unit* item, int32_t value)))   // the map's target level in the low 16 bits; not confirmed against the host: stdcall, three values
 MRVN_THUNK(D2COMMON_Ord10431,                       D2COMMON,    -10431,   0,        TYPED(int32_t MRVN_STDCALL(int32_t chance, Unit* unit, Inventory* inventory, int32_t* blockKind, int32_t minusOne, int32_t one)))   // writes the block kind; result unused; not confirmed against the host
@@ -538,7 +538,7 @@ MRVN_THUNK(D2COMMON_Ord10565,                       D2COMMON,    -10565,   0,   
 MRVN_THUNK(D2COMMON_Ord10566,                       D2COMMON,    -10566,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, Unit* target, int32_t* x, int32_t* y)))   // a leap's landing point, 0 when none; not confirmed against the host: the point written through x and y
 MRVN_THUNK(D2COMMON_Ord10567,                       D2COMMON,    -10567,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t skillId, int32_t level, int32_t zero)))   // a minimum in 1/256; the skill by id not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10573,                       D2COMMON,    -10573,   0,        TYPED(int32_t MRVN_STDCALL(Room* room, int32_t x, int32_t y, int32_t size, int32_t mask))) // non-zero holds; not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10577,                       D2COMMON,    -10577,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // the frames of the unit's animation; not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10585,                       D2COMMON,    -10585,   0,        TYPED(int32_t MRVN_STDCALL(int32_t act))) // not confirmed against the host: a value of the act handed on to ordinal 10951
 MRVN_THUNK(D2COMMON_Ord10587,                       D2COMMON,    -10587,   -10216,   TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t stat, int32_t layer)))
 MRVN_THUNK(D2COMMON_Ord10589,                       D2COMMON,    -10589,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit))) // not confirmed against the host: the unit's size
@@ -566,7 +566,7 @@ MRVN_THUNK(D2COMMON_Ord10718,                       D2COMMON,    -10718,   0,   
 MRVN_THUNK(D2COMMON_Ord10725,                       D2COMMON,    -10725,   0,        TYPED(void MRVN_STDCALL(StatList* list, int32_t skillId)))
 MRVN_THUNK(D2COMMON_Ord10731,                       D2COMMON,    -10731,   0,        TYPED(int32_t MRVN_STDCALL(ActRecord* record)))   // the level light value; convention not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10737,                       D2COMMON,    -10737,   0,        TYPED(int32_t MRVN_STDCALL(Unit* missile))) // not confirmed against the host
-MRVN_THUNK(D2COMMON_Ord10739,                       D2COMMON,    -10739,   0,        UNTYPED)
+MRVN_THUNK(D2COMMON_Ord10739,                       D2COMMON,    -10739,   0,        TYPED(void MRVN_STDCALL(Path* path, int32_t x, int32_t y, int32_t zero)))   // turns the path towards the point; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10747,                       D2COMMON,    -10747,   0,        TYPED(int32_t MRVN_STDCALL(Unit* unit)))   // a predicate of the unit's hands (non-zero holds); not confirmed against the host
 MRVN_THUNK(D2COMMON_Ord10748,                       D2COMMON,    -10748,   0,        TYPED(void MRVN_STDCALL(UnitSkill* skill, int32_t value)))   // writes what ordinal 10179 reads; not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_Ord10760,                       D2COMMON,    -10760,   0,        TYPED(void MRVN_STDCALL(int32_t layout, int32_t flag, GridLayout* out)))

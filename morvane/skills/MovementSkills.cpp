@@ -16,6 +16,7 @@
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
 #include "morvane/rules/UnitRules.h"
+#include "morvane/skills/MovementParts.h"
 #include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/StrikeSkillParts.h"
 #include "morvane/skills/StrikeSkills.h"
@@ -24,15 +25,10 @@
 namespace mrvn {
 namespace {
 
-// The unit skill's flag word.
-constexpr uint32_t kMoveRequested = 0x80;
-constexpr uint32_t kMoveUnderWay = 0x100;
-constexpr uint32_t kMoveDone = 0x1000;
-constexpr uint32_t kMoveStarted = 0x1101;
+// The unit skill's flag word of the repeating strike.
 constexpr uint32_t kStrikeRepeating = 1;
 constexpr uint32_t kStrikeAgain = 2;
 
-constexpr int32_t kChargePathType = 9;
 constexpr int32_t kPlayerBaseSpeed = 2816;
 constexpr int32_t kPlayerSpeedPerCalc = 80;
 constexpr int32_t kChargeMonsterSpeed = 256;
@@ -79,31 +75,10 @@ void ReplaceEvents(GameInstance* game, Unit* caster, int16_t kind, int32_t delay
 // monster's class record or a speed rule for the caster's type.
 bool StartMovement(Unit* caster, UnitSkill* active, int32_t skill, int32_t level, const SkillRecord* record,
                    int32_t monsterSpeedFactor) {
-    Path* path = caster->path;
-    if (path == nullptr) return false;
-    D2COMMON_SetSkillFlags(active, kMoveStarted);
-    D2COMMON_SetPathCollisionMask(path, 0);
-    D2COMMON_Ord11056(path, 0);
-    const int32_t x = D2COMMON_GetSkillTargetX(active);
-    const int32_t y = D2COMMON_GetSkillTargetY(active);
-    if (x == 0 || y == 0) return false;
-    D2COMMON_SetPathTargetPosition(path, x, y);
-    D2COMMON_SetPathType(path, kChargePathType);
-    int32_t speed = 0;
-    if (caster->type == kUnitMonster) {
-        const MonsterData* data = MonsterDataOf(caster);
-        if (data == nullptr || data->classRecord == nullptr) return false;
-        speed = data->classRecord->speed * monsterSpeedFactor;
-    } else if (caster->type == kUnitPlayer) {
-        const int64_t raised = kPlayerBaseSpeed + static_cast<int64_t>(kPlayerSpeedPerCalc) *
-                                                      CasterCalc(caster, record->calcs[1], skill, level);
-        speed = SaturatedSum(std::max<int64_t>(kPlayerBaseSpeed, raised));
-    } else {
-        return false;
-    }
-    D2COMMON_SetPathVelocity(path, speed, kVelocitySourceTag, kVelocitySourceLine);
-    D2COMMON_Ord10334(path, caster, 0);
-    return true;
+    if (caster->path == nullptr) return false;
+    const MovementSpeeds speeds{monsterSpeedFactor, kPlayerBaseSpeed, kPlayerSpeedPerCalc};
+    return TakeOffToStoredPoint(caster, active, record, skill, level, speeds, kVelocitySourceTag,
+                                kVelocitySourceLine) == TakeOff::Started;
 }
 
 // A ring of the skill's missile around (x, y) when it is a missile and the count is above 0.

@@ -58,7 +58,7 @@ const TableRow kSkillRows[] = {
     {kClientSkillDo,      8, &DoClientStackBurstSkill, "DoClientStackBurstSkill"},
     {kClientSkillDo,     83, &DoClientSeededMissileSkill, "DoClientSeededMissileSkill"},
     {kClientSkillDo,     94, &DoClientClassMissileSkill, "DoClientClassMissileSkill"},
-    {kClientSkillDo,     97, kEntryNotBuiltYet, "DoClientChargeSkill"},
+    {kClientSkillDo,     97, &DoClientChargeSkill, "DoClientChargeSkill"},
     {kClientSkillDo,     98, &DoClientWeaponMissileSkill, "DoClientWeaponMissileSkill"},
     {kClientSkillDo,    100, &DoClientMissileRingSkill, "DoClientMissileRingSkill"},
     {kClientSkillDo,    101, &DoClientEightRingSkill, "DoClientEightRingSkill"},
@@ -72,9 +72,9 @@ const TableRow kSkillRows[] = {
     {kClientSkillDo,    109, &DoClientEntry25And46Skill, "DoClientEntry25And46Skill"},
     {kClientSkillDo,    110, &DoClientWanderMissilesSkill, "DoClientWanderMissilesSkill"},
     {kClientSkillDo,    111, &DoClientFrontWallSkill, "DoClientFrontWallSkill"},
-    {kClientSkillDo,    112, kEntryNotBuiltYet, "DoClientRepeatingStrikeSkill"},
+    {kClientSkillDo,    112, &DoClientRepeatingStrikeSkill, "DoClientRepeatingStrikeSkill"},
     {kClientSkillDo,    113, &DoClientCasterRingSkill, "DoClientCasterRingSkill"},
-    {kClientSkillDo,    114, kEntryNotBuiltYet, "DoClientTravelSkill"},
+    {kClientSkillDo,    114, &DoClientTravelSkill, "DoClientTravelSkill"},
     {kClientSkillDo,    115, &DoClientCircleMissileSkill, "DoClientCircleMissileSkill"},
 
     {kServerSkillDo,      4, &DoReleaseItemSummonSkill, "DoReleaseItemSummonSkill"},
@@ -158,9 +158,9 @@ const TableRow kSkillRows[] = {
 const TableRow kClientSkillStartRows[] = {
     {kClientSkillStart, 54, kEntryNotBuiltYet, "StartClientQuickCastReset"},
     {kClientSkillStart, 55, &StartClientRedirect142Or131Skill, "StartClientRedirect142Or131Skill"},
-    {kClientSkillStart, 56, kEntryNotBuiltYet, "StartClientLifeCostCheck"},
-    {kClientSkillStart, 57, kEntryNotBuiltYet, "StartClientChargeSkill"},
-    {kClientSkillStart, 58, kEntryNotBuiltYet, "StartClientLeapSkill"},
+    {kClientSkillStart, 56, &StartClientLifeCostCheck, "StartClientLifeCostCheck"},
+    {kClientSkillStart, 57, &StartClientChargeSkill, "StartClientChargeSkill"},
+    {kClientSkillStart, 58, &StartClientLeapSkill, "StartClientLeapSkill"},
 };
 
 const TableRow kSkillDescRows[] = {

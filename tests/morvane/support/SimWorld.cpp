@@ -385,6 +385,20 @@ StatList* World::NewStatList(uint32_t flags, int32_t state, uint32_t expiryFrame
     return list;
 }
 
+void* World::EndCallbackOf(StatList* list) const {
+    const auto found = endCallbacks_.find(list);
+    return found == endCallbacks_.end() ? nullptr : found->second;
+}
+
+void World::EndStatList(StatList* list) {
+    using EndCallback = void MRVN_FASTCALL(Unit*, int32_t, StatList*);
+    if (void* callback = EndCallbackOf(list); callback != nullptr) {
+        sim::OwnCodeScope own;   // the callback is own code
+        reinterpret_cast<EndCallback*>(callback)(list->ownerUnit, list->stateId, list);
+    }
+    Free(list);
+}
+
 void World::Attach(Unit* unit, StatList* list) {
     StatList* main = unit->statList;
     list->ownerUnit = unit;
@@ -677,7 +691,8 @@ void World::InstallDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_Ord11081, [](StatList* l, int32_t level) { l->skillLevel = level; });
     MRVN_STAND_IN(*this, D2COMMON_Ord10161,
                   [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
-    MRVN_STAND_IN(*this, D2COMMON_SetStatListCallback, [](StatList*, void*) {});
+    MRVN_STAND_IN(*this, D2COMMON_SetStatListCallback,
+                  [this](StatList* l, void* callback) { endCallbacks_[l] = callback; });
     MRVN_STAND_IN(*this, D2COMMON_SetStatListExpireFrame,
                   [](StatList* l, uint32_t frame) { l->expiryFrame = static_cast<int32_t>(frame); });
     // Ordinal 10245 adds to a list's stat as AddStatListStat does and answers 1 (done).

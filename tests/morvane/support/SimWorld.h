@@ -325,6 +325,13 @@ public:
     // The most gold a unit may carry, what D2COMMON_Ord10049 answers: 0 until set.
     void SetGoldLimit(const Unit* unit, uint32_t limit) { goldLimits_[unit] = limit; }
     const std::vector<StatList*>& freedLists() const { return freedLists_; }
+    // The end callback a list was given (D2COMMON_SetStatListCallback), null for none.
+    void* EndCallbackOf(StatList* list) const;
+    // The host's end of a list: its end callback runs with the unit in ecx,
+    // the list's state in edx and the list on the stack, the callee removing
+    // it (the host's values are not confirmed against the host); then the
+    // list is freed.
+    void EndStatList(StatList* list);
 
     // Timed events (unit +0xDC) and unit events (unit +0x90), as the host links them.
     TimedEvent* AddTimedEvent(Unit* unit, int16_t kind, int32_t parameter1 = 0, int32_t parameter2 = 0);
@@ -453,6 +460,7 @@ private:
     std::map<const Unit*, UnitSkill*> skills_;
     std::map<const Unit*, std::vector<std::string>> unitLogs_;
     std::vector<StatList*> freedLists_;
+    std::map<const StatList*, void*> endCallbacks_;
     std::vector<ItemRecord*> itemRecords_;
     std::map<int32_t, LevelRecord*> levelRecords_;
     std::vector<CubeRecipe*> cubeRecipes_;
