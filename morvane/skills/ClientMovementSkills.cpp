@@ -97,7 +97,8 @@ int32_t Charge(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(unit);
     if (active == nullptr) return 0;
     const uint32_t flags = D2COMMON_GetSkillFlags(active);
-    if ((flags & kMoveUnderWay) != 0 && MrvnOut_D2CLIENT_OffC6AA0(HostWord(unit), static_cast<uint32_t>(skill), 1) == 0) {
+    if ((flags & kMoveUnderWay) != 0 &&
+        MrvnOut_D2CLIENT_OffC6AA0(HostWord(unit), static_cast<uint32_t>(skill), 1) == 0) {
         if (unit->classId == kChargeModeClass) {
             const int32_t distance = D2COMMON_GetUnitDistanceToPoint(unit, D2COMMON_GetSkillTargetX(active),
                                                                      D2COMMON_GetSkillTargetY(active));
@@ -127,16 +128,14 @@ int32_t Charge(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
 
 bool InReach(Unit* unit, Unit* target) { return target != nullptr && IsInMeleeRangeClient(unit, target) != 0; }
 
-Unit* TargetOrHostChoice(Unit* unit, Unit* stored) {
-    return stored != nullptr ? stored : D2CLIENT_Off2B680(unit);
-}
+Unit* TargetOrHostChoice(Unit* unit, Unit* stored) { return stored != nullptr ? stored : D2CLIENT_Off2B680(unit); }
 
 // Mode 8 at the strike's length and the attack speed, at most full rate.
 void Strike(Unit* unit, int32_t speedUp) {
     D2COMMON_Ord10542(unit, kModeStrike);
     unit->animationLength = kStrikeLength;
-    const int32_t speed = SaturatedSum(
-        std::min<int64_t>(kFullAnimationRate, static_cast<int64_t>(GetUnitAttackRate(unit)) + speedUp));
+    const int32_t speed =
+        SaturatedSum(std::min<int64_t>(kFullAnimationRate, static_cast<int64_t>(GetUnitAttackRate(unit)) + speedUp));
     unit->sequenceRate = speed;
     unit->animationRate = static_cast<int16_t>(speed);
 }

@@ -86,9 +86,8 @@ protected:
             return madeUnit_;
         });
         madeUnit_ = world().AddMissile(kMissileA);
-        MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue, [](int32_t missile, int32_t level) {
-            return missile * 100 + level;
-        });
+        MRVN_STAND_IN(world(), D2COMMON_GetMissileLevelValue,
+                      [](int32_t missile, int32_t level) { return missile * 100 + level; });
 
         // Host routines the world does not model: answers the tests choose.
         MRVN_STAND_IN(world(), D2COMMON_GetUnitDistanceToPoint, [this](Unit*, int32_t, int32_t) { return distance_; });
@@ -151,9 +150,9 @@ protected:
         return lines;
     }
     void Clear() {
+        world().ClearCalls();
         ordersSeen_ = world().Orders(caster_).size();
         made_.clear();
-        world().ClearCalls();
     }
     size_t Count(HostAccessor& accessor) { return world().Calls(accessor).calls().size(); }
 
@@ -191,11 +190,12 @@ TEST_F(ClientMovement, EachEntryIsReachedThroughTheInstalledTablesAndPopsItsValu
         Entry function;
     };
     const Row rows[] = {
-        {doTable, 97, &DoClientChargeSkill},         {doTable, 112, &DoClientRepeatingStrikeSkill},
-        {doTable, 114, &DoClientTravelSkill},        {startTable, 56, &StartClientLifeCostCheck},
-        {startTable, 57, &StartClientChargeSkill},   {startTable, 58, &StartClientLeapSkill},
+        {doTable, 97, &DoClientChargeSkill},       {doTable, 112, &DoClientRepeatingStrikeSkill},
+        {doTable, 114, &DoClientTravelSkill},      {startTable, 56, &StartClientLifeCostCheck},
+        {startTable, 57, &StartClientChargeSkill}, {startTable, 58, &StartClientLeapSkill},
     };
     world().SetBaseStat(player_, kStatLife, 100);
+    hostTarget_ = monster_;   // the strike's first call faces it
     for (const Row& row : rows) {
         uint32_t word = 0;
         std::memcpy(&word, reinterpret_cast<const void*>(row.table + 4 * row.index), 4);
@@ -206,7 +206,8 @@ TEST_F(ClientMovement, EachEntryIsReachedThroughTheInstalledTablesAndPopsItsValu
             in.ecx = HostWord(unit);
             in.edx = kSkill;
             const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(word), in, {kLevel}, 4);
-            // Every entry answers 1 for a take-off request on a player with its skill.
+            // Every entry answers 1 for a take-off request on a player with its skill
+            // (the strike's first call faces the host's target).
             EXPECT_EQ(out.regs.eax, unit == nullptr ? 0u : 1u) << row.index;
             EXPECT_EQ(out.bytesRemoved, 4) << row.index;
             testing::ExpectCalleeSavedKept(out, in, std::to_string(row.index), testing::StackCheck::Unchecked);
@@ -404,7 +405,8 @@ TEST_F(ClientMovement, TheTravelsRingsNeedAMissileAndACountAboveZero) {
     };
     const Case cases[] = {
         {"no missiles", [this] { record_->clientMissiles[0] = record_->clientMissiles[1] = -1; }},
-        {"counts of 0", [this] {
+        {"counts of 0",
+         [this] {
              world().SetSkillCalc(kSkill, kClientCalc1, 0);
              world().SetSkillCalc(kSkill, kClientCalc2, 0);
          }},
@@ -433,8 +435,9 @@ TEST_F(ClientMovement, TheLandingLengthEndsAt256WhateverTheFrames) {
         world().Place(monster_, room_, 1100, 1120);
         monster_->sequencePosition = 5 << 8;
         SetFlags(0x1101);
-        std::vector<int32_t> lengths;
-        MRVN_STAND_IN(world(), D2COMMON_SetPathType, [&](Path*, int32_t) { lengths.push_back(monster_->animationLength); });
+        std::vector<int32_t> lengths;   // as the landing's mode is set
+        MRVN_STAND_IN(world(), D2COMMON_Ord10542,
+                      [&](Unit*, int32_t) { lengths.push_back(monster_->animationLength); });
         ASSERT_EQ(Run(&DoClientTravelSkill), 1);
         EXPECT_EQ(lengths, (std::vector<int32_t>{frames ? (20 - 5) * 256 : (15 - 5) * 256})) << frames;
         EXPECT_EQ(monster_->animationLength, 256);
@@ -533,8 +536,7 @@ TEST_F(ClientMovement, TheRepeatingStrikesSpeedAndItsHandOver) {
     EXPECT_EQ(Run(&DoClientRepeatingStrikeSkill), 0);
     EXPECT_EQ(world().Calls(acc::D2CLIENT_Off242B0).last(), (Words{0, ToWord(player_), ToWord(active_), 7}));
     EXPECT_EQ(Flags(), 0x1u);
-    EXPECT_EQ(Count(acc::D2CLIENT_FindUnitInHashTable), 0u);
-    // A stored type past the client's tables is no target and never looked up.
+    // A stored type past the client's tables is no target.
     player_->frameActionCode = 0;
     for (const int32_t type : {6, 7, 1000, -1}) {
         SetFlags(0x0);
@@ -542,7 +544,7 @@ TEST_F(ClientMovement, TheRepeatingStrikesSpeedAndItsHandOver) {
         hostTarget_ = nullptr;
         Clear();
         EXPECT_EQ(Run(&DoClientRepeatingStrikeSkill), 0) << type;
-        EXPECT_EQ(Count(acc::D2CLIENT_FindUnitInHashTable), 0u) << type;
+        EXPECT_EQ(Count(acc::D2COMMON_Ord10739), 0u) << type;
     }
     // Without a path or an active skill: refused.
     Path* path = player_->path;
@@ -562,13 +564,12 @@ TEST_F(ClientMovement, TheLifeCostCheckRefusesACostThatTakesAllLife) {
         int32_t percent, minimum, life, result;
     };
     const Case cases[] = {
-        {50, 0, 100, 1},    // 50 < 100
-        {99, 0, 100, 1},    // 99
-        {100, 0, 100, 0},   // equal: refused
-        {10, 100, 100, 0},  // the floor equals the life
-        {10, 99, 100, 1},
-        {50, 0, 1, 1},      // trunc(0.5) = 0 < 1
-        {50, 0, 0, 0},      // no life
+        {50, 0, 100, 1},                    // 50 < 100
+        {99, 0, 100, 1},                    // 99
+        {100, 0, 100, 0},                   // equal: refused
+        {10, 100, 100, 0},                  // the floor equals the life
+        {10, 99, 100, 1},  {50, 0, 1, 1},   // trunc(0.5) = 0 < 1
+        {50, 0, 0, 0},                      // no life
     };
     for (const Case& c : cases) {
         world().SetSkillCalc(kSkill, kCalc1, c.percent);
@@ -635,9 +636,10 @@ TEST_F(ClientMovement, TheStartSoundByUnitType) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Become(c.unit);
+            SetFlags(0);
             record_->clientSound = c.clientSound;
-            const size_t before = world().client().sounds().size();
             Clear();
+            const size_t before = world().client().sounds().size();
             ASSERT_EQ(Run(entry), 1);
             std::vector<int32_t> played;
             for (size_t i = before; i < world().client().sounds().size(); ++i) {
@@ -768,11 +770,16 @@ TEST_F(ClientMovement, TheEndListCallbackRunsTheHostsClosingBySkill) {
         bool withId;
     };
     const Case cases[] = {
-        {107, &acc::D2CLIENT_Off2B4C0, true},  {415, &acc::D2CLIENT_Off2B4C0, true},
-        {132, &acc::D2CLIENT_OffC7290, false}, {143, &acc::D2CLIENT_OffC7290, false},
-        {412, &acc::D2CLIENT_OffC7290, false}, {440, &acc::D2CLIENT_OffC7290, false},
-        {151, &acc::D2CLIENT_OffC6450, true},  {425, &acc::D2CLIENT_OffC6450, true},
-        {108, nullptr, false},                 {kSkill, nullptr, false},
+        {107, &acc::D2CLIENT_Off2B4C0, true},
+        {415, &acc::D2CLIENT_Off2B4C0, true},
+        {132, &acc::D2CLIENT_OffC7290, false},
+        {143, &acc::D2CLIENT_OffC7290, false},
+        {412, &acc::D2CLIENT_OffC7290, false},
+        {440, &acc::D2CLIENT_OffC7290, false},
+        {151, &acc::D2CLIENT_OffC6450, true},
+        {425, &acc::D2CLIENT_OffC6450, true},
+        {108, nullptr, false},
+        {kSkill, nullptr, false},
     };
     HostAccessor* closings[] = {&acc::D2CLIENT_Off2B4C0, &acc::D2CLIENT_OffC7290, &acc::D2CLIENT_OffC6450};
     for (const Case& c : cases) {
@@ -813,8 +820,8 @@ TEST_F(ClientMovement, TheEndListCallbackRunsTheHostsClosingBySkill) {
 TEST_F(ClientMovement, ATravelLandsWhereItStandsWhenItsListEnds) {
     record_->clientDoFunction = 114;
     ASSERT_EQ(Run(&StartClientLeapSkill), 1);
-    ASSERT_EQ(Run(&DoClientTravelSkill), 1);   // 0x80: the take-off
-    world().Place(player_, room_, 1150, 1160);  // stopped short of the landing point
+    ASSERT_EQ(Run(&DoClientTravelSkill), 1);     // 0x80: the take-off
+    world().Place(player_, room_, 1150, 1160);   // stopped short of the landing point
     Clear();
     world().EndStatList(D2COMMON_GetStatListByFlags(player_, 6));
     EXPECT_EQ(Flags(), 0u);

@@ -192,6 +192,7 @@ Unit* World::NewUnitWithId(int32_t type, int32_t classId, int32_t id, size_t typ
     unit->memoryPool = pool();
     unit->game = game_;
     unit->path = Allocate<Path>(kPathSize);
+    pathOwners_[unit->path] = unit;
     if (typeDataSize != 0) unit->typeData = Allocate(typeDataSize);
     auto* main = Allocate<StatList>(kMainListSize);
     main->flags = kStatListMain;

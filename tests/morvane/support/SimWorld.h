@@ -461,6 +461,7 @@ private:
     std::map<const Unit*, std::vector<std::string>> unitLogs_;
     std::vector<StatList*> freedLists_;
     std::map<const StatList*, void*> endCallbacks_;
+    std::map<const Path*, Unit*> pathOwners_;   // every unit made, by its first path
     std::vector<ItemRecord*> itemRecords_;
     std::map<int32_t, LevelRecord*> levelRecords_;
     std::vector<CubeRecipe*> cubeRecipes_;

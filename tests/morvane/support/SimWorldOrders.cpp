@@ -167,6 +167,9 @@ void World::InstallOrderDefaults() {
     const auto onPath = [this](Path* path, const std::string& line) {
         for (const auto& [key, unit] : units_)
             if (unit->path == path && path != nullptr) return Order(unit, line);
+        // A unit the world did not count (the client's own units).
+        if (const auto found = pathOwners_.find(path); found != pathOwners_.end() && found->second->path == path)
+            return Order(found->second, line);
         Order(nullptr, line);
     };
     MRVN_STAND_IN(*this, D2COMMON_SetPathCollisionMask,
