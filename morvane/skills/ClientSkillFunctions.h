@@ -75,6 +75,9 @@ int32_t MRVN_FASTCALL DoClientTravelSkill(Unit* unit, int32_t skill, int32_t lev
 
 // ---- start entries --------------------------------------------------------------------------
 
+// 54: the host's click state put at rest (ResetQuickCastState) and 1; a
+// unit whose path value +0x58 is 0 is refused and nothing is reset.
+int32_t MRVN_FASTCALL StartClientQuickCastReset(Unit* unit, int32_t skill, int32_t level) noexcept;
 // 56: 1 while the unit can pay the life cost (the shared rule over calcs 1
 // and 2 and its life), else 0.
 int32_t MRVN_FASTCALL StartClientLifeCostCheck(Unit* unit, int32_t skill, int32_t level) noexcept;

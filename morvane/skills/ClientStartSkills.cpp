@@ -1,4 +1,4 @@
-// Client start entries: the life-cost check (56) and the charge and leap
+// Client start entries: the quick-cast reset (54), the life-cost check (56) and the charge and leap
 // starts (57, 58) that leave the stored target or landing point, the flags
 // and the stat list whose end runs the movement's last step.
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/QuickCast.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/skills/ClientSkillFunctions.h"
@@ -109,6 +110,15 @@ int32_t Leap(Unit* unit, int32_t skill, const SkillRecord* record) {
 }
 
 }   // namespace
+
+int32_t MRVN_FASTCALL StartClientQuickCastReset(Unit* unit, int32_t skill, int32_t) noexcept {
+    return GuardedClientEntry(unit, skill, [&](const SkillRecord*) {
+        // A unit without a path has no +0x58 either: refused the same way.
+        if (unit->path == nullptr || unit->path->clientStartValue == 0) return 0;
+        ResetQuickCastState();
+        return 1;
+    });
+}
 
 int32_t MRVN_FASTCALL StartClientLifeCostCheck(Unit* unit, int32_t skill, int32_t level) noexcept {
     return GuardedClientEntry(unit, skill, [&](const SkillRecord* record) {

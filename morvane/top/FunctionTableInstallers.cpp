@@ -156,7 +156,7 @@ const TableRow kSkillRows[] = {
 };
 
 const TableRow kClientSkillStartRows[] = {
-    {kClientSkillStart, 54, kEntryNotBuiltYet, "StartClientQuickCastReset"},
+    {kClientSkillStart, 54, &StartClientQuickCastReset, "StartClientQuickCastReset"},
     {kClientSkillStart, 55, &StartClientRedirect142Or131Skill, "StartClientRedirect142Or131Skill"},
     {kClientSkillStart, 56, &StartClientLifeCostCheck, "StartClientLifeCostCheck"},
     {kClientSkillStart, 57, &StartClientChargeSkill, "StartClientChargeSkill"},

@@ -195,6 +195,7 @@ TEST_F(ClientMovement, EachEntryIsReachedThroughTheInstalledTablesAndPopsItsValu
         {startTable, 57, &StartClientChargeSkill}, {startTable, 58, &StartClientLeapSkill},
     };
     world().SetBaseStat(player_, kStatLife, 100);
+    player_->path->clientStartValue = 1;
     hostTarget_ = monster_;   // the strike's first call faces it
     for (const Row& row : rows) {
         uint32_t word = 0;
@@ -558,6 +559,39 @@ TEST_F(ClientMovement, TheRepeatingStrikesSpeedAndItsHandOver) {
 }
 
 // ---- start entries --------------------------------------------------------------------------
+
+// The quick-cast reset puts the host's click state at rest, except for a
+// unit whose path value +0x58 is 0 (or that has no path): refused, nothing reset.
+TEST_F(ClientMovement, TheQuickCastResetRefusesAPathWithoutItsValue) {
+    struct Case {
+        const char* what;
+        int32_t pathValue;
+        bool withPath;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"path value set", 7, true, 1},
+        {"path value 0", 0, true, 0},
+        {"no path", 7, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRVN_HOST_VARIABLE(D2CLIENT_OffF46C4) = 3;
+        MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8) = 4;
+        MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 5;
+        MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 6;
+        player_->path->clientStartValue = c.pathValue;
+        Path* path = player_->path;
+        if (!c.withPath) player_->path = nullptr;
+        EXPECT_EQ(Run(&StartClientQuickCastReset), c.result);
+        player_->path = path;
+        const bool reset = c.result == 1;
+        EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_OffF46C4), reset ? 16 : 3);
+        EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8), reset ? 16 : 4);
+        EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState), reset ? 0 : 5);
+        EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8), reset ? 0 : 6);
+    }
+}
 
 TEST_F(ClientMovement, TheLifeCostCheckRefusesACostThatTakesAllLife) {
     struct Case {
