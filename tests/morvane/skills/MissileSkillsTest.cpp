@@ -27,6 +27,7 @@
 #include "morvane/top/FunctionTableInstallers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/skills/InstalledEntryChecks.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
@@ -214,24 +215,8 @@ TEST_F(MissileSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoVal
     ASSERT_EQ(InstallSkillFunctions(), 1);
     const uintptr_t table = BoundAddress(acc::D2GAME_SkillDoFunctionTable);
     for (const Built& built : kBuilt) {
-        uint32_t word = 0;
-        std::memcpy(&word, reinterpret_cast<const void*>(table + 4 * built.index), 4);
-        ASSERT_EQ(word, HostWord(reinterpret_cast<const void*>(built.function))) << built.index;
-        for (const auto& [game, caster] : {std::pair<GameInstance*, Unit*>{nullptr, caster_},
-                                           std::pair<GameInstance*, Unit*>{world().game(), nullptr}}) {
-            world().ClearCalls();
-            const uint32_t flags = caster_->flags;
-            sim::Regs in = testing::kSentinelRegs;
-            in.ecx = HostWord(game);
-            in.edx = HostWord(caster);
-            const sim::CallOutcome out =
-                sim::CallWithRegisters(reinterpret_cast<const void*>(word), in, {kSkill, 3}, 4);
-            EXPECT_EQ(out.regs.eax, 0u) << built.index;
-            EXPECT_EQ(out.bytesRemoved, 8) << built.index;
-            testing::ExpectCalleeSavedKept(out, in, std::to_string(built.index), testing::StackCheck::Unchecked);
-            EXPECT_TRUE(world().callOrder().empty()) << built.index;
-            EXPECT_EQ(caster_->flags, flags) << built.index;
-        }
+        testing::ExpectInstalledServerEntryRefusesNulls(world(), BoundAddress(acc::D2GAME_SkillDoFunctionTable),
+                                                        built.index, built.function, caster_, kSkill, 3);
         // A skill without its record is refused the same way.
         world().ClearCalls();
         EXPECT_EQ(built.function(world().game(), caster_, 300, 3), 0) << built.index;

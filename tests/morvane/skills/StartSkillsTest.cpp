@@ -21,6 +21,7 @@
 #include "morvane/skills/StartSkills.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/skills/InstalledEntryChecks.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -125,32 +126,10 @@ TEST_F(StartSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoValue
     ASSERT_EQ(InstallSkillFunctions(), 1);
     EXPECT_EQ(TableWord(acc::D2GAME_SkillStartFunctionTable, 69), TableWord(acc::D2GAME_SkillDoFunctionTable, 167));
     for (const Built& built : kBuilt) {
-        const uint32_t word = TableWord(acc::D2GAME_SkillStartFunctionTable, built.index);
-        ASSERT_EQ(word, HostWord(reinterpret_cast<const void*>(built.function))) << built.index;
         // A null game, then a null unit: 0, nothing asked of the host, the unit untouched.
-        for (const auto& [game, unit] : {std::pair<GameInstance*, Unit*>{nullptr, unit_},
-                                         std::pair<GameInstance*, Unit*>{world().game(), nullptr}}) {
-            world().ClearCalls();
-            const uint32_t flags = unit_->flags;
-            const sim::Regs in{.eax = 0xEAEAEAEA,
-                               .ecx = HostWord(game),
-                               .edx = HostWord(unit),
-                               .ebx = 0xB0B0B0B0,
-                               .esi = 0x51515151,
-                               .edi = 0xD1D1D1D1,
-                               .ebp = 0xBEBEBEBE};
-            const sim::CallOutcome out =
-                sim::CallWithRegisters(reinterpret_cast<const void*>(word), in, {kSkill, 3}, 4);
-            EXPECT_EQ(out.regs.eax, 0u) << built.index;
-            EXPECT_EQ(out.bytesRemoved, 8) << built.index;
-            EXPECT_EQ(out.regs.ebx, in.ebx) << built.index;
-            EXPECT_EQ(out.regs.esi, in.esi) << built.index;
-            EXPECT_EQ(out.regs.edi, in.edi) << built.index;
-            EXPECT_EQ(out.regs.ebp, in.ebp) << built.index;
-            EXPECT_TRUE(world().callOrder().empty()) << built.index;
-            EXPECT_EQ(unit_->flags, flags) << built.index;
-            EXPECT_TRUE(Log(unit_).empty()) << built.index;
-        }
+        testing::ExpectInstalledServerEntryRefusesNulls(world(), BoundAddress(acc::D2GAME_SkillStartFunctionTable),
+                                                        built.index, built.function, unit_, kSkill, 3);
+        EXPECT_TRUE(Log(unit_).empty()) << built.index;
         // A skill without its record is refused the same way (entry 69 acts on
         // no skill; entry 70 looks at the path target first).
         if (built.index == 69) continue;

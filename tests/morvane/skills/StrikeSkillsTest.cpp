@@ -13,6 +13,7 @@
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/skills/InstalledEntryChecks.h"
 #include "tests/morvane/skills/StrikeSkillsFixture.h"
 
 namespace mrvn::strike_test {
@@ -43,30 +44,8 @@ uint32_t TableWord(uint32_t index) {
 TEST_F(StrikeSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoValues) {
     ASSERT_EQ(InstallSkillFunctions(), 1);
     for (const Built& built : kBuilt) {
-        const uint32_t word = TableWord(built.index);
-        ASSERT_EQ(word, HostWord(reinterpret_cast<const void*>(built.function))) << built.index;
-        for (const auto& [game, caster] : {std::pair<GameInstance*, Unit*>{nullptr, caster_},
-                                           std::pair<GameInstance*, Unit*>{world().game(), nullptr}}) {
-            world().ClearCalls();
-            const uint32_t flags = caster_->flags;
-            const sim::Regs in{.eax = 0xEAEAEAEA,
-                               .ecx = HostWord(game),
-                               .edx = HostWord(caster),
-                               .ebx = 0xB0B0B0B0,
-                               .esi = 0x51515151,
-                               .edi = 0xD1D1D1D1,
-                               .ebp = 0xBEBEBEBE};
-            const sim::CallOutcome out =
-                sim::CallWithRegisters(reinterpret_cast<const void*>(word), in, {kSkill, kLevel}, 4);
-            EXPECT_EQ(out.regs.eax, 0u) << built.index;
-            EXPECT_EQ(out.bytesRemoved, 8) << built.index;
-            EXPECT_EQ(out.regs.ebx, in.ebx) << built.index;
-            EXPECT_EQ(out.regs.esi, in.esi) << built.index;
-            EXPECT_EQ(out.regs.edi, in.edi) << built.index;
-            EXPECT_EQ(out.regs.ebp, in.ebp) << built.index;
-            EXPECT_TRUE(world().callOrder().empty()) << built.index;
-            EXPECT_EQ(caster_->flags, flags) << built.index;
-        }
+        testing::ExpectInstalledServerEntryRefusesNulls(world(), BoundAddress(acc::D2GAME_SkillDoFunctionTable),
+                                                        built.index, built.function, caster_, kSkill, kLevel);
         // A skill without its record is refused the same way.
         world().ClearCalls();
         EXPECT_EQ(built.function(world().game(), caster_, 200, kLevel), 0) << built.index;

@@ -21,6 +21,7 @@
 #include "morvane/skills/ServerSkillFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/skills/InstalledEntryChecks.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -134,32 +135,9 @@ TEST_F(SummonSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoValu
     ASSERT_EQ(InstallSkillFunctions(), 1);
     const uintptr_t table = BoundAddress(acc::D2GAME_SkillDoFunctionTable);
     for (const Built& built : kBuilt) {
-        uint32_t word = 0;
-        std::memcpy(&word, reinterpret_cast<const void*>(table + 4 * built.index), 4);
-        ASSERT_EQ(word, HostWord(reinterpret_cast<const void*>(built.function))) << built.index;
         // A null game, then a null caster: 0, nothing asked of the host, the caster untouched.
-        for (const auto& [game, caster] : {std::pair<GameInstance*, Unit*>{nullptr, caster_},
-                                           std::pair<GameInstance*, Unit*>{world().game(), nullptr}}) {
-            world().ClearCalls();
-            const uint32_t flags = caster_->flags;
-            const sim::Regs in{.eax = 0xEAEAEAEA,
-                               .ecx = HostWord(game),
-                               .edx = HostWord(caster),
-                               .ebx = 0xB0B0B0B0,
-                               .esi = 0x51515151,
-                               .edi = 0xD1D1D1D1,
-                               .ebp = 0xBEBEBEBE};
-            const sim::CallOutcome out =
-                sim::CallWithRegisters(reinterpret_cast<const void*>(word), in, {kSkill, 3}, 4);
-            EXPECT_EQ(out.regs.eax, 0u) << built.index;
-            EXPECT_EQ(out.bytesRemoved, 8) << built.index;
-            EXPECT_EQ(out.regs.ebx, in.ebx) << built.index;
-            EXPECT_EQ(out.regs.esi, in.esi) << built.index;
-            EXPECT_EQ(out.regs.edi, in.edi) << built.index;
-            EXPECT_EQ(out.regs.ebp, in.ebp) << built.index;
-            EXPECT_TRUE(world().callOrder().empty()) << built.index;
-            EXPECT_EQ(caster_->flags, flags) << built.index;
-        }
+        testing::ExpectInstalledServerEntryRefusesNulls(world(), BoundAddress(acc::D2GAME_SkillDoFunctionTable),
+                                                        built.index, built.function, caster_, kSkill, 3);
         // A skill without its record is refused the same way.
         world().ClearCalls();
         EXPECT_EQ(built.function(world().game(), caster_, 100, 3), 0) << built.index;
