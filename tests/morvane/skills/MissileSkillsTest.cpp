@@ -215,8 +215,8 @@ TEST_F(MissileSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoVal
     ASSERT_EQ(InstallSkillFunctions(), 1);
     const uintptr_t table = BoundAddress(acc::D2GAME_SkillDoFunctionTable);
     for (const Built& built : kBuilt) {
-        testing::ExpectInstalledServerEntryRefusesNulls(world(), BoundAddress(acc::D2GAME_SkillDoFunctionTable),
-                                                        built.index, built.function, caster_, kSkill, 3);
+        testing::ExpectInstalledServerEntryRefusesNulls(world(), table, built.index, built.function, caster_, kSkill,
+                                                        3);
         // A skill without its record is refused the same way.
         world().ClearCalls();
         EXPECT_EQ(built.function(world().game(), caster_, 300, 3), 0) << built.index;

@@ -176,8 +176,8 @@ TEST_F(StateSkills, EachEntryIsReachedThroughTheInstalledTableAndRefusesANullGam
     ASSERT_EQ(InstallSkillFunctions(), 1);
     const uintptr_t table = BoundAddress(acc::D2GAME_SkillDoFunctionTable);
     for (const Built& built : kBuilt) {
-        testing::ExpectInstalledServerEntryRefusesNulls(world(), BoundAddress(acc::D2GAME_SkillDoFunctionTable),
-                                                        built.index, built.function, caster_, kSkill, kSkillLevel);
+        testing::ExpectInstalledServerEntryRefusesNulls(world(), table, built.index, built.function, caster_, kSkill,
+                                                        kSkillLevel);
         if (built.index == 167 || built.index == 168) continue;   // they read no skill record
         world().ClearCalls();
         EXPECT_EQ(built.function(world().game(), caster_, 400, kSkillLevel), 0) << built.index;

@@ -136,8 +136,8 @@ TEST_F(SummonSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsTwoValu
     const uintptr_t table = BoundAddress(acc::D2GAME_SkillDoFunctionTable);
     for (const Built& built : kBuilt) {
         // A null game, then a null caster: 0, nothing asked of the host, the caster untouched.
-        testing::ExpectInstalledServerEntryRefusesNulls(world(), BoundAddress(acc::D2GAME_SkillDoFunctionTable),
-                                                        built.index, built.function, caster_, kSkill, 3);
+        testing::ExpectInstalledServerEntryRefusesNulls(world(), table, built.index, built.function, caster_, kSkill,
+                                                        3);
         // A skill without its record is refused the same way.
         world().ClearCalls();
         EXPECT_EQ(built.function(world().game(), caster_, 100, 3), 0) << built.index;
