@@ -29,11 +29,12 @@ static_assert(offsetof(HarnessContext, savedEsp) == 88);
 std::mutex gHarnessLock;   // the asm keeps its context in globals
 }   // namespace
 
+// The asm names are given, so one text serves the ELF and the PE object formats.
 extern "C" {
-HarnessContext* sim_harness_ctx;
-const void* sim_harness_target;
-uint32_t sim_harness_esp_after;
-void sim_call_with_regs(HarnessContext* context);
+HarnessContext* sim_harness_ctx asm("sim_harness_ctx");
+const void* sim_harness_target asm("sim_harness_target");
+uint32_t sim_harness_esp_after asm("sim_harness_esp_after");
+void sim_call_with_regs(HarnessContext* context) asm("sim_call_with_regs");
 }
 
 asm(R"(

@@ -36,6 +36,12 @@ void SetExecutable(const std::string& module);   // what GetExecutableModule ret
 // Forgets every module, recorder, fake and record; images are unmapped.
 void Reset();
 
+// Memory for code a test writes (caller code, stubs): `bytes` (whole
+// pages), zero-filled, readable, writable and executable; null when none can
+// be had. FreeExecutable takes the same size back.
+void* AllocateExecutable(size_t bytes);
+void FreeExecutable(void* memory, size_t bytes);
+
 // ---- memory protection ------------------------------------------------------
 struct ProtectionChange {
     uintptr_t address;

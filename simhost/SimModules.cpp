@@ -39,6 +39,12 @@ ModuleRecord* FindRecordByBase(const void* base) {
     return nullptr;
 }
 
+// Module images are mapped executable and writable: nothing to open.
+void OpenRoutineSite(void*, size_t) {}
+const void* RoutineEntry(const void* target) { return target; }
+RecorderCallGuard::RecorderCallGuard() = default;
+RecorderCallGuard::~RecorderCallGuard() = default;
+
 void UnmapAllModules() {
     for (auto& record : S().modules) munmap(record->module.base, record->module.size);
     S().modules.clear();
@@ -93,6 +99,13 @@ void SetNamedExport(const std::string& module, const std::string& name, const vo
     if (!record) throw std::logic_error("export for unknown simulated module " + module);
     record->names[name] = address;
 }
+
+void* AllocateExecutable(size_t bytes) {
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void FreeExecutable(void* memory, size_t bytes) { munmap(memory, bytes); }
 
 void SetExecutable(const std::string& module) {
     std::lock_guard guard(S().lock);

@@ -1,7 +1,5 @@
 // Host routines of the simulated host: jumps placed into module images and
 // asm recorders that capture every register, the flags and the stack.
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -27,7 +25,10 @@ static_assert(offsetof(sim::Recorder::Raw, popBytes) == 40);
 static_assert(offsetof(sim::Recorder::Raw, scratchEsp) == 44);
 static_assert(offsetof(sim::Recorder::Raw, stack) == 52);
 
-extern "C" void sim_recorder_common();
+// The asm names are given, so one text serves the ELF and the PE object
+// formats (PE would otherwise add a leading underscore to C names).
+extern "C" void sim_recorder_common() asm("sim_recorder_common");
+extern "C" void sim_recorder_dispatch(sim::Recorder::Raw* raw) asm("sim_recorder_dispatch");
 extern "C" void sim_recorder_dispatch(sim::Recorder::Raw* raw) { raw->owner->onCall(raw); }
 
 // On entry: [esp] = raw (pushed by the stub), [esp+4] = return address.
@@ -99,15 +100,15 @@ void* PlaceRoutine(const std::string& module, uint32_t offset, const void* targe
     if (!record) throw std::logic_error("routine placed in unknown simulated module " + module);
     if (offset + 5 > record->module.size) throw std::logic_error("routine placed outside the image of " + module);
     void* site = record->module.base + offset;
-    PlaceJump(site, target);
+    detail::OpenRoutineSite(site, 5);
+    PlaceJump(site, detail::RoutineEntry(target));
     return site;
 }
 
 Recorder::Recorder(uint32_t result, uint32_t popBytes, int stackWords) : stackWords_(stackWords) {
     if (stackWords < 0 || stackWords > 31) throw std::logic_error("a recorder keeps at most 31 stack words");
-    void* page =
-        mmap(nullptr, detail::PageSize(), PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED) throw std::runtime_error("cannot map a recorder");
+    void* page = AllocateExecutable(detail::PageSize());
+    if (page == nullptr) throw std::runtime_error("cannot map a recorder");
     raw_ = static_cast<Raw*>(page);
     std::memset(raw_, 0, sizeof(Raw));
     raw_->owner = this;
@@ -119,7 +120,7 @@ Recorder::Recorder(uint32_t result, uint32_t popBytes, int stackWords) : stackWo
     PlaceJump(raw_->stub + 5, reinterpret_cast<const void*>(&sim_recorder_common));
 }
 
-Recorder::~Recorder() { munmap(raw_, detail::PageSize()); }
+Recorder::~Recorder() { FreeExecutable(raw_, detail::PageSize()); }
 
 void* Recorder::entry() const { return raw_->stub; }
 void Recorder::setResult(uint32_t result) { raw_->result = result; }
@@ -137,6 +138,7 @@ OwnCodeScope::OwnCodeScope() : saved_(tHostCodeDepth) { tHostCodeDepth = 0; }
 OwnCodeScope::~OwnCodeScope() { tHostCodeDepth = saved_; }
 
 void Recorder::onCall(Raw* raw) {
+    detail::RecorderCallGuard serialised;
     HostCodeScope host;
     RecordedCall call;
     call.regs = {raw->eax, raw->ecx, raw->edx, raw->ebx, raw->esi, raw->edi, raw->ebp};

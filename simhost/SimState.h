@@ -76,4 +76,21 @@ void UnmapAllModules();
 size_t PageSize();
 void CloseAllFiles();   // with the lock held
 
+// What each backend (Linux here, Windows in simhost/windows/) gives the shared
+// routine and recorder code (SimRoutines.cpp):
+// a routine's site made writable and executable before its jmp is written;
+void OpenRoutineSite(void* site, size_t size);
+// what a placed routine's jmp leads to for `target` (the target itself, or an
+// entry that serialises the host's calls on the way to it);
+const void* RoutineEntry(const void* target);
+// held while a recorder's call runs (nothing under Linux, whose world runs on
+// the test's threads; the process-wide lock of host calls under Windows).
+class RecorderCallGuard {
+public:
+    RecorderCallGuard();
+    ~RecorderCallGuard();
+    RecorderCallGuard(const RecorderCallGuard&) = delete;
+    RecorderCallGuard& operator=(const RecorderCallGuard&) = delete;
+};
+
 }   // namespace sim::detail

@@ -5,11 +5,11 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 function(mrvn_add_bridges target format)
   set(dir ${CMAKE_BINARY_DIR}/generated/bridges)
   set(outputs ${dir}/BridgesAsm.cpp ${dir}/morvane/binding/Bridges.h ${dir}/morvane/binding/InboundSites.inc)
-  if(format STREQUAL "elf")
-    list(APPEND outputs ${dir}/BridgeProbes.cpp)
-  endif()
+  # The probes and row descriptors: the tests' (in the DLL's build, the Wine
+  # scenario program's: tests/morvane/wine), never the DLL's.
+  set(probes ${dir}/BridgeProbes.cpp)
   add_custom_command(
-    OUTPUT ${outputs}
+    OUTPUT ${outputs} ${probes}
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/binding/gen_bridges.py
             ${CMAKE_CURRENT_SOURCE_DIR}/binding/Bridges.table ${format} ${dir}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/binding/gen_bridges.py
@@ -17,11 +17,14 @@ function(mrvn_add_bridges target format)
     COMMENT "Generating the register-convention bridges (${format})"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})
+  if(format STREQUAL "elf")
+    target_sources(${target} PRIVATE ${probes})
+  endif()
   target_include_directories(${target} PUBLIC ${dir})
 endfunction()
 
 if(MRVN_TARGET STREQUAL "linux-i386")
   mrvn_add_bridges(morvane_code elf)
 else()
-  mrvn_add_bridges(Morvane pe)
+  mrvn_add_bridges(morvane_objects pe)
 endif()

@@ -6,8 +6,9 @@ Writes, for one object format (elf: the i386 test build, pe: the i686 DLL):
   morvane/binding/Bridges.h     C++ declarations of what BridgesAsm.cpp defines
   morvane/binding/InboundSites.inc  one MRVN_INBOUND_SITE row per patched site
                         of every inbound bridge that is switched on
-  BridgeProbes.cpp      (elf only) every inbound bridge called through the probe
-                        callee cell, and the row descriptors the tests walk
+  BridgeProbes.cpp      every inbound bridge called through the probe callee
+                        cell, and the row descriptors the tests walk (the
+                        DLL does not link it; the Wine scenario program does)
 
 Usage: gen_bridges.py TABLE elf|pe OUTDIR
 """
@@ -576,8 +577,7 @@ def main(argv):
     write(os.path.join(outdir, "morvane/binding/Bridges.h"), gen_header(outs, ins, redirects))
     write(os.path.join(outdir, "morvane/binding/InboundSites.inc"), gen_sites_inc(ins))
     write(os.path.join(outdir, "BridgesAsm.cpp"), gen_asm_cpp(t, outs, ins, redirects))
-    if fmt == "elf":
-        write(os.path.join(outdir, "BridgeProbes.cpp"), gen_probes_cpp(t, outs, ins, redirects))
+    write(os.path.join(outdir, "BridgeProbes.cpp"), gen_probes_cpp(t, outs, ins, redirects))
     return 0
 
 

@@ -19,35 +19,12 @@
 
 #include "simhost/SimHost.h"
 #include "tests/morvane/core/SettingsFolder.h"
-#include "tests/morvane/rules/CharacterSaveWorld.h"
-#include "tests/morvane/support/WorldTest.h"
+#include "tests/morvane/scenario/ScenarioWorld.h"
 
 namespace mrvn::testing {
 
-// The party: one player of each class, the first one the client's own.
-inline constexpr int kClasses = 7;
-struct Member {
-    const char* name;
-    uint8_t homeAct;   // 0: none
-};
-inline constexpr std::array<Member, kClasses> kParty{{
-    {"Alice", 3},   // the client's player: home in act 3, which it has reached
-    {"Brannoc", 0},
-    {"Cyrene", 1},
-    {"Dovren", 0},
-    {"Elthi", 3},
-    {"Fenwick", 0},
-    {"Gorza", 0},
-}};
-
 // The boss's treasure: what the host's treasure class drops, call by call.
 inline constexpr const char* kLootCodes[] = {"axe ", "rin "};
-
-// The summon the hero keeps from the fight into the next game: the skill of
-// summon slot 1 and its level.
-inline constexpr int32_t kSummonSkill = 70;
-inline constexpr uint8_t kSummonLevel = 7;
-inline constexpr int32_t kSummonPetType = 4;
 
 // The skills the hero casts in the fight, each with the do entry its record names.
 struct CastSkill {
@@ -62,35 +39,18 @@ inline constexpr CastSkill kFightSkills[] = {
     {"strike", 43, 50},
 };
 
-// An item the host showed to a player's client, with its flag word.
-struct Shown {
-    Unit* player;
-    Unit* item;
-    uint32_t flags;
-};
-
-// Where the host's placement put each joining player, and what it answered.
-struct Placement {
-    Unit* player;
-    uint32_t room;
-    int32_t x, y;
-    int32_t act;
-};
-
-// The world is the character-save one: the host's save and load steps stand
-// in there, each writing or reading its own section of the image.
-class GameScenario : public CharacterSaveWorld {
+// The DLL's code is the test program's own: the start-up is AttachToGame,
+// and the DLL's threads are their bodies, run when a step asks.
+class GameScenario : public ScenarioWorld {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // ---- the chapters' steps -------------------------------------------------
     // The start-up of Morvane.dll, then the bodies of its two threads once each.
-    void StartUp();
-    // Every class joins through the host's join call; the client's tick
-    // enters the game with its player and pushes the settings; the player
-    // switches the equipment lock on at its inventory's button.
-    void PlayJoin();
+    void StartUp() override;
+    // One pass of the tick thread.
+    void AwaitEntering(size_t before) override;
     // The hero fights two monsters of the field with a skill of each kind the
     // skill tables install: a state, a missile, a summon and a strike; the
     // client takes what the server sent the hero.
@@ -120,14 +80,8 @@ protected:
     void DrawItemScreens();
     // One pass of the tick thread.
     void Tick();
-    // A joining player enters through the host's join call.
-    void Join(Unit* player);
 
     // ---- what the host does around the chapters --------------------------------
-    // Host caller code at a patched call site of D2Game, with sentinel registers
-    // and the ones given; the callee must leave the stack and the host's kept
-    // registers as they were.
-    uint32_t CallSite(uint32_t site, const std::vector<uint32_t>& stack, sim::Regs in);
     // Host caller code through a word of D2Game's function tables, as the host
     // calls its entries.
     uint32_t CallEntry(uint32_t entry, const std::vector<uint32_t>& stack, sim::Regs in);
@@ -138,20 +92,9 @@ protected:
     void TypeChatLine(Unit* player, const std::string& line);
     // The texts of the chat messages the server sent the player's client since `from`.
     std::vector<std::string> ChatSentTo(Unit* player, size_t from) const;
-    // The client's message `bytes` as the server's handler table takes it.
-    void DeliverSent(Unit* player, size_t from);
-
-    Unit* hero() const { return party_.at(0); }
-    PlayerData& Hero() const;
 
     std::unique_ptr<mrvn::test::SettingsFolder> folder_;
     std::shared_ptr<spdlog::logger> previousLogger_;
-    std::unique_ptr<sim::Recorder> loadArchive_, regLoad_, regSave_;
-    std::vector<Unit*> party_;
-    std::vector<Placement> placements_;
-    std::vector<std::string> deaths_;   // the host's death routine, as it was reached
-    Room* town_ = nullptr;              // act 3's town, where the start room lies
-    Room* field_ = nullptr;             // the level the others enter at the host's values
     Unit* boss_ = nullptr;
     std::vector<Unit*> monsters_;   // the field's monsters
     std::vector<int32_t> casts_;    // what each skill entry answered
@@ -165,17 +108,12 @@ protected:
     std::vector<uint32_t> strikes_;               // the monster's attack rolls, then the block roll
     std::vector<std::vector<uint8_t>> heroSaw_;   // what the server sent the hero's client in the fight
     std::vector<Unit*> loot_;
-    std::vector<Shown> shown_;
     std::vector<std::string> bossKillsReply_;   // the chat's answer to the hero's question
-    uint8_t questRecord_[16] = {};
     std::array<uint8_t, 12> death_{};
-    uint32_t experience_ = 0;
 
     uint32_t tickCounter_ = 0;
-    std::vector<std::vector<uint8_t>> joinSent_;   // what the client sent on entering the game
 
     // The client's side of the stash.
-    Unit* me_ = nullptr;           // the client's own player
     std::vector<Unit*> stashed_;   // the client's copies of the loot
     std::vector<std::vector<uint8_t>> pageRequests_, pageAnswers_;
     std::vector<int32_t> tabsDrawn_;   // the highlighted tab of each frame drawn

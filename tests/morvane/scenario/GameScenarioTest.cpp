@@ -35,39 +35,9 @@ TEST_F(GameScenario, StartUpAsTheDllDoesIt) {
 
 TEST_F(GameScenario, Chapter1_APlayerOfEachClassJoins) {
     PlayJoin();
-    // A home town the player may enter, else the host's own placement.
-    struct Expected {
-        uint32_t room;
-        int32_t x, y, act;
-    };
-    const Expected town3{ToWord(world().RoomAt(5100, 5200)), 5100, 5200, 2};
-    const Expected town1{ToWord(world().RoomAt(300, 400)), 300, 400, 0};
-    const Expected host{ToWord(world().RoomAt(2050, 2050)), 208, 224, 0};
-    const Expected expected[kClasses] = {town3, host, town1, host, town3, host, host};
-    ASSERT_EQ(placements_.size(), 7u);
-    for (int i = 0; i < kClasses; ++i) {
-        SCOPED_TRACE(kParty[i].name);
-        const Placement& p = placements_[i];
-        EXPECT_EQ(p.player, party_[i]);
-        EXPECT_EQ(p.player->classId, i);
-        EXPECT_EQ(p.room, expected[i].room);
-        EXPECT_EQ(p.x, expected[i].x);
-        EXPECT_EQ(p.y, expected[i].y);
-        EXPECT_EQ(p.act, expected[i].act);
-    }
-    // Entering, the tick pushed the settings that differ from a new player's:
-    // the aura mask and the meter; the server took them.
-    using Bytes = std::vector<uint8_t>;
-    EXPECT_EQ(joinSent_, (std::vector<Bytes>{{0x5C, 0, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}}));
-    EXPECT_EQ(Hero().chosenAuras, 1u);
-    EXPECT_EQ(Hero().meterDisplaySwitch, 1);
+    ExpectEveryoneJoinedAndLocked();
     EXPECT_EQ(gInGame, 1);
-    // The lock went out as the client's option message and the server took it.
-    EXPECT_EQ(Hero().equipmentLock, 1);
     EXPECT_EQ(gSettings.mod.equipment_lock.value, 1);
-    EXPECT_EQ(world().client().SentBytes().back(), (Bytes{0x5C, 2, 0, 0, 0, 1, 0, 0, 0}));
-    EXPECT_EQ(world().client().SentBytes().size(), 3u);
-    EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/mrvn_game_settings", "equipment_lock"), true);
 }
 
 // Each entry the skill table holds acted: the state on the hero and the

@@ -9,12 +9,12 @@
 // removed what was pushed), and esp is put back, so an unbalanced callee still
 // returns here. Registers other than esi are the caller's (CallWithRegisters).
 #pragma once
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "simhost/SimHost.h"
 
 namespace mrvn::testing {
 
@@ -114,11 +114,10 @@ inline uint8_t* WrapHostCallAtMeasured(uint8_t* rel32, const std::vector<uint32_
 class CallerPage {
 public:
     CallerPage() {
-        page_ = static_cast<uint8_t*>(
-            mmap(nullptr, kSize, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (page_ == MAP_FAILED) throw std::runtime_error("cannot map a caller page");
+        page_ = static_cast<uint8_t*>(sim::AllocateExecutable(kSize));
+        if (page_ == nullptr) throw std::runtime_error("cannot map a caller page");
     }
-    ~CallerPage() { munmap(page_, kSize); }
+    ~CallerPage() { sim::FreeExecutable(page_, kSize); }
     CallerPage(const CallerPage&) = delete;
     CallerPage& operator=(const CallerPage&) = delete;
 

@@ -178,11 +178,15 @@ Unit* MRVN_STDCALL GetMenuNpc() { return Client().menuNpc(); }
 }   // namespace
 
 // The sound routine takes the sound id in ebx and four words on the stack.
+// The asm names are given, so one text serves the ELF and the PE object formats.
+extern "C" __attribute__((regparm(1), stdcall, used)) void mrvn_sim_play_sound(int32_t sound, Unit* unit, int32_t a,
+                                                                               int32_t b,
+                                                                               int32_t c) asm("mrvn_sim_play_sound");
 extern "C" __attribute__((regparm(1), stdcall, used)) void mrvn_sim_play_sound(int32_t sound, Unit* unit, int32_t a,
                                                                                int32_t b, int32_t c) {
     Client().PlaySound({sound, unit, a, b, c});
 }
-extern "C" void mrvn_sim_play_sound_entry();
+extern "C" void mrvn_sim_play_sound_entry() asm("mrvn_sim_play_sound_entry");
 asm(".text\n"
     ".globl mrvn_sim_play_sound_entry\n"
     "mrvn_sim_play_sound_entry:\n"

@@ -1,7 +1,5 @@
 #include "tests/morvane/support/SimWorld.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -86,7 +84,7 @@ World::~World() {
     client_.reset();
     standIns_.clear();
     replaced_.clear();
-    if (trapStubs_ != nullptr) munmap(trapStubs_, trapStubBytes_);
+    if (trapStubs_ != nullptr) sim::FreeExecutable(trapStubs_, trapStubBytes_);
 }
 
 // Every host routine of the catalogue (thunks, and cells called through an
@@ -104,8 +102,8 @@ void World::InstallTraps() {
     }
     constexpr size_t kStubBytes = 10;   // push imm32; jmp rel32
     trapStubBytes_ = (routines.size() * kStubBytes + 4095) & ~size_t(4095);
-    trapStubs_ = mmap(nullptr, trapStubBytes_, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (trapStubs_ == MAP_FAILED) throw std::runtime_error("cannot map the world's traps");
+    trapStubs_ = sim::AllocateExecutable(trapStubBytes_);
+    if (trapStubs_ == nullptr) throw std::runtime_error("cannot map the world's traps");
     trap_ = std::make_unique<sim::Recorder>(0, 0, 0);
     trap_->setHandler([routines](const sim::RecordedCall& call) -> uint32_t {
         // The stub pushed the routine's number where the return address would be.

@@ -9,7 +9,8 @@ game=$build/tests/morvane/wine/game
 failures=0
 fail() { echo "morvane start-up under Wine: $*" >&2; failures=$((failures + 1)); }
 
-rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs" "$game/standin-trace.txt" "$game/text-file-probe.txt"
+rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs" "$game/standin-trace.txt" "$game/text-file-probe.txt" \
+  "$game/wine-scenario.log"
 
 expected_output='morvane loaded
 mrvnlogs folder
@@ -90,6 +91,25 @@ version=$(bash "$root/scripts/wine-run.sh" "$game/VersionProbe.exe" 2>>"$game/wi
 if [ "$version" != "$expected_version" ]; then
   fail "the version probe reported something else"
   diff <(printf '%s\n' "$expected_version") <(printf '%s\n' "$version") >&2 || true
+fi
+
+# The whole-game scenario's start-up and first chapter with the real DLL
+# (WineScenario.exe, tests/morvane/scenario): it writes the player's last
+# settings into the folder itself and leaves its log in wine-scenario.log.
+# A run whose only trouble is that the DLL's threads did not get there in
+# time (Wine stalling or ending them, as above) is tried again, three runs at
+# most; any other failure fails at once.
+for attempt in 1 2 3; do
+  rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs"
+  status=0
+  bash "$root/scripts/wine-run.sh" "$game/WineScenario.exe" >"$game/wine-scenario.log" 2>&1 || status=$?
+  [ "$status" = 0 ] && break
+  grep -q 'thread did not .* in [0-9]* ms' "$game/wine-scenario.log" || break
+  echo "morvane start-up under Wine: scenario run $attempt: a thread of the DLL did not get there in time; again" >&2
+done
+if [ "$status" != 0 ]; then
+  fail "the scenario's start-up and first chapter failed ($status):"
+  tr -d '\r' <"$game/wine-scenario.log" | grep -v '^wine: \|^0[0-9a-f]*:' >&2 || true
 fi
 
 if [ $failures = 0 ]; then
