@@ -67,8 +67,10 @@ const char* Describe(CodeWrite result);
 
 // A series of code writes that opens each page once: a start-up patch walk
 // writes hundreds of records into fewer pages. The first write into a page
-// opens that page (execute-read-write) and keeps its old protection; Close()
-// puts every opened page back, one change per run of adjacent pages with the
+// opens that page (execute-read-write) together with the pages after it that
+// share its region's attributes, up to kOpenAhead bytes, in one change, and
+// keeps their old protection. Close()
+// puts everything opened back, one change per run of adjacent pages with the
 // same old protection. Write keeps, checks and puts back bytes as WriteCode
 // does; it returns kNotOpened when a page of the bytes could not be opened
 // (nothing is written then) and never kNotRestored: Close() tells that.
@@ -85,14 +87,16 @@ public:
     bool Close();
 
     static constexpr uintptr_t kPageSize = 4096;
+    static constexpr size_t kOpenAhead = 32 * kPageSize;
 
 private:
-    struct OpenPage {
-        uintptr_t page;
+    struct OpenPages {
+        uintptr_t begin, end;
         uint32_t oldProtection;
     };
-    static constexpr size_t kMaxOpenPages = 256;   // when full, Close() runs and the series goes on
-    OpenPage pages_[kMaxOpenPages];
+    bool Opens(uintptr_t page);
+    static constexpr size_t kMaxOpenRuns = 256;   // when full, Close() runs and the series goes on
+    OpenPages runs_[kMaxOpenRuns];
     size_t count_ = 0;
     bool restoreFailed_ = false;
 };

@@ -146,6 +146,27 @@ void FlushInstructionCache(const void* address, size_t size) {
     S().cacheFlushes.push_back({reinterpret_cast<uintptr_t>(address), size});
 }
 
+// The pages of one simulated module with the same protection. A page outside
+// every module (the test program's own memory) stands alone, and so does a
+// page that is to refuse a change (FailProtectionChange): it ends the run
+// before it, as a page of another region would.
+size_t LikePages(const void* page, size_t limit, uint32_t* protection) {
+    std::lock_guard guard(S().lock);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(page);
+    const auto refuses = [](uintptr_t at) {
+        for (const auto& rule : S().protectionFailures)
+            if (rule.remaining > 0 && at < rule.end && rule.begin < at + PageSize()) return true;
+        return false;
+    };
+    *protection = sim::PageProtection(page);
+    size_t bytes = PageSize();
+    if (!InSimModule(first) || refuses(first)) return bytes;
+    while (bytes + PageSize() <= limit && InSimModule(first + bytes) && !refuses(first + bytes) &&
+           sim::PageProtection(reinterpret_cast<const void*>(first + bytes)) == *protection)
+        bytes += PageSize();
+    return bytes;
+}
+
 }   // namespace steps
 
 }   // namespace plat

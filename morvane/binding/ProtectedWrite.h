@@ -15,4 +15,7 @@ bool WriteProtected(void* address, const void* bytes, size_t size) noexcept;
 // an installer goes on with its next word. False when it failed.
 bool WriteProtectedWord(void* address, uint32_t value, const char* what) noexcept;
 
+// The log line of a table word that was not written.
+void LogSkippedWord(const char* what, const void* address) noexcept;
+
 }   // namespace mrvn

@@ -11,18 +11,27 @@
 
 namespace {
 
+// 64 random bits: from the processor's generator where it has one, since the
+// system's (the default) loads a crypto library on its first use, a good part
+// of a millisecond of the game's start-up; 0 when neither can be had.
+uint64_t RandomBits() noexcept {
+    for (const char* source : {"hw", "default"}) {
+        try {
+            std::random_device device(source);
+            return (static_cast<uint64_t>(device()) << 32) ^ device();
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
 // Differs between processes sharing the folder (a second game, the launcher).
 uint64_t ProcessToken() noexcept {
     static const uint64_t token = [] {
         uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         t ^= reinterpret_cast<uintptr_t>(&t);
-        try {
-            std::random_device device;
-            t ^= (static_cast<uint64_t>(device()) << 32) ^ device();
-        } catch (...) {
-            // The clock and the stack address still separate processes in practice.
-        }
-        return t;
+        // Without random bits the clock and the stack address still separate processes in practice.
+        return t ^ RandomBits();
     }();
     return token;
 }

@@ -36,14 +36,20 @@ bool IsMissing(const std::string& path) {
 }
 
 // The file's bytes, but never more than one byte over the cap (enough to tell
-// that the file is over it); nullopt when it cannot be opened or read.
+// that the file is over it); nullopt when it cannot be opened or read. Read
+// in pieces: a buffer of the whole cap would cost every start-up its pages.
 std::optional<std::string> ReadSettingsText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string bytes(kMaxSettingsFileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::string bytes;
+    char piece[16 * 1024];
+    while (bytes.size() <= kMaxSettingsFileBytes) {
+        const size_t wanted = std::min(sizeof piece, kMaxSettingsFileBytes + 1 - bytes.size());
+        in.read(piece, static_cast<std::streamsize>(wanted));
+        bytes.append(piece, static_cast<size_t>(in.gcount()));
+        if (!in) break;   // the end of the file, or a failure told below
+    }
     if (in.bad()) return std::nullopt;
-    bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
 }
 
@@ -71,7 +77,11 @@ bool WriteDocument(const std::string& path, const Json& document) {
 // The value under group/key, or null when the group is missing or not an object.
 const Json* FindValue(const Json& document, const char* group, const char* key) {
     try {
-        const Json& object = document.at(Json::json_pointer(group));
+        const Json::json_pointer pointer(group);
+        // Asked first: a missing group is what a new file holds, and a lookup
+        // that throws costs more than all the rest of a load.
+        if (!document.contains(pointer)) return nullptr;
+        const Json& object = document.at(pointer);
         if (!object.is_object()) return nullptr;
         const auto it = object.find(key);
         return it == object.end() ? nullptr : &*it;

@@ -1,6 +1,7 @@
 // The steps of the checked code write, areas and module pinning over Win32.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/CodeWriteSteps.h"
@@ -19,6 +20,18 @@ bool WriteOpenedBytes(void* destination, const void* source, size_t size) {
 
 void FlushInstructionCache(const void* address, size_t size) {
     ::FlushInstructionCache(GetCurrentProcess(), address, size);
+}
+
+size_t LikePages(const void* page, size_t limit, uint32_t* protection) {
+    constexpr size_t kPage = CodeWriteRun::kPageSize;
+    MEMORY_BASIC_INFORMATION region{};
+    *protection = 0;
+    if (VirtualQuery(page, &region, sizeof region) != sizeof region || region.State != MEM_COMMIT) return kPage;
+    *protection = region.Protect;
+    // The region begins at the page's own start: a query answers from there.
+    const size_t bytes =
+        region.RegionSize - (static_cast<const uint8_t*>(page) - static_cast<uint8_t*>(region.BaseAddress));
+    return std::max(kPage, std::min(bytes, limit) & ~(kPage - 1));
 }
 
 }   // namespace steps

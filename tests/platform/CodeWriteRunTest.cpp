@@ -1,6 +1,6 @@
-// The series of code writes that opens each page once: which changes it
-// makes and when, what it puts back, and that every write keeps the checks
-// of a single code write.
+// The series of code writes that opens each page once, with the like pages
+// after it: which changes it makes and when, what it puts back, and that
+// every write keeps the checks of a single code write.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,8 +34,10 @@ TEST_F(CodeWriteRunTest, OpensEachPageOnceAndPutsRunsOfLikePagesBackAtClose) {
     for (uintptr_t offset : {0x1010u, 0x10u, 0x20u, 0x1FF0u, 0x2FFEu})   // the last straddles pages 2 and 3
         EXPECT_EQ(run.Write(base + offset, kBytes, sizeof kBytes), plat::CodeWrite::kWritten) << offset;
 
+    // Page 1 opens alone (page 2 is data); page 0 then alone too, as page 1 is
+    // open; pages 2 and 3 differ: each page was opened once.
     const auto& log = sim::ProtectionLog();
-    ASSERT_EQ(log.size(), 4u);   // pages 1, 0, 2, 3, each opened once
+    ASSERT_EQ(log.size(), 4u);
     const uintptr_t opened[] = {At(kPage), At(0), At(2 * kPage), At(3 * kPage)};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(log[i].address, opened[i]) << i;
@@ -62,10 +64,44 @@ TEST_F(CodeWriteRunTest, OpensEachPageOnceAndPutsRunsOfLikePagesBackAtClose) {
     EXPECT_EQ(log.size(), 7u);
 }
 
+// The first write into a page opens the like pages after it as well, up to
+// the limit and never over a page that is open already; adjacent runs with
+// the same old protection go back in one change.
+TEST_F(CodeWriteRunTest, OpensTheLikePagesAheadInOneChange) {
+    constexpr uintptr_t kPages = plat::CodeWriteRun::kOpenAhead / kPage + 8;
+    uint8_t* wide = sim::AddModule("D2CLIENT.dll", kPages * kPage).base;
+    sim::SetPageProtection(wide, kPages * kPage, plat::kPageExecuteRead);
+    const uintptr_t ahead = plat::CodeWriteRun::kOpenAhead / kPage;
+    plat::CodeWriteRun run;
+    for (uintptr_t page : {uintptr_t{0}, ahead - 1, ahead + 4, ahead + 1, ahead + 7})
+        ASSERT_EQ(run.Write(wide + page * kPage + 8, kBytes, 1), plat::CodeWrite::kWritten) << page;
+    const auto& log = sim::ProtectionLog();
+    struct Change {
+        uintptr_t page, pages;
+    };
+    // Pages 0 to the limit at once; then from the limit + 4 to the module's
+    // end; then the limit + 1 up to that run. Page `ahead` is never opened.
+    const Change opened[] = {{0, ahead}, {ahead + 4, 4}, {ahead + 1, 3}};
+    ASSERT_EQ(log.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(log[i].address, reinterpret_cast<uintptr_t>(wide) + opened[i].page * kPage) << i;
+        EXPECT_EQ(log[i].size, opened[i].pages * kPage) << i;
+    }
+    EXPECT_EQ(sim::PageProtection(wide + ahead * kPage), plat::kPageExecuteRead);
+    EXPECT_TRUE(run.Close());
+    ASSERT_EQ(log.size(), 5u);   // the first run, then the two adjacent ones together
+    EXPECT_EQ(log[3].address, reinterpret_cast<uintptr_t>(wide));
+    EXPECT_EQ(log[3].size, ahead * kPage);
+    EXPECT_EQ(log[4].address, reinterpret_cast<uintptr_t>(wide) + (ahead + 1) * kPage);
+    EXPECT_EQ(log[4].size, 7 * kPage);
+    for (uintptr_t page = 0; page < kPages; ++page)
+        EXPECT_EQ(sim::PageProtection(wide + page * kPage), plat::kPageExecuteRead) << page;
+}
+
 TEST_F(CodeWriteRunTest, AFailedOpenWritesNothingAndThePagesOpenedBeforeStillGoBack) {
     plat::CodeWriteRun run;
-    ASSERT_EQ(run.Write(base + 0x10, kBytes, sizeof kBytes), plat::CodeWrite::kWritten);
     sim::FailProtectionChange(base + kPage);
+    ASSERT_EQ(run.Write(base + 0x10, kBytes, sizeof kBytes), plat::CodeWrite::kWritten);
     // Page 0 is open already; page 1 cannot be opened.
     EXPECT_EQ(run.Write(base + kPage - 2, kBytes, sizeof kBytes), plat::CodeWrite::kNotOpened);
     for (int i = -2; i < 2; ++i) EXPECT_EQ(base[kPage + i], 0xCC) << i;
@@ -115,7 +151,9 @@ TEST_F(CodeWriteRunTest, CloseTellsOfAPageThatKeepsItsOpenProtection) {
 TEST_F(CodeWriteRunTest, MorePagesThanItHoldsAndTheEndOfItsScopeStillPutEveryPageBack) {
     constexpr uintptr_t kPages = 300;
     uint8_t* wide = sim::AddModule("D2CLIENT.dll", kPages * kPage).base;
-    sim::SetPageProtection(wide, kPages * kPage, plat::kPageExecuteRead);
+    // Code and data pages in turn: every page is a run of its own.
+    for (uintptr_t page = 0; page < kPages; ++page)
+        sim::SetPageProtection(wide + page * kPage, kPage, page % 2 ? plat::kPageReadWrite : plat::kPageExecuteRead);
     {
         plat::CodeWriteRun run;
         for (uintptr_t page = 0; page < kPages; ++page)
@@ -123,7 +161,8 @@ TEST_F(CodeWriteRunTest, MorePagesThanItHoldsAndTheEndOfItsScopeStillPutEveryPag
     }
     for (uintptr_t page = 0; page < kPages; ++page) {
         EXPECT_EQ(wide[page * kPage + 8], kBytes[0]) << page;
-        EXPECT_EQ(sim::PageProtection(wide + page * kPage), plat::kPageExecuteRead) << page;
+        EXPECT_EQ(sim::PageProtection(wide + page * kPage), page % 2 ? plat::kPageReadWrite : plat::kPageExecuteRead)
+            << page;
     }
     size_t opened = 0;
     for (const sim::ProtectionChange& change : sim::ProtectionLog())

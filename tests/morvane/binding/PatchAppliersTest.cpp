@@ -122,10 +122,11 @@ TEST_F(PatchApplierTest, RelativeRecordsWriteDisplacementFromEndOfTheirFourBytes
     EXPECT_EQ(Address(0x85) + Dword(0x81), Address(0x2000));
 }
 
-// A walk opens each page it writes once and puts the old protection back
-// when it ends: one change per page, one per run of pages, not two per record.
-TEST_F(PatchApplierTest, OldProtectionComesBackAfterTheWalkWithOneChangePerPage) {
+// A walk opens each page it writes once, with the like pages after it, and
+// puts the old protection back when it ends: not two changes per record.
+TEST_F(PatchApplierTest, OldProtectionComesBackAfterTheWalkWithOneChangePerRunOfPages) {
     sim::SetPageProtection(client, 0x4000, plat::kPageExecuteRead);
+    sim::SetPageProtection(client + 0x2000, 0x1000, plat::kPageReadWrite);   // a data page after two code pages
     const std::vector<PatchRecord> table = {
         {kD2Client, 0x100, 0x12345678, 0, 0}, {kD2Client, 0x1200, 0x90, 0, 8}, {kD2Client, 0x180, 0xAA, 0, 2}, kEnd};
     ASSERT_EQ(ApplyPatchTable(table), 1);
@@ -136,15 +137,14 @@ TEST_F(PatchApplierTest, OldProtectionComesBackAfterTheWalkWithOneChangePerPage)
     EXPECT_EQ(sim::PageProtection(client + 0x1200), plat::kPageExecuteRead);
 
     const auto& log = sim::ProtectionLog();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0].address, Address(0));
-    EXPECT_EQ(log[0].size, 0x1000u);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].address, Address(0));   // both code pages open at the first record
+    EXPECT_EQ(log[0].size, 0x2000u);
     EXPECT_EQ(log[0].newProtection, plat::kPageExecuteReadWrite);
-    EXPECT_EQ(log[1].address, Address(0x1000));
-    EXPECT_EQ(log[1].newProtection, plat::kPageExecuteReadWrite);
-    EXPECT_EQ(log[2].address, Address(0));   // both pages back in one change
-    EXPECT_EQ(log[2].size, 0x2000u);
-    EXPECT_EQ(log[2].newProtection, plat::kPageExecuteRead);
+    EXPECT_EQ(log[1].address, Address(0));   // and back in one change
+    EXPECT_EQ(log[1].size, 0x2000u);
+    EXPECT_EQ(log[1].newProtection, plat::kPageExecuteRead);
+    EXPECT_EQ(sim::PageProtection(client + 0x2000), plat::kPageReadWrite);
 }
 
 TEST_F(PatchApplierTest, WriteThatDoesNotReadBackStopsTheWalkAndRestoresProtection) {

@@ -366,11 +366,18 @@ TEST_F(FunctionTableInstallers, ARefusedProtectionChangeLeavesOnlyThatWriteUndon
         sim::FailProtectionChange(reinterpret_cast<void*>(r.address), 4);
         for (const Case& c : Cases()) EXPECT_EQ(c.install(), 1) << r.what << ": " << c.installer;
 
-        std::vector<ExpectedWrite> made;
-        for (const ExpectedWrite& w : all)
-            if (w.address != r.address) made.push_back(w);
-        ASSERT_EQ(made.size() + 1, all.size()) << r.what;
-        EXPECT_EQ(tables_->Changed(), tables_->ChangedBy(made)) << r.what;
+        // The write that asked for the refused change is the one left undone.
+        // Function-table rows open each page of a table once, so that write is
+        // the first one into the page, not always the word named above.
+        const auto changed = tables_->Changed();
+        int undone = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if ((all[i].address & ~uintptr_t{0xFFF}) != (r.address & ~uintptr_t{0xFFF})) continue;
+            std::vector<ExpectedWrite> made = all;
+            made.erase(made.begin() + static_cast<std::ptrdiff_t>(i));
+            if (tables_->ChangedBy(made) == changed) ++undone;
+        }
+        EXPECT_EQ(undone, 1) << r.what;
     }
 }
 

@@ -2,7 +2,8 @@
  * loads the real Morvane.dll as the bootstrap loader would, then reports what
  * start-up left behind and ends with its own exit code. With the argument
  * "window-asks" it reports instead how Morvane's window-hook thread asks for
- * the game's window while there is none (D2GFX.dll always answers 0). */
+ * the game's window while there is none (D2GFX.dll always answers 0). With
+ * "measure" it reports how long the start-up took (bench/wine-startup.sh). */
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
@@ -43,12 +44,40 @@ static void PrintSite(const char* module, DWORD offset, int count) {
     printf("\n");
 }
 
+/* The whole LoadLibrary of Morvane.dll, and the span from the return of its
+ * last archive load to its first registry read: the patch tables, the
+ * installers and the settings file. */
+static void PrintStartupTimes(LARGE_INTEGER before, LARGE_INTEGER after) {
+    typedef int(__cdecl * StampFn)(LARGE_INTEGER*);
+    StampFn archives = (StampFn)GetProcAddress(GetModuleHandleA("D2WIN.dll"), "StandInStamp");
+    StampFn registry = (StampFn)GetProcAddress(GetModuleHandleA("STORM.dll"), "StandInStamp");
+    LARGE_INTEGER frequency, start = {0}, end = {0};
+    QueryPerformanceFrequency(&frequency);
+    if (archives) archives(&start);
+    if (registry) registry(&end);
+    if (!start.QuadPart || !end.QuadPart) {
+        printf("measure: the stand-ins saw no archive load or no registry read\n");
+        return;
+    }
+    printf("measure load %lld us span %lld us\n", (after.QuadPart - before.QuadPart) * 1000000 / frequency.QuadPart,
+           (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart);
+}
+
 int main(int argc, char** argv) {
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
     HMODULE morvane = LoadLibraryA("Morvane.dll");
+    QueryPerformanceCounter(&after);
     printf("morvane %s\n", morvane ? "loaded" : "failed");
     if (!morvane) {
         fflush(stdout);
         return 3;
+    }
+    if (argc > 1 && strcmp(argv[1], "measure") == 0) {
+        PrintStartupTimes(before, after);
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 42);
+        return 42;
     }
     if (argc > 1 && strcmp(argv[1], "window-asks") == 0) {
         PrintWindowAsks();

@@ -38,6 +38,16 @@ __attribute__((unused)) static void PlaceJump(HMODULE module, DWORD offset, cons
 
 static int gStoredRender = 1;
 
+/* For the start-up measurement (bench/wine-startup.sh): the performance
+ * counter when the mod's last archive load returned, and when the registry
+ * was first read (after the settings file). */
+static LARGE_INTEGER gStamp;
+
+int __cdecl StandInStamp(LARGE_INTEGER* stamp) {
+    *stamp = gStamp;
+    return 1;
+}
+
 #ifdef STANDIN_WINDOW_HANDLE
 /* D2Gfx ordinal 10048: the game's window, not there yet (0). The time of
  * each ask is recorded for the stand-in game to judge. */
@@ -66,11 +76,13 @@ __attribute__((stdcall, regparm(1))) void* LoadArchive(int priority, const char*
     char line[512];
     wsprintfA(line, "LoadArchive priority=%d module=%s file=%s name=%s %d %d", priority, module, file, name, a4, a5);
     Trace(line);
+    QueryPerformanceCounter(&gStamp);
     return gImage;
 }
 
 /* Storm+0x3C1D0 and +0x3C080: the registry value routines. */
 BOOL __stdcall RegLoadValue(const char* key, const char* name, DWORD flags, int* value) {
+    if (gStamp.QuadPart == 0) QueryPerformanceCounter(&gStamp);
     char line[512];
     wsprintfA(line, "RegLoadValue key=%s name=%s flags=%lu", key, name, flags);
     Trace(line);

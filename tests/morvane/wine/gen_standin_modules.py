@@ -53,6 +53,8 @@ def main():
                 definition.write(f"    Ordinal{ordinal} = {routine} @{ordinal} NONAME\n")
             if module == "D2GFX":
                 definition.write("    StandInWindowAsks\n")
+            if module in ("D2WIN", "STORM"):
+                definition.write("    StandInStamp\n")
     with open(os.path.join(out, "modules.txt"), "w") as listing:
         listing.write(";".join(sorted(ordinals)))
 
