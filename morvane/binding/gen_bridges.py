@@ -284,7 +284,31 @@ def outbound_asm(t, row):
     else:
         body += [f"    pushl {slot}", "    cmpl $0, (%esp)", "    je 8f"]
     m = dropped_arguments(row)
-    if m is not None:
+    spare = [r for r in free if r != target]
+    if m is not None and m and spare:
+        # No frame: take the return address off, the dropped arguments into
+        # their registers (or away), load those the host also finds on its
+        # stack, put the return address back and jump; the host's ret removes
+        # the rest. Plain pops: a pop into memory costs more.
+        into = {a: r for r, a in row["loads"] if a <= m}
+        body.append(f"    popl %{spare[0]}")
+        skipped = 0
+        for a in range(1, m + 1):
+            if a in into:
+                if skipped:
+                    body.append(f"    leal {4 * skipped}(%esp), %esp")
+                    skipped = 0
+                body.append(f"    popl %{into[a]}")
+            else:
+                skipped += 1
+        if skipped:
+            body.append(f"    leal {4 * skipped}(%esp), %esp")
+        for r, a in row["loads"]:
+            if a > m:
+                body.append(f"    movl {4 * (a - m - 1)}(%esp), %{r}")
+        body.append(f"    pushl %{spare[0]}")
+        body.append(f"    jmp *%{target}")
+    elif m is not None:
         # No frame: load the registers, put the return address over the last
         # dropped argument and jump; the host's ret removes the rest.
         for r, a in row["loads"]:
