@@ -1,6 +1,7 @@
 // Emulated page protection over mprotect, and the code-write steps with fault injection.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/CodeWriteSteps.h"
@@ -20,21 +21,33 @@ static int ToPosix(uint32_t protection) {
     }
 }
 
-static bool InSimModule(uintptr_t page) {
+// The end of the simulated module that holds the page; 0 when none does.
+static uintptr_t SimModuleEnd(uintptr_t page) {
     for (auto& record : S().modules) {
         const auto base = reinterpret_cast<uintptr_t>(record->module.base);
-        if (page >= base && page < base + record->module.size) return true;
+        if (page >= base && page < base + record->module.size) return base + record->module.size;
     }
-    return false;
+    return 0;
 }
 
+static bool InSimModule(uintptr_t page) { return SimModuleEnd(page) != 0; }
+
 // Applies a protection to the pages of a range: recorded always, enforced for
-// the pages of simulated modules (the test program's own pages keep theirs).
+// the pages of simulated modules (the test program's own pages keep theirs),
+// one mprotect per module the range lies in.
 static void Apply(uintptr_t first, uintptr_t last, uint32_t protection) {
     const int posix = ToPosix(protection);
-    for (uintptr_t page = first; page <= last; page += PageSize()) {
-        S().pageProtection[page] = protection;
-        if (posix >= 0 && InSimModule(page)) mprotect(reinterpret_cast<void*>(page), PageSize(), posix);
+    for (uintptr_t page = first; page <= last; page += PageSize()) S().pageProtection[page] = protection;
+    if (posix < 0) return;
+    for (uintptr_t page = first; page <= last;) {
+        const uintptr_t end = SimModuleEnd(page);
+        if (end == 0) {
+            page += PageSize();
+            continue;
+        }
+        const uintptr_t stop = std::min(end, last + PageSize());
+        mprotect(reinterpret_cast<void*>(page), stop - page, posix);
+        page = stop;
     }
 }
 
