@@ -6,18 +6,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "simhost/SimState.h"
 #include "simhost/windows/SimHostWindows.h"
 
 namespace sim::detail {
-
-State& S() {
-    static State state;
-    return state;
-}
 
 size_t PageSize() {
     static const size_t size = [] {
@@ -26,25 +20,6 @@ size_t PageSize() {
         return static_cast<size_t>(info.dwPageSize);
     }();
     return size;
-}
-
-std::string Lower(const std::string& text) {
-    std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-ModuleRecord* FindRecord(const std::string& name) {
-    const std::string key = Lower(name);
-    for (auto& record : S().modules)
-        if (Lower(record->module.name) == key) return record.get();
-    return nullptr;
-}
-
-ModuleRecord* FindRecordByBase(const void* base) {
-    for (auto& record : S().modules)
-        if (record->module.base == base) return record.get();
-    return nullptr;
 }
 
 // The modules stay loaded: only the records go.
