@@ -1,4 +1,5 @@
-// The simulated host's state and its module records, shared by both backends
+// The simulated host's state, its module records and the look-ups of a
+// module by name, shared by both backends
 // (the Linux one and the Windows one in simhost/windows).
 #include <algorithm>
 #include <cctype>
@@ -32,3 +33,22 @@ ModuleRecord* FindRecordByBase(const void* base) {
 }
 
 }   // namespace sim::detail
+
+namespace sim {
+using namespace detail;
+
+Module* FindModule(const std::string& name) {
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecord(name);
+    return record ? &record->module : nullptr;
+}
+
+// The Windows backend's modules are all present: Windows loaded them.
+uint8_t* ModuleBase(const std::string& name) {
+    std::lock_guard guard(S().lock);
+    ModuleRecord* record = FindRecord(name);
+    if (!record || record->module.state != ModuleState::Present) return nullptr;
+    return record->module.base;
+}
+
+}   // namespace sim

@@ -106,18 +106,6 @@ Module& AddModule(const std::string& name, size_t size, ModuleState state) {
     return S().modules.back()->module;
 }
 
-Module* FindModule(const std::string& name) {
-    std::lock_guard guard(S().lock);
-    ModuleRecord* record = FindRecord(name);
-    return record ? &record->module : nullptr;
-}
-
-uint8_t* ModuleBase(const std::string& name) {
-    std::lock_guard guard(S().lock);
-    ModuleRecord* record = FindRecord(name);
-    return record ? record->module.base : nullptr;
-}
-
 void SetExport(const std::string& module, uint32_t ordinal, const void* address) {
     std::lock_guard guard(S().lock);
     ModuleRecord* record = FindRecord(module);
