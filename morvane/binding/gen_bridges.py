@@ -284,14 +284,19 @@ def outbound_asm(t, row):
     else:
         body += [f"    pushl {slot}", "    cmpl $0, (%esp)", "    je 8f"]
     m = dropped_arguments(row)
-    spare = [r for r in free if r != target]
-    if m is not None and m and spare:
-        # No frame: take the return address off, the dropped arguments into
-        # their registers (or away), load those the host also finds on its
-        # stack, put the return address back and jump; the host's ret removes
-        # the rest. Plain pops: a pop into memory costs more.
+    if m is not None:
+        # No frame. A frameless row loads eax at most (a loaded ecx or edx is
+        # given back, which needs a frame), so ecx holds the slot and edx is
+        # spare. Take the return address off, the dropped arguments into their
+        # registers (or away), load those the host also finds on its stack,
+        # put the return address back and jump; the host's ret removes the
+        # rest. Plain pops: a pop into memory costs more.
+        spare = [r for r in free if r != target]
+        if m and not spare:
+            raise TableError(f"{row['name']}: no register left for the return address")
         into = {a: r for r, a in row["loads"] if a <= m}
-        body.append(f"    popl %{spare[0]}")
+        if m:
+            body.append(f"    popl %{spare[0]}")
         skipped = 0
         for a in range(1, m + 1):
             if a in into:
@@ -303,20 +308,12 @@ def outbound_asm(t, row):
                 skipped += 1
         if skipped:
             body.append(f"    leal {4 * skipped}(%esp), %esp")
+        above = 0 if m else 4   # the return address, when it is still on the stack
         for r, a in row["loads"]:
             if a > m:
-                body.append(f"    movl {4 * (a - m - 1)}(%esp), %{r}")
-        body.append(f"    pushl %{spare[0]}")
-        body.append(f"    jmp *%{target}")
-    elif m is not None:
-        # No frame: load the registers, put the return address over the last
-        # dropped argument and jump; the host's ret removes the rest.
-        for r, a in row["loads"]:
-            body.append(f"    movl {4 * a}(%esp), %{r}")
+                body.append(f"    movl {above + 4 * (a - m - 1)}(%esp), %{r}")
         if m:
-            body.append(f"    popl {4 * (m - 1)}(%esp)")
-            if m > 1:
-                body.append(f"    leal {4 * (m - 1)}(%esp), %esp")
+            body.append(f"    pushl %{spare[0]}")
         body.append(f"    jmp *%{target}")
     else:
         depth = 0 if target else 4
