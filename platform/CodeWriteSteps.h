@@ -4,7 +4,6 @@
 // writes code through WriteCode alone.
 #pragma once
 #include <cstddef>
-#include <cstdint>
 
 namespace plat::steps {
 
@@ -14,8 +13,7 @@ bool WriteOpenedBytes(void* destination, const void* source, size_t size);
 void FlushInstructionCache(const void* address, size_t size);
 // How many bytes from `page` on (a page start) lie in its region and share
 // its protection, at most `limit`, at least one page: a protection change of
-// them all succeeds or fails as one of the page alone would. Its protection
-// in `protection`.
-size_t LikePages(const void* page, size_t limit, uint32_t* protection);
+// them all succeeds or fails as one of the page alone would.
+size_t LikePages(const void* page, size_t limit);
 
 }   // namespace plat::steps

@@ -30,8 +30,6 @@ static uintptr_t SimModuleEnd(uintptr_t page) {
     return 0;
 }
 
-static bool InSimModule(uintptr_t page) { return SimModuleEnd(page) != 0; }
-
 // Applies a protection to the pages of a range: recorded always, enforced for
 // the pages of simulated modules (the test program's own pages keep theirs),
 // one mprotect per module the range lies in.
@@ -163,7 +161,7 @@ void FlushInstructionCache(const void* address, size_t size) {
 // every module (the test program's own memory) stands alone, and so does a
 // page that is to refuse a change (FailProtectionChange): it ends the run
 // before it, as a page of another region would.
-size_t LikePages(const void* page, size_t limit, uint32_t* protection) {
+size_t LikePages(const void* page, size_t limit) {
     std::lock_guard guard(S().lock);
     const uintptr_t first = reinterpret_cast<uintptr_t>(page);
     const auto refuses = [](uintptr_t at) {
@@ -171,11 +169,12 @@ size_t LikePages(const void* page, size_t limit, uint32_t* protection) {
             if (rule.remaining > 0 && at < rule.end && rule.begin < at + PageSize()) return true;
         return false;
     };
-    *protection = sim::PageProtection(page);
+    const uint32_t protection = sim::PageProtection(page);
+    const uintptr_t end = std::min<uintptr_t>(SimModuleEnd(first), first + limit);
     size_t bytes = PageSize();
-    if (!InSimModule(first) || refuses(first)) return bytes;
-    while (bytes + PageSize() <= limit && InSimModule(first + bytes) && !refuses(first + bytes) &&
-           sim::PageProtection(reinterpret_cast<const void*>(first + bytes)) == *protection)
+    if (end == 0 || refuses(first)) return bytes;
+    while (first + bytes + PageSize() <= end && !refuses(first + bytes) &&
+           sim::PageProtection(reinterpret_cast<const void*>(first + bytes)) == protection)
         bytes += PageSize();
     return bytes;
 }

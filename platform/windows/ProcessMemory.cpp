@@ -22,12 +22,10 @@ void FlushInstructionCache(const void* address, size_t size) {
     ::FlushInstructionCache(GetCurrentProcess(), address, size);
 }
 
-size_t LikePages(const void* page, size_t limit, uint32_t* protection) {
+size_t LikePages(const void* page, size_t limit) {
     constexpr size_t kPage = CodeWriteRun::kPageSize;
     MEMORY_BASIC_INFORMATION region{};
-    *protection = 0;
     if (VirtualQuery(page, &region, sizeof region) != sizeof region || region.State != MEM_COMMIT) return kPage;
-    *protection = region.Protect;
     // The region begins at the page's own start: a query answers from there.
     const size_t bytes =
         region.RegionSize - (static_cast<const uint8_t*>(page) - static_cast<uint8_t*>(region.BaseAddress));
