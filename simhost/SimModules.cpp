@@ -37,15 +37,9 @@ Module& AddModule(const std::string& name, size_t size, ModuleState state) {
     const size_t bytes = pages * PageSize();
     void* image = mmap(nullptr, bytes, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (image == MAP_FAILED) throw std::runtime_error("cannot map simulated module " + name);
-    auto record = std::make_unique<ModuleRecord>();
-    record->module.name = name;
-    record->module.base = static_cast<uint8_t*>(image);
-    record->module.size = bytes;
-    record->module.state = state;
     for (size_t page = 0; page < pages; ++page)
         S().pageProtection[reinterpret_cast<uintptr_t>(image) + page * PageSize()] = 0x40;   // execute-read-write
-    S().modules.push_back(std::move(record));
-    return S().modules.back()->module;
+    return AddRecord(name, static_cast<uint8_t*>(image), bytes, state).module;
 }
 
 void SetExport(const std::string& module, uint32_t ordinal, const void* address) {

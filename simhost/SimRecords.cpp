@@ -32,6 +32,16 @@ ModuleRecord* FindRecordByBase(const void* base) {
     return nullptr;
 }
 
+ModuleRecord& AddRecord(const std::string& name, uint8_t* base, size_t size, ModuleState state) {
+    auto record = std::make_unique<ModuleRecord>();
+    record->module.name = name;
+    record->module.base = base;
+    record->module.size = size;
+    record->module.state = state;
+    S().modules.push_back(std::move(record));
+    return *S().modules.back();
+}
+
 }   // namespace sim::detail
 
 namespace sim {

@@ -72,6 +72,8 @@ State& S();
 std::string Lower(const std::string& text);
 ModuleRecord* FindRecord(const std::string& name);
 ModuleRecord* FindRecordByBase(const void* base);
+// A new module record, kept with the others (the lock held).
+ModuleRecord& AddRecord(const std::string& name, uint8_t* base, size_t size, ModuleState state);
 void UnmapAllModules();
 size_t PageSize();
 void CloseAllFiles();   // with the lock held

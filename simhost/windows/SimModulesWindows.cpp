@@ -97,13 +97,7 @@ Module& AddModule(const std::string& name, size_t size, ModuleState state) {
     DWORD old;
     if (!VirtualProtect(base + headerBytes, image - headerBytes, PAGE_EXECUTE_READWRITE, &old))
         throw std::runtime_error("cannot open the image of " + name);
-    auto record = std::make_unique<ModuleRecord>();
-    record->module.name = name;
-    record->module.base = base;
-    record->module.size = image;
-    record->module.state = state;
-    S().modules.push_back(std::move(record));
-    return S().modules.back()->module;
+    return AddRecord(name, base, image, state).module;
 }
 
 void SetExport(const std::string& module, uint32_t ordinal, const void* address) {
