@@ -10,15 +10,13 @@
 int main(int argc, char** argv) {
     using namespace mrvn::launcher;
     try {
-        std::string warning;
-        const AppConfig config = MakeAppConfig(
-            CurrentProgramDir(),
-            [](const char* name) -> std::optional<std::string> {
-                const char* value = std::getenv(name);
-                return value ? std::optional<std::string>(value) : std::nullopt;
-            },
-            &warning);
-        if (!warning.empty()) std::fprintf(stderr, "mrvn-emberfall-launcher: %s\n", warning.c_str());
+        const AppConfig config = MakeAppConfig(CurrentProgramDir(), [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        });
+        // The page shows it on its notice line too.
+        if (!config.remotesWarning.empty())
+            std::fprintf(stderr, "mrvn-emberfall-launcher: %s\n", config.remotesWarning.c_str());
         return RunShell(config, argc, argv);
     } catch (const std::exception& e) {
         FatalError(std::string("the launcher failed: ") + e.what());

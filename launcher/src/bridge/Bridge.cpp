@@ -21,9 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-// Larger text files are not something the page reads.
-constexpr std::uintmax_t kMaxTextFile = 16u << 20;
-
 struct Refusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -234,11 +231,7 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
         }
     };
     auto inBackground = [this, guarded](auto body) { RunInBackground([guarded, body] { guarded(body); }); };
-    auto resolve = [this](const json& args) {
-        auto path = paths_.Resolve(TextArg(args, "path"));
-        if (!path) throw Refusal("path outside the program folder");
-        return *path;
-    };
+    auto resolve = [this](const json& args) { return Resolve(args); };
 
     if (op == "version") return call->Succeed(config_.version);
     if (op == "resourceDir") return call->Succeed(paths_.root().string());
@@ -261,8 +254,10 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
     if (op == "writeTextFile")
         return guarded([&] {
             const auto path = WritableTarget(call->args, config_.textFilesWritten);
-            auto contents = TextArg(call->args, "contents");
-            if (contents.size() > kMaxTextFile) throw Refusal(path.filename().string() + " would be too large");
+            // Measured before it is copied.
+            const auto& text = Arg(call->args, "contents", json::value_t::string).get_ref<const std::string&>();
+            if (text.size() > kMaxTextFile) throw Refusal(path.filename().string() + " would be too large");
+            std::string contents = text;
             const auto temp = NewTempPath("write");
             inBackground([call, path, contents, temp] {
                 WriteFileAtomically(path, contents, temp);
@@ -273,6 +268,7 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
     if (op == "httpGet") return guarded([&] { HttpGet(call); });
     if (op == "fetchDocument") return guarded([&] { GetDocument(call); });
     if (op == "writeBinaryFile") return guarded([&] { WriteBinaryFile(call); });
+    if (op == "discardDownloads") return guarded([&] { DiscardDownloads(call); });
     if (op == "runCommand") return guarded([&] { RunCommand(call); });
 
     if (op == "messageBox")
@@ -313,7 +309,7 @@ void Bridge::HttpGet(const std::shared_ptr<Call>& call) {
     const auto temp = NewTempPath("download");
     const std::string token = temp.filename().string();
     RunInBackground([this, call, url = *url, temp, token] {
-        auto result = DownloadToFile(url, temp, stopping_);
+        auto result = DownloadToFile(url, temp, stopping_, config_.downloadFloor);
         if (!result.ok) return call->Fail(result.error);
         {
             std::lock_guard lock(mutex_);
@@ -327,31 +323,47 @@ void Bridge::GetDocument(const std::shared_ptr<Call>& call) {
     auto url = http_.AllowDocument(TextArg(call->args, "url"));
     if (!url) throw Refusal("address is neither the manifest nor the links list");
     RunInBackground([this, call, url = *url] {
-        auto result = FetchDocument(url, kMaxTextFile, stopping_);
+        auto result = FetchDocument(url, kMaxDocument, stopping_, config_.downloadFloor);
         if (!result.transfer.ok) return call->Fail(result.transfer.error);
         call->Succeed(std::move(result.body));
     });
 }
 
-std::filesystem::path Bridge::WritableTarget(const json& args, const std::vector<std::string>& allowed) const {
-    auto path = paths_.Resolve(TextArg(args, "path"));
-    if (!path) throw Refusal("path outside the program folder");
-    const std::string name = path->filename().string();
-    if (path->parent_path() != paths_.root() || std::find(allowed.begin(), allowed.end(), name) == allowed.end())
-        throw Refusal("\"" + name + "\" is not a file the launcher writes");
+std::filesystem::path Bridge::Resolve(const json& args) const {
+    const std::string requested = TextArg(args, "path");
+    auto path = paths_.Resolve(requested);
+    if (!path) throw Refusal(paths_.RefusalReason(requested));
     return *path;
 }
 
+std::filesystem::path Bridge::WritableTarget(const json& args, const std::vector<std::string>& allowed) const {
+    const auto path = Resolve(args);
+    const std::string name = path.filename().string();
+    if (path.parent_path() != paths_.root() || std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+        throw Refusal("\"" + name + "\" is not a file the launcher writes");
+    return path;
+}
+
 void Bridge::WriteBinaryFile(const std::shared_ptr<Call>& call) {
-    const auto target = WritableTarget(call->args, config_.downloadsStored);
-    const std::string token = TextArg(call->args, "body");
+    // The body is claimed first: whatever becomes of the store, it does not
+    // stay behind on the disk.
     std::filesystem::path body;
-    {
+    if (auto it = call->args.find("body"); it != call->args.end() && it->is_string()) {
         std::lock_guard lock(mutex_);
-        auto it = bodies_.find(token);
-        if (it == bodies_.end()) throw Refusal("unknown download body");
-        body = it->second;
-        bodies_.erase(it);
+        if (auto b = bodies_.find(it->get<std::string>()); b != bodies_.end()) {
+            body = b->second;
+            bodies_.erase(b);
+        }
+    }
+    std::filesystem::path target;
+    try {
+        target = WritableTarget(call->args, config_.downloadsStored);
+        TextArg(call->args, "body");
+        if (body.empty()) throw Refusal("unknown download body");
+    } catch (...) {
+        std::error_code ec;
+        if (!body.empty()) std::filesystem::remove(body, ec);
+        throw;
     }
     RunInBackground([call, body, target] {
         std::error_code ec;
@@ -365,6 +377,18 @@ void Bridge::WriteBinaryFile(const std::shared_ptr<Call>& call) {
     });
 }
 
+// The page's update is over: a body it never stored is of no use.
+void Bridge::DiscardDownloads(const std::shared_ptr<Call>& call) {
+    std::map<std::string, std::filesystem::path> bodies;
+    {
+        std::lock_guard lock(mutex_);
+        bodies.swap(bodies_);
+    }
+    std::error_code ec;
+    for (const auto& [token, file] : bodies) std::filesystem::remove(file, ec);
+    call->Succeed(static_cast<std::uint64_t>(bodies.size()));
+}
+
 void Bridge::RunCommand(const std::shared_ptr<Call>& call) {
     const std::string name = TextArg(call->args, "name");
     if (name != config_.commandName) throw Refusal("command \"" + name + "\" is not allowed");
@@ -372,10 +396,15 @@ void Bridge::RunCommand(const std::shared_ptr<Call>& call) {
         if (!args->is_null() && !(args->is_array() && args->empty()))
             throw Refusal("command \"" + name + "\" takes no arguments");
     const auto program = paths_.root() / config_.commandProgram;
-    RunInBackground([call, program, dir = paths_.root()] {
+    RunInBackground([call, program, dir = paths_.root(), watch = config_.startWatch] {
         auto line = CommandLineFor(program);
         if (auto* error = std::get_if<std::string>(&line)) return call->Fail(*error);
-        if (auto error = StartDetached(std::get<std::vector<std::string>>(line), dir)) return call->Fail(*error);
+        const auto& argv = std::get<std::vector<std::string>>(line);
+        if (auto error = StartDetached(argv, dir, watch)) {
+            const bool wine = argv.size() > 1;
+            return call->Fail(program.filename().string() + " " + *error +
+                              (wine ? "; it ran through Wine, whose message is in the launcher's output" : ""));
+        }
         call->Succeed({{"started", true}});
     });
 }

@@ -32,9 +32,16 @@ namespace mrvn::launcher {
 inline constexpr std::string_view kPageOrigin = "mrvn://app";
 bool IsPageAddress(std::string_view uri);
 
+// The largest text file the page reads or writes (its settings files are a
+// few kilobytes), and the largest remote document (the manifest or the links
+// list, each a few hundred bytes).
+inline constexpr std::uintmax_t kMaxTextFile = 1u << 20;
+inline constexpr std::uintmax_t kMaxDocument = 64u << 10;
+
 // The page's requests nest three levels deep and carry at most one settings
-// file; the JSON library copies and prints values recursively.
-inline constexpr std::size_t kMaxRequestSize = 32u << 20;
+// file; the JSON library copies and prints values recursively. A request that
+// could only carry an oversized file is refused unread.
+inline constexpr std::size_t kMaxRequestSize = kMaxTextFile + (64u << 10);
 inline constexpr int kMaxRequestDepth = 32;
 
 class Bridge {
@@ -57,12 +64,16 @@ private:
     void HttpGet(const std::shared_ptr<Call>& call);
     void GetDocument(const std::shared_ptr<Call>& call);
     void WriteBinaryFile(const std::shared_ptr<Call>& call);
+    void DiscardDownloads(const std::shared_ptr<Call>& call);
     void RunCommand(const std::shared_ptr<Call>& call);
 
     std::filesystem::path NewTempPath(std::string_view kind);
     // The resolved path of argument "path" when it names one of `allowed`
     // directly in the program's folder.
     std::filesystem::path WritableTarget(const nlohmann::json& args, const std::vector<std::string>& allowed) const;
+    // Argument "path" resolved inside the program's folder, or a refusal that
+    // says why not.
+    std::filesystem::path Resolve(const nlohmann::json& args) const;
 
     const AppConfig config_;
     Desktop& desktop_;

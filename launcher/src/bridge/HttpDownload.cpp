@@ -72,7 +72,32 @@ bool BodyEndIsKnown(CURL* h) {
     return value.find("chunked") != std::string::npos;
 }
 
-DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bool>& cancel) {
+constexpr const char* kDiskFailure = "the file could not be written to the disk (is it full?)";
+
+std::string Rate(long bytesPerSecond) {
+    return bytesPerSecond % 1024 == 0 ? std::to_string(bytesPerSecond / 1024) + " kB"
+                                      : std::to_string(bytesPerSecond) + " bytes";
+}
+
+// curl's words are for developers; the common failures are told the player's way.
+std::string FailureInWords(CURLcode code, const char* curlText, const DownloadFloor& floor) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST: return "the server's name could not be found (is the computer online?)";
+        case CURLE_COULDNT_CONNECT: return "the server could not be reached";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "the download was too slow (less than " + Rate(floor.bytesPerSecond) + " a second for " +
+                   std::to_string(floor.seconds) + " seconds)";
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR: return "the connection broke before the whole file arrived";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR: return "the server's secure connection could not be verified";
+        case CURLE_TOO_MANY_REDIRECTS: return "the server sent the download round in circles (too many redirects)";
+        default: return curlText[0] ? curlText : curl_easy_strerror(code);
+    }
+}
+
+DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bool>& cancel,
+                        const DownloadFloor& floor) {
     static CurlInit init;
     DownloadResult result;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -93,9 +118,10 @@ DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bo
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A transfer that stalls for a minute is given up.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A transfer that stays under the floor for its whole window is given up,
+    // whether it stalls or trickles.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, floor.bytesPerSecond));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, floor.seconds));
     curl_easy_setopt(h, CURLOPT_USERAGENT, "mrvn-emberfall-launcher/1.1.2");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
@@ -110,11 +136,11 @@ DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bo
     if (code != CURLE_OK) {
         result.error = cancel.load()                                      ? "cancelled"
                        : sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the file is too large"
-                       : sink.failed                                      ? "cannot write the file"
-                       : errorText[0]                                     ? errorText
-                                                                          : curl_easy_strerror(code);
+                       : sink.failed                                      ? kDiskFailure
+                                                                          : FailureInWords(code, errorText, floor);
     } else if (result.status < 200 || result.status > 299) {
-        result.error = "HTTP " + std::to_string(result.status);
+        result.error = "the server answered with error " + std::to_string(result.status) +
+                       (result.status == 404 ? " (not found)" : "");
     } else if (!BodyEndIsKnown(h)) {
         result.error = "the server closed the connection without giving the file's length; it may be incomplete";
     } else {
@@ -127,34 +153,34 @@ DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bo
 }   // namespace
 
 DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& target,
-                              const std::atomic<bool>& cancel) {
+                              const std::atomic<bool>& cancel, const DownloadFloor& floor) {
     Sink sink;
     sink.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (sink.fd < 0) {
         DownloadResult result;
-        result.error = "cannot create " + target.filename().string();
+        result.error = "no temporary file could be made in the launcher's folder";
         return result;
     }
-    DownloadResult result = Transfer(url, sink, cancel);
+    DownloadResult result = Transfer(url, sink, cancel, floor);
     const bool closed = ::close(sink.fd) == 0;
     if (result.ok && !closed) {
         result.ok = false;
-        result.error = "cannot write the file";
+        result.error = kDiskFailure;
     }
     if (!result.ok) {
-        if (sink.failed) result.error = "cannot write " + target.filename().string();
         std::error_code ec;
         std::filesystem::remove(target, ec);
     }
     return result;
 }
 
-DocumentResult FetchDocument(const std::string& url, std::uintmax_t maxSize, const std::atomic<bool>& cancel) {
+DocumentResult FetchDocument(const std::string& url, std::uintmax_t maxSize, const std::atomic<bool>& cancel,
+                             const DownloadFloor& floor) {
     DocumentResult result;
     Sink sink;
     sink.text = &result.body;
     sink.maxSize = maxSize;
-    result.transfer = Transfer(url, sink, cancel);
+    result.transfer = Transfer(url, sink, cancel, floor);
     if (!result.transfer.ok) result.body.clear();
     return result;
 }

@@ -8,20 +8,22 @@
 #include <filesystem>
 #include <string>
 
+#include "launcher/src/config/AppConfig.h"
+
 namespace mrvn::launcher {
 
 struct DownloadResult {
     bool ok = false;
     long status = 0;   // the final HTTP status, 0 when none arrived
     std::uintmax_t size = 0;
-    std::string error;   // set when !ok
+    std::string error;   // set when !ok, in words for the player
 };
 
 // Fetches `url` (TLS verified, redirects followed) into `target`, which must
 // not exist yet. On any failure the partial file is removed. `cancel` aborts
-// a running transfer.
+// a running transfer; one slower than `floor` for its whole window fails.
 DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& target,
-                              const std::atomic<bool>& cancel);
+                              const std::atomic<bool>& cancel, const DownloadFloor& floor = {});
 
 struct DocumentResult {
     DownloadResult transfer;
@@ -30,6 +32,7 @@ struct DocumentResult {
 
 // Fetches `url` as DownloadToFile does, into memory; a body larger than
 // `maxSize` is a failure.
-DocumentResult FetchDocument(const std::string& url, std::uintmax_t maxSize, const std::atomic<bool>& cancel);
+DocumentResult FetchDocument(const std::string& url, std::uintmax_t maxSize, const std::atomic<bool>& cancel,
+                             const DownloadFloor& floor = {});
 
 }   // namespace mrvn::launcher

@@ -26,7 +26,7 @@ PathScope::PathScope(const std::filesystem::path& root) {
     root_ = (ec ? std::filesystem::absolute(root) : canonical).lexically_normal();
 }
 
-std::optional<std::filesystem::path> PathScope::Resolve(std::string_view requested) const {
+std::optional<std::filesystem::path> PathScope::Lexical(std::string_view requested) const {
     if (requested.empty() || requested.find('\0') != std::string_view::npos) return std::nullopt;
     std::string text(requested);
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -38,6 +38,34 @@ std::optional<std::filesystem::path> PathScope::Resolve(std::string_view request
     if (p.is_relative()) p = root_ / p;
     p = p.lexically_normal();
     if (!IsStrictlyInside(root_, p)) return std::nullopt;
+    return p;
+}
+
+std::string PathScope::RefusalReason(std::string_view requested) const {
+    constexpr const char* kOutside = "path outside the program folder";
+    const auto p = Lexical(requested);
+    if (!p) return kOutside;
+    // The first step below the folder that leads out of it.
+    std::filesystem::path walked = root_;
+    auto c = p->begin();
+    for (auto r = root_.begin(); r != root_.end() && c != p->end(); ++r, ++c) {
+    }
+    for (; c != p->end(); ++c) {
+        walked /= *c;
+        std::error_code ec;
+        auto real = std::filesystem::weakly_canonical(walked, ec);
+        if (ec) return kOutside;
+        if (!IsStrictlyInside(root_, real))
+            return walked.filename().string() +
+                   " in the launcher's folder is a link to a place outside it, which the launcher does not use";
+    }
+    return kOutside;
+}
+
+std::optional<std::filesystem::path> PathScope::Resolve(std::string_view requested) const {
+    auto lexical = Lexical(requested);
+    if (!lexical) return std::nullopt;
+    const std::filesystem::path& p = *lexical;
 
     // A link inside the folder must not lead out of it.
     std::error_code ec;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace mrvn::launcher {
@@ -19,7 +20,15 @@ public:
     // nothing otherwise.
     std::optional<std::filesystem::path> Resolve(std::string_view requested) const;
 
+    // Why Resolve refused `requested`, in words for the player: a name in the
+    // folder that is a link to elsewhere is named as such.
+    std::string RefusalReason(std::string_view requested) const;
+
 private:
+    // The requested path made absolute and normal, when it lies inside the
+    // folder by its name alone.
+    std::optional<std::filesystem::path> Lexical(std::string_view requested) const;
+
     std::filesystem::path root_;
 };
 

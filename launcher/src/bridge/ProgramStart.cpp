@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -44,8 +45,19 @@ std::variant<std::vector<std::string>, std::string> CommandLineFor(const std::fi
     return std::vector<std::string>{program.string()};
 }
 
-std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
-                                         const std::filesystem::path& workingDir) {
+namespace {
+
+// What the started side reports through the pipe; each record is written in
+// one piece.
+struct StartReport {
+    enum Kind : int { ExecFailed = 1, EndedEarly = 2 } kind;
+    int value;   // errno, or the wait status
+};
+
+}   // namespace
+
+std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
+                                         std::chrono::milliseconds watch) {
     if (argv.empty()) return "nothing to run";
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are allowed (other threads may hold locks).
@@ -59,6 +71,8 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
     const int highestFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                               ? int(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
                               : 1 << 16;
+    constexpr long kPollNs = 20'000'000;
+    const long long polls = (watch.count() * 1'000'000LL + kPollNs - 1) / kPollNs;
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
@@ -70,10 +84,12 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
         return std::string("fork: ") + std::strerror(errno);
     }
     if (middle == 0) {
-        // The middle process exits at once, so the program is adopted by init
-        // and never becomes a zombie of the launcher.
+        // The middle process watches the program for a moment and then exits,
+        // so the program is adopted by init and never becomes a zombie of the
+        // launcher.
         ::close(report[0]);
-        if (::fork() == 0) {
+        const pid_t program = ::fork();
+        if (program == 0) {
             ::setsid();
             // Everything from 3 on closes at exec; the report pipe stays usable
             // until then.
@@ -85,8 +101,28 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
                 ::execv(args[0], args.data());
                 err = errno;
             }
-            (void)!::write(report[1], &err, sizeof err);
+            const StartReport failed{StartReport::ExecFailed, err};
+            (void)!::write(report[1], &failed, sizeof failed);
             ::_exit(127);
+        }
+        if (program < 0) {
+            const StartReport failed{StartReport::ExecFailed, errno};
+            (void)!::write(report[1], &failed, sizeof failed);
+            ::_exit(0);
+        }
+        for (long long i = 0; i < polls; ++i) {
+            int status = 0;
+            const pid_t ended = ::waitpid(program, &status, WNOHANG);
+            if (ended == program) {
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                    const StartReport early{StartReport::EndedEarly, status};
+                    (void)!::write(report[1], &early, sizeof early);
+                }
+                break;
+            }
+            if (ended < 0) break;
+            const timespec pause{0, kPollNs};
+            ::nanosleep(&pause, nullptr);
         }
         ::_exit(0);
     }
@@ -94,13 +130,17 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv,
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
-    int err = 0;
+    // The first record tells: a failed exec comes before the exit it causes.
+    StartReport got{};
     ssize_t n;
-    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    while ((n = ::read(report[0], &got, sizeof got)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof err)) return std::string("cannot start: ") + std::strerror(err);
-    return std::nullopt;
+    if (n != static_cast<ssize_t>(sizeof got)) return std::nullopt;
+    if (got.kind == StartReport::ExecFailed) return std::string("cannot start: ") + std::strerror(got.value);
+    if (WIFSIGNALED(got.value))
+        return "stopped right after it started (ended by signal " + std::to_string(WTERMSIG(got.value)) + ")";
+    return "stopped right after it started (exit code " + std::to_string(WEXITSTATUS(got.value)) + ")";
 }
 
 }   // namespace mrvn::launcher

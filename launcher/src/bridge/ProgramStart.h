@@ -1,7 +1,8 @@
 #pragma once
 // Starting the game starter: found in the program's folder, run without
-// arguments, never waited for.
+// arguments, watched for a moment and then left to run on its own.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,8 +22,11 @@ std::optional<std::string> FindProgramInPath(const std::string& name);
 std::variant<std::vector<std::string>, std::string> CommandLineFor(const std::filesystem::path& program,
                                                                    const FindInPath& find = FindProgramInPath);
 
-// Starts the command detached (the launcher neither waits for nor reaps it).
-// Returns an error text when it could not be started.
-std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir);
+// Starts the command detached (the launcher neither waits for its end nor
+// reaps it). Returns an error text when it could not be started, or when it
+// ended with an error or a signal within `watch` of its start (a Windows
+// program that Wine cannot run ends so, with its message on its own output).
+std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
+                                         std::chrono::milliseconds watch = std::chrono::milliseconds(0));
 
 }   // namespace mrvn::launcher

@@ -44,7 +44,8 @@ RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn, const std::f
             OverrideFromJson(doc, "manifest", result.manifest);
             OverrideFromJson(doc, "links", result.links);
         } else if (warning) {
-            *warning = file.string() + " is not a JSON object; the built-in remote locations are used";
+            *warning = std::string(kRemotesFileName) +
+                       " beside the launcher is not a valid JSON object, so the built-in server addresses are used";
         }
     }
     OverrideFromEnv(env, "MRVN_LAUNCHER_RELEASE_URL", result.release);
@@ -55,10 +56,10 @@ RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn, const std::f
     return result;
 }
 
-AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env, std::string* warning) {
+AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env) {
     AppConfig config;
     config.programDir = programDir;
-    config.remotes = LoadRemoteLocations(BuiltInRemoteLocations(), programDir, env, warning);
+    config.remotes = LoadRemoteLocations(BuiltInRemoteLocations(), programDir, env, &config.remotesWarning);
     return config;
 }
 

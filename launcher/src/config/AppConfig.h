@@ -2,6 +2,7 @@
 // The launcher's configuration record: what the shell is told about the
 // program, its window and what the page may reach.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,6 +37,13 @@ struct RemoteLocations {
     std::string links;
 };
 
+// A download that stays slower than this for the whole window fails: a server
+// that trickles would otherwise keep the update running for days.
+struct DownloadFloor {
+    long bytesPerSecond = 10 * 1024;
+    long seconds = 60;
+};
+
 struct AppConfig {
     std::string productName = "MRVN Emberfall Launcher";
     std::string version = "1.1.2";
@@ -53,7 +61,14 @@ struct AppConfig {
     std::vector<std::string> textFilesWritten{"Morvane.json", "mrvn-emberfall-launcher.json"};
     std::vector<std::string> downloadsStored{"mrvndata.mpq", "BH.dll", "mrvn-emberfall.json"};
     RemoteLocations remotes;
+    // Why the remote configuration beside the program was not used, for the
+    // page's notice line; empty when nothing went wrong.
+    std::string remotesWarning;
     std::filesystem::path programDir;
+    DownloadFloor downloadFloor;
+    // How long a started game is watched: an exit with an error within this
+    // time is reported to the page as a failed start.
+    std::chrono::milliseconds startWatch{3000};
 };
 
 // The name of the optional file beside the program that overrides the
@@ -70,7 +85,8 @@ RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn, const std::f
 
 RemoteLocations BuiltInRemoteLocations();
 
-AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env, std::string* warning = nullptr);
+// The warning of LoadRemoteLocations lands in `remotesWarning`.
+AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup& env);
 
 // The folder of the running program.
 std::filesystem::path CurrentProgramDir();

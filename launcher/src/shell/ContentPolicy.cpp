@@ -12,10 +12,11 @@ std::string ContentSecurityPolicy() {
            "base-uri 'none'; form-action 'none'";
 }
 
-std::string PageConfigScript(const RemoteLocations& remotes) {
+std::string PageConfigScript(const RemoteLocations& remotes, const std::string& notice) {
     const nlohmann::json config = {
-        {"release", remotes.release}, {"manifest", remotes.manifest}, {"links", remotes.links}};
-    return "window.__MRVN_CONFIG__ = Object.freeze(" + config.dump(-1, ' ', true) + ");";
+        {"release", remotes.release}, {"manifest", remotes.manifest}, {"links", remotes.links}, {"notice", notice}};
+    return "window.__MRVN_CONFIG__ = Object.freeze(" +
+           config.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");";
 }
 
 }   // namespace mrvn::launcher

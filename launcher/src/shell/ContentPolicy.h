@@ -10,7 +10,8 @@ namespace mrvn::launcher {
 
 std::string ContentSecurityPolicy();
 
-// The script that hands the remote locations to the page before it runs.
-std::string PageConfigScript(const RemoteLocations& remotes);
+// The script that hands the remote locations, and a line about a remote
+// configuration that could not be used, to the page before it runs.
+std::string PageConfigScript(const RemoteLocations& remotes, const std::string& notice = "");
 
 }   // namespace mrvn::launcher

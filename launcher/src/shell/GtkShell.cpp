@@ -165,9 +165,9 @@ int RunShell(const AppConfig& config, int argc, char** argv) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const char* pageOnly[] = {"mrvn://app/*", nullptr};
-    WebKitUserScript* configScript =
-        webkit_user_script_new(PageConfigScript(config.remotes).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pageOnly, nullptr);
+    WebKitUserScript* configScript = webkit_user_script_new(
+        PageConfigScript(config.remotes, config.remotesWarning).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pageOnly, nullptr);
     webkit_user_content_manager_add_script(content, configScript);
     webkit_user_script_unref(configScript);
     g_signal_connect(content, "script-message-with-reply-received::mrvn", G_CALLBACK(OnBridgeMessage), &shell);

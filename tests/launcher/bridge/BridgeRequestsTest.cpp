@@ -55,7 +55,7 @@ std::vector<Case> Cases() {
          outside},
         {"exists, the folder itself", R"({"id":3,"op":"exists","args":{"path":"{R}"}})", false, nullptr, outside},
         {"exists, link out of the folder", R"({"id":3,"op":"exists","args":{"path":"{R}/escape/passwd"}})", false,
-         nullptr, outside},
+         nullptr, "escape in the launcher's folder is a link to a place outside it"},
         {"exists, no path", R"({"id":3,"op":"exists","args":{}})", false, nullptr, "missing argument \"path\""},
         {"exists, path not text", R"({"id":3,"op":"exists","args":{"path":7}})", false, nullptr, "wrong type"},
         {"read", R"({"id":4,"op":"readTextFile","args":{"path":"{R}\\present.txt"}})", true, "hello", ""},
@@ -115,6 +115,7 @@ std::vector<Case> Cases() {
          scope},
         {"store, unknown body", R"({"id":7,"op":"writeBinaryFile","args":{"path":"{R}/BH.dll","body":"nope"}})", false,
          nullptr, "unknown download body"},
+        {"discard downloads, none", R"({"id":7,"op":"discardDownloads"})", true, 0, ""},
         {"store, body outside", R"({"id":7,"op":"writeBinaryFile","args":{"path":"/tmp/BH.dll","body":"nope"}})", false,
          nullptr, outside},
         {"store, the starter", R"({"id":7,"op":"writeBinaryFile","args":{"path":"{R}/PlugY.exe","body":"nope"}})",
@@ -175,6 +176,15 @@ std::vector<Case> Cases() {
         {"request nested 100,000 deep", Nested("{\"a\":", "}", 100000), false, nullptr, "nested too deeply"},
         {"brackets inside texts do not count",
          R"({"id":13,"op":"version","args":{"x":")" + std::string(100000, '[') + R"("}})", true, "1.1.2", ""},
+        {"write, just too large",
+         R"({"id":13,"op":"writeTextFile","args":{"path":"{R}/Morvane.json","contents":")" +
+             std::string(kMaxTextFile + 1, 'x') + R"("}})",
+         false, nullptr, "Morvane.json would be too large"},
+        // Far more than a settings file is refused before it is parsed.
+        {"write, two mebibytes",
+         R"({"id":13,"op":"writeTextFile","args":{"path":"{R}/Morvane.json","contents":")" +
+             std::string(2u << 20, 'x') + R"("}})",
+         false, nullptr, "too large"},
         {"request too large",
          R"({"id":13,"op":"writeTextFile","args":{"path":"{R}/Morvane.json","contents":")" +
              std::string(kMaxRequestSize, 'x') + R"("}})",

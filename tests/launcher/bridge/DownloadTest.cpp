@@ -69,9 +69,9 @@ TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
         std::string error;
     };
     const std::vector<Failure> failures = {
-        {"not found", "/releases/latest/mrvndata.mpq", {404, "gone"}, "HTTP 404"},
-        {"server error", "/releases/latest/mrvndata.mpq", {500, "oops"}, "HTTP 500"},
-        {"cut short", "/releases/latest/mrvndata.mpq", {200, std::string(4000, 'z'), 0, true}, ""},
+        {"not found", "/releases/latest/mrvndata.mpq", {404, "gone"}, "error 404 (not found)"},
+        {"server error", "/releases/latest/mrvndata.mpq", {500, "oops"}, "error 500"},
+        {"cut short", "/releases/latest/mrvndata.mpq", {200, std::string(4000, 'z'), 0, true}, "connection broke"},
         // Without a length the end of the body is only the closed connection,
         // which a cut connection looks like too.
         {"no length, closed early",
@@ -86,7 +86,10 @@ TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
          "/releases/latest/mrvndata.mpq",
          {200, std::string(4000, 'z'), 0, true, "", Framing::Chunked},
          ""},
-        {"redirect to nowhere", "/releases/latest/mrvndata.mpq", {302, "", 0, false, "http://127.0.0.1:1/x"}, ""},
+        {"redirect to nowhere",
+         "/releases/latest/mrvndata.mpq",
+         {302, "", 0, false, "http://127.0.0.1:1/x"},
+         "could not be reached"},
     };
     WriteAll(folder / "mrvndata.mpq", "old archive");
     for (const auto& f : failures) {
@@ -140,10 +143,10 @@ TEST_F(Downloads, TheTwoRemoteDocumentsArriveAsText) {
         std::string error;
     };
     const std::vector<Failure> failures = {
-        {"too large", {200, "", (16u << 20) + 1}, "too large"},
-        {"too large, no length", {200, "", (16u << 20) + 1, false, "", Framing::Chunked}, "too large"},
+        {"too large", {200, "", kMaxDocument + 1}, "too large"},
+        {"too large, no length", {200, "", kMaxDocument + 1, false, "", Framing::Chunked}, "too large"},
         {"no length", {200, "{}", 0, false, "", Framing::ConnectionClose}, "length"},
-        {"not found", {404, "{}"}, "HTTP 404"},
+        {"not found", {404, "{}"}, "error 404"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
@@ -153,6 +156,73 @@ TEST_F(Downloads, TheTwoRemoteDocumentsArriveAsText) {
         EXPECT_NE(got.value("error", "").find(f.error), std::string::npos) << got.value("error", "");
     }
     EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+TEST_F(Downloads, ATricklingServerFailsWithinTheFloorsWindow) {
+    // The real floor is 10 kB a second over 60 seconds; the window is shorter
+    // here so that the test stays quick.
+    EXPECT_EQ(config.downloadFloor.bytesPerSecond, 10 * 1024);
+    EXPECT_EQ(config.downloadFloor.seconds, 60);
+    config.downloadFloor.seconds = 2;
+    config.remotes.links = server.Url("/links.json");
+    const TestResponse trickle{200, std::string(4000, 'z'), 0, false, "", Framing::Length, 20};
+    server.Serve("/releases/latest/mrvndata.mpq", trickle);
+    server.Serve("/links.json", trickle);
+    WriteAll(folder / "mrvndata.mpq", "old archive");
+
+    for (const char* op : {"httpGet", "fetchDocument"}) {
+        SCOPED_TRACE(op);
+        const std::string path = std::string(op) == "httpGet" ? "/releases/latest/mrvndata.mpq" : "/links.json";
+        const auto started = std::chrono::steady_clock::now();
+        const json got = AskJson({{"id", 1}, {"op", op}, {"args", {{"url", server.Url(path)}}}});
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(got["ok"], false) << got.dump();
+        EXPECT_NE(got.value("error", "").find("too slow (less than 10 kB a second for 2 seconds)"), std::string::npos)
+            << got.dump();
+        EXPECT_GE(took, std::chrono::seconds(2));
+        EXPECT_LT(took, std::chrono::seconds(8));
+        EXPECT_EQ(ReadAll(folder / "mrvndata.mpq"), "old archive");
+        EXPECT_EQ(FilesInFolder(), 1u) << "a partial download was left behind";
+    }
+}
+
+// A body is removed whatever becomes of its store, and the bodies of an update
+// that the page never stored go when it says the update is over.
+TEST_F(Downloads, NoDownloadedBodyStaysBehind) {
+    server.Serve("/releases/latest/mrvndata.mpq", {200, std::string(5000, 'a')});
+    WriteAll(root / "other-disk.mpq", "elsewhere");
+    std::filesystem::create_symlink(root / "other-disk.mpq", folder / "mrvndata.mpq");
+    struct Refused {
+        const char* name;
+        json path;
+        std::string error;
+    };
+    const std::vector<Refused> refused = {
+        {"a link to elsewhere", InFolder("mrvndata.mpq"),
+         "mrvndata.mpq in the launcher's folder is a link to a place outside it"},
+        {"a file the launcher does not write", InFolder("PlugY.exe"), "not a file the launcher writes"},
+        {"outside the folder", (root / "x.mpq").string(), "outside the program folder"},
+        {"no path", nullptr, "wrong type"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const json got = Get("/releases/latest/mrvndata.mpq");
+        ASSERT_EQ(got["ok"], true) << got.dump();
+        const json stored = AskJson(
+            {{"id", 2}, {"op", "writeBinaryFile"}, {"args", {{"path", r.path}, {"body", got["value"]["body"]}}}});
+        EXPECT_EQ(stored["ok"], false);
+        EXPECT_NE(stored.value("error", "").find(r.error), std::string::npos) << stored.dump();
+        EXPECT_EQ(FilesInFolder(), 1u) << "the body was left in the folder";
+        // Its token is forgotten too.
+        EXPECT_EQ(Store(got, "BH.dll")["error"], "unknown download body");
+    }
+    EXPECT_EQ(ReadAll(root / "other-disk.mpq"), "elsewhere");
+
+    for (int n = 0; n < 2; ++n) ASSERT_EQ(Get("/releases/latest/mrvndata.mpq")["ok"], true);
+    EXPECT_EQ(FilesInFolder(), 3u);
+    const json discarded = AskJson({{"id", 3}, {"op", "discardDownloads"}});
+    EXPECT_EQ(discarded["value"], 2) << discarded.dump();
+    EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(Downloads, LeftoversOfALauncherThatDiedAreRemovedAtStart) {

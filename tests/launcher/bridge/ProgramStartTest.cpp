@@ -25,7 +25,14 @@ bool WaitFor(const std::filesystem::path& file, std::chrono::seconds limit) {
     return false;
 }
 
-class StartingPlugY : public BridgeTest {};
+class StartingPlugY : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        EXPECT_EQ(config.startWatch, std::chrono::seconds(3));
+        config.startWatch = std::chrono::milliseconds(300);
+    }
+};
 
 TEST_F(StartingPlugY, RunsTheStarterInItsFolderAndDoesNotWait) {
     // The stand-in records its folder and arguments, then outlives the reply.
@@ -54,7 +61,7 @@ TEST_F(StartingPlugY, TheGameInheritsNoDescriptorOfTheLauncher) {
     ASSERT_GE(leaked, 5);
     ASSERT_LT(leaked, 10);
     WriteAll(folder / "PlugY.exe", "#!/bin/sh\nfor fd in 0 1 2 " + std::to_string(leaked) +
-                                       "; do [ -e /proc/$$/fd/$fd ] && echo $fd; done > fds.txt\n");
+                                       "; do [ -e /proc/$$/fd/$fd ] && echo $fd; done > fds.txt\nexit 0\n");
     ::chmod((folder / "PlugY.exe").c_str(), 0755);
     const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
     ::close(leaked);
@@ -70,6 +77,54 @@ TEST_F(StartingPlugY, AStarterThatCannotRunIsReported) {
     const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY"}})");
     EXPECT_EQ(reply["ok"], false);
     EXPECT_NE(reply.value("error", "").find("cannot be run"), std::string::npos) << reply.dump();
+}
+
+TEST_F(StartingPlugY, AnEarlyEndWithAnErrorIsReported) {
+    config.startWatch = std::chrono::seconds(2);
+    struct Case {
+        const char* name;
+        std::string script;
+        bool ok;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"exit code", "echo 'cannot find the game' ; exit 53", false,
+         "PlugY.exe stopped right after it started (exit code 53)"},
+        {"signal", "kill -9 $$", false, "PlugY.exe stopped right after it started (ended by signal 9)"},
+        // A starter that hands over to the game and ends at once is fine.
+        {"exit 0", "exit 0", true, ""},
+        {"ends after the watch", "sleep 3; exit 1", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / "PlugY.exe", "#!/bin/sh\n" + c.script + "\n");
+        ::chmod((folder / "PlugY.exe").c_str(), 0755);
+        const auto started = std::chrono::steady_clock::now();
+        const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
+        EXPECT_EQ(reply["ok"], c.ok) << reply.dump();
+        EXPECT_EQ(reply.value("error", ""), c.error);
+        // Watched no longer than the watch.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2800));
+    }
+}
+
+TEST_F(StartingPlugY, AWindowsStarterThatWineCannotRunIsReported) {
+    // A stand-in Wine that fails as Wine does on a broken program: its message
+    // on the standard output only.
+    const auto bin = root / "bin";
+    std::filesystem::create_directory(bin);
+    WriteAll(bin / "wine", "#!/bin/sh\necho \"wine: Bad EXE format for $1.\"\nexit 53\n");
+    ::chmod((bin / "wine").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    WriteAll(folder / "PlugY.exe", "MZ\x90 not really a program");
+    const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_EQ(reply.value("error", ""),
+              "PlugY.exe stopped right after it started (exit code 53); it ran through Wine, whose message is in the "
+              "launcher's output");
 }
 
 TEST(CommandLineFor, AWindowsProgramRunsThroughWineWhenThereIsOne) {

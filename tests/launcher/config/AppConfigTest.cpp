@@ -5,6 +5,7 @@
 #include <map>
 
 #include "launcher/src/config/AppConfig.h"
+#include "launcher/src/shell/ContentPolicy.h"
 #include "tests/launcher/support/BridgeFixture.h"
 
 namespace mrvn::launcher {
@@ -56,10 +57,26 @@ TEST(AppConfig, FileBesideTheProgramThenEnvironmentOverrideTheBuiltInLocations) 
     EXPECT_EQ(fromEnv.release, "http://127.0.0.1:9/rel");
     EXPECT_EQ(fromEnv.links, builtIn.links);   // empty values do not count
 
-    testing::WriteAll(folder / kRemotesFileName, "{broken");
-    std::string warning;
-    EXPECT_EQ(LoadRemoteLocations(builtIn, folder, Env({}), &warning).release, builtIn.release);
-    EXPECT_NE(warning.find(kRemotesFileName), std::string::npos);
+    std::filesystem::remove_all(folder);
+}
+
+// A broken remote configuration reaches the page's notice line, not only the
+// standard error stream.
+TEST(AppConfig, ABrokenRemotesFileIsToldToThePage) {
+    const auto folder = testing::MakeTempFolder();
+    for (const char* text : {"{broken", "[1,2]", "\"text\""}) {
+        SCOPED_TRACE(text);
+        testing::WriteAll(folder / kRemotesFileName, text);
+        const AppConfig config = MakeAppConfig(folder, Env({}));
+        EXPECT_EQ(config.remotes.release, BuiltInRemoteLocations().release);
+        EXPECT_EQ(config.remotesWarning, std::string(kRemotesFileName) +
+                                             " beside the launcher is not a valid JSON object, so the built-in "
+                                             "server addresses are used");
+        const std::string script = PageConfigScript(config.remotes, config.remotesWarning);
+        EXPECT_NE(script.find(R"("notice":")" + config.remotesWarning + "\""), std::string::npos) << script;
+    }
+    testing::WriteAll(folder / kRemotesFileName, R"({"release":"https://b.example/r"})");
+    EXPECT_EQ(MakeAppConfig(folder, Env({})).remotesWarning, "");
     std::filesystem::remove_all(folder);
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -105,7 +106,14 @@ void TestHttpServer::Answer(int client) {
         return SendAll(client, line, size_t(length)) && SendAll(client, data, n) && SendAll(client, "\r\n", 2);
     };
     const std::uint64_t toSend = response.cutShort ? size / 2 : size;
-    if (!response.generatedSize) {
+    if (response.trickleBytesPerSecond > 0) {
+        const auto pause = std::chrono::microseconds(1'000'000 / response.trickleBytesPerSecond);
+        for (std::uint64_t sent = 0; sent < toSend && !stop_; ++sent) {
+            const char byte = response.generatedSize ? GeneratedByte(sent) : response.body[size_t(sent)];
+            if (!send(&byte, 1)) return;
+            std::this_thread::sleep_for(pause);
+        }
+    } else if (!response.generatedSize) {
         if (toSend && !send(response.body.data(), size_t(toSend))) return;
     } else {
         std::string chunk(1 << 16, '\0');

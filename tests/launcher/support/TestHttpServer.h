@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the download tests. Each path answers
 // with a status and a body, or with a generated body of a given size that is
-// never held in memory whole, or with a body cut short; the body's end is
+// never held in memory whole, or with a body cut short or trickled; the body's end is
 // told by its length, by chunks, or only by the closed connection.
 
 #include <atomic>
@@ -27,6 +27,8 @@ struct TestResponse {
     bool cutShort = false;
     std::string location;   // for redirects
     Framing framing = Framing::Length;
+    // When non-zero, the body goes out one byte at a time at this rate.
+    int trickleBytesPerSecond = 0;
 };
 
 inline char GeneratedByte(std::uint64_t i) { return char((i * 131 + (i >> 12)) & 0xFF); }
