@@ -20,6 +20,7 @@ function remoteLocations(): RemoteLocations {
         release: (c.release ?? '').replace(/\/+$/, ''),
         manifest: c.manifest ?? '',
         links: c.links ?? '',
+        notice: typeof c.notice === 'string' ? c.notice : '',
     };
 }
 

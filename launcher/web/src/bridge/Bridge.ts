@@ -26,7 +26,10 @@ export interface Bridge {
     // The text of the remote manifest or links list, fetched by the shell (no
     // other address is answered).
     fetchDocument(url: string): Promise<string>;
+    // Stores a downloaded body; the shell removes the body whatever the result.
     writeBinaryFile(path: string, body: DownloadedBody): Promise<void>;
+    // The update is over: bodies that were never stored are removed.
+    discardDownloads(): Promise<void>;
     runCommand(name: string, args?: string[]): Promise<void>;
     messageBox(title: string, text: string, kind: MessageKind): Promise<void>;
     pickFolder(options: FolderPickerOptions): Promise<string | null>;

@@ -52,6 +52,9 @@ export function createShellBridge(handler: ShellHandler): Bridge {
         writeBinaryFile: async (path, body) => {
             await call('writeBinaryFile', { path, body: body.body });
         },
+        discardDownloads: async () => {
+            await call('discardDownloads');
+        },
         runCommand: async (name, args = []) => {
             await call('runCommand', { name, args });
         },

@@ -35,7 +35,7 @@ export interface TestBridgeOptions {
     // File names whose reads fail although they exist.
     unreadable?: string[];
     // File names the shell refuses to touch at all, as it refuses a link that
-    // leads out of the folder.
+    // leads out of the folder (with the shell's words).
     refused?: string[];
 }
 
@@ -50,11 +50,21 @@ export interface TestBridge extends Bridge {
     readonly pickerStarts: string[];
     // The names of `refused`; a test may change it.
     readonly refused: Set<string>;
+    // Downloaded bodies not stored (nor discarded) yet.
+    pendingBodies(): number;
     text(name: string): string | undefined;
 }
 
 const TEXT_FILES_WRITTEN = ['Morvane.json', 'mrvn-emberfall-launcher.json'];
 const DOWNLOADS_STORED = ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'];
+
+// The shell's words for a status that is not a success.
+export const serverErrorText = (status: number) =>
+    `the server answered with error ${status}${status === 404 ? ' (not found)' : ''}`;
+
+// The shell's words for a name in the folder that is a link leading out of it.
+export const refusedText = (name: string) =>
+    `${name} in the launcher's folder is a link to a place outside it, which the launcher does not use`;
 
 export const DEFAULT_TEST_FOLDER = '\\\\?\\C:\\Games\\Emberfall';
 
@@ -83,6 +93,10 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
         opened: [],
         pickerStarts: [],
         refused,
+
+        pendingBodies() {
+            return bodies.size;
+        },
 
         text(name) {
             const body = files.get(name);
@@ -126,13 +140,17 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
             return new TextDecoder().decode(await fetchBytes('fetchDocument', url));
         },
         async writeBinaryFile(path, body: DownloadedBody) {
-            const name = writable('writeBinaryFile', path, DOWNLOADS_STORED);
+            // The body is claimed before the target is checked, as the shell does.
             const bytes = bodies.get(body.body);
-            if (!bytes) throw new BridgeError('writeBinaryFile', 'unknown download body');
             bodies.delete(body.body);
+            const name = writable('writeBinaryFile', path, DOWNLOADS_STORED);
+            if (!bytes) throw new BridgeError('writeBinaryFile', 'unknown download body');
             files.set(name, bytes);
             unreadable.delete(name);
             bridge.writes.push(name);
+        },
+        async discardDownloads() {
+            bodies.clear();
         },
         async runCommand(name, args = []) {
             if (name !== 'PlugY') throw new BridgeError('runCommand', `command "${name}" is not allowed`);
@@ -159,7 +177,7 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
             ? await options.fetchRemote(url)
             : (options.remotes?.[url] ?? { status: 404, body: '' });
         const status = remote.status ?? 200;
-        if (status < 200 || status > 299) throw new BridgeError(op, `HTTP ${status}`);
+        if (status < 200 || status > 299) throw new BridgeError(op, serverErrorText(status));
         return typeof remote.body === 'string' ? new TextEncoder().encode(remote.body) : remote.body;
     }
 
@@ -169,7 +187,7 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
         const name = p.slice(root.length + 1);
         if (name === '' || name.split('/').some((part) => part === '..' || part === '.' || part === ''))
             throw new BridgeError(op, 'path outside the program folder');
-        if (refused.has(name)) throw new BridgeError(op, 'path outside the program folder');
+        if (refused.has(name)) throw new BridgeError(op, refusedText(name));
         return name;
     }
 

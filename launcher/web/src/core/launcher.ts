@@ -4,10 +4,12 @@
 import { failureText, type Bridge } from '../bridge/Bridge';
 import { FILES, STARTER_COMMAND, downloadPath, folderFrom, localPath } from './files';
 import {
+    DocumentTooLarge,
     defaultLauncherSettings,
+    manifestProblem,
+    parseDocument,
     parseLauncherSettings,
     parseLinks,
-    parseJsonText,
     parseManifest,
     sameLauncherSettings,
     type LauncherSettings,
@@ -23,16 +25,33 @@ export interface LauncherState {
     localManifest: Manifest | null;
     settings: LauncherSettings;
     updating: boolean;
+    // Play was just pressed: the game is starting, Play waits a moment.
+    starting: boolean;
     // One short line for the user, e.g. after a failed update.
     notice: string;
 }
 
-export const UPDATE_FAILED_NOTICE = 'Update failed: the server could not be reached or sent an error.';
+export const downloadFailedNotice = (file: string, reason: string) =>
+    `Update failed: ${file} could not be downloaded: ${reason}`;
+export const storeFailedNotice = (file: string, reason: string) =>
+    `Update failed: ${file} could not be saved: ${reason}`;
 export const startFailedNotice = (reason: string) => `The game could not be started: ${reason}`;
 export const playFailedNotice = (reason: string) => `Play failed: ${reason}`;
 export const checkFailedNotice = (reason: string) => `The launcher could not check its files: ${reason}`;
+export const unreadableReleaseNotice = (reason: string) =>
+    `The release information could not be read (${reason}), so the launcher cannot tell whether its files are current.`;
 
-type NoticeSource = 'update' | 'play' | 'startup';
+// Where a line comes from; when several have one, the first of this order shows.
+const NOTICE_ORDER = ['play', 'update', 'startup', 'release', 'config'] as const;
+type NoticeSource = (typeof NOTICE_ORDER)[number];
+
+export interface LauncherOptions {
+    // How long Play stays unavailable after it started the game, so that
+    // repeated clicks do not start it again.
+    playPauseMs?: number;
+}
+
+export const PLAY_PAUSE_MS = 5000;
 
 export const missingStarterMessage = () =>
     `${FILES.starter} not found. \n\nMake sure this launcher is installed in the same folder as ${FILES.starter}.`;
@@ -45,6 +64,7 @@ export class Launcher {
         localManifest: null,
         settings: defaultLauncherSettings(),
         updating: false,
+        starting: false,
         notice: '',
     };
 
@@ -61,13 +81,22 @@ export class Launcher {
     // Counts Saves, so that a start-up that read the settings file before a
     // Save does not put the old settings back.
     private saves = 0;
-    private noticeSource: NoticeSource | null = null;
+    private readonly notices = new Map<NoticeSource, string>();
+    // The settings of an update that start-up ran and that failed: the later
+    // start-up checks (when a document arrives) do not try them again.
+    private failedAtStartup: LauncherSettings | null = null;
+    private readonly playPauseMs: number;
     private readonly listeners = new Set<() => void>();
 
     constructor(
         private readonly bridge: Bridge,
         private readonly remotes: RemoteLocations,
-    ) {}
+        options: LauncherOptions = {},
+    ) {
+        this.playPauseMs = options.playPauseMs ?? PLAY_PAUSE_MS;
+        if (remotes.notice) this.notices.set('config', remotes.notice);
+        this.showNotice();
+    }
 
     onChange(listener: () => void): () => void {
         this.listeners.add(listener);
@@ -78,14 +107,19 @@ export class Launcher {
         for (const l of this.listeners) l();
     }
 
+    private showNotice(): void {
+        this.state.notice = NOTICE_ORDER.map((s) => this.notices.get(s)).find(Boolean) ?? '';
+    }
+
     private say(text: string, source: NoticeSource): void {
-        this.state.notice = text;
-        this.noticeSource = text ? source : null;
+        if (text) this.notices.set(source, text);
+        else this.notices.delete(source);
+        this.showNotice();
         this.changed();
     }
 
     private clearNoticeFrom(source: NoticeSource): void {
-        if (this.noticeSource === source) this.say('', source);
+        if (this.notices.has(source)) this.say('', source);
     }
 
     private resourceFolder(): Promise<string> {
@@ -96,10 +130,17 @@ export class Launcher {
     // Runs start-up now, and again when the manifest and when the links list
     // arrive (each fetched once). Resolves when all of that is done.
     start(): Promise<void> {
+        this.failedAtStartup = null;
         const first = this.startup();
-        const manifest = this.fetchOnce(this.remotes.manifest, (value) => {
-            this.state.remoteManifest = parseManifest(value);
-        });
+        const manifest = this.fetchOnce(
+            this.remotes.manifest,
+            (value) => {
+                this.state.remoteManifest = parseManifest(value);
+                const problem = manifestProblem(value);
+                this.say(problem ? unreadableReleaseNotice(problem) : '', 'release');
+            },
+            (reason) => this.say(unreadableReleaseNotice(reason), 'release'),
+        );
         const links = this.fetchOnce(this.remotes.links, (value) => {
             this.state.links = parseLinks(value);
         });
@@ -108,13 +149,28 @@ export class Launcher {
 
     // The shell fetches the two documents: the page's own fetch would need
     // CORS headers from the server and could not follow a redirect elsewhere.
-    private async fetchOnce(url: string, store: (value: unknown) => void): Promise<void> {
+    // A document that arrived but cannot be read goes to `unreadable`.
+    private async fetchOnce(
+        url: string,
+        store: (value: unknown) => void,
+        unreadable: (reason: string) => void = () => undefined,
+    ): Promise<void> {
         if (!url) return;
+        let text: string;
+        try {
+            text = await this.bridge.fetchDocument(url);
+        } catch (e) {
+            // No data: no patch notes, no links, no version comparison. Only a
+            // document the server sent too large is worth a line.
+            if (/too large/.test(failureText(e))) unreadable(new DocumentTooLarge().message);
+            return;
+        }
         let value: unknown;
         try {
-            value = parseJsonText(await this.bridge.fetchDocument(url));
-        } catch {
-            return; // no data: no patch notes, no links, no version comparison
+            value = parseDocument(text);
+        } catch (e) {
+            unreadable(e instanceof DocumentTooLarge ? e.message : 'it is not valid JSON');
+            return;
         }
         store(value);
         this.changed();
@@ -141,8 +197,8 @@ export class Launcher {
             }
             if (this.saves === savesBefore) this.state.settings = settings;
 
-            if (await this.bridge.exists(localPath(folder, FILES.manifestCopy))) await this.localCheck();
-            else await this.update(this.state.settings);
+            if (await this.bridge.exists(localPath(folder, FILES.manifestCopy))) await this.localCheck(true);
+            else await this.startupUpdate();
             this.clearNoticeFrom('startup');
         } catch (e) {
             this.say(checkFailedNotice(failureText(e)), 'startup');
@@ -154,19 +210,32 @@ export class Launcher {
         const folder = await this.resourceFolder();
         try {
             const text = await this.bridge.readTextFile(localPath(folder, FILES.manifestCopy));
-            this.state.localManifest = parseManifest(parseJsonText(text));
+            this.state.localManifest = parseManifest(parseDocument(text));
         } catch {
             this.state.localManifest = null;
         }
     }
 
-    async localCheck(): Promise<void> {
+    // `fromStartup`: run by a start-up check, which does not repeat an update
+    // that failed with the same settings earlier in the same start.
+    // Resolves to the result of the update it ran, null when none ran.
+    async localCheck(fromStartup = false): Promise<boolean | null> {
         await this.readLocalManifest();
         const remote = this.state.remoteManifest;
+        let updated: boolean | null = null;
         if (remote && remote.version !== this.state.localManifest?.version) {
-            await this.update(this.state.settings);
+            updated = await (fromStartup ? this.startupUpdate() : this.update(this.state.settings));
             await this.readLocalManifest();
         }
+        return updated;
+    }
+
+    private async startupUpdate(): Promise<boolean | null> {
+        const settings = { ...this.state.settings };
+        if (this.failedAtStartup && sameLauncherSettings(this.failedAtStartup, settings)) return null;
+        const ok = await this.update(settings);
+        if (!ok) this.failedAtStartup = settings;
+        return ok;
     }
 
     // Downloads the archive, the plug-in and, last, the manifest. At most one
@@ -201,29 +270,44 @@ export class Launcher {
 
     private async download(settings: LauncherSettings): Promise<boolean> {
         this.state.updating = true;
-        this.state.notice = '';
-        this.noticeSource = null;
+        this.notices.delete('update');
+        this.showNotice();
         this.changed();
+        let failure = '';
         try {
             const folder = await this.resourceFolder();
             const archive = settings.craftingLeague ? FILES.leagueArchive : FILES.archive;
-            const steps: [string, string][] = [
-                [`${this.remotes.release}/${archive}`, FILES.archive],
-                [`${this.remotes.release}/${FILES.plugin}`, FILES.plugin],
-                [this.remotes.manifest, FILES.manifestCopy],
+            const steps: [string, string, string][] = [
+                [`${this.remotes.release}/${archive}`, archive, FILES.archive],
+                [`${this.remotes.release}/${FILES.plugin}`, FILES.plugin, FILES.plugin],
+                [this.remotes.manifest, FILES.manifestCopy, FILES.manifestCopy],
             ];
             // Stop at the first failure: the manifest copy must not claim a
             // version whose files did not arrive.
-            for (const [url, name] of steps) {
-                const body = await this.bridge.httpGet(url);
-                await this.bridge.writeBinaryFile(downloadPath(folder, name), body);
+            for (const [url, remoteName, name] of steps) {
+                let body;
+                try {
+                    body = await this.bridge.httpGet(url);
+                } catch (e) {
+                    failure = downloadFailedNotice(remoteName, failureText(e));
+                    return false;
+                }
+                try {
+                    await this.bridge.writeBinaryFile(downloadPath(folder, name), body);
+                } catch (e) {
+                    failure = storeFailedNotice(name, failureText(e));
+                    return false;
+                }
             }
             return true;
-        } catch {
-            this.state.notice = UPDATE_FAILED_NOTICE;
-            this.noticeSource = 'update';
+        } catch (e) {
+            failure = `Update failed: ${failureText(e)}`;
             return false;
         } finally {
+            // A body whose store never happened is removed by the shell.
+            await this.bridge.discardDownloads().catch(() => undefined);
+            if (failure) this.notices.set('update', failure);
+            this.showNotice();
             this.state.updating = false;
             this.changed();
         }
@@ -232,20 +316,25 @@ export class Launcher {
     async play(): Promise<void> {
         if (this.playing || this.state.updating) return;
         this.playing = true;
+        this.state.starting = true;
+        this.changed();
+        let started = false;
         try {
             const folder = await this.resourceFolder();
             if (!(await this.bridge.exists(localPath(folder, FILES.starter)))) {
                 await this.bridge.messageBox('Error', missingStarterMessage(), 'error');
                 return;
             }
-            if (await this.bridge.exists(localPath(folder, FILES.manifestCopy))) await this.localCheck();
+            let checked: boolean | null = null;
+            if (await this.bridge.exists(localPath(folder, FILES.manifestCopy))) checked = await this.localCheck();
 
             const present = await Promise.all(
                 [FILES.plugin, FILES.archive, FILES.manifestCopy].map((n) => this.bridge.exists(localPath(folder, n))),
             );
             const remote = this.state.remoteManifest;
             const current = remote !== null && remote.version === this.state.localManifest?.version;
-            if (!present.every(Boolean) || !current) await this.update(this.state.settings);
+            // An update that just failed is not tried a second time for the same click.
+            if ((!present.every(Boolean) || !current) && checked !== false) await this.update(this.state.settings);
 
             // The game runs on its own; the launcher does not wait for it.
             try {
@@ -254,11 +343,19 @@ export class Launcher {
                 this.say(startFailedNotice(failureText(e)), 'play');
                 return;
             }
+            started = true;
             this.clearNoticeFrom('play');
         } catch (e) {
             this.say(playFailedNotice(failureText(e)), 'play');
         } finally {
-            this.playing = false;
+            // After a start Play rests a moment: the game takes a while to show.
+            const ready = () => {
+                this.playing = false;
+                this.state.starting = false;
+                this.changed();
+            };
+            if (started && this.playPauseMs > 0) setTimeout(ready, this.playPauseMs);
+            else ready();
         }
     }
 

@@ -19,6 +19,24 @@ export interface RemoteLocations {
     release: string;
     manifest: string;
     links: string;
+    // A line from the shell about its remote configuration, when it could not
+    // use it.
+    notice?: string;
+}
+
+// The manifest and the links list are a few hundred bytes each; anything far
+// larger is not one of them and is not parsed (the shell caps them too).
+export const MAX_DOCUMENT = 64 * 1024;
+// What the screen has room for.
+export const MAX_LINKS = 8;
+export const MAX_LINK_TITLE = 32;
+export const MAX_VERSION = 24;
+export const MAX_DATE = 32;
+
+// A text cut to `max` characters for the screen, marked when it was cut.
+export function shorten(text: string, max: number): string {
+    const chars = Array.from(text);
+    return chars.length <= max ? text : chars.slice(0, max - 1).join('') + '\u2026';
 }
 
 export const defaultLauncherSettings = (): LauncherSettings => ({ craftingLeague: false });
@@ -28,10 +46,20 @@ export const sameLauncherSettings = (a: LauncherSettings, b: LauncherSettings) =
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
+// Why a manifest cannot be used, or null when it can.
+export function manifestProblem(value: unknown): string | null {
+    if (!isObject(value)) return 'it is not a JSON object';
+    if (!('version' in value)) return 'it has no "version"';
+    if (typeof value.version !== 'string') return `its "version" is a ${describe(value.version)}, not a text`;
+    return null;
+}
+
+const describe = (v: unknown) => (v === null ? 'null' : Array.isArray(v) ? 'list' : typeof v);
+
 // "version" is compared for equality only, so it must be a text; the other
 // fields are shown when present.
 export function parseManifest(value: unknown): Manifest | null {
-    if (!isObject(value) || typeof value.version !== 'string') return null;
+    if (manifestProblem(value) !== null || !isObject(value) || typeof value.version !== 'string') return null;
     return {
         version: value.version,
         date: typeof value.date === 'string' ? value.date : '',
@@ -41,16 +69,31 @@ export function parseManifest(value: unknown): Manifest | null {
 
 export function parseLinks(value: unknown): LinkEntry[] | null {
     if (!isObject(value) || !Array.isArray(value.sublinks)) return null;
-    return value.sublinks
-        .filter(isObject)
-        .filter((l) => typeof l.title === 'string' && typeof l.url === 'string')
-        .map((l) => ({ title: l.title as string, url: l.url as string }));
+    const links: LinkEntry[] = [];
+    for (const l of value.sublinks) {
+        if (links.length === MAX_LINKS) break;
+        if (isObject(l) && typeof l.title === 'string' && typeof l.url === 'string')
+            links.push({ title: l.title, url: l.url });
+    }
+    return links;
 }
 
 // JSON as the files and servers give it: a leading UTF-8 byte-order mark is
 // allowed (the game's own loader accepts it too).
 export function parseJsonText(text: string): unknown {
     return JSON.parse(text.startsWith('\uFEFF') ? text.slice(1) : text);
+}
+
+export class DocumentTooLarge extends Error {
+    constructor() {
+        super('it is too large');
+    }
+}
+
+// A remote document or its local copy: refused unparsed when oversized.
+export function parseDocument(text: string): unknown {
+    if (text.length > MAX_DOCUMENT) throw new DocumentTooLarge();
+    return parseJsonText(text);
 }
 
 export function parseLauncherSettings(text: string): LauncherSettings | null {

@@ -2,6 +2,7 @@
 // the version label.
 
 import type { Launcher } from '../core/launcher';
+import { MAX_DATE, MAX_LINK_TITLE, MAX_VERSION, shorten } from '../core/model';
 import { el } from './dom';
 
 export interface MainScreen {
@@ -57,7 +58,11 @@ export function createMainScreen(launcher: Launcher, openSettings: () => void): 
         const entries = launcher.state.links ?? [];
         links.replaceChildren(
             ...entries.map((link) => {
-                const button = el('button', { class: 'link-button', type: 'button' }, link.title);
+                const button = el(
+                    'button',
+                    { class: 'link-button', type: 'button' },
+                    shorten(link.title, MAX_LINK_TITLE),
+                );
                 button.addEventListener('click', () => launcher.openAddress(link.url));
                 return button;
             }),
@@ -72,9 +77,11 @@ export function createMainScreen(launcher: Launcher, openSettings: () => void): 
 
         const manifest = s.remoteManifest;
         notesCard.hidden = !manifest;
-        notesVersion.textContent = manifest ? `v${manifest.version} - ${manifest.date}` : '';
+        notesVersion.textContent = manifest
+            ? `v${shorten(manifest.version, MAX_VERSION)} - ${shorten(manifest.date, MAX_DATE)}`
+            : '';
 
-        playCard.disabled = s.updating;
+        playCard.disabled = s.updating || s.starting;
         playCard.classList.toggle('updating', s.updating);
         if (s.updating) {
             playTitle.replaceChildren(

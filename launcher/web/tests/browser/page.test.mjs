@@ -125,12 +125,48 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
             'rgb(220, 38, 38)',
         );
 
-        await page.locator('.notice', { hasText: 'Update failed' }).waitFor();
+        await page.locator('.notice', { hasText: 'Update failed: BH.dll could not be downloaded' }).waitFor();
         assert.equal(await page.locator('.play-card').isEnabled(), true);
         const files = await bridge.files();
         assert.equal(files['mrvndata.mpq'], 'new archive');
         assert.equal(files['BH.dll'], 'old plug-in');
         assert.equal(JSON.parse(files['mrvn-emberfall.json']).version, '2.0');
+        await context.close();
+    });
+
+    it('long link titles, many links and a long version and date stay inside their areas', async () => {
+        const long = 'A very long title that goes on and on '.repeat(20);
+        h.serveRelease('2.0', {
+            '/mrvn-emberfall.json': {
+                body: JSON.stringify({ ...manifest('2.0'), version: '2.0' + '.0'.repeat(200), date: long }),
+            },
+            '/cdn/links.json': {
+                body: JSON.stringify({
+                    sublinks: Array.from({ length: 100 }, (_, i) => ({
+                        title: `${i} ${long.slice(0, 200)}`,
+                        url: 'https://l.test',
+                    })),
+                }),
+            },
+        });
+        const { page, context } = await h.openPage({ files: FULL('2.0') });
+        await page.locator('.link-button').first().waitFor();
+        await page.locator('.notes-card .card-detail', { hasText: 'v2.0' }).waitFor();
+        const box = (selector) => page.locator(selector).first().boundingBox();
+        const [links, cards, screen] = [await box('.links'), await box('.cards'), await box('.screen')];
+        assert.ok(links.y + links.height <= cards.y, `the links (${JSON.stringify(links)}) reach over the cards`);
+        assert.ok(
+            links.x >= screen.x && links.x + links.width <= screen.x + screen.width,
+            'the links leave the screen',
+        );
+        const buttons = await page.locator('.link-button').count();
+        assert.ok(buttons <= 8, `${buttons} link buttons drawn`);
+        for (const text of await page.locator('.link-button').allTextContents()) assert.ok(text.length <= 32, text);
+        const detail = await page.locator('.notes-card .card-detail').textContent();
+        assert.ok(detail.length <= 1 + 24 + 3 + 32, detail);
+        const [notes, detailBox] = [await box('.notes-card'), await box('.notes-card .card-detail')];
+        assert.ok(detailBox.x + detailBox.width <= notes.x + notes.width, 'the version line leaves its card');
+        await page.screenshot({ path: join(OUTPUT, 'long-links.png') });
         await context.close();
     });
 

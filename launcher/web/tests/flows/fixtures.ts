@@ -2,7 +2,7 @@
 // launcher wired to the in-memory bridge.
 
 import { createTestBridge, type RemoteFile, type TestBridgeOptions } from '../../src/bridge/testBridge';
-import { Launcher } from '../../src/core/launcher';
+import { Launcher, type LauncherOptions } from '../../src/core/launcher';
 
 export const REMOTES = {
     release: 'https://dl.test/releases/latest',
@@ -60,6 +60,10 @@ export interface Setup {
     links?: unknown;
     bridge?: TestBridgeOptions;
     fetchRemote?: (url: string) => Promise<unknown>;
+    // Play rests for no time unless a test says otherwise.
+    launcher?: LauncherOptions;
+    // The shell's line about its remote configuration.
+    configNotice?: string;
 }
 
 // The manifest and the links list come through the bridge, as the shell
@@ -79,6 +83,10 @@ export function setUp(options: Setup = {}) {
         fetchDocument: async (url) => JSON.stringify(await fetchRemote(url)),
         ...options.bridge,
     });
-    const launcher = new Launcher(bridge, REMOTES);
+    const launcher = new Launcher(
+        bridge,
+        { ...REMOTES, notice: options.configNotice },
+        { playPauseMs: 0, ...options.launcher },
+    );
     return { bridge, launcher };
 }

@@ -1,7 +1,16 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import { BridgeError } from '../../src/bridge/Bridge';
-import { UPDATE_FAILED_NOTICE, checkFailedNotice, playFailedNotice, startFailedNotice } from '../../src/core/launcher';
+import { refusedText, serverErrorText } from '../../src/bridge/testBridge';
+import {
+    checkFailedNotice,
+    downloadFailedNotice,
+    playFailedNotice,
+    startFailedNotice,
+    storeFailedNotice,
+    unreadableReleaseNotice,
+} from '../../src/core/launcher';
+import { MAX_DOCUMENT, MAX_LINKS } from '../../src/core/model';
 import { SettingsDialogModel } from '../../src/core/settingsDialog';
 import {
     ARCHIVE_URL,
@@ -146,6 +155,76 @@ describe('start-up', () => {
         }
     });
 
+    it('a manifest that arrives but cannot be read is said on the notice line; a good one clears it', async () => {
+        const big = { ...manifest('2.0'), padding: 'x'.repeat(MAX_DOCUMENT) };
+        const cases: { name: string; value: unknown; reason: string }[] = [
+            {
+                name: 'version a number',
+                value: { ...manifest('2.0'), version: 2 },
+                reason: 'its "version" is a number, not a text',
+            },
+            { name: 'no version', value: { date: '2026-12-01' }, reason: 'it has no "version"' },
+            { name: 'a list', value: [manifest('2.0')], reason: 'it is not a JSON object' },
+            { name: 'too large', value: big, reason: 'it is too large' },
+        ];
+        for (const c of cases) {
+            const { bridge, launcher } = setUp({
+                bridge: { files: FULL_FOLDER('2.0') },
+                fetchRemote: async (url) => (url === REMOTES.manifest ? c.value : LINKS),
+            });
+            await launcher.start();
+            expect(launcher.state.remoteManifest, c.name).toBeNull();
+            expect(launcher.state.notice, c.name).toBe(unreadableReleaseNotice(c.reason));
+            // It stays after an update that went well.
+            await launcher.play();
+            expect(bridge.commands.length, c.name).toBe(1);
+            expect(launcher.state.notice, c.name).toBe(unreadableReleaseNotice(c.reason));
+        }
+
+        const { bridge, launcher } = setUp({
+            bridge: {
+                files: FULL_FOLDER('2.0'),
+                fetchDocument: async (url) => (url === REMOTES.manifest ? '{"version": 2.0,' : JSON.stringify(LINKS)),
+            },
+        });
+        await launcher.start();
+        expect(launcher.state.notice).toBe(unreadableReleaseNotice('it is not valid JSON'));
+        expect(bridge.downloads).toEqual([]);
+    });
+
+    it('caps the links it keeps, and does not parse an oversized local manifest copy', async () => {
+        const many = {
+            sublinks: Array.from({ length: 500 }, (_, i) => ({ title: `Link ${i}`, url: `https://l.test/${i}` })),
+        };
+        const { bridge, launcher } = setUp({
+            bridge: {
+                files: {
+                    ...FULL_FOLDER('2.0'),
+                    'mrvn-emberfall.json': JSON.stringify({ ...manifest('2.0'), pad: 'x'.repeat(MAX_DOCUMENT) }),
+                },
+            },
+            links: many,
+        });
+        await launcher.start();
+        expect(launcher.state.links?.length).toBe(MAX_LINKS);
+        expect(launcher.state.links?.[0]).toEqual(many.sublinks[0]);
+        // The copy is taken as unreadable (its version would match), so the
+        // files are fetched again.
+        expect(bridge.downloads).toEqual(UPDATE);
+    });
+
+    it("shows the shell's line about its remote configuration until something more pressing", async () => {
+        const line = 'launcher-remotes.json beside the launcher is not a valid JSON object';
+        const remotes = { ...remoteFiles('2.0'), [ARCHIVE_URL]: { status: 404, body: '' } };
+        const { launcher } = setUp({ configNotice: line, bridge: { files: FULL_FOLDER('1.0'), remotes } });
+        expect(launcher.state.notice).toBe(line);
+        await launcher.start();
+        expect(launcher.state.notice).toBe(downloadFailedNotice('mrvndata.mpq', serverErrorText(404)));
+        remotes[ARCHIVE_URL] = { body: 'fixed' };
+        expect(await launcher.update({ craftingLeague: false })).toBe(true);
+        expect(launcher.state.notice).toBe(line);
+    });
+
     it('shows no patch notes or links when the fetches fail', async () => {
         const { bridge, launcher } = setUp({ remoteVersion: null, bridge: { files: FULL_FOLDER('2.0') } });
         await launcher.start();
@@ -167,7 +246,7 @@ describe('update', () => {
         expect(bridge.text('BH.dll')).toBe('old plug-in');
         expect(JSON.parse(bridge.text('mrvn-emberfall.json')!).version).toBe('1.0');
         expect(launcher.state.updating).toBe(false);
-        expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
+        expect(launcher.state.notice).toBe(downloadFailedNotice('BH.dll', serverErrorText(500)));
     });
 
     it('runs one update at a time; the same settings join it, other settings run after it and the latest wins', async () => {
@@ -241,11 +320,105 @@ describe('update', () => {
         }
     });
 
+    it('a failed step names its file and keeps its reason, and leaves no downloaded body behind', async () => {
+        const cases: {
+            name: string;
+            breakIt: (b: ReturnType<typeof setUp>['bridge']) => void;
+            notice: string;
+            downloads: string[];
+        }[] = [
+            {
+                // The server answered every request; the refusal is local.
+                name: 'archive is a link to another disk',
+                breakIt: (b) => b.refused.add('mrvndata.mpq'),
+                notice: storeFailedNotice('mrvndata.mpq', refusedText('mrvndata.mpq')),
+                downloads: [ARCHIVE_URL],
+            },
+            {
+                name: 'manifest copy is a link to another disk',
+                breakIt: (b) => b.refused.add('mrvn-emberfall.json'),
+                notice: storeFailedNotice('mrvn-emberfall.json', refusedText('mrvn-emberfall.json')),
+                downloads: UPDATE,
+            },
+            {
+                name: 'plug-in missing on the server',
+                breakIt: (b) => {
+                    const get = b.httpGet;
+                    b.httpGet = (url) =>
+                        url === PLUGIN_URL
+                            ? Promise.reject(new BridgeError('httpGet', serverErrorText(404)))
+                            : get(url);
+                },
+                notice: downloadFailedNotice('BH.dll', serverErrorText(404)),
+                downloads: [ARCHIVE_URL],
+            },
+            {
+                // The body arrived but its reply did not reach the page.
+                name: 'reply lost',
+                breakIt: (b) => {
+                    const get = b.httpGet;
+                    b.httpGet = async (url) => {
+                        await get(url);
+                        throw new BridgeError('httpGet', 'unreadable reply');
+                    };
+                },
+                notice: downloadFailedNotice('mrvndata.mpq', 'unreadable reply'),
+                downloads: [ARCHIVE_URL],
+            },
+        ];
+        for (const c of cases) {
+            const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('1.0') } });
+            c.breakIt(bridge);
+            expect(await launcher.update({ craftingLeague: false }), c.name).toBe(false);
+            expect(launcher.state.notice, c.name).toBe(c.notice);
+            expect(bridge.downloads, c.name).toEqual(c.downloads);
+            expect(bridge.pendingBodies(), c.name).toBe(0);
+            expect(JSON.parse(bridge.text('mrvn-emberfall.json')!).version, c.name).toBe('1.0');
+        }
+    });
+
+    it('start-up does not repeat an update that failed with the same settings; Play and Save still try', async () => {
+        // A release host without a length fails every download; start-up runs
+        // again when each document arrives.
+        const linksArrive = later<unknown>();
+        const { bridge, launcher } = setUp({
+            bridge: { files: FULL_FOLDER('1.0') },
+            fetchRemote: async (url) => (url === REMOTES.manifest ? manifest('2.0') : linksArrive.promise),
+        });
+        const noLength = "the server closed the connection without giving the file's length; it may be incomplete";
+        bridge.httpGet = (url) => {
+            bridge.downloads.push(url);
+            return Promise.reject(new BridgeError('httpGet', noLength));
+        };
+        const started = launcher.start();
+        for (let i = 0; i < 50 && (bridge.downloads.length === 0 || launcher.state.updating); i++)
+            await new Promise((r) => setTimeout(r, 0));
+        expect(bridge.downloads).toEqual([ARCHIVE_URL]);
+        linksArrive.resolve(LINKS);
+        await started;
+        expect(launcher.state.links).toEqual(LINKS.sublinks);
+        expect(bridge.downloads).toEqual([ARCHIVE_URL]);
+        expect(launcher.state.notice).toBe(downloadFailedNotice('mrvndata.mpq', noLength));
+
+        // Play tries once more, and only once.
+        await launcher.play();
+        expect(bridge.downloads).toEqual([ARCHIVE_URL, ARCHIVE_URL]);
+        expect(bridge.commands.length).toBe(1);
+        await launcher.applySavedSettings({ craftingLeague: false });
+        expect(bridge.downloads).toEqual([ARCHIVE_URL, ARCHIVE_URL, ARCHIVE_URL]);
+        // Another league is another update.
+        await launcher.startup();
+        expect(bridge.downloads.length).toBe(3);
+        bridge.files.set('mrvn-emberfall-launcher.json', '{"craftingLeague":true}');
+        await launcher.startup();
+        expect(bridge.downloads.at(-1)).toBe(LEAGUE_URL);
+    });
+
     it('a later update clears the failure line', async () => {
         const remotes = { ...remoteFiles('2.0'), [ARCHIVE_URL]: { status: 404, body: '' } };
         const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('1.0'), remotes } });
         expect(await launcher.update({ craftingLeague: false })).toBe(false);
-        expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
+        expect(launcher.state.notice).toBe(downloadFailedNotice('mrvndata.mpq', serverErrorText(404)));
         remotes[ARCHIVE_URL] = { body: 'fixed' };
         expect(await launcher.update({ craftingLeague: false })).toBe(true);
         expect(launcher.state.notice).toBe('');
@@ -288,7 +461,7 @@ describe('Play', () => {
         await launcher.start();
         await launcher.play();
         expect(bridge.downloads).toEqual([ARCHIVE_URL]);
-        expect(launcher.state.notice).toBe(UPDATE_FAILED_NOTICE);
+        expect(launcher.state.notice).toBe(downloadFailedNotice('mrvndata.mpq', serverErrorText(404)));
         expect(bridge.commands).toEqual([{ name: 'PlugY', args: [] }]);
         expect(bridge.text('mrvndata.mpq')).toBe('old archive');
     });
@@ -307,7 +480,7 @@ describe('Play', () => {
                     b.refused.add('PlugY.exe');
                     return () => b.refused.delete('PlugY.exe');
                 },
-                notice: playFailedNotice('path outside the program folder'),
+                notice: playFailedNotice(refusedText('PlugY.exe')),
             },
             {
                 name: 'manifest copy refused',
@@ -315,7 +488,16 @@ describe('Play', () => {
                     b.refused.add('mrvn-emberfall.json');
                     return () => b.refused.delete('mrvn-emberfall.json');
                 },
-                notice: playFailedNotice('path outside the program folder'),
+                notice: playFailedNotice(refusedText('mrvn-emberfall.json')),
+            },
+            {
+                // The archive is a link to another disk: the line names it.
+                name: 'archive refused',
+                breakIt: (b) => {
+                    b.refused.add('mrvndata.mpq');
+                    return () => b.refused.delete('mrvndata.mpq');
+                },
+                notice: playFailedNotice(refusedText('mrvndata.mpq')),
             },
             {
                 name: 'game cannot start',
@@ -341,6 +523,23 @@ describe('Play', () => {
             expect(bridge.commands, c.name).toEqual([{ name: 'PlugY', args: [] }]);
             expect(launcher.state.notice, c.name).toBe('');
         }
+    });
+
+    it('repeated clicks start the game once; Play is available again after its pause', async () => {
+        const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') }, launcher: { playPauseMs: 300 } });
+        await launcher.start();
+        const clicks = [];
+        for (let i = 0; i < 3; i++) {
+            clicks.push(launcher.play());
+            await new Promise((r) => setTimeout(r, 70));
+        }
+        await Promise.all(clicks);
+        expect(bridge.commands.length).toBe(1);
+        expect(launcher.state.starting).toBe(true);
+        await new Promise((r) => setTimeout(r, 350));
+        expect(launcher.state.starting).toBe(false);
+        await launcher.play();
+        expect(bridge.commands.length).toBe(2);
     });
 
     it('opens link and patch-notes addresses in the browser', async () => {
