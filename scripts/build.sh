@@ -10,8 +10,9 @@ cmake --preset mingw-i686 >/dev/null
 cmake --build --preset mingw-i686 -j "$jobs"
 cmake --preset launcher >/dev/null
 cmake --build --preset launcher -j "$jobs" --target mrvn-emberfall-launcher
-rm -rf dist && cmake --install build/mingw-i686 --prefix dist >/dev/null
-cmake --install build/launcher --prefix dist >/dev/null
+# dist/ gets copies without debug sections; the files in build/ keep them.
+rm -rf dist && cmake --install build/mingw-i686 --prefix dist --strip >/dev/null
+cmake --install build/launcher --prefix dist --strip >/dev/null
 echo "dist/ holds: $(cd dist && ls | tr '\n' ' ')"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

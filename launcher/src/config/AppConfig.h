@@ -68,7 +68,7 @@ struct AppConfig {
     DownloadFloor downloadFloor;
     // How long a started game is watched: an exit with an error within this
     // time is reported to the page as a failed start.
-    std::chrono::milliseconds startWatch{3000};
+    std::chrono::milliseconds startWatch{5000};
 };
 
 // The name of the optional file beside the program that overrides the

@@ -29,7 +29,7 @@ class StartingPlugY : public BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        EXPECT_EQ(config.startWatch, std::chrono::seconds(3));
+        EXPECT_EQ(config.startWatch, std::chrono::seconds(5));
         config.startWatch = std::chrono::milliseconds(300);
     }
 };

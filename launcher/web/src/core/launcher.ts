@@ -41,9 +41,11 @@ export const checkFailedNotice = (reason: string) => `The launcher could not che
 export const unreadableReleaseNotice = (reason: string) =>
     `The release information could not be read (${reason}), so the launcher cannot tell whether its files are current.`;
 
-// Where a line comes from; when several have one, the first of this order shows.
-const NOTICE_ORDER = ['play', 'update', 'startup', 'release', 'config'] as const;
-type NoticeSource = (typeof NOTICE_ORDER)[number];
+// Where a line comes from; when several have one, the first of this order
+// shows, below the shell's line about its configuration (which is often the
+// cause of the others).
+const NOTICE_ORDER = ['play', 'update', 'startup', 'release'] as const;
+type NoticeSource = (typeof NOTICE_ORDER)[number] | 'config';
 
 export interface LauncherOptions {
     // How long Play stays unavailable after it started the game, so that
@@ -51,7 +53,7 @@ export interface LauncherOptions {
     playPauseMs?: number;
 }
 
-export const PLAY_PAUSE_MS = 5000;
+export const PLAY_PAUSE_MS = 3000;
 
 export const missingStarterMessage = () =>
     `${FILES.starter} not found. \n\nMake sure this launcher is installed in the same folder as ${FILES.starter}.`;
@@ -108,7 +110,8 @@ export class Launcher {
     }
 
     private showNotice(): void {
-        this.state.notice = NOTICE_ORDER.map((s) => this.notices.get(s)).find(Boolean) ?? '';
+        const latest = NOTICE_ORDER.map((s) => this.notices.get(s)).find(Boolean);
+        this.state.notice = [this.notices.get('config'), latest].filter(Boolean).join('\n');
     }
 
     private say(text: string, source: NoticeSource): void {

@@ -55,7 +55,8 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         folder = await mkdtemp(join(tmpdir(), 'mrvn-e2e-'));
         await copyFile(BINARY, join(folder, 'mrvn-emberfall-launcher'));
         await chmod(join(folder, 'mrvn-emberfall-launcher'), 0o755);
-        await writeFile(join(folder, 'PlugY.exe'), '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" > plugy-started\n');
+        // One line per start, with the number of its arguments.
+        await writeFile(join(folder, 'PlugY.exe'), '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" >> plugy-started\n');
         await chmod(join(folder, 'PlugY.exe'), 0o755);
 
         const files = {
@@ -143,7 +144,17 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         // starts at once.
         await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
         await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
-        assert.equal((await readFile(join(folder, 'plugy-started'), 'utf8')).trim(), '0');
+        // Clicks soon after a start start nothing more; a later one does.
+        const starts = async () => (await readFile(join(folder, 'plugy-started'), 'utf8')).split('\n').filter(Boolean);
+        for (let i = 0; i < 2; i++) {
+            await new Promise((r) => setTimeout(r, 700));
+            await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+        }
+        await new Promise((r) => setTimeout(r, 1000));
+        assert.deepEqual(await starts(), ['0']);
+        await new Promise((r) => setTimeout(r, 3000));
+        await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+        await until(async () => (await starts()).length === 2, 'the second start');
         const downloads = requests.filter((r) => r.path.startsWith('/releases/'));
         assert.equal(downloads.length, 2, 'Play with current files downloads nothing');
 

@@ -213,13 +213,13 @@ describe('start-up', () => {
         expect(bridge.downloads).toEqual(UPDATE);
     });
 
-    it("shows the shell's line about its remote configuration until something more pressing", async () => {
+    it("keeps the shell's line about its remote configuration above the other lines", async () => {
         const line = 'launcher-remotes.json beside the launcher is not a valid JSON object';
         const remotes = { ...remoteFiles('2.0'), [ARCHIVE_URL]: { status: 404, body: '' } };
         const { launcher } = setUp({ configNotice: line, bridge: { files: FULL_FOLDER('1.0'), remotes } });
         expect(launcher.state.notice).toBe(line);
         await launcher.start();
-        expect(launcher.state.notice).toBe(downloadFailedNotice('mrvndata.mpq', serverErrorText(404)));
+        expect(launcher.state.notice).toBe(`${line}\n${downloadFailedNotice('mrvndata.mpq', serverErrorText(404))}`);
         remotes[ARCHIVE_URL] = { body: 'fixed' };
         expect(await launcher.update({ craftingLeague: false })).toBe(true);
         expect(launcher.state.notice).toBe(line);
