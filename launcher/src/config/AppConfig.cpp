@@ -1,5 +1,6 @@
 #include "launcher/src/config/AppConfig.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -60,6 +61,14 @@ AppConfig MakeAppConfig(const std::filesystem::path& programDir, const EnvLookup
     AppConfig config;
     config.programDir = programDir;
     config.remotes = LoadRemoteLocations(BuiltInRemoteLocations(), programDir, env, &config.remotesWarning);
+    // The floor's window can be shortened (tests of a slow server need not
+    // wait a minute); anything but a whole number of 1 to 60 seconds is ignored.
+    if (auto window = env ? env(kDownloadWindowVariable) : std::nullopt) {
+        long seconds = 0;
+        const auto [end, error] = std::from_chars(window->data(), window->data() + window->size(), seconds);
+        if (error == std::errc() && end == window->data() + window->size() && seconds >= 1 && seconds <= 60)
+            config.downloadFloor.seconds = seconds;
+    }
     return config;
 }
 

@@ -75,6 +75,9 @@ struct AppConfig {
 // built-in remote locations.
 inline constexpr const char* kRemotesFileName = "launcher-remotes.json";
 
+// Shortens the download floor's window, in seconds (at most the default).
+inline constexpr const char* kDownloadWindowVariable = "MRVN_LAUNCHER_SLOW_DOWNLOAD_SECONDS";
+
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 
 // Built-in locations, then the file beside the program, then the

@@ -60,6 +60,18 @@ TEST(AppConfig, FileBesideTheProgramThenEnvironmentOverrideTheBuiltInLocations) 
     std::filesystem::remove_all(folder);
 }
 
+TEST(AppConfig, TheDownloadWindowCanOnlyBeShortened) {
+    const std::vector<std::pair<std::string, long>> cases = {
+        {"5", 5}, {"1", 1}, {"60", 60}, {"61", 60}, {"0", 60}, {"-3", 60}, {"2s", 60}, {"", 60}, {" 4", 60},
+    };
+    EXPECT_EQ(MakeAppConfig("/nowhere", Env({})).downloadFloor.seconds, 60);
+    for (const auto& [value, seconds] : cases) {
+        const AppConfig c = MakeAppConfig("/nowhere", Env({{kDownloadWindowVariable, value}}));
+        EXPECT_EQ(c.downloadFloor.seconds, seconds) << '"' << value << '"';
+        EXPECT_EQ(c.downloadFloor.bytesPerSecond, 10 * 1024);
+    }
+}
+
 // A broken remote configuration reaches the page's notice line, not only the
 // standard error stream.
 TEST(AppConfig, ABrokenRemotesFileIsToldToThePage) {

@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { chmod, copyFile, mkdir, mkdtemp, readFile, rename, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, mkdtemp, readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -47,6 +47,7 @@ async function startXvfb() {
 describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     let folder, server, base, x, launcher, log;
     const requests = [];
+    const slowClosed = [];
     const startLauncher = (env) =>
         spawn(join(folder, 'mrvn-emberfall-launcher'), [], { cwd: tmpdir(), env, stdio: ['ignore', 'pipe', 'pipe'] });
 
@@ -69,6 +70,16 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         // Like most static hosts, the server sends no CORS headers.
         server = createServer((req, res) => {
             requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
+            if (req.url.startsWith('/slow/')) {
+                // A byte every quarter second, of an announced 100,000.
+                res.writeHead(200, { 'Content-Length': '100000' });
+                const timer = setInterval(() => res.write('x'), 250);
+                res.on('close', () => {
+                    clearInterval(timer);
+                    slowClosed.push(req.url);
+                });
+                return;
+            }
             if (req.url === '/links-moved.json') {
                 // Another host by name, as release storage usually is.
                 return res
@@ -226,6 +237,50 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
             child.kill('SIGTERM');
             await exited;
             await rename(join(folder, 'PlugY.away'), join(folder, 'PlugY.exe'));
+        }
+    });
+
+    it("a server that trickles ends the update within the floor's window, and Play is then available", async () => {
+        const slowFolder = await mkdtemp(join(tmpdir(), 'mrvn-e2e-slow-'));
+        await copyFile(BINARY, join(slowFolder, 'mrvn-emberfall-launcher'));
+        await chmod(join(slowFolder, 'mrvn-emberfall-launcher'), 0o755);
+        await copyFile(join(folder, 'PlugY.exe'), join(slowFolder, 'PlugY.exe'));
+        await chmod(join(slowFolder, 'PlugY.exe'), 0o755);
+        const env = { ...process.env, DISPLAY: x.display };
+        const child = spawn(join(slowFolder, 'mrvn-emberfall-launcher'), [], {
+            cwd: tmpdir(),
+            env: {
+                ...env,
+                MRVN_LAUNCHER_SLOW_DOWNLOAD_SECONDS: '2',
+                MRVN_LAUNCHER_RELEASE_URL: `${base}/slow/releases/latest`,
+                MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+                MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+            },
+            stdio: 'ignore',
+        });
+        const exited = new Promise((r) => child.once('exit', r));
+        try {
+            // No manifest copy: the update starts at once and gives up on the
+            // trickle after the window.
+            const started = Date.now();
+            await until(() => slowClosed.length === 1, 'the slow download to be given up', 15000);
+            assert.ok(Date.now() - started < 12000, `the update took ${Date.now() - started} ms`);
+            assert.equal(slowClosed[0], '/slow/releases/latest/mrvndata.mpq');
+            await new Promise((r) => setTimeout(r, 1000));
+            const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
+            const id = ids.trim().split('\n')[0];
+            await run('import', ['-window', id, join(OUTPUT, 'e2e-slow-server.png')], { env });
+            // Play tries once more, fails the same way, and starts the game.
+            await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+            await until(() => exists(join(slowFolder, 'plugy-started')), 'PlugY to start', 15000);
+            assert.equal(slowClosed.length, 2);
+            assert.equal(await exists(join(slowFolder, 'mrvndata.mpq')), false);
+            const left = (await readdir(slowFolder)).filter((n) => n.endsWith('.part'));
+            assert.deepEqual(left, [], 'a partial download was left behind');
+        } finally {
+            child.kill('SIGTERM');
+            await exited;
+            await rm(slowFolder, { recursive: true, force: true });
         }
     });
 
