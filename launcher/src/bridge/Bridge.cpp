@@ -396,11 +396,11 @@ void Bridge::RunCommand(const std::shared_ptr<Call>& call) {
         if (!args->is_null() && !(args->is_array() && args->empty()))
             throw Refusal("command \"" + name + "\" takes no arguments");
     const auto program = paths_.root() / config_.commandProgram;
-    RunInBackground([call, program, dir = paths_.root(), watch = config_.startWatch] {
+    RunInBackground([this, call, program, dir = paths_.root(), watch = config_.startWatch] {
         auto line = CommandLineFor(program);
         if (auto* error = std::get_if<std::string>(&line)) return call->Fail(*error);
         const auto& argv = std::get<std::vector<std::string>>(line);
-        if (auto error = StartDetached(argv, dir, watch)) {
+        if (auto error = StartDetached(argv, dir, watch, &stopping_)) {
             const bool wine = argv.size() > 1;
             return call->Fail(program.filename().string() + " " + *error +
                               (wine ? "; it ran through Wine, whose message is in the launcher's output" : ""));

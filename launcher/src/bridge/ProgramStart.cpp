@@ -57,7 +57,7 @@ struct StartReport {
 }   // namespace
 
 std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
-                                         std::chrono::milliseconds watch) {
+                                         std::chrono::milliseconds watch, const std::atomic<bool>* cancel) {
     if (argv.empty()) return "nothing to run";
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are allowed (other threads may hold locks).
@@ -128,7 +128,18 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv, c
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t ended = ::waitpid(middle, &status, cancel ? WNOHANG : 0);
+        if (ended == middle || (ended < 0 && errno != EINTR)) break;
+        if (ended == 0) {
+            // The launcher is closing: the middle process ends by itself.
+            if (cancel->load()) {
+                ::close(report[0]);
+                return std::nullopt;
+            }
+            const timespec pause{0, kPollNs};
+            ::nanosleep(&pause, nullptr);
+        }
     }
     // The first record tells: a failed exec comes before the exit it causes.
     StartReport got{};

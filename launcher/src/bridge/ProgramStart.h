@@ -2,6 +2,7 @@
 // Starting the game starter: found in the program's folder, run without
 // arguments, watched for a moment and then left to run on its own.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,9 @@ std::variant<std::vector<std::string>, std::string> CommandLineFor(const std::fi
 // reaps it). Returns an error text when it could not be started, or when it
 // ended with an error or a signal within `watch` of its start (a Windows
 // program that Wine cannot run ends so, with its message on its own output).
+// When `cancel` turns true the watch is left early and nothing is reported.
 std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
-                                         std::chrono::milliseconds watch = std::chrono::milliseconds(0));
+                                         std::chrono::milliseconds watch = std::chrono::milliseconds(0),
+                                         const std::atomic<bool>* cancel = nullptr);
 
 }   // namespace mrvn::launcher

@@ -108,6 +108,17 @@ TEST_F(StartingPlugY, AnEarlyEndWithAnErrorIsReported) {
     }
 }
 
+TEST_F(StartingPlugY, ClosingTheLauncherDoesNotWaitForTheWatch) {
+    config.startWatch = std::chrono::seconds(20);
+    WriteAll(folder / "PlugY.exe", "#!/bin/sh\nsleep 5\n");
+    ::chmod((folder / "PlugY.exe").c_str(), 0755);
+    GetBridge().Handle(kPage, R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})", [](std::string) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto closing = std::chrono::steady_clock::now();
+    bridge.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
+}
+
 TEST_F(StartingPlugY, AWindowsStarterThatWineCannotRunIsReported) {
     // A stand-in Wine that fails as Wine does on a broken program: its message
     // on the standard output only.
