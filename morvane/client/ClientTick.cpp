@@ -17,6 +17,7 @@
 namespace mrvn {
 
 std::atomic<int32_t> gInGame{0};
+std::atomic<bool> gGoldPickUpDue{false};
 
 namespace {
 
@@ -84,6 +85,11 @@ void AutoPickUpGold(Unit* player) noexcept {
     }
 }
 
+void RunDueGoldPickUp() noexcept {
+    if (!gGoldPickUpDue.exchange(false)) return;
+    AutoPickUpGold(MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit));
+}
+
 void OnGameTransition(int32_t entering) noexcept {
     if (entering != 0)
         ReplayChatLog();
@@ -99,6 +105,7 @@ void ClientTick(uint32_t) noexcept {
                 OnGameTransition(0);
                 gInGame.store(0, std::memory_order_release);
             }
+            gGoldPickUpDue.store(false);
             ClearBuffTimers();
             return;
         }
@@ -107,7 +114,7 @@ void ClientTick(uint32_t) noexcept {
             PushSettingsToServer();
             gInGame.store(1, std::memory_order_release);
         }
-        AutoPickUpGold(player);
+        gGoldPickUpDue.store(true);   // walked by the game's next frame, on its own thread
         CountDownBuffTimers();
         CopyTextFlagSettings();
     } catch (...) {

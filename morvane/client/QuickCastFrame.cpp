@@ -8,6 +8,7 @@
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/PlayerData.h"
 #include "morvane/binding/records/Unit.h"
+#include "morvane/client/ClientTick.h"
 #include "morvane/client/QuickCast.h"
 #include "morvane/core/WideText.h"
 #include "morvane/rules/GameHelpers.h"
@@ -97,6 +98,7 @@ uint32_t MRVN_STDCALL GameFrameHook() noexcept {
             mrvn::DrawDpsLine(player);
             mrvn::FinishQuickCast(player);
             mrvn::StartPendingQuickCast(player);
+            mrvn::RunDueGoldPickUp();
             ++mrvn::gFrameCounter;
         }
     } catch (...) {

@@ -6,7 +6,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/TimedEvents.h"
 
 namespace mrvn {
 
@@ -32,28 +34,68 @@ bool FollowUpTakesUnitInstead(const Unit* other) {
     }
 }
 
+// How a follow-up's value 1 names the unit it is aimed at (bits 8-15).
+constexpr int32_t kAimedNone = 0;
+constexpr int32_t kAimedEventUnit = 1;
+constexpr int32_t kAimedKeyed = 2;
+constexpr int32_t kByteMask = 0xFF;
+
 }   // namespace
+
+TimedEvent* ScheduleDelayedHitFollowUp(GameInstance* game, Unit* unit, int32_t frame, int32_t hitKind, Unit* aimed) {
+    int32_t how = kAimedNone;
+    UnitKey key;
+    if (aimed != nullptr && (aimed == unit || FollowUpTakesUnitInstead(aimed))) {
+        how = kAimedEventUnit;
+    } else if (aimed != nullptr) {
+        how = kAimedKeyed;
+        key = KeyOfUnit(aimed);
+    }
+    const int32_t value1 = (hitKind & kByteMask) | how << 8 | (how == kAimedKeyed ? (key.type & kByteMask) << 16 : 0);
+    return ScheduleUnitEvent(game, unit, kTimedEventCallback, frame, &DelayedHitFollowUp, value1, key.id);
+}
 
 }   // namespace mrvn
 
 using namespace mrvn;
 
-void MRVN_STDCALL DelayedHitFollowUp(GameInstance* game, Unit* unit, int32_t, int32_t value, int32_t other) noexcept {
+void MRVN_STDCALL DelayedHitFollowUp(GameInstance* game, Unit* unit, int32_t, int32_t value, int32_t aimedId) noexcept {
     try {
-        if (game == nullptr || unit == nullptr || value > kLargestFollowUpValue) return;
-        auto* party = reinterpret_cast<Unit*>(static_cast<uintptr_t>(static_cast<uint32_t>(other)));
-        if (party != nullptr && FollowUpTakesUnitInstead(party)) party = unit;
-        MrvnOut_D2GAME_Off37030(HostWord(unit), HostWord(game), static_cast<uint32_t>(value), HostWord(party), 0);
+        const int32_t hitKind = value & kByteMask;
+        if (game == nullptr || unit == nullptr || hitKind > kLargestFollowUpValue) return;
+        Unit* party = nullptr;
+        switch ((value >> 8) & kByteMask) {
+            case kAimedNone: break;
+            case kAimedEventUnit: party = unit; break;
+            case kAimedKeyed:
+                party = FindKeyedUnit(game, {(value >> 16) & kByteMask, aimedId});
+                if (party == nullptr) return;   // gone since the hit
+                break;
+            default: return;
+        }
+        MrvnOut_D2GAME_Off37030(HostWord(unit), HostWord(game), static_cast<uint32_t>(hitKind), HostWord(party), 0);
     } catch (...) {
     }
 }
 
-void MRVN_STDCALL SummonExpiryMarkCallback(GameInstance* game, Unit* unit, int32_t, int32_t, int32_t) noexcept {
+void MRVN_STDCALL SummonExpiryMarkCallback(GameInstance* game, Unit*, int32_t, int32_t monsterId, int32_t) noexcept {
     try {
-        if (game == nullptr || unit == nullptr) return;
+        Unit* unit = FindKeyedUnit(game, {kUnitMonster, monsterId});
+        if (unit == nullptr) return;
         if (D2COMMON_Ord11157(unit) == 0) return;
         D2COMMON_SetUnitState(unit, kSummonExpiryState, 1);
         D2COMMON_RefreshUnit(unit);
+    } catch (...) {
+    }
+}
+
+void MRVN_STDCALL PetExpiryCallback(GameInstance* game, Unit* pet, int32_t, int32_t ownerType,
+                                    int32_t ownerId) noexcept {
+    try {
+        if (game == nullptr || pet == nullptr || ownerType != kUnitPlayer) return;
+        Unit* owner = FindKeyedUnit(game, {ownerType, ownerId});
+        if (PlayerDataOf(owner) == nullptr) return;
+        D2GAME_Off97B50(game, owner, pet->unitId, 1);
     } catch (...) {
     }
 }

@@ -43,6 +43,14 @@ inline constexpr int kCurseStats = 6;
     X(host64, 0x64, int32_t)
 MRVN_HOST_RECORD(CurseBlock, 0x68, MRVN_CURSE_BLOCK_ROWS)
 
+// Schedules DelayedHitFollowUp on `unit` at `frame` with the hit kind and the
+// unit the follow-up is aimed at, decided now, while that unit is known to be
+// alive: a missile, or a unit of type 6, 7 or 8, stands for `unit` itself
+// (the host removes a missile on hit). The aimed unit goes into the event as
+// its type and id (value 1: hit kind, bits 8-15 how the unit is named, bits
+// 16-23 its type; value 2: its id). Returns the event, or null.
+TimedEvent* ScheduleDelayedHitFollowUp(GameInstance* game, Unit* unit, int32_t frame, int32_t hitKind, Unit* aimed);
+
 // A missile's callback: the missile and the value its creation record held.
 // The register use is not confirmed against the host: stdcall.
 using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
@@ -51,13 +59,26 @@ using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
 
 extern "C" {
 // Timed events (kind 7): the hit follow-up a little after a blow lands, with
-// the hit kind as value 1 and the unit the attacker's path targets as value 2.
+// the values ScheduleDelayedHitFollowUp packs; an aimed unit that is gone by
+// then means no follow-up.
 void MRVN_STDCALL DelayedHitFollowUp(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t value,
                                      int32_t other) noexcept;
 static_assert(std::is_convertible_v<decltype(&DelayedHitFollowUp), mrvn::TimedEventCallback*>);
+// The expiry mark of a spawned monster: value 1 is the monster's id (a
+// monster no longer in the game is left alone).
 void MRVN_STDCALL SummonExpiryMarkCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t value1,
                                            int32_t value2) noexcept;
 static_assert(std::is_convertible_v<decltype(&SummonExpiryMarkCallback), mrvn::TimedEventCallback*>);
+
+// The end of a timed pet, on the pet: value 1 the owner's type, value 2 its
+// id, kept when the pet was made. Which routine ends a pet is the host's
+// choice: its own dismissal of a player's pet (D2Game+0x97B50 with the owner
+// and the pet's id, as the pet limit and the release of a carried-item
+// summon use it) takes it off the owner's list. An owner that is no longer in
+// the game, or that keeps no pet list (not a player), leaves the pet to the host.
+void MRVN_STDCALL PetExpiryCallback(mrvn::GameInstance* game, mrvn::Unit* pet, int32_t unused, int32_t ownerType,
+                                    int32_t ownerId) noexcept;
+static_assert(std::is_convertible_v<decltype(&PetExpiryCallback), mrvn::TimedEventCallback*>);
 
 // Area sweeps: the sweep's record and one unit; the result goes back to the sweep.
 int32_t MRVN_STDCALL AreaRestoreCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;

@@ -12,6 +12,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/events/UnitEventSeam.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
 #include "morvane/rules/GameHelpers.h"
@@ -251,7 +252,7 @@ int32_t BurstMark(AreaRecord* sweep, Unit* unit) {
     if (unit != PathTargetOf(caster) &&
         NextUnitRandom(caster) % 100 < static_cast<uint32_t>(std::max(params->markChance, 0)))
         ScheduleUnitEvent(game, unit, kTimedEventCallback, FrameAfter(game, params->markFrames), &Skill111BurstCallback,
-                          static_cast<int32_t>(HostWord(caster)), Saturated(int64_t{params->chainCount} + 1));
+                          KeepUnitKey(KeyOfUnit(caster)), Saturated(int64_t{params->chainCount} + 1));
     return 1;
 }
 
@@ -315,10 +316,12 @@ int32_t MRVN_STDCALL AreaWeaponHitCallback(AreaRecord* sweep, Unit* unit) noexce
     return AtEdge<WeaponHit>(sweep, unit);
 }
 
-void MRVN_STDCALL Skill111BurstCallback(GameInstance* game, Unit* centre, int32_t, int32_t caster,
+void MRVN_STDCALL Skill111BurstCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,
                                         int32_t chainCount) noexcept {
     try {
-        auto* from = reinterpret_cast<Unit*>(static_cast<uintptr_t>(static_cast<uint32_t>(caster)));
+        UnitKey key;
+        if (!TakeUnitKey(casterHandle, &key)) return;
+        Unit* from = FindKeyedUnit(game, key);
         if (game == nullptr || centre == nullptr || from == nullptr) return;
         RunChainedBurst(game, centre, from, chainCount);
     } catch (...) {

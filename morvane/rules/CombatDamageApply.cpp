@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -60,8 +61,8 @@ void ScheduleFollowUp(Unit* defender, GameInstance* game, Unit* attacker, const 
     int32_t x = 0, y = 0;
     GetUnitPosition(defender, &x, &y);
     if (IsTownLevel(level) || IsInTownAreaRectangle(level, x, y)) return;
-    ScheduleUnitEvent(game, defender, kTimedEventCallback, static_cast<int32_t>(game->frame) + kFollowUpDelay,
-                      &DelayedHitFollowUp, kFollowUpHitKind, static_cast<int32_t>(HostWord(attacker)));
+    ScheduleDelayedHitFollowUp(game, defender, static_cast<int32_t>(game->frame) + kFollowUpDelay, kFollowUpHitKind,
+                               attacker);
 }
 
 void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const DamageRecord* damage) {
@@ -70,9 +71,11 @@ void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const D
                                            D2COMMON_GetUnitStat(defender, kStatBurstLifeShare, 0));
     const int32_t amount = Clamp64(static_cast<int64_t>(damage->totalTaken) - lifeShare);
     D2COMMON_SetUnitState(defender, kStateBurst96Pending, 1);
+    // The attacker may be gone when the burst comes (up to 30 frames on): it
+    // is kept by type and id, and the event carries its handle.
     ScheduleUnitEvent(game, defender, kTimedEventCallback,
                       static_cast<int32_t>(game->frame) + Skill96BurstDelay(defender), &Skill96BurstCallback,
-                      static_cast<int32_t>(HostWord(attacker)), amount);
+                      KeepUnitKey(KeyOfUnit(attacker)), amount);
 }
 
 // Deals a copy of the sweep's damage record to the unit. A missile that
@@ -117,10 +120,12 @@ uint32_t ApplyDamageHook(Unit* defender, GameInstance* game, Unit* attacker, Dam
 
 using namespace mrvn;
 
-void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, int32_t attackerWord,
+void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, int32_t attackerHandle,
                                        int32_t amount) noexcept {
     try {
-        auto* attacker = reinterpret_cast<Unit*>(static_cast<uintptr_t>(static_cast<uint32_t>(attackerWord)));
+        UnitKey key;
+        if (!TakeUnitKey(attackerHandle, &key)) return;
+        Unit* attacker = FindKeyedUnit(game, key);
         if (game == nullptr || unit == nullptr || attacker == nullptr || unit->type != kUnitMonster ||
             unit->path == nullptr)
             return;

@@ -94,10 +94,11 @@ extern "C" uint32_t MRVN_STDCALL ScaleStatEffectByUnitType(uint32_t statA, uint3
                                                            uint32_t statC, uint32_t x, uint32_t y, uint32_t d) noexcept;
 
 extern "C" {
-// Timed event (kind 7): the burst of a kill by skill 96, value 1 the attacker
-// and value 2 the amount the kill left over.
-void MRVN_STDCALL Skill96BurstCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t attacker,
-                                       int32_t amount) noexcept;
+// Timed event (kind 7): the burst of a kill by skill 96, value 1 the handle
+// of the attacker's kept type and id (KeepUnitKey) and value 2 the amount the
+// kill left over; an attacker gone by then sets off nothing.
+void MRVN_STDCALL Skill96BurstCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused,
+                                       int32_t attackerHandle, int32_t amount) noexcept;
 static_assert(std::is_convertible_v<decltype(&Skill96BurstCallback), mrvn::TimedEventCallback*>);
 
 // Area sweeps whose parameters are a damage record: each unit is dealt a copy

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/GameHelpers.h"
 
@@ -90,8 +91,9 @@ int32_t ShareWithLinkedBoss(const DamageReductionContext* context, int32_t* amou
     if (defender == nullptr || game == nullptr || defender->type != kUnitMonster ||
         (defender->classId != kLinkedBossA && defender->classId != kLinkedBossB))
         return value;
-    Unit* first = game->guardian;
-    Unit* second = game->barriers[0];
+    // Kept by address in the game record: read only while the game's tables hold them.
+    Unit* first = StillInGame(game, game->guardian);
+    Unit* second = StillInGame(game, game->barriers[0]);
     if (first == nullptr || second == nullptr) return value;
     value = ScalePercent(value, 100, 50.0);
     *amount = value;

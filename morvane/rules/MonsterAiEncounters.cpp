@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/rules/GameHelpers.h"
@@ -260,7 +261,7 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
     const bool guarded = UnitLevelId(m) == kBurrowLevel;
     int32_t stage = 2;   // outside the guardian's level: the distance alone decides
     if (guarded) {
-        Unit* guardian = game->guardian;
+        Unit* guardian = StillInGame(game, game->guardian);
         if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kAnchoredGuardianClass)
             return AiTurn::kHandOver;
         stage = GuardianStage(guardian);
@@ -329,7 +330,7 @@ constexpr int32_t kNoSpreadFromBonus = 3;
 
 AiTurn GuardianMinion(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (game == nullptr || context == nullptr) return AiTurn::kHandOver;
-    Unit* guardian = game->guardian;
+    Unit* guardian = StillInGame(game, game->guardian);
     if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMinionGuardianClass)
         return AiTurn::kHandOver;
     const int32_t guardianLife = D2COMMON_GetUnitLifePercent(guardian);

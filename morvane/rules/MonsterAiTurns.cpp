@@ -4,6 +4,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -142,7 +143,7 @@ AiTurn Row25(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
-    if (Unit* guardian = game->guardian;
+    if (Unit* guardian = StillInGame(game, game->guardian);
         guardian != nullptr && guardian != m && m->path != nullptr && guardian->path != nullptr) {
         int32_t mx = 0, my = 0, gx = 0, gy = 0;
         GetUnitPosition(m, &mx, &my);

@@ -17,6 +17,7 @@
 #include "morvane/core/Random.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/Portals.h"
@@ -110,7 +111,7 @@ Next SpecialAreaGuardian(const Death& death, int position) {
     if (game->guardian != death.victim) return Next::kTail;
     game->guardian = nullptr;
     for (int i = 0; i < kBarriers[position]; ++i) {
-        Unit* barrier = game->barriers[i];
+        Unit* barrier = StillInGame(game, game->barriers[i]);
         if (barrier == nullptr || barrier->type != kUnitObject) continue;
         ActivateObjectDelayed(game, barrier);
         game->barriers[i] = nullptr;

@@ -73,9 +73,8 @@ bool ScheduleFollowUpHit(Unit* unit, GameInstance* game, int32_t delay) {
     GetUnitPosition(unit, &x, &y);
     if (IsTownLevel(level) || IsInTownAreaRectangle(level, x, y)) return false;
     Unit* target = D2COMMON_GetPathTargetUnit(unit->path);
-    return ScheduleUnitEvent(game, unit, kTimedEventCallback, static_cast<int32_t>(game->frame) + delay,
-                             &DelayedHitFollowUp, kSkillFollowUpValue,
-                             static_cast<int32_t>(HostWord(target))) != nullptr;
+    return ScheduleDelayedHitFollowUp(game, unit, static_cast<int32_t>(game->frame) + delay, kSkillFollowUpValue,
+                                      target) != nullptr;
 }
 
 // ---- cooldown -----------------------------------------------------------------------------

@@ -168,6 +168,8 @@ enum PlayerOptionKind : uint32_t {
     kPlayerOptionDps = 1,
     kPlayerOptionEquipmentLock = 2,
 };
+// Every bit the client's six aura settings can set in the aura mask.
+inline constexpr uint32_t kPlayerOptionAuraBits = 0x3FF;
 #define MRVN_PLAYER_OPTION_REQUEST_ROWS(X) \
     X(id, 0x00, uint8_t)                   \
     X(kind, 0x01, uint32_t)                \

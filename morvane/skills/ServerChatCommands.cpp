@@ -18,6 +18,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"
+#include "morvane/skills/RequestSender.h"
 
 namespace mrvn {
 
@@ -295,8 +296,13 @@ void LogFailure(const char* what) noexcept {
 
 int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message,
                                         uint32_t size) noexcept {
+    // A command reads and changes only the sender's own player data, and only
+    // for a player of the game the line came in.
+    if (!IsPlayerOfGame(game, player)) {
+        LogRefusedRequest("HandleChatCommand", player, "sender is not a player of the game");
+        return kDropped;
+    }
     PlayerData* data = PlayerDataOf(player);
-    if (data == nullptr) return kDropped;
     ChatLine line;
     if (!ReadChatLine(message, size, &line)) return D2GAME_HandleChatPacket(game, player, message, size);
     Command command{game, player, *data, std::string_view(data->name, strnlen(data->name, kPlayerNameBytes))};

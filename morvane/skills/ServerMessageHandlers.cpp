@@ -2,8 +2,11 @@
 // the host's handler table. Each receives the game and the sending player in
 // the fast-call registers and the message with its size on the stack, and
 // answers with the host's codes: 0 or 1 handled, 2 refused, 3 no game or
-// player. A message shorter than its layout, or with an index out of range,
-// is refused with the handler's refusal code before anything is written.
+// player. A client may send anything: a sender that is not a player of the
+// game, a message shorter than its layout, an index or value out of range, or
+// a unit that is not the sender's own is refused with the handler's refusal
+// code before any host routine acts, with one log line naming the handler
+// and the sender.
 #include <algorithm>
 
 #include "morvane/binding/Bridges.h"
@@ -15,8 +18,8 @@
 #include "morvane/rules/ItemRoutineForwards.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/MessageDrop.h"
 #include "morvane/skills/MessageHandlers.h"
+#include "morvane/skills/RequestSender.h"
 
 namespace mrvn {
 
@@ -28,6 +31,11 @@ constexpr int32_t kNoGameOrPlayer = 3;
 
 constexpr int32_t kDefaultSkillCap = 20;
 constexpr int32_t kNpcMapType = 18;
+// How far from the sender the NPC of a store refresh may stand, in the
+// host's position units. Not confirmed against the host: the host opens a
+// trade only next to the NPC, and an NPC stands still while it trades; this
+// leaves room for the few steps either may have made.
+constexpr int32_t kNpcInteractReach = 20;
 
 constexpr uint32_t kItemFlagNew1 = 0x1;
 constexpr uint32_t kItemFlagNew80000 = 0x80000;
@@ -85,6 +93,9 @@ bool ConvertedClass(Unit* item, int32_t* itemClass, bool* quantityOne) {
 
 // Creates the new item of the class at the request's cell and puts it into
 // the player's inventory; false when it is not made or does not fit there.
+// Whether it fits is known only once it is made (a converted class has its
+// own footprint): one that does not fit goes back to the host's routine that
+// frees an item never placed, so no request leaves an item in the game.
 bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool markSource) {
     const ItemData* data = ItemDataOf(s.item);
     ItemCreateRecord record = NewItemCreateRecord(s.game, s.player, itemClass, data != nullptr ? data->itemLevel : 0,
@@ -92,7 +103,10 @@ bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool ma
     Unit* created = D2GAME_CreateItem(s.game, &record, 0);
     if (created == nullptr) return false;
     D2COMMON_SetItemInvPage(created, s.page);
-    if (D2COMMON_CanPlaceItemAt(s.inventory, created, s.x, s.y, s.gridCode, 0, s.page) == 0) return false;
+    if (D2COMMON_CanPlaceItemAt(s.inventory, created, s.x, s.y, s.gridCode, 0, s.page) == 0) {
+        D2GAME_OffE20A0(s.game, created);
+        return false;
+    }
     MrvnOut_D2GAME_OffE0310(HostWord(s.game), HostWord(created));
     D2COMMON_SetItemFlag(created, kItemFlagNew1, 1);
     D2COMMON_SetItemFlag(created, kItemFlagNew80000, 1);
@@ -152,19 +166,28 @@ int32_t GridCodeOfPage(uint8_t page) { return page == 4 ? 12 : page == 3 ? 9 : 0
 
 int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                               uint32_t size) noexcept {
+    constexpr const char* kName = "HandleSplitStackRequest";
+    if (!IsPlayerOfGame(game, player)) {
+        LogRefusedRequest(kName, player, "sender is not a player of the game");
+        return 0;
+    }
     if (size < sizeof(SplitStackRequest)) {
-        LogDroppedMessage(kSplitStackRequestId, "size", size);
+        LogRefusedRequest(kName, player, "size", size);
         return 0;
     }
     const auto& msg = As<SplitStackRequest>(message);
     if (msg.page != kItemPageInventory && msg.page != kItemPageCube && msg.page != 4) {
-        LogDroppedMessage(kSplitStackRequestId, "inventory page", msg.page);
+        LogRefusedRequest(kName, player, "inventory page", msg.page);
         return 0;
     }
-    if (game == nullptr || PlayerDataOf(player) == nullptr) return 0;
+    // Only an item of the sender's own inventory, found by its walk, never
+    // any unit of the game with the id.
+    Unit* item = FindOwnInventoryItem(player, msg.itemId);
+    if (item == nullptr) {
+        LogRefusedRequest(kName, player, "item not in the sender's inventory", msg.itemId);
+        return 0;
+    }
     if (MrvnOut_D2GAME_OffCCE20(HostWord(game), msg.itemId, HostWord(player)) != 0) return kHandled;
-    auto* item = reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(HostWord(game), msg.itemId, kUnitItem));
-    if (item == nullptr) return 0;
 
     const int32_t quantity = Quantity(item);
     if (!IsStackableSingleItem(item) && !IsItemStack(item) && !IsNormalQuantityItem(item)) return kHandled;
@@ -173,6 +196,10 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
     Unit* occupant = nullptr;
     int32_t spare = 0;
     const int32_t free = D2COMMON_Ord11148(s.inventory, item, s.x, s.y, s.gridCode, &occupant, &spare, s.page);
+    if (free == 0 && occupant != nullptr && occupant != item && !HoldsInInventory(player, occupant)) {
+        LogRefusedRequest(kName, player, "occupant not in the sender's inventory", occupant->unitId);
+        return 0;
+    }
     if (free != 0) {
         if (SplitOntoFreeCell(s, quantity, msg.convert != 0) == 0) return 0;
     } else if (occupant == item) {
@@ -184,8 +211,20 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
     return kHandled;
 }
 
+// The host's own handler does the work; it gets only a sender of this game
+// and a message of the size the table registers.
 int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message,
                                         uint32_t size) noexcept {
+    constexpr const char* kName = "HandleClientMsg2E";
+    if (game == nullptr || player == nullptr) return kNoGameOrPlayer;
+    if (!IsPlayerOfGame(game, player)) {
+        LogRefusedRequest(kName, player, "sender is not a player of the game");
+        return kRefused;
+    }
+    if (message == nullptr || size != kClientMsg2ESize) {
+        LogRefusedRequest(kName, player, "size", size);
+        return kRefused;
+    }
     return D2GAME_HandleClientPacket2E(game, player, message, size);
 }
 
@@ -202,16 +241,21 @@ void SendSkillRefusal(Unit* player) {
 
 int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                               uint32_t size) noexcept {
+    constexpr const char* kName = "HandleSkillPointRequest";
     if (game == nullptr || player == nullptr) return kNoGameOrPlayer;
+    if (!IsPlayerOfGame(game, player)) {
+        LogRefusedRequest(kName, player, "sender is not a player of the game");
+        return kRefused;
+    }
     if (size < kHostSkillPointRequestSize) {
-        LogDroppedMessage(kSkillPointRequestId, "size", size);
+        LogRefusedRequest(kName, player, "size", size);
         return kRefused;
     }
     const auto& msg = As<SkillPointRequest>(message);
     const int32_t skillId = msg.skillId;
     const SkillRecord* record = GetSkillRecord(skillId);
     if (record == nullptr) {
-        LogDroppedMessage(kSkillPointRequestId, "skill", skillId);
+        LogRefusedRequest(kName, player, "skill", skillId);
         return kRefused;
     }
     const int32_t admission = static_cast<int32_t>(MrvnOut_D2GAME_OffCB610(HostWord(player), skillId));
@@ -245,22 +289,38 @@ int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, 
 
 int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                                uint32_t size) noexcept {
+    constexpr const char* kName = "HandleNpcInteractRequest";
+    if (!IsPlayerOfGame(game, player)) {
+        LogRefusedRequest(kName, player, "sender is not a player of the game");
+        return 0;
+    }
     if (size < sizeof(NpcInteractRequest)) {
-        LogDroppedMessage(kNpcInteractRequestId, "size", size);
+        LogRefusedRequest(kName, player, "size", size);
         return 0;
     }
     const auto& msg = As<NpcInteractRequest>(message);
-    if (game == nullptr || player == nullptr) return 0;
     if (player->interactFlag == 0 || player->interactUnitType != kUnitMonster ||
-        static_cast<uint32_t>(player->interactUnitId) != msg.npcId)
+        static_cast<uint32_t>(player->interactUnitId) != msg.npcId) {
+        LogRefusedRequest(kName, player, "not interacting with NPC", msg.npcId);
         return 0;
+    }
     auto* npc = reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(HostWord(game), msg.npcId, kUnitMonster));
-    if (npc == nullptr) return 0;
+    if (npc == nullptr || npc->type != kUnitMonster || npc->game != game) {
+        LogRefusedRequest(kName, player, "no NPC of the game with id", msg.npcId);
+        return 0;
+    }
+    if (D2COMMON_GetUnitDistance(npc, player) > kNpcInteractReach) {
+        LogRefusedRequest(kName, player, "NPC out of reach", msg.npcId);
+        return 0;
+    }
     if (IsMapLevel(UnitLevelId(npc)) && game->mapType == kNpcMapType) return 0;
     int32_t found = 0;
     auto* record = reinterpret_cast<NpcRecord*>(
         MrvnOut_D2GAME_FindNpcRecord(HostWord(&found), HostWord(game), static_cast<uint32_t>(npc->classId)));
-    if (record == nullptr || record->trade == 0) return 0;
+    if (record == nullptr || record->trade == 0) {
+        LogRefusedRequest(kName, player, "no trading NPC record for class", npc->classId);
+        return 0;
+    }
     MrvnOut_D2GAME_Off8F620(HostWord(npc), HostWord(game), HostWord(player));
     MrvnOut_D2GAME_OffBE2A0(HostWord(record), HostWord(player), HostWord(game), HostWord(npc));
     D2COMMON_Ord10201(npc, 1);
@@ -270,15 +330,41 @@ int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player,
 
 // ---- player options --------------------------------------------------------------------
 
-int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance*, Unit* player, const uint8_t* message,
+namespace {
+
+// The values each kind may carry: the aura mask's bits, or a switch.
+bool IsOptionValueInRange(uint32_t kind, uint32_t value) {
+    switch (kind) {
+        case kPlayerOptionAuras: return (value & ~kPlayerOptionAuraBits) == 0;
+        case kPlayerOptionDps:
+        case kPlayerOptionEquipmentLock: return value <= 1;
+        default: return false;
+    }
+}
+
+}   // namespace
+
+int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                                 uint32_t size) noexcept {
+    constexpr const char* kName = "HandlePlayerOptionRequest";
+    if (!IsPlayerOfGame(game, player)) {
+        LogRefusedRequest(kName, player, "sender is not a player of the game");
+        return 0;
+    }
     if (size < sizeof(PlayerOptionRequest)) {
-        LogDroppedMessage(kPlayerOptionRequestId, "size", size);
+        LogRefusedRequest(kName, player, "size", size);
         return 0;
     }
     const auto& msg = As<PlayerOptionRequest>(message);
+    if (msg.kind > kPlayerOptionEquipmentLock) {
+        LogRefusedRequest(kName, player, "kind", msg.kind);
+        return 0;
+    }
+    if (!IsOptionValueInRange(msg.kind, msg.value)) {
+        LogRefusedRequest(kName, player, "value", msg.value);
+        return 0;
+    }
     PlayerData* data = PlayerDataOf(player);
-    if (data == nullptr) return 0;
     switch (msg.kind) {
         case kPlayerOptionAuras:
             data->chosenAuras = msg.value;

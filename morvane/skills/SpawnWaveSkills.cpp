@@ -95,7 +95,7 @@ int32_t LevelSpawn(GameInstance* game, Unit* caster, const SkillRecord* record, 
         if (levelId == kCountedSpawnLevel)
             if (MonsterRegion* region = SkillSpawnRegion(game); region != nullptr) ++region->skillSpawnCount;
         ScheduleUnitEvent(game, caster, kTimedEventCallback, static_cast<int32_t>(game->frame + kExpiryMarkDelay),
-                          &SummonExpiryMarkCallback, static_cast<int32_t>(HostWord(monster)), 0);
+                          &SummonExpiryMarkCallback, monster->unitId, 0);
     }
     const int32_t missile = record->serverMissiles[0];
     SpawnMissileRingServer(game, caster, missile, skill, level, D2COMMON_GetMissileLevelValue(missile, level),

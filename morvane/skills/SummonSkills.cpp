@@ -11,6 +11,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/functions/FreePositions.h"
+#include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillStates.h"
@@ -203,7 +204,7 @@ int32_t SummonPet(GameInstance* game, Unit* caster, const SkillRecord* record, i
     const int32_t duration = CasterCalc(caster, record->auraLengthCalc, skill, level);
     if (duration > 0) {
         ScheduleUnitEvent(game, pet, kTimedEventCallback, static_cast<int32_t>(game->frame + uint32_t(duration)),
-                          nullptr, 0, 0);
+                          &PetExpiryCallback, caster->type, caster->unitId);
         MrvnOut_D2GAME_Off232B0(kPetEndRoutineValue, HostWord(game), HostWord(pet), 0);
     }
     FinishSummon(game, caster, pet);

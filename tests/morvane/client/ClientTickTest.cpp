@@ -26,6 +26,7 @@
 #include "morvane/binding/records/Unit.h"
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/PanelImages.h"
+#include "morvane/client/QuickCast.h"
 #include "morvane/core/ChatLogFile.h"
 #include "morvane/core/Settings.h"
 #include "morvane/top/Startup.h"
@@ -65,6 +66,7 @@ protected:
         ClearBuffTimers();
         DropPanelImages();
         gInGame = 0;
+        gGoldPickUpDue = false;
         world().SetKeyString("ChatLog", u"Chat restored");
         MRVN_STAND_IN_AS(world(), D2CLIENT_Off39C30, void MRVN_STDCALL(), [] {});
         world().AddLevel(kTownLevel, 0, true);
@@ -74,6 +76,7 @@ protected:
         ClearBuffTimers();
         DropPanelImages();
         gInGame = 0;
+        gGoldPickUpDue = false;
         settings_.reset();
         WorldTest::TearDown();
     }
@@ -354,6 +357,42 @@ TEST_F(ClientTickTest, GoldPickUpInRoomsOfTheWorld) {
     }
 }
 
+// The tick only marks the gold step due; the room's chain, which the host's
+// receive path changes, is walked on the game's own thread by its frame hook
+// (the view-overlay draw), one walk per tick however many frames come.
+TEST_F(ClientTickTest, TheGoldWalkRunsOnTheGamesFrameNeverOnTheTickThread) {
+    MRVN_STAND_IN(world(), D2CLIENT_Off52D90, [] { return 0x52D9u; });
+    Unit* player = PlayerInField();
+    world().SetGoldLimit(player, 1000);
+    Unit* first = GoldAt(field_, 52, 50);
+    Unit* second = GoldAt(field_, 51, 51);       // placed last: the chain's head
+    std::thread([] { ClientTick(0); }).join();   // the entry, on a thread of its own
+    client().Clear();
+    world().ClearCalls();
+
+    std::thread([] { ClientTick(1); }).join();
+    EXPECT_TRUE(world().Calls(acc::D2COMMON_GetUnitRoom).calls().empty()) << "the tick walked";
+    EXPECT_EQ(Sent(), std::vector<Bytes>{});
+
+    EXPECT_EQ(::GameFrameHook(), 0x52D9u);
+    EXPECT_EQ(Sent(), std::vector<Bytes>{PickUp(second->unitId)});
+    EXPECT_FALSE(world().Calls(acc::D2COMMON_GetUnitRoom).calls().empty());
+    world().TakeOutOfGame(second);   // the server's answer
+    ::GameFrameHook();
+    ::GameFrameHook();
+    EXPECT_EQ(Sent().size(), 1u) << "frames without a tick walk nothing";
+
+    std::thread([] { ClientTick(2); }).join();
+    ::GameFrameHook();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PickUp(second->unitId), PickUp(first->unitId)}));
+
+    // Leaving the game drops a step that was due.
+    std::thread([] { ClientTick(3); }).join();
+    client().SetLocalPlayer(nullptr);
+    std::thread([] { ClientTick(4); }).join();
+    EXPECT_FALSE(gGoldPickUpDue.load());
+}
+
 TEST_F(ClientTickTest, PickUpRequestBytesAreTheHostsThirteen) {
     Unit* player = PlayerInField();
     world().SetGoldLimit(player, 1000);
@@ -397,13 +436,18 @@ TEST_F(ClientTickTest, OrdinaryTicksAllocateNothing) {
     GoldAt(field_, 48, 50);
     SetBuffTimer(14, 36, 1, 500, 0, 0, 1);
     ClientTick(0);   // the entry (replay and push) may allocate; the host routines bind here too
+    RunDueGoldPickUp();
     ClientTick(1);
+    RunDueGoldPickUp();
     client().Clear();
     world().ClearCalls();
     constexpr size_t kTicks = 200;
     {
         AllocationScope scope;
-        for (size_t i = 0; i < kTicks; ++i) ClientTick(static_cast<uint32_t>(i + 2));
+        for (size_t i = 0; i < kTicks; ++i) {
+            ClientTick(static_cast<uint32_t>(i + 2));
+            RunDueGoldPickUp();   // the game's frame after the tick
+        }
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(client().sent().size(), kTicks) << "a pick-up request every tick: the host was reached";
@@ -497,7 +541,8 @@ TEST_F(ClientTickTest, RealTickThreadEntersAndLeavesGamesWhileTheWindowThreadDra
     window.join();
     EXPECT_GT(frames.load(), 0u);
     for (const ClientMessage& message : client().sent()) EXPECT_NE(message.storage[0], 0x16) << "full gold";
-    EXPECT_FALSE(world().Calls(acc::D2COMMON_Ord10049).calls().empty()) << "the pick-up ran on the tick thread";
+    EXPECT_TRUE(world().Calls(acc::D2COMMON_GetUnitRoom).calls().empty()) << "the tick thread walked a room";
+    EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord10049).calls().empty()) << "the tick thread walked a room";
 }
 
 }   // namespace

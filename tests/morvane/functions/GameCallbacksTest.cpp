@@ -2,6 +2,10 @@
 // (through their callback types).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -14,65 +18,101 @@ using testing::ToWord;
 using Words = std::vector<uint32_t>;
 using GameCallbacks = testing::WorldTest;
 
-TEST_F(GameCallbacks, HitFollowUpHandsValueAndOtherToTheHost) {
+// Scheduled as the hooks schedule it and run as the host's wheel runs it:
+// the hit kind and the unit aimed at reach the host's follow-up; a missile
+// or a unit of type 6, 7 or 8 stands for the hit unit itself.
+TEST_F(GameCallbacks, HitFollowUpHandsTheKindAndTheAimedUnitToTheHost) {
     GameInstance* game = world().game();
+    game->frame = 100;
     Unit* wolf = world().AddMonster(7);
-    Unit* alice = world().AddPlayer("Alice");
     auto& host = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
                                        [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
-    TimedEventCallback* callback = &DelayedHitFollowUp;
-
     struct Case {
         const char* what;
-        int32_t otherType;   // -1: no other
-        int32_t value;
+        std::function<Unit*()> aimed;
+        int32_t kind;
         bool called;
-        bool otherIsUnit;
+        bool atHitUnit;
     };
     const Case cases[] = {
-        {"player other", kUnitPlayer, 15, true, false},
-        {"monster other", kUnitMonster, 14, true, false},
-        {"object other", kUnitObject, 14, true, false},
-        {"item other", kUnitItem, 14, true, false},
-        {"missile other", kUnitMissile, 15, true, true},
-        {"type 6", 6, 15, true, true},
-        {"type 7", 7, 15, true, true},
-        {"type 8", 8, 15, true, true},
-        {"type 9", 9, 15, true, false},
-        {"no other", -1, 15, true, false},
-        {"value 254", kUnitPlayer, 254, true, false},
-        {"value 255", kUnitPlayer, 255, false, false},
-        {"negative value", kUnitPlayer, -1, true, false},
+        {"a player", [&] { return world().AddPlayer("Alice"); }, 15, true, false},
+        {"a monster", [&] { return world().AddMonster(8); }, 14, true, false},
+        {"an object", [&] { return world().AddObject(3); }, 14, true, false},
+        {"an item", [&] { return world().AddItem("gld "); }, 14, true, false},
+        {"a missile", [&] { return world().AddMissile(3); }, 15, true, true},
+        {"type 6", [&] { return world().AddUnitOfType(kUnitMonster, 3); }, 15, true, true},
+        {"the hit unit itself", [&] { return wolf; }, 15, true, true},
+        {"no unit", [] { return static_cast<Unit*>(nullptr); }, 15, true, false},
+        {"kind 254", [&] { return world().AddMonster(8); }, 254, true, false},
+        {"kind 255", [&] { return world().AddMonster(8); }, 255, false, false},
     };
     for (const Case& c : cases) {
-        Unit* other = c.otherType < 0 ? nullptr : (c.otherType == kUnitPlayer ? alice : world().AddMonster(8));
-        if (other != nullptr) other->type = c.otherType;
-        const size_t before = host.calls().size();
-        callback(game, wolf, 0xDEAD, c.value, static_cast<int32_t>(ToWord(other)));
-        ASSERT_EQ(host.calls().size(), before + (c.called ? 1 : 0)) << c.what;
+        Unit* aimed = c.aimed();
+        if (std::string(c.what) == "type 6") aimed->type = 6;
+        ASSERT_NE(ScheduleDelayedHitFollowUp(game, wolf, 102, c.kind, aimed), nullptr) << c.what;
+        host.clear();
+        EXPECT_EQ(world().RunDueCallbackEvents(wolf, 102), 1) << c.what;
+        ASSERT_EQ(host.calls().size(), c.called ? 1u : 0u) << c.what;
         if (!c.called) continue;
-        const uint32_t expectedOther = c.otherIsUnit ? ToWord(wolf) : ToWord(other);
-        EXPECT_EQ(host.last(), (Words{ToWord(wolf), ToWord(game), static_cast<uint32_t>(c.value), expectedOther, 0}))
+        const uint32_t expected = c.atHitUnit ? ToWord(wolf) : ToWord(aimed);
+        EXPECT_EQ(host.last(), (Words{ToWord(wolf), ToWord(game), static_cast<uint32_t>(c.kind), expected, 0}))
             << c.what;
-        if (other != nullptr && other != alice) other->type = kUnitMonster;
-        alice->type = kUnitPlayer;
     }
+    TimedEventCallback* callback = &DelayedHitFollowUp;
+    host.clear();
     callback(nullptr, wolf, 0, 15, 0);
     callback(game, nullptr, 0, 15, 0);
-    EXPECT_EQ(host.calls().size(), 12u);
+    callback(game, wolf, 0, 15 | 7 << 8, 0);   // a naming the scheduler never writes
+    EXPECT_TRUE(host.calls().empty());
 }
 
+// A unit the follow-up is aimed at may be gone when it runs, its record
+// handed to the next unit the host made: of every kind, it gets none.
+TEST_F(GameCallbacks, AFollowUpAimedAtAUnitGoneSinceDoesNothing) {
+    GameInstance* game = world().game();
+    Unit* wolf = world().AddMonster(7);
+    auto& host = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
+                                       [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
+    for (int32_t type : {kUnitPlayer, kUnitMonster, kUnitObject, kUnitItem}) {
+        Unit* aimed = world().AddUnitOfType(type, 3);
+        if (type == kUnitPlayer) aimed = world().AddPlayer("Bob");
+        ScheduleDelayedHitFollowUp(game, wolf, 102, 15, aimed);
+        world().TakeOutOfGame(aimed);
+        std::memset(static_cast<void*>(aimed), 0xA5, kUnitSize);
+        aimed->type = type;
+        aimed->unitId = 999;
+        host.clear();
+        EXPECT_EQ(world().RunDueCallbackEvents(wolf, 102), 1) << type;
+        EXPECT_TRUE(host.calls().empty()) << type;
+    }
+}
+
+// The event sits on the caster and names the spawned monster by its id: the
+// monster is marked, never the caster, and a monster gone since is left alone.
 TEST_F(GameCallbacks, SummonExpiryMarksOnlyWhatTheHostPicks) {
+    Unit* caster = world().AddPlayer("Alice");
     Unit* imp = world().AddMonster(7);
     int32_t answer = 0;
     MRVN_STAND_IN(world(), D2COMMON_Ord11157, [&](Unit*) { return answer; });
     TimedEventCallback* callback = &SummonExpiryMarkCallback;
-    callback(world().game(), imp, 0, 0, 0);
+    callback(world().game(), caster, 0, imp->unitId, 0);
     EXPECT_FALSE(world().HasState(imp, kSummonExpiryState));
     answer = 1;
-    callback(world().game(), imp, 0, 0, 0);
+    callback(world().game(), caster, 0, imp->unitId, 0);
     EXPECT_TRUE(world().HasState(imp, kSummonExpiryState));
+    EXPECT_FALSE(world().HasState(caster, kSummonExpiryState));
     EXPECT_EQ(world().UnitLog(imp), (std::vector<std::string>{"SetUnitState 104 1", "RefreshUnit"}));
+
+    Unit* gone = world().AddMonster(7);
+    const int32_t id = gone->unitId;
+    world().TakeOutOfGame(gone);
+    std::memset(static_cast<void*>(gone), 0xA5, kUnitSize);
+    auto& picks = world().Calls(acc::D2COMMON_Ord11157);
+    picks.clear();
+    callback(world().game(), caster, 0, id, 0);
+    EXPECT_TRUE(picks.calls().empty());
+    callback(nullptr, caster, 0, imp->unitId, 0);
+    EXPECT_TRUE(picks.calls().empty());
 }
 
 TEST_F(GameCallbacks, RestoreRaisesLifeOrManaUpToItsCap) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/events/UnitEventSeam.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHitEffects.h"
 #include "morvane/rules/GameHelpers.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -387,7 +389,7 @@ protected:
                                            [](int32_t percent, int32_t, Unit*, int32_t) { return percent; });
     }
     void Burst(int32_t chainCount) {
-        Skill111BurstCallback(world().game(), centre_, 0, static_cast<int32_t>(ToWord(caster_)), chainCount);
+        Skill111BurstCallback(world().game(), centre_, 0, KeepUnitKey(KeyOfUnit(caster_)), chainCount);
     }
     std::vector<TimedEvent*> Chained(Unit* unit) {
         std::vector<TimedEvent*> events;
@@ -468,7 +470,9 @@ TEST_F(ChainedBurstTest, ElementsTakeThePhysicalPartAndMarksChain) {
     EXPECT_EQ(mark->expiryFrame, kFrame + 31);
     ASSERT_EQ(Chained(near).size(), 1u);
     EXPECT_EQ(Chained(near)[0]->frame, kFrame + 30);
-    EXPECT_EQ(Chained(near)[0]->parameter1, static_cast<int32_t>(ToWord(caster_)));
+    UnitKey kept;
+    ASSERT_TRUE(TakeUnitKey(Chained(near)[0]->parameter1, &kept));
+    EXPECT_EQ(FindKeyedUnit(world().game(), kept), caster_);
     EXPECT_EQ(Chained(near)[0]->parameter2, 4);
     EXPECT_NE(world().ListByState(centre_, kStateBurstMark), nullptr);
     EXPECT_TRUE(Chained(centre_).empty()) << "the caster's target";
@@ -478,6 +482,20 @@ TEST_F(ChainedBurstTest, ElementsTakeThePhysicalPartAndMarksChain) {
     // A marked unit is not marked again.
     Burst(4);
     EXPECT_EQ(Chained(near).size(), 1u);
+}
+
+// The chained burst runs frames after the caster set it off: a caster the
+// host removed meanwhile, its record reused, sets off nothing.
+TEST_F(ChainedBurstTest, ACasterGoneBeforeTheChainedBurstSetsOffNothing) {
+    const int32_t handle = KeepUnitKey(KeyOfUnit(caster_));
+    world().TakeOutOfGame(caster_);
+    std::memset(static_cast<void*>(caster_), 0xA5, kUnitSize);
+    caster_->type = kUnitPlayer;
+    caster_->unitId = 1;
+    world().ClearCalls();
+    Skill111BurstCallback(world().game(), centre_, 0, handle, 1);
+    EXPECT_TRUE(world().areaWalks().empty());
+    EXPECT_TRUE(Chained(centre_).empty());
 }
 
 TEST_F(CombatAreaCallbacksTest, AreaHitsAllocateNothing) {

@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/CombatDamageApply.h"
@@ -23,6 +24,7 @@ namespace mrvn {
 namespace {
 
 using testing::ToWord;
+using Words = std::vector<uint32_t>;
 
 constexpr int32_t kFieldLevel = 2;
 constexpr int32_t kActTown = 1;
@@ -157,6 +159,8 @@ TEST_F(CombatDamageApplyTest, FollowUpTwoFramesLaterOutsideTownsAndTownAreas) {
         {"in a town-area level, outside its rectangle", kTownAreaLevel, 20620, 10250, kHitBlocked, true, true},
         {"without a room", kFieldLevel, 0, 0, kHitBlocked, false, false},
     };
+    auto& host = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
+                                       [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
     for (const Case& c : cases) {
         Unit* defender = world().AddMonster(7);
         Unit* attacker = world().AddPlayer("Alice");
@@ -168,8 +172,51 @@ TEST_F(CombatDamageApplyTest, FollowUpTwoFramesLaterOutsideTownsAndTownAreas) {
         if (!c.scheduled) continue;
         EXPECT_EQ(events[0]->kind, kTimedEventCallback) << c.what;
         EXPECT_EQ(events[0]->frame, 1002) << c.what;
-        EXPECT_EQ(events[0]->parameter1, kFollowUpHitKind) << c.what;
-        EXPECT_EQ(static_cast<uint32_t>(events[0]->parameter2), ToWord(attacker)) << c.what;
+        // Run as the host's wheel runs it: the follow-up is aimed at the attacker.
+        host.clear();
+        EXPECT_EQ(world().RunDueCallbackEvents(defender, 1002), 1) << c.what;
+        EXPECT_EQ(host.calls(), (std::vector<Words>{{ToWord(defender), ToWord(world().game()),
+                                                     static_cast<uint32_t>(kFollowUpHitKind), ToWord(attacker), 0}}))
+            << c.what;
+    }
+}
+
+// The follow-up's attacker may be a missile, which the host removes on hit
+// and whose record it hands to the next unit it makes: the follow-up is aimed
+// at the defender by a decision made while the missile was there, and an
+// attacker of another kind that is gone by then means no follow-up, whatever
+// its old record holds now.
+TEST_F(CombatDamageApplyTest, AFollowUpNeverReadsAnAttackerTheHostRemoved) {
+    auto& host = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
+                                       [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
+    struct Case {
+        const char* what;
+        Unit* (*make)(testing::World&);
+        bool aimedAtDefender;   // else no follow-up at all
+    };
+    const Case cases[] = {
+        {"a missile", [](testing::World& w) { return w.AddMissile(3); }, true},
+        {"a player", [](testing::World& w) { return w.AddPlayer("Alice"); }, false},
+        {"a monster", [](testing::World& w) { return w.AddMonster(8); }, false},
+    };
+    for (const Case& c : cases) {
+        Unit* defender = world().AddMonster(7);
+        PlaceIn(defender, kFieldLevel);
+        Unit* attacker = c.make(world());
+        damage_->hitFlags = kHitBlocked;
+        ApplyDamageHook(defender, world().game(), attacker, damage_);
+        world().TakeOutOfGame(attacker);
+        std::memset(static_cast<void*>(attacker), 0xA5, kUnitSize);   // the record reused: a player of id 1
+        attacker->type = kUnitPlayer;
+        attacker->unitId = 1;
+        host.clear();
+        EXPECT_EQ(world().RunDueCallbackEvents(defender, 1002), 1) << c.what;
+        if (c.aimedAtDefender) {
+            ASSERT_EQ(host.calls().size(), 1u) << c.what;
+            EXPECT_EQ(host.last().at(3), ToWord(defender)) << c.what;
+        } else {
+            EXPECT_TRUE(host.calls().empty()) << c.what;
+        }
     }
 }
 
@@ -210,7 +257,9 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
         const auto events = EventsOf(defender, &Skill96BurstCallback);
         ASSERT_EQ(events.size(), 1u) << c.what;
         EXPECT_EQ(events[0]->frame, 1000 + c.delay) << c.what;
-        EXPECT_EQ(static_cast<uint32_t>(events[0]->parameter1), ToWord(attacker)) << c.what;
+        UnitKey kept;
+        ASSERT_TRUE(TakeUnitKey(events[0]->parameter1, &kept)) << c.what;
+        EXPECT_EQ(FindKeyedUnit(world().game(), kept), attacker) << c.what;
         EXPECT_EQ(events[0]->parameter2, 30000 - 100 * 100) << c.what;   // 25600 x 50 / 128
         EXPECT_TRUE(world().HasState(defender, kStateBurst96Pending)) << c.what;
     }
@@ -270,7 +319,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     auto& removed = MRVN_STAND_IN_AS(world(), D2COMMON_Ord10408, void MRVN_STDCALL(Unit*), [](Unit*) {});
     MRVN_STAND_IN_AS(world(), D2COMMON_Ord11016, void MRVN_STDCALL(Unit*), [](Unit*) {});
 
-    Skill96BurstCallback(game, dead, 0, static_cast<int32_t>(ToWord(attacker)), 1000);
+    Skill96BurstCallback(game, dead, 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
 
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 44, 1, 2, 31, 1}));
     EXPECT_FALSE(world().HasState(dead, kStateBurst96Pending));
@@ -300,8 +349,23 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
 
     // Only a monster with a path bursts.
     world().ClearCalls();
-    Skill96BurstCallback(game, world().AddMonster(9), 0, static_cast<int32_t>(ToWord(attacker)), 1000);
-    Skill96BurstCallback(game, attacker, 0, static_cast<int32_t>(ToWord(dead)), 1000);
+    Skill96BurstCallback(game, world().AddMonster(9), 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
+    Skill96BurstCallback(game, attacker, 0, KeepUnitKey(KeyOfUnit(dead)), 1000);
+    EXPECT_EQ(world().areaWalks().size(), 1u);
+
+    // An attacker gone before the burst (its record reused by the host), a
+    // handle already taken or never given: no burst, nothing read.
+    world().ClearCalls();
+    const int32_t handle = KeepUnitKey(KeyOfUnit(attacker));
+    world().TakeOutOfGame(attacker);
+    std::memset(static_cast<void*>(attacker), 0xA5, kUnitSize);
+    Skill96BurstCallback(game, world().AddMonster(9), 0, handle, 1000);
+    const int32_t used = KeepUnitKey(KeyOfUnit(near1));
+    Skill96BurstCallback(game, world().AddMonster(9), 0, used, 1000);
+    EXPECT_EQ(world().areaWalks().size(), 1u);
+    Skill96BurstCallback(game, world().AddMonster(9), 0, used, 1000);
+    Skill96BurstCallback(game, world().AddMonster(9), 0, 0, 1000);
+    Skill96BurstCallback(game, world().AddMonster(9), 0, -5, 1000);
     EXPECT_EQ(world().areaWalks().size(), 1u);
 }
 

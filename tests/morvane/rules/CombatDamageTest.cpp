@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -316,6 +317,15 @@ TEST_F(CombatDamageTest, LinkedBossesShareTheDamage) {
     world().game()->barriers[0] = nullptr;
     Fire() = 4000;
     EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 4000);
+    // The game record keeps the two by address: one the host removed, its
+    // record reused, is neither shared with nor read.
+    world().game()->barriers[0] = second;
+    world().TakeOutOfGame(second);
+    std::memset(static_cast<void*>(second), 0xA5, kUnitSize);
+    Between(attacker, first, false);
+    Fire() = 4000;
+    EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 4000);
+    world().game()->barriers[0] = nullptr;
 }
 
 // ---- clean-ups before the reduction ---------------------------------------------------------

@@ -349,6 +349,8 @@ protected:
         world().Attach(player_, world().NewStatList(0, 12));
         target_ = world().AddMonster(7);
         MRVN_STAND_IN(world(), D2COMMON_GetPathTargetUnit, [this](Path*) { return target_; });
+        followUp_ = &MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
+                                           [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
     }
     // The frames in [from, to] at which a follow-up was scheduled (each at frame + 4).
     std::vector<uint32_t> FollowUpFrames(uint32_t from, uint32_t to) {
@@ -360,14 +362,19 @@ protected:
                 if (e->callback != &DelayedHitFollowUp) continue;
                 EXPECT_EQ(e->kind, kTimedEventCallback);
                 EXPECT_EQ(static_cast<uint32_t>(e->frame), frame + 4);
-                EXPECT_EQ(e->parameter1, 14);
-                EXPECT_EQ(static_cast<uint32_t>(e->parameter2), ToWord(target_));
                 frames.push_back(frame);
             }
+            // Run as the host's wheel runs it: value 14, aimed at the path target.
+            followUp_->clear();
+            world().RunDueCallbackEvents(player_, static_cast<int32_t>(frame + 4));
+            for (const std::vector<uint32_t>& call : followUp_->calls())
+                EXPECT_EQ(call,
+                          (std::vector<uint32_t>{ToWord(player_), ToWord(world().game()), 14, ToWord(target_), 0}));
         }
         return frames;
     }
     Unit* target_ = nullptr;
+    testing::StandIn* followUp_ = nullptr;
 };
 
 TEST_F(ChannelledSkills, TheFollowUpComesEveryCastFramesByTheRowOfTheKey) {
@@ -394,6 +401,23 @@ TEST_F(ChannelledSkills, TheFollowUpComesEveryCastFramesByTheRowOfTheKey) {
         if (c.charClass == 0) world().SetBaseStat(player_, 105, 0);
         EXPECT_EQ(FollowUpFrames(31, 60), c.frames) << c.what;
     }
+}
+
+// The follow-up comes four frames after the update that scheduled it: a
+// path target the host removed meanwhile, its record reused, gets none.
+TEST_F(ChannelledSkills, APathTargetGoneBeforeTheFollowUpGetsNone) {
+    player_->classId = 1;
+    world().SetBaseStat(player_, 105, 10);   // every 12 frames
+    player_->timedEvents = nullptr;
+    UpdateAt(36);
+    ASSERT_EQ(world().CountTimedEvents(player_, kTimedEventCallback), 1);
+    world().TakeOutOfGame(target_);
+    std::memset(static_cast<void*>(target_), 0xA5, kUnitSize);
+    target_->type = kUnitMonster;
+    target_->unitId = 1;
+    followUp_->clear();
+    EXPECT_EQ(world().RunDueCallbackEvents(player_, 40), 1);
+    EXPECT_TRUE(followUp_->calls().empty());
 }
 
 TEST_F(ChannelledSkills, WhatHasNoFollowUp) {

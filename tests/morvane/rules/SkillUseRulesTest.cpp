@@ -283,6 +283,8 @@ TEST_F(SkillUseRulesTest, FollowUpsOfASkillUse) {
         [](Unit*, GameInstance*, int32_t, int32_t, uint32_t, uint32_t, uint32_t) { return 0x3Cu; });
     Unit* wolf = world().AddMonster(7);
     MRVN_STAND_IN(world(), D2COMMON_GetPathTargetUnit, [wolf](Path*) { return wolf; });
+    auto& followUp = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
+                                           [](Unit*, GameInstance*, int32_t, Unit*, int32_t) { return 0; });
     skills_[30].byte10 = 10;   // a kind that follows up
     skills_[31].byte10 = 18;   // with 12 it does
     skills_[31].byte13 = 12;
@@ -325,8 +327,10 @@ TEST_F(SkillUseRulesTest, FollowUpsOfASkillUse) {
         if (!c.followUp) continue;
         EXPECT_EQ(events[0]->kind, kTimedEventCallback) << c.what;
         EXPECT_EQ(events[0]->frame, 105u) << c.what;
-        EXPECT_EQ(events[0]->parameter1, 14) << c.what;
-        EXPECT_EQ(static_cast<uint32_t>(events[0]->parameter2), ToWord(wolf)) << c.what;
+        followUp.clear();
+        EXPECT_EQ(world().RunDueCallbackEvents(unit, 105), 1) << c.what;
+        EXPECT_EQ(followUp.calls(), (std::vector<Words>{{ToWord(unit), ToWord(world().game()), 14, ToWord(wolf), 0}}))
+            << c.what;
     }
 
     // Without a room or a path nothing is scheduled; the host still runs.

@@ -151,7 +151,9 @@ public:   // the case tables reach into the world they arrange
     void ArrangeNpcInteract() {
         npc_ = world().AddMonster(154);
         world().AddLevelRecord(1);
-        world().Place(npc_, world().AddRoom(1), 100, 100);
+        Room* room = world().AddRoom(1);
+        world().Place(npc_, room, 100, 100);
+        world().Place(player_, room, 96, 97);
         npcRecord_ = world().Allocate<NpcRecord>(0x20);
         npcRecord_->trade = 1;
         player_->interactFlag = 1;

@@ -205,6 +205,7 @@ TEST_F(SplitStack, EveryCellKindQuantityAndFlagAgainstTheHostCalls) {
         if (c.cell == Cell::Self) occupantGiven_ = source;
         if (c.cell == Cell::Other) {
             occupantGiven_ = world().AddItem("occ ");
+            world().PutInInventory(player_, occupantGiven_);
             occupantGiven_->classId = source->classId;
             world().SetBaseStat(occupantGiven_, 70, 3);
             names_[occupantGiven_] = "occ";
@@ -221,6 +222,7 @@ TEST_F(SplitStack, EveryCellKindQuantityAndFlagAgainstTheHostCalls) {
 TEST_F(SplitStack, AFullStackOrAnotherClassChangesNothing) {
     world().SetBaseStat(stack_, 70, 5);
     Unit* other = world().AddItem("occ ");
+    world().PutInInventory(player_, other);
     occupantGiven_ = other;
     struct Case {
         const char* what;
@@ -267,11 +269,15 @@ TEST_F(SplitStack, TheNewItemIsMadeFromTheSourceAndTriedAtTheRequestedCell) {
         EXPECT_EQ(created_.creationValue, 0x1234);
         EXPECT_EQ(created_.quality, kItemQualityNormal);
     }
-    // A new item that does not fit there goes no further; the source is untouched.
+    // A new item that does not fit there goes no further and is freed by the
+    // host's routine for an item never placed; the source is untouched.
     journal_.clear();
     fits_ = false;
+    const size_t removedBefore = world().removed().size();
     EXPECT_EQ(Send(stack_, 0), 1);
     EXPECT_EQ(Joined(journal_), "create STACK|10201 player");
+    ASSERT_EQ(world().removed().size(), removedBefore + 1);
+    EXPECT_EQ(names_[world().removed().back()], "new");
     // Nor one the host could not make.
     journal_.clear();
     fits_ = true;
@@ -280,9 +286,37 @@ TEST_F(SplitStack, TheNewItemIsMadeFromTheSourceAndTriedAtTheRequestedCell) {
     EXPECT_EQ(Joined(journal_), "10201 player");
 }
 
+// A new item that does not fit is made before that can be known (a converted
+// class has its own footprint): each one goes back to the host's routine for
+// an item never placed, so a hundred such requests leave no item behind.
+TEST_F(SplitStack, AHundredNewItemsThatDoNotFitLeaveNoItemInTheGame) {
+    fits_ = false;
+    struct Case {
+        const char* what;
+        Unit* source;
+        uint8_t convert;
+        Unit* occupant;
+    };
+    for (const Case& c : {Case{"a split", stack_, 0, nullptr}, Case{"a conversion", single_, 1, nullptr},
+                          Case{"a conversion in place", single_, 0, single_}}) {
+        SCOPED_TRACE(c.what);
+        occupantGiven_ = c.occupant;
+        world().ClearCalls();
+        const size_t removedBefore = world().removed().size();
+        for (int i = 0; i < 100; ++i) {
+            world().SetBaseStat(c.source, 70, c.occupant != nullptr ? 1 : 5);
+            Send(c.source, c.convert);
+        }
+        ASSERT_EQ(world().Calls(acc::D2GAME_CreateItem).calls().size(), 100u);
+        ASSERT_EQ(world().removed().size(), removedBefore + 100);
+        for (size_t i = removedBefore; i < world().removed().size(); ++i) EXPECT_EQ(Name(world().removed()[i]), "new");
+    }
+}
+
 TEST_F(SplitStack, RefusalsTouchNothing) {
     world().SetBaseStat(stack_, 70, 5);
     Unit* bare = world().AddItem("bar ", 3, kItemQualityMagic);   // neither kind: a magic item
+    world().PutInInventory(player_, bare);
     world().SetBaseStat(bare, 70, 5);
     struct Case {
         const char* what;
@@ -432,7 +466,7 @@ TEST_F(SkillPoints, RefusalsAndTheHostsAdmissionCheck) {
     const Case cases[] = {
         {"admission refused: the notice", 2, player_, kSkill, 4, 2, 1, 1},
         {"another admission answer goes back as it is", 5, player_, kSkill, 4, 5, 0, 1},
-        {"a monster gets no notice", 2, wolf, kSkill, 4, 2, 0, 1},
+        {"a monster is no sender: refused before the host's check", 0, wolf, kSkill, 4, 2, 0, 0},
         {"a skill without a record", 0, player_, 100, 4, 2, 0, 0},
         {"a skill far beyond the table", 0, player_, 0xFFFF, 4, 2, 0, 0},
         {"a message too short", 0, player_, kSkill, 2, 2, 0, 0},
@@ -479,7 +513,9 @@ protected:
         player_ = world().AddPlayer("Alice");
         npc_ = world().AddMonster(154);
         world().AddLevelRecord(1);
-        world().Place(npc_, world().AddRoom(1), 100, 100);
+        Room* room = world().AddRoom(1);
+        world().Place(npc_, room, 100, 100);
+        world().Place(player_, room, 96, 97);
         record_ = world().Allocate<NpcRecord>(0x20);
         record_->trade = 1;
         player_->interactFlag = 1;
@@ -576,10 +612,16 @@ TEST_F(PlayerOptions, EachKindIsKeptInItsPlaceOnTheServer) {
         bool auraRefresh;
     };
     const Case cases[] = {
-        {0, 0x55, 0, 0x55, 0, 0, true},  {1, 0x55, 0, 0, 1, 0, false},   // the damage meter starts
-        {1, 1, 9, 0, 9, 0, false},                                       // a running meter keeps its count
-        {1, 0, 9, 0, 0, 0, false},                                       // and stops
-        {2, 0x55, 0, 0, 0, 0x55, false}, {3, 0x55, 9, 0, 9, 0, false}, {0xFFFFFFFF, 0x55, 0, 0, 0, 0, false},
+        {0, 0x55, 0, 0x55, 0, 0, true},
+        {1, 1, 0, 0, 1, 0, false},   // the damage meter starts
+        {1, 1, 9, 0, 9, 0, false},   // a running meter keeps its count
+        {1, 0, 9, 0, 0, 0, false},   // and stops
+        {2, 1, 0, 0, 0, 1, false},
+        {3, 0x55, 9, 0, 9, 0, false},
+        {0xFFFFFFFF, 0x55, 0, 0, 0, 0, false},
+        // out of range for its kind: nothing changes (the hostile-client tests cover the rest)
+        {1, 0x55, 0, 0, 0, 0, false},
+        {2, 0x55, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         Unit* player = world().AddPlayer("Alice");

@@ -273,6 +273,48 @@ TEST_F(SummonSkills, ThePetIsSetUpInTheHostsOrderWithItsAuraStateLinkAndExpiry) 
     EXPECT_FALSE(world().HasState(second, 300));
 }
 
+// A timed pet ends on the host's timed-event path: its event comes due after
+// the aura length and the host dismisses the pet from its player owner's
+// list; an owner gone meanwhile (its record reused) or one that is no player
+// keeps no list, and the pet is left to the host.
+TEST_F(SummonSkills, ATimedPetIsDismissedFromItsOwnersListWhenItsTimeIsUp) {
+    world().SetSkillCalc(kSkill, kLengthCalc, 250);
+    auto& dismiss = MRVN_STAND_IN(world(), D2GAME_Off97B50, [](GameInstance*, Unit*, int32_t, int32_t) {});
+    struct Case {
+        const char* what;
+        bool player, gone, dismissed;
+    };
+    const Case cases[] = {
+        {"a monster's pet (the fixture's caster)", false, false, false},
+        {"a player's pet", true, false, true},
+        {"the pet of a player who left", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.player) {
+            caster_ = world().AddPlayer("Alice");
+            world().Place(caster_, room_, 1050, 1060);
+            world().SetBaseStat(caster_, kStatLevel, 33);
+        }
+        ASSERT_EQ(Run(&DoSummonPetSkill, 4), 1);
+        Unit* pet = world().created().back().unit;
+        dismiss.clear();
+        EXPECT_EQ(world().RunDueCallbackEvents(pet, kFrame + 249), 0) << "not before its time";
+        if (c.gone) {
+            world().TakeOutOfGame(caster_);
+            std::memset(static_cast<void*>(caster_), 0xA5, kUnitSize);
+            caster_->type = kUnitPlayer;
+        }
+        EXPECT_EQ(world().RunDueCallbackEvents(pet, kFrame + 250), 1);
+        if (c.dismissed)
+            EXPECT_EQ(
+                dismiss.calls(),
+                (std::vector<Words>{{ToWord(world().game()), ToWord(caster_), static_cast<uint32_t>(pet->unitId), 1}}));
+        else
+            EXPECT_TRUE(dismiss.calls().empty());
+    }
+}
+
 // ---- 114: around the target point -------------------------------------------------------------
 
 TEST_F(SummonSkills, MultiSummonPositionsComeFromFreshDrawsPerCoordinate) {
