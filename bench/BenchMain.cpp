@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/CallLoops.h"
+#include "bench/CodeKind.h"
 #include "bench/FileCalls.h"
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/BridgeRows.h"
@@ -296,6 +297,8 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     WorkFolder folder;
     mrvn::SetUpLogger();   // the game log, in the working folder, as the DLL writes it
+    // Every figure below depends on it: say it before them.
+    std::printf("32-bit code: %s\n\n", mrvn_code_kind());
     MeasureCalls(options);
     MeasureStartup(options, folder);
     MeasureSettings(options, folder);

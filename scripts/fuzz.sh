@@ -70,6 +70,10 @@ run() {
   # address of 0): the 32-bit runs keep none; the 64-bit runs keep the default.
   local quarantine=""
   [[ $target == *_32 ]] && quarantine=":quarantine_size_mb=0"
+  # A settings file is seldom short: fuzz at full length from the start
+  # rather than from libFuzzer's few bytes upwards.
+  local length_ramp=()
+  [[ $target == settings_load_* ]] && length_ramp=(-len_control=0)
   if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$target"; then return 0; fi
   local dir=$work/$target
   rm -rf "$dir/artifacts" "$dir/replay.txt"
@@ -82,17 +86,37 @@ run() {
     timeout -s KILL $((time + 600)) "$build/$target" -runs=0 -max_len=$((64 << 20)) -rss_limit_mb=0 \
     -artifact_prefix="$dir/artifacts/" "${seeds[@]}" >"$log" 2>&1
   local status=$?
+  # Each seed folder must have reached the target whole: a folder walk that
+  # stops early (as a 32-bit one did on ext4 under qemu-user) would leave the
+  # hostile seeds untried while the pass still ends well.
+  local seed held loaded seeds_line=""
+  if [ $status = 0 ]; then
+    for seed in "${seeds[@]}"; do
+      held=$(find "$seed" -type f | wc -l)
+      loaded=$(sed -n "s|^INFO: *\([0-9]*\) files found in $seed\$|\1|p" "$log" | head -1)
+      seeds_line+=" ${loaded:-0}/$held"
+      if [ "${loaded:-0}" != "$held" ]; then
+        echo "fuzz: $target: the seeds pass loaded ${loaded:-no} files of the $held in $seed"
+        status=1
+      fi
+    done
+  fi
   if [ $status = 0 ]; then
     ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1$quarantine UBSAN_OPTIONS=print_stacktrace=1 \
       timeout -s KILL $((time + 600)) "$build/$target" -max_total_time="$time" -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 \
-      -max_len="$max_len" -dict="$root/fuzz/$folder/$folder.dict" -detect_leaks="$leaks" -print_final_stats=1 \
+      -max_len="$max_len" "${length_ramp[@]}" -dict="$root/fuzz/$folder/$folder.dict" -detect_leaks="$leaks" -print_final_stats=1 \
       -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/fuzz/$folder/corpus" >>"$log" 2>&1
     status=$?
   fi
   local runs
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
   if [ $status = 0 ]; then
-    echo "fuzz: $target: ok, ${runs:-?} inputs in $((SECONDS - started)) s"
+    # The longest input the fuzzing could make, and the longest it started from.
+    local limit longest
+    limit=$(grep -o 'lim: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
+    longest=$(grep -o 'seed corpus: files: .* max: [0-9]*b' "$log" | tail -1 | grep -o '[0-9]*b$')
+    echo "fuzz: $target: ok, ${runs:-?} inputs in $((SECONDS - started)) s; seeds loaded:$seeds_line;" \
+      "longest input ${longest:-?} to start from, ${limit:-?} bytes allowed"
     return 0
   fi
   # A finding is its reproducer: one that passes when run again alone (in

@@ -148,6 +148,8 @@ public:   // the fixture tables' functions use these
         return sent;
     }
 
+    void RandomSwitchesKeepEveryItem(int32_t first, uint32_t seed);
+
     Unit* player_ = nullptr;
     size_t serverMark_ = 0, clientMark_ = 0;
 };
@@ -433,13 +435,15 @@ TEST_F(StashPagesTest, EverySwitchKeepsEveryItemOnceAndInPlace) {
 // A seeded run of random fillings and switches, on both sides and with both
 // kinds of walk: after every switch the items are the same, each once, none
 // overlapping; a page stored is a switch announced and nothing else is.
-TEST_F(StashPagesTest, RandomSwitchesNeverLoseOrDoubleAnItem) {
-    std::mt19937 random(60);
+// Fillings [first, first + 4) from one random stream: two halves of eight,
+// each with two full stores, so that ctest can run them side by side.
+void StashPagesTest::RandomSwitchesKeepEveryItem(int32_t first, uint32_t seed) {
+    std::mt19937 random(seed);
     auto roll = [&random](int32_t low, int32_t high) {
         return std::uniform_int_distribution<int32_t>(low, high)(random);
     };
     int32_t switches = 0, refusedForRoom = 0;
-    for (int32_t filling = 0; filling < 8; ++filling) {
+    for (int32_t filling = first; filling < first + 4; ++filling) {
         SCOPED_TRACE("filling " + std::to_string(filling));
         TearDown();
         SetUp();
@@ -506,9 +510,12 @@ TEST_F(StashPagesTest, RandomSwitchesNeverLoseOrDoubleAnItem) {
             if (i % 50 == 0) world().ClearCalls();
         }
     }
-    EXPECT_EQ(switches, 2000);
+    EXPECT_EQ(switches, 1000);
     EXPECT_GT(refusedForRoom, 0);   // the fillings reach full stores
 }
+
+TEST_F(StashPagesTest, RandomSwitchesNeverLoseOrDoubleAnItem) { RandomSwitchesKeepEveryItem(0, 60); }
+TEST_F(StashPagesTest, MoreRandomSwitchesNeverLoseOrDoubleAnItem) { RandomSwitchesKeepEveryItem(4, 61); }
 
 // More items on a page than one switch moves: refused whole, before a move.
 TEST_F(StashPagesTest, APageWithTooManyItemsIsRefusedWhole) {

@@ -8,6 +8,12 @@ build=$(realpath "${1:-$root/build/mingw-i686}")
 game=$build/tests/morvane/wine/game
 failures=0
 fail() { echo "morvane start-up under Wine: $*" >&2; failures=$((failures + 1)); }
+# A step skipped for a named limit says so here and in the test script's
+# summary ($MRVN_SKIPPED, a file, when the test script sets it).
+skip() {
+  echo "morvane start-up under Wine: SKIPPED $*" >&2
+  [ -z "${MRVN_SKIPPED:-}" ] || echo "morvane start-up under Wine: SKIPPED $*" >>"$MRVN_SKIPPED"
+}
 
 rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs" "$game/standin-trace.txt" "$game/text-file-probe.txt" \
   "$game/wine-scenario.log"
@@ -45,13 +51,30 @@ for file in Morvane.json Morvane.json.bak; do
   cmp -s "$golden" "$game/$file" || fail "$file does not hold the default tree"
 done
 
+# Where 32-bit code runs through qemu-user, Wine may not be told what a fault
+# was (FaultProbe.c says how): an access fault then reaches a program as an
+# illegal instruction, and Wine's own calls that must handle one fail in the
+# DLL's threads, which ends the process. The probe's answer decides; on a
+# machine that runs 32-bit code natively nothing is ever skipped.
+code_kind=$(bash "$root/scripts/code-kind.sh")
+fault_limit=''
+if [ "$code_kind" != '32-bit code: native' ]; then
+  fault=''
+  for attempt in 1 2 3; do
+    fault=$(bash "$root/scripts/wine-run.sh" "$game/FaultProbe.exe" 2>>"$game/wine.log" | tr -d '\r' | grep '^fault code ') && break
+  done
+  if [ "$fault" != 'fault code c0000005' ]; then
+    fault_limit="$code_kind, and under it Wine cannot tell a page fault from other traps (qemu-user gives its fault handler trap number -1): FaultProbe.exe's read of address 16 arrived as '${fault:-no answer}', not an access violation (c0000005)"
+  fi
+fi
+
 # The window-hook thread asks for the game's window about every 50 ms while
 # there is none. Wine here sometimes stalls or ends a program's threads under
 # load, and a stalled Sleep can return two asks within one tick; a run that
 # ends that way, asks fewer than three times or asks too often is tried again
-# (three runs at most). When no run shows the interval and one showed asks
-# too close together, the check fails; when none of the three gives a verdict the check says so and
-# is skipped, since Wine, not the poll, stopped it.
+# (three runs at most). The check passes only on a run that showed the
+# interval. Under the fault limit above a run may also end in a crash or say
+# nothing: there the check is skipped with the limit printed, and only there.
 window_ok='window asked at least 3 times, about 50 ms apart'
 too_often=''
 for attempt in 1 2 3; do
@@ -61,10 +84,10 @@ for attempt in 1 2 3; do
   echo "morvane start-up under Wine: window poll run $attempt did not show the interval (${window:-no verdict}); again" >&2
 done
 if [ "$window" != "$window_ok" ]; then
-  if [ -n "$too_often" ]; then
-    fail "the window poll: $too_often"
+  if [ -n "$too_often" ] || [ -z "$fault_limit" ]; then
+    fail "the window poll: ${too_often:-no run of three showed the interval (last: ${window:-no verdict}; see $game/wine.log)}"
   else
-    echo "morvane start-up under Wine: the window poll check is skipped: no run of three said anything about the interval (last: ${window:-no verdict}; see $game/wine.log)" >&2
+    skip "the window poll check: no run of three showed the interval (last: ${window:-no verdict}), on a machine where $fault_limit"
   fi
 fi
 
@@ -99,7 +122,11 @@ fi
 # A run whose only trouble is that the DLL's threads did not get there in
 # time (Wine stalling or ending them, as above) is tried again, three runs at
 # most; any other failure fails at once.
+if [ -n "$fault_limit" ]; then
+  skip "the whole-game scenario (WineScenario.exe): $fault_limit"
+fi
 for attempt in 1 2 3; do
+  [ -n "$fault_limit" ] && break
   rm -rf "$game/Morvane.json" "$game/Morvane.json.bak" "$game/mrvnlogs"
   status=0
   bash "$root/scripts/wine-run.sh" "$game/WineScenario.exe" >"$game/wine-scenario.log" 2>&1 || status=$?
@@ -107,7 +134,7 @@ for attempt in 1 2 3; do
   grep -q 'thread did not .* in [0-9]* ms' "$game/wine-scenario.log" || break
   echo "morvane start-up under Wine: scenario run $attempt: a thread of the DLL did not get there in time; again" >&2
 done
-if [ "$status" != 0 ]; then
+if [ -z "$fault_limit" ] && [ "$status" != 0 ]; then
   fail "the scenario's start-up and first chapter failed ($status):"
   tr -d '\r' <"$game/wine-scenario.log" | grep -v '^wine: \|^0[0-9a-f]*:' >&2 || true
 fi

@@ -1,0 +1,26 @@
+# ctest runs each GoogleTest program once per test suite, not once per test:
+# under qemu-user a start of the test program costs about a second and a half
+# of processor time, and the suites are a quarter of the tests. The suites are
+# listed when ctest runs (as gtest_discover_tests' PRE_TEST mode does), so a
+# new suite needs no CMake change.
+# A suite named after ALONE runs one process per test instead (a suite of a
+# few long tests, which would otherwise be the run's slow tail).
+#   mrvn_suite_tests(TARGET [TIMEOUT seconds] [ALONE suite...])
+function(mrvn_suite_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "ALONE")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 900)
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT
+"set(mrvn_program [==[$<TARGET_FILE:${target}>]==])
+set(mrvn_emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
+set(mrvn_target [==[${target}]==])
+set(mrvn_timeout ${arg_TIMEOUT})
+set(mrvn_folder [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(mrvn_cmake [==[${CMAKE_COMMAND}]==])
+set(mrvn_alone [==[${arg_ALONE}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTestsList.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
