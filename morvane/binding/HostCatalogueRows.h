@@ -438,7 +438,7 @@ MRVN_THUNK(D2COMMON_GetUnitLifePercent,             D2COMMON,    -11027,   0,   
 MRVN_THUNK(D2COMMON_SetStatListExpireFrame,         D2COMMON,    -11043,   0,        TYPED(void MRVN_STDCALL(StatList* list, uint32_t expiryFrame))) // not confirmed against the host: no result
 MRVN_THUNK(D2COMMON_GetItemType,                    D2COMMON,    -11088,   -10121,   TYPED(int32_t MRVN_STDCALL(Unit* item)))
 MRVN_THUNK(D2COMMON_SetUnitMode,                    D2COMMON,    -11090,   0,        TYPED(void MRVN_STDCALL(Unit* unit, int32_t mode)))
-MRVN_THUNK(D2COMMON_CanPlaceItemAt,                 D2COMMON,    -11107,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, int32_t value6, int32_t page))) // not confirmed against the host: it places the item when it fits
+MRVN_THUNK(D2COMMON_CanPlaceItemAt,                 D2COMMON,    -11107,   0,        TYPED(int32_t MRVN_STDCALL(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t grid, int32_t value6, int32_t page))) // not confirmed against the host: it places the item when it fits; the routine the placements at D2Game+0xD77AA and D2Client+0x82737 call, seven values pushed, removed by it
 MRVN_THUNK(D2COMMON_FreeStatList,                   D2COMMON,    -11108,   0,        TYPED(void MRVN_STDCALL(StatList* list)))
 MRVN_THUNK(D2COMMON_DetachStatList,                 D2COMMON,    -11111,   0,        TYPED(void MRVN_STDCALL(StatList* list))) // not confirmed against the host: the list alone
 MRVN_THUNK(D2COMMON_GetEquippedItem,                D2COMMON,    -11139,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory, int32_t bodyLocation))) // not confirmed against the host

@@ -15,27 +15,42 @@ constexpr int32_t kUiClose = 1;
 struct Picture {
     PanelImage image;
     int32_t frame, x, y;
+    int32_t height = 0;   // set as the frame's height before it is drawn; 0 keeps its own
 };
 
-// The character panel's frames 4 and 5 are meant to be drawn 60 pixels high;
-// the host routine that would set a frame's height is not known, so they are
-// drawn as they are.
+constexpr int32_t kCharacterFrameHeight = 60;
+
 constexpr Picture kPictures[] = {
-    {PanelImage::HelpCharacter, 4, 380, 150},  {PanelImage::HelpCharacter, 5, 636, 150},
-    {PanelImage::HelpCharacter, 6, 380, 326},  {PanelImage::HelpCharacter, 7, 636, 326},
-    {PanelImage::HelpRuneIst, 0, 636, 190},    {PanelImage::HelpMissile, 0, 540, 111},
-    {PanelImage::HelpHandCursor, 0, 555, 102}, {PanelImage::HelpCube, 0, 396, 139},
-    {PanelImage::HelpCharmSmall, 0, 395, 228}, {PanelImage::HelpCharmSmall, 0, 423, 228},
-    {PanelImage::HelpCharmLarge, 0, 424, 312}, {PanelImage::HelpCharmGrand, 0, 395, 313},
-    {PanelImage::HelpGemA, 0, 32, 77},         {PanelImage::HelpGemB, 0, 50, 77},
-    {PanelImage::HelpGemC, 0, 69, 77},         {PanelImage::HelpGemD, 0, 37, 102},
-    {PanelImage::HelpGemE, 0, 196, 102},       {PanelImage::HelpRuneEl, 0, 48, 125},
-    {PanelImage::HelpRuneLem, 0, 82, 125},     {PanelImage::HelpRunePul, 0, 48, 150},
-    {PanelImage::HelpRuneCham, 0, 82, 150},    {PanelImage::HelpJewel, 0, 61, 178},
-    {PanelImage::HelpJewelFacet, 0, 168, 178}, {PanelImage::HelpKey, 0, 150, 102},
-    {PanelImage::HelpKey, 0, 125, 125},        {PanelImage::HelpKey, 0, 125, 150},
-    {PanelImage::HelpKey, 0, 97, 178},         {PanelImage::HelpLargeBox, 0, 30, 202},
-    {PanelImage::HelpPotion, 0, 30, 227},      {PanelImage::HelpScroll, 0, 30, 280},
+    {PanelImage::HelpCharacter, 4, 380, 150, kCharacterFrameHeight},
+    {PanelImage::HelpCharacter, 5, 636, 150, kCharacterFrameHeight},
+    {PanelImage::HelpCharacter, 6, 380, 326},
+    {PanelImage::HelpCharacter, 7, 636, 326},
+    {PanelImage::HelpRuneIst, 0, 636, 190},
+    {PanelImage::HelpMissile, 0, 540, 111},
+    {PanelImage::HelpHandCursor, 0, 555, 102},
+    {PanelImage::HelpCube, 0, 396, 139},
+    {PanelImage::HelpCharmSmall, 0, 395, 228},
+    {PanelImage::HelpCharmSmall, 0, 423, 228},
+    {PanelImage::HelpCharmLarge, 0, 424, 312},
+    {PanelImage::HelpCharmGrand, 0, 395, 313},
+    {PanelImage::HelpGemA, 0, 32, 77},
+    {PanelImage::HelpGemB, 0, 50, 77},
+    {PanelImage::HelpGemC, 0, 69, 77},
+    {PanelImage::HelpGemD, 0, 37, 102},
+    {PanelImage::HelpGemE, 0, 196, 102},
+    {PanelImage::HelpRuneEl, 0, 48, 125},
+    {PanelImage::HelpRuneLem, 0, 82, 125},
+    {PanelImage::HelpRunePul, 0, 48, 150},
+    {PanelImage::HelpRuneCham, 0, 82, 150},
+    {PanelImage::HelpJewel, 0, 61, 178},
+    {PanelImage::HelpJewelFacet, 0, 168, 178},
+    {PanelImage::HelpKey, 0, 150, 102},
+    {PanelImage::HelpKey, 0, 125, 125},
+    {PanelImage::HelpKey, 0, 125, 150},
+    {PanelImage::HelpKey, 0, 97, 178},
+    {PanelImage::HelpLargeBox, 0, 30, 202},
+    {PanelImage::HelpPotion, 0, 30, 227},
+    {PanelImage::HelpScroll, 0, 30, 280},
 };
 
 struct Segment {
@@ -132,7 +147,10 @@ void DrawLines(const Segment* lines, size_t count, int32_t colour) {
 }
 
 void DrawPictures() {
-    for (const Picture& p : kPictures) DrawPanelFrame(p.image, p.frame, p.x, p.y);
+    for (const Picture& p : kPictures) {
+        if (p.height != 0) SetPanelFrameHeight(p.image, p.frame, p.height);
+        DrawPanelFrame(p.image, p.frame, p.x, p.y);
+    }
     DrawLines(kRulers, std::size(kRulers), kRulerColour);
     for (const Segment& b : kBoxes) D2GFX_DrawRectangle(b.x1, b.y1, b.x2, b.y2, kBoxColour, kBoxMode);
     DrawLines(kFrame, std::size(kFrame), kFrameColour);

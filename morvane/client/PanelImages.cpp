@@ -78,6 +78,27 @@ bool DrawPanelFrame(PanelImage image, int32_t frame, int32_t x, int32_t y) noexc
     return true;
 }
 
+namespace {
+
+// The host's header of one frame of a loaded image (D2CMP_GetImageFrame): the
+// frame's width and height in pixels, which its draws use. The offsets are
+// not confirmed against the host.
+#define MRVN_IMAGE_FRAME_HEADER_ROWS(X) \
+    X(width, 0x04, int32_t)             \
+    X(height, 0x08, int32_t)
+MRVN_HOST_VIEW(ImageFrameHeader, MRVN_IMAGE_FRAME_HEADER_ROWS)
+
+}   // namespace
+
+bool SetPanelFrameHeight(PanelImage image, int32_t frame, int32_t height) noexcept {
+    void* handle = GetPanelImage(image);
+    if (handle == nullptr) return false;
+    auto* header = static_cast<ImageFrameHeader*>(D2CMP_GetImageFrame(handle, frame));
+    if (header == nullptr) return false;
+    header->height = height;
+    return true;
+}
+
 void DropPanelImages() noexcept {
     for (std::atomic<void*>& handle : gPanelImages) handle.store(nullptr, std::memory_order_release);
 }

@@ -52,6 +52,10 @@ void* GetPanelImage(PanelImage image) noexcept;
 // draw mode 5, no colour shift); false, drawing nothing, while the image
 // cannot be loaded.
 bool DrawPanelFrame(PanelImage image, int32_t frame, int32_t x, int32_t y) noexcept;
+// Sets the height of one frame of the image (its header in the host's loaded
+// image), so that later draws of the frame use it. False without the image or
+// the frame.
+bool SetPanelFrameHeight(PanelImage image, int32_t frame, int32_t height) noexcept;
 // Forgets every handle (the client tick, on leaving a game).
 void DropPanelImages() noexcept;
 

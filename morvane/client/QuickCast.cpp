@@ -178,8 +178,15 @@ bool IsPlayerBusy(Unit* player) noexcept {
 }
 
 void FinishQuickCast(Unit* player) {
-    if (gQuickCastReleasePending != 1 || IsPlayerBusy(player)) return;
+    if (gQuickCastReleasePending != 1) return;
+    // A start that can still run goes first: the release follows the cast.
+    if (gQuickCastStartPending == 1 && player != nullptr && PlayerDataOf(player) != nullptr &&
+        SkillIdOf(D2COMMON_GetRightSkill(player)) == gQuickCastSkill)
+        return;
+    if (IsPlayerBusy(player)) return;
     gQuickCastReleasePending = 0;
+    // The hold has ended: a start that could not run is dropped, never made later.
+    gQuickCastStartPending = 0;
     if (!KeyHeld(kRightButtonKey)) {
         ResetQuickCastState();
         SetCastInProgress(0);
@@ -198,8 +205,9 @@ void FinishQuickCast(Unit* player) {
 void StartPendingQuickCast(Unit* player) {
     if (gQuickCastStartPending != 1 || player == nullptr || PlayerDataOf(player) == nullptr) return;
     if (SkillIdOf(D2COMMON_GetRightSkill(player)) != gQuickCastSkill) return;
+    // A release that arrived while this start waited stays pending: it is
+    // carried out once the cast has started.
     gQuickCastStartPending = 0;
-    gQuickCastReleasePending = 0;
     int32_t& state = MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState);
     state = gQuickCastMouseState;
     MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8) = kStartedDragState;

@@ -35,14 +35,15 @@ void ResetQuickCastState() noexcept {
     MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8) = kDragRest;
     MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 0;
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 0;
+    // Cleared everywhere: a quick-cast start sets +0x11C3FC outside town too.
+    MRVN_HOST_VARIABLE(D2CLIENT_Off11C3F8) = 0;
+    MRVN_HOST_VARIABLE(D2CLIENT_Off11C3FC) = 0;
     Unit* player = MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit);
     if (player == nullptr || player->type != kPlayerType || !IsTownLevel(UnitLevelId(player))) return;
     // Two overlapping whole stores, as the host makes them: six bytes cleared.
     const int32_t zero = 0;
     std::memcpy(&MRVN_HOST_VARIABLE(D2CLIENT_Off11C3DC), &zero, sizeof zero);
     SetCastInProgress(0);
-    MRVN_HOST_VARIABLE(D2CLIENT_Off11C3F8) = 0;
-    MRVN_HOST_VARIABLE(D2CLIENT_Off11C3FC) = 0;
 }
 
 }   // namespace mrvn

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <spdlog/spdlog.h>
+
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
@@ -91,6 +93,13 @@ void LayOutAnimation(GameInstance* game, Unit* unit, const Layout& layout) {
             // the step that reaches the next frame, or to the end.
             int64_t empty = (pair.length - position + rate - 1) / rate;
             if (next <= lastReadable) empty = std::min(empty, (next * 256 - position + rate - 1) / rate);
+            if (empty < 1) {
+                // A step count that moves nothing would hold the server thread for ever.
+                if (auto* logger = spdlog::default_logger_raw())
+                    logger->error("Animation layout made no progress at position {} of {}: its events end here",
+                                  position, pair.length);
+                break;
+            }
             eventFrame += static_cast<uint32_t>(empty);
             position += empty * rate;
             continue;

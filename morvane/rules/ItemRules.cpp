@@ -88,11 +88,14 @@ int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag) {
     return -1;
 }
 
-int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page,
+int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page, int32_t unread,
                                  int32_t gridKind) {
     const int32_t layoutCount = *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount);
     const bool store = page == kStashStoreGrid || page == layoutCount / 2 + kStashStoreGrid;
-    if (!store || gridKind != kStashStoreGridKind || item == nullptr) return 0;
+    // Every other placement is the host's, with the values the site passed.
+    if (!store || gridKind != kStashStoreGridKind)
+        return D2COMMON_CanPlaceItemAt(inventory, item, x, y, page, unread, gridKind);
+    if (item == nullptr) return 0;
     if (item->game == nullptr)
         return D2COMMON_PlaceItemInInventory(inventory, item, page, 0, kStashStoreGridKind, 0, 0);
     const ItemData* data = ItemDataOf(item);
@@ -161,11 +164,12 @@ extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(uint32_t unit, uint32_t kind, u
     }
 }
 extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, uint32_t item, uint32_t x, uint32_t y,
-                                                          uint32_t page, uint32_t, uint32_t gridKind) noexcept {
+                                                          uint32_t page, uint32_t unread, uint32_t gridKind) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::PlaceItemOnStashPageHook(
-            FromHostWord<mrvn::Inventory>(inventory), FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(x),
-            static_cast<int32_t>(y), static_cast<int32_t>(page), static_cast<int32_t>(gridKind)));
+        return static_cast<uint32_t>(
+            mrvn::PlaceItemOnStashPageHook(FromHostWord<mrvn::Inventory>(inventory), FromHostWord<mrvn::Unit>(item),
+                                           static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(page),
+                                           static_cast<int32_t>(unread), static_cast<int32_t>(gridKind)));
     } catch (...) {
         return 0;
     }

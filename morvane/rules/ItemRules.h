@@ -30,13 +30,14 @@ int32_t ConditionalOrd10890Hook(Unit* unit);
 int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag);
 
 inline constexpr int32_t kStashStoreGridKind = 5;
-// One placement of an item in the stash store (grid code 10, or 10 past the
-// first half of the host's layout table) with grid kind 5: without a game (the
-// client) anywhere in the store; with a game at (x, y) moved by the origin of
-// the item's page (item data +0x44), by D2COMMON_Off218A0 with grid kind 7.
-// 0 for anything else: no host routine is named for other pages or kinds, so
-// the hook is not yet reached from host code.
-int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page,
+// One placement of an item at a position of an inventory grid, where the
+// host's stash placements call D2COMMON_CanPlaceItemAt. In the stash store
+// (grid code 10, or 10 past the first half of the host's layout table) with
+// grid kind 5: without a game (the client) anywhere in the store; with a game
+// at (x, y) moved by the origin of the item's page (item data +0x44), by
+// D2COMMON_Off218A0 with grid kind 7; 0 for a page without origin or no item.
+// Every other grid or kind goes to the host's routine with the same values.
+int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page, int32_t unread,
                                  int32_t gridKind);
 
 }   // namespace mrvn
@@ -55,6 +56,7 @@ extern "C" uint32_t MRVN_STDCALL GetHirelingAct(uint32_t hirelingClass) noexcept
 extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept;
 extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept;
 extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(uint32_t unit, uint32_t kind, uint32_t flag) noexcept;
-// Seven values, the sixth not read.
+// The seven stack values of the host's placement call (stdcall, as the sites
+// push them; not confirmed against the host), the sixth not read here.
 extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, uint32_t item, uint32_t x, uint32_t y,
                                                           uint32_t page, uint32_t unread, uint32_t gridKind) noexcept;

@@ -284,6 +284,9 @@ int32_t RunMapItem(GameInstance* game, Unit* user, Unit* item, int32_t x, int32_
             const int32_t type = RollMapEvent(data == nullptr ? 0 : data->quality, forcing, NextRandom);
             if (type != kMapTypeNone) game->mapType = type;
         }
+        // A map that drew no event is a plain map: the game holds it, so a
+        // second map is refused instead of compounding the level modifiers.
+        if (game->mapType == kMapTypeNone) game->mapType = kMapTypePlain;
     }
     return TakeOneFromNormalMap(user, item);
 }

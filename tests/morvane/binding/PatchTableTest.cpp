@@ -62,7 +62,9 @@ TEST(PatchTableShape, CountsPerKindAndModule) {
     // D2Common: the stated total is 208, but the sites listed one by one come to 210 (every one of its rows
     // names a listed site, D2Common+0x182ED included), and 211 with the vendor price's call at D2Common+0x29D7E,
     // which only its bridge's row names; the largest figure is the bound until the host settles it.
-    const std::map<int, int> moduleTotals = {{kD2Game, 690},  {kD2Client, 436}, {kD2Common, 211}, {kD2Multi, 39},
+    // D2Game: the stated total is 690; with the two stash placement sites that the stash hook is listed
+    // with (D2Game+0xD77AA, and D2Client+0x82737 within D2Client's 436) it comes to 691.
+    const std::map<int, int> moduleTotals = {{kD2Game, 691},  {kD2Client, 436}, {kD2Common, 211}, {kD2Multi, 39},
                                              {kD2Launch, 38}, {kD2Sound, 14},   {kBnclient, 4},   {kFog, 4},
                                              {kD2Lang, 3},    {kD2Win, 2},      {kD2Gfx, 2},      {kD2MCPClient, 1}};
     for (auto [module, count] : modules) {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/morvane/client/PanelTestSupport.h"
@@ -198,6 +201,30 @@ TEST_F(HelpScreen, ImagesLoadOnceAGameAndAMissingOneSkipsOnlyItsElements) {
     DropPanelImages();   // a game left
     DrawHelpScreen();
     EXPECT_EQ(client().loadedImages().size(), loads + 1 + 26) << "all 26 again";
+}
+
+// The character panel's frames 4 and 5 are drawn 60 pixels high: each frame's
+// header in the loaded image gets the height before the frame's draw; the
+// other frames keep their own.
+TEST_F(HelpScreen, TheCharacterPanelsTopFramesAreDrawnSixtyHigh) {
+    constexpr size_t kHeight = 2;      // the header's height, in 32-bit words
+    std::vector<size_t> drawsBefore;   // the draws made when a frame's header was asked for
+    MRVN_STAND_IN(world(), D2CMP_GetImageFrame, [&](void* image, int32_t frame) -> void* {
+        drawsBefore.push_back(client().draws().size());
+        return frameHeaders_[{image, frame}].data();
+    });
+    std::vector<std::string> drawnHeights;
+    client().ClearDraws();
+    DrawHelpScreen();
+    for (const DrawCall& d : client().DrawsOf(DrawCall::Image)) {
+        if (client().ImageName(d.image) != "DATA\\GLOBAL\\ui\\panel\\invchar6") continue;
+        const auto it = frameHeaders_.find({d.image, d.frame});
+        drawnHeights.push_back(std::to_string(d.frame) + ":" +
+                               (it == frameHeaders_.end() ? "own" : std::to_string(it->second[kHeight])));
+    }
+    EXPECT_EQ(drawnHeights, (std::vector<std::string>{"4:60", "5:60", "6:own", "7:own"}));
+    for (const auto& [key, header] : frameHeaders_) EXPECT_EQ(header[1], 0) << "the width is left alone";
+    EXPECT_EQ(drawsBefore, (std::vector<size_t>{0, 1})) << "each height is set before its frame is drawn";
 }
 
 }   // namespace

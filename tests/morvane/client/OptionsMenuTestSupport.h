@@ -1,9 +1,14 @@
 // Shared set-up of the options menu's tests: a client in the game with the
 // host routines the menu reaches as recording stand-ins, a settings folder,
-// no plug-in looked up, and the menu's own state back at its start.
+// no plug-in looked up, and the menu's own state back at its start. The page
+// tables are process-wide and the entries' handlers write into them (a
+// slider's positions, the values): each test gives them back as it found
+// them, so no test depends on the ones that ran before it.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +31,7 @@ protected:
     void SetUp() override {
         KeyTest::SetUp();
         ResetMenuState();
+        pages_ = CopyPages();
         player_ = world().client().AddPlayer("Alice");
         MRVN_STAND_IN(world(), STORM_StopMessageDispatch, [](void*) {});
         MRVN_STAND_IN(world(), FOG_Ord10227, [this] { return wide_; });
@@ -50,8 +56,32 @@ protected:
         HostVariable<uint32_t>(D2CLIENT_OffFAD50) = 6000;
     }
     void TearDown() override {
+        for (const PageCopy& copy : pages_) {
+            std::memcpy(copy.view.page, copy.page.data(), copy.page.size());
+            std::memcpy(copy.view.entries, copy.entries.data(), copy.entries.size());
+        }
         ResetMenuState();
         KeyTest::TearDown();
+    }
+
+    // The bytes of every page and its entries, both variants.
+    struct PageCopy {
+        MenuPageView view;
+        std::vector<uint8_t> page, entries;
+    };
+    static std::vector<PageCopy> CopyPages() {
+        std::vector<PageCopy> copies;
+        for (bool wide : {false, true}) {
+            for (int page = 0; page < kMenuPageCount; ++page) {
+                const MenuPageView view = OptionsMenuPage(page, wide);
+                if (view.page == nullptr) continue;
+                const auto* pageBytes = reinterpret_cast<const uint8_t*>(view.page);
+                const auto* entryBytes = reinterpret_cast<const uint8_t*>(view.entries);
+                const size_t entries = sizeof(MenuItem) * static_cast<size_t>(std::max(view.page->count, 0));
+                copies.push_back({view, {pageBytes, pageBytes + sizeof(MenuPage)}, {entryBytes, entryBytes + entries}});
+            }
+        }
+        return copies;
     }
 
     static void ResetMenuState() {
@@ -98,6 +128,7 @@ protected:
     int32_t closableExcept_ = -1;   // the panel the host reports as not closable
     std::vector<int32_t> closed_;
     std::vector<std::string> host_;
+    std::vector<PageCopy> pages_;
 };
 
 }   // namespace mrvn::testing

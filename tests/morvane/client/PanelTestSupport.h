@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
@@ -38,6 +39,11 @@ protected:
         ResetHoverState();
         gBeltRowMode = 0;
         me_ = client().AddPlayer("Alice");
+        // Each frame of a loaded image has its header in the host's image,
+        // zeroed until something writes it.
+        MRVN_STAND_IN(world(), D2CMP_GetImageFrame, [this](void* image, int32_t frame) -> void* {
+            return frameHeaders_[{image, frame}].data();
+        });
         world().SetGridSize(kBeltGrid, 4, 4);
         world().GridOf(me_, kBeltGrid);
         MRVN_STAND_IN(world(), D2COMMON_Ord10835, [this](Unit* belt) {
@@ -148,10 +154,12 @@ protected:
     }
 
     static inline uint8_t gPictureBytes[4];
-    static inline uint8_t gFrameBytes[4];
+    alignas(4) static inline uint8_t gFrameBytes[0x20];
     static inline void* const kPicture = gPictureBytes;
     static inline void* const kFrameCell = gFrameBytes;
 
+    // The frame headers handed out, by image and frame (32 bytes each).
+    std::map<std::pair<const void*, int32_t>, std::array<int32_t, 8>> frameHeaders_;
     std::vector<int32_t> variantsSeen_;
     std::vector<int32_t> flagsSeen_;
     int32_t pictureKind_ = 0;

@@ -152,28 +152,33 @@ TEST_F(DpsLine, AFrameAllocatesNothing) {
     PlayerData* data = PlayerDataOf(me());
     data->meterDisplaySwitch = 1;
     data->meterValue = 77;
-    MRVN_STAND_IN(world(), D2CLIENT_StartMouseAction, [](int32_t*, int32_t, int32_t, int32_t, int32_t) {});
+    auto& started =
+        MRVN_STAND_IN(world(), D2CLIENT_StartMouseAction, [](int32_t*, int32_t, int32_t, int32_t, int32_t) {});
     world().MakeSkillRecords(100);
     UnitSkill* fire = world().GiveSkill(me(), 36, 1, 0, 5);
     D2COMMON_SetRightSkill(me(), 36, 5);
     data->rightSkillPerSet[0] = 36;
     data->rightSkillOwnerPerSet[0] = fire->ownerId;
-    auto frame = [] {
+    // A frame that starts the cast, then one that carries out the release
+    // that arrived while the start waited.
+    auto frames = [] {
         gQuickCastStartPending = 1;
         gQuickCastSkill = 36;
         gQuickCastReleasePending = 1;
         ::GameFrameHook();
+        ::GameFrameHook();
     };
-    frame();   // the routines bind on the first frame
+    frames();   // the routines bind on the first frames
     client().ClearDraws();
     {
         AllocationScope scope;
-        frame();
+        frames();
         EXPECT_EQ(scope.count(), 0u);
     }
-    EXPECT_EQ(client().DrawsOf(DrawCall::Text).size(), 1u);
-    EXPECT_EQ(gQuickCastStartPending, 0) << "a cast was started";
-    EXPECT_EQ(client().SentBytes().size(), 2u) << "and the skill restored, in both frames";
+    EXPECT_EQ(client().DrawsOf(DrawCall::Text).size(), 2u);
+    EXPECT_EQ(started.calls().size(), 2u) << "a cast was started in each pair";
+    EXPECT_EQ(gQuickCastReleasePending, 0);
+    EXPECT_EQ(client().SentBytes().size(), 2u) << "and the skill restored after it, in each pair";
 }
 
 }   // namespace

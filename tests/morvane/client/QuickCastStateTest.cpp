@@ -1,5 +1,6 @@
-// Putting the host's click state at rest: what is cleared everywhere, and the
-// six overlapping bytes and two flags cleared only for a player in a town.
+// Putting the host's click state at rest: what is cleared everywhere (the two
+// flags at +0x11C3F8 and +0x11C3FC among it), and the six overlapping bytes
+// cleared only for a player in a town.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,7 @@ using QuickCastState = QuickCastTest;
 
 constexpr uint32_t kFirstByte = 0x11C3D8, kEndByte = 0x11C400;
 
-TEST_F(QuickCastState, ResetClearsTheClickStateAndTheTownBytesOnlyInATown) {
+TEST_F(QuickCastState, ResetClearsTheClickStateAndTheOverlappingBytesOnlyInATown) {
     struct Case {
         const char* name;
         int32_t level;      // 0: the player stands nowhere
@@ -55,8 +56,8 @@ TEST_F(QuickCastState, ResetClearsTheClickStateAndTheTownBytesOnlyInATown) {
                 cleared += std::to_string(at - kFirstByte) + " ";
             else
                 EXPECT_EQ(ClickStateByte(at), 0xAB) << at;
-        // +0x11C3DC..+0x11C3E1 and +0x11C3F8..+0x11C3FF, counted from +0x11C3D8.
-        EXPECT_EQ(cleared, c.townBytes ? "4 5 6 7 8 9 32 33 34 35 36 37 38 39 " : "");
+        // +0x11C3DC..+0x11C3E1 in a town and +0x11C3F8..+0x11C3FF always, counted from +0x11C3D8.
+        EXPECT_EQ(cleared, std::string(c.townBytes ? "4 5 6 7 8 9 " : "") + "32 33 34 35 36 37 38 39 ");
     }
 }
 

@@ -1,6 +1,7 @@
 // Quick cast from the press to the restore: the hotkey handler, the loop
 // stepped through the injected sleep, key state and thread start, and the
 // frame hook that starts casts and puts the remembered skill back.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -88,8 +89,14 @@ protected:
     // each of its sleeps with the sleep's number (0 first). A loop that does
     // not end by its 50th sleep fails the test and is ended by taking its key
     // away, so a fault shows as a failure, not a hang.
+    // A press that started no loop fails the test here: the last start was
+    // already run, and its values freed by its loop.
     void RunLastLoop(const std::function<void(int)>& pass) {
-        ASSERT_GT(Threads(), 0u);
+        if (Threads() <= loopsRun_) {
+            ADD_FAILURE() << "no loop was started since the last one ran";
+            return;
+        }
+        loopsRun_ = Threads();
         const sim::ThreadStart start = sim::ThreadStarts().back();
         int sleeps = 0;
         sim::SetSleepHook([&](uint32_t ms) {
@@ -110,6 +117,7 @@ protected:
         Frame();
     }
 
+    size_t loopsRun_ = 0;   // thread starts when RunLastLoop last ran one
     SkillRecord* skills_ = nullptr;
     StandIn* slotTest_ = nullptr;
     StandIn* startAction_ = nullptr;
@@ -302,6 +310,59 @@ TEST_F(QuickCastPress, AStartWaitsUntilTheRightHandSkillIsTheRequestedOne) {
     Frame();
     EXPECT_EQ(gQuickCastStartPending, 0);
     EXPECT_EQ(startAction_->calls().size(), 1u);
+}
+
+// The loop ended while its last start still waited for a frame: the cast
+// starts first and the release follows it, at once or once the cast's
+// animation is over; a start that can no longer run is dropped by the release.
+TEST_F(QuickCastPress, AReleaseThatArrivesWhileAStartWaitsFollowsTheCast) {
+    for (int32_t busyMode : {1, 10}) {
+        SCOPED_TRACE(busyMode);
+        client().Clear();
+        startAction_->clear();
+        D2COMMON_SetRightSkill(me(), kFire, -1);
+        me()->mode = busyMode;
+        gQuickCastSkill = kFire;
+        gQuickCastStartPending = 1;
+        gQuickCastReleasePending = 1;
+        Frame();
+        EXPECT_EQ(startAction_->calls().size(), 1u) << "the cast starts";
+        EXPECT_EQ(gQuickCastStartPending, 0);
+        EXPECT_EQ(gQuickCastReleasePending, 1) << "the release is kept";
+        EXPECT_EQ(RightSkill(), kFire);
+        EXPECT_TRUE(Sent().empty());
+        me()->mode = 1;
+        Frame();
+        EXPECT_EQ(gQuickCastReleasePending, 0);
+        EXPECT_EQ(RightSkill(), kOther) << "the skill chosen before comes back";
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{SelectMessage(kOther, false, kOther * 10)}));
+    }
+
+    client().Clear();
+    startAction_->clear();
+    D2COMMON_SetRightSkill(me(), kFire, -1);
+    gQuickCastSkill = kBolt;   // the right hand no longer holds the requested skill
+    gQuickCastStartPending = 1;
+    gQuickCastReleasePending = 1;
+    Frame();
+    EXPECT_EQ(RightSkill(), kOther);
+    EXPECT_EQ(gQuickCastStartPending, 0) << "dropped with the release";
+    D2COMMON_SetRightSkill(me(), kBolt, -1);
+    Frame();
+    EXPECT_TRUE(startAction_->calls().empty()) << "no cast after the hold ended";
+}
+
+// A refused press starts no loop: running "its" loop fails that one test
+// instead of running the last loop's freed values again.
+TEST_F(QuickCastPress, RunningTheLoopOfARefusedPressFailsOnlyThatTest) {
+    Slot(3, kFire, 'Q');
+    Hold('Q', true);
+    LetFramesPass();
+    ::HandleSkillHotkey(3);
+    RunLastLoop([&](int) { Hold('Q', false); });
+    ::HandleSkillHotkey(3);   // within two frames: refused, no loop
+    EXPECT_EQ(Threads(), 1u);
+    EXPECT_NONFATAL_FAILURE(RunLastLoop([](int) {}), "no loop was started");
 }
 
 TEST_F(QuickCastPress, TheMouseActionValueOfTheStartFollowsTheUnitUnderTheMouse) {

@@ -172,6 +172,37 @@ TEST_F(StatListText, TheLevelNameInTheTypesColourAndTheEndKeptWhenTooLong) {
     EXPECT_EQ(gAreaStatsText[kAreaStatsTextChars], 0);
 }
 
+// Only a text longer than the 507 characters kept is cut and marked: one of
+// exactly 507 is kept whole.
+TEST_F(StatListText, TheCutMarkOnlyForATextLongerThanWhatIsKept) {
+    struct Case {
+        size_t lastLine;   // characters of the last line, its line break included
+        bool cut;
+    };
+    // The colour code (3) and twelve lines of 40 make 483.
+    for (const Case& c : {Case{23, false}, Case{24, false}, Case{25, true}, Case{26, true}}) {
+        SCOPED_TRACE(c.lastLine);
+        std::vector<Stat> stats;
+        std::u16string whole = kC3;
+        for (int32_t stat = 100; stat < 113; ++stat) {
+            const size_t chars = stat < 112 ? 39 : c.lastLine - 1;
+            const std::u16string line(chars, static_cast<char16_t>(u'a' + stat - 100));
+            Describe(stat, 1, 0, line, u"", 0);
+            stats.push_back({stat, 1});
+            whole += line + u"\n";
+        }
+        ASSERT_EQ(whole.size(), 483 + c.lastLine);
+        const std::u16string text = Text(stats);
+        if (c.cut) {
+            ASSERT_EQ(text.size(), kAreaStatsTextChars);
+            EXPECT_EQ(text.substr(0, 8), u"\u00FFc3[...]");
+            EXPECT_EQ(text.substr(8), whole.substr(whole.size() - kAreaStatsTextChars + 8));
+        } else {
+            EXPECT_EQ(text, whole);
+        }
+    }
+}
+
 TEST_F(StatListText, EachFunctionFamilyAtEachPosition) {
     Describe(9, 0, 0, u"Life", u"Extra", 0);
     struct Case {

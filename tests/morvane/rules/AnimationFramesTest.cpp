@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include "morvane/binding/Bridges.h"
@@ -200,6 +204,80 @@ TEST_F(AnimationFramesTest, UpdateOfASequenceAsksTheHostForEachFrameBelow144) {
     EXPECT_EQ(Events(longer), (std::vector<Event>{Action(1001, 4, 0), End(1003)}));
     ASSERT_FALSE(sequenceReads_.empty());
     EXPECT_EQ(sequenceReads_.back(), 143 * 256);
+}
+
+// The plain walk of the layout, one step at a time: rate r from s × 256 + r
+// while below the length; d moves by one per step, before or after the step's
+// scan; the scan covers the frames from i up to the step's position that were
+// not scanned yet, up to `lastReadable`; negative frames carry nothing.
+std::vector<Event> PlainLayout(int64_t start, int64_t firstScanned, bool before, bool count, int64_t rate,
+                               int64_t length, int64_t lastReadable, const std::function<int32_t(int64_t)>& codeOf) {
+    std::vector<Event> events;
+    uint32_t d = kNow;
+    int32_t counted = 0;
+    int64_t next = firstScanned;
+    for (int64_t position = start * 256 + rate; position < length; position += rate) {
+        if (before) ++d;
+        for (; next <= std::min(position >> 8, lastReadable); ++next) {
+            const int32_t code = next < 0 ? 0 : codeOf(next);
+            if (code < 1 || code > 4) continue;
+            events.push_back(Action(d, code, count && code != 3 ? counted++ : 0));
+        }
+        if (!before) ++d;
+    }
+    events.push_back(End(d == kNow ? kNow + 2 : d + 1));
+    return events;
+}
+
+// The layout takes the steps that scan nothing in one go: on many random
+// animations, plain and sequenced, of the three ways a layout starts, it lays
+// out exactly what the plain walk does (and a shortcut that moved nothing
+// would end the layout early with a log line, not hang the server).
+TEST_F(AnimationFramesTest, TheLayoutsShortcutMatchesThePlainWalkOnRandomAnimations) {
+    std::mt19937 random(20261214);
+    const auto pick = [&](int64_t low, int64_t high) {
+        return std::uniform_int_distribution<int64_t>(low, high)(random);
+    };
+    for (int round = 0; round < 240; ++round) {
+        const bool sequenced = round % 3 == 2;
+        const int routine = round % 4 == 3 ? 2 : round % 2;   // 0 update, 1 start part-way, 2 scan again
+        const int64_t rate = pick(0, 3) == 0 ? pick(1, 40) : pick(41, 900);
+        const int64_t length = pick(0, 3) == 0 ? pick(0, 3 * rate) : pick(0, 60000);
+        std::map<int, uint8_t> bytes;
+        std::map<int, int32_t> hostCodes;
+        for (int frame = 0; frame < 240; ++frame) {
+            if (pick(0, 4) != 0) continue;
+            const auto code = static_cast<uint8_t>(pick(0, 6));
+            if (frame < kAnimationFrames) bytes[frame] = code;
+            hostCodes[frame] = code;
+        }
+        Unit* unit = sequenced ? Sequenced(static_cast<int32_t>(rate), static_cast<int32_t>(length), hostCodes)
+                               : Animated(static_cast<uint16_t>(rate), static_cast<int32_t>(length), bytes);
+        const auto codeOf = [&](int64_t frame) -> int32_t {
+            if (sequenced) return hostCodes.count(static_cast<int>(frame)) ? hostCodes[static_cast<int>(frame)] : 0;
+            return bytes.count(static_cast<int>(frame)) ? bytes[static_cast<int>(frame)] : 0;
+        };
+        const int64_t past144 = kAnimationFrames - 1;
+        std::vector<Event> expected;
+        world().ClearCalls();
+        if (routine == 0) {
+            firstFrame_ = static_cast<int32_t>(pick(0, 20));
+            expected = PlainLayout(firstFrame_, firstFrame_, true, true, rate, length, past144, codeOf);
+            UpdateUnitAnimationFrames(unit, world().game());
+        } else if (routine == 1) {
+            const auto n = static_cast<int32_t>(pick(-3, 40));
+            expected = PlainLayout(n, n - 1, false, false, rate, length, sequenced ? INT64_MAX : past144, codeOf);
+            SetUnitAnimationStart(world().game(), unit, n);
+        } else {
+            const auto back = static_cast<uint32_t>(pick(0, 30));
+            unit->animationClock = static_cast<int32_t>((kNow - back) * 256);
+            const int64_t m = static_cast<int64_t>(back) - 1;
+            expected = PlainLayout(m, m - 1, true, false, rate, length, sequenced ? INT64_MAX : past144, codeOf);
+            ScanAnimationEvents(world().game(), unit);
+        }
+        ASSERT_EQ(Events(unit), expected) << "round " << round << ": routine " << routine << ", rate " << rate
+                                          << ", length " << length << (sequenced ? ", sequenced" : "");
+    }
 }
 
 // The three routines that lay an animation out again: pending action and end

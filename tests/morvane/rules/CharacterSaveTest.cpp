@@ -15,13 +15,17 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
+// The least save buffer the host hands over that the image is written into,
+// stated here on its own so that the code's constant is checked against it.
+constexpr uint32_t kHostsMinimumCapacity = 0x20000;
+
 class CharacterSave : public testing::CharacterSaveWorld {
 protected:
     void SetUp() override {
         CharacterSaveWorld::SetUp();
-        buffer_.assign(kSaveImageMinimumCapacity + 64, 0xEE);
+        buffer_.assign(kHostsMinimumCapacity + 64, 0xEE);
         image_ = buffer_.data();
-        capacity_ = kSaveImageMinimumCapacity;
+        capacity_ = kHostsMinimumCapacity;
         made_ = player_;
         PlayerData* d = PlayerDataOf(player_);
         AddPet(2, 75, 12);
@@ -102,7 +106,7 @@ TEST_F(CharacterSave, RefusalsAndFailedStepsLeaveTheSizeAtZero) {
     };
     const Refusal refusals[] = {{"no unit", nullptr, capacity_},
                                 {"a monster", monster, capacity_},
-                                {"a capacity below 0x20000", player_, kSaveImageMinimumCapacity - 1}};
+                                {"a capacity below 0x20000", player_, kHostsMinimumCapacity - 1}};
     for (const Refusal& r : refusals) {
         journal_.clear();
         uint32_t size = 0xDEAD;

@@ -40,8 +40,17 @@ TEST(HitChanceFormula, TableOfDefenseRatingAndLevels) {
         {50, 0, 10, 10, 5},       // no rating against a defense
         {0, 0, 10, 10, 100},      // nothing against nothing: the formula, not 5
         {100, 800, 10, 10, 97},   // above the soft cap, below 100
-        {-10, 20, 50, 10, 37},    // a negative defense adds to the rating
-        {-10, -20, 10, 10, 5},    // and a rating that stays negative counts against
+        // Above the soft cap the steps' rounding order shows: S x f / 111 first,
+        // then x 90 / S, then 2 x f x level / L in one division.
+        {10, 100, 10, 10, 98},
+        {50, 500, 10, 10, 98},
+        {253, 561, 23, 46, 99},
+        {104, 492, 73, 89, 98},
+        {10, 15642, 80, 66, 98},
+        {1893, 6504, 56, 74, 96},
+        {758, 19790, 61, 81, 100},
+        {-10, 20, 50, 10, 37},   // a negative defense adds to the rating
+        {-10, -20, 10, 10, 5},   // and a rating that stays negative counts against
         {100, -50, 10, 10, 5},
         {100, INT32_MAX, 10, 10, 100},   // no 32-bit wrap of 111 x R or of R + defense
         {INT32_MAX, INT32_MAX, 10, 10, 55},

@@ -75,6 +75,7 @@ std::vector<Record> Records() {
     bridge(kD2Game, Own(&MrvnIn_IsItemOfTypes4To41), {0x43387});
     own(kD2Game, Own(&::GetItemRecordByCodeOrRam), {0xBF382});
     own(kD2Game, Own(&::ConditionalOrd10890Hook), {0xEC43});
+    own(kD2Game, Own(&::PlaceItemOnStashPageHook), {0xD77AA});
     own(kD2Game, Own(&::ClampPathSpeedInState96), {0x5152A});
     own(kD2Game, Own(&::GetMissileOwnerSkillHitBonus), {0x3EF67});
     own(kD2Game, Own(&::SkipPlayerOwnedHook), {0x986D9});
@@ -91,6 +92,7 @@ std::vector<Record> Records() {
            {0x4301F, 0x44EC8, 0x718D6, 0x71C23, 0x71D68, 0x71EA8, 0x89E34, 0xA7F7C, 0xC1524});
     own(kD2Client, Own(&::ClampPathSpeedInState96), {0x735AA, 0xA5A11, 0xA5A26, 0xAF6BB});
     own(kD2Client, Own(&::SkillLevelCap99Hook), {0x28C71, 0x3E93F});
+    own(kD2Client, Own(&::PlaceItemOnStashPageHook), {0x82737});
     return records;
 }
 
@@ -98,10 +100,10 @@ TEST(CommonRuleRecords, EveryRecordIsAtItsSiteAimedAtItsHook) {
     const std::vector<Record> records = Records();
     std::map<GameModule, int> perModule;
     for (const Record& r : records) ++perModule[r.module];
-    EXPECT_EQ(records.size(), 99u);
+    EXPECT_EQ(records.size(), 101u);
     EXPECT_EQ(perModule[kD2Common], 57);
-    EXPECT_EQ(perModule[kD2Game], 19);
-    EXPECT_EQ(perModule[kD2Client], 23);
+    EXPECT_EQ(perModule[kD2Game], 20);
+    EXPECT_EQ(perModule[kD2Client], 24);
 
     for (const Record& r : records) {
         SCOPED_TRACE(::testing::Message() << "module " << r.module << " +0x" << std::hex << r.offset);

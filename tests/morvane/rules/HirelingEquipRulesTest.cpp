@@ -7,6 +7,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/HirelingEquipRules.h"
+#include "tests/morvane/support/SimItemTypes.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -73,6 +74,32 @@ TEST_F(HirelingEquip, WhatEachClassMayEquip) {
     }
     EXPECT_EQ(CanHirelingEquipItem(nullptr, world().AddMonster(338), 0, 0, 0, 0), 0);
     EXPECT_EQ(CanHirelingEquipItem(world().AddItem("itm ", 37), nullptr, 0, 0, 0, 0), 0);
+}
+
+// Class 359: a listed weapon that is also of type 114 is not let through by
+// the list; it then needs type 2 like any other item.
+TEST_F(HirelingEquip, Class359RefusesAListedWeaponThatIsAlsoOfType114) {
+    auto& host =
+        MRVN_STAND_IN(world(), D2COMMON_Ord10244, [](Unit*, Unit*, int32_t, int32_t, int32_t, int32_t) { return 77; });
+    struct Case {
+        int32_t itemType;
+        std::vector<int32_t> alsoOf;
+        uint32_t answer;
+    };
+    const Case cases[] = {
+        {30, {114}, 0},        {25, {114}, 0},         {68, {114}, 0},    {70, {114}, 0},
+        {36, {114}, 0},        {24, {114}, 0},         {30, {}, kHost},   {30, {7}, kHost},
+        {30, {114, 2}, kHost}, {200, {114, 2}, kHost}, {200, {2}, kHost}, {200, {114}, 0},
+    };
+    Unit* hireling = world().AddMonster(359);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "item type " << c.itemType << " filed under " << c.alsoOf.size());
+        testing::FileItemTypeUnder(world(), c.itemType, c.alsoOf);
+        Unit* item = world().AddItem("itm ", c.itemType);
+        host.clear();
+        EXPECT_EQ(::CanHirelingEquipItem(ToWord(item), ToWord(hireling), 1, 2, 3, 4), c.answer);
+        EXPECT_EQ(host.calls().size(), c.answer == kHost ? 1u : 0u);
+    }
 }
 
 TEST(HirelingBodySlots, ByClassThenByTheRecord) {

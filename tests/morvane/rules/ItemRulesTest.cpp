@@ -184,32 +184,42 @@ TEST_F(ItemRulesTest, GridKindsAllocateNothing) {
 
 // One placement per call: the client's anywhere in the store, the server's at
 // the position moved by the page's origin (page 4 of a 30 x 40 store of
-// 10 x 10 pages lies at (10, 10)).
+// 10 x 10 pages lies at (10, 10)); any other grid code or kind is the host's
+// placement with the seven values as they came.
 TEST_F(ItemRulesTest, StashStorePlacementsMoveByThePagesOrigin) {
     world().SetGridSize(kStashPageGrid, 10, 10);
     world().SetGridSize(kStashStoreGrid, 30, 40);
     auto& placed = MRVN_STAND_IN_BRIDGED(
         world(), D2COMMON_Off218A0, [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x218A0; });
+    auto& host = MRVN_STAND_IN(world(), D2COMMON_CanPlaceItemAt,
+                               [](Inventory*, Unit*, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0xCA; });
     Unit* player = world().AddPlayer("Alice");
     Inventory* inventory = world().InventoryOf(player);
     Unit* item = world().AddItem("ring");
     ItemDataOf(item)->bodyLocation = 4;
     const int32_t otherHalf = *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount) / 2 + kStashStoreGrid;
 
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, kStashStoreGridKind), 0x218A0);
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0x66, kStashStoreGridKind), 0x218A0);
     EXPECT_EQ(placed.last(), (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 12, 13, 10, 7}));
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 0, 0, otherHalf, kStashStoreGridKind), 0x218A0);
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 0, 0, otherHalf, 0, kStashStoreGridKind), 0x218A0);
     EXPECT_EQ(placed.last().at(4), static_cast<uint32_t>(otherHalf));
 
     ItemDataOf(item)->bodyLocation = 9;   // beyond the store: no origin, nothing placed
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, kStashStoreGridKind), 0);
-    for (auto [page, kind] : {std::pair{11, 5}, std::pair{12, 5}, std::pair{10, 4}, std::pair{10, 7}})
-        EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, page, kind), 0) << page << " " << kind;
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, nullptr, 2, 3, kStashStoreGrid, kStashStoreGridKind), 0);
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 0);
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, nullptr, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 0);
+    EXPECT_EQ(placed.calls().size(), 2u);
+    EXPECT_TRUE(host.calls().empty());
+
+    for (auto [page, kind] : {std::pair{11, 5}, std::pair{12, 4}, std::pair{10, 4}, std::pair{10, 7}}) {
+        EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, page, 0x66, kind), 0xCA) << page << " " << kind;
+        EXPECT_EQ(host.last(), (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 2, 3,
+                                                      static_cast<uint32_t>(page), 0x66, static_cast<uint32_t>(kind)}));
+    }
+    EXPECT_EQ(host.calls().size(), 4u);
     EXPECT_EQ(placed.calls().size(), 2u);
 
     item->game = nullptr;   // the client: anywhere in the store, no second placement
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, kStashStoreGridKind), 1);
+    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 1);
     EXPECT_EQ(world().Calls(acc::D2COMMON_PlaceItemInInventory).last(),
               (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 10, 0, 5, 0, 0}));
     EXPECT_EQ(placed.calls().size(), 2u);
@@ -290,6 +300,58 @@ TEST_F(ItemRuleSites, ReplacedRoutineHeadsAnswer) {
         EXPECT_EQ(out.regs.eax, act) << hireling;
         testing::ExpectCalleeSavedKept(out, regs, 0x1A2E2);
     }
+}
+
+// The host's two stash placements, pushed as the sites push them: the
+// server's store placement of an item of the last personal page lands at its
+// page's origin, the client's anywhere in the store, and a visible-page
+// placement reaches the host's routine with the seven values; each call comes
+// back with the seven values removed.
+TEST_F(ItemRuleSites, StashPlacementSitesReachTheHookAndTheHostsRoutine) {
+    world().SetGridSize(kStashPageGrid, 10, 10);
+    world().SetGridSize(kStashStoreGrid, 40, 40);   // three pages a column: page 10 at (30, 0)
+    auto& placed = MRVN_STAND_IN_BRIDGED(
+        world(), D2COMMON_Off218A0, [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x218A0; });
+    auto& host = MRVN_STAND_IN(world(), D2COMMON_CanPlaceItemAt,
+                               [](Inventory*, Unit*, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0xCA; });
+    Unit* player = world().AddPlayer("Alice");
+    const uint32_t inventory = ToWord(world().InventoryOf(player));
+    Unit* serverItem = world().AddItem("ring");
+    ItemDataOf(serverItem)->bodyLocation = 9;
+    Unit* clientItem = world().AddItem("amul");
+    clientItem->game = nullptr;
+    const uint32_t store = kStashStoreGrid, kind = kStashStoreGridKind;
+
+    struct Case {
+        GameModule module;
+        uint32_t site;
+        Unit* item;
+        uint32_t grid, kind;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {kD2Game, 0xD77AA, serverItem, store, kind, 0x218A0},
+        {kD2Client, 0x82737, clientItem, store, kind, 1},
+        {kD2Game, 0xD77AA, serverItem, kStashPageGrid, 4, 0xCA},
+        {kD2Client, 0x82737, clientItem, kStashPageGrid, 4, 0xCA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.site << " grid " << c.grid);
+        const std::vector<uint32_t> pushed = {inventory, ToWord(c.item), 2, 3, c.grid, 0x66, c.kind};
+        uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(c.module, c.site), pushed);
+        const sim::Regs in = testing::kSentinelRegs;
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, in, {}, 4);
+        EXPECT_EQ(out.regs.eax, c.expected);
+        testing::ExpectCalleeSavedKept(out, in, c.site);
+        if (c.expected == 0xCA) {
+            EXPECT_EQ(host.last(), pushed);
+        }
+    }
+    EXPECT_EQ(placed.calls().size(), 1u);
+    EXPECT_EQ(placed.last(), (std::vector<uint32_t>{inventory, ToWord(serverItem), 32, 3, store, 7}));
+    EXPECT_EQ(world().Calls(acc::D2COMMON_PlaceItemInInventory).last(),
+              (std::vector<uint32_t>{inventory, ToWord(clientItem), store, 0, 5, 0, 0}));
+    EXPECT_EQ(host.calls().size(), 2u);
 }
 
 }   // namespace

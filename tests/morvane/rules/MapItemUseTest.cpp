@@ -449,14 +449,8 @@ TEST_F(MapItems, TableCGoesToTheTargetWithStoringAndToItsSideLevelsWithout) {
         std::vector<int32_t> sides;
     };
     const Case cases[] = {
-        {176, 30, {177, 178, 179}},
-        {181, 31, {182}},
-        {183, 32, {184}},
-        {152, 0, {153}},
-        {164, 0, {165}},
-        {171, 0, {172}},
-        {186, 0, {187}},
-        {175, 0, {}},
+        {176, 30, {177, 178, 179}}, {181, 31, {182}}, {183, 32, {184}}, {152, 10, {153}},
+        {164, 10, {165}},           {171, 10, {172}}, {186, 10, {187}}, {175, 10, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -467,7 +461,7 @@ TEST_F(MapItems, TableCGoesToTheTargetWithStoringAndToItsSideLevelsWithout) {
         for (int32_t level = 150; level < 190; ++level) world().MonsterRegionOf(level)->monsterLevelB = 0;
         ASSERT_EQ(Use(c.target), 1);
         EXPECT_EQ(game_->mapType, c.mapType);
-        EXPECT_EQ(game_->mapEventState, c.mapType != 0 ? 0x07000201 : 0)
+        EXPECT_EQ(game_->mapEventState, c.mapType != kMapTypePlain ? 0x07000201 : 0)
             << "a boss map clears the stage byte; otherwise the state is 0";
         EXPECT_EQ(game_->modifierCountA, 8) << "stored once, for the target";
         for (int32_t level = 150; level < 190; ++level) {
@@ -475,6 +469,24 @@ TEST_F(MapItems, TableCGoesToTheTargetWithStoringAndToItsSideLevelsWithout) {
             EXPECT_EQ(world().MonsterRegionOf(level)->monsterLevelB, applied ? 5 : 0) << level;
         }
     }
+}
+
+// A map whose roll drew no event still holds the game: a second map is
+// refused, and the first one's level modifiers are not applied again.
+TEST_F(MapItems, AMapThatDrewNoEventHoldsTheGameAgainstASecond) {
+    Stat(10, 2001, 5);   // C kind 1: monster level + 5
+    world().MonsterRegionOf(150)->monsterLevelB = 0;
+    ScriptRand({testing::ModAtLeast(100, 34), testing::ModAtLeast(100, 34)});   // no chance passes
+    ASSERT_EQ(Use(150), 1);
+    EXPECT_EQ(game_->mapType, kMapTypePlain);
+    EXPECT_EQ(world().MonsterRegionOf(150)->monsterLevelB, 5);
+    const size_t portals = PairedPortals();
+
+    EXPECT_EQ(Use(150), 0);
+    EXPECT_EQ(user_->pendingUpdateCode, kItemUseRefusedUpdate);
+    EXPECT_EQ(game_->mapType, kMapTypePlain);
+    EXPECT_EQ(world().MonsterRegionOf(150)->monsterLevelB, 5) << "the modifiers do not compound";
+    EXPECT_EQ(PairedPortals(), portals) << "no second portal";
 }
 
 TEST_F(MapItems, AnOrdinaryMapDrawsItsEventAndTheExcludedLevelsDrawNone) {
@@ -498,7 +510,7 @@ TEST_F(MapItems, AnOrdinaryMapDrawsItsEventAndTheExcludedLevelsDrawNone) {
         const int first = NextRandom();
         SeedRandom(7);
         Use(target);
-        EXPECT_LT(game_->mapType, 10);
+        EXPECT_EQ(game_->mapType, kMapTypePlain) << "no event: a plain map";
         EXPECT_EQ(NextRandom(), first) << "nothing drawn";
     }
 }

@@ -423,6 +423,29 @@ TEST_F(VendorStock, InAMapOfType18TwoPlayersReachTheSameStoreElseEachHisOwn) {
     EXPECT_EQ(ItemListOwnerValue(carol, game_, npc_), 0u);
 }
 
+// The store a player sees: the one shared store only with the NPC in a map
+// level (138 to 191) while the game's map type is 18; anywhere else, and in
+// any other map type, each player keeps his own.
+TEST_F(VendorStock, TheSharedStoreOnlyForAnNpcInAMapLevelOfMapType18) {
+    struct Case {
+        int32_t npcLevel;
+        int32_t mapType;
+        bool shared;
+    };
+    const Case cases[] = {
+        {kMapLevel, kMapTypeGheed, true},  {138, kMapTypeGheed, true},       {191, kMapTypeGheed, true},
+        {137, kMapTypeGheed, false},       {192, kMapTypeGheed, false},      {1, kMapTypeGheed, false},
+        {kMapLevel, kMapTypePlain, false}, {kMapLevel, kMapTypeNone, false}, {kMapLevel, kMapTypeShard, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.npcLevel << ", map type " << c.mapType);
+        game_->mapType = c.mapType;
+        world().Place(npc_, world().AddRoom(c.npcLevel, 0, 0, 100, 100), 30, 40);
+        for (Unit* player : {alice_, bob_})
+            EXPECT_EQ(StoreOwnerKey(game_, npc_, player), c.shared ? kSharedStoreOwner : player->unitId);
+    }
+}
+
 TEST_F(VendorStock, TakingAnItemWithoutAnOpenTradeAsksWhetherItIsIdentified) {
     Unit* item = world().AddItem("rin ");
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off8F6C0, [this](Unit*, NpcRecord*, GameInstance*) { return tradeOpen_; });

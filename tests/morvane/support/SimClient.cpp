@@ -12,6 +12,7 @@
 #include "morvane/binding/ResolverModules.h"
 #include "morvane/client/KeyDispatch.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/support/SimFailures.h"
 #include "tests/morvane/support/SimWorld.h"
 
 namespace mrvn::testing {
@@ -48,6 +49,17 @@ SimClient* gClient = nullptr;
     std::fprintf(stderr, "simulated client: %s\n", what);
     std::fflush(stderr);
     std::abort();
+}
+
+SimFailureReporter gFailureReporter = nullptr;
+
+// True when the log is full: the test is failed through the reporter and the
+// entry is to be dropped (the run ends without a reporter).
+bool LogFull(bool full, const char* what) {
+    if (!full) return false;
+    if (gFailureReporter == nullptr) Fail(what);
+    gFailureReporter(what);
+    return true;
 }
 
 SimClient& Client() {
@@ -262,14 +274,14 @@ void SimClient::InstallDefaults() {
     MRVN_STAND_IN_AS(world_, D2GFX_GetWindowHandle, void* MRVN_STDCALL(), [this] { return window_; });
     MRVN_STAND_IN(world_, D2CLIENT_CreateClientMissile, [this](MissileCreateRecord* request) -> Unit* {
         if (request == nullptr) return nullptr;
-        if (missileRequests_.size() == missileRequests_.capacity()) Fail("the client missile log is full");
-        missileRequests_.push_back(*request);
+        if (!LogFull(missileRequests_.size() == missileRequests_.capacity(), "the client missile log is full"))
+            missileRequests_.push_back(*request);
         return MakeMissile(request->missileClass, request->owner);
     });
     MRVN_STAND_IN_BRIDGED(world_, D2CLIENT_CreateMissileToTarget,
                           [this](int32_t missileClass, int32_t skill, int32_t level, Unit* unit) -> Unit* {
-                              if (launches_.size() == launches_.capacity()) Fail("the client launch log is full");
-                              launches_.push_back({missileClass, skill, level, unit});
+                              if (!LogFull(launches_.size() == launches_.capacity(), "the client launch log is full"))
+                                  launches_.push_back({missileClass, skill, level, unit});
                               return MakeMissile(missileClass, unit);
                           });
     InstallSoundDefaults();
@@ -280,8 +292,8 @@ Unit* SimClient::MakeMissile(int32_t missileClass, Unit* owner) {
     if (missilesLeft_ > 0) --missilesLeft_;
     Unit* missile = world_.AddMissile(missileClass);
     if (owner != nullptr) missile->ownerType = owner->type, missile->ownerId = owner->unitId;
-    if (madeMissiles_.size() == madeMissiles_.capacity()) Fail("the client missile log is full");
-    madeMissiles_.push_back(missile);
+    if (!LogFull(madeMissiles_.size() == madeMissiles_.capacity(), "the client missile log is full"))
+        madeMissiles_.push_back(missile);
     return missile;
 }
 
@@ -358,7 +370,8 @@ Unit* SimClient::Find(int32_t id, int32_t type) const {
 
 void SimClient::CaptureSent(ClientMessage::Via via, const uint8_t* bytes, uint32_t size) {
     if (size > sizeof(ClientMessage::storage)) Fail("a client message longer than the world keeps");
-    if (sent_.size() == sent_.capacity()) Fail("the client's message log is full (client().Clear() between steps)");
+    if (LogFull(sent_.size() == sent_.capacity(), "the client's message log is full (client().Clear() between steps)"))
+        return;
     ClientMessage& message = sent_.emplace_back();
     message.via = via;
     message.size = size;
@@ -417,7 +430,11 @@ int32_t SimClient::DeliverToServer(Unit* player, const uint8_t* bytes, size_t si
 // ---- drawing -----------------------------------------------------------------------------
 
 DrawCall& SimClient::NextDraw(DrawCall::Kind kind) {
-    if (draws_.size() == draws_.capacity()) Fail("the draw log is full (client().ClearDraws() between frames)");
+    if (LogFull(draws_.size() == draws_.capacity(), "the draw log is full (client().ClearDraws() between frames)")) {
+        static DrawCall dropped{DrawCall::Rectangle};   // written and never read
+        dropped = DrawCall{kind};
+        return dropped;
+    }
     DrawCall& d = draws_.emplace_back();
     d.kind = kind;
     return d;
@@ -493,8 +510,7 @@ void SimClient::SetImageMissing(const std::string& path, bool missing) {
 }
 
 void SimClient::PlaySound(const SoundCall& call) {
-    if (sounds_.size() == sounds_.capacity()) Fail("the sound log is full");
-    sounds_.push_back(call);
+    if (!LogFull(sounds_.size() == sounds_.capacity(), "the sound log is full")) sounds_.push_back(call);
 }
 
 // ---- the item screens --------------------------------------------------------------------
@@ -542,8 +558,8 @@ int32_t SimClient::UiState(int32_t state) const {
 void SimClient::SetUiState(int32_t state, int32_t mode) {
     if (state < 0 || state >= kUiStates) Fail("SetUiState: a state outside the world's table");
     if (mode != 0 && mode != 1) Fail("SetUiState: a mode other than 0 (open) and 1 (close)");
-    if (uiStateCalls_.size() == uiStateCalls_.capacity()) Fail("the UI-state log is full");
-    uiStateCalls_.push_back({state, mode});
+    if (!LogFull(uiStateCalls_.size() == uiStateCalls_.capacity(), "the UI-state log is full"))
+        uiStateCalls_.push_back({state, mode});
     panels_[state] = mode == 0 ? 1 : 0;
 }
 
@@ -572,8 +588,8 @@ intptr_t SimClient::SendWindowMessage(uint32_t message, uintptr_t wParam, intptr
 }
 
 intptr_t SimClient::HostProcedure(void*, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (hostMessages_.size() == hostMessages_.capacity()) Fail("the host window's message log is full");
-    hostMessages_.push_back({message, wParam, lParam});
+    if (!LogFull(hostMessages_.size() == hostMessages_.capacity(), "the host window's message log is full"))
+        hostMessages_.push_back({message, wParam, lParam});
     if (MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled) == 0) return hostResult_;
     for (const GameMessageRow& row : kGameMessageRows) {
         if (row.message != message) continue;
@@ -636,5 +652,7 @@ intptr_t SimClient::Wheel(int16_t delta) {
     const uintptr_t wParam = static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16;
     return SendWindowMessage(kWmMouseWheel, wParam, MousePosition());
 }
+
+void SetSimFailureReporter(SimFailureReporter reporter) { gFailureReporter = reporter; }
 
 }   // namespace mrvn::testing

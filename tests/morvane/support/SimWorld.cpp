@@ -5,15 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "tests/morvane/support/SimClient.h"
+#include "tests/morvane/support/SimItemTypes.h"
 #include "tests/morvane/support/SimPlugins.h"
 
 namespace mrvn::testing {
 
 namespace {
+
+// The types each item type is filed under, per world (FileItemTypeUnder).
+std::map<const World*, std::map<int32_t, std::vector<int32_t>>> gFiledItemTypes;
 
 constexpr size_t kGameSize = 0x2800;   // at least the mod's 9,982 bytes
 constexpr size_t kDataTablesSize = 0xD00;
@@ -80,6 +86,7 @@ World::World() {
 }
 
 World::~World() {
+    gFiledItemTypes.erase(this);
     plugins_.reset();
     client_.reset();
     standIns_.clear();
@@ -751,7 +758,13 @@ void World::InstallDefaults() {
     });
     MRVN_STAND_IN(*this, D2COMMON_CheckItemType, [this](Unit* item, int32_t type) -> int32_t {
         ItemRecord* record = item && item->type == kUnitItem ? ItemRecordAt(item->classId) : nullptr;
-        return record && record->itemType == type ? 1 : 0;
+        if (record == nullptr) return 0;
+        if (record->itemType == type) return 1;
+        const auto filed = gFiledItemTypes.find(this);
+        if (filed == gFiledItemTypes.end()) return 0;
+        const auto under = filed->second.find(record->itemType);
+        if (under == filed->second.end()) return 0;
+        return std::find(under->second.begin(), under->second.end(), type) != under->second.end() ? 1 : 0;
     });
     MRVN_STAND_IN(*this, D2COMMON_GetUnitRoom, [](Unit* u) -> Room* { return u && u->path ? u->path->room : nullptr; });
     MRVN_STAND_IN(*this, D2COMMON_GetPlayerData, [](Unit* u) { return PlayerDataOf(u); });
@@ -896,6 +909,10 @@ void World::InstallDefaults() {
                       return block;
                   });
     MRVN_STAND_IN(*this, FOG_FreePoolMemory, [](void*, void*, const char*, int32_t, int32_t) {});
+}
+
+void FileItemTypeUnder(World& world, int32_t type, std::vector<int32_t> also) {
+    gFiledItemTypes[&world][type] = std::move(also);
 }
 
 }   // namespace mrvn::testing
