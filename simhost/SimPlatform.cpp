@@ -84,7 +84,17 @@ int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
     return 1;   // IDOK
 }
 
-void TerminateCurrentProcess(int exitCode) { _exit(exitCode); }
+#if defined(MRVN_COVERAGE)
+extern "C" void __gcov_dump();
+#endif
+void TerminateCurrentProcess(int exitCode) {
+#if defined(MRVN_COVERAGE)
+    // The coverage build: what ran before this end (a death test's child)
+    // counts; _exit skips the counters' own writing at exit.
+    __gcov_dump();
+#endif
+    _exit(exitCode);
+}
 void ExitCurrentProcess(int exitCode) { std::exit(exitCode); }
 
 std::optional<std::vector<std::string>> CommandLineArguments() {

@@ -22,24 +22,22 @@ extern "C" uintptr_t BindThunkFromStub(HostAccessor* accessor) noexcept {
 // Stack on entry: [record][caller's return address][caller's arguments].
 // pushfl + pushal put the record at esp+36; the bound address replaces it, and
 // after the registers and flags are restored `ret` jumps there with the
-// caller's stack exactly as it was.
-__attribute__((naked, used)) void ThunkBind() asm("mrvn_thunk_bind");
-void ThunkBind() {
-    asm("pushfl\n\t"
-        "pushal\n\t"
-        "movl %esp, %ebp\n\t"
-        "movl 36(%esp), %eax\n\t"
-        "andl $-16, %esp\n\t"
-        "subl $12, %esp\n\t"
-        "pushl %eax\n\t"
-        "cld\n\t"
-        "call mrvn_bind_thunk_record\n\t"
-        "movl %eax, 36(%ebp)\n\t"
-        "movl %ebp, %esp\n\t"
-        "popal\n\t"
-        "popfl\n\t"
-        "ret");
-}
+// caller's stack exactly as it was. Top-level asm (morvane/core/AsmRoutine.h).
+asm(MRVN_ASM_ROUTINE_BEGIN("mrvn_thunk_bind")
+    "    pushfl\n"
+    "    pushal\n"
+    "    movl %esp, %ebp\n"
+    "    movl 36(%esp), %eax\n"
+    "    andl $-16, %esp\n"
+    "    subl $12, %esp\n"
+    "    pushl %eax\n"
+    "    cld\n"
+    "    call mrvn_bind_thunk_record\n"
+    "    movl %eax, 36(%ebp)\n"
+    "    movl %ebp, %esp\n"
+    "    popal\n"
+    "    popfl\n"
+    "    ret\n" MRVN_ASM_ROUTINE_END("mrvn_thunk_bind"));
 
 }   // namespace mrvn
 

@@ -7,21 +7,23 @@
 // ecx because a cmp would change the caller's flags). Otherwise push the record and
 // go to mrvn_thunk_bind, which saves every register and the flags, binds the
 // slot, restores them and returns into the bound address: a tail jump.
+// The entry is top-level asm (morvane/core/AsmRoutine.h): no instrumentation
+// may run ahead of the jecxz and change a register the caller passes.
 #pragma once
 #include "morvane/binding/Accessor.h"
+#include "morvane/core/AsmRoutine.h"
 
 #define MRVN_THUNK_RECORD_SYMBOL(name) "mrvn_acc_" #name
 
-#define MRVN_THUNK_STUB(name)                                             \
-    __attribute__((naked)) void mrvn_thunk_entry_##name() asm(#name);     \
-    void mrvn_thunk_entry_##name() {                                      \
-        asm("pushl %ecx\n\t"                                            \
-            "movl " MRVN_THUNK_RECORD_SYMBOL(name) ", %ecx\n\t"          \
-            "jecxz 1f\n\t"                                              \
-            "popl %ecx\n\t"                                             \
-            "jmp *" MRVN_THUNK_RECORD_SYMBOL(name) "\n"                  \
-            "1:\n\t"                                                    \
-            "popl %ecx\n\t"                                             \
-            "pushl $" MRVN_THUNK_RECORD_SYMBOL(name) "\n\t"             \
-            "jmp mrvn_thunk_bind"); \
-    }
+#define MRVN_THUNK_STUB(name)                  \
+    void mrvn_thunk_entry_##name() asm(#name); \
+    asm(MRVN_ASM_ROUTINE_BEGIN(#name)                                      \
+        "    pushl %ecx\n"                                                 \
+        "    movl " MRVN_THUNK_RECORD_SYMBOL(name) ", %ecx\n"               \
+        "    jecxz 1f\n"                                                   \
+        "    popl %ecx\n"                                                  \
+        "    jmp *" MRVN_THUNK_RECORD_SYMBOL(name) "\n"                     \
+        "1:\n"                                                             \
+        "    popl %ecx\n"                                                  \
+        "    pushl $" MRVN_THUNK_RECORD_SYMBOL(name) "\n"                   \
+        "    jmp mrvn_thunk_bind\n" MRVN_ASM_ROUTINE_END(#name));

@@ -8,10 +8,11 @@
 #include "morvane/core/CallingConventions.h"
 
 // Jump stubs (D2Client+0x4A776, +0x144A2 and the function pointer at +0x7AC5B);
-// entered only from host code, never called from C++.
-extern "C" void RedirectToD2ClientOff48B20();
-extern "C" void RedirectToSendToServer();
-extern "C" void RedirectToD2ClientOff7A5D0();
+// entered only from host code, never called from C++. asm routines, named
+// exactly on both builds.
+extern "C" void RedirectToD2ClientOff48B20() asm("RedirectToD2ClientOff48B20");
+extern "C" void RedirectToSendToServer() asm("RedirectToSendToServer");
+extern "C" void RedirectToD2ClientOff7A5D0() asm("RedirectToD2ClientOff7A5D0");
 
 // Entered from host code through its inbound bridge (eax, one stack value).
 extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOffACE20(uint32_t eax, uint32_t value) noexcept;

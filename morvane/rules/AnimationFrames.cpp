@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/AsmRoutine.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -373,9 +374,8 @@ extern "C" uint32_t MRVN_STDCALL Class991FrameHook(uint32_t unit) noexcept {
 
 // s1 is at esp+4 behind the return address; s2 and s3 are zeroed with moves,
 // which leave the flags, and the jump reaches the host routine's thunk with
-// the caller's return address on top.
-__attribute__((naked)) void ForwardOff782F0Hook() {
-    asm("movl $0, 8(%esp)\n\t"
-        "movl $0, 12(%esp)\n\t"
-        "jmp D2GAME_Off782F0");
-}
+// the caller's return address on top. Top-level asm (morvane/core/AsmRoutine.h).
+asm(MRVN_ASM_ROUTINE_BEGIN("ForwardOff782F0Hook")
+    "    movl $0, 8(%esp)\n"
+    "    movl $0, 12(%esp)\n"
+    "    jmp D2GAME_Off782F0\n" MRVN_ASM_ROUTINE_END("ForwardOff782F0Hook"));

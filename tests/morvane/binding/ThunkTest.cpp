@@ -3,6 +3,7 @@
 #include <atomic>
 #include <barrier>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "morvane/binding/ResolverModules.h"
@@ -22,6 +23,12 @@ constinit HostAccessor TestThunkOldOnly asm("mrvn_acc_TestThunkOldOnly") = {
 MRVN_THUNK_STUB(TestThunkOffset)
 MRVN_THUNK_STUB(TestThunkOrdinal)
 MRVN_THUNK_STUB(TestThunkOldOnly)
+// The same stub for the same host routine, compiled with --coverage
+// (InstrumentedThunk.cpp).
+namespace mrvn::acc {
+extern HostAccessor TestThunkInstrumented asm("mrvn_acc_TestThunkInstrumented");
+}
+void mrvn_thunk_entry_TestThunkInstrumented() asm("TestThunkInstrumented");
 
 namespace mrvn::test {
 namespace {
@@ -29,6 +36,7 @@ namespace {
 const void* const kOffsetThunk = reinterpret_cast<const void*>(&mrvn_thunk_entry_TestThunkOffset);
 const void* const kOrdinalThunk = reinterpret_cast<const void*>(&mrvn_thunk_entry_TestThunkOrdinal);
 const void* const kOldOnlyThunk = reinterpret_cast<const void*>(&mrvn_thunk_entry_TestThunkOldOnly);
+const void* const kInstrumentedThunk = reinterpret_cast<const void*>(&mrvn_thunk_entry_TestThunkInstrumented);
 
 // Arithmetic flags and the direction flag.
 constexpr uint32_t kFlagMask = 0x0CD5;
@@ -67,7 +75,8 @@ class ThunkTest : public BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
-        for (HostAccessor* accessor : {&acc::TestThunkOffset, &acc::TestThunkOrdinal, &acc::TestThunkOldOnly})
+        for (HostAccessor* accessor :
+             {&acc::TestThunkOffset, &acc::TestThunkOrdinal, &acc::TestThunkOldOnly, &acc::TestThunkInstrumented})
             std::atomic_ref<uintptr_t>(accessor->slot).store(0);
     }
 };
@@ -101,33 +110,38 @@ TEST_F(ThunkTest, CallsThroughTheThunkMatchDirectCallsOnTheBindingCallAndAfter) 
          4,
          8},
     };
-    for (const Case& c : cases) {
-        sim::Reset();
-        UnbindAllForTests();
-        std::atomic_ref<uintptr_t>(acc::TestThunkOffset.slot).store(0);
-        sim::Module& game = sim::AddModule("D2GAME.dll", 0x10000);
-        sim::Recorder host(0xC0FFEE00, c.popBytes);
-        sim::PlaceRoutine("D2GAME.dll", 0x1230, host.entry());
-        const void* site = game.base + 0x1230;
+    // The plain thunk, and the one compiled with --coverage.
+    const std::pair<const void*, HostAccessor*> thunks[] = {{kOffsetThunk, &acc::TestThunkOffset},
+                                                            {kInstrumentedThunk, &acc::TestThunkInstrumented}};
+    for (const auto& [thunk, accessor] : thunks) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(thunk == kOffsetThunk ? "plain thunk" : "thunk compiled with --coverage");
+            sim::Reset();
+            UnbindAllForTests();
+            std::atomic_ref<uintptr_t>(accessor->slot).store(0);
+            sim::Module& game = sim::AddModule("D2GAME.dll", 0x10000);
+            sim::Recorder host(0xC0FFEE00, c.popBytes);
+            sim::PlaceRoutine("D2GAME.dll", 0x1230, host.entry());
+            const void* site = game.base + 0x1230;
 
-        const sim::CallOutcome direct = sim::CallWithRegisters(site, c.regs, c.stack, c.entryEspMod16, c.eflags);
-        const sim::CallOutcome binding =
-            sim::CallWithRegisters(kOffsetThunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
-        EXPECT_EQ(acc::TestThunkOffset.slot, reinterpret_cast<uintptr_t>(site)) << c.what;
-        const sim::CallOutcome bound = sim::CallWithRegisters(kOffsetThunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
+            const sim::CallOutcome direct = sim::CallWithRegisters(site, c.regs, c.stack, c.entryEspMod16, c.eflags);
+            const sim::CallOutcome binding = sim::CallWithRegisters(thunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
+            EXPECT_EQ(accessor->slot, reinterpret_cast<uintptr_t>(site)) << c.what;
+            const sim::CallOutcome bound = sim::CallWithRegisters(thunk, c.regs, c.stack, c.entryEspMod16, c.eflags);
 
-        ASSERT_EQ(host.calls().size(), 3u) << c.what;
-        ExpectSameCall(host.calls()[0], host.calls()[1], c.stack.size(), c.what);
-        ExpectSameCall(host.calls()[0], host.calls()[2], c.stack.size(), c.what);
-        // The inputs themselves reached the host, not only equal garbage.
-        ExpectSameRegs(host.calls()[1].regs, c.regs, c.what);
-        EXPECT_EQ(host.calls()[1].eflags & kFlagMask, c.eflags & kFlagMask) << c.what;
-        for (size_t i = 0; i < c.stack.size(); ++i) EXPECT_EQ(host.calls()[1].stack.at(i), c.stack[i]) << c.what;
+            ASSERT_EQ(host.calls().size(), 3u) << c.what;
+            ExpectSameCall(host.calls()[0], host.calls()[1], c.stack.size(), c.what);
+            ExpectSameCall(host.calls()[0], host.calls()[2], c.stack.size(), c.what);
+            // The inputs themselves reached the host, not only equal garbage.
+            ExpectSameRegs(host.calls()[1].regs, c.regs, c.what);
+            EXPECT_EQ(host.calls()[1].eflags & kFlagMask, c.eflags & kFlagMask) << c.what;
+            for (size_t i = 0; i < c.stack.size(); ++i) EXPECT_EQ(host.calls()[1].stack.at(i), c.stack[i]) << c.what;
 
-        ExpectSameOutcome(direct, binding, c.what);
-        ExpectSameOutcome(direct, bound, c.what);
-        EXPECT_EQ(binding.regs.eax, 0xC0FFEE00u) << c.what;
-        EXPECT_EQ(binding.bytesRemoved, static_cast<int32_t>(c.popBytes)) << c.what;
+            ExpectSameOutcome(direct, binding, c.what);
+            ExpectSameOutcome(direct, bound, c.what);
+            EXPECT_EQ(binding.regs.eax, 0xC0FFEE00u) << c.what;
+            EXPECT_EQ(binding.bytesRemoved, static_cast<int32_t>(c.popBytes)) << c.what;
+        }
     }
 }
 
