@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "morvane/binding/Accessor.h"
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/OptionsMenu.h"
+#include "morvane/client/ControlsScreen.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/QuickCast.h"
@@ -53,6 +56,13 @@ constexpr uint32_t kAltarClickEntry = 0xDECCC;     // the object panel's click h
 constexpr uint32_t kHomeChannelSite = 0xD669;
 constexpr uint32_t kCreateGameSite = 0x14C1E;
 constexpr uint32_t kDestroyGameSite = 0x11AA8;
+// D2Client: the Controls screen's opening and drawing calls, and the host code
+// that holds the addresses of its screen table and its capture tables.
+constexpr uint32_t kControlsOpenSite = 0x12EFA;
+constexpr uint32_t kControlsDrawSite = 0xC3A4D;
+constexpr uint32_t kScreenTableWord = 0x12EE3;
+constexpr uint32_t kCaptureTableWord = 0x1152E;
+constexpr int32_t kCaptureGroup = 14;   // the host's group of its capture tables (not confirmed)
 
 // A stash tab's middle, from the panel's left.
 constexpr int32_t TabMiddle(int32_t tab) { return 14 + 29 * tab + 5; }
@@ -739,6 +749,88 @@ void GameScenario::PlayOnlineScreens() {
     out = sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Multi, kDestroyGameSite), {}), kSentinelRegs, {}, 4);
     ExpectCalleeSavedKept(out, kSentinelRegs, kDestroyGameSite);
     screen("left (" + std::to_string(out.regs.eax) + ")");
+}
+
+void GameScenario::PlayControlsScreen() {
+    PlayOnlineScreens();
+    SimClient& client = world().client();
+    // The host's routines of the screen: its scrolling, its capture mode
+    // (which installs the capture's key and button tables, read as one run),
+    // its key check and its wheel, its steps around opening and closing.
+    MRVN_STAND_IN(world(), D2CLIENT_ControlsScrollBy, [](int32_t) {});
+    MRVN_STAND_IN(world(), D2CLIENT_ControlsScrollRows, [](int32_t) {});
+    MRVN_STAND_IN(world(), D2CLIENT_Off11240, [] { return kControlsScrollRange; });
+    const uint32_t capture = *reinterpret_cast<const uint32_t*>(SiteAt(kD2Client, kCaptureTableWord));
+    const uint32_t screen = *reinterpret_cast<const uint32_t*>(SiteAt(kD2Client, kScreenTableWord));
+    void* window = client.window();
+    MRVN_STAND_IN(world(), D2CLIENT_Off12EB0, [capture, window] {
+        MrvnOut_D2CLIENT_InstallMessageHandlers(kCaptureGroup, HostWord(window), capture);
+    });
+    MRVN_STAND_IN(world(), D2CLIENT_Off114F0, [capture, window](int32_t) {
+        MrvnOut_D2CLIENT_RemoveMessageHandlers(kCaptureGroup, HostWord(window), capture);
+    });
+    MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off38CD0, [](uint32_t) { return 1u; });
+    MRVN_STAND_IN(world(), D2CLIENT_Off420E0, [] { return 1; });
+    MRVN_STAND_IN(world(), D2CLIENT_Off42090, [] { return 0; });
+    MRVN_STAND_IN(world(), D2CLIENT_Off429C0, [] {});
+    MRVN_STAND_IN(world(), D2CLIENT_Off42880, [] {});
+    MRVN_STAND_IN(world(), D2CLIENT_Off656B0, [](int32_t) {});
+    // The menu's Controls entry is the host's: it shows the screen (state
+    // 0xB), installs the screen's table and opens it at its call.
+    MRVN_STAND_IN(world(), D2CLIENT_Off65C70, [&client, screen, window](MenuItem*) {
+        client.SetPanel(kControlsUiState, true);
+        MrvnOut_D2CLIENT_InstallMessageHandlers(kControlsHandlerGroup, HostWord(window), screen);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kControlsOpenSite), {1}), kSentinelRegs, {}, 4);
+        ExpectCalleeSavedKept(out, kSentinelRegs, kControlsOpenSite);
+    });
+    client.SetGroupRows(kControlsHandlerGroup, 14);
+    client.SetGroupRows(kCaptureGroup, 8);
+    MRVN_HOST_VARIABLE(D2CLIENT_Off119854) = 1;   // the mod's list
+    MRVN_HOST_VARIABLE(D2CLIENT_MenuScreenHeight) = 600;
+    MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 0;
+    auto draw = [&] {
+        client.ClearDraws();
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kControlsDrawSite), {}), kSentinelRegs, {}, 4);
+        ExpectCalleeSavedKept(out, kSentinelRegs, kControlsDrawSite);
+        // The key names of the first two rows: drawn from x 300 on, rows' baselines 142 and 160.
+        std::string rows;
+        for (const DrawCall& text : client.DrawsOf(DrawCall::Text))
+            if ((text.y == 142 || text.y == 160) && text.x >= 300)
+                rows += (rows.empty() ? "" : " | ") + std::string(text.text()) + " @(" + std::to_string(text.x) + "," +
+                        std::to_string(text.y) + ") c" + std::to_string(text.colour);
+        controlsRows_.push_back(rows);
+    };
+    world().SetString(0xEB2, u"none");
+    world().SetString(0xEBA - 1, u"Wheel Up");   // 0x103's name
+    // Esc, Down to "Options", Enter, Up twice to the Controls, Enter.
+    for (int key : {0x1B, 0x28, 0x0D, 0x26, 0x26, 0x0D}) Press(key);
+    draw();
+    // Command 0's first key (row 0, left column): a click selects it and starts capture; G.
+    auto click = [&](int32_t x, int32_t y) {
+        client.MoveMouse(x, y);
+        draw();
+        client.LeftDown();
+        draw();
+        client.LeftUp();
+    };
+    click(300, 140);
+    Press('G');
+    draw();
+    // Command 1's second key (row 1, right column): a click, then the wheel forward.
+    click(550, 152);
+    client.Wheel(120);
+    draw();
+    // Accept.
+    click(605, 440);
+    std::ifstream file(keyFolders_.save + kParty[0].name + ".key", std::ios::binary);
+    acceptedKeyFile_.assign(std::istreambuf_iterator<char>(file), {});
+    wheelUpHandler_ = static_cast<uint32_t>(*CellTarget<uintptr_t>(D2CLIENT_WheelUpHandler));
+    // Back in the game: G runs command 0, D nothing any more.
+    hostCommands_.clear();
+    Press('G');
+    Press('D');
 }
 
 }   // namespace mrvn::testing

@@ -1,9 +1,12 @@
 // The client's chapters, each checked as the player sees it (the draw log,
 // the printed lines) and as the server gets it (the bytes); see GameScenario.h.
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostWord.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/client/CommandTable.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
 #include "tests/morvane/scenario/GameScenario.h"
@@ -212,6 +215,40 @@ TEST_F(GameScenario, Chapter15_TheOnlineScreensKeepTheHomeChannelAndTheServer) {
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/classic_game_settings/bnet", "selected_game_server"),
               5);
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/classic_game_settings/bnet", "loot_alloc"), 1);
+}
+
+// The screen shows each command's two keys (the selected cell in colour 3);
+// a click on command 0's first key and G binds G there; a click on command
+// 1's second key and a forward turn of the wheel binds the wheel there. Accept
+// writes the character's file with both and gives the wheel to command 1's
+// routine; in the game G runs command 0 and D, its key before, nothing.
+TEST_F(GameScenario, Chapter16_TheControlsScreenRebindsAKeyAndTheWheel) {
+    PlayControlsScreen();
+    const std::string before = " @(310,142) c3 | C @(500,142) c4 | I @(310,160) c4 | B @(500,160) c4";
+    const std::string second = "G @(310,142) c4 | C @(500,142) c4 | I @(310,160) c4 | ";
+    EXPECT_EQ(controlsRows_,
+              (std::vector<std::string>{"D" + before, "D" + before, "D" + before, "G" + before, "G" + before,
+                                        second + "B @(500,160) c3", second + "Wheel Up @(500,160) c3",
+                                        second + "Wheel Up @(500,160) c3", second + "Wheel Up @(500,160) c3"}));
+    // The file: '%', 0, then the 186 records; command 0's first and command 1's second.
+    ASSERT_EQ(acceptedKeyFile_.size(), 2u + 1860u);
+    EXPECT_EQ(acceptedKeyFile_[0], '%');
+    auto key = [this](int32_t command, int32_t slot) {
+        for (size_t at = 2; at + 10 <= acceptedKeyFile_.size(); at += 10) {
+            int32_t c = 0, s = 0;
+            uint16_t k = 0;
+            std::memcpy(&c, &acceptedKeyFile_[at], 4);
+            std::memcpy(&k, &acceptedKeyFile_[at + 4], 2);
+            std::memcpy(&s, &acceptedKeyFile_[at + 6], 4);
+            if (c == command && s == slot) return static_cast<int>(k);
+        }
+        return -1;
+    };
+    EXPECT_EQ(key(0, 1), 'G');
+    EXPECT_EQ(key(1, 0), 0x103);
+    EXPECT_EQ(key(1, 1), 'I');
+    EXPECT_EQ(wheelUpHandler_, HostWord(reinterpret_cast<const void*>(gCommandTable[1].press)));
+    EXPECT_EQ(hostCommands_, (std::vector<std::string>{"0"}));
 }
 
 }   // namespace

@@ -11,6 +11,7 @@
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/client/ClientTick.h"
+#include "morvane/client/ControlsScreen.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/PluginBridges.h"
@@ -69,6 +70,14 @@ void ResetClientState() {
     AllocateKeyBindingTables();
     ForgetPlugins();
     gMenuEscArmed = 0;
+    gControlsKeyLatch = 1;
+    gControlsStatusId = 0;
+    gControlsStatusTime = 0;
+    gControlsCapturing = 0;
+    gControlsMouseDown = 0;
+    gControlsHoveredButton = kNoControlsButton;
+    gControlsFrameCounter = 0;
+    gControlsPointer = ControlsPointer{};
     gMenuBackEntry = nullptr;
     gQuickCastKey = -1;
     gQuickCastSkill = -1;

@@ -116,6 +116,11 @@ protected:
     // picks a game server and switches loot allocation, and leaves it.
     void PlayOnlineScreens();
 
+    // Back in a game, the player opens the Controls screen from the menu,
+    // clicks command 0's key and presses G for it, clicks command 1's second
+    // key and turns the wheel for it, accepts, and presses G in the game.
+    void PlayControlsScreen();
+
     // The host's frame, through its patched calls: the view's overlays, the
     // game frame hook and the item screens' buttons.
     void DrawFrame();
@@ -230,6 +235,11 @@ protected:
     // line; the create-game screen's controls and their states per step.
     std::vector<std::vector<std::string>> chatScreen_;
     std::vector<std::string> createScreen_;
+    // The Controls screen: the key names drawn in the first two rows after
+    // each step; the key file written on accepting; what G and D ran after.
+    std::vector<std::string> controlsRows_;
+    std::vector<uint8_t> acceptedKeyFile_;
+    uint32_t wheelUpHandler_ = 0;
 };
 
 }   // namespace mrvn::testing

@@ -277,8 +277,10 @@ void SimClient::InstallDefaults() {
                           });
     // The host's message groups: a table installed for the window takes the
     // window's messages after the in-game table, the last installed first.
+    // The in-game table is the one D2CLIENT_GameHandlersInstalled stands for.
     MRVN_STAND_IN_BRIDGED(world_, D2CLIENT_InstallMessageHandlers, [this](int32_t group, void*, uint32_t table) {
-        installedHandlers_.insert(installedHandlers_.begin(), {group, table});
+        if (table != static_cast<uint32_t>(*D2CLIENT_GameMessageHandlerTable()))
+            installedHandlers_.insert(installedHandlers_.begin(), {group, table});
         return 0;
     });
     MRVN_STAND_IN_BRIDGED(world_, D2CLIENT_RemoveMessageHandlers, [this](int32_t group, void*, uint32_t table) {
