@@ -11,6 +11,11 @@
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/client/ClientTick.h"
+#include "morvane/client/ControlsScreen.h"
+#include "morvane/client/KeyBindings.h"
+#include "morvane/client/OptionsMenu.h"
+#include "morvane/client/PluginBridges.h"
+#include "morvane/client/QuickCast.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/GameLog.h"
 #include "morvane/rules/CharacterSave.h"
@@ -50,6 +55,7 @@ constexpr int16_t kSummonClass = 291;
 constexpr int32_t kUiTrade = 12;
 constexpr uint32_t kChatPrintSite = 0x1E1C8;   // D2Client: one of the host's calls of its message print
 constexpr uint32_t kChatColour = 4;
+constexpr int kChatLines = 25;
 constexpr uint32_t kCubeButtonSite = 0x734F2;   // the cube button's call of the transmute
 constexpr uint32_t kPriceSite = 0x29D7E;        // D2Common: the price routine's call of the item price
 constexpr int32_t kVendorClass = 154;
@@ -61,6 +67,26 @@ constexpr int32_t kTabY = 600 - 505;
 // The client's process-wide state, as a new process has it.
 void ResetClientState() {
     ClearBuffTimers();
+    AllocateKeyBindingTables();
+    ForgetPlugins();
+    gMenuEscArmed = 0;
+    gControlsKeyLatch = 1;
+    gControlsStatusId = 0;
+    gControlsStatusTime = 0;
+    gControlsCapturing = 0;
+    gControlsMouseDown = 0;
+    gControlsHoveredButton = kNoControlsButton;
+    gControlsFrameCounter = 0;
+    gControlsPointer = ControlsPointer{};
+    gMenuBackEntry = nullptr;
+    gQuickCastKey = -1;
+    gQuickCastSkill = -1;
+    gQuickCastThreads = 0;
+    gQuickCastStartPending = 0;
+    gQuickCastReleasePending = 0;
+    gQuickCastMouseState = 0;
+    gFrameCounter = 0;
+    gLastQuickCastFrame = 0;
     gCurrentStashPage = 0;
     gBuySellNextClick = 0;
     gBuySellButtonPressed = gEquipLockButtonPressed = 0;
@@ -84,6 +110,7 @@ void GameScenario::TearDown() {
     spdlog::set_level(spdlog::level::info);
     spdlog::disable_backtrace();
     folder_.reset();
+    if (!keyFolders_.root.empty()) keyFolders_.Remove();
     ScenarioWorld::TearDown();
 }
 
@@ -536,14 +563,25 @@ void GameScenario::PlayLeaveAndReturn() {
     world().SetKeyString("ChatLog", u"Chat log");
     MRVN_STAND_IN_AS(world(), D2CLIENT_Off39C30, void MRVN_STDCALL(), [] {});   // the host's step after the notice
     inGame_.push_back(gInGame);
-    // A line of the game's chat, printed through the host's call.
-    static const char16_t kLine[] = u"Brannoc: well met";
-    sim::Regs in = kSentinelRegs;
-    in.ecx = ToWord(kLine);
-    in.edx = kChatColour;
-    const sim::CallOutcome out =
-        sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kChatPrintSite), {}), in, {}, 4);
-    ExpectCalleeSavedKept(out, in, kChatPrintSite);
+    // The game's chat, printed through the host's call: 25 lines, the last
+    // of them in the chat's colour, the others each in a colour of its own
+    // (one with commas), and an empty line, which is printed but not logged.
+    for (int line = 1; line <= kChatLines; ++line) {
+        std::u16string text = u"Brannoc: line " + std::u16string(1, static_cast<char16_t>(u'a' + line - 1));
+        if (line == kChatLines) text = u"Brannoc: well met";
+        if (line == kChatLines - 1) text = u"Cyrene: one, two, three";
+        const uint32_t colour = line == kChatLines ? kChatColour : static_cast<uint32_t>(line % 10);
+        for (const std::u16string& printed : {text, std::u16string()}) {
+            if (!printed.empty() || line == 10) {
+                sim::Regs in = kSentinelRegs;
+                in.ecx = ToWord(printed.c_str());
+                in.edx = colour;
+                const sim::CallOutcome out =
+                    sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kChatPrintSite), {}), in, {}, 4);
+                ExpectCalleeSavedKept(out, in, kChatPrintSite);
+            }
+        }
+    }
 
     // The player leaves: the host's client has no player; the tick leaves the game.
     buffTimers_.push_back(BuffTimerCount());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "simhost/SimHost.h"
+#include "tests/morvane/client/KeyTestSupport.h"
 #include "tests/morvane/core/SettingsFolder.h"
 #include "tests/morvane/scenario/ScenarioWorld.h"
 
@@ -74,6 +75,67 @@ protected:
     // into a new player unit, which joins again.
     void PlaySaveAndLoad();
 
+    // ---- the client's chapters (ClientChapters.cpp) ---------------------------------
+    // After the stash chapter: every tab clicked in turn, the strip's edge past
+    // the tenth, then the wheel up past the last page and down past the first.
+    void PlayEveryStashTab();
+    // After the fight: the hero's client counts the timer down tick by tick,
+    // a frame drawn after each tick with the mouse over the icon.
+    void PlayBuffCountdown();
+    // After coming back: gold lies around the player at distances about the
+    // pick-up reach; tick by tick the client asks for the piles in reach, one
+    // a tick, the host removing each; then the player steps closer to the last.
+    void PlayGold();
+    // The key file of the character binds some of the mod's commands; the
+    // host loads it and the player presses keys, first with no plug-in in the
+    // process.
+    void PlayKeys();
+    // With BH and D2GL in the process, Esc opens the options menu; the player
+    // walks its pages with the keys, switches the damage meter and quick cast
+    // on, and presses the plug-ins' hotkeys afterwards.
+    void PlayOptionsMenu();
+    // A skill hotkey held with quick cast on: the loop's thread asks, the frame
+    // starts the cast, the release puts the remembered skill back.
+    void PlayQuickCast();
+
+    // The hero walks into a map: the server tells the client the map's
+    // modifiers, and the host shows the area's name (the stat text with the
+    // map's name) and asks the light of the map's rooms.
+    void PlayMapNotice();
+    // In the map the client plays sounds and the player acts fast: the host's
+    // sound call and its action call, as the host makes them.
+    void PlaySoundsAndPace();
+
+    // A blood altar in the map: the host hands the client the interaction
+    // with it, the window shows; the player clicks amulets into the altar's
+    // panel; the interaction ends and the window goes.
+    void PlayBloodAltar();
+
+    // Out of the game, on the online screens: the player types home-channel
+    // commands in the Battle.net chat, then opens the create-game screen,
+    // picks a game server and switches loot allocation, and leaves it.
+    void PlayOnlineScreens();
+
+    // Back in a game, the player opens the Controls screen from the menu,
+    // clicks command 0's key and presses G for it, clicks command 1's second
+    // key and turns the wheel for it, accepts, and presses G in the game.
+    void PlayControlsScreen();
+
+    // The host's frame, through its patched calls: the view's overlays, the
+    // game frame hook and the item screens' buttons.
+    void DrawFrame();
+    // A click at (x, y) on the stash's strip; the bytes it sent (none: empty),
+    // answered by the server's page message when it sent any.
+    std::vector<uint8_t> ClickStash(int32_t x);
+    std::vector<uint8_t> TurnWheel(int16_t delta);
+    // A key pressed and let go through the game window.
+    void Press(int key);
+    // What the client sent since `from`.
+    std::vector<std::vector<uint8_t>> SentSince(size_t from) const;
+    // The options menu's host: the page shown fills its values (the entries'
+    // load handlers, as the host calls them when it shows a page).
+    void ShowMenuPage();
+
     // One stash switch on the client: the request the window procedure sent is
     // answered with the server's page message; a frame of the item screens is drawn.
     void AnswerStashRequest();
@@ -94,6 +156,7 @@ protected:
     std::vector<std::string> ChatSentTo(Unit* player, size_t from) const;
 
     std::unique_ptr<mrvn::test::SettingsFolder> folder_;
+    KeyFileFolders keyFolders_;   // the save and game folders of the key files
     std::shared_ptr<spdlog::logger> previousLogger_;
     Unit* boss_ = nullptr;
     std::vector<Unit*> monsters_;   // the field's monsters
@@ -135,6 +198,48 @@ protected:
     std::vector<int32_t> buffTimers_;     // the client's buff timers before and after leaving
     std::vector<std::string> replayed_;   // what the client printed on coming back
     std::vector<std::vector<uint8_t>> returnSent_;
+
+    // Every tab and the wheel.
+    std::vector<std::vector<uint8_t>> tabClicks_;   // per click or turn: what was sent
+    std::vector<std::string> lastStrip_;            // the strip drawn at the last page
+    // The countdown: per checkpoint, the icon's drawing.
+    std::vector<std::string> countdown_;
+    // The gold: per step, the pick-up requests sent.
+    std::vector<std::vector<std::vector<uint8_t>>> pickUps_;
+    std::vector<Unit*> piles_;   // at 2, 3, 3.16 and 4 from the player, a dropped one, a ring
+    // The keys and the menu.
+    std::vector<std::string> hostCommands_;   // the host's command routines that ran
+    std::vector<std::vector<uint8_t>> keySent_, menuSent_;
+    std::vector<std::string> keyPrinted_, menuPrinted_;
+    std::vector<std::string> keyPluginCalls_, menuPluginCalls_, hotkeyPluginCalls_;
+    std::vector<int32_t> meterSeen_;          // the server's copy of the meter switch after each step
+    std::vector<std::string> menuPages_;      // the label of the page's first entry after each open
+    std::vector<std::string> menuSelected_;   // the selected entry after each key
+    // Quick cast.
+    std::vector<std::vector<uint8_t>> castSent_;
+    std::vector<std::vector<uint32_t>> castStarts_;
+    int32_t castLoopPasses_ = 0;
+    // The map: the area name the host was given, per level; the light levels.
+    std::vector<std::string> areaNames_;
+    std::vector<std::string> lightLevels_;
+    // Sounds played (the host's routine reached) and the pace's warnings.
+    std::vector<std::string> soundsPlayed_;
+    std::vector<std::vector<uint8_t>> paceSent_;
+    int32_t paceCalls_ = 0;   // the host's action routine reached
+    // The altar: the frames drawn (open, closed), the UI state 10 after each
+    // step, and per click what the host was handed.
+    std::vector<std::vector<std::string>> altarFrames_;
+    std::vector<bool> altarUi10_;
+    std::vector<std::string> altarClicks_;
+    // The online screens: what the host's chat screen was asked, per typed
+    // line; the create-game screen's controls and their states per step.
+    std::vector<std::vector<std::string>> chatScreen_;
+    std::vector<std::string> createScreen_;
+    // The Controls screen: the key names drawn in the first two rows after
+    // each step; the key file written on accepting; what G and D ran after.
+    std::vector<std::string> controlsRows_;
+    std::vector<uint8_t> acceptedKeyFile_;
+    uint32_t wheelUpHandler_ = 0;
 };
 
 }   // namespace mrvn::testing

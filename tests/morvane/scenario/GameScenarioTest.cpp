@@ -232,7 +232,15 @@ TEST_F(GameScenario, Chapter7_ThePlayerLeavesAndTheChatLogReplaysOnTheNextJoin) 
     PlayLeaveAndReturn();
     EXPECT_EQ(inGame_, (std::vector<int32_t>{1, 0, 1}));
     EXPECT_EQ(buffTimers_, (std::vector<int32_t>{1, 0})) << "the fight's timer, then none";
-    EXPECT_EQ(replayed_, (std::vector<std::string>{"Brannoc: well met @4", "Chat log @0"}));
+    // The last 20 of the 25 logged lines, in order and in their colours; the
+    // empty line was printed but never logged.
+    std::vector<std::string> lines;
+    for (char letter = 'f'; letter <= 'w'; ++letter)
+        lines.push_back(std::string("Brannoc: line ") + letter + " @" + std::to_string((letter - 'a' + 1) % 10));
+    lines.push_back("Cyrene: one, two, three @4");
+    lines.push_back("Brannoc: well met @4");
+    lines.push_back("Chat log @0");
+    EXPECT_EQ(replayed_, lines);
     using Bytes = std::vector<uint8_t>;
     EXPECT_EQ(returnSent_,
               (std::vector<Bytes>{

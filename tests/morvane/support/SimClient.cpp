@@ -28,6 +28,9 @@ constexpr size_t kHostMessageCapacity = 4096;
 constexpr size_t kImageBytes = 0x40;
 constexpr size_t kMessageRecordBytes = 0x40;
 constexpr size_t kGameInfoBytes = 0x210;
+constexpr size_t kInstalledGroupCapacity = 16;
+constexpr int kMostHandlerRows = 24;
+constexpr uint32_t kHandlerWindowMessage = 0, kHandlerKey = 3;
 constexpr size_t kGameInfoTextAt = 0x1B;
 constexpr size_t kClientHandlerEntryBytes = 12;   // {handler, size, third word}
 constexpr size_t kServerHandlerEntryBytes = 8;    // handler in the first word
@@ -284,6 +287,23 @@ void SimClient::InstallDefaults() {
                                   launches_.push_back({missileClass, skill, level, unit});
                               return MakeMissile(missileClass, unit);
                           });
+    // The host's message groups: a table installed for the window takes the
+    // window's messages after the in-game table, the last installed first.
+    // The in-game table is the one D2CLIENT_GameHandlersInstalled stands for.
+    MRVN_STAND_IN_BRIDGED(world_, D2CLIENT_InstallMessageHandlers, [this](int32_t group, void*, uint32_t table) {
+        if (table != static_cast<uint32_t>(*D2CLIENT_GameMessageHandlerTable()))
+            installedHandlers_.insert(installedHandlers_.begin(), {group, table});
+        return 0;
+    });
+    MRVN_STAND_IN_BRIDGED(world_, D2CLIENT_RemoveMessageHandlers, [this](int32_t group, void*, uint32_t table) {
+        for (auto it = installedHandlers_.begin(); it != installedHandlers_.end(); ++it)
+            if (it->group == group && it->table == table) {
+                installedHandlers_.erase(it);
+                break;
+            }
+        return 0;
+    });
+    installedHandlers_.reserve(kInstalledGroupCapacity);
     InstallSoundDefaults();
 }
 
@@ -590,21 +610,44 @@ intptr_t SimClient::SendWindowMessage(uint32_t message, uintptr_t wParam, intptr
 intptr_t SimClient::HostProcedure(void*, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (!LogFull(hostMessages_.size() == hostMessages_.capacity(), "the host window's message log is full"))
         hostMessages_.push_back({message, wParam, lParam});
-    if (MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled) == 0) return hostResult_;
     for (const GameMessageRow& row : kGameMessageRows) {
-        if (row.message != message) continue;
+        if (MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled) == 0 || row.message != message) continue;
         const uint8_t* table = CellTarget<uint8_t>(D2CLIENT_GameMessageHandlerTable);
         uintptr_t handler;
         std::memcpy(&handler, table + kGameMessageRowBytes * row.row + 8, sizeof handler);
         if (handler == 0) continue;
-        std::memset(record_, 0, kMessageRecordBytes);
-        record_->key = static_cast<uint32_t>(wParam);
-        record_->flags = static_cast<uint32_t>(lParam);
-        dispatchStopped_ = false;
-        reinterpret_cast<GameMessageHandler*>(handler)(record_);
-        if (dispatchStopped_) break;
+        if (RunMessageHandler(handler, wParam, lParam)) return hostResult_;
+    }
+    // The installed groups' rows: {type, code, handler}, type 0 a window
+    // message, 3 a key going down; a row of another type ends a table (how
+    // the host knows a table's end is not confirmed against the host).
+    for (size_t i = 0; i < installedHandlers_.size(); ++i) {
+        const auto* rows = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(installedHandlers_[i].table));
+        const auto known = groupRows_.find(installedHandlers_[i].group);
+        const int count = known != groupRows_.end() ? known->second : kMostHandlerRows;
+        for (int row = 0; row < count; ++row, rows += 3) {
+            if (rows[0] != kHandlerWindowMessage && rows[0] != kHandlerKey) break;
+            const bool matches =
+                rows[0] == kHandlerWindowMessage ? rows[1] == message : message == kWmKeyDown && rows[1] == wParam;
+            if (!matches || rows[2] == 0) continue;
+            if (RunMessageHandler(rows[2], wParam, lParam)) return hostResult_;
+            break;
+        }
     }
     return hostResult_;
+}
+
+bool SimClient::RunMessageHandler(uintptr_t handler, uintptr_t wParam, intptr_t lParam) {
+    reinterpret_cast<GameMessageHandler*>(handler)(HostRecord(wParam, lParam));
+    return dispatchStopped_;
+}
+
+GameMessage* SimClient::HostRecord(uintptr_t wParam, intptr_t lParam) {
+    std::memset(record_, 0, kMessageRecordBytes);
+    record_->key = static_cast<uint32_t>(wParam);
+    record_->flags = static_cast<uint32_t>(lParam);
+    dispatchStopped_ = false;
+    return record_;
 }
 
 void SimClient::StopDispatch(GameMessage* record) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -254,7 +255,21 @@ public:
     // kGameMessageRows) while D2CLIENT_GameHandlersInstalled is set, with the
     // message record; lastRecord() is that record, dispatchStops() counts the
     // STORM_StopMessageDispatch calls.
+    // Tables installed with D2CLIENT_InstallMessageHandlers (and not removed)
+    // take the messages the in-game table left, the last installed first.
+    struct InstalledHandlers {
+        int32_t group;
+        uint32_t table;
+    };
+    const std::vector<InstalledHandlers>& installedHandlers() const { return installedHandlers_; }
+    // How many rows the host reads of a group's table (not confirmed against
+    // the host); a group without a count is read until a row of another type.
+    void SetGroupRows(int32_t group, int rows) { groupRows_[group] = rows; }
     const GameMessage* lastRecord() const { return record_; }
+    // The host's record made ready for a message as its dispatch hands it to
+    // a handler (the key word and the flags word, the mouse in the latter),
+    // for a handler the host calls from a table of its own.
+    GameMessage* HostRecord(uintptr_t wParam, intptr_t lParam);
     int dispatchStops() const { return dispatchStops_; }
 
     // ---- the item screens ----------------------------------------------------------
@@ -302,6 +317,8 @@ public:
 
 private:
     void InstallDefaults();
+    // Runs a message handler with the host's record; whether it stopped the dispatch.
+    bool RunMessageHandler(uintptr_t handler, uintptr_t wParam, intptr_t lParam);
     void InstallSoundDefaults();
     Unit*& Bucket(int32_t type, int32_t id) const;
 
@@ -335,6 +352,8 @@ private:
     int channelCount_ = 0;
     std::vector<UiStateCall> uiStateCalls_;
     std::vector<HostWindowMessage> hostMessages_;
+    std::vector<InstalledHandlers> installedHandlers_;
+    std::map<int32_t, int> groupRows_;
     std::vector<std::string> loadedImages_;
     std::vector<const void*> imageHandles_;
     std::vector<std::string> missingImages_;
