@@ -264,9 +264,18 @@ void MeasureSettings(const Options& options, const WorkFolder& folder) {
     const int rounds = std::max(options.rounds, 1) * 5;
     const double load = Fastest(rounds, [] { LoadSettings(); });
     const double save = Fastest(rounds, [] { SaveSettings(); });
+    // The same calls with their flush to the disk skipped, as they were before they flushed.
+    SkipFlushes(true);
+    const double loadUnflushed = Fastest(rounds, [] { LoadSettings(); });
+    const double unflushed = Fastest(rounds, [] { SaveSettings(); });
+    SkipFlushes(false);
     std::printf("== Settings file (the default file; fastest of %d)\n", rounds);
     std::printf("%-34s %10.3f ms\n", "LoadSettings", load * 1e3);
+    std::printf("%-34s %10.3f ms  (LoadSettings %.2fx)\n", "LoadSettings, flush skipped", loadUnflushed * 1e3,
+                load / loadUnflushed);
     std::printf("%-34s %10.3f ms\n", "SaveSettings", save * 1e3);
+    std::printf("%-34s %10.3f ms  (SaveSettings %.2fx)\n", "SaveSettings, flush skipped", unflushed * 1e3,
+                save / unflushed);
     std::printf("file-system calls of one call (C library entries):\n");
     StartCountingFileCalls();
     LoadSettings();

@@ -6,6 +6,9 @@
 #include <dlfcn.h>
 
 int gMrvnBenchCountFileCalls = 0;
+/* While set, a flush to the disk returns at once: a save as it was before it
+   flushed its temporary file. */
+int gMrvnBenchSkipFlushes = 0;
 
 /* clang-format off */
 #define MRVN_FILE_CALLS(X) \
@@ -41,10 +44,11 @@ static Forward Next(int kind, const char* name) {
    read as one; a 64-bit offset takes two; a 64-bit result comes back in
    edx:eax, which the 64-bit return type keeps). Extra words are harmless under
    the i386 calling convention: the caller removes them. */
-#define MRVN_DEFINE(name)                                                  \
-    long long name(long a, long b, long c, long d, long e) {               \
-        if (gMrvnBenchCountFileCalls) ++gMrvnBenchFileCalls[kCall_##name]; \
-        return Next(kCall_##name, #name)(a, b, c, d, e);                   \
+#define MRVN_DEFINE(name)                                                                                        \
+    long long name(long a, long b, long c, long d, long e) {                                                     \
+        if (gMrvnBenchCountFileCalls) ++gMrvnBenchFileCalls[kCall_##name];                                       \
+        if (gMrvnBenchSkipFlushes && (kCall_##name == kCall_fsync || kCall_##name == kCall_fdatasync)) return 0; \
+        return Next(kCall_##name, #name)(a, b, c, d, e);                                                         \
     }
 MRVN_FILE_CALLS(MRVN_DEFINE)
 #undef MRVN_DEFINE

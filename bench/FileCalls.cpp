@@ -2,6 +2,7 @@
 
 extern "C" {
 extern int gMrvnBenchCountFileCalls;
+extern int gMrvnBenchSkipFlushes;
 extern const char* const gMrvnBenchFileCallNames[];
 extern const int gMrvnBenchFileCallKinds;
 extern int gMrvnBenchFileCalls[];
@@ -21,5 +22,7 @@ std::map<std::string, int> StopCountingFileCalls() {
         if (gMrvnBenchFileCalls[i] != 0) calls[gMrvnBenchFileCallNames[i]] = gMrvnBenchFileCalls[i];
     return calls;
 }
+
+void SkipFlushes(bool skip) { gMrvnBenchSkipFlushes = skip ? 1 : 0; }
 
 }   // namespace mrvn::bench

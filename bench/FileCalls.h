@@ -12,5 +12,7 @@ namespace mrvn::bench {
 void StartCountingFileCalls();
 // Stops counting; the calls since the start, by name.
 std::map<std::string, int> StopCountingFileCalls();
+// While on, fsync and fdatasync return success without flushing anything.
+void SkipFlushes(bool skip);
 
 }   // namespace mrvn::bench

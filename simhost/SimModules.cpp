@@ -99,7 +99,10 @@ void Reset() {
     s.asyncKeyStates.fill(0);
     CloseAllFiles();
     s.failFileWrites = 0;
+    s.failedWriteKeeps = 0;
     s.failFileReplaces = 0;
+    s.failFileFlushes = 0;
+    s.failOpens.clear();
 }
 
 const std::vector<std::string>& Journal() { return S().journal; }

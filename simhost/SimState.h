@@ -65,7 +65,10 @@ struct State {
     std::map<uintptr_t, int> openFiles;                     // handle -> descriptor
     uintptr_t nextFileHandle = 0x4000;
     int failFileWrites = 0;
+    uint32_t failedWriteKeeps = 0;   // bytes a failing write still writes
     int failFileReplaces = 0;
+    int failFileFlushes = 0;
+    std::map<std::string, int> failOpens;   // local path -> opens that fail as shared away
 };
 
 State& S();

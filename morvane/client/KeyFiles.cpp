@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/core/FileReplace.h"
+#include "platform/OwnFiles.h"
 
 namespace mrvn {
 namespace {
@@ -149,8 +150,9 @@ int WriteReplacing(const char* path, const uint8_t* header, size_t headerSize, c
     }
     const plat::FileHandle file = OpenHostFile(temporary.c_str(), kGenericWrite, kCreateAlways);
     if (file == plat::InvalidFile()) return -1;
+    // On the disk before it takes the old file's place.
     const bool written = plat::WriteFileBytes(file, header, static_cast<uint32_t>(headerSize)) &&
-                         plat::WriteFileBytes(file, table.data(), sizeof table);
+                         plat::WriteFileBytes(file, table.data(), sizeof table) && plat::FlushFileBytes(file);
     plat::CloseFileHandle(file);
     if (written && plat::ReplaceFileWith(temporary.c_str(), path)) return 1;
     plat::RemoveFile(temporary.c_str());

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "morvane/core/FileReplace.h"
-#include "platform/Platform.h"
+#include "platform/OwnFiles.h"
 
 namespace mrvn {
 
@@ -39,6 +38,7 @@ int ParseColour(const char* line, size_t length, size_t* comma) {
 
 struct Span {
     size_t start, length, comma;
+    size_t stored;   // the line's bytes as stored, a CR before its line feed included
     uint8_t colour;
 };
 
@@ -56,10 +56,25 @@ bool AppendChatLogLine(const char* path, int32_t colour, const char16_t* text, s
     line[used++] = '\n';
 
     std::lock_guard guard(ChatLogLock());
-    std::FILE* file = std::fopen(path, "ab");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(line, 1, used, file) == used;
-    return std::fclose(file) == 0 && written;
+    const plat::FileHandle file = plat::OpenOwnFile(path, plat::OwnFileMode::kUpdate, nullptr);
+    if (file == plat::InvalidFile()) return false;
+    // A file left without its last line feed (an append cut short by a full
+    // disk or a crash) gets one first, so this line starts a line of its own.
+    uint64_t size = 0;
+    bool ok = plat::FileSizeOf(file, &size);
+    char last = '\n';
+    uint32_t got = 0;
+    if (ok && size > 0) ok = plat::SeekFile(file, size - 1) && plat::ReadFileBytes(file, &last, 1, &got) && got == 1;
+    ok = ok && plat::SeekFile(file, size);
+    bool written = false;
+    if (ok) {
+        written = (last == '\n' || plat::WriteFileBytes(file, "\n", 1)) &&
+                  plat::WriteFileBytes(file, line, static_cast<uint32_t>(used));
+        // A write cut short takes the file back to where it was: no half line stays.
+        if (!written) plat::TruncateFile(file, size);
+    }
+    plat::CloseFileHandle(file);
+    return written;
 }
 
 ChatLogTail TakeChatLogTail(const char* path) {
@@ -69,18 +84,21 @@ ChatLogTail TakeChatLogTail(const char* path) {
     // One byte before the window tells whether the window starts a line.
     size_t size = 0;
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return tail;
-        in.seekg(0, std::ios::end);
-        const std::streamoff end = in.tellg();
-        if (end <= 0) return tail;
-        const std::streamoff want = std::min<std::streamoff>(end, kChatLogWindowBytes + 1);
-        // The kept lines are moved to the front and each given a line feed:
-        // one byte more than was read at most.
-        tail.buffer_ = std::make_unique<char[]>(static_cast<size_t>(want) + 1);
-        in.seekg(end - want);
-        in.read(tail.buffer_.get(), want);
-        size = static_cast<size_t>(in.gcount());
+        const plat::FileHandle file = plat::OpenOwnFile(path, plat::OwnFileMode::kRead, nullptr);
+        if (file == plat::InvalidFile()) return tail;
+        uint64_t end = 0;
+        uint32_t got = 0;
+        bool ok = plat::FileSizeOf(file, &end) && end > 0;
+        const uint64_t want = std::min<uint64_t>(end, kChatLogWindowBytes + 1);
+        if (ok) {
+            // The kept lines are moved to the front and each given a line feed:
+            // one byte more than was read at most.
+            tail.buffer_ = std::make_unique<char[]>(static_cast<size_t>(want) + 1);
+            ok = plat::SeekFile(file, end - want) &&
+                 plat::ReadFileBytes(file, tail.buffer_.get(), static_cast<uint32_t>(want), &got);
+        }
+        plat::CloseFileHandle(file);
+        size = ok ? got : 0;
         if (size == 0) return tail;
         if (end > want) {
             const void* feed = std::memchr(tail.buffer_.get(), '\n', size);
@@ -98,12 +116,13 @@ ChatLogTail TakeChatLogTail(const char* path) {
     for (size_t start = 0; start < size;) {
         const void* feed = std::memchr(bytes + start, '\n', size - start);
         const size_t end = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - bytes) : size;
-        size_t length = end - start;
+        const size_t stored = end - start;
+        size_t length = stored;
         if (length > 0 && bytes[start + length - 1] == '\r') --length;
         size_t comma = 0;
         const int colour = length <= kChatLogLineBytes ? ParseColour(bytes + start, length, &comma) : -1;
         if (colour >= 0) {
-            ring[next] = Span{start, length, comma, static_cast<uint8_t>(colour)};
+            ring[next] = Span{start, length, comma, stored, static_cast<uint8_t>(colour)};
             next = (next + 1) % kChatLogReplayLines;
             kept = std::min(kept + 1, kChatLogReplayLines);
         }
@@ -116,9 +135,10 @@ ChatLogTail TakeChatLogTail(const char* path) {
     size_t out = 0;
     for (size_t i = 0; i < kept; ++i) {
         const Span& span = ring[(next + kChatLogReplayLines - kept + i) % kChatLogReplayLines];
-        std::memmove(bytes + out, bytes + span.start, span.length);
+        // Rewritten as stored: a CR that is part of the text is kept.
+        std::memmove(bytes + out, bytes + span.start, span.stored);
         tail.lines_[i] = ChatLogLine{span.colour, bytes + out + span.comma + 1, span.length - span.comma - 1};
-        out += span.length;
+        out += span.stored;
         bytes[out++] = '\n';
     }
     tail.count_ = kept;

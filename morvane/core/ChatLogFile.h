@@ -26,8 +26,10 @@ inline constexpr size_t kChatLogWindowBytes = kChatLogReplayLines * (kChatLogLin
 // Appends "colour,text" and a line feed. The text (`length` units) is
 // converted to the user's code page ('?' for what it cannot hold), a line
 // break in it becomes a blank so the line stays one line, and what does not
-// fit in a line is cut. False when the file could not be opened or written:
-// the line is lost.
+// fit in a line is cut. When the file does not end in a line feed (an append
+// cut short), one is written first. False when the file could not be opened
+// or written: the line is lost, and a write cut short is taken back, so the
+// file keeps its size from before the append.
 bool AppendChatLogLine(const char* path, int32_t colour, const char16_t* text, size_t length);
 
 // A stored line a replay kept; the text points into its ChatLogTail.
@@ -56,7 +58,8 @@ private:
 // partial first line of that window is dropped), keeps its last 20 lines
 // whose part before the first comma is a decimal from 0 to 255 (a last line
 // without its line feed counts; a CR before a line feed is not part of the
-// line), and replaces the file by exactly those lines through a temporary
+// line; the lines are rewritten with the bytes they were stored with), and
+// replaces the file by exactly those lines through a temporary
 // file beside it. When the replacement fails the file stays as it was. A
 // missing or unreadable file, or one without such a line, gives no lines and
 // is left alone.

@@ -1,13 +1,13 @@
 #include "morvane/core/FileReplace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "platform/OwnFiles.h"
 
 namespace {
 
@@ -46,32 +46,54 @@ std::string TemporarySiblingName(const std::string& path) {
     return path + suffix;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) noexcept {
+WholeFile ReadWholeFile(const std::string& path, size_t limit) noexcept {
+    WholeFile file;
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return bytes;
+        bool missing = false;
+        const plat::FileHandle handle = plat::OpenOwnFile(path.c_str(), plat::OwnFileMode::kRead, &missing);
+        if (handle == plat::InvalidFile()) {
+            file.status = missing ? FileReadStatus::kMissing : FileReadStatus::kFailed;
+            return file;
+        }
+        // In pieces: a buffer of the whole limit would cost every reader its pages.
+        char piece[16 * 1024];
+        bool ok = true;
+        while (file.bytes.size() <= limit) {
+            const size_t wanted = std::min(sizeof piece, limit + 1 - file.bytes.size());
+            uint32_t got = 0;
+            ok = plat::ReadFileBytes(handle, piece, static_cast<uint32_t>(wanted), &got);
+            if (!ok || got == 0) break;
+            file.bytes.append(piece, got);
+        }
+        plat::CloseFileHandle(handle);
+        if (!ok) {
+            file.bytes.clear();
+            return file;
+        }
+        file.status = FileReadStatus::kRead;
     } catch (...) {
-        return std::nullopt;
+        file.status = FileReadStatus::kFailed;
+        file.bytes.clear();
     }
+    return file;
 }
 
 std::string WriteTemporarySibling(const std::string& path, std::string_view bytes) noexcept {
     try {
         const std::string temporary = TemporarySiblingName(path);
-        bool written;
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out) return std::string();
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            written = !out.fail();
+        const plat::FileHandle handle = plat::OpenOwnFile(temporary.c_str(), plat::OwnFileMode::kCreate, nullptr);
+        if (handle == plat::InvalidFile()) return std::string();
+        bool written = true;
+        for (size_t done = 0; written && done < bytes.size();) {
+            const auto piece = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 20));
+            written = plat::WriteFileBytes(handle, bytes.data() + done, piece);
+            done += piece;
         }
+        // On the disk before it can take the target's place.
+        written = written && plat::FlushFileBytes(handle);
+        plat::CloseFileHandle(handle);
         if (!written) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
+            plat::RemoveFile(temporary.c_str());
             return std::string();
         }
         return temporary;
@@ -81,15 +103,9 @@ std::string WriteTemporarySibling(const std::string& path, std::string_view byte
 }
 
 bool ReplaceWithTemporary(const std::string& temporary, const std::string& path) noexcept {
-    try {
-        std::error_code error;
-        std::filesystem::rename(temporary, path, error);
-        if (!error) return true;
-        std::filesystem::remove(temporary, error);
-        return false;
-    } catch (...) {
-        return false;
-    }
+    if (plat::ReplaceFileWith(temporary.c_str(), path.c_str())) return true;
+    plat::RemoveFile(temporary.c_str());
+    return false;
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes) noexcept {

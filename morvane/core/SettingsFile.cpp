@@ -1,10 +1,10 @@
 #include "morvane/core/SettingsFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -30,48 +30,54 @@ void WarnSettings(std::string_view message) noexcept {
     }
 }
 
-bool IsMissing(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
-}
-
-// The file's bytes, but never more than one byte over the cap (enough to tell
-// that the file is over it); nullopt when it cannot be opened or read. Read
-// in pieces: a buffer of the whole cap would cost every start-up its pages.
-std::optional<std::string> ReadSettingsText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    char piece[16 * 1024];
-    while (bytes.size() <= kMaxSettingsFileBytes) {
-        const size_t wanted = std::min(sizeof piece, kMaxSettingsFileBytes + 1 - bytes.size());
-        in.read(piece, static_cast<std::streamsize>(wanted));
-        bytes.append(piece, static_cast<size_t>(in.gcount()));
-        if (!in) break;   // the end of the file, or a failure told below
-    }
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
+// A settings file as the load found it.
+struct ReadSettings {
+    FileReadStatus status;
+    std::string text;               // the file's bytes when read
+    std::optional<Json> document;   // when it parses as a document the system can use
+};
 
 // A document the system can use: strict JSON (no comments) with an object at
 // the top, within the size and nesting caps. Anything else counts as a file
-// that does not parse.
-std::optional<Json> ParseSettingsFile(const std::string& path) {
-    const std::optional<std::string> text = ReadSettingsText(path);
-    if (!text) return std::nullopt;
-    if (text->size() > kMaxSettingsFileBytes) {
+// that does not parse; a file that cannot be opened or read is told apart.
+ReadSettings ReadSettingsFile(const std::string& path) {
+    WholeFile file = ReadWholeFile(path, kMaxSettingsFileBytes);
+    ReadSettings read{file.status, std::move(file.bytes), std::nullopt};
+    if (read.status != FileReadStatus::kRead) return read;
+    if (read.text.size() > kMaxSettingsFileBytes) {
         WarnSettings(path + " is larger than " + std::to_string(kMaxSettingsFileBytes) + " bytes");
-        return std::nullopt;
+        return read;
     }
-    BoundedJsonResult parsed = ParseBoundedJson(*text, kMaxSettingsNesting);
+    BoundedJsonResult parsed = ParseBoundedJson(read.text, kMaxSettingsNesting);
     if (parsed.error == BoundedJsonError::kTooDeep)
         WarnSettings(path + " nests deeper than " + std::to_string(kMaxSettingsNesting) + " levels");
-    if (!parsed.document || !parsed.document->is_object()) return std::nullopt;
-    return std::move(parsed.document);
+    if (parsed.document && parsed.document->is_object()) read.document = std::move(parsed.document);
+    return read;
 }
 
 bool WriteDocument(const std::string& path, const Json& document) {
-    return WriteFileReplacing(path, SettingsDocumentText(document));
+    const std::optional<std::string> text = BoundedSettingsText(document, kMaxSettingsFileBytes);
+    return text && WriteFileReplacing(path, *text);
+}
+
+// Saves write the backup too (after a reset of both files, or when the main
+// file was created and the backup held nothing worth keeping).
+bool gBackupWithSaves = false;
+// After a settings file could not be read, saves write nothing until a value
+// differs from the ones the load left (the defaults): a file that another
+// program holds for a moment is not replaced by defaults nobody chose.
+std::atomic<bool> gHoldingSaves{false};
+Json gHeldTree;
+
+// The document with the system's tree, keeping the file's other top-level
+// keys only while the text as written stays within the size cap.
+std::optional<std::string> SavedText(const Json& read, const Json& tree) {
+    Json document = read.is_object() ? read : Json::object();
+    for (auto it = tree.begin(); it != tree.end(); ++it) document[it.key()] = *it;
+    if (std::optional<std::string> text = BoundedSettingsText(document, kMaxSettingsFileBytes)) return text;
+    WarnSettings("the settings file's other keys would take it over " + std::to_string(kMaxSettingsFileBytes) +
+                 " bytes; they are dropped");
+    return BoundedSettingsText(tree, kMaxSettingsFileBytes);
 }
 
 // The value under group/key, or null when the group is missing or not an object.
@@ -116,33 +122,49 @@ void LoadSettingsUnguarded() {
     }
     const std::string& mainFile = settings.file->fileName;
     const std::string& backupFile = settings.backupFileName;
+    gBackupWithSaves = false;
+    gHoldingSaves = false;
 
-    // Only a file that is not there is created: one that exists but cannot be
-    // opened is left for the backup to stand in for.
-    if (IsMissing(mainFile)) {
+    bool restoreMain = false;
+    ReadSettings main = ReadSettingsFile(mainFile);
+    ReadSettings backup = ReadSettingsFile(backupFile);
+    // A backup that parsed is kept until a start whose main file parses; one
+    // that could not be read may be good: nothing is written over either.
+    const bool backupWritable = backup.status != FileReadStatus::kFailed && !backup.document;
+    if (backup.status == FileReadStatus::kMissing && WriteFileReplacing(backupFile, kEmptyDocument))
+        backup.document = Json::object();
+    const bool backupGood = backup.document.has_value();
+
+    if (main.status == FileReadStatus::kFailed) {
+        // Not damage: held by another program for a moment, or not readable
+        // now. The defaults serve this run; nothing is written over either file.
+        WarnSettings("could not read " + mainFile +
+                     "; the defaults are used and nothing is written until a setting "
+                     "changes");
+        settings.document = Json::object();
+        gHoldingSaves = true;
+    } else if (main.status == FileReadStatus::kMissing) {
+        // Starts from the defaults; a good backup is kept for a later start.
         WriteFileReplacing(mainFile, kEmptyDocument);
         gSettingsFileCreated = 1;
-    }
-    if (IsMissing(backupFile)) WriteFileReplacing(backupFile, kEmptyDocument);
-
-    if (std::optional<Json> document = ParseSettingsFile(mainFile)) {
-        settings.document = std::move(*document);
-        if (!gSettingsFileCreated) WriteDocument(backupFile, settings.document);
-    } else if (std::optional<Json> backup = ParseSettingsFile(backupFile)) {
+        gBackupWithSaves = backupWritable;
+        settings.document = Json::object();
+    } else if (main.document) {
+        settings.document = std::move(*main.document);
+        // The file as it is: the same size as the main file, so always within the cap.
+        WriteFileReplacing(backupFile, main.text);
+    } else if (backupGood) {
         WarnSettings(mainFile + " does not parse; restored from " + backupFile);
-        settings.document = std::move(*backup);
-        WriteDocument(mainFile, settings.document);
+        settings.document = std::move(*backup.document);
+        restoreMain = true;
     } else {
-        WarnSettings(mainFile + " and " + backupFile + " do not parse; both are reset");
+        WarnSettings(mainFile + " does not parse, and " + backupFile +
+                     (backupWritable ? " does not parse either; both are reset" : " cannot be read; it is kept"));
         WriteFileReplacing(mainFile, kEmptyDocument);
-        WriteFileReplacing(backupFile, kEmptyDocument);
+        if (backupWritable) WriteFileReplacing(backupFile, kEmptyDocument);
         gSettingsFileCreated = 1;
-        if (std::optional<Json> reset = ParseSettingsFile(mainFile)) {
-            settings.document = std::move(*reset);
-        } else {
-            WarnSettings("the settings files can be neither read nor written; the defaults are used");
-            settings.document = Json::object();
-        }
+        gBackupWithSaves = backupWritable;
+        settings.document = Json::object();
     }
 
     for (const SettingField& field : kSettingFields) {
@@ -155,6 +177,24 @@ void LoadSettingsUnguarded() {
             field.boolSetting->value = ReadBoolSetting(settings.document, field.group, field.key, *field.boolSetting);
     }
 
+    if (gHoldingSaves) gHeldTree = BuildSettingsTree();
+    // Other keys that would take a save over the cap are dropped once here,
+    // so that no save spends its time on them.
+    if (settings.document.is_object() && !gHoldingSaves) {
+        Json document = settings.document;
+        const Json tree = BuildSettingsTree();
+        for (auto it = tree.begin(); it != tree.end(); ++it) document[it.key()] = *it;
+        if (!BoundedSettingsText(document, kMaxSettingsFileBytes)) {
+            WarnSettings("the settings file's other keys would take a save over " +
+                         std::to_string(kMaxSettingsFileBytes) + " bytes; they are dropped");
+            Json kept = Json::object();
+            for (auto it = tree.begin(); it != tree.end(); ++it)
+                kept[it.key()] = settings.document.value(it.key(), Json());
+            settings.document = std::move(kept);
+        }
+    }
+
+    if (restoreMain) WriteDocument(mainFile, settings.document);
     if (gSettingsFileCreated) SaveSettings();
 }
 
@@ -164,13 +204,19 @@ void SaveSettingsUnguarded() {
 
     // Works on a copy: the document only ever holds the file as read, so
     // saves on two threads never change shared state.
-    Json document = settings.document.is_object() ? settings.document : Json::object();
     Json tree = BuildSettingsTree();
-    for (auto it = tree.begin(); it != tree.end(); ++it) document[it.key()] = std::move(*it);
-
-    const std::string text = SettingsDocumentText(document);
-    bool written = WriteFileReplacing(settings.file->fileName, text);
-    if (gSettingsFileCreated) written = WriteFileReplacing(settings.backupFileName, text) && written;
+    if (gHoldingSaves) {
+        if (tree == gHeldTree) return;
+        gHoldingSaves = false;
+    }
+    const std::optional<std::string> text = SavedText(settings.document, tree);
+    if (!text) {
+        WarnSettings("the settings are over " + std::to_string(kMaxSettingsFileBytes) + " bytes; nothing is written");
+        return;
+    }
+    bool written = WriteFileReplacing(settings.file->fileName, *text);
+    if (gSettingsFileCreated && gBackupWithSaves)
+        written = WriteFileReplacing(settings.backupFileName, *text) && written;
     if (!written) WarnSettings("could not write " + settings.file->fileName);
 }
 
@@ -208,17 +254,51 @@ Json BuildSettingsTree() {
     return tree;
 }
 
-std::string SettingsDocumentText(const Json& document) {
-    // Texts are UTF-8 by construction; replacing keeps a stray byte from
-    // turning a save into an exception.
-    const std::string dumped = document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+namespace {
+
+// The file text as it is serialised: CR LF for every line break, and a stop
+// as soon as it would pass the limit, so a document too large to write costs
+// no more than the limit to find out.
+class SettingsTextSink : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    struct Full {};
+    SettingsTextSink(std::string& text, size_t limit) : text_(text), limit_(limit) {}
+    void write_character(char c) override { write_characters(&c, 1); }
+    void write_characters(const char* s, std::size_t length) override {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (s[i] == '\n') Put('\r');   // dump escapes line breaks inside strings
+            Put(s[i]);
+        }
+    }
+
+private:
+    void Put(char c) {
+        if (text_.size() >= limit_) throw Full{};
+        text_ += c;
+    }
+    std::string& text_;
+    size_t limit_;
+};
+
+}   // namespace
+
+std::optional<std::string> BoundedSettingsText(const Json& document, size_t limit) {
     std::string text;
-    text.reserve(dumped.size() + dumped.size() / 16);
-    for (char c : dumped) {
-        if (c == '\n') text += '\r';   // dump escapes line breaks inside strings
-        text += c;
+    try {
+        auto sink = std::make_shared<SettingsTextSink>(text, limit);
+        // Texts are UTF-8 by construction; replacing keeps a stray byte from
+        // turning a save into an exception.
+        nlohmann::detail::serializer<Json> serializer(sink, ' ', nlohmann::json::error_handler_t::replace);
+        serializer.dump(document, true, false, 4);
+        sink->write_character('\n');
+    } catch (const SettingsTextSink::Full&) {
+        return std::nullopt;
     }
     return text;
+}
+
+std::string SettingsDocumentText(const Json& document) {
+    return *BoundedSettingsText(document, std::string().max_size());
 }
 
 void LoadSettings() noexcept {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,12 +16,16 @@
 inline constexpr size_t kMaxSettingsFileBytes = 256 * 1024;
 inline constexpr size_t kMaxSettingsNesting = 16;
 
-// Set (once per process) when the load had to create the file or reset both
-// files; while set, every save also writes the backup.
+// Set (once per process) when the load had to create the file or reset it;
+// the load then ends with a save. Saves also write the backup while it held
+// nothing worth keeping (missing, or not parsing) at that load.
 extern uint8_t gSettingsFileCreated;
 
 // Never throw: an unreadable or unwritable folder leaves the defaults in
 // memory and logs a warning. A save before gSettings.file exists writes nothing.
+// A file that is there but cannot be read (another program holds it) is not
+// taken as damaged: the defaults serve that run, and saves write nothing until
+// a setting differs from them.
 void LoadSettings() noexcept;
 void SaveSettings() noexcept;
 
@@ -43,3 +48,6 @@ nlohmann::ordered_json BuildSettingsTree();
 // CR LF for every line break on every platform (the file format of the game's
 // own platform).
 std::string SettingsDocumentText(const nlohmann::ordered_json& document);
+// The same text, or nullopt when it would be longer than `limit` bytes (found
+// out without writing more than the limit).
+std::optional<std::string> BoundedSettingsText(const nlohmann::ordered_json& document, size_t limit);

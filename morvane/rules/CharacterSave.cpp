@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -125,6 +127,64 @@ uint32_t RunAll(const HostStep* steps, size_t count, const StepValues& values) {
 
 void PutWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
+// ---- what a load could not read ------------------------------------------------------------
+//
+// The bytes of a character's block that its load could not read, kept until
+// its next save writes them back unchanged. Keyed by the player data and the
+// character's name: every load of the character replaces its entry, and a
+// record at the same address for another character never matches. Server
+// thread only.
+
+struct KeptBlock {
+    const PlayerData* data;
+    char name[kPlayerNameBytes];
+    std::vector<uint8_t> bytes;
+    SaveBlockKeep keep;   // keep.bytes points into `bytes`
+};
+
+// Far more characters than a server holds at once carry a damaged block; past
+// this the oldest entry goes (with a log line).
+constexpr size_t kKeptBlocksAtMost = 64;
+
+std::vector<KeptBlock>& KeptBlocks() {
+    static std::vector<KeptBlock> blocks;
+    return blocks;
+}
+
+bool SameCharacter(const KeptBlock& kept, const PlayerData* data) {
+    return kept.data == data && std::memcmp(kept.name, data->name, kPlayerNameBytes) == 0;
+}
+
+void ForgetKeptBlock(const PlayerData* data) {
+    if (data == nullptr) return;
+    auto& blocks = KeptBlocks();
+    for (auto it = blocks.begin(); it != blocks.end();)
+        it = it->data == data || std::memcmp(it->name, data->name, kPlayerNameBytes) == 0 ? blocks.erase(it) : it + 1;
+}
+
+const SaveBlockKeep* KeptBlockOf(const PlayerData* data) {
+    if (data == nullptr) return nullptr;
+    for (const KeptBlock& kept : KeptBlocks())
+        if (SameCharacter(kept, data)) return &kept.keep;
+    return nullptr;
+}
+
+void RememberKeptBlock(const PlayerData* data, const SaveBlockKeep& keep) {
+    auto& blocks = KeptBlocks();
+    if (blocks.size() >= kKeptBlocksAtMost) {
+        LogLine("character save: more than {} characters with unread save bytes; those of {} are no longer kept",
+                kKeptBlocksAtMost,
+                std::string_view(blocks.front().name, strnlen(blocks.front().name, kPlayerNameBytes)));
+        blocks.erase(blocks.begin());
+    }
+    KeptBlock& kept = blocks.emplace_back();
+    kept.data = data;
+    std::memcpy(kept.name, data->name, kPlayerNameBytes);
+    kept.bytes.assign(keep.bytes, keep.bytes + keep.length);
+    kept.keep = keep;
+    kept.keep.bytes = kept.bytes.data();
+}
+
 // ---- loading ------------------------------------------------------------------------------------
 
 // The load's state that the failure path needs.
@@ -142,6 +202,8 @@ uint32_t FailLoad(Load& load, uint32_t answer, bool firstStep) {
     if (firstStep && answer == kLoadAnswerImageUsedUp && load.cursor == r.image + r.size) {
         Unit* made = nullptr;
         const uint32_t result = MrvnOut_D2GAME_OffED540(HostWord(r.game), HostWord(r.record), HostWord(&made));
+        // A character made anew has no kept bytes, whatever one of its name had.
+        if (made != nullptr) ForgetKeptBlock(PlayerDataOf(made));
         if (r.playerPlace != nullptr) *r.playerPlace = made;
         return result;
     }
@@ -155,17 +217,35 @@ uint32_t FailLoad(Load& load, uint32_t answer, bool firstStep) {
 }
 
 // The block where the host's sections end; its version (or, without one, the
-// scan's) stays in player data +934. A bad section is logged; the load goes on.
+// scan's) stays in player data +934. What cannot be read is logged and kept
+// for the next save; the load goes on.
 void ReadBlockAtCursor(const Load& load, PlayerData* data) {
     const SaveReadRequest& r = load.request;
-    if (data == nullptr || r.image == nullptr || load.cursor < r.image || load.cursor > r.image + r.size) return;
+    if (data == nullptr) return;
+    ForgetKeptBlock(data);
+    if (r.image == nullptr || load.cursor < r.image || load.cursor > r.image + r.size) return;
     const auto offset = static_cast<uint32_t>(load.cursor - r.image);
     const SaveExtensionRead read = ReadSaveExtension(r.image, r.size, offset, data);
-    if (read.version == 0 || read.whole) return;
-    LogLine(
-        "character save of {}: the section \"{}\" at offset {} is not whole; it and the sections after it are "
-        "not read",
-        NameOf(data), read.stoppedAt, read.stoppedOffset);
+    if (read.keep.whole) {
+        LogLine(
+            "character save of {}: the block's version 0x{:04X} is not one this build reads; it is kept as it is "
+            "and the character plays with fresh values for it until the end of this game",
+            NameOf(data), read.version);
+    } else if (read.version != 0 && (!read.whole || !read.keep.empty())) {
+        std::string sections;
+        for (int section = kSummonSection; section < kSaveSections; ++section)
+            if (read.unread & (1u << section)) {
+                if (!sections.empty()) sections += ", ";
+                sections += kSaveSectionTags[section];
+            }
+        uint32_t keptBytes = 0;
+        for (uint8_t i = 0; i < read.keep.runCount; ++i) keptBytes += read.keep.runs[i].length;
+        LogLine(
+            "character save of {}: the block is damaged from offset {} (sections not read: {}); {} bytes are "
+            "kept and written back unchanged, the other sections were read",
+            NameOf(data), read.stoppedOffset, sections.empty() ? "none" : sections, keptBytes);
+    }
+    if (!read.keep.empty()) RememberKeptBlock(data, read.keep);
 }
 
 }   // namespace
@@ -199,7 +279,11 @@ uint32_t WriteCharacterSaveImage(const SaveWriteRequest& request) {
     // A cursor left outside the buffer has no size to give: the image is refused.
     if (cursor < request.buffer || cursor > end) return kSaveRefused;
     SaveWriteCursor block{cursor, end};
-    WriteSaveExtension(block, PlayerDataOf(unit), PetTypeCount());
+    const PlayerData* data = PlayerDataOf(unit);
+    const SaveExtensionWrite written = WriteSaveExtension(block, data, PetTypeCount(), KeptBlockOf(data));
+    if (!written.complete)
+        LogLine("character save of {}: the image cannot hold the block from \"{}\" on; it ends before it", NameOf(data),
+                written.stoppedAt);
 
     const auto size = static_cast<uint32_t>(block.at - request.buffer);
     PutWord(request.buffer + kSaveHeaderSizeOffset, size);
@@ -207,6 +291,8 @@ uint32_t WriteCharacterSaveImage(const SaveWriteRequest& request) {
     if (request.sizePlace != nullptr) *request.sizePlace = size;
     return 0;
 }
+
+void ForgetKeptSaveBytes() { KeptBlocks().clear(); }
 
 uint32_t ReadCharacterSaveImage(const SaveReadRequest& r) {
     if (r.playerPlace != nullptr) *r.playerPlace = nullptr;

@@ -54,6 +54,11 @@ struct SaveReadRequest {
 // mod's block never changes the result.
 uint32_t ReadCharacterSaveImage(const SaveReadRequest& request);
 
+// What loads could not read of characters' blocks is kept, per player data
+// and name, until the character's next load; this drops all of it (a new
+// simulated world).
+void ForgetKeptSaveBytes();
+
 }   // namespace mrvn
 
 extern "C" {

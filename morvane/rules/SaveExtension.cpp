@@ -126,16 +126,57 @@ bool WriteNoExpSection(SaveWriteCursor& cursor, const PlayerData* data) {
     return true;
 }
 
-void WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData* data, int32_t petTypes) {
-    if (!Fits(cursor, kSaveExtensionHeaderBytes)) return;
+SaveExtensionWrite WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData* data, int32_t petTypes,
+                                      const SaveBlockKeep* keep) {
+    SaveExtensionWrite result;
+    if (keep != nullptr && keep->whole) {
+        if (!Fits(cursor, keep->length)) {
+            result.stoppedAt = kMagic;
+            return result;
+        }
+        std::memcpy(cursor.at, keep->bytes, keep->length);
+        cursor.at += keep->length;
+        result.complete = true;
+        return result;
+    }
+    if (!Fits(cursor, kSaveExtensionHeaderBytes)) {
+        result.stoppedAt = kMagic;
+        return result;
+    }
     PutTag(cursor.at, kMagic);
     Put16(cursor.at, kSaveExtensionVersion);
-    // A section that does not fit is left out; the ones after it may still fit.
-    WriteSummonSection(cursor, data, petTypes);
-    WriteFlagsSection(cursor, data);
-    WriteStatsSection(cursor, data);
-    WriteHomeSection(cursor, data);
-    WriteNoExpSection(cursor, data);
+    const uint8_t covered = keep != nullptr ? keep->covered : 0;
+    for (int section = kSummonSection; section <= kSaveSections; ++section) {
+        for (uint8_t r = 0; keep != nullptr && r < keep->runCount; ++r) {
+            const SaveBlockRun& run = keep->runs[r];
+            if (run.before != section) continue;
+            if (!Fits(cursor, run.length)) {
+                result.stoppedAt = section < kSaveSections ? kSaveSectionTags[section] : "the kept bytes";
+                return result;
+            }
+            std::memcpy(cursor.at, keep->bytes + run.offset, run.length);
+            cursor.at += run.length;
+        }
+        if (section == kSaveSections || (covered & (1u << section)) != 0) continue;
+        bool written = false;
+        switch (section) {
+            case kSummonSection:
+                // Without pet lists there is nothing to save; the next section follows.
+                if (data != nullptr && data->petLists == nullptr) continue;
+                written = WriteSummonSection(cursor, data, petTypes);
+                break;
+            case kFlagsSection: written = WriteFlagsSection(cursor, data); break;
+            case kStatsSection: written = WriteStatsSection(cursor, data); break;
+            case kHomeSection: written = WriteHomeSection(cursor, data); break;
+            case kNoExpSection: written = WriteNoExpSection(cursor, data); break;
+        }
+        if (!written) {
+            result.stoppedAt = kSaveSectionTags[section];
+            return result;
+        }
+    }
+    result.complete = true;
+    return result;
 }
 
 bool ReadSummonSection(SaveReadCursor& cursor, PlayerData* data) {
@@ -191,36 +232,137 @@ bool ReadNoExpSection(SaveReadCursor& cursor, PlayerData* data) {
     return true;
 }
 
+namespace {
+
+// The sections a block of `version` holds, in order.
+int SectionsOf(uint16_t version, SaveSection (&out)[kSaveSections]) {
+    int count = 0;
+    for (int section = kSummonSection; section < kSaveSections; ++section)
+        if (version >= kSaveExtensionHomeVersion || section < kHomeSection) out[count++] = SaveSection(section);
+    return count;
+}
+
+// The size of the section at `at` when it is whole there (tag, count, every
+// byte inside the image), else 0.
+uint32_t SectionBytesAt(const uint8_t* image, uint32_t size, uint32_t at, SaveSection section, uint16_t version) {
+    const SaveReadCursor cursor{image, size, at};
+    const char* tag = kSaveSectionTags[section];
+    switch (section) {
+        case kSummonSection: {
+            if (!HasSection(cursor, tag, SummonSectionBytes(0))) return 0;
+            const uint32_t count = image[at + 2];
+            if (count > kSavedSummonsPerSection || Left(cursor) < SummonSectionBytes(count)) return 0;
+            return SummonSectionBytes(count);
+        }
+        case kFlagsSection: return HasSection(cursor, tag, kFlagsSectionBytes) ? kFlagsSectionBytes : 0;
+        case kStatsSection: {
+            const uint32_t bytes = version >= kSaveExtensionVersion ? kStatsSectionBytes : kOldStatsSectionBytes;
+            return HasSection(cursor, tag, bytes) ? bytes : 0;
+        }
+        case kHomeSection: return HasSection(cursor, tag, kHomeSectionBytes) ? kHomeSectionBytes : 0;
+        case kNoExpSection: return HasSection(cursor, tag, kNoExpSectionBytes) ? kNoExpSectionBytes : 0;
+        case kSaveSections: break;
+    }
+    return 0;
+}
+
+// How well the sections from index `first` on stand at `at`: 0 when the
+// first is not whole there; else twice the number of them that follow one
+// another whole, plus 1 when all do and the last ends at the image's end.
+int ChainScore(const uint8_t* image, uint32_t size, uint32_t at, const SaveSection* sections, int first, int count,
+               uint16_t version) {
+    uint32_t cursor = at;
+    int whole = 0;
+    for (int i = first; i < count; ++i, ++whole) {
+        const uint32_t bytes = SectionBytesAt(image, size, cursor, sections[i], version);
+        if (bytes == 0) return 2 * whole;
+        cursor += bytes;
+    }
+    return 2 * whole + (cursor == size ? 1 : 0);
+}
+
+bool ReadSection(SaveReadCursor& cursor, PlayerData* data, SaveSection section, uint16_t version) {
+    switch (section) {
+        case kSummonSection: return ReadSummonSection(cursor, data);
+        case kFlagsSection: return ReadFlagsSection(cursor, data);
+        case kStatsSection: return ReadStatsSection(cursor, data, version);
+        case kHomeSection: return ReadHomeSection(cursor, data);
+        case kNoExpSection: return ReadNoExpSection(cursor, data);
+        case kSaveSections: break;
+    }
+    return false;
+}
+
+void AddRun(SaveBlockKeep& keep, uint8_t before, uint32_t from, uint32_t to) {
+    if (to > from) keep.runs[keep.runCount++] = SaveBlockRun{before, from, to - from};
+}
+
+}   // namespace
+
 SaveExtensionRead ReadSaveExtension(const uint8_t* image, uint32_t size, uint32_t offset, PlayerData* data) {
     SaveExtensionRead result;
-    result.version = SaveExtensionVersionAt(image, size, offset);
-    if (result.version == 0 || data == nullptr) return result;
-    data->saveExtensionVersion = result.version;
-    SaveReadCursor cursor{image, size, offset + kSaveExtensionHeaderBytes};
-    const uint16_t version = result.version;
-    struct Step {
-        const char* tag;
-        bool (*read)(SaveReadCursor&, PlayerData*, uint16_t);
-        uint16_t from;
-    };
-    static constexpr Step kSteps[] = {
-        {"su", [](SaveReadCursor& c, PlayerData* d, uint16_t) { return ReadSummonSection(c, d); }, 0},
-        {"bk", [](SaveReadCursor& c, PlayerData* d, uint16_t) { return ReadFlagsSection(c, d); }, 0},
-        {"st", [](SaveReadCursor& c, PlayerData* d, uint16_t v) { return ReadStatsSection(c, d, v); }, 0},
-        {"ht", [](SaveReadCursor& c, PlayerData* d, uint16_t) { return ReadHomeSection(c, d); },
-         kSaveExtensionHomeVersion},
-        {"xp", [](SaveReadCursor& c, PlayerData* d, uint16_t) { return ReadNoExpSection(c, d); },
-         kSaveExtensionHomeVersion},
-    };
-    for (const Step& step : kSteps) {
-        if (version < step.from) continue;
-        if (!step.read(cursor, data, version)) {
-            result.stoppedAt = step.tag;
-            result.stoppedOffset = cursor.at;
-            return result;
-        }
+    if (data == nullptr || image == nullptr || offset > size || size - offset < kSaveExtensionHeaderBytes)
+        return result;
+    const uint8_t* header = image + offset;
+    const bool magic = header[0] == static_cast<uint8_t>(kMagic[0]) && header[1] == static_cast<uint8_t>(kMagic[1]);
+    uint16_t version = Get16(header + 2);
+    const bool known = version >= kSaveExtensionFirstVersion && version <= kSaveExtensionVersion;
+    // A damaged magic before a version this code reads and the first section.
+    const bool damagedMagic =
+        !magic && known && size - offset >= kSaveExtensionHeaderBytes + 2 && header[4] == 's' && header[5] == 'u';
+    if (!magic && !damagedMagic) return result;
+    result.version = version;
+    // A version below the oldest is no version of a block (the scan's stays).
+    if (version >= kSaveExtensionFirstVersion) data->saveExtensionVersion = version;
+    result.keep.bytes = header;
+    result.keep.length = size - offset;
+    if (!known) {
+        // Not this code's layout: nothing is read, and the block goes back as it came.
+        result.keep.whole = true;
+        result.unread = (1u << kSaveSections) - 1;
+        result.stoppedAt = kSaveSectionTags[kSummonSection];
+        result.stoppedOffset = offset;
+        return result;
     }
-    result.whole = true;
+
+    SaveSection sections[kSaveSections];
+    const int count = SectionsOf(version, sections);
+    uint32_t at = offset + kSaveExtensionHeaderBytes;
+    for (int i = 0; i < count;) {
+        SaveReadCursor cursor{image, size, at};
+        if (ReadSection(cursor, data, sections[i], version)) {
+            at = cursor.at;
+            ++i;
+            continue;
+        }
+        if (result.stoppedAt == nullptr) {
+            result.stoppedAt = kSaveSectionTags[sections[i]];
+            result.stoppedOffset = at;
+        }
+        // The first section from this one on that stands whole somewhere
+        // further on, found by its tag, where the most sections follow it.
+        int bestIndex = count;
+        uint32_t bestAt = size;
+        for (int j = i; j < count && bestIndex == count; ++j) {
+            int bestScore = 0;
+            for (uint32_t q = j == i ? at + 1 : at; q < size; ++q) {
+                const int score = ChainScore(image, size, q, sections, j, count, version);
+                if (score > bestScore) bestScore = score, bestIndex = j, bestAt = q;
+            }
+        }
+        // Sections between are not read; their bytes, if any, are kept.
+        const uint8_t before = bestIndex < count ? sections[bestIndex] : kSaveSections;
+        for (int k = i; k < bestIndex; ++k) {
+            result.unread |= static_cast<uint8_t>(1u << sections[k]);
+            if (bestAt > at) result.keep.covered |= static_cast<uint8_t>(1u << sections[k]);
+        }
+        AddRun(result.keep, before, at - offset, bestAt - offset);
+        at = bestAt;
+        i = bestIndex;
+    }
+    // Bytes after the last section are kept too.
+    AddRun(result.keep, kSaveSections, at - offset, size - offset);
+    result.whole = result.unread == 0;
     return result;
 }
 

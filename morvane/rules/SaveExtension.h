@@ -60,9 +60,43 @@ bool WriteStatsSection(SaveWriteCursor& cursor, const PlayerData* data);
 bool WriteHomeSection(SaveWriteCursor& cursor, const PlayerData* data);
 bool WriteNoExpSection(SaveWriteCursor& cursor, const PlayerData* data);
 
-// The block: the header (nothing at all when it does not fit) and the five
-// sections; a section that does not fit is left out and the next one tried.
-void WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData* data, int32_t petTypes);
+// The five sections in their order; kSaveSections also names the end of the block.
+enum SaveSection : uint8_t { kSummonSection, kFlagsSection, kStatsSection, kHomeSection, kNoExpSection, kSaveSections };
+inline constexpr const char* kSaveSectionTags[kSaveSections] = {"su", "bk", "st", "ht", "xp"};
+
+// Bytes of a loaded block that were not read, kept to be written back as
+// they were: a run sits before the section `before` (or at the end).
+struct SaveBlockRun {
+    uint8_t before;
+    uint32_t offset;   // into the block's bytes
+    uint32_t length;
+};
+struct SaveBlockKeep {
+    // The whole block (a later version, or a header this code cannot read):
+    // `bytes` is written back in its place, unchanged.
+    bool whole = false;
+    // Sections whose bytes lie in a run: the run is written, not the player's values.
+    uint8_t covered = 0;
+    uint8_t runCount = 0;
+    SaveBlockRun runs[kSaveSections + 1] = {};
+    const uint8_t* bytes = nullptr;   // the block as loaded, from its magic on
+    uint32_t length = 0;
+    bool empty() const { return !whole && runCount == 0; }
+};
+
+struct SaveExtensionWrite {
+    bool complete = false;             // every section (or the kept block) was written
+    const char* stoppedAt = nullptr;   // the first part that did not fit ("mv" for the header)
+};
+
+// The block: the header and the five sections, each from the player data or,
+// for what `keep` holds, as the bytes loaded. The first part that does not fit
+// ends the block (nothing after it is written), so the block never holds a
+// gap the reader cannot account for; a kept whole block that does not fit is
+// not written at all. "su" without pet lists is left out and the next
+// section follows (the reader finds it by its tag).
+SaveExtensionWrite WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData* data, int32_t petTypes,
+                                      const SaveBlockKeep* keep = nullptr);
 
 // Where a reader reads: the image and the offset of the next section.
 struct SaveReadCursor {
@@ -84,15 +118,23 @@ bool ReadNoExpSection(SaveReadCursor& cursor, PlayerData* data);
 struct SaveExtensionRead {
     uint16_t version = 0;              // 0: no block starts at the offset
     bool whole = false;                // every section of the version was read
-    const char* stoppedAt = nullptr;   // the section that was not read
+    const char* stoppedAt = nullptr;   // the first section that was not read
     uint32_t stoppedOffset = 0;
+    uint8_t unread = 0;   // bits of the sections not read (their fields keep their values)
+    // What the next save writes back unchanged; its bytes point into the image.
+    SaveBlockKeep keep;
 };
 
 // Reads the block that starts at `offset`, if one does: its version goes to
-// player data +934, then the sections of that version in order; the first one
-// that is not whole ends the block, and the sections before it keep their
-// values. Writes only +0x1B0 and +612..+936 of the player data and reads
-// nothing outside the image.
+// player data +934, then the sections of that version in order. A section
+// that cannot be read costs only itself: the following ones are found by their
+// tags and sizes and read, and the bytes that could not be read are kept
+// (with the sections they hold) for the next save. A block of a version above
+// this code's, or one whose magic stands there with a version below 0x0900,
+// is not read at all and kept whole. A header whose magic is damaged but whose
+// version this code reads and whose "su" follows still counts as the block.
+// Writes only +0x1B0 and +612..+936 of the player data and reads nothing
+// outside the image; allocates nothing.
 SaveExtensionRead ReadSaveExtension(const uint8_t* image, uint32_t size, uint32_t offset, PlayerData* data);
 
 }   // namespace mrvn

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/ChatLogFile.h"
 #include "morvane/top/PatchTable.h"
+#include "simhost/SimFileFaults.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
@@ -126,7 +128,9 @@ TEST_F(ChatLogTest, ReplaysWhatTheFileHolds) {
          {{7, "ok"}, {255, "top"}, {7, "lead"}},
          "7,ok\n255,top\n007,lead\n"},
         {"no line feed after the last line", "1,a\n2,b", {{1, "a"}, {2, "b"}}, "1,a\n2,b\n"},
-        {"CR LF line ends", "1,a\r\n2,b\r\n", {{1, "a"}, {2, "b"}}, "1,a\n2,b\n"},
+        {"CR LF line ends", "1,a\r\n2,b\r\n", {{1, "a"}, {2, "b"}}, "1,a\r\n2,b\r\n"},
+        // The second CR is the text's: rewritten as stored, it is there at the next replay too.
+        {"a line ending in two CRs", "5,x\r\r\n", {{5, "x\r"}}, "5,x\r\r\n"},
         {"a 2 MB line is skipped", "1,before\n" + longLine + "3,after\n", {{3, "after"}}, "3,after\n"},
         {"a 2 MB last line without its line feed",
          "1,a\n" + longLine.substr(0, longLine.size() - 1),
@@ -236,6 +240,54 @@ TEST_F(ChatLogTest, AFailedReplacementLeavesTheLogAsItWasAndStillPrints) {
     EXPECT_EQ(TakePrinted(), WithNotice(PrintedLines(6, 25)));
     EXPECT_EQ(Log(), Lines(1, 25));
     EXPECT_EQ(LogFolder(), (std::vector<std::string>{"mrvn_chat.log"})) << "the temporary file is removed";
+}
+
+// An append cut short (a full disk, a crash) never joins the next line to it.
+TEST_F(ChatLogTest, AnAppendCutShortLeavesNoHalfLineBehind) {
+    struct Case {
+        const char* what;
+        std::string before;
+        int failingKeeps;   // bytes a failing append still writes; -1: no append fails
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a full disk mid-line", "1,first\n", 4, "1,first\n3,third\n"},
+        {"a full disk before anything", "1,first\n", 0, "1,first\n3,third\n"},
+        {"a crash left the last line without its line feed", "1,first\n2,aaaa", -1, "1,first\n2,aaaa\n3,third\n"},
+        {"a full disk after such a crash", "1,first\n2,aa", 1, "1,first\n2,aa\n3,third\n"},
+        {"an empty file", "", -1, "3,third\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutLog(c.before);
+        if (c.failingKeeps >= 0) {
+            sim::FailFileWritesKeeping(1, static_cast<uint32_t>(c.failingKeeps));
+            EXPECT_FALSE(AppendChatLogLine(kChatLogPath, 2, u"aaaa", 4));
+            EXPECT_EQ(Log(), c.before) << "taken back to its size before the append";
+        }
+        PrintAndLogChatLine(u"third", 3);
+        EXPECT_EQ(Log(), c.after);
+        TakePrinted();
+    }
+}
+
+TEST_F(ChatLogTest, TheReplaysRewriteIsOnTheDiskBeforeItReplacesTheLog) {
+    PutLog(Lines(1, 25));
+    const size_t before = sim::Journal().size();
+    ReplayChatLog();
+    const std::vector<std::string> journal(sim::Journal().begin() + static_cast<long>(before), sim::Journal().end());
+    const auto flush = std::find(journal.begin(), journal.end(), "FlushFile");
+    const auto replace = std::find_if(journal.begin(), journal.end(),
+                                      [](const std::string& line) { return line.rfind("ReplaceFile", 0) == 0; });
+    ASSERT_NE(flush, journal.end());
+    ASSERT_NE(replace, journal.end());
+    EXPECT_LT(flush, replace);
+
+    PutLog(Lines(1, 25));
+    sim::FailFileFlushes(1);
+    ReplayChatLog();
+    EXPECT_EQ(Log(), Lines(1, 25)) << "a rewrite not on the disk does not replace the log";
+    EXPECT_EQ(LogFolder(), (std::vector<std::string>{"mrvn_chat.log"}));
 }
 
 // A gigabyte of hole before the last lines: a replay that read the whole

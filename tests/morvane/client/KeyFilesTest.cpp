@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "morvane/client/KeyFiles.h"
+#include "simhost/SimFileFaults.h"
+#include "simhost/SimHost.h"
 #include "tests/morvane/client/KeyTestSupport.h"
 
 namespace mrvn::testing {
@@ -311,13 +313,14 @@ TEST_F(KeyFiles, WrittenFilesMatchTheirLayout) {
 TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
     struct Case {
         const char* what;
-        int failWrites, failReplaces;
+        int failWrites, failReplaces, failFlushes;
         bool characterWritten, globalWritten;
     };
     const Case cases[] = {
-        {"the character's file fails to write", 1, 0, false, false},
-        {"the character's file fails to replace", 0, 1, false, false},
-        {"the global file fails to write", 0, 0, true, false},   // its write is made to fail below
+        {"the character's file fails to write", 1, 0, 0, false, false},
+        {"the character's file fails to replace", 0, 1, 0, false, false},
+        {"the character's file cannot be flushed to the disk", 0, 0, 1, false, false},
+        {"the global file fails to write", 0, 0, 0, true, false},   // its write is made to fail below
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,6 +329,7 @@ TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
         In(gKeyBindings, 0, kPrimarySlot).key = 0x4B;
         sim::FailFileWrites(c.failWrites);
         sim::FailFileReplaces(c.failReplaces);
+        sim::FailFileFlushes(c.failFlushes);
         if (c.characterWritten) {
             // The second file opened (the global one beside its target) fails its first write.
             int writes = 0;
@@ -342,7 +346,17 @@ TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
         EXPECT_EQ(Listing(folders_.game), std::vector<std::string>{"default_mrvn.key"});
         sim::FailFileWrites(0);
         sim::FailFileReplaces(0);
+        sim::FailFileFlushes(0);
     }
+    // Each file is on the disk before it replaces the old one.
+    const size_t before = sim::Journal().size();
+    SaveKeyBindings(1);
+    std::vector<std::string> steps;
+    for (size_t i = before; i < sim::Journal().size(); ++i) {
+        const std::string& line = sim::Journal()[i];
+        if (line == "FlushFile" || line.rfind("ReplaceFile", 0) == 0) steps.push_back(line.substr(0, 9));
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"FlushFile", "ReplaceFi", "FlushFile", "ReplaceFi"}));
     // A save folder that cannot be written to: nothing at all is written.
     std::filesystem::remove_all(folders_.save);
     std::remove(Global(1).c_str());

@@ -1,6 +1,7 @@
 #include "morvane/core/SettingsFile.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 
 #include "morvane/core/FileReplace.h"
 #include "morvane/core/Settings.h"
+#include "simhost/SimFileFaults.h"
+#include "simhost/SimHost.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -154,25 +157,144 @@ TEST_F(SettingsFileTest, FirstStartInAnEmptyFolderWritesTheDefaultsInFull) {
     EXPECT_TRUE(StrayFiles().empty());
 }
 
-TEST_F(SettingsFileTest, MissingMainFileIsNotRestoredFromTheBackup) {
+TEST_F(SettingsFileTest, MissingMainFileStartsFromTheDefaultsAndKeepsAGoodBackup) {
     WriteFile("Morvane.json.bak", kGammaOnly);
     LoadSettings();
 
     EXPECT_EQ(gSettingsFileCreated, 1);
     EXPECT_EQ(gSettings.video.gamma.value, 105);
     EXPECT_EQ(ReadFile("Morvane.json"), ReadFile(kGoldenDefaults));
-    EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile(kGoldenDefaults));
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), kGammaOnly) << "not overwritten on that start";
+    gSettings.video.gamma.value = 99;
+    SaveSettings();
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), kGammaOnly) << "nor by that run's saves";
+
+    // The next start loads the main file and only then replaces the backup.
+    gSettingsFileCreated = 0;
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 99);
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile("Morvane.json"));
 }
 
-TEST_F(SettingsFileTest, OutOfRangeValueIsLimitedAndTheFileIsCopiedToTheBackup) {
+TEST_F(SettingsFileTest, OutOfRangeValueIsLimitedAndTheFileIsCopiedToTheBackupAsItIs) {
     WriteFile("Morvane.json", kGammaOnly);
     LoadSettings();
 
     EXPECT_EQ(gSettingsFileCreated, 0);
     EXPECT_EQ(gSettings.video.gamma.value, 255);
     EXPECT_EQ(ReadFile("Morvane.json"), kGammaOnly);
-    EXPECT_EQ(ReadFile("Morvane.json.bak"), kGammaOnlyFormatted);
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), kGammaOnly);
     EXPECT_EQ(gSettings.audio.master_volume.value, 20);
+}
+
+// A file another program holds (a sync or backup tool) cannot be read for a
+// moment: that is not damage. The defaults serve the run and nothing is
+// written until the player changes a setting.
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNotTakenAsDamaged) {
+    struct Case {
+        const char* name;
+        std::string main;   // the files' contents
+        std::string backup;
+        bool mainHeld, backupHeld;
+        std::string mainAfterLoad;   // "" for unchanged
+    };
+    const std::string good = R"({"classic_game_settings":{"video":{"gamma":60}},"other":1})";
+    const Case cases[] = {
+        {"main file held, good backup", good, kGammaOnly, true, false, ""},
+        {"both held", good, kGammaOnly, true, true, ""},
+        {"main file held, no backup", good, "", true, false, ""},
+        {"main file damaged, backup held", "{oops", kGammaOnly, false, true, "defaults"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("Morvane.json.bak");
+        WriteFile("Morvane.json", c.main);
+        if (!c.backup.empty()) WriteFile("Morvane.json.bak", c.backup);
+        gSettingsFileCreated = 0;
+        gSettings.video.gamma.value = 0;
+        sim::FailFileOpens("Morvane.json", c.mainHeld ? 1 : 0);
+        sim::FailFileOpens("Morvane.json.bak", c.backupHeld ? 1 : 0);
+        LogCapture log;
+        LoadSettings();
+
+        EXPECT_EQ(gSettings.video.gamma.value, 105) << "the defaults in memory";
+        EXPECT_EQ(ReadFile("Morvane.json"), c.mainAfterLoad.empty() ? c.main : ReadFile(kGoldenDefaults));
+        EXPECT_EQ(ReadFile("Morvane.json.bak"), c.backup.empty() ? "{}" : c.backup) << "a backup is never written over";
+        EXPECT_EQ(log.text().find("could not read") != std::string::npos, c.mainHeld) << log.text();
+
+        if (!c.mainHeld) continue;
+        SaveSettings();   // a save with nothing changed (the host storing a value as it was)
+        EXPECT_EQ(ReadFile("Morvane.json"), c.main);
+        gSettings.video.gamma.value = 80;   // the player's change
+        SaveSettings();
+        EXPECT_EQ(Json::parse(ReadFile("Morvane.json"))["classic_game_settings"]["video"]["gamma"], 80);
+        EXPECT_TRUE(StrayFiles().empty());
+    }
+    sim::FailFileOpens("Morvane.json", 0);
+    sim::FailFileOpens("Morvane.json.bak", 0);
+}
+
+// What a save writes is bounded by the cap the load reads with: the file's
+// other values are kept only while the text as written stays within it.
+TEST_F(SettingsFileTest, TheFilesOtherValuesAreDroppedWhenTheyWouldTakeASaveOverTheCap) {
+    // About 200 KB compact, but each level of 15 adds four blanks per line when written.
+    std::string deep = "{\"classic_game_settings\":{\"video\":{\"gamma\":60}},\"kept\":1,\"deep\":";
+    std::string inner = "[" + std::string(kMaxSettingsNesting - 3, '[');
+    std::string leaves;
+    while (deep.size() + inner.size() * 2 + leaves.size() < 200 * 1024) leaves += "1,";
+    leaves += "1";
+    deep += inner + leaves + std::string(inner.size(), ']') + "}";
+    ASSERT_LT(deep.size(), kMaxSettingsFileBytes);
+    ASSERT_FALSE(BoundedSettingsText(Json::parse(deep), kMaxSettingsFileBytes)) << "over the cap as written";
+    WriteFile("Morvane.json", deep);
+    LogCapture log;
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 60);
+    EXPECT_NE(log.text().find("dropped"), std::string::npos) << log.text();
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), deep) << "the backup is the file as it is: within the cap";
+
+    gSettings.video.gamma.value = 61;
+    SaveSettings();
+    const std::string saved = ReadFile("Morvane.json");
+    EXPECT_LT(saved.size(), 4096u);
+    const Json document = Json::parse(saved);
+    EXPECT_FALSE(document.contains("deep"));
+    EXPECT_EQ(document["classic_game_settings"]["video"]["gamma"], 61);
+
+    // A main file damaged later is restored from that backup.
+    WriteFile("Morvane.json", "{oops");
+    LoadSettings();
+    EXPECT_EQ(gSettings.video.gamma.value, 60);
+}
+
+TEST_F(SettingsFileTest, TheBoundedTextStopsAtItsLimit) {
+    const Json document = Json::parse(kGammaOnly);
+    const std::string text = SettingsDocumentText(document);
+    EXPECT_EQ(text, kGammaOnlyFormatted);
+    EXPECT_EQ(BoundedSettingsText(document, text.size()), text);
+    EXPECT_FALSE(BoundedSettingsText(document, text.size() - 1));
+}
+
+TEST_F(SettingsFileTest, ASaveIsOnTheDiskBeforeItReplacesTheFile) {
+    WriteFile("Morvane.json", kGammaOnly);
+    LoadSettings();
+    const size_t before = sim::Journal().size();
+    gSettings.video.gamma.value = 70;
+    SaveSettings();
+    const std::vector<std::string> journal(sim::Journal().begin() + static_cast<long>(before), sim::Journal().end());
+    const auto flush = std::find(journal.begin(), journal.end(), "FlushFile");
+    const auto replace = std::find_if(journal.begin(), journal.end(),
+                                      [](const std::string& line) { return line.rfind("ReplaceFile", 0) == 0; });
+    ASSERT_NE(flush, journal.end());
+    ASSERT_NE(replace, journal.end());
+    EXPECT_LT(flush - journal.begin(), replace - journal.begin());
+
+    // A flush that fails leaves the file as it was, and no temporary file.
+    sim::FailFileFlushes(1);
+    gSettings.video.gamma.value = 71;
+    SaveSettings();
+    EXPECT_EQ(Json::parse(ReadFile("Morvane.json"))["classic_game_settings"]["video"]["gamma"], 70);
+    EXPECT_TRUE(StrayFiles().empty());
 }
 
 TEST_F(SettingsFileTest, DamagedMainFileIsRestoredFromTheBackup) {
@@ -248,8 +370,8 @@ TEST_F(SettingsFileTest, LauncherTreeLoadsAndIsWrittenBackInTheSystemLayout) {
     EXPECT_EQ(saved["classic_game_settings"]["audio"]["options_music_volume"], 28);
     EXPECT_EQ(saved["classic_game_settings"]["bnet"]["loot_alloc"], 0);
     EXPECT_EQ(saved["mrvn_game_settings"]["auras"]["pvp_aura"], 0);
-    // Start of a normal run: the backup keeps what the load copied.
-    EXPECT_EQ(ReadFile("Morvane.json.bak"), SettingsDocumentText(Json::parse(kLauncherTree)));
+    // Start of a normal run: the backup keeps the file as the load found it.
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), kLauncherTree);
 }
 
 TEST_F(SettingsFileTest, SavedTreeFollowsTheFileOrder) {
@@ -402,7 +524,7 @@ TEST_F(SettingsFileTest, TextOutsideCp1252LoadsAsQuestionMarks) {
     EXPECT_EQ(gSettings.bnet.default_channel.value, "Kanal ??");
 }
 
-TEST_F(SettingsFileTest, SavesWriteTheBackupOnlyWhileTheFileWasJustCreated) {
+TEST_F(SettingsFileTest, SavesWriteTheBackupOnlyAfterAStartThatFoundNoneWorthKeeping) {
     WriteFile("Morvane.json", kGammaOnly);
     LoadSettings();
     const std::string backup = ReadFile("Morvane.json.bak");
@@ -411,10 +533,15 @@ TEST_F(SettingsFileTest, SavesWriteTheBackupOnlyWhileTheFileWasJustCreated) {
     EXPECT_EQ(ReadFile("Morvane.json.bak"), backup);
     EXPECT_EQ(Json::parse(ReadFile("Morvane.json"))["classic_game_settings"]["audio"]["master_volume"], 99);
 
-    gSettingsFileCreated = 1;
+    // A start in an empty folder: the backup follows every save of that run.
+    fs::remove("Morvane.json");
+    fs::remove("Morvane.json.bak");
+    gSettingsFileCreated = 0;
+    LoadSettings();
     gSettings.audio.master_volume.value = 98;
     SaveSettings();
     EXPECT_EQ(ReadFile("Morvane.json.bak"), ReadFile("Morvane.json"));
+    EXPECT_EQ(Json::parse(ReadFile("Morvane.json.bak"))["classic_game_settings"]["audio"]["master_volume"], 98);
 }
 
 TEST_F(SettingsFileTest, HostWriteOutsideTheLimitsIsSavedAsIsAndLimitedAtTheNextStart) {
@@ -559,7 +686,7 @@ TEST_F(SettingsFileTest, FileRightAtTheCapsLoads) {
         LoadSettings();
         EXPECT_EQ(gSettings.video.gamma.value, 60);
         EXPECT_EQ(ReadFile("Morvane.json"), file);
-        EXPECT_EQ(ReadFile("Morvane.json.bak"), SettingsDocumentText(Json::parse(file)));
+        EXPECT_EQ(ReadFile("Morvane.json.bak"), file);
     }
 }
 
@@ -577,9 +704,11 @@ TEST_F(SettingsFileTest, ManyKeysLoadInLinearTime) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(gSettings.video.gamma.value, 60);
-    EXPECT_EQ(gSettings.document.size(), 20001u);
-    EXPECT_EQ(gSettings.document["k19999"], 9);
     EXPECT_EQ(gSettings.document.begin().key(), "classic_game_settings");
+    // One key a line, as a save writes them, they would take the file over
+    // the cap: they are kept only in the backup, the file as it was.
+    EXPECT_FALSE(gSettings.document.contains("k19999"));
+    EXPECT_EQ(ReadFile("Morvane.json.bak"), file);
     // Looking each key up among the earlier ones took about 50 s here; placing
     // each at once takes about one. The bound leaves room for a loaded machine.
     EXPECT_LT(elapsed, std::chrono::seconds(20));

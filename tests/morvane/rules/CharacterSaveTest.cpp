@@ -8,6 +8,7 @@
 
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SaveExtension.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/rules/CharacterSaveWorld.h"
 
 namespace mrvn {
@@ -135,17 +136,20 @@ TEST_F(CharacterSave, RefusalsAndFailedStepsLeaveTheSizeAtZero) {
     EXPECT_EQ(journal_.back(), "EC1E0 image");
 }
 
-TEST_F(CharacterSave, ASectionThatDoesNotFitBeforeTheEndIsDropped) {
-    // The last item step leaves room for the header, 3 bytes and 1 more: "su"
-    // (5), "bk" (6) and "st" (44) are dropped, "ht" (3) is written, "xp" not.
+TEST_F(CharacterSave, ABlockThatDoesNotFitEndsAtItsFirstDroppedSectionAndSaysSo) {
+    // The last item step leaves room for the header and 4 bytes: "su" (5) is
+    // dropped, and so is every later section, though "ht" (3) would fit.
     const uint32_t used = kSaveStepBytes * 9;
     advance_ = {{"EC020", capacity_ - used - 4 - 4}};
     uint32_t size = 0;
+    test::LogCapture log;
     ASSERT_EQ(Write(player_, capacity_, &size), 0u);
-    EXPECT_EQ(size, capacity_ - 1);
-    EXPECT_EQ(std::string(buffer_.begin() + size - 7, buffer_.begin() + size), std::string("mv\0\x0Aht\x04", 7));
-    EXPECT_EQ(buffer_[capacity_], 0xEE);
+    EXPECT_EQ(size, capacity_ - 4);
+    EXPECT_EQ(std::string(buffer_.begin() + size - 4, buffer_.begin() + size), std::string("mv\0\x0A", 4));
+    EXPECT_EQ(buffer_[size], 0xEE);
     EXPECT_EQ(Word(kSaveHeaderSizeOffset), size);
+    EXPECT_NE(log.Text().find("Alice"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("\"su\""), std::string::npos) << log.Text();
 }
 
 // ---- loading ------------------------------------------------------------------------------------
@@ -234,7 +238,7 @@ TEST_F(CharacterSave, TheVersionIsTheBlocksAtTheCursorElseTheScans) {
     }
 }
 
-TEST_F(CharacterSave, ABadBlockLeavesTheLoadAsTheHostMadeIt) {
+TEST_F(CharacterSave, ABadSectionLeavesTheLoadAsTheHostMadeItAndTheLaterSectionsRead) {
     const uint32_t cursor = 11 * loadBytes_;
     const std::string bad = std::string("mv\x00\x0A", 4) + "su" + std::string(1, '\x81') + std::string(258, '\x01') +
                             std::string("bk\x01\0\0\0", 6);
@@ -246,8 +250,101 @@ TEST_F(CharacterSave, ABadBlockLeavesTheLoadAsTheHostMadeIt) {
     EXPECT_EQ(place, player_);
     EXPECT_EQ(journal_, kLoadOrder);
     EXPECT_EQ(d->savedSummons[0].slot, 0);
-    EXPECT_EQ(d->earnedFlags, 0x40u) << "the sections after the bad one are not read";
+    EXPECT_EQ(d->earnedFlags, 0x1u) << "the section after the bad one is found and read";
     EXPECT_EQ(d->saveExtensionVersion, kSaveExtensionVersion);
+}
+
+// A character saved, its block damaged, loaded and saved again: what could
+// not be read goes back as it was, whatever the session's fresh values.
+class CharacterSaveDamage : public CharacterSave {
+protected:
+    // The image as saved now; the block starts at the returned offset.
+    std::vector<uint8_t> SaveNow(uint32_t* blockAt) {
+        std::fill(buffer_.begin(), buffer_.end(), 0xEE);
+        uint32_t size = 0;
+        EXPECT_EQ(Write(player_, capacity_, &size), 0u);
+        *blockAt = kSaveStepBytes * 10;
+        return std::vector<uint8_t>(buffer_.begin(), buffer_.begin() + size);
+    }
+    // Loads `image` into the same player (the host's sections skipped whole).
+    void Load(const std::vector<uint8_t>& image, uint32_t blockAt) {
+        std::copy(image.begin(), image.end(), buffer_.begin());
+        loadBytes_ = 0;
+        advance_ = {{"ED250", blockAt}};
+        Unit* place = nullptr;
+        ASSERT_EQ(Read(static_cast<uint32_t>(image.size()), &place, record_), 0u);
+        advance_.clear();
+    }
+};
+
+TEST_F(CharacterSaveDamage, WhatALoadCouldNotReadIsWrittenBackUnchanged) {
+    uint32_t at = 0;
+    const std::vector<uint8_t> saved = SaveNow(&at);
+    struct Case {
+        const char* what;
+        uint32_t offset;   // into the block
+        uint8_t byte;
+        const char* section;
+    };
+    // su at 4 (5 bytes), bk at 9, st at 15, ht at 59, xp at 62.
+    const Case cases[] = {
+        {"su", 4, 'x', "su"}, {"bk", 9, 'B', "bk"}, {"st", 15, 0, "st"}, {"ht", 59, 'H', "ht"}, {"xp", 63, 'q', "xp"}};
+    for (const Case& k : cases) {
+        std::vector<uint8_t> damaged = saved;
+        damaged[at + k.offset] = k.byte;
+        PlayerData* d = PlayerDataOf(player_);
+        // The values of a fresh character, as the host makes it.
+        d->earnedFlags = 0;
+        d->playedSeconds = 0;
+        d->homeAct = 0;
+        d->noExperience = 0;
+        test::LogCapture log;
+        Load(damaged, at);
+        EXPECT_NE(log.Text().find("Alice"), std::string::npos) << k.what << log.Text();
+        EXPECT_NE(log.Text().find(k.section), std::string::npos) << k.what << log.Text();
+
+        // Saved twice: the block is the damaged one byte for byte each time.
+        for (int save = 0; save < 2; ++save) {
+            uint32_t again = 0;
+            const std::vector<uint8_t> image = SaveNow(&again);
+            ASSERT_EQ(image.size(), damaged.size()) << k.what;
+            EXPECT_TRUE(std::equal(image.begin() + at, image.end(), damaged.begin() + at)) << k.what << " " << save;
+        }
+        // Reloaded from the undamaged image: nothing is kept any more.
+        Load(saved, at);
+        uint32_t clean = 0;
+        const std::vector<uint8_t> image = SaveNow(&clean);
+        ASSERT_EQ(image.size(), saved.size()) << k.what;
+        EXPECT_TRUE(std::equal(image.begin() + at, image.end(), saved.begin() + at)) << k.what;
+    }
+}
+
+TEST_F(CharacterSaveDamage, ALaterVersionIsKeptWholeOnlyForItsOwnCharacter) {
+    uint32_t at = 0;
+    std::vector<uint8_t> later = SaveNow(&at);
+    later[at + 3] = 0x0B;                                       // version 0x0B00
+    later.insert(later.begin() + at + 15 + 44, {1, 2, 3, 4});   // its "st" grew by 4 bytes
+    PlayerData* d = PlayerDataOf(player_);
+    d->homeAct = 0;
+    d->noExperience = 0;
+    test::LogCapture log;
+    Load(later, at);
+    EXPECT_EQ(d->saveExtensionVersion, 0x0B00);
+    EXPECT_EQ(d->homeAct, 0) << "not read as this build's layout";
+    EXPECT_EQ(d->noExperience, 0);
+    EXPECT_NE(log.Text().find("0x0B00"), std::string::npos) << log.Text();
+    d->homeAct = 2;   // the session's change does not reach the kept block
+    uint32_t again = 0;
+    const std::vector<uint8_t> kept = SaveNow(&again);
+    ASSERT_EQ(kept.size(), later.size());
+    EXPECT_TRUE(std::equal(kept.begin() + at, kept.end(), later.begin() + at));
+
+    // Another character in the same record is saved from its own values.
+    std::memcpy(d->name, "Bob", 4);
+    const std::vector<uint8_t> bob = SaveNow(&again);
+    EXPECT_EQ(SaveExtensionVersionAt(bob.data(), static_cast<uint32_t>(bob.size()), at), kSaveExtensionVersion);
+    EXPECT_EQ(bob.size(), at + 4 + 5 + 6 + 44 + 3 + 3);
+    EXPECT_EQ(bob[at + 4 + 5 + 6 + 44 + 2], 2) << "Bob's home act";
 }
 
 TEST_F(CharacterSave, AFailedLoadStep) {

@@ -21,6 +21,7 @@ protected:
 
     void SetUp() override {
         WorldTest::SetUp();
+        ForgetKeptSaveBytes();
         game_ = world().game();
         game_->expansion = 1;
         world().MakeSkillRecords(400);

@@ -3,6 +3,8 @@
 // malformed block leaves of the player's fields.
 #include "morvane/rules/SaveExtension.h"
 
+#include "morvane/rules/GameHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -51,6 +53,7 @@ public:
     }
     PlayerData* data() { return reinterpret_cast<PlayerData*>(bytes_.data()); }
     const uint8_t* raw() const { return bytes_.data(); }
+    uint8_t* ListsForTest() { return lists_.data(); }
     // A node at the end of the list of the pet type.
     void AddPet(int type, int32_t skill, uint8_t level) {
         auto& storage = nodes_.emplace_back();
@@ -127,10 +130,11 @@ TEST(SaveExtensionWrite, GoldenBlock) {
     EXPECT_EQ(ToHex(block.data(), block.size()), kGoldenBlock);
 }
 
-TEST(SaveExtensionWrite, ASectionThatDoesNotFitIsLeftOutWhole) {
+TEST(SaveExtensionWrite, TheFirstSectionThatDoesNotFitEndsTheBlock) {
     struct Case {
         size_t room;
         std::string expected;
+        const char* stoppedAt;   // null: complete
     };
     const std::string header = "6d76000a",
                       su = "737501"
@@ -140,22 +144,33 @@ TEST(SaveExtensionWrite, ASectionThatDoesNotFitIsLeftOutWhole) {
                       ht = "687403", xp = "787001";
     const std::string st = kGoldenBlock.substr(8 + 14 + 12, 88);
     const Case cases[] = {
-        {3, ""},                                                // not even the header
-        {4, header},                                            // only the header
-        {4 + 3, header + ht},                                   // the later small section still fits
-        {4 + 5, header + su},                                   //
-        {4 + 5 + 6 + 44 + 3 + 2, header + su + bk + st + ht},   // two bytes short of "xp"
-        {4 + 5 + 6 + 44 + 3 + 3, header + su + bk + st + ht + xp},
+        {3, "", "mv"},                                                // not even the header
+        {4, header, "su"},                                            // only the header
+        {4 + 3, header, "su"},                                        // a later small section would fit: not written
+        {4 + 5, header + su, "bk"},                                   //
+        {4 + 5 + 6 + 3, header + su + bk, "st"},                      // "ht" would fit after the dropped "st"
+        {4 + 5 + 6 + 44 + 3 + 2, header + su + bk + st + ht, "xp"},   // two bytes short of "xp"
+        {4 + 5 + 6 + 44 + 3 + 3, header + su + bk + st + ht + xp, nullptr},
     };
     for (const Case& k : cases) {
         Character c;
         MakeGoldenCharacter(c);
         c.data()->petLists[3].first = nullptr;   // one summon: "su" is 5 bytes
-        Bytes whole;
-        const Bytes block = WriteBlock(c, k.room, &whole);
-        EXPECT_EQ(ToHex(block.data(), block.size()), k.expected) << k.room;
-        for (size_t i = block.size(); i < whole.size(); ++i)
-            ASSERT_EQ(whole[i], 0xEE) << "room " << k.room << " byte " << i;
+        Bytes buffer(k.room + 16, 0xEE);
+        SaveWriteCursor cursor{buffer.data(), buffer.data() + k.room};
+        const SaveExtensionWrite written = WriteSaveExtension(cursor, c.data(), kPetTypes);
+        EXPECT_EQ(ToHex(buffer.data(), cursor.at - buffer.data()), k.expected) << k.room;
+        EXPECT_EQ(written.complete, k.stoppedAt == nullptr) << k.room;
+        EXPECT_STREQ(written.stoppedAt, k.stoppedAt) << k.room;
+        for (size_t i = cursor.at - buffer.data(); i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], 0xEE) << "room " << k.room << " byte " << i;
+        // What was written reads without a section the reader would misplace.
+        Character r;
+        r.FillSentinels();
+        const auto size = static_cast<uint32_t>(cursor.at - buffer.data());
+        const SaveExtensionRead read = ReadSaveExtension(buffer.data(), size, 0, r.data());
+        EXPECT_EQ(read.keep.runCount, 0) << k.room;
+        EXPECT_EQ(read.keep.covered, 0) << k.room;
     }
 }
 
@@ -222,17 +237,6 @@ TEST(SaveExtensionRead, VersionRules) {
          true, false},
         {0x0A00,
          "6d76000a"
-         "737501"
-         "0203"
-         "626b01000000"
-         "7374"
-         "10000000"
-         "20000000" +
-             Repeat("0700", 17) + tail,
-         true, true},
-        // A later version reads as the newest this code knows.
-        {0x0A07,
-         "6d76070a"
          "737501"
          "0203"
          "626b01000000"
@@ -369,55 +373,147 @@ TEST(SaveExtensionRead, ASectionCutByTheImageEndLeavesItAndTheLaterOnesUntouched
     EXPECT_EQ(c.data()->saveExtensionVersion, 0x5555);
 }
 
-TEST(SaveExtensionRead, ABadSectionEndsTheBlock) {
+// The bits of the sections a read could not read.
+constexpr uint8_t kSu = 1 << kSummonSection, kBk = 1 << kFlagsSection, kSt = 1 << kStatsSection,
+                  kHt = 1 << kHomeSection, kXp = 1 << kNoExpSection;
+
+// The session after a load: the pets the saved summons bring back (as the
+// join restores them), and the block written with what the load kept.
+Bytes SaveAfterLoad(Character& session, const SaveExtensionRead& read) {
+    // 0x5A is the sentinel of an entry the load did not write.
+    for (const SavedSummon& s : session.data()->savedSummons)
+        if (s.slot != 0 && s.slot != 0x5A) session.AddPet(0, GetSkillOfSummonSlot(s.slot), s.level);
+    Bytes buffer(4096, 0xEE);
+    SaveWriteCursor cursor{buffer.data(), buffer.data() + buffer.size()};
+    EXPECT_TRUE(WriteSaveExtension(cursor, session.data(), kPetTypes, &read.keep).complete);
+    return Bytes(buffer.data(), cursor.at);
+}
+
+TEST(SaveExtensionRead, ADamagedSectionCostsOnlyItself) {
+    Character source;
+    MakeGoldenCharacter(source);
+    // su at 4 (7 bytes, two summons), bk at 11, st at 17, ht at 61, xp at 64; 67 bytes.
+    const Bytes golden = WriteBlock(source, 4096);
+    ASSERT_EQ(golden.size(), 67u);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint8_t>> damage;   // offset, new byte
+        uint8_t unread;
+        bool sameBytes;   // a save of the loaded character writes the damaged block back byte for byte
+    };
+    const Case cases[] = {
+        {"su's tag", {{4, 'x'}}, kSu, true},
+        {"su's count over 128", {{6, 200}}, kSu, true},
+        {"su's count past the block", {{6, 100}}, kSu, true},
+        // The count reads short: one summon is read, the other's bytes are kept before "bk".
+        {"su's count short", {{6, 1}}, 0, true},
+        {"bk's tag", {{11, 'B'}}, kBk, true},
+        {"bk's second tag byte", {{12, 0}}, kBk, true},
+        {"st's tag", {{17, 'S'}}, kSt, true},
+        {"st's second tag byte", {{18, 'x'}}, kSt, true},
+        {"ht's tag", {{61, 0}}, kHt, true},
+        {"xp's tag", {{64, 'X'}}, kXp, true},
+        {"two sections", {{11, 'B'}, {61, 0}}, kBk | kHt, true},
+        // The header's magic: the block is still found, and the save writes it whole again.
+        {"the magic", {{0, 'M'}}, 0, false},
+    };
+    for (const Case& k : cases) {
+        Bytes damaged = golden;
+        for (auto [offset, byte] : k.damage) damaged[offset] = byte;
+        const auto size = static_cast<uint32_t>(damaged.size());
+
+        Character loaded;
+        loaded.FillSentinels();
+        const SaveExtensionRead read = ReadSaveExtension(damaged.data(), size, 0, loaded.data());
+        EXPECT_EQ(read.version, kSaveExtensionVersion) << k.what;
+        EXPECT_EQ(read.unread, k.unread) << k.what;
+        EXPECT_EQ(read.whole, k.unread == 0) << k.what;
+        // Every other section reads its values; the damaged one leaves its fields alone.
+        const PlayerData* d = loaded.data();
+        EXPECT_EQ(d->savedSummons[0].slot, (k.unread & kSu) ? 0x5A : 1) << k.what;
+        EXPECT_EQ(d->earnedFlags, (k.unread & kBk) ? 0x55555555u : 0xBu) << k.what;
+        EXPECT_EQ(d->playedSeconds, (k.unread & kSt) ? 0x55555555u : 0x12345u) << k.what;
+        EXPECT_EQ(d->killDeathCounters[16], (k.unread & kSt) ? 0x5555 : 0x110) << k.what;
+        EXPECT_EQ(d->homeAct, (k.unread & kHt) ? 0x55 : 3) << k.what;
+        EXPECT_EQ(d->noExperience, (k.unread & kXp) ? 0x77 : 1) << k.what;
+
+        // A save with nothing changed: the damaged bytes go back as they were,
+        // never replaced by the fresh values the session holds for them.
+        Character session;
+        std::memcpy(session.data(), loaded.data(), kPlayerDataSize);
+        session.data()->petLists = reinterpret_cast<PetListHead*>(session.ListsForTest());
+        const Bytes saved = SaveAfterLoad(session, read);
+        EXPECT_EQ(ToHex(saved.data(), saved.size()), ToHex((k.sameBytes ? damaged : golden).data(), size)) << k.what;
+
+        // A save after the session changed the values it read: those change,
+        // the damaged bytes stay, and the next load reads the same way.
+        session.data()->earnedFlags = 0x1;
+        session.data()->homeAct = 1;
+        session.data()->killDeathCounters[16] = 9;
+        Bytes buffer(4096, 0xEE);
+        SaveWriteCursor cursor{buffer.data(), buffer.data() + buffer.size()};
+        ASSERT_TRUE(WriteSaveExtension(cursor, session.data(), kPetTypes, &read.keep).complete) << k.what;
+        Character again;
+        again.FillSentinels();
+        const SaveExtensionRead reread =
+            ReadSaveExtension(buffer.data(), static_cast<uint32_t>(cursor.at - buffer.data()), 0, again.data());
+        EXPECT_EQ(reread.unread, k.unread) << k.what;
+        EXPECT_EQ(again.data()->earnedFlags, (k.unread & kBk) ? 0x55555555u : 0x1u) << k.what;
+        EXPECT_EQ(again.data()->homeAct, (k.unread & kHt) ? 0x55 : 1) << k.what;
+        EXPECT_EQ(again.data()->killDeathCounters[16], (k.unread & kSt) ? 0x5555 : 9) << k.what;
+        EXPECT_EQ(again.data()->noExperience, (k.unread & kXp) ? 0x77 : 1) << k.what;
+    }
+}
+
+TEST(SaveExtensionRead, ABlockOfALaterVersionIsKeptWhole) {
+    // A later block whose "st" grew by four bytes: read as this layout, it
+    // would lose the home act and the switch.
+    const std::string later =
+        "6d76000b"
+        "737501"
+        "0203"
+        "626b01000000"
+        "7374" +
+        Repeat("07", 48) +
+        "687404"
+        "787001";
     struct Case {
         const char* what;
         std::string block;
-        const char* stoppedAt;
-        Kept kept;
+        uint16_t versionField;   // player data +934 afterwards
     };
-    const std::string su = "737501"
-                           "0203",
-                      bk = "626b01000000";
-    const std::string st =
-        "7374"
-        "10000000"
-        "20000000" +
-        Repeat("0700", 17);
     const Case cases[] = {
-        {"a count of 129",
-         "6d76000a"
-         "737581" +
-             Repeat("0203", 129) + bk,
-         "su",
-         {true, true, true, true, true}},
-        {"a count of 255",
-         "6d76000a"
-         "7375ff" +
-             Repeat("0203", 255) + bk,
-         "su",
-         {true, true, true, true, true}},
-        {"a wrong tag", "6d76000a" + su + "626c01000000" + st, "bk", {false, true, true, true, true}},
-        {"sections out of order", "6d76000a" + su + st + bk, "bk", {false, true, true, true, true}},
-        {"an old st in a new block",
-         "6d76000a" + su + bk + kOldStats + "687404787001",
-         "ht",
-         {false, false, false, true, true}},
+        {"0x0B00 with a longer st", later, 0x0B00},
+        {"0x0A01, one past this build's", "6d76010a" + later.substr(8), 0x0A01},
+        {"the magic with a version below the oldest", "6d76ff08" + later.substr(8), 0x5555},
     };
     for (const Case& k : cases) {
-        Character c;
-        c.FillSentinels();
-        const Bytes image = FromHex(k.block);
+        const Bytes block = FromHex(k.block);
+        Character loaded;
+        loaded.FillSentinels();
         const SaveExtensionRead read =
-            ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0, c.data());
-        ASSERT_NE(read.stoppedAt, nullptr) << k.what;
-        EXPECT_STREQ(read.stoppedAt, k.stoppedAt) << k.what;
-        const Kept kept = KeptOf(c);
-        EXPECT_EQ(kept.summons, k.kept.summons) << k.what;
-        EXPECT_EQ(kept.flags, k.kept.flags) << k.what;
-        EXPECT_EQ(kept.stats, k.kept.stats) << k.what;
-        EXPECT_EQ(kept.home, k.kept.home) << k.what;
-        EXPECT_EQ(kept.noExp, k.kept.noExp) << k.what;
+            ReadSaveExtension(block.data(), static_cast<uint32_t>(block.size()), 0, loaded.data());
+        EXPECT_TRUE(read.keep.whole) << k.what;
+        EXPECT_FALSE(read.whole) << k.what;
+        EXPECT_EQ(loaded.data()->saveExtensionVersion, k.versionField) << k.what;
+        const Kept kept = KeptOf(loaded);
+        EXPECT_TRUE(kept.summons && kept.flags && kept.stats && kept.home && kept.noExp)
+            << k.what << ": the character plays with fresh values";
+
+        // Whatever the session did, the save writes the block back as it came.
+        Character session;
+        MakeGoldenCharacter(session);
+        Bytes buffer(4096, 0xEE);
+        SaveWriteCursor cursor{buffer.data(), buffer.data() + buffer.size()};
+        ASSERT_TRUE(WriteSaveExtension(cursor, session.data(), kPetTypes, &read.keep).complete) << k.what;
+        EXPECT_EQ(ToHex(buffer.data(), cursor.at - buffer.data()), k.block) << k.what;
+
+        // Without room for all of it, none of it is written.
+        Bytes small(block.size() + 8, 0xEE);
+        SaveWriteCursor tight{small.data(), small.data() + block.size() - 1};
+        const SaveExtensionWrite refused = WriteSaveExtension(tight, session.data(), kPetTypes, &read.keep);
+        EXPECT_FALSE(refused.complete) << k.what;
+        EXPECT_EQ(tight.at, small.data()) << k.what;
     }
 }
 
