@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kContract = fs::path(__FILE__).parent_path() / ".." / ".." / "launcher" / "contract";
+const fs::path kContract = fs::path(MRVN_SOURCE_ROOT) / "tests" / "launcher" / "contract";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -25,7 +25,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const fs::path kGoldenDefaults = fs::path(__FILE__).parent_path() / "data" / "Morvane.default.json";
+const fs::path kGoldenDefaults =
+    fs::path(MRVN_SOURCE_ROOT) / "tests" / "morvane" / "core" / "data" / "Morvane.default.json";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -732,7 +733,7 @@ TEST_F(SettingsFileTest, LoadThatStopsEarlyLeavesEveryTextAtItsDefault) {
 // each is a file that does not parse, so the backup stands in, and nothing
 // of it reaches the settings.
 TEST_F(SettingsFileTest, HostileFilesOfTheFuzzCorpusDoNotParse) {
-    const fs::path corpus = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "fuzz" / "settings" / "corpus";
+    const fs::path corpus = fs::path(MRVN_SOURCE_ROOT) / "fuzz" / "settings" / "corpus";
     struct Case {
         const char* name;
         std::string bytes;
