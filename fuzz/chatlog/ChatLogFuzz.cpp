@@ -28,14 +28,6 @@ std::string Contents() {
     return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<missing>");
 }
 
-// The file as a take reads it back: a CR before a line feed is not part of its line.
-std::string WithoutCarriageReturns(const std::string& bytes) {
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) out += bytes[i];
-    return out;
-}
-
 size_t CountLines(const std::string& bytes) {
     size_t lines = 0;
     for (char c : bytes) lines += c == '\n';
@@ -84,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t at = 0; at < line.length; ++at)
             if (line.text[at] == '\n') Fail(kReader, "a kept text holds a line feed");
     }
-    if (Contents() != WithoutCarriageReturns(after)) Fail(kReader, "a second take changed the rewritten lines");
+    // A take writes its lines back as they were stored: a second one changes nothing.
+    if (Contents() != after) Fail(kReader, "a second take changed the rewritten lines");
     return 0;
 }
