@@ -157,14 +157,36 @@ if [ $planted = 1 ]; then
   exit 1
 fi
 
-run settings_load_32 settings "$seconds" 300000 0 "$generated"
-run code_page_32 codepage "$seconds" 4096 0
-run save_extension_32 savext "${MRVN_FUZZ_SECONDS:-60}" 4096 0
-run bridge_request_64 bridge "$seconds" 65536 1
-run chat_log_32 chatlog "$seconds" 100000 0
-run key_files_32 keyfiles "$seconds" 4096 0
-run chat_commands_32 chatcmd "$seconds" 1024 0
-run messages_32 messages "$seconds" 512 0
-run settings_load_64 settings "$leak_seconds" 300000 1 "$generated"
-run code_page_64 codepage "$leak_seconds" 4096 1
+# The targets run side by side, half the cores' worth at a time: each is a
+# process of its own, and their fuzzing time is what this step costs. Each
+# one's lines are printed together, in this order, when all have ended.
+parallel=$(($(nproc) / 2))
+[ $parallel -lt 1 ] && parallel=1
+mkdir -p "$work"
+pids=()
+names=()
+start() {   # the arguments of run
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  (
+    failed=0
+    run "$@" >"$work/$1.out" 2>&1
+    exit $failed
+  ) &
+  pids+=($!)
+  names+=("$1")
+}
+start settings_load_32 settings "$seconds" 300000 0 "$generated"
+start code_page_32 codepage "$seconds" 4096 0
+start save_extension_32 savext "${MRVN_FUZZ_SECONDS:-60}" 4096 0
+start bridge_request_64 bridge "$seconds" 65536 1
+start chat_log_32 chatlog "$seconds" 100000 0
+start key_files_32 keyfiles "$seconds" 4096 0
+start chat_commands_32 chatcmd "$seconds" 1024 0
+start messages_32 messages "$seconds" 512 0
+start settings_load_64 settings "$leak_seconds" 300000 1 "$generated"
+start code_page_64 codepage "$leak_seconds" 4096 1
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed=1
+  cat "$work/${names[$i]}.out"
+done
 exit $failed
