@@ -7,7 +7,8 @@ docs/performance.md.
 
 Usage: bridge_paths.py [--generator PATH] [ROW ...]
   prints, for each named row (default: the benchmark program's), the bound
-  path of its bridge as the DLL carries it: instructions, transfers, writes.
+  path of its bridge as the DLL carries it: instructions, transfers, writes;
+  then how many rows of each kind call inside their bridge and how many jump.
 """
 import importlib.util
 import os
@@ -242,6 +243,11 @@ def main(argv):
         run = run_outbound(gen, row) if kind == "out" else run_inbound(gen, row)
         print(f"{name:40} {kind:8} {run.instructions:12} {run.transfers:9} {run.writes:6}  "
               f"{'call inside' if run.calls else 'none'}")
+    for kind, rows, runner in (("outbound", outs, run_outbound), ("inbound", ins, run_inbound)):
+        runs = [runner(gen, r) for r in rows]
+        framed = [r for r in runs if r.calls]
+        print(f"{kind}: {len(rows)} rows, {len(rows) - len(framed)} without a frame, {len(framed)} calling inside; "
+              f"instructions {min(r.instructions for r in runs)} to {max(r.instructions for r in runs)}")
     return 0
 
 
