@@ -277,10 +277,17 @@ def outbound_asm(t, row):
     # the few rows that take eax, ecx and edx all, onto the stack.
     free = [r for r in SCRATCH if r not in loaded and r not in kept]
     target = free[0] if free else None
+    # A register the row gives back but does not load can hold the slot once
+    # it is saved: the slot is read after the saves then.
+    late = None if target else next((r for r in kept if r not in loaded), None)
     body = t.begin(sym)
     body.append("0:")
     if target:
         body += [f"    movl {slot}, %{target}", f"    testl %{target}, %{target}", "    je 9f"]
+    elif late:
+        body += [f"    pushl %{r}" for r in kept]
+        body += [f"    movl {slot}, %{late}", f"    testl %{late}, %{late}", "    je 8f"]
+        target = late
     else:
         body += [f"    pushl {slot}", "    cmpl $0, (%esp)", "    je 8f"]
     m = dropped_arguments(row)
@@ -318,7 +325,8 @@ def outbound_asm(t, row):
     else:
         depth = 0 if target else 4
         for r in kept:
-            body.append(f"    pushl %{r}")
+            if not late:
+                body.append(f"    pushl %{r}")
             depth += 4
         for kind, v in reversed(row["stack"]):
             if kind == "const":
@@ -334,7 +342,9 @@ def outbound_asm(t, row):
         if not target:
             body.append("    leal 4(%esp), %esp")
         body.append(ret(4 * row["args"]))
-    if not target:
+    if late:
+        body += ["8:"] + [f"    popl %{r}" for r in reversed(kept)]
+    elif not target:
         body += ["8:", "    leal 4(%esp), %esp"]
     # Not bound yet: bind it (an address that cannot be bound ends the process,
     # never a call of 0) and start again; nothing is loaded at this point.
@@ -370,9 +380,107 @@ def inbound_jump_scratch(row):
     return free[0] if free else None
 
 
+def after_call_steps(row):
+    """Whether the row does anything once the own function has returned."""
+    return bool(row["keep"] or row["flags"] or row["copy"] or row["result"] or row["zero_ebx"]
+                or row["return_past"])
+
+
+def stack_operand(src, base):
+    kind, x = src
+    if kind == "reg":
+        return f"%{x}"
+    if kind == "const":
+        return f"${x}"
+    return f"{x - base}(%esp)" if x != base else "(%esp)"
+
+
+def frame_in_place(dests, scratch):
+    """Writes the callee's frame where the caller's was, for a jump instead of
+    a call. dests maps byte offsets from the entry esp (one word each, from
+    the new esp up) to their sources: ("mem", offset), ("reg", r) or
+    ("const", v); memory sources lie at or above the entry esp. Words below
+    the entry esp are pushed (nothing is written under esp), the others moved
+    in an order that reads every word before it is overwritten, a cycle broken
+    through a scratch register. A scratch register (of `scratch`) is used only
+    while no move still reads it as a value. Returns the lines, which leave
+    esp at the lowest destination, or None when the registers do not suffice."""
+    lines, base = [], 0        # base: where esp is, from the entry esp
+    new_esp = min(dests)
+    pending = {o: s for o, s in dests.items() if s != ("mem", o)}
+
+    def free():
+        return [r for r in scratch if ("reg", r) not in pending.values()]
+
+    def at(o):
+        return stack_operand(("mem", o), base)
+
+    if new_esp > 0 and pending.get(new_esp) == ("mem", 0) and free():
+        # The return address moves up: pop it, which raises esp on the way.
+        r = free()[0]
+        lines.append(f"    popl %{r}")
+        base = 4
+        pending[new_esp] = ("reg", r)
+    for o in sorted((o for o in pending if o < 0), reverse=True):
+        lines.append(f"    pushl {stack_operand(pending.pop(o), base)}")
+        base -= 4
+
+    def read_later(o):
+        return ("mem", o) in pending.values()
+
+    while pending:
+        ready = [o for o in sorted(pending) if not read_later(o)]
+        if not ready:
+            # Every word still to write is read by another move: hold one.
+            o = min(pending)
+            if not free():
+                return None
+            r = free()[0]
+            lines.append(f"    movl {at(o)}, %{r}")
+            pending = {d: ("reg", r) if s == ("mem", o) else s for d, s in pending.items()}
+            continue
+        o = ready[-1]
+        src = pending.pop(o)
+        if src[0] == "mem":
+            if not free():
+                return None
+            r = free()[0]
+            lines += [f"    movl {at(src[1])}, %{r}", f"    movl %{r}, {at(o)}"]
+        else:
+            lines.append(f"    movl {stack_operand(src, base)}, {at(o)}")
+    if new_esp != base:
+        lines.append(f"    leal {new_esp - base}(%esp), %esp")
+    return lines
+
+
+def inbound_frame_in_place(row):
+    """The frameless form of a row that does nothing after the own function:
+    the own function's stdcall frame is written where the host's was (its
+    return address and values end where the words the host's call removes
+    end), and the bridge jumps. None when a row needs more scratch registers
+    than it leaves free."""
+    if after_call_steps(row):
+        return None
+    n = len(row["values"])
+    new_esp = 4 * (row["removes"] - n)
+    dests = {new_esp: ("mem", 0)}
+    for i, (kind, v) in enumerate(row["values"], 1):
+        dests[new_esp + 4 * i] = ("reg", v) if kind == "reg" else ("mem", 4 * v if kind == "stack" else 4 + v)
+    changed = {reg for reg, _, _ in row["pre"]}
+    return frame_in_place(dests, [r for r in SCRATCH if r not in changed])
+
+
 def inbound_asm(t, row, sym, call):
     body = t.begin(sym)
     scratch = inbound_jump_scratch(row)
+    moves = None if scratch else inbound_frame_in_place(row)
+    if moves is not None:
+        for reg, op, k in row["pre"]:
+            body.append(f"    {op}l {4 * k}(%esp), %{reg}")
+        body += moves
+        body.append(f"    jmp {call}")
+        body += t.end(sym)
+        return body
     if scratch:
         # The register values go under the host's return address; the own
         # function returns straight to the host.
