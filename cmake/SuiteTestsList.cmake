@@ -29,7 +29,9 @@ foreach(line IN LISTS lines)
   elseif(NOT alone EQUAL -1 AND line MATCHES "^  ([^ #][^ ]*)( .*)?$")
     set(name ${mrvn_target}:${suite}.${CMAKE_MATCH_1})
     add_test(${name} ${mrvn_emulator} ${mrvn_program} --gtest_filter=${suite}.${CMAKE_MATCH_1})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${mrvn_timeout} WORKING_DIRECTORY ${mrvn_folder})
+    # The long tests start first (a clean build has no times from an earlier
+    # run), so that none of them is the run's tail.
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${mrvn_timeout} WORKING_DIRECTORY ${mrvn_folder} COST 1000)
     math(EXPR tests "${tests} + 1")
   endif()
 endforeach()
