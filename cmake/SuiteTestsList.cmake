@@ -1,5 +1,4 @@
 # Included by ctest (see SuiteTests.cmake): one test per suite of the program.
-cmake_policy(SET CMP0057 NEW)   # if(... IN_LIST ...), in ctest's own policy scope
 execute_process(COMMAND ${mrvn_emulator} ${mrvn_program} --gtest_list_tests
                 WORKING_DIRECTORY ${mrvn_folder} OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors
                 RESULT_VARIABLE listed TIMEOUT 600)
@@ -13,21 +12,26 @@ endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(tests 0)
 set(suite "")
+set(alone -1)
 foreach(line IN LISTS lines)
   # A suite's line starts at the margin and ends in "." (a typed suite adds a
   # comment); its tests' lines follow, indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite ${CMAKE_MATCH_1})
-    if(NOT suite IN_LIST mrvn_alone)
+    # list(FIND), not if(IN_LIST): a policy set here would make ctest warn.
+    list(FIND mrvn_alone "${suite}" alone)
+    if(alone EQUAL -1)
       set(name ${mrvn_target}:${suite})
       add_test(${name} ${mrvn_emulator} ${mrvn_program} --gtest_filter=${suite}.*)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${mrvn_timeout} WORKING_DIRECTORY ${mrvn_folder})
       math(EXPR tests "${tests} + 1")
     endif()
-  elseif(suite IN_LIST mrvn_alone AND line MATCHES "^  ([^ #][^ ]*)( .*)?$")
+  elseif(NOT alone EQUAL -1 AND line MATCHES "^  ([^ #][^ ]*)( .*)?$")
     set(name ${mrvn_target}:${suite}.${CMAKE_MATCH_1})
     add_test(${name} ${mrvn_emulator} ${mrvn_program} --gtest_filter=${suite}.${CMAKE_MATCH_1})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${mrvn_timeout} WORKING_DIRECTORY ${mrvn_folder})
+    # The long tests start first (a clean build has no times from an earlier
+    # run), so that none of them is the run's tail.
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${mrvn_timeout} WORKING_DIRECTORY ${mrvn_folder} COST 1000)
     math(EXPR tests "${tests} + 1")
   endif()
 endforeach()

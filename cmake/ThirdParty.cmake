@@ -9,6 +9,8 @@ foreach(dir spdlog fmt nlohmann)
   endif()
   file(CREATE_LINK /usr/include/${dir} ${MRVN_THIRD_PARTY_INCLUDE}/${dir} SYMBOLIC)
 endforeach()
-add_library(mrvn_third_party INTERFACE)
-target_include_directories(mrvn_third_party SYSTEM INTERFACE ${MRVN_THIRD_PARTY_INCLUDE})
-target_compile_definitions(mrvn_third_party INTERFACE SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+# spdlog in its compiled form: third_party/LogLibrary.cpp holds its function
+# bodies once, instead of every file that logs compiling them again.
+add_library(mrvn_third_party STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/third_party/LogLibrary.cpp)
+target_include_directories(mrvn_third_party SYSTEM PUBLIC ${MRVN_THIRD_PARTY_INCLUDE})
+target_compile_definitions(mrvn_third_party PUBLIC SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY SPDLOG_COMPILED_LIB)

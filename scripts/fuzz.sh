@@ -43,7 +43,7 @@ world=""
 if [ $planted = 0 ]; then
   world=$root/build/linux-i386
   { cmake --preset linux-i386 >/dev/null &&
-    cmake --build --preset linux-i386 -j "$(nproc)" --target morvane_code simhost mrvn_world >/dev/null; } ||
+    cmake --build --preset linux-i386 -j "$(nproc)" --target morvane_code simhost mrvn_world mrvn_third_party >/dev/null; } ||
     { echo "fuzz: the linux-i386 world did not build" >&2; exit 1; }
 fi
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -157,10 +157,10 @@ if [ $planted = 1 ]; then
   exit 1
 fi
 
-# The targets run side by side, half the cores' worth at a time: each is a
-# process of its own, and their fuzzing time is what this step costs. Each
-# one's lines are printed together, in this order, when all have ended.
-parallel=$(($(nproc) / 2))
+# The targets run side by side, one a core: each is a single-threaded process
+# of its own, and their fuzzing time is what this step costs. Each one's lines
+# are printed together, in this order, when all have ended.
+parallel=$(nproc)
 [ $parallel -lt 1 ] && parallel=1
 mkdir -p "$work"
 pids=()
