@@ -34,6 +34,7 @@
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
 #include "morvane/top/InstallerSchedule.h"
+#include "morvane/top/OwnPatchData.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/SimGame.h"

@@ -1,17 +1,34 @@
 #!/usr/bin/env python3
-"""Checks that the game-side code's includes only point down its layers.
+"""Checks that every include of the DLLs' code is written one way and points down.
+
+Own headers are included with quotes and their path from the repository root
+("morvane/core/GameVersion.h"); angle brackets are for outside headers only.
+So an angle-bracket include of an own header, a relative include ("./", "../")
+and a quoted include that is not a root path of an own folder are refused.
+
+The game side is in layers, and a file may include headers of its own layer
+and of the layers below it:
 
     platform < core < binding < rules, functions, events, skills, client < top
 
-A file may include headers of its own layer and of the layers below it. The
-feature layers (rules, functions, events, skills, client) share one level.
+The feature layers (rules, functions, events, skills, client) share one level.
+The loader (loader/) and LootGlance (lootglance/) are DLLs of their own: each
+may include the platform seam and itself, and neither may be included by the
+game side or by the other. The one exception is by design: LootGlance
+applies patch records of the same layout as Morvane's, so its record header
+includes the game side's record header (SHARED below) instead of copying it.
+
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
-Prints each include that points up, and exits 1 when there is one.
+Prints each refused include with its file and line, and exits 1 when there is one.
 """
 import os
 import re
 import sys
 
+# Folders whose files are checked, and the first path part of every own header.
+OWN = ("platform", "morvane", "loader", "lootglance")
+
+# The game side's layers: (folder, level).
 LEVELS = {
     "platform": 0,
     "morvane/core": 1,
@@ -23,39 +40,84 @@ LEVELS = {
     "morvane/client": 3,
     "morvane/top": 4,
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+# The other DLLs: each may include these folders and nothing else of ours.
+ALONE = {
+    "loader": ("platform", "loader"),
+    "lootglance": ("platform", "lootglance"),
+}
+
+# Includes across those boundaries that are shared by design: file -> header.
+SHARED = {
+    ("lootglance/PatchRecord.h", "morvane/binding/PatchRecords.h"),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SOURCES = (".h", ".cpp", ".inc", ".c")
 
 
-def level_of(path):
-    """The layer level of a repository path, or None outside the layers."""
+def area_of(path, areas):
+    """The longest folder of `areas` that holds `path`, or None."""
     best = None
-    for prefix, level in LEVELS.items():
+    for prefix in areas:
         if path == prefix or path.startswith(prefix + "/"):
-            if best is None or len(prefix) > len(best[0]):
-                best = (prefix, level)
+            if best is None or len(prefix) > len(best):
+                best = prefix
     return best
+
+
+def is_own_path(path):
+    return path.split("/", 1)[0] in OWN
+
+
+def refusal(root, rel, kind, target):
+    """Why the include of `target` in the file `rel` is refused, or None."""
+    parts = target.split("/")
+    directory = os.path.dirname(os.path.join(root, rel))
+    if kind == "<":
+        if is_own_path(target) or os.path.isfile(os.path.join(root, target)):
+            return f"includes the own header {target} with angle brackets"
+        return None
+    if "." in parts or ".." in parts:
+        return f"includes {target} by a relative path"
+    if not is_own_path(target):
+        if os.path.isfile(os.path.join(directory, target)):
+            return f"includes {target} from its own folder, not from the root"
+        return f"includes {target} with quotes, which are for own headers from the root"
+    if (rel, target) in SHARED:
+        return None
+    alone = area_of(rel, ALONE)
+    if alone is not None:
+        if area_of(target, ALONE[alone]) is None:
+            return f"{alone} includes {target}, outside its own DLL"
+        return None
+    if area_of(target, ALONE) is not None:
+        return f"the game side includes {target} of another DLL"
+    mine = area_of(rel, LEVELS)
+    theirs = area_of(target, LEVELS)
+    if mine is not None and theirs is not None and LEVELS[theirs] > LEVELS[mine]:
+        return f"{mine} includes {target} of {theirs}"
+    return None
 
 
 def violations(root):
     found = []
-    for folder in ("platform", "morvane"):
-        for directory, _, files in os.walk(os.path.join(root, folder)):
+    for folder in OWN:
+        for directory, subfolders, files in os.walk(os.path.join(root, folder)):
+            subfolders.sort()
             for name in sorted(files):
-                if not name.endswith((".h", ".cpp", ".inc")):
+                if not name.endswith(SOURCES):
                     continue
                 full = os.path.join(directory, name)
                 rel = os.path.relpath(full, root).replace(os.sep, "/")
-                mine = level_of(rel)
-                if mine is None:
-                    continue
                 with open(full, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
                         if not match:
                             continue
-                        theirs = level_of(match.group(1))
-                        if theirs is not None and theirs[1] > mine[1]:
-                            found.append(f"{rel}:{number}: {mine[0]} includes {match.group(1)} of {theirs[0]}")
+                        why = refusal(root, rel, match.group(1), match.group(2))
+                        if why is not None:
+                            found.append(f"{rel}:{number}: {why}")
     return found
 
 
@@ -65,7 +127,7 @@ def main():
     for line in found:
         print(line)
     if found:
-        print(f"{len(found)} include(s) point up a layer")
+        print(f"{len(found)} include(s) refused")
         return 1
     return 0
 

@@ -18,7 +18,6 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/SimClient.h"
 
@@ -45,16 +44,8 @@ NpcRecord* gNpcRecord = nullptr;
 Unit* gCells[kGuardCells + kColumns * kRows + kGuardCells] = {};
 Unit* const kGuardValue = reinterpret_cast<Unit*>(0x5AFE);
 
-// The other features' routines the client handlers call: no-ops here.
-void SetStashPage(Unit*, int32_t, int32_t) {}
-void ResetStashPage(Unit*) {}
-void SetBuffTimer(int32_t, int32_t, int32_t, uint32_t, int32_t, int32_t, int32_t) {}
-void RemoveBuffTimer(int32_t) {}
-void FormatAreaStatsText(const StatEntry*, int32_t, const UnitStatsMsg*, int32_t) {}
-
 void ArrangeClient(testing::World& world) {
     gWorld->client().SetLocalPlayer(gPlayer);
-    gMessageCallees = {&SetStashPage, &ResetStashPage, &SetBuffTimer, &RemoveBuffTimer, &FormatAreaStatsText};
     for (HostAccessor* handler :
          {&acc::D2CLIENT_OffAC800, &acc::D2CLIENT_OffAE080, &acc::D2CLIENT_OffABF50, &acc::D2CLIENT_OffADD30})
         world.Stand<void MRVN_FASTCALL(const uint8_t*)>(*handler, [](const uint8_t*) {});

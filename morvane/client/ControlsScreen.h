@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "morvane/binding/PatchOwnData.h"   // the handlers of the message tables
+#include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -163,3 +163,28 @@ inline constexpr uint32_t kControlsHandlerGroup = 13;
 inline constexpr int32_t kControlsUiState = 0xB;
 
 }   // namespace mrvn
+
+// Handlers of the screen (A) and capture (C, D) tables (see
+// morvane/binding/PatchOwnData.h); stdcall with the host's message record (not
+// confirmed against the host). Each ends the message, except that while the
+// host's D2CLIENT_Off11C3A4 is set each only clears +0x18.
+namespace mrvn {
+union GameMessage;
+}
+extern "C" {
+void MRVN_STDCALL ControlsNextRow(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsPreviousRow(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsPrimaryColumn(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsSecondaryColumn(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsStartCapture(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsUnbind(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedKeyDown(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedKeyUp(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedMiddleButton(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedExtraButton(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedWheel(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCancel(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsPress(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsRelease(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL ControlsCapturedPress(mrvn::GameMessage* message) noexcept;
+}

@@ -68,3 +68,17 @@ void MRVN_STDCALL FreeOptionsMenuPages() noexcept;
 // inbound bridge (stdcall, the two values in the bridge's row order).
 void MRVN_STDCALL OpenOptionsMenuPage(uint32_t closePanels, uint32_t page) noexcept;
 }
+
+// The handlers of table B (the menu's keys and mouse buttons, see
+// morvane/binding/PatchOwnData.h). The host calls them with its message
+// record, stdcall (not confirmed against the host); each ends the message.
+extern "C" {
+void MRVN_STDCALL OptionsMenuButtonDown(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuButtonUp(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuDown(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuUp(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuLeft(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuRight(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuEnter(mrvn::GameMessage* message) noexcept;
+void MRVN_STDCALL OptionsMenuEsc(mrvn::GameMessage* message) noexcept;
+}

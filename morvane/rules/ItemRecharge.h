@@ -1,6 +1,6 @@
 // Charged skills that recharge: an item with a recharge rate (stat 422) keeps
 // a timed event of kind 3 pending, and the mod's handler of that kind (entry 3
-// of table T, declared with the table in morvane/binding/PatchOwnData.h) runs
+// of table T, morvane/binding/PatchOwnData.h; declared below) runs
 // the host's own item rules first and then raises one charge of the item's
 // charged skill (stat 204) and schedules the next event.
 #pragma once
@@ -34,3 +34,8 @@ uint32_t RechargeItemChargedSkill(GameInstance* game, Unit* item);
 // The new call at D2Game+0xEABD, through its inbound bridge (the host's ebp the
 // game, ebx the item; ecx and edx kept). Nothing is thrown.
 extern "C" uint32_t MRVN_STDCALL ScheduleItemStatEvent(uint32_t game, uint32_t item) noexcept;
+
+// Entry 3 of table T: the item's timed event of kind 3 (recharge). The host
+// calls it with the game and the item; stdcall, as the timed-event callbacks
+// (not confirmed against the host).
+extern "C" int32_t MRVN_STDCALL ItemTimedEventHandler(mrvn::GameInstance* game, mrvn::Unit* item) noexcept;

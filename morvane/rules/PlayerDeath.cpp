@@ -4,7 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/MessageCallees.h"
+#include "morvane/rules/StashPages.h"
 
 namespace mrvn {
 namespace {
@@ -37,9 +37,8 @@ void RecordPlayerDeath(GameInstance* game, Unit* unit) {
     } else {
         RaiseCounter(data->killDeathCounters[kCounterDeaths]);
     }
-    if (game->deathStashRecord != nullptr && (game->deathStashRecord->flags & kDeathStashResetBit) != 0 &&
-        gMessageCallees.SetStashPage != nullptr)
-        gMessageCallees.SetStashPage(unit, kFirstStashPage, 0);
+    if (game->deathStashRecord != nullptr && (game->deathStashRecord->flags & kDeathStashResetBit) != 0)
+        SetStashPage(unit, kFirstStashPage, 0);
 }
 
 }   // namespace mrvn

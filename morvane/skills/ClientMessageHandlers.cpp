@@ -6,12 +6,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
 #include "morvane/client/ClientUnits.h"
+#include "morvane/client/StatListText.h"
 #include "morvane/core/Settings.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageDrop.h"
 #include "morvane/skills/MessageHandlers.h"
 
@@ -58,7 +59,7 @@ void MRVN_FASTCALL HandleStashPageMsg(const uint8_t* message) noexcept {
     }
     Unit* player = *CellTarget<Unit*>(D2CLIENT_PlayerUnit);
     if (PlayerDataOf(player) == nullptr) return;
-    if (gMessageCallees.SetStashPage) gMessageCallees.SetStashPage(player, static_cast<int32_t>(page), 1);
+    SetStashPage(player, static_cast<int32_t>(page), 1);
     MrvnOut_D2CLIENT_PlaySound(kStashPageSound, 0, 0, 0, 0);
 }
 
@@ -74,7 +75,7 @@ void MRVN_FASTCALL HandlePlayerValueMsg(const uint8_t* message) noexcept {
     const auto value = static_cast<int32_t>(msg.value);
     switch (msg.subtype) {
         case 0:
-            if (gMessageCallees.ResetStashPage) gMessageCallees.ResetStashPage(player);
+            ResetStashPage(player);
             gCurrentStashPage = 0;
             break;
         case 1: data->corruptedZoneIndex = value; break;
@@ -131,8 +132,7 @@ void MRVN_FASTCALL HandleUnitStatsMsg(const uint8_t* message) noexcept {
         LogDroppedMessage(kUnitStatsMsgId, "entry count", msg.entryCount);
         return;
     }
-    if (gMessageCallees.FormatAreaStatsText)
-        gMessageCallees.FormatAreaStatsText(msg.entries, msg.areaId, &msg, msg.typeByte);
+    FormatAreaStatsText(msg.entries, msg.areaId, &msg, msg.typeByte);
 }
 
 void MRVN_FASTCALL HandleAverageValueMsg(const uint8_t* message) noexcept {
@@ -145,9 +145,8 @@ void MRVN_FASTCALL HandleAverageValueMsg(const uint8_t* message) noexcept {
 void MRVN_FASTCALL HandleBuffTimerMsg(const uint8_t* message) noexcept {
     const auto& msg = As<BuffTimerMsg>(message);
     if (PlayerDataOf(LocalPlayer()) == nullptr) return;
-    if (gMessageCallees.SetBuffTimer)
-        gMessageCallees.SetBuffTimer(msg.stateId, msg.skillId, msg.skillLevel, msg.duration, msg.valueA, msg.valueB,
-                                     msg.timerType);
+    SetBuffTimer(msg.stateId, msg.skillId, msg.skillLevel, msg.duration, msg.valueA, msg.valueB,
+                 msg.timerType);
 }
 
 void MRVN_FASTCALL HandlePlayerSlotValueMsg(const uint8_t* message) noexcept {
@@ -195,8 +194,8 @@ void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) noexcept {
     const auto& msg = As<BuffValueMsg>(message);
     Unit* player = LocalPlayer();
     if (PlayerDataOf(player) != nullptr && msg.unitType == player->type &&
-        msg.unitId == static_cast<uint32_t>(player->unitId) && gMessageCallees.RemoveBuffTimer)
-        gMessageCallees.RemoveBuffTimer(msg.stateId);
+        msg.unitId == static_cast<uint32_t>(player->unitId))
+        RemoveBuffTimer(msg.stateId);
     D2CLIENT_OffADD30(message);
 }
 

@@ -86,6 +86,7 @@
 #include "morvane/skills/ObjectFunctions.h"
 #include "morvane/skills/SkillDescDamage.h"
 #include "morvane/skills/VendorStock.h"
+#include "morvane/top/OwnPatchData.h"
 
 namespace mrvn {
 namespace {

@@ -14,6 +14,7 @@
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/GameVersion.h"
+#include "morvane/top/OwnPatchData.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/BridgeTestSupport.h"

@@ -7,6 +7,8 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/GameVersion.h"
+#include "morvane/rules/ItemRecharge.h"
+#include "morvane/top/OwnPatchData.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/PatchHostImages.h"
 
@@ -23,6 +25,7 @@ std::vector<std::pair<uint32_t, uint32_t>> Codes(const MessageHandlerRecord (&re
 }
 
 TEST(PatchOwnData, MessageTablesInTheHostsLayout) {
+    PrepareOwnPatchData();
     using Codes_ = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(Codes(gControlsScreenTables.screen), (Codes_{{0, 0x201},
                                                            {0, 0x202},

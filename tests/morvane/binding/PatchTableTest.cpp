@@ -21,6 +21,7 @@
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/GameVersion.h"
+#include "morvane/top/OwnPatchData.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
@@ -482,8 +483,8 @@ TEST_F(PatchTableApplyTest, OwnDataIsPointedAtOnlyWhenComplete) {
     EXPECT_EQ(BuildPatchTable(rows).size(), 1u);   // only the end record
 
     CompleteOwnData();
-    gCaptureTables.buttons[1].handler = 0;   // one handler missing keeps C and D out
     PrepareOwnPatchData();
+    gCaptureTables.buttons[1].handler = 0;   // one handler missing keeps C and D out
     std::vector<PatchRecord> table = BuildPatchTable(rows);
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[0].data, Address(&gControlsScreenTables.screen[0]) + 14 * 12);   // B directly after A

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/client/KeyDispatch.h"
+#include "morvane/top/OwnPatchData.h"
 #include "platform/Platform.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/client/ControlsScreenTestSupport.h"
@@ -55,6 +56,7 @@ TEST(ControlsRows, EveryHandlerOfTheScreenAndCaptureTablesAtItsCode) {
         uint32_t code;
         void(MRVN_STDCALL* handler)(GameMessage*);
     };
+    PrepareOwnPatchData();
     const auto& a = gControlsScreenTables.screen;
     const auto& c = gCaptureTables.keys;
     const auto& d = gCaptureTables.buttons;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvane/binding/PatchOwnData.h"
+#include "morvane/client/OptionsMenu.h"
 #include "tests/morvane/client/OptionsMenuTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 

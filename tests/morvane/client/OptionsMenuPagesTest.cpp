@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "morvane/binding/PatchOwnData.h"
+#include "morvane/client/OptionsMenu.h"
 #include "morvane/client/OptionsMenuEntries.h"
+#include "morvane/top/OwnPatchData.h"
 #include "tests/morvane/client/OptionsMenuTestSupport.h"
 
 namespace mrvn::testing {
@@ -229,6 +231,7 @@ TEST(OptionsMenuPages, MatchTheirTranscriptionInBothVariants) {
 
 // Table B: the eight rows in the host's order, each with its own handler.
 TEST(OptionsMenuPages, MenuTableHoldsTheEightHandlers) {
+    PrepareOwnPatchData();
     const MessageHandlerRecord* table = gControlsScreenTables.menu;
     const struct {
         uint32_t type, code;

@@ -1,21 +1,71 @@
-"""The include-layer check: the real tree passes, and an upward include in a
-small fixture tree is found, with its file, line and the two layers."""
+"""The include check: the real tree passes; a small tree of allowed includes
+passes; each planted fault in a copy of it is found, with its file and line."""
 import os
 import subprocess
 import sys
+import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 checker = os.path.join(here, "..", "..", "..", "scripts", "check-layers.py")
 
-run = subprocess.run([sys.executable, checker, os.path.join(here, "fixture")],
-                     capture_output=True, text=True)
-lines = [line for line in run.stdout.splitlines() if line]
-assert run.returncode == 1, run.stdout
-assert lines[0] == ("morvane/core/Low.h:3: morvane/core includes morvane/client/High.h "
-                    "of morvane/client"), lines
-assert lines[1:] == ["1 include(s) point up a layer"], lines
+# Includes the check must let through: down, sideways among the features,
+# outside headers in angle brackets, the shared record header.
+ALLOWED = {
+    "platform/Platform.h": '#include <cstdint>\n',
+    "morvane/core/Low.h": '#include "platform/Platform.h"\n',
+    "morvane/binding/PatchRecords.h": '#include "morvane/core/Low.h"\n',
+    "morvane/rules/Beside.h": '#include "morvane/client/High.h"\n',
+    "morvane/client/High.h": '#include <vector>\n#include "morvane/core/Low.h"\n#include "morvane/rules/Beside.h"\n',
+    "morvane/top/Root.cpp": '#include "morvane/client/High.h"\n#include "platform/Platform.h"\n',
+    "loader/Boot.cpp": '#include <windows.h>\n#include "loader/Boot.h"\n#include "platform/Platform.h"\n',
+    "loader/Boot.h": '#pragma once\n',
+    "lootglance/PatchRecord.h": '#include "morvane/binding/PatchRecords.h"\n',
+    "lootglance/Apply.cpp": '#include "lootglance/PatchRecord.h"\n',
+}
 
-run = subprocess.run([sys.executable, checker, os.path.join(here, "..", "..", "..")],
-                     capture_output=True, text=True)
-assert run.returncode == 0, run.stdout
+# (what is planted, file, its text, the line the check must print)
+PLANTED = [
+    ("an upward include", "morvane/core/Up.h", '#pragma once\n#include "morvane/client/High.h"\n',
+     "morvane/core/Up.h:2: morvane/core includes morvane/client/High.h of morvane/client"),
+    ("an own header in angle brackets", "morvane/rules/Angle.cpp", '#include <morvane/core/Low.h>\n',
+     "morvane/rules/Angle.cpp:1: includes the own header morvane/core/Low.h with angle brackets"),
+    ("a relative include", "morvane/rules/Rel.cpp", '#include "../core/Low.h"\n',
+     "morvane/rules/Rel.cpp:1: includes ../core/Low.h by a relative path"),
+    ("a same-folder include", "morvane/client/Near.cpp", '#include "High.h"\n',
+     "morvane/client/Near.cpp:1: includes High.h from its own folder, not from the root"),
+    ("a quoted outside header", "loader/Quoted.cpp", '#include "vector"\n',
+     "loader/Quoted.cpp:1: includes vector with quotes, which are for own headers from the root"),
+    ("the loader reaching into the game side", "loader/Reach.cpp", '#include "morvane/core/Low.h"\n',
+     "loader/Reach.cpp:1: loader includes morvane/core/Low.h, outside its own DLL"),
+    ("LootGlance sharing more than the record header", "lootglance/More.cpp",
+     '#include "morvane/binding/PatchRecords.h"\n',
+     "lootglance/More.cpp:1: lootglance includes morvane/binding/PatchRecords.h, outside its own DLL"),
+    ("the game side including another DLL", "morvane/top/Other.cpp", '#include "loader/Boot.h"\n',
+     "morvane/top/Other.cpp:1: the game side includes loader/Boot.h of another DLL"),
+]
+
+
+def check(root):
+    run = subprocess.run([sys.executable, checker, root], capture_output=True, text=True)
+    return run.returncode, [line for line in run.stdout.splitlines() if line]
+
+
+def tree(files):
+    root = tempfile.mkdtemp()
+    for path, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), "w") as out:
+            out.write(text)
+    return root
+
+
+code, lines = check(tree(ALLOWED))
+assert (code, lines) == (0, []), lines
+
+for what, path, text, expected in PLANTED:
+    code, lines = check(tree(dict(ALLOWED, **{path: text})))
+    assert code == 1 and lines == [expected, "1 include(s) refused"], (what, lines)
+
+code, lines = check(os.path.join(here, "..", "..", ".."))
+assert code == 0, lines
 print("ok")

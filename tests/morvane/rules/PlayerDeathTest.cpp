@@ -8,7 +8,8 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/PlayerDeath.h"
-#include "morvane/skills/MessageCallees.h"
+#include "morvane/rules/StashPages.h"
+#include "morvane/skills/CustomMessages.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -16,11 +17,6 @@ namespace {
 
 using testing::ToWord;
 using Words = std::vector<uint32_t>;
-
-std::vector<std::string> gStashPages;
-void RecordStashPage(Unit* player, int32_t page, int32_t clientSide) {
-    gStashPages.push_back(testing::World::Who(player) + " " + std::to_string(page) + " " + std::to_string(clientSide));
-}
 
 class PlayerDeath : public testing::WorldTest {
 protected:
@@ -35,13 +31,9 @@ protected:
                       [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t) -> int32_t { return 0x797; });
         MRVN_STAND_IN(world(), D2GAME_Off78550,
                       [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; });
-        saved_ = gMessageCallees;
-        gMessageCallees.SetStashPage = &RecordStashPage;
-        gStashPages.clear();
-    }
-    void TearDown() override {
-        gMessageCallees = saved_;
-        WorldTest::TearDown();
+        // Stash pages of 10 x 10 in a 40 x 40 store, so every page can be shown.
+        world().SetGridSize(kStashPageGrid, 10, 10);
+        world().SetGridSize(kStashStoreGrid, 40, 40);
     }
     // A monster of class 7 that killed the player, owned by `owner` when given.
     Unit* KilledBy(Unit* player, Unit* owner) {
@@ -63,7 +55,6 @@ protected:
     GameInstance* game_ = nullptr;
     Room *town_ = nullptr, *field_ = nullptr;
     Unit *alice_ = nullptr, *bob_ = nullptr;
-    MessageCallees saved_{};
 };
 
 TEST_F(PlayerDeath, WhoseCounterRises) {
@@ -134,23 +125,24 @@ TEST_F(PlayerDeath, TheGameOptionPutsTheDeadOnTheFirstStashPage) {
     struct Case {
         DeathStashRecord* record;
         uint32_t flags;
-        std::vector<std::string> pages;
+        bool firstPage;   // page 1 shown and announced to the player's client
     } cases[] = {
-        {nullptr, 0, {}},
-        {record, 0x7FF, {}},
-        {record, 0x800, {testing::World::Who(alice_) + " 1 0"}},
+        {nullptr, 0, false},
+        {record, 0x7FF, false},
+        {record, 0x800, true},
     };
     for (const Case& c : cases) {
         game_->deathStashRecord = c.record;
         record->flags = c.flags;
-        gStashPages.clear();
-        Die(alice_);
-        EXPECT_EQ(gStashPages, c.pages) << std::hex << c.flags;
+        PlayerDataOf(alice_)->stashPage = 4;
+        const size_t sent = world().sent().size();
+        EXPECT_EQ(Die(alice_), 0x797);
+        EXPECT_EQ(PlayerDataOf(alice_)->stashPage, c.firstPage ? 0 : 4) << std::hex << c.flags;
+        EXPECT_EQ(world().sent().size() - sent, c.firstPage ? 1u : 0u) << std::hex << c.flags;
+        if (c.firstPage) {
+            EXPECT_EQ(world().sent().back().bytes.at(0), kStashPageMsgId);
+        }
     }
-    // Not connected yet: nothing, and the death still reaches the host.
-    gMessageCallees.SetStashPage = nullptr;
-    world().ClearCalls();
-    EXPECT_EQ(Die(alice_), 0x797);
 }
 
 TEST_F(PlayerDeath, TheHostsRoutineRunsForEveryUnit) {

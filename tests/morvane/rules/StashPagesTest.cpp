@@ -16,7 +16,6 @@
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"
@@ -628,11 +627,6 @@ TEST_F(StashPagesTest, ADeathWithTheGameOptionShowsTheFirstPage) {
     EXPECT_EQ(Where(ring), (Cell{kStashStoreGrid, 10, 20}));
     EXPECT_EQ(Where(gem), (Cell{kStashPageGrid, 9, 0}));
     EXPECT_EQ(ServerSent(), (std::vector<Bytes>{PageMessage(1)}));
-}
-
-TEST(StashPageCallees, TheMessageHandlersReachTheStashRoutines) {
-    EXPECT_EQ(gMessageCallees.SetStashPage, &SetStashPage);
-    EXPECT_EQ(gMessageCallees.ResetStashPage, &ResetStashPage);
 }
 
 // ---- the message path allocates nothing -------------------------------------------------------

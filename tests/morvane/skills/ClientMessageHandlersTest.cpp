@@ -10,11 +10,13 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientState.h"
+#include "morvane/client/StatListText.h"
 #include "morvane/core/Settings.h"
+#include "morvane/rules/StashPages.h"
 #include "morvane/rules/TimedStates.h"
 #include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -25,39 +27,6 @@ namespace {
 using testing::ToWord;
 using Bytes = std::vector<uint8_t>;
 using Words = std::vector<uint32_t>;
-
-// What the handlers handed to the routines of other features.
-struct SeamLog {
-    std::vector<std::string> calls;
-    Words last;
-    const void* entries = nullptr;
-    const void* message = nullptr;
-};
-SeamLog gSeam;
-
-void RecordSetStashPage(Unit* player, int32_t page, int32_t client) {
-    gSeam.calls.push_back("SetStashPage");
-    gSeam.last = {ToWord(player), ToWord(page), ToWord(client)};
-}
-void RecordResetStashPage(Unit* player) {
-    gSeam.calls.push_back("ResetStashPage");
-    gSeam.last = {ToWord(player)};
-}
-void RecordSetBuffTimer(int32_t state, int32_t skill, int32_t level, uint32_t duration, int32_t a, int32_t b,
-                        int32_t type) {
-    gSeam.calls.push_back("SetBuffTimer");
-    gSeam.last = {ToWord(state), ToWord(skill), ToWord(level), duration, ToWord(a), ToWord(b), ToWord(type)};
-}
-void RecordRemoveBuffTimer(int32_t state) {
-    gSeam.calls.push_back("RemoveBuffTimer");
-    gSeam.last = {ToWord(state)};
-}
-void RecordFormatAreaStatsText(const StatEntry* entries, int32_t area, const UnitStatsMsg* message, int32_t type) {
-    gSeam.calls.push_back("FormatAreaStatsText");
-    gSeam.last = {ToWord(area), ToWord(type)};
-    gSeam.entries = entries;
-    gSeam.message = message;
-}
 
 // Offsets of player data bytes that differ between two copies.
 std::vector<size_t> ChangedBytes(const Bytes& before, const PlayerData* after) {
@@ -71,10 +40,11 @@ class ClientMessages : public testing::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        saved_ = gMessageCallees;
-        gMessageCallees = {&RecordSetStashPage, &RecordResetStashPage, &RecordSetBuffTimer, &RecordRemoveBuffTimer,
-                           &RecordFormatAreaStatsText};
-        gSeam = {};
+        // Stash pages of 10 x 10 in a 40 x 40 store, so every page can be shown.
+        world().SetGridSize(kStashPageGrid, 10, 10);
+        world().SetGridSize(kStashStoreGrid, 40, 40);
+        ClearBuffTimers();
+        gCurrentStashPage = 0;
         player_ = world().AddPlayer("Alice");
         world().client().SetLocalPlayer(player_);
         for (HostAccessor* handler :
@@ -83,13 +53,25 @@ protected:
         MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_PlaySound, [](int32_t, Unit*, int32_t, int32_t, int32_t) { return 0; });
     }
     void TearDown() override {
-        gMessageCallees = saved_;
+        ClearBuffTimers();
+        gCurrentStashPage = 0;
         WorldTest::TearDown();
     }
     PlayerData* data() { return PlayerDataOf(player_); }
     Bytes Snapshot() { return Bytes(data()->bytes, data()->bytes + kPlayerDataSize); }
 
-    MessageCallees saved_{};
+    // The client's messages to the server since `mark`.
+    std::vector<Bytes> ClientSentSince(size_t mark) {
+        std::vector<Bytes> sent;
+        for (size_t i = mark; i < world().client().sent().size(); ++i) sent.push_back(world().client().sent()[i].bytes());
+        return sent;
+    }
+    std::vector<BuffTimer> Timers() {
+        BuffTimer copy[kMaxBuffTimers];
+        const size_t count = CopyBuffTimers(copy);
+        return std::vector<BuffTimer>(copy, copy + count);
+    }
+
     Unit* player_ = nullptr;
 };
 
@@ -127,31 +109,38 @@ TEST_F(ClientMessages, StashPageSwitchesThePageOnTheClientAndPlaysTheSound) {
     const Case cases[] = {{1, true},   {10, true},          {5, true},          {0, false},
                           {11, false}, {0xFFFFFFFF, false}, {0x80000001, false}};
     for (const Case& c : cases) {
-        gSeam = {};
+        data()->stashPage = 3;   // page 4 shown
+        gCurrentStashPage = 3;
         world().ClearCalls();
+        const size_t mark = world().client().sent().size();
         StashPageMsg msg{};
         msg.id = kStashPageMsgId;
         msg.page = c.page;
         HandleStashPageMsg(msg.bytes);
-        if (c.handled) {
-            EXPECT_EQ(gSeam.calls, std::vector<std::string>{"SetStashPage"}) << c.page;
-            EXPECT_EQ(gSeam.last, (Words{ToWord(player_), c.page, 1}));
+        if (c.handled) {   // the client's switch: page kept, acknowledged
+            EXPECT_EQ(data()->stashPage, static_cast<int32_t>(c.page) - 1) << c.page;
+            EXPECT_EQ(gCurrentStashPage, static_cast<int32_t>(c.page) - 1) << c.page;
+            EXPECT_EQ(ClientSentSince(mark), (std::vector<Bytes>{{kStashPageAckId}})) << c.page;
             EXPECT_EQ(world().Calls(acc::D2CLIENT_PlaySound).calls(), (std::vector<Words>{{6, 0, 0, 0, 0}}));
         } else {
-            EXPECT_TRUE(gSeam.calls.empty()) << c.page;
+            EXPECT_EQ(data()->stashPage, 3) << c.page;
+            EXPECT_EQ(gCurrentStashPage, 3) << c.page;
+            EXPECT_TRUE(ClientSentSince(mark).empty()) << c.page;
             EXPECT_TRUE(world().Calls(acc::D2CLIENT_PlaySound).calls().empty()) << c.page;
         }
     }
 
     // No local player: nothing.
     world().client().SetLocalPlayer(nullptr);
-    gSeam = {};
+    data()->stashPage = 3;
     world().ClearCalls();
+    const size_t mark = world().client().sent().size();
     StashPageMsg msg{};
     msg.id = kStashPageMsgId;
-    msg.page = 3;
+    msg.page = 1;
     HandleStashPageMsg(msg.bytes);
-    EXPECT_TRUE(gSeam.calls.empty());
+    EXPECT_EQ(data()->stashPage, 3);
+    EXPECT_TRUE(ClientSentSince(mark).empty());
     EXPECT_TRUE(world().Calls(acc::D2CLIENT_PlaySound).calls().empty());
 }
 
@@ -164,7 +153,7 @@ TEST_F(ClientMessages, PlayerValueSubtypesWriteOnlyTheirField) {
         bool resetsStash;
     };
     const Case cases[] = {
-        {0, {}, true},
+        {0, {0x1B4}, true},   // the shown stash page back to 0
         {1, {0x270, 0x271, 0x272, 0x273}, false},
         {2, {0x1B0, 0x1B1, 0x1B2, 0x1B3}, false},
         {3, {0x274, 0x275, 0x276, 0x277}, false},
@@ -172,7 +161,7 @@ TEST_F(ClientMessages, PlayerValueSubtypesWriteOnlyTheirField) {
         {255, {}, false},
     };
     for (const Case& c : cases) {
-        gSeam = {};
+        data()->stashPage = 7;
         gCurrentStashPage = 7;
         const Bytes before = Snapshot();
         PlayerValueMsg msg{};
@@ -182,14 +171,13 @@ TEST_F(ClientMessages, PlayerValueSubtypesWriteOnlyTheirField) {
         HandlePlayerValueMsg(msg.bytes);
         EXPECT_EQ(ChangedBytes(before, data()), c.changed) << int(c.subtype);
         if (c.resetsStash) {
-            EXPECT_EQ(gSeam.calls, std::vector<std::string>{"ResetStashPage"});
-            EXPECT_EQ(gSeam.last, Words{ToWord(player_)});
+            EXPECT_EQ(data()->stashPage, 0);
             EXPECT_EQ(gCurrentStashPage, 0);
         } else {
-            EXPECT_TRUE(gSeam.calls.empty()) << int(c.subtype);
+            EXPECT_EQ(data()->stashPage, 7) << int(c.subtype);
             EXPECT_EQ(gCurrentStashPage, 7) << int(c.subtype);
         }
-        if (!c.changed.empty()) {
+        if (!c.resetsStash && !c.changed.empty()) {   // the value written where the subtype says
             int32_t written = 0;
             std::memcpy(&written, data()->bytes + c.changed[0], 4);
             EXPECT_EQ(written, 0x11223344);
@@ -301,23 +289,25 @@ TEST_F(ItemGridPlace, AnItemNotFoundOnlyClearsAndAMissingGridStops) {
 
 // ---- 0x55 unit stats ----------------------------------------------------------------------
 
+// The area text names the message's area in the colour of its type byte.
 TEST_F(ClientMessages, UnitStatsGoToTheAreaTextWithAtMost24Entries) {
+    world().MakeLevelRecords(200);
+    MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_GetLevelName,
+                          [](int32_t level) -> const char16_t* { return level == 150 ? u"Vale" : u"?"; });
     for (uint16_t count : {uint16_t{0}, uint16_t{24}, uint16_t{25}, uint16_t{0xFFFF}}) {
-        gSeam = {};
+        std::u16string_view(u"unchanged").copy(gAreaStatsText, 9);
+        gAreaStatsText[9] = 0;
         UnitStatsMsg msg{};
         msg.id = kUnitStatsMsgId;
         msg.entryCount = count;
-        msg.areaId = 0x0123;
+        msg.areaId = 150;
         msg.typeByte = 7;
         HandleUnitStatsMsg(msg.bytes);
-        if (count <= 24) {
-            EXPECT_EQ(gSeam.calls, std::vector<std::string>{"FormatAreaStatsText"}) << count;
-            EXPECT_EQ(gSeam.last, (Words{0x0123, 7}));
-            EXPECT_EQ(gSeam.entries, msg.bytes + 9);
-            EXPECT_EQ(gSeam.message, &msg);
-        } else {
-            EXPECT_TRUE(gSeam.calls.empty()) << count;
-        }
+        const std::u16string text(gAreaStatsText);
+        if (count <= 24)
+            EXPECT_TRUE(text.ends_with(u"\u00FFc4Vale")) << count;
+        else
+            EXPECT_EQ(text, u"unchanged") << count;
     }
 }
 
@@ -339,7 +329,7 @@ TEST_F(ClientMessages, AverageValueIsShownOnlyWithTheDamageMeterOn) {
 TEST_F(ClientMessages, BuffTimerValuesReachTheTimers) {
     BuffTimerMsg msg{};
     msg.id = kBuffTimerMsgId;
-    msg.stateId = 0x1FF;
+    msg.stateId = 151;   // a tracked state
     msg.skillId = 0xFFFE;
     msg.skillLevel = 33;
     msg.valueA = 4;
@@ -347,13 +337,17 @@ TEST_F(ClientMessages, BuffTimerValuesReachTheTimers) {
     msg.timerType = 3;
     msg.duration = 0x01020304;
     HandleBuffTimerMsg(msg.bytes);
-    EXPECT_EQ(gSeam.calls, std::vector<std::string>{"SetBuffTimer"});
-    EXPECT_EQ(gSeam.last, (Words{0x1FF, 0xFFFE, 33, 0x01020304, 4, 0x8000, 3}));
+    const std::vector<BuffTimer> timers = Timers();
+    ASSERT_EQ(timers.size(), 1u);
+    const BuffTimer& t = timers[0];
+    EXPECT_EQ((Words{ToWord(t.stateId), ToWord(t.skillId), ToWord(t.skillLevel), ToWord(t.total), ToWord(t.remaining),
+                     ToWord(t.valueA), ToWord(t.valueB), ToWord(t.type)}),
+              (Words{151, 0xFFFE, 33, 0x01020304, 0x01020304, 4, 0x8000, 3}));
 
-    gSeam = {};
+    ClearBuffTimers();
     world().client().SetLocalPlayer(nullptr);
     HandleBuffTimerMsg(msg.bytes);
-    EXPECT_TRUE(gSeam.calls.empty());
+    EXPECT_TRUE(Timers().empty());
 }
 
 TEST_F(ClientMessages, PlayerSlotValueWritesTheMainSlotOrOneOf33Flags) {
@@ -403,17 +397,19 @@ TEST_F(ClientMessages, BuffValueRemovesTheTimerOnlyForTheLocalPlayer) {
     const uint32_t own = static_cast<uint32_t>(player_->unitId);
     const Case cases[] = {{0, own, true}, {0, own + 1, false}, {1, own, false}};
     for (const Case& c : cases) {
-        gSeam = {};
+        ClearBuffTimers();
+        SetBuffTimer(144, 1, 1, 100, 0, 0, 1);
+        SetBuffTimer(151, 1, 1, 100, 0, 0, 1);
         BuffValueMsg msg{};
         msg.id = kBuffValueMsgId;
         msg.unitType = c.type;
         msg.unitId = c.id;
         msg.stateId = 151;
         HandleBuffValueMsg(msg.bytes);
-        EXPECT_EQ(gSeam.calls.size(), c.removes ? 1u : 0u) << int(c.type) << "/" << c.id;
-        if (c.removes) {
-            EXPECT_EQ(gSeam.last, Words{151});
-        }
+        std::vector<int32_t> left;
+        for (const BuffTimer& t : Timers()) left.push_back(t.stateId);
+        EXPECT_EQ(left, c.removes ? std::vector<int32_t>{144} : (std::vector<int32_t>{144, 151}))
+            << int(c.type) << "/" << c.id;
     }
 }
 
@@ -505,8 +501,12 @@ TEST_F(ClientMessages, TheTimedStatesTimerMessageReachesTheTimers) {
     ASSERT_EQ(world().sent().size(), 1u);
 
     HandleBuffTimerMsg(world().sent()[0].bytes.data());
-    EXPECT_EQ(gSeam.calls, std::vector<std::string>{"SetBuffTimer"});
-    EXPECT_EQ(gSeam.last, (Words{kState, kSkill, 3, 200, 0, 0, kTimerTypeTimedState}));
+    const std::vector<BuffTimer> timers = Timers();
+    ASSERT_EQ(timers.size(), 1u);
+    const BuffTimer& t = timers[0];
+    EXPECT_EQ((Words{ToWord(t.stateId), ToWord(t.skillId), ToWord(t.skillLevel), ToWord(t.total), ToWord(t.valueA),
+                     ToWord(t.valueB), ToWord(t.type)}),
+              (Words{kState, kSkill, 3, 200, 0, 0, kTimerTypeTimedState}));
 }
 
 // ---- the player-data handlers without a local player --------------------------------------
@@ -521,34 +521,7 @@ TEST_F(ClientMessages, WithoutALocalPlayerNothingIsWritten) {
         handler(message);
     }
     EXPECT_EQ(ChangedBytes(before, data()), std::vector<size_t>{});
-    EXPECT_TRUE(gSeam.calls.empty());
 }
-
-// ---- the seam ----------------------------------------------------------------------------
-
-TEST_F(ClientMessages, AnUnconnectedRoutineMakesItsCallDoNothing) {
-    gMessageCallees = {};
-    StashPageMsg page{};
-    page.id = kStashPageMsgId;
-    page.page = 2;
-    HandleStashPageMsg(page.bytes);
-    EXPECT_EQ(world().Calls(acc::D2CLIENT_PlaySound).calls().size(), 1u);   // the rest of the handler runs
-    PlayerValueMsg value{};
-    value.id = kPlayerValueMsgId;
-    gCurrentStashPage = 4;
-    HandlePlayerValueMsg(value.bytes);
-    EXPECT_EQ(gCurrentStashPage, 0);
-    UnitStatsMsg stats{};
-    HandleUnitStatsMsg(stats.bytes);
-    BuffTimerMsg timer{};
-    HandleBuffTimerMsg(timer.bytes);
-    BuffValueMsg end{};
-    end.unitId = static_cast<uint32_t>(player_->unitId);
-    HandleBuffValueMsg(end.bytes);
-    EXPECT_TRUE(gSeam.calls.empty());
-}
-
-TEST(MessageCallees, EveryRoutineIsConnected) { EXPECT_EQ(UnconnectedMessageCallees(), std::vector<std::string>{}); }
 
 }   // namespace
 }   // namespace mrvn

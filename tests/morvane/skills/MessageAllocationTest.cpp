@@ -9,8 +9,11 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/client/BuffTimers.h"
+#include "morvane/client/ClientState.h"
+#include "morvane/client/StatListText.h"
+#include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/MessageCallees.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"
@@ -18,14 +21,6 @@
 
 namespace mrvn {
 namespace {
-
-// Routines of other features the client handlers call: counted, never allocating.
-int gCalleeCalls = 0;
-void CountSetStashPage(Unit*, int32_t, int32_t) { ++gCalleeCalls; }
-void CountResetStashPage(Unit*) { ++gCalleeCalls; }
-void CountSetBuffTimer(int32_t, int32_t, int32_t, uint32_t, int32_t, int32_t, int32_t) { ++gCalleeCalls; }
-void CountRemoveBuffTimer(int32_t) { ++gCalleeCalls; }
-void CountFormatAreaStatsText(const StatEntry*, int32_t, const UnitStatsMsg*, int32_t) { ++gCalleeCalls; }
 
 class MessageAllocation : public testing::WorldTest {
 public:   // the case tables reach into the world they arrange
@@ -35,10 +30,9 @@ public:   // the case tables reach into the world they arrange
 
     void SetUp() override {
         WorldTest::SetUp();
-        saved_ = gMessageCallees;
-        gMessageCallees = {&CountSetStashPage, &CountResetStashPage, &CountSetBuffTimer, &CountRemoveBuffTimer,
-                           &CountFormatAreaStatsText};
-        gCalleeCalls = 0;
+        world().SetGridSize(kStashPageGrid, 10, 10);   // every stash page can be shown
+        world().SetGridSize(kStashStoreGrid, 40, 40);
+        ClearBuffTimers();
         std::memset(message_, 0, sizeof message_);
         size_ = 0;
         result_ = -1;
@@ -46,7 +40,8 @@ public:   // the case tables reach into the world they arrange
         world().client().SetLocalPlayer(player_);
     }
     void TearDown() override {
-        gMessageCallees = saved_;
+        ClearBuffTimers();
+        gCurrentStashPage = 0;
         WorldTest::TearDown();
     }
     int32_t result() const { return result_; }
@@ -182,7 +177,6 @@ public:   // the case tables reach into the world they arrange
         return result_ = handler(world().game(), player_, message_, size_);
     }
 
-    MessageCallees saved_{};
     alignas(8) uint8_t message_[256] = {};
     uint32_t size_ = 0;
     int32_t result_ = -1;
@@ -213,7 +207,9 @@ void RunCounted(Test& test, const CaseT (&cases)[N]) {
             allocations = scope.count();
         }
         EXPECT_EQ(allocations, 0u) << c.handler;
-        EXPECT_EQ(gCalleeCalls, c.calleeCalls) << c.handler;
+        if (c.reached != nullptr) {
+            EXPECT_TRUE(c.reached(test)) << c.handler << ": the counted run took another path";
+        }
         EXPECT_EQ(test.result(), c.result) << c.handler;
     }
 }
@@ -224,14 +220,14 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
         const char* handler;
         void (*arrange)(Self&);
         void (*handle)(Self&);
-        int calleeCalls;   // the feature routines reached by both runs: the path taken
+        bool (*reached)(Self&);   // what the counted run must have done: the path taken (null: nothing to see)
         int32_t result;
     };
     const Case cases[] = {
-        {"HandleServerMsg22", [](Self& t) { t.StandClientHosts(); }, [](Self& t) { HandleServerMsg22(t.message_); }, 0,
-         -1},
-        {"HandleServerMsg9C", [](Self& t) { t.StandClientHosts(); }, [](Self& t) { HandleServerMsg9C(t.message_); }, 0,
-         -1},
+        {"HandleServerMsg22", [](Self& t) { t.StandClientHosts(); }, [](Self& t) { HandleServerMsg22(t.message_); },
+         nullptr, -1},
+        {"HandleServerMsg9C", [](Self& t) { t.StandClientHosts(); }, [](Self& t) { HandleServerMsg9C(t.message_); },
+         nullptr, -1},
         {"HandleStashPageMsg",
          [](Self& t) {
              t.StandClientHosts();
@@ -239,15 +235,21 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.id = kStashPageMsgId;
              msg.page = 3;
          },
-         [](Self& t) { HandleStashPageMsg(t.message_); }, 2, -1},
+         [](Self& t) {   // pages 3 and 4 in turn, so each run switches
+             t.template As<StashPageMsg>().page = PlayerDataOf(t.player_)->stashPage == 2 ? 4 : 3;
+             HandleStashPageMsg(t.message_);
+         },
+         [](Self& t) { return PlayerDataOf(t.player_)->stashPage == 3; }, -1},
         {"HandleStashPageMsg dropped page",
          [](Self& t) {
              t.StandClientHosts();
              auto& msg = t.template As<StashPageMsg>();
              msg.id = kStashPageMsgId;
              msg.page = 0xFFFFFFFF;
+             PlayerDataOf(t.player_)->stashPage = 3;   // a handled page would show page 1
          },
-         [](Self& t) { HandleStashPageMsg(t.message_); }, 0, -1},
+         [](Self& t) { HandleStashPageMsg(t.message_); },
+         [](Self& t) { return PlayerDataOf(t.player_)->stashPage == 3; }, -1},
         {"HandlePlayerValueMsg",
          [](Self& t) {
              auto& msg = t.template As<PlayerValueMsg>();
@@ -255,7 +257,11 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.subtype = 0;
              msg.value = 5;
          },
-         [](Self& t) { HandlePlayerValueMsg(t.message_); }, 2, -1},
+         [](Self& t) {
+             PlayerDataOf(t.player_)->stashPage = 5;
+             HandlePlayerValueMsg(t.message_);
+         },
+         [](Self& t) { return PlayerDataOf(t.player_)->stashPage == 0; }, -1},
         {"HandleItemGridPlaceMsg",
          [](Self& t) {
              t.ArrangeGrid();
@@ -266,7 +272,7 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.y = 1;
              msg.clear = 1;
          },
-         [](Self& t) { HandleItemGridPlaceMsg(t.message_); }, 0, -1},
+         [](Self& t) { HandleItemGridPlaceMsg(t.message_); }, nullptr, -1},
         {"HandleUnitStatsMsg",
          [](Self& t) {
              auto& msg = t.template As<UnitStatsMsg>();
@@ -274,14 +280,18 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.entryCount = 24;
              msg.areaId = 3;
          },
-         [](Self& t) { HandleUnitStatsMsg(t.message_); }, 2, -1},
+         [](Self& t) {
+             gAreaStatsText[0] = 0;   // each run writes the text anew
+             HandleUnitStatsMsg(t.message_);
+         },
+         [](Self&) { return gAreaStatsText[0] != 0; }, -1},
         {"HandleAverageValueMsg",
          [](Self& t) {
              auto& msg = t.template As<AverageValueMsg>();
              msg.id = kAverageValueMsgId;
              msg.value = 12345;
          },
-         [](Self& t) { HandleAverageValueMsg(t.message_); }, 0, -1},
+         [](Self& t) { HandleAverageValueMsg(t.message_); }, nullptr, -1},
         {"HandleBuffTimerMsg",
          [](Self& t) {
              auto& msg = t.template As<BuffTimerMsg>();
@@ -290,7 +300,11 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.skillId = 50;
              msg.duration = 200;
          },
-         [](Self& t) { HandleBuffTimerMsg(t.message_); }, 2, -1},
+         [](Self& t) {
+             ClearBuffTimers();   // each run makes the timer
+             HandleBuffTimerMsg(t.message_);
+         },
+         [](Self&) { return BuffTimerCount() == 1; }, -1},
         {"HandlePlayerSlotValueMsg",
          [](Self& t) {
              auto& msg = t.template As<PlayerSlotValueMsg>();
@@ -298,13 +312,13 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.slot = 4;
              msg.value = 1;
          },
-         [](Self& t) { HandlePlayerSlotValueMsg(t.message_); }, 0, -1},
+         [](Self& t) { HandlePlayerSlotValueMsg(t.message_); }, nullptr, -1},
         {"HandleWeaponSwapMsg",
          [](Self& t) {
              t.StandClientHosts();
              t.message_[0] = kWeaponSwapMsgId;
          },
-         [](Self& t) { HandleWeaponSwapMsg(t.message_); }, 0, -1},
+         [](Self& t) { HandleWeaponSwapMsg(t.message_); }, nullptr, -1},
         {"HandleUnitEffectMsg",
          [](Self& t) {
              t.ArrangeUnitEffect();
@@ -314,7 +328,7 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.unitId = 0x1234;
              msg.skillId = 107;
          },
-         [](Self& t) { HandleUnitEffectMsg(t.message_); }, 0, -1},
+         [](Self& t) { HandleUnitEffectMsg(t.message_); }, nullptr, -1},
         {"HandleBuffValueMsg",
          [](Self& t) {
              t.StandClientHosts();
@@ -324,7 +338,11 @@ TEST_F(MessageAllocation, ClientHandlersAllocateNothing) {
              msg.unitId = static_cast<uint32_t>(t.player_->unitId);
              msg.stateId = 151;
          },
-         [](Self& t) { HandleBuffValueMsg(t.message_); }, 2, -1},
+         [](Self& t) {
+             SetBuffTimer(151, 50, 1, 200, 0, 0, 1);   // each run removes it
+             HandleBuffValueMsg(t.message_);
+         },
+         [](Self&) { return BuffTimerCount() == 0; }, -1},
     };
     RunCounted(*this, cases);
 }
@@ -335,12 +353,12 @@ TEST_F(MessageAllocation, ServerHandlersAllocateNothing) {
         const char* handler;
         void (*arrange)(Self&);
         void (*handle)(Self&);
-        int calleeCalls;
+        bool (*reached)(Self&);   // always null here: the result shows the path
         int32_t result;   // what the counted run answered
     };
     const Case cases[] = {
         {"HandleSplitStackRequest", [](Self& t) { t.ArrangeSplitStack(); },
-         [](Self& t) { t.Serve(&HandleSplitStackRequest); }, 0, 1},
+         [](Self& t) { t.Serve(&HandleSplitStackRequest); }, nullptr, 1},
         {"HandleClientMsg2E",
          [](Self& t) {
              MRVN_STAND_IN(t.world(), D2GAME_HandleClientPacket2E,
@@ -348,17 +366,17 @@ TEST_F(MessageAllocation, ServerHandlersAllocateNothing) {
              t.message_[0] = 0x2E;
              t.size_ = 5;
          },
-         [](Self& t) { t.Serve(&HandleClientMsg2E); }, 0, 7},
+         [](Self& t) { t.Serve(&HandleClientMsg2E); }, nullptr, 7},
         {"HandleSkillPointRequest", [](Self& t) { t.ArrangeSkillPoints(); },
-         [](Self& t) { t.Serve(&HandleSkillPointRequest); }, 0, 1},
+         [](Self& t) { t.Serve(&HandleSkillPointRequest); }, nullptr, 1},
         {"HandleSkillPointRequest dropped short",
          [](Self& t) {
              t.ArrangeSkillPoints();
              t.size_ = 2;
          },
-         [](Self& t) { t.Serve(&HandleSkillPointRequest); }, 0, 2},
+         [](Self& t) { t.Serve(&HandleSkillPointRequest); }, nullptr, 2},
         {"HandleNpcInteractRequest", [](Self& t) { t.ArrangeNpcInteract(); },
-         [](Self& t) { t.Serve(&HandleNpcInteractRequest); }, 0, 0},
+         [](Self& t) { t.Serve(&HandleNpcInteractRequest); }, nullptr, 0},
         {"HandlePlayerOptionRequest",
          [](Self& t) {
              auto& msg = t.template As<PlayerOptionRequest>();
@@ -367,7 +385,7 @@ TEST_F(MessageAllocation, ServerHandlersAllocateNothing) {
              msg.value = 0x55;
              t.size_ = sizeof(PlayerOptionRequest);
          },
-         [](Self& t) { t.Serve(&HandlePlayerOptionRequest); }, 0, 0},
+         [](Self& t) { t.Serve(&HandlePlayerOptionRequest); }, nullptr, 0},
     };
     RunCounted(*this, cases);
 }
