@@ -260,8 +260,11 @@ void GameScenario::PlayKeys() {
     }
     world().SetKeyString("D2GLNotLoaded", u"%s needs D2GL");
     world().SetKeyString("HOTKEY_D2GLScreen", u"Screen");
+    // The host's routines of commands 0 and 1.
     MRVN_STAND_IN_AS(world(), D2CLIENT_Off3C5B0, void MRVN_STDCALL(),
                      [this] { hostCommands_.push_back(std::string(1, static_cast<char>(pressing_)) + ": 0"); });
+    MRVN_STAND_IN_AS(world(), D2CLIENT_Off3C2A0, void MRVN_STDCALL(),
+                     [this] { hostCommands_.push_back(std::string(1, static_cast<char>(pressing_)) + ": 1"); });
     const sim::CallOutcome out =
         sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kKeyConfigSite), {}), kSentinelRegs, {}, 4);
     ExpectCalleeSavedKept(out, kSentinelRegs, kKeyConfigSite);
