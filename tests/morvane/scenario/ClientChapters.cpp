@@ -227,8 +227,10 @@ void GameScenario::PlayGold() {
 }
 
 void GameScenario::Press(int key) {
+    pressing_ = key;
     world().client().PressKey(key);
     world().client().ReleaseKey(key);
+    pressing_ = 0;
 }
 
 void GameScenario::PlayKeys() {
@@ -240,15 +242,17 @@ void GameScenario::PlayKeys() {
     std::strcpy(reinterpret_cast<char*>(*D2CLIENT_PlayerName()), kParty[0].name);
     reinterpret_cast<char*>(*D2CLIENT_SaveSubFolder())[0] = 0;
     // The character's key file from an earlier session: the defaults, with
-    // command 0 on D instead of A, and five of the mod's commands on keys.
+    // command 0 on D instead of A, and five of the mod's commands on keys, one
+    // of them on two (its second key is the file's last record).
     KeyBindingTable table = gDefaultKeyBindings;
     const struct {
-        int32_t command;
+        int32_t command, slot;
         uint16_t key;
-    } bound[] = {{0, 'D'}, {61, 'K'}, {57, 'J'}, {63, 'L'}, {92, 'U'}};
+    } bound[] = {{0, kPrimarySlot, 'D'},  {61, kPrimarySlot, 'K'}, {57, kPrimarySlot, 'J'},
+                 {63, kPrimarySlot, 'L'}, {92, kPrimarySlot, 'U'}, {92, kSecondarySlot, 'Y'}};
     for (KeyBinding& record : table)
         for (const auto& b : bound)
-            if (record.command == b.command && record.slot == kPrimarySlot) record.key = b.key;
+            if (record.command == b.command && record.slot == b.slot) record.key = b.key;
     {
         std::ofstream file(folders.save + kParty[0].name + ".key", std::ios::binary);
         file.put('%').put(0);
@@ -256,7 +260,11 @@ void GameScenario::PlayKeys() {
     }
     world().SetKeyString("D2GLNotLoaded", u"%s needs D2GL");
     world().SetKeyString("HOTKEY_D2GLScreen", u"Screen");
-    MRVN_STAND_IN_AS(world(), D2CLIENT_Off3C5B0, void MRVN_STDCALL(), [this] { hostCommands_.push_back("0"); });
+    // The host's routines of commands 0 and 1.
+    MRVN_STAND_IN_AS(world(), D2CLIENT_Off3C5B0, void MRVN_STDCALL(),
+                     [this] { hostCommands_.push_back(std::string(1, static_cast<char>(pressing_)) + ": 0"); });
+    MRVN_STAND_IN_AS(world(), D2CLIENT_Off3C2A0, void MRVN_STDCALL(),
+                     [this] { hostCommands_.push_back(std::string(1, static_cast<char>(pressing_)) + ": 1"); });
     const sim::CallOutcome out =
         sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kKeyConfigSite), {}), kSentinelRegs, {}, 4);
     ExpectCalleeSavedKept(out, kSentinelRegs, kKeyConfigSite);
@@ -301,6 +309,7 @@ void GameScenario::PlayOptionsMenu() {
     world().plugins().AddD2gl("glide3x.dll");
     world().plugins().SetOption("BH.dll", 6, 2);
     world().SetKeyString("BHNotifyLevel0", u"Notify: off");
+    world().SetKeyString("BHNotifyLevel1", u"Notify: some");
     // The host's menu: its panel opens when the host is asked to open it, and
     // the in-game key table gives way to the menu's while it is open (how the
     // host does that is not confirmed against the host); activating an entry
@@ -341,15 +350,23 @@ void GameScenario::PlayOptionsMenu() {
         selected();
     }
     // Down wraps to the general page; Enter; Down past the title to the
-    // damage meter; Right switches it on; Down over the belt to the entries
-    // of D2GL and BH, which the player can select with them present.
-    for (int key : {0x28, 0x0D, 0x28, 0x27, 0x28, 0x28, 0x28}) {
+    // damage meter; Right switches it on, then off (a choice wraps round) and
+    // on again; Down over the belt to the entries of D2GL and BH, which the
+    // player can select with them present.
+    for (int key : {0x28, 0x0D, 0x28, 0x27, 0x27, 0x27, 0x28, 0x28, 0x28}) {
         Press(key);
         selected();
     }
     // Esc (the first only disarms) back to the mod's page; Down twice to the
     // quick-cast page; Enter; Down to quick cast; Right switches it on.
     for (int key : {0x1B, 0x1B, 0x28, 0x28, 0x0D, 0x28, 0x27}) {
+        Press(key);
+        selected();
+    }
+    // Esc back to the mod's page, Up three times to the loot filter's page
+    // (BH is there); Enter; Down to the filter's switch, Down again past the
+    // two entries the switch (off) disables, Up back over them.
+    for (int key : {0x1B, 0x26, 0x26, 0x26, 0x0D, 0x28, 0x28, 0x26}) {
         Press(key);
         selected();
     }
@@ -366,6 +383,7 @@ void GameScenario::PlayOptionsMenu() {
     Press('J');
     Press('L');
     Press('U');
+    Press('Y');
     hotkeyPluginCalls_ = world().plugins().CallLines();
     for (const DrawCall& draw : client.DrawsOf(DrawCall::PrintedMessage))
         menuPrinted_.push_back(std::string(draw.text()) + " @" + std::to_string(draw.colour));
@@ -523,13 +541,13 @@ void GameScenario::PlaySoundsAndPace() {
         soundsPlayed_.push_back("played " + std::to_string(id));
         return 1u;
     });
-    // The host asks for sounds, at these times (ms): one twice at once, the
-    // other attack within the attacks' quarter second and after it, another
-    // sound between them.
+    // The host asks for sounds, at these times (ms): an attack twice at once,
+    // the other attack within the attacks' quarter second and after it, a
+    // sound of no group twice at once between them.
     const struct {
         uint64_t at;
         int32_t sound;
-    } asks[] = {{10000, 300}, {10000, 300}, {10060, 301}, {10070, 302}, {10300, 301}};
+    } asks[] = {{10000, 300}, {10000, 300}, {10060, 301}, {10070, 302}, {10070, 302}, {10300, 301}};
     for (const auto& ask : asks) {
         sim::SetTime(1700000000, ask.at);
         uint8_t request[16] = {};
@@ -544,18 +562,21 @@ void GameScenario::PlaySoundsAndPace() {
         ++paceCalls_;
         return 0u;
     });
-    const size_t before = client.sent().size();
+    // What was sent after the 200th, after the 201st and after the later one.
+    auto act = [&](int times) {
+        const size_t before = client.sent().size();
+        for (int call = 0; call < times; ++call) {
+            const sim::CallOutcome out =
+                sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kActionSite), {1, 2}), kSentinelRegs, {}, 4);
+            if (call == 0) ExpectCalleeSavedKept(out, kSentinelRegs, kActionSite);
+        }
+        paceSent_.push_back(SentSince(before));
+    };
     sim::SetTime(1700000001, 20000);
-    for (int call = 0; call < 201; ++call) {
-        const sim::CallOutcome out =
-            sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kActionSite), {1, 2}), kSentinelRegs, {}, 4);
-        if (call == 0) ExpectCalleeSavedKept(out, kSentinelRegs, kActionSite);
-    }
-    paceSent_ = SentSince(before);
+    act(200);
+    act(1);
     sim::SetTime(1700000001, 20400);
-    sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kActionSite), {1, 2}), kSentinelRegs, {}, 4);
-    const std::vector<Bytes> later = SentSince(before);
-    paceSent_.insert(paceSent_.end(), later.begin() + static_cast<std::ptrdiff_t>(paceSent_.size()), later.end());
+    act(1);
 }
 
 void GameScenario::PlayBloodAltar() {
@@ -807,7 +828,8 @@ void GameScenario::PlayControlsScreen() {
     // Esc, Down to "Options", Enter, Up twice to the Controls, Enter.
     for (int key : {0x1B, 0x28, 0x0D, 0x26, 0x26, 0x0D}) Press(key);
     draw();
-    // Command 0's first key (row 0, left column): a click selects it and starts capture; G.
+    // Command 0's first key (row 0, left column), clicked on the row's last
+    // pixel line: the click selects it and starts capture; G.
     auto click = [&](int32_t x, int32_t y) {
         client.MoveMouse(x, y);
         draw();
@@ -815,11 +837,12 @@ void GameScenario::PlayControlsScreen() {
         draw();
         client.LeftUp();
     };
-    click(300, 140);
+    click(300, 148);
     Press('G');
     draw();
-    // Command 1's second key (row 1, right column): a click, then the wheel forward.
-    click(550, 152);
+    // Command 1's second key (row 1, right column), clicked on the row's first
+    // pixel line, then the wheel forward.
+    click(550, 149);
     client.Wheel(120);
     draw();
     // Accept.

@@ -92,7 +92,7 @@ TEST_F(GameScenario, Chapter8_GoldAroundThePlayerIsPickedUpPileByPile) {
 // nothing), J tells that D2GL is not loaded, L does nothing without BH.
 TEST_F(GameScenario, Chapter9_TheKeyFileBindsAndThePlayerPressesKeys) {
     PlayKeys();
-    EXPECT_EQ(hostCommands_, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(hostCommands_, (std::vector<std::string>{"D: 0"}));
     EXPECT_EQ(keySent_, (std::vector<Bytes>{{0x5C, 1, 0, 0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(meterSeen_, (std::vector<int32_t>{1, 0}));
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/mrvn_game_settings", "dps"), false);
@@ -101,24 +101,32 @@ TEST_F(GameScenario, Chapter9_TheKeyFileBindsAndThePlayerPressesKeys) {
 }
 
 // Esc opens the menu; the player walks it with the keys to the general page,
-// switches the meter on (the server gets it), finds the plug-ins' entries
-// selectable, goes back and switches quick cast on. Then D2GL's hotkey
-// reaches D2GL, BH's reach BH, and the notify level cycles from 2 to 0.
+// switches the meter on, off (the choice wraps) and on (the server gets each),
+// finds the plug-ins' entries selectable, goes back and switches quick cast
+// on; on the loot filter's page the keys pass over the entries the filter's
+// switch disables. Then D2GL's hotkey reaches D2GL, BH's reach BH, and the
+// notify level cycles from 2 to 0 by its first key and on to 1 by its second
+// (the key file's last record).
 TEST_F(GameScenario, Chapter10_TheOptionsMenuChangesSettingsThatReachTheServer) {
     PlayOptionsMenu();
     EXPECT_EQ(menuSelected_,
-              (std::vector<std::string>{"ReturnToGame", "Options", "Previous", "MRVNOptions", "Previous", "GeneralOpt",
-                                        "SPrevious", "DPSCounter", "DPSCounter", "BeltStatus", "ItemQuant", "AdvStats",
-                                        "AdvStats", "Previous", "GeneralOpt", "QuickCastOptions", "SPrevious",
-                                        "QuickCast", "QuickCast"}));
-    EXPECT_EQ(menuSent_, (std::vector<Bytes>{{0x5C, 1, 0, 0, 0, 1, 0, 0, 0}}));
+              (std::vector<std::string>{"ReturnToGame", "Options",      "Previous",         "MRVNOptions", "Previous",
+                                        "GeneralOpt",   "SPrevious",    "DPSCounter",       "DPSCounter",  "DPSCounter",
+                                        "DPSCounter",   "BeltStatus",   "ItemQuant",        "AdvStats",    "AdvStats",
+                                        "Previous",     "GeneralOpt",   "QuickCastOptions", "SPrevious",   "QuickCast",
+                                        "QuickCast",    "Previous",     "HelpOpt",          "AuraOptions", "LootFilter",
+                                        "SPrevious",    "EnableFilter", "ShowItemLevel",    "EnableFilter"}));
+    EXPECT_EQ(menuSent_,
+              (std::vector<Bytes>{
+                  {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 0, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}}));
     EXPECT_EQ(meterSeen_, (std::vector<int32_t>{1, 0, 1}));
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/mrvn_game_settings", "dps"), true);
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/mrvn_game_settings", "quick_cast"), true);
     EXPECT_EQ(hotkeyPluginCalls_, (std::vector<std::string>{"glide3x.dll d2glToggleInterface",
                                                             "BH.dll _BHGetConfig@4 9", "BH.dll _BHSetConfig@8 9 1",
-                                                            "BH.dll _BHGetConfig@4 6", "BH.dll _BHSetConfig@8 6 0"}));
-    EXPECT_EQ(menuPrinted_, (std::vector<std::string>{"Notify: off @4"}));
+                                                            "BH.dll _BHGetConfig@4 6", "BH.dll _BHSetConfig@8 6 0",
+                                                            "BH.dll _BHGetConfig@4 6", "BH.dll _BHSetConfig@8 6 1"}));
+    EXPECT_EQ(menuPrinted_, (std::vector<std::string>{"Notify: off @4", "Notify: some @4"}));
 }
 
 // F1 held with quick cast on: the missile is selected on the right hand and
@@ -146,15 +154,17 @@ TEST_F(GameScenario, Chapter12_AMapShowsItsModifiersAsTheAreaName) {
     EXPECT_EQ(lightLevels_, (std::vector<std::string>{"74", "1", "8"}));
 }
 
-// The same sound twice at once plays once; a second attack sound within a
-// quarter second of the first is quiet, another kind of sound is not; after
-// the quarter second the attack plays. 201 actions within a quarter second
-// send one warning to the server; each reached the host's routine.
+// The same sound twice at once plays once (an attack's or one of no group);
+// a second attack sound within a quarter second of the first is quiet,
+// another kind of sound is not; after the quarter second the attack plays.
+// 200 actions within a quarter second
+// send nothing, the 201st one warning to the server, an action after the
+// quarter second nothing; each reached the host's routine.
 TEST_F(GameScenario, Chapter13_SoundsAreThinnedAndAFastHandIsReported) {
     PlaySoundsAndPace();
-    EXPECT_EQ(soundsPlayed_,
-              (std::vector<std::string>{"played 300", "quiet 300", "quiet 301", "played 302", "played 301"}));
-    EXPECT_EQ(paceSent_, (std::vector<Bytes>{{0x5B, 0, 0, 0, 0}}));
+    EXPECT_EQ(soundsPlayed_, (std::vector<std::string>{"played 300", "quiet 300", "quiet 301", "played 302",
+                                                       "quiet 302", "played 301"}));
+    EXPECT_EQ(paceSent_, (std::vector<std::vector<Bytes>>{{}, {{0x5B, 0, 0, 0, 0}}, {}}));
     EXPECT_EQ(paceCalls_, 202);
 }
 
@@ -218,8 +228,9 @@ TEST_F(GameScenario, Chapter15_TheOnlineScreensKeepTheHomeChannelAndTheServer) {
 }
 
 // The screen shows each command's two keys (the selected cell in colour 3);
-// a click on command 0's first key and G binds G there; a click on command
-// 1's second key and a forward turn of the wheel binds the wheel there. Accept
+// a click on command 0's first key (the row's last pixel line) and G binds G
+// there; a click on command 1's second key (the next pixel line, its row's
+// first) and a forward turn of the wheel binds the wheel there. Accept
 // writes the character's file with both and gives the wheel to command 1's
 // routine; in the game G runs command 0 and D, its key before, nothing.
 TEST_F(GameScenario, Chapter16_TheControlsScreenRebindsAKeyAndTheWheel) {
@@ -248,7 +259,7 @@ TEST_F(GameScenario, Chapter16_TheControlsScreenRebindsAKeyAndTheWheel) {
     EXPECT_EQ(key(1, 0), 0x103);
     EXPECT_EQ(key(1, 1), 'I');
     EXPECT_EQ(wheelUpHandler_, HostWord(reinterpret_cast<const void*>(gCommandTable[1].press)));
-    EXPECT_EQ(hostCommands_, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(hostCommands_, (std::vector<std::string>{"G: 0"}));
 }
 
 }   // namespace

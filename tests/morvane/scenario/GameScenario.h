@@ -208,7 +208,8 @@ protected:
     std::vector<std::vector<std::vector<uint8_t>>> pickUps_;
     std::vector<Unit*> piles_;   // at 2, 3, 3.16 and 4 from the player, a dropped one, a ring
     // The keys and the menu.
-    std::vector<std::string> hostCommands_;   // the host's command routines that ran
+    std::vector<std::string> hostCommands_;   // the host's command routines that ran, with the key pressed
+    int pressing_ = 0;                        // the key of the press under way
     std::vector<std::vector<uint8_t>> keySent_, menuSent_;
     std::vector<std::string> keyPrinted_, menuPrinted_;
     std::vector<std::string> keyPluginCalls_, menuPluginCalls_, hotkeyPluginCalls_;
@@ -224,8 +225,8 @@ protected:
     std::vector<std::string> lightLevels_;
     // Sounds played (the host's routine reached) and the pace's warnings.
     std::vector<std::string> soundsPlayed_;
-    std::vector<std::vector<uint8_t>> paceSent_;
-    int32_t paceCalls_ = 0;   // the host's action routine reached
+    std::vector<std::vector<std::vector<uint8_t>>> paceSent_;   // per step of the fast hand
+    int32_t paceCalls_ = 0;                                     // the host's action routine reached
     // The altar: the frames drawn (open, closed), the UI state 10 after each
     // step, and per click what the host was handed.
     std::vector<std::vector<std::string>> altarFrames_;
