@@ -4,7 +4,8 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
 function(mrvn_add_bridges target format)
   set(dir ${CMAKE_BINARY_DIR}/generated/bridges)
-  set(outputs ${dir}/BridgesAsm.cpp ${dir}/morvane/binding/Bridges.h ${dir}/morvane/binding/InboundSites.inc)
+  set(outputs ${dir}/BridgesAsm.cpp ${dir}/InboundEdges.cpp ${dir}/morvane/binding/Bridges.h
+              ${dir}/morvane/binding/InboundSites.inc)
   # The probes and row descriptors: the tests' (in the DLL's build, the Wine
   # scenario program's: tests/morvane/wine), never the DLL's.
   set(probes ${dir}/BridgeProbes.cpp)
@@ -14,6 +15,7 @@ function(mrvn_add_bridges target format)
             ${CMAKE_CURRENT_SOURCE_DIR}/binding/Bridges.table ${format} ${dir}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/binding/gen_bridges.py
             ${CMAKE_CURRENT_SOURCE_DIR}/binding/Bridges.table
+            ${CMAKE_CURRENT_SOURCE_DIR}/binding/records/Forward.h
     COMMENT "Generating the register-convention bridges (${format})"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})

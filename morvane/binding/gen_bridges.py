@@ -6,6 +6,9 @@ Writes, for one object format (elf: the i386 test build, pe: the i686 DLL):
   morvane/binding/Bridges.h     C++ declarations of what BridgesAsm.cpp defines
   morvane/binding/InboundSites.inc  one MRVN_INBOUND_SITE row per patched site
                         of every inbound bridge that is switched on
+  InboundEdges.cpp      the exception edge of every inbound bridge that is
+                        switched on: it calls the typed own function and
+                        answers the row's fallback when that throws
   BridgeProbes.cpp      every inbound bridge called through the probe callee
                         cell, and the row descriptors the tests walk (the
                         DLL does not link it; the Wine scenario program does)
@@ -37,6 +40,111 @@ def mask(regs):
     for r in regs:
         m |= 1 << REGS.index(r)
     return m
+
+
+# ---- types -----------------------------------------------------------------------
+
+# Integer types a value or result may have as it is (ids, counts, flags).
+INTEGERS = {"uint8_t": (0, 0xFF), "int8_t": (-0x80, 0x7F), "uint16_t": (0, 0xFFFF),
+            "int16_t": (-0x8000, 0x7FFF), "uint32_t": (0, 0xFFFFFFFF),
+            "int32_t": (-0x80000000, 0x7FFFFFFF), "bool": (0, 1)}
+# What a pointer may point at besides a host record.
+POINTEES = set(INTEGERS) | {"void", "char", "char16_t"}
+FORWARD_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "records", "Forward.h")
+
+
+def record_names(path=FORWARD_H):
+    """The host records that a row may name by pointer: those Forward.h declares."""
+    with open(path) as f:
+        return set(re.findall(r"^(?:union|struct|class)\s+(\w+)\s*;", f.read(), re.M))
+
+
+def parse_type(text, records, where, result=False):
+    """One C++ type of a row: an integer type, or a pointer to an integer,
+    a character, void or a host record (const allowed). Gives (type as
+    the row wrote it, C++ spelling, kind) with kind int, pointer or void."""
+    t = " ".join(text.split())
+    if result and t == "void":
+        return (t, "void", "void")
+    if t in INTEGERS:
+        return (t, t, "int")
+    m = re.fullmatch(r"(const )?(\w+)\s*(\*+)", t)
+    if m:
+        base = m.group(2)
+        if base in POINTEES:
+            spelled = base
+        elif base in records:
+            spelled = "mrvn::" + base
+        else:
+            raise TableError(f"{where}: unknown type '{t}' (not an integer type nor a host record)")
+        return (t, f"{m.group(1) or ''}{spelled}{m.group(3)}", "pointer")
+    raise TableError(f"{where}: unknown type '{t}'")
+
+
+def parse_signature(text, nvalues, records, where):
+    """sig=RESULT(TYPE,...): one type per value of the row, in row order."""
+    m = re.fullmatch(r"(.+?)\((.*)\)", text)
+    if not m:
+        raise TableError(f"{where}: bad signature '{text}'")
+    params = [x for x in m.group(2).split(",")] if m.group(2).strip() else []
+    if len(params) != nvalues:
+        raise TableError(f"{where}: signature has {len(params)} types for {nvalues} values")
+    return {"result": parse_type(m.group(1), records, where, result=True),
+            "params": [parse_type(x, records, where) for x in params]}
+
+
+def check_fallback(row, outs_by_name, where):
+    """The value an inbound edge answers when its own function throws:
+      N           an integer (0 only, for a pointer result)
+      aK          the K-th value as the host gave it (of the result's type)
+      host=NAME   the host's original routine, through the outbound bridge
+                  NAME, with the same values
+      ""          an empty text (a character-pointer result)
+      none        nothing (a void result)
+      fatal       the process ends (the host cannot go on without the result)"""
+    fb, sig = row["fallback"], row["sig"]
+    rtype, _, rkind = sig["result"]
+    if fb is None:
+        raise TableError(f"{where}: fallback= missing")
+    if fb in ("none", "fatal"):
+        if fb == "none" and rkind != "void":
+            raise TableError(f"{where}: fallback none for a {rtype} result")
+        return
+    if rkind == "void":
+        raise TableError(f"{where}: a void result takes fallback=none")
+    if fb == '""':
+        if not re.fullmatch(r"const char(16_t)?\*", rtype):
+            raise TableError(f"{where}: fallback \"\" for a {rtype} result")
+        return
+    m = re.fullmatch(r"a(\d+)", fb)
+    if m:
+        k = int(m.group(1))
+        if not 1 <= k <= len(sig["params"]):
+            raise TableError(f"{where}: fallback {fb} outside a1..a{len(sig['params'])}")
+        if sig["params"][k - 1][0] != rtype:
+            raise TableError(f"{where}: fallback {fb} is a {sig['params'][k - 1][0]}, the result a {rtype}")
+        return
+    if fb.startswith("host="):
+        name = fb[5:]
+        out = outs_by_name.get(name)
+        if out is None:
+            raise TableError(f"{where}: fallback host routine '{name}' has no outbound row")
+        if out["args"] != len(sig["params"]):
+            raise TableError(f"{where}: fallback {name} takes {out['args']} values, the row gives {len(sig['params'])}")
+        if rkind != "int" or rtype != "uint32_t":
+            raise TableError(f"{where}: fallback {name} answers a word, the result is a {rtype}")
+        return
+    try:
+        v = int(fb, 0)
+    except ValueError:
+        raise TableError(f"{where}: bad fallback '{fb}'") from None
+    if rkind == "pointer":
+        if v != 0:
+            raise TableError(f"{where}: fallback {fb} for a pointer result (only 0)")
+        return
+    lo, hi = INTEGERS[rtype]
+    if not lo <= v <= hi:
+        raise TableError(f"{where}: fallback {fb} does not fit {rtype}")
 
 
 # ---- parsing -------------------------------------------------------------------
@@ -118,13 +226,14 @@ def parse_out(toks, where):
     return row
 
 
-def parse_in(toks, where):
+def parse_in(toks, where, records):
     full = toks[1]
     own, _, suffix = full.partition("/")
     row = {"name": own + ("_" + suffix if suffix else ""), "own": own,
            "values": [parse_value(t, where) for t in toks[2].split(",")],
            "removes": 0, "keep": [], "flags": False, "copy": None, "result": None,
-           "zero_ebx": False, "return_past": False, "pre": [], "on": False}
+           "zero_ebx": False, "return_past": False, "pre": [], "on": False,
+           "sig": None, "fallback": None, "where": where}
     i = 3
     while i < len(toks) and not toks[i].startswith("@"):
         t = toks[i]
@@ -148,6 +257,10 @@ def parse_in(toks, where):
             row["return_past"] = True
         elif t == "on":
             row["on"] = True
+        elif t.startswith("sig="):
+            row["sig"] = parse_signature(t[4:], len(row["values"]), records, where)
+        elif t.startswith("fallback="):
+            row["fallback"] = t[9:]
         elif t.startswith("pre="):
             for step in t[4:].split(","):
                 m = re.fullmatch(r"(\w+)(\+?)=(s\d+)", step)
@@ -161,6 +274,8 @@ def parse_in(toks, where):
     row["sites"] = parse_sites(toks[i:], where)
     if not row["sites"]:
         raise TableError(f"{where}: no sites")
+    if row["sig"] is None:
+        raise TableError(f"{where}: sig= missing")
     if row["return_past"] and (row["removes"] or row["keep"]):
         raise TableError(f"{where}: return-past takes no removes= or keep=")
     # A kept register is popped last and would undo a result written into it.
@@ -198,18 +313,26 @@ def parse_redirect(toks, where):
     return row
 
 
-def parse_table(path):
+def tokens(text):
+    """Blank-separated tokens; a signature (sig=RESULT(TYPES)) and any other
+    parenthesised part stay in one token, blanks and all."""
+    return re.findall(r"sig=[^()]*\([^)]*\)|(?:[^\s(]|\([^)]*\))+", text)
+
+
+def parse_table(path, records=None):
+    if records is None:
+        records = record_names()
     outs, ins, redirects = [], [], []
     with open(path) as f:
         for n, line in enumerate(f, 1):
-            toks = line.split("#", 1)[0].split()
+            toks = tokens(line.split("#", 1)[0])
             if not toks:
                 continue
             where = f"{path}:{n}"
             if toks[0] == "out":
                 outs.append(parse_out(toks, where))
             elif toks[0] == "in":
-                ins.append(parse_in(toks, where))
+                ins.append(parse_in(toks, where, records))
             elif toks[0] == "redirect":
                 redirects.append(parse_redirect(toks, where))
             else:
@@ -219,6 +342,15 @@ def parse_table(path):
         dup = {x for x in names if names.count(x) > 1}
         if dup:
             raise TableError(f"duplicate {kind} rows: {sorted(dup)}")
+    outs_by_name = {r["name"]: r for r in outs}
+    first = {}
+    for r in ins:
+        check_fallback(r, outs_by_name, r["where"])
+        # Two bridges of one own function call the same declaration.
+        other = first.setdefault(r["own"], r)
+        if other["sig"]["result"][0] != r["sig"]["result"][0] or \
+                [p[0] for p in other["sig"]["params"]] != [p[0] for p in r["sig"]["params"]]:
+            raise TableError(f"{r['where']}: signature differs from {other['where']} of the same own function")
     return outs, ins, redirects
 
 
@@ -576,14 +708,19 @@ HEADER = "// Generated by morvane/binding/gen_bridges.py from Bridges.table. Do 
 
 
 def write(path, text):
+    """Writes only a changed file: what includes it is not rebuilt for nothing."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == text:
+                return
     with open(path, "w") as f:
         f.write(text)
 
 
 def gen_header(outs, ins, redirects):
     h = [HEADER, "#pragma once", "#include <cstdint>", "",
-         "#define MRVN_STDCALL __attribute__((stdcall))", "",
+         "#include \"morvane/binding/records/Forward.h\"   // the host records that rows name by pointer", "",
          "extern \"C\" {", "",
          "// Outbound bridges: own code calls them with ordinary arguments.",
          ]
@@ -593,6 +730,18 @@ def gen_header(outs, ins, redirects):
     for r in ins:
         if r["on"]:
             h.append(f"void MrvnIn_{r['name']}();")
+    h += ["", "// The own functions behind them, typed by their rows: a definition of other",
+          "// types does not compile. They may throw; their edges below catch it."]
+    declared = set()
+    for r in ins:
+        if r["on"] and r["own"] not in declared:
+            declared.add(r["own"])
+            h.append(own_declaration(r) + ";")
+    h += ["", "// The exception edge of each bridge: the own function, or the row's fallback",
+          "// when it throws (logged with the hook's name). What the bridge calls."]
+    for r in ins:
+        if r["on"]:
+            h.append(f"uint32_t MRVN_STDCALL {edge_name(r)}({args_decl(len(r['values']))}) noexcept;")
     h += ["", "// Index-redirect bridges and the array they relocate into."]
     for r in redirects:
         h.append(f"void {redirect_symbol(r)}();")
@@ -613,6 +762,55 @@ def gen_header(outs, ins, redirects):
     return "\n".join(h)
 
 
+def own_declaration(r):
+    sig = r["sig"]
+    params = ", ".join(p[1] for p in sig["params"]) or "void"
+    return f"{sig['result'][1]} MRVN_STDCALL {r['own']}({params})"
+
+
+def edge_name(r):
+    return "MrvnEdge_" + r["name"]
+
+
+def gen_edges_cpp(ins):
+    """The exception edge of every inbound bridge that is switched on."""
+    c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/HookEdge.h"', "",
+         "using mrvn::edge::FromWord;", "using mrvn::edge::ToWord;", "", 'extern "C" {', ""]
+    for r in ins:
+        if not r["on"]:
+            continue
+        sig, n = r["sig"], len(r["values"])
+        words = ", ".join(f"uint32_t v{i + 1}" for i in range(n)) or "void"
+        call = f"{r['own']}(" + ", ".join(f"FromWord<{p[1]}>(v{i + 1})" for i, p in enumerate(sig["params"])) + ")"
+        fb = r["fallback"]
+        if sig["result"][2] == "void":
+            body = [f"        {call};", "        return 0;"]
+        else:
+            body = [f"        return ToWord({call});"]
+        if fb == "none":
+            answer = "        return 0;"
+        elif fb == "fatal":
+            answer = None
+        elif fb == '""':
+            answer = f"        return ToWord(static_cast<{sig['result'][1]}>({'u' if '16' in sig['result'][1] else ''}\"\"));"
+        elif fb.startswith("host="):
+            answer = f"        return MrvnOut_{fb[5:]}(" + ", ".join(f"v{i + 1}" for i in range(n)) + ");"
+        elif re.fullmatch(r"a\d+", fb):
+            answer = f"        return v{fb[1:]};"
+        else:
+            answer = f"        return ToWord(static_cast<{sig['result'][1]}>({fb}));"
+        c += [f"uint32_t MRVN_STDCALL {edge_name(r)}({words}) noexcept {{", "    try {"] + body + \
+             ["    } catch (...) {"]
+        if answer is None:
+            c.append(f'        mrvn::edge::FatalHookFault("{r["name"]}");')
+        else:
+            c += ["        static std::atomic_flag logged;", f'        mrvn::edge::ReportHookFault("{r["name"]}", logged);',
+                  answer]
+        c += ["    }", "}", ""]
+    c += ['}  // extern "C"', ""]
+    return "\n".join(c)
+
+
 def gen_asm_cpp(t, outs, ins, redirects):
     lines = []
     for r in outs:
@@ -620,7 +818,7 @@ def gen_asm_cpp(t, outs, ins, redirects):
     for r in ins:
         if r["on"]:
             n = len(r["values"])
-            lines += inbound_asm(t, r, t.c("MrvnIn_" + r["name"]), t.std(r["own"], n))
+            lines += inbound_asm(t, r, t.c("MrvnIn_" + r["name"]), t.std(edge_name(r), n))
     for r in redirects:
         lines += redirect_asm(t, r)
     c = [HEADER, '#include "morvane/binding/Bridges.h"', "",
@@ -707,6 +905,7 @@ def main(argv):
     write(os.path.join(outdir, "morvane/binding/InboundSites.inc"), gen_sites_inc(ins))
     write(os.path.join(outdir, "BridgesAsm.cpp"), gen_asm_cpp(t, outs, ins, redirects))
     write(os.path.join(outdir, "BridgeProbes.cpp"), gen_probes_cpp(t, outs, ins, redirects))
+    write(os.path.join(outdir, "InboundEdges.cpp"), gen_edges_cpp(ins))
     return 0
 
 

@@ -228,13 +228,7 @@ void ResetAltarPanelForTests() noexcept {
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(uint32_t message) noexcept {
-    try {
-        return mrvn::OpenOnInteract(message);
-    } catch (...) {
-        return 0;
-    }
-}
+uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(uint32_t message) { return mrvn::OpenOnInteract(message); }
 
 uint32_t MRVN_STDCALL DrawAltarPanelImage() noexcept {
     try {

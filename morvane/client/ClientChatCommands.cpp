@@ -82,13 +82,9 @@ bool AnswerClientChatCommand(const uint8_t* record) {
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL HandleClientChatCommand(uint32_t record) noexcept {
-    try {
-        if (mrvn::AnswerClientChatCommand(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(record)))) return 0;
-    } catch (...) {
-        // A command that failed half way is still not sent as chat.
-        if (auto* logger = spdlog::default_logger_raw()) logger->warn("Chat command: failed; not sent");
-        return 0;
-    }
+// A command that fails half way answers the row's fallback 0: it is still
+// not sent as chat.
+uint32_t MRVN_STDCALL HandleClientChatCommand(uint32_t record) {
+    if (mrvn::AnswerClientChatCommand(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(record)))) return 0;
     return MrvnOut_D2CLIENT_SubmitChatMessage(record);
 }

@@ -19,10 +19,6 @@ uint32_t HandleExtendedCommandCodes(uint32_t ebx, uint32_t id, uint32_t code, ui
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL HandleExtendedCommandCodes(uint32_t ebx, uint32_t id, uint32_t code, uint32_t esi,
-                                                            uint32_t sound) noexcept {
-    try {
-        return mrvn::HandleExtendedCommandCodes(ebx, id, code, esi, sound);
-    } catch (...) {
-        return 0;
-    }
+                                                            uint32_t sound) {
+    return mrvn::HandleExtendedCommandCodes(ebx, id, code, esi, sound);
 }

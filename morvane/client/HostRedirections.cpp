@@ -15,7 +15,7 @@ MRVN_JUMP_STUB(RedirectToD2ClientOff48B20, D2CLIENT_Off48B20)
 MRVN_JUMP_STUB(RedirectToSendToServer, D2NET_SendToServer)
 MRVN_JUMP_STUB(RedirectToD2ClientOff7A5D0, D2CLIENT_Off7A5D0)
 
-extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOffACE20(uint32_t eax, uint32_t value) noexcept {
+extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOffACE20(uint32_t eax, uint32_t value) {
     // The outbound bridge only loads registers and calls: nothing here throws.
     return MrvnOut_D2CLIENT_OffACE20(eax, value);
 }

@@ -15,4 +15,4 @@ extern "C" void RedirectToSendToServer() asm("RedirectToSendToServer");
 extern "C" void RedirectToD2ClientOff7A5D0() asm("RedirectToD2ClientOff7A5D0");
 
 // Entered from host code through its inbound bridge (eax, one stack value).
-extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOffACE20(uint32_t eax, uint32_t value) noexcept;
+extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOffACE20(uint32_t eax, uint32_t value);

@@ -82,14 +82,11 @@ const char16_t* TextForItemLine(const char16_t* text, Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL AppendItemQuantityText(uint32_t name, uint32_t item) noexcept {
-    try {
-        mrvn::AppendItemQuantityText(mrvn::FromHostWord<char16_t>(name), mrvn::FromHostWord<mrvn::Unit>(item));
-    } catch (...) {
-    }
+extern "C" void MRVN_STDCALL AppendItemQuantityText(uint32_t name, uint32_t item) {
+    mrvn::AppendItemQuantityText(mrvn::FromHostWord<char16_t>(name), mrvn::FromHostWord<mrvn::Unit>(item));
 }
 
-extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, uint32_t text, uint32_t unit) noexcept {
+extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, uint32_t text, uint32_t unit) {
     uint32_t given = text;
     try {
         given = mrvn::HostWord(

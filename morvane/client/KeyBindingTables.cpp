@@ -166,11 +166,11 @@ void RebuildMouseKeyHandlers() {
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL GetBoundKey(int32_t command, int32_t slot) noexcept {
+uint32_t MRVN_STDCALL GetBoundKey(int32_t command, int32_t slot) {
     const int32_t index = mrvn::FindKeyBinding(command, slot);
     return index < 0 ? mrvn::kUnboundKey : mrvn::gKeyBindings[index].key;
 }
 
-uint32_t MRVN_STDCALL IsCommandKeyBound(int32_t command, int32_t slot) noexcept {
+uint32_t MRVN_STDCALL IsCommandKeyBound(int32_t command, int32_t slot) {
     return GetBoundKey(command, slot) != mrvn::kUnboundKey ? 1 : 0;
 }

@@ -91,15 +91,15 @@ void CompleteFromDefaults(KeyBindingTable& table, const std::array<bool, kKeyBin
 // the host's registers); nothing is thrown.
 extern "C" {
 // The key of (command, slot); 0xFFFF when unbound or when there is no such record.
-uint32_t MRVN_STDCALL GetBoundKey(int32_t command, int32_t slot) noexcept;
+uint32_t MRVN_STDCALL GetBoundKey(int32_t command, int32_t slot);
 // 1 when (command, slot) has a record holding a key.
-uint32_t MRVN_STDCALL IsCommandKeyBound(int32_t command, int32_t slot) noexcept;
+uint32_t MRVN_STDCALL IsCommandKeyBound(int32_t command, int32_t slot);
 // Display names of the key of (command, slot), from the host's string table;
 // a key without a name of its own is its character in a static buffer that
 // the next such call overwrites.
-const char16_t* MRVN_STDCALL GetKeyName(int32_t command, int32_t slot) noexcept;
-const char16_t* MRVN_STDCALL GetShortKeyName(int32_t command, int32_t slot) noexcept;
+const char16_t* MRVN_STDCALL GetKeyName(int32_t command, int32_t slot);
+const char16_t* MRVN_STDCALL GetShortKeyName(int32_t command, int32_t slot);
 // Draws the short name of the command's primary key at (x, y), else that of
 // its secondary key; a name wider than 13 pixels ends at x + 13.
-void MRVN_STDCALL DrawCommandKeyNames(int32_t command, int32_t x, int32_t y, int32_t colour) noexcept;
+void MRVN_STDCALL DrawCommandKeyNames(int32_t command, int32_t x, int32_t y, int32_t colour);
 }

@@ -75,31 +75,20 @@ const char16_t* KeyShortName(uint32_t key) {
 
 }   // namespace mrvn
 
-const char16_t* MRVN_STDCALL GetKeyName(int32_t command, int32_t slot) noexcept {
-    try {
-        return mrvn::KeyDisplayName(GetBoundKey(command, slot));
-    } catch (...) {
-        return u"";
-    }
+const char16_t* MRVN_STDCALL GetKeyName(int32_t command, int32_t slot) {
+    return mrvn::KeyDisplayName(GetBoundKey(command, slot));
 }
 
-const char16_t* MRVN_STDCALL GetShortKeyName(int32_t command, int32_t slot) noexcept {
-    try {
-        return mrvn::KeyShortName(GetBoundKey(command, slot));
-    } catch (...) {
-        return u"";
-    }
+const char16_t* MRVN_STDCALL GetShortKeyName(int32_t command, int32_t slot) {
+    return mrvn::KeyShortName(GetBoundKey(command, slot));
 }
 
-void MRVN_STDCALL DrawCommandKeyNames(int32_t command, int32_t x, int32_t y, int32_t colour) noexcept {
-    try {
-        uint32_t key = GetBoundKey(command, mrvn::kPrimarySlot);
-        if (key == mrvn::kUnboundKey) key = GetBoundKey(command, mrvn::kSecondarySlot);
-        if (key == mrvn::kUnboundKey) return;
-        const char16_t* name = mrvn::KeyShortName(key);
-        constexpr int32_t kLabelWidth = 13;
-        const int32_t width = D2WIN_GetTextWidth(name);
-        D2WIN_DrawText(name, width > kLabelWidth ? x - (width - kLabelWidth) : x, y, colour, 0);
-    } catch (...) {
-    }
+void MRVN_STDCALL DrawCommandKeyNames(int32_t command, int32_t x, int32_t y, int32_t colour) {
+    uint32_t key = GetBoundKey(command, mrvn::kPrimarySlot);
+    if (key == mrvn::kUnboundKey) key = GetBoundKey(command, mrvn::kSecondarySlot);
+    if (key == mrvn::kUnboundKey) return;
+    const char16_t* name = mrvn::KeyShortName(key);
+    constexpr int32_t kLabelWidth = 13;
+    const int32_t width = D2WIN_GetTextWidth(name);
+    D2WIN_DrawText(name, width > kLabelWidth ? x - (width - kLabelWidth) : x, y, colour, 0);
 }

@@ -77,11 +77,6 @@ const char16_t* GetLevelDisplayName(const AreaNameRecord* record) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL GetLevelDisplayName(uint32_t record) noexcept {
-    try {
-        return mrvn::HostWord(
-            mrvn::GetLevelDisplayName(reinterpret_cast<const mrvn::AreaNameRecord*>(static_cast<uintptr_t>(record))));
-    } catch (...) {
-        return mrvn::HostWord(u"");
-    }
+extern "C" const char16_t* MRVN_STDCALL GetLevelDisplayName(uint32_t record) {
+    return mrvn::GetLevelDisplayName(reinterpret_cast<const mrvn::AreaNameRecord*>(static_cast<uintptr_t>(record)));
 }

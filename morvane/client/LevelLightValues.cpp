@@ -140,13 +140,9 @@ extern "C" int32_t MRVN_STDCALL RemapLevelIdB(uint32_t room) noexcept {
     }
 }
 extern "C" uint32_t MRVN_STDCALL StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, uint32_t room, uint32_t out,
-                                                             uint32_t a, uint32_t b, uint32_t c) noexcept {
-    try {
-        return mrvn::StepLevelValueTowardsTarget(eax, ecx, mrvn::FromHostWord<mrvn::Room>(room),
-                                                 mrvn::FromHostWord<uint8_t>(out), a, b, c);
-    } catch (...) {
-        return 0;
-    }
+                                                             uint32_t a, uint32_t b, uint32_t c) {
+    return mrvn::StepLevelValueTowardsTarget(eax, ecx, mrvn::FromHostWord<mrvn::Room>(room),
+                                             mrvn::FromHostWord<uint8_t>(out), a, b, c);
 }
 extern "C" int32_t MRVN_STDCALL GetLevelByteOverride(uint32_t record) noexcept {
     try {
@@ -155,13 +151,7 @@ extern "C" int32_t MRVN_STDCALL GetLevelByteOverride(uint32_t record) noexcept {
         return 0;
     }
 }
-extern "C" int32_t MRVN_STDCALL CapByDifficulty(int32_t value) noexcept {
-    try {
-        return mrvn::CapByDifficulty(value);
-    } catch (...) {
-        return value;
-    }
-}
+extern "C" int32_t MRVN_STDCALL CapByDifficulty(int32_t value) { return mrvn::CapByDifficulty(value); }
 extern "C" int32_t MRVN_STDCALL GetOutsideTownGameFlag() noexcept {
     try {
         return mrvn::GetOutsideTownGameFlag();

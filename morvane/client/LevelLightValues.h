@@ -39,7 +39,7 @@ extern "C" uint32_t MRVN_STDCALL ReturnZeroClient(uint32_t value) noexcept;
 extern "C" int32_t MRVN_STDCALL RemapLevelIdA(uint32_t room) noexcept;
 extern "C" int32_t MRVN_STDCALL RemapLevelIdB(uint32_t room) noexcept;
 extern "C" uint32_t MRVN_STDCALL StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, uint32_t room, uint32_t out,
-                                                             uint32_t a, uint32_t b, uint32_t c) noexcept;
+                                                             uint32_t a, uint32_t b, uint32_t c);
 extern "C" int32_t MRVN_STDCALL GetLevelByteOverride(uint32_t record) noexcept;
-extern "C" int32_t MRVN_STDCALL CapByDifficulty(int32_t value) noexcept;
+extern "C" int32_t MRVN_STDCALL CapByDifficulty(int32_t value);
 extern "C" int32_t MRVN_STDCALL GetOutsideTownGameFlag() noexcept;

@@ -66,10 +66,6 @@ uint32_t AddNpcMenuEntries(const NpcMenuEntryValues& entry) {
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL AddNpcMenuEntries(uint32_t eax, uint32_t ecx, uint32_t s1, uint32_t s2, uint32_t s3,
-                                                   uint32_t s4, uint32_t s5, uint32_t s6) noexcept {
-    try {
-        return mrvn::AddNpcMenuEntries({eax, ecx, s1, s2, s3, s4, s5, s6});
-    } catch (...) {
-        return 0;
-    }
+                                                   uint32_t s4, uint32_t s5, uint32_t s6) {
+    return mrvn::AddNpcMenuEntries({eax, ecx, s1, s2, s3, s4, s5, s6});
 }

@@ -29,4 +29,4 @@ uint32_t AddNpcMenuEntries(const NpcMenuEntryValues& entry);
 
 // Entered from host code through its inbound bridge, nothing thrown.
 extern "C" uint32_t MRVN_STDCALL AddNpcMenuEntries(uint32_t eax, uint32_t ecx, uint32_t s1, uint32_t s2, uint32_t s3,
-                                                   uint32_t s4, uint32_t s5, uint32_t s6) noexcept;
+                                                   uint32_t s4, uint32_t s5, uint32_t s6);

@@ -85,25 +85,22 @@ void MRVN_STDCALL OpenMenuPage10(MenuItem*) noexcept { OpenOptionsMenuPage(0, 10
 
 using namespace mrvn;
 
-void MRVN_STDCALL OpenOptionsMenuPage(uint32_t closePanels, uint32_t page) noexcept {
-    try {
-        if (page > kKeepPageSelectFirst) {
-            if (auto* logger = spdlog::default_logger_raw())
-                logger->warn("options menu: page {} does not exist; nothing opened", page);
-            return;
-        }
-        if (closePanels != 0) CloseOpenPanels();
-        FollowHostMenuState();
-        if (page == kKeepPageSelectFirst) {
-            MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuSelection) = 1;
-            return;
-        }
-        const MenuPageView view = OptionsMenuPage(static_cast<int>(page), gMenuPagesWide);
-        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntryCount) = view.page;
-        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = view.entries;
-        const int32_t last = view.page->count - 1;
-        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuSelection) = last;
-        gMenuBackEntry = &view.entries[last];
-    } catch (...) {
+void MRVN_STDCALL OpenOptionsMenuPage(uint32_t closePanels, uint32_t page) {
+    if (page > kKeepPageSelectFirst) {
+        if (auto* logger = spdlog::default_logger_raw())
+            logger->warn("options menu: page {} does not exist; nothing opened", page);
+        return;
     }
+    if (closePanels != 0) CloseOpenPanels();
+    FollowHostMenuState();
+    if (page == kKeepPageSelectFirst) {
+        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuSelection) = 1;
+        return;
+    }
+    const MenuPageView view = OptionsMenuPage(static_cast<int>(page), gMenuPagesWide);
+    MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntryCount) = view.page;
+    MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = view.entries;
+    const int32_t last = view.page->count - 1;
+    MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuSelection) = last;
+    gMenuBackEntry = &view.entries[last];
 }

@@ -66,7 +66,7 @@ void MRVN_STDCALL FreeOptionsMenuPages() noexcept;
 // 1; anything else is ignored with a log line), first closing the host's open
 // panels when `closePanels` is set. Also entered from host code through an
 // inbound bridge (stdcall, the two values in the bridge's row order).
-void MRVN_STDCALL OpenOptionsMenuPage(uint32_t closePanels, uint32_t page) noexcept;
+void MRVN_STDCALL OpenOptionsMenuPage(uint32_t closePanels, uint32_t page);
 }
 
 // The handlers of table B (the menu's keys and mouse buttons, see

@@ -134,9 +134,6 @@ void ComputePositionalSoundVolume(PlayingSound* sound) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL ComputePositionalSoundVolume(uint32_t sound) noexcept {
-    try {
-        mrvn::ComputePositionalSoundVolume(mrvn::FromHostWord<mrvn::PlayingSound>(sound));
-    } catch (...) {
-    }
+extern "C" void MRVN_STDCALL ComputePositionalSoundVolume(uint32_t sound) {
+    mrvn::ComputePositionalSoundVolume(mrvn::FromHostWord<mrvn::PlayingSound>(sound));
 }

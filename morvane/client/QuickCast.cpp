@@ -220,9 +220,4 @@ void StartPendingQuickCast(Unit* player) {
 
 }   // namespace mrvn
 
-void MRVN_STDCALL HandleSkillHotkey(uint32_t slot) noexcept {
-    try {
-        mrvn::HandleSkillHotkey(static_cast<int32_t>(slot));
-    } catch (...) {
-    }
-}
+void MRVN_STDCALL HandleSkillHotkey(uint32_t slot) { mrvn::HandleSkillHotkey(static_cast<int32_t>(slot)); }

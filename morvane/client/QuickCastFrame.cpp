@@ -72,7 +72,7 @@ void DrawDpsLine(Unit* player) {
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, uint32_t message) noexcept {
+uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, uint32_t message) {
     try {
         mrvn::RecordSelectedSkill(size, mrvn::FromHostWord<const uint8_t>(message));
     } catch (...) {
@@ -80,7 +80,7 @@ uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, uint32_t message) noexc
     return MrvnOut_D2CLIENT_SendPacket(message, size);
 }
 
-uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(uint32_t record) noexcept {
+uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(uint32_t record) {
     const uint32_t result = MrvnOut_D2CLIENT_Off1B7F0(record);
     try {
         mrvn::ResetQuickCastOnSkillMessage(mrvn::FromHostWord<mrvn::SkillMessageRecord>(record));

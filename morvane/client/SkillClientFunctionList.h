@@ -25,4 +25,4 @@ int32_t RunSkillClientFunctionList(int32_t a, int32_t b, Unit* unit, int32_t cou
 // Entered from host code through the inbound bridge (values in row order); the
 // bridge gives the result in eax and edi. Nothing thrown.
 extern "C" uint32_t MRVN_STDCALL RunSkillClientFunctionList(uint32_t a, uint32_t b, uint32_t unit, uint32_t count,
-                                                            uint32_t record, uint32_t list) noexcept;
+                                                            uint32_t record, uint32_t list);

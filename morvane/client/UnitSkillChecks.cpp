@@ -91,12 +91,8 @@ int32_t GateScreenShake(uint32_t a, uint32_t b) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL FilterUnitsWithState212(uint32_t unit, uint32_t a, uint32_t b) noexcept {
-    try {
-        return mrvn::FilterUnitsWithState212(mrvn::FromHostWord<mrvn::Unit>(unit), a, b);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL FilterUnitsWithState212(uint32_t unit, uint32_t a, uint32_t b) {
+    return mrvn::FilterUnitsWithState212(mrvn::FromHostWord<mrvn::Unit>(unit), a, b);
 }
 extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, uint32_t b, uint32_t c) noexcept {
     try {
@@ -105,45 +101,24 @@ extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, u
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL KeepWarpTileWithFlag2(uint32_t ebx, uint32_t record, uint32_t value) noexcept {
-    try {
-        return mrvn::KeepWarpTileWithFlag2(ebx, mrvn::FromHostWord<mrvn::Unit>(record), value);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL KeepWarpTileWithFlag2(uint32_t ebx, uint32_t record, uint32_t value) {
+    return mrvn::KeepWarpTileWithFlag2(ebx, mrvn::FromHostWord<mrvn::Unit>(record), value);
 }
 extern "C" uint32_t MRVN_STDCALL SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c,
-                                                          uint32_t d) noexcept {
-    try {
-        return mrvn::SuppressInTownAreaLevels(eax, a, b, c, d);
-    } catch (...) {
-        return 0;
-    }
+                                                          uint32_t d) {
+    return mrvn::SuppressInTownAreaLevels(eax, a, b, c, d);
 }
-extern "C" int32_t MRVN_STDCALL CheckSkillUsableClient(uint32_t skill, uint32_t unit) noexcept {
-    try {
-        return mrvn::CheckSkillUsableClient(mrvn::FromHostWord<mrvn::UnitSkill>(skill),
-                                            mrvn::FromHostWord<mrvn::Unit>(unit));
-    } catch (...) {
-        return 0;
-    }
+extern "C" int32_t MRVN_STDCALL CheckSkillUsableClient(uint32_t skill, uint32_t unit) {
+    return mrvn::CheckSkillUsableClient(mrvn::FromHostWord<mrvn::UnitSkill>(skill),
+                                        mrvn::FromHostWord<mrvn::Unit>(unit));
 }
-extern "C" int32_t MRVN_STDCALL AdjustStatDisplayValue(uint32_t eax, uint32_t edi, uint32_t unit,
-                                                       uint32_t stat) noexcept {
-    try {
-        return mrvn::AdjustStatDisplayValue(eax, edi, mrvn::FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(stat));
-    } catch (...) {
-        return 0;
-    }
+extern "C" int32_t MRVN_STDCALL AdjustStatDisplayValue(uint32_t eax, uint32_t edi, uint32_t unit, uint32_t stat) {
+    return mrvn::AdjustStatDisplayValue(eax, edi, mrvn::FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(stat));
 }
 extern "C" uint32_t MRVN_STDCALL DrawTileChecked(uint32_t ebx, uint32_t tile, uint32_t v2, uint32_t v3, uint32_t v4,
-                                                 uint32_t v5, uint32_t v6) noexcept {
-    try {
-        const uint32_t values[6] = {tile, v2, v3, v4, v5, v6};
-        return mrvn::DrawTileChecked(ebx, values);
-    } catch (...) {
-        return 0;
-    }
+                                                 uint32_t v5, uint32_t v6) {
+    const uint32_t values[6] = {tile, v2, v3, v4, v5, v6};
+    return mrvn::DrawTileChecked(ebx, values);
 }
 extern "C" int32_t MRVN_STDCALL GateScreenShake(uint32_t a, uint32_t b) noexcept {
     try {

@@ -51,11 +51,8 @@ void RunMonsterDropRoll(MonsterDropRequest* request, GameInstance* game) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(uint32_t request, uint32_t game) noexcept {
-    try {
-        mrvn::RunMonsterDropRoll(reinterpret_cast<mrvn::MonsterDropRequest*>(static_cast<uintptr_t>(request)),
-                                 reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game)));
-    } catch (...) {
-    }
+extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(uint32_t request, uint32_t game) {
+    mrvn::RunMonsterDropRoll(reinterpret_cast<mrvn::MonsterDropRequest*>(static_cast<uintptr_t>(request)),
+                             reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game)));
     return 0;
 }

@@ -44,4 +44,4 @@ Unit* SpawnUnitInLevel(GameInstance* game, int32_t levelId, int32_t preset, int3
 
 // Entered from host code (the host's unit creation calls): nothing thrown.
 extern "C" uint32_t MRVN_STDCALL SpawnUnitHook(uint32_t classId, uint32_t mode, uint32_t unitType, uint32_t game,
-                                               uint32_t room, uint32_t x, uint32_t y) noexcept;
+                                               uint32_t room, uint32_t x, uint32_t y);

@@ -315,37 +315,23 @@ uint32_t Class991FrameHook(Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(uint32_t unit, uint32_t game) noexcept {
-    try {
-        mrvn::UpdateUnitAnimationFrames(mrvn::FromHostWord<mrvn::Unit>(unit),
-                                        mrvn::FromHostWord<mrvn::GameInstance>(game));
-    } catch (...) {
-    }
+extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(uint32_t unit, uint32_t game) {
+    mrvn::UpdateUnitAnimationFrames(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game));
 }
 
-extern "C" void MRVN_STDCALL ShortenUnitAnimation(uint32_t unit, uint32_t game, uint32_t percent) noexcept {
-    try {
-        mrvn::ShortenUnitAnimation(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                   static_cast<int32_t>(percent));
-    } catch (...) {
-    }
+extern "C" void MRVN_STDCALL ShortenUnitAnimation(uint32_t unit, uint32_t game, uint32_t percent) {
+    mrvn::ShortenUnitAnimation(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game),
+                               static_cast<int32_t>(percent));
 }
 
-extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(uint32_t game, uint32_t unit) noexcept {
-    try {
-        mrvn::RemovePendingAnimationEvents(mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                           mrvn::FromHostWord<mrvn::Unit>(unit));
-    } catch (...) {
-    }
+extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(uint32_t game, uint32_t unit) {
+    mrvn::RemovePendingAnimationEvents(mrvn::FromHostWord<mrvn::GameInstance>(game),
+                                       mrvn::FromHostWord<mrvn::Unit>(unit));
 }
 
-extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(uint32_t unit, uint32_t game, uint32_t commandType) noexcept {
-    try {
-        return mrvn::TargetTypeRuleHook(mrvn::FromHostWord<mrvn::Unit>(unit),
-                                        mrvn::FromHostWord<mrvn::GameInstance>(game), commandType);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(uint32_t unit, uint32_t game, uint32_t commandType) {
+    return mrvn::TargetTypeRuleHook(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game),
+                                    commandType);
 }
 
 extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexcept {

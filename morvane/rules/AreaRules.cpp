@@ -219,7 +219,7 @@ T* Pointer(uint32_t word) {
 
 extern "C" uint32_t MRVN_STDCALL SpawnMonsterWithAreaRules(uint32_t unitType, uint32_t classId, uint32_t x, uint32_t y,
                                                            uint32_t game, uint32_t room, uint32_t value1, uint32_t mode,
-                                                           uint32_t value2, uint32_t spawn) noexcept {
+                                                           uint32_t value2, uint32_t spawn) {
     using namespace mrvn;
     Unit* unit = nullptr;
     try {
@@ -234,7 +234,7 @@ extern "C" uint32_t MRVN_STDCALL SpawnMonsterWithAreaRules(uint32_t unitType, ui
     return HostWord(unit);
 }
 
-extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, uint32_t unit, uint32_t game) noexcept {
+extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, uint32_t unit, uint32_t game) {
     using namespace mrvn;
     uint32_t result = 0;
     try {

@@ -46,8 +46,8 @@ bool IsAreaRuleLevel(int32_t levelId);
 // class (edx), the seven stack values of the creation, the spawn record (esi).
 extern "C" uint32_t MRVN_STDCALL SpawnMonsterWithAreaRules(uint32_t unitType, uint32_t classId, uint32_t x, uint32_t y,
                                                            uint32_t game, uint32_t room, uint32_t value1, uint32_t mode,
-                                                           uint32_t value2, uint32_t spawn) noexcept;
+                                                           uint32_t value2, uint32_t spawn);
 // In place of the host's level-change routine at D2Game+0xE1B03 and +0xE1BE2:
 // its eax, the unit (ebx) and the game (stack); the host routine runs first
 // and its result is returned.
-extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, uint32_t unit, uint32_t game) noexcept;
+extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, uint32_t unit, uint32_t game);

@@ -352,7 +352,7 @@ extern "C" uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::Gam
 }
 
 extern "C" uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, uint32_t game, uint32_t record, uint32_t image,
-                                                   uint32_t playerPlace) noexcept {
+                                                   uint32_t playerPlace) {
     using mrvn::FromHostWord;
     try {
         return mrvn::ReadCharacterSaveImage({size, FromHostWord<mrvn::GameInstance>(game), FromHostWord<void>(record),

@@ -74,5 +74,5 @@ uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::GameInstance* 
 // eax, then the game, the host record, the image and the player's place).
 // Nothing thrown.
 uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, uint32_t game, uint32_t record, uint32_t image,
-                                        uint32_t playerPlace) noexcept;
+                                        uint32_t playerPlace);
 }

@@ -101,20 +101,12 @@ T* Pointer(uint32_t word) {
 
 }   // namespace
 
-// A fault in own code answers as nothing avoided; nothing leaves into host code.
+// Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, uint32_t attacker, uint32_t defender,
-                                                  uint32_t game, uint32_t ranged) noexcept {
-    try {
-        return mrvn::RollAvoidOrBlock(firstRoll != 0, Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender),
-                                      Pointer<mrvn::GameInstance>(game), ranged != 0);
-    } catch (...) {
-        return 0;
-    }
+                                                  uint32_t game, uint32_t ranged) {
+    return mrvn::RollAvoidOrBlock(firstRoll != 0, Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender),
+                                  Pointer<mrvn::GameInstance>(game), ranged != 0);
 }
-extern "C" uint32_t MRVN_STDCALL RollBlock(uint32_t defender, uint32_t attacker, uint32_t ranged) noexcept {
-    try {
-        return mrvn::RollBlock(Pointer<mrvn::Unit>(defender), Pointer<mrvn::Unit>(attacker), ranged != 0);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL RollBlock(uint32_t defender, uint32_t attacker, uint32_t ranged) {
+    return mrvn::RollBlock(Pointer<mrvn::Unit>(defender), Pointer<mrvn::Unit>(attacker), ranged != 0);
 }

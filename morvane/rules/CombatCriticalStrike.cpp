@@ -70,29 +70,16 @@ T* Pointer(uint32_t word) {
 
 }   // namespace
 
-// A fault in own code answers as no critical strike; nothing leaves into host code.
-extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker,
-                                                             uint32_t target) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ApplyConditionalDamageBonus(
-            Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(target)));
-    } catch (...) {
-        return 0;
-    }
+// Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
+extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker, uint32_t target) {
+    return static_cast<uint32_t>(mrvn::ApplyConditionalDamageBonus(
+        Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(target)));
 }
-extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(uint32_t damage, uint32_t attacker) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::ApplyStat141DamageBonus(Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::Unit>(attacker)));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(uint32_t damage, uint32_t attacker) {
+    return static_cast<uint32_t>(
+        mrvn::ApplyStat141DamageBonus(Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::Unit>(attacker)));
 }
-extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(uint32_t a, uint32_t b) noexcept {
-    try {
-        return mrvn::RollCriticalStrike(Pointer<mrvn::Unit>(b), Pointer<mrvn::Unit>(a)) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(uint32_t a, uint32_t b) {
+    return mrvn::RollCriticalStrike(Pointer<mrvn::Unit>(b), Pointer<mrvn::Unit>(a)) ? 1 : 0;
 }
 extern "C" uint32_t MRVN_STDCALL ReturnZeroHook(uint32_t /*unused*/) noexcept { return 0; }

@@ -46,9 +46,9 @@ int32_t OffHandPierceShare(Unit* attacker);
 
 // Entered from host code through inbound bridges, values in row order;
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(uint32_t element, uint32_t context, uint32_t flag) noexcept;
-extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(uint32_t context) noexcept;
+extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(uint32_t element, uint32_t context, uint32_t flag);
+extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(uint32_t context);
 // The halving flag is the row's deep stack value (s10), as the bridge row reads
 // it; eax comes back as the host left it.
 extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(uint32_t damage, uint32_t a, uint32_t b, uint32_t defender,
-                                                        uint32_t halve) noexcept;
+                                                        uint32_t halve);

@@ -189,13 +189,8 @@ T* Pointer(uint32_t word) {
 
 }   // namespace
 
-// A fault in own code answers 0.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(uint32_t defender, uint32_t game, uint32_t attacker,
-                                                 uint32_t damage) noexcept {
-    try {
-        return mrvn::ApplyDamageHook(Pointer<Unit>(defender), Pointer<GameInstance>(game), Pointer<Unit>(attacker),
-                                     Pointer<DamageRecord>(damage));
-    } catch (...) {
-        return 0;
-    }
+// Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
+extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(uint32_t defender, uint32_t game, uint32_t attacker, uint32_t damage) {
+    return mrvn::ApplyDamageHook(Pointer<Unit>(defender), Pointer<GameInstance>(game), Pointer<Unit>(attacker),
+                                 Pointer<DamageRecord>(damage));
 }

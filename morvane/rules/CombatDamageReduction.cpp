@@ -229,28 +229,17 @@ T* Pointer(uint32_t word) {
 
 }   // namespace
 
-// A fault in own code answers 0 (nothing taken) and leaves nothing to the host.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(uint32_t element, uint32_t context, uint32_t flag) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ApplyDamageReduction(
-            Pointer<mrvn::DamageElementEntry>(element), Pointer<mrvn::DamageReductionContext>(context), flag != 0));
-    } catch (...) {
-        return 0;
-    }
+// Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
+extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(uint32_t element, uint32_t context, uint32_t flag) {
+    return static_cast<uint32_t>(mrvn::ApplyDamageReduction(Pointer<mrvn::DamageElementEntry>(element),
+                                                            Pointer<mrvn::DamageReductionContext>(context), flag != 0));
 }
-extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(uint32_t context) noexcept {
-    try {
-        mrvn::ClearDamageByStat153(Pointer<mrvn::DamageReductionContext>(context));
-    } catch (...) {
-    }
+extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(uint32_t context) {
+    mrvn::ClearDamageByStat153(Pointer<mrvn::DamageReductionContext>(context));
     return 0;
 }
 extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(uint32_t damage, uint32_t a, uint32_t b, uint32_t defender,
-                                                        uint32_t halve) noexcept {
-    try {
-        mrvn::ReduceDamageInTownArea(Pointer<mrvn::DamageRecord>(damage), a, b, Pointer<mrvn::Unit>(defender),
-                                     halve != 0);
-    } catch (...) {
-    }
+                                                        uint32_t halve) {
+    mrvn::ReduceDamageInTownArea(Pointer<mrvn::DamageRecord>(damage), a, b, Pointer<mrvn::Unit>(defender), halve != 0);
     return 0;
 }

@@ -154,25 +154,18 @@ T* Pointer(uint32_t word) {
 
 }   // namespace
 
-// A fault in own code answers as a miss; nothing leaves into host code.
+// Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
+// The direct hook below catches its own faults (a miss).
 extern "C" uint32_t MRVN_STDCALL RollAttackHit(uint32_t defender, uint32_t attacker, uint32_t game,
-                                               uint32_t attackBonus, uint32_t reach) noexcept {
-    try {
-        return mrvn::RollAttackHit(Pointer<mrvn::Unit>(defender), Pointer<mrvn::Unit>(attacker),
-                                   Pointer<mrvn::GameInstance>(game), static_cast<int32_t>(attackBonus),
-                                   static_cast<int32_t>(reach));
-    } catch (...) {
-        return 0;
-    }
+                                               uint32_t attackBonus, uint32_t reach) {
+    return mrvn::RollAttackHit(Pointer<mrvn::Unit>(defender), Pointer<mrvn::Unit>(attacker),
+                               Pointer<mrvn::GameInstance>(game), static_cast<int32_t>(attackBonus),
+                               static_cast<int32_t>(reach));
 }
 extern "C" uint32_t MRVN_STDCALL RollHitChance(uint32_t attacker, uint32_t defender, uint32_t attackBonus,
-                                               uint32_t ranged) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::RollHitChance(Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender),
-                                                         static_cast<int32_t>(attackBonus), ranged != 0));
-    } catch (...) {
-        return 0;
-    }
+                                               uint32_t ranged) {
+    return static_cast<uint32_t>(mrvn::RollHitChance(Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender),
+                                                     static_cast<int32_t>(attackBonus), ranged != 0));
 }
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept {
     try {

@@ -130,44 +130,22 @@ T* Pointer(uint32_t word) {
 
 using mrvn::Unit;
 
-// A fault in own code answers 0 (3 for the pierce: the missile stops).
+// Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(uint32_t damage, uint32_t game, uint32_t missile,
-                                                      uint32_t target) noexcept {
-    try {
-        return mrvn::ApplyMissileHitFlags(Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::GameInstance>(game),
-                                          Pointer<Unit>(missile), Pointer<Unit>(target));
-    } catch (...) {
-        return 0;
-    }
+                                                      uint32_t target) {
+    return mrvn::ApplyMissileHitFlags(Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::GameInstance>(game),
+                                      Pointer<Unit>(missile), Pointer<Unit>(target));
 }
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, uint32_t missile, uint32_t b,
-                                                        uint32_t target) noexcept {
-    try {
-        return mrvn::MarkPlayerHitByMissile(a, Pointer<Unit>(missile), b, Pointer<Unit>(target));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, uint32_t missile, uint32_t b, uint32_t target) {
+    return mrvn::MarkPlayerHitByMissile(a, Pointer<Unit>(missile), b, Pointer<Unit>(target));
 }
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(uint32_t target, uint32_t a, uint32_t b, uint32_t c,
-                                                     uint32_t d) noexcept {
-    try {
-        return mrvn::MarkPlayerHitSource(Pointer<Unit>(target), a, b, c, d);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(uint32_t target, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return mrvn::MarkPlayerHitSource(Pointer<Unit>(target), a, b, c, d);
 }
-extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(uint32_t missile, uint32_t, uint32_t flag) noexcept {
-    try {
-        return mrvn::ResolveMissilePierce(Pointer<Unit>(missile), flag != 0);
-    } catch (...) {
-        return mrvn::kMissileStops;
-    }
+extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(uint32_t missile, uint32_t, uint32_t flag) {
+    return mrvn::ResolveMissilePierce(Pointer<Unit>(missile), flag != 0);
 }
 extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(uint32_t unit, uint32_t game, uint32_t value, uint32_t missile,
-                                                      uint32_t record) noexcept {
-    try {
-        return mrvn::MissileHitDamageHook(Pointer<Unit>(unit), game, value, Pointer<Unit>(missile), record);
-    } catch (...) {
-        return 0;
-    }
+                                                      uint32_t record) {
+    return mrvn::MissileHitDamageHook(Pointer<Unit>(unit), game, value, Pointer<Unit>(missile), record);
 }

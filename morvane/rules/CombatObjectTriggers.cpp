@@ -40,13 +40,9 @@ int32_t TriggerObjectForNearbyPlayers(Unit* object, uint32_t a) {
 
 using namespace mrvn;
 
-extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(uint32_t object, uint32_t a) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::TriggerObjectForNearbyPlayers(reinterpret_cast<Unit*>(static_cast<uintptr_t>(object)), a));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(uint32_t object, uint32_t a) {
+    return static_cast<uint32_t>(
+        mrvn::TriggerObjectForNearbyPlayers(reinterpret_cast<Unit*>(static_cast<uintptr_t>(object)), a));
 }
 
 extern "C" int32_t MRVN_STDCALL ObjectTriggerRule(uint32_t a, Unit* object, Unit* unit, int32_t b) noexcept {

@@ -137,34 +137,20 @@ T* Pointer(uint32_t word) {
 
 using mrvn::Unit;
 
-// A fault in own code answers 0 (d for the stat effect: unscaled).
+// Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(uint32_t game, uint32_t damage, uint32_t target, uint32_t skill,
-                                                       uint32_t level, uint32_t attacker) noexcept {
-    try {
-        return mrvn::ComputeSkillHitDamage(Pointer<mrvn::GameInstance>(game), Pointer<mrvn::DamageRecord>(damage),
-                                           Pointer<Unit>(target), static_cast<int32_t>(skill),
-                                           static_cast<int32_t>(level), Pointer<Unit>(attacker));
-    } catch (...) {
-        return 0;
-    }
+                                                       uint32_t level, uint32_t attacker) {
+    return mrvn::ComputeSkillHitDamage(Pointer<mrvn::GameInstance>(game), Pointer<mrvn::DamageRecord>(damage),
+                                       Pointer<Unit>(target), static_cast<int32_t>(skill), static_cast<int32_t>(level),
+                                       Pointer<Unit>(attacker));
 }
-extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(uint32_t record, uint32_t skillId, uint32_t level,
-                                                         uint32_t) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::EvaluateSkillCalcNoUnit(
-            Pointer<mrvn::SkillRecord>(record), static_cast<int32_t>(skillId), static_cast<int32_t>(level)));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(uint32_t record, uint32_t skillId, uint32_t level, uint32_t) {
+    return static_cast<uint32_t>(mrvn::EvaluateSkillCalcNoUnit(
+        Pointer<mrvn::SkillRecord>(record), static_cast<int32_t>(skillId), static_cast<int32_t>(level)));
 }
 extern "C" uint32_t MRVN_STDCALL ScaleStatEffectByUnitType(uint32_t statA, uint32_t unit, uint32_t statB,
-                                                           uint32_t statC, uint32_t x, uint32_t y,
-                                                           uint32_t d) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ScaleStatEffectByUnitType(
-            static_cast<int32_t>(statA), Pointer<Unit>(unit), static_cast<int32_t>(statB), static_cast<int32_t>(statC),
-            static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(d)));
-    } catch (...) {
-        return d;
-    }
+                                                           uint32_t statC, uint32_t x, uint32_t y, uint32_t d) {
+    return static_cast<uint32_t>(mrvn::ScaleStatEffectByUnitType(
+        static_cast<int32_t>(statA), Pointer<Unit>(unit), static_cast<int32_t>(statB), static_cast<int32_t>(statC),
+        static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(d)));
 }

@@ -85,7 +85,7 @@ void LogFault(const char* hook) {
 
 }   // namespace
 
-extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_t game, uint32_t request) noexcept {
+extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_t game, uint32_t request) {
     const uint32_t answer = MrvnOut_D2GAME_Off1EF50(spawner, game, request);
     try {
         mrvn::CarrySpawnLink(mrvn::FromHostWord<mrvn::Unit>(spawner),
@@ -96,7 +96,7 @@ extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_
     return answer;
 }
 
-extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(uint32_t minion, uint32_t game, uint32_t request) noexcept {
+extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(uint32_t minion, uint32_t game, uint32_t request) {
     const uint32_t answer = MrvnOut_D2GAME_Off1F2D0(minion, game, request);
     try {
         mrvn::LinkSpawnedMinion(mrvn::FromHostWord<mrvn::Unit>(minion), mrvn::FromHostWord<mrvn::GameInstance>(game),

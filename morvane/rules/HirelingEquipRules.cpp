@@ -91,7 +91,7 @@ extern "C" uint32_t MRVN_STDCALL IsHirelingBodySlotAllowed(uint32_t record, uint
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(uint32_t game, uint32_t player, uint32_t value) noexcept {
+extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(uint32_t game, uint32_t player, uint32_t value) {
     // The host's answer stands whatever happens to the hireling's equipment.
     const uint32_t answer = MrvnOut_D2GAME_OffBCC60(game, player, value);
     try {

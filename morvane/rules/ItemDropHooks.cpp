@@ -219,7 +219,7 @@ void ReleaseAllocation(Unit* item) {
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
-                                                        uint32_t quality, uint32_t last) noexcept {
+                                                        uint32_t quality, uint32_t last) {
     using namespace mrvn;
     DropProgress progress;
     try {
@@ -234,7 +234,7 @@ extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint
 }
 
 extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
-                                                    uint32_t quality, uint32_t last) noexcept {
+                                                    uint32_t quality, uint32_t last) {
     using namespace mrvn;
     DropProgress progress;
     try {
@@ -251,7 +251,7 @@ extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t
 }
 
 extern "C" uint32_t MRVN_STDCALL CreateDropAtUnit(uint32_t unit, uint32_t game, uint32_t recordIndex, uint32_t quality,
-                                                  uint32_t value, uint32_t flags) noexcept {
+                                                  uint32_t value, uint32_t flags) {
     using namespace mrvn;
     Unit* made = nullptr;
     try {

@@ -58,7 +58,7 @@ uint32_t MarkAllocationFlags(ClientRecord* record, Unit* item, uint32_t flags) {
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(uint32_t record, uint32_t item, uint32_t s1, uint32_t s2,
-                                                          uint32_t flags) noexcept {
+                                                          uint32_t flags) {
     uint32_t marked = flags;
     try {
         marked = mrvn::MarkAllocationFlags(mrvn::FromHostWord<mrvn::ClientRecord>(record),

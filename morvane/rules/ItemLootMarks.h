@@ -29,4 +29,4 @@ uint32_t MarkAllocationFlags(ClientRecord* record, Unit* item, uint32_t flags);
 // Answers as the host routine at D2Game+0x8D3D0 with the same values, the
 // flag word possibly marked.
 extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(uint32_t record, uint32_t item, uint32_t s1, uint32_t s2,
-                                                          uint32_t flags) noexcept;
+                                                          uint32_t flags);

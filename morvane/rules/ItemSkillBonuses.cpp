@@ -98,19 +98,12 @@ void RollItemSkillBonuses(Unit* item, int32_t level, uint32_t bonus) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(uint32_t item, uint32_t level, uint32_t,
-                                                      uint32_t bonus) noexcept {
-    try {
-        mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), bonus);
-    } catch (...) {
-    }
+extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(uint32_t item, uint32_t level, uint32_t, uint32_t bonus) {
+    mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), bonus);
     return 0;
 }
 
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(uint32_t level, uint32_t item, uint32_t) noexcept {
-    try {
-        mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), 0);
-    } catch (...) {
-    }
+extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(uint32_t level, uint32_t item, uint32_t) {
+    mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), 0);
     return 0;
 }

@@ -69,7 +69,7 @@ uint32_t PlaceJoiningPlayer(const JoinPlacementValues& values) {
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uint32_t c, uint32_t player, uint32_t join,
-                                                     uint32_t game, uint32_t d, uint32_t e) noexcept {
+                                                     uint32_t game, uint32_t d, uint32_t e) {
     using mrvn::FromHostWord;
     const mrvn::JoinPlacementValues values{a,
                                            b,

@@ -165,29 +165,18 @@ bool GrantMaxLevelFlags(Unit* unit) {
 }   // namespace mrvn
 
 extern "C" uint32_t MRVN_STDCALL SkipWhenPlayerFlagged(uint32_t unit, uint32_t game, uint32_t level,
-                                                       uint32_t experience) noexcept {
-    try {
-        return mrvn::GiveExperienceUnlessBarred(mrvn::FromHostWord<mrvn::Unit>(unit),
-                                                mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                                static_cast<int32_t>(level), experience);
-    } catch (...) {
-        mrvn::LogError("SkipWhenPlayerFlagged: the rule failed; the unit earns nothing");
-        return 0;
-    }
+                                                       uint32_t experience) {
+    return mrvn::GiveExperienceUnlessBarred(mrvn::FromHostWord<mrvn::Unit>(unit),
+                                            mrvn::FromHostWord<mrvn::GameInstance>(game), static_cast<int32_t>(level),
+                                            experience);
 }
 
-extern "C" uint32_t MRVN_STDCALL ScaleByLevelDifference(uint32_t gainerLevel, uint32_t victimLevel,
-                                                        uint32_t value) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ScaleByLevelDifferenceRule(
-            static_cast<int32_t>(gainerLevel), static_cast<int32_t>(victimLevel), static_cast<int32_t>(value)));
-    } catch (...) {
-        mrvn::LogError("ScaleByLevelDifference: the rule failed; the value is left unscaled");
-        return value;
-    }
+extern "C" uint32_t MRVN_STDCALL ScaleByLevelDifference(uint32_t gainerLevel, uint32_t victimLevel, uint32_t value) {
+    return static_cast<uint32_t>(mrvn::ScaleByLevelDifferenceRule(
+        static_cast<int32_t>(gainerLevel), static_cast<int32_t>(victimLevel), static_cast<int32_t>(value)));
 }
 
-extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(uint32_t unit, uint32_t value) noexcept {
+extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(uint32_t unit, uint32_t value) {
     try {
         mrvn::GrantMaxLevelFlags(mrvn::FromHostWord<mrvn::Unit>(unit));
     } catch (...) {

@@ -48,10 +48,9 @@ bool GrantMaxLevelFlags(Unit* unit);
 // Entered from host code; nothing thrown leaves them. The bridged ones take
 // their bridge rows' values in row order.
 extern "C" uint32_t MRVN_STDCALL SkipWhenPlayerFlagged(uint32_t unit, uint32_t game, uint32_t level,
-                                                       uint32_t experience) noexcept;
-extern "C" uint32_t MRVN_STDCALL ScaleByLevelDifference(uint32_t gainerLevel, uint32_t victimLevel,
-                                                        uint32_t value) noexcept;
-extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(uint32_t unit, uint32_t value) noexcept;
+                                                       uint32_t experience);
+extern "C" uint32_t MRVN_STDCALL ScaleByLevelDifference(uint32_t gainerLevel, uint32_t victimLevel, uint32_t value);
+extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(uint32_t unit, uint32_t value);
 // A retargeted call whose callee took the game, killer and victim on the
 // stack and removed them (stdcall, as the call site pushes them); no result
 // is read by the host after it (not confirmed against the host).

@@ -48,11 +48,6 @@ int32_t ParseLevelTypeName(const char* text) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(uint32_t text) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::ParseLevelTypeName(reinterpret_cast<const char*>(static_cast<uintptr_t>(text))));
-    } catch (...) {
-        return 1;
-    }
+extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(uint32_t text) {
+    return static_cast<uint32_t>(mrvn::ParseLevelTypeName(reinterpret_cast<const char*>(static_cast<uintptr_t>(text))));
 }

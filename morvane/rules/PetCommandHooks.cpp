@@ -121,21 +121,12 @@ void LogFault(const char* hook) {
 }   // namespace
 
 extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(uint32_t unit, uint32_t game, uint32_t classId, uint32_t owner,
-                                                        uint32_t target, uint32_t sixth, uint32_t context) noexcept {
+                                                        uint32_t target, uint32_t sixth, uint32_t context) {
     using mrvn::FromHostWord;
-    try {
-        return static_cast<uint32_t>(mrvn::HirelingAttackRule(
-            FromHostWord<mrvn::Unit>(unit), FromHostWord<mrvn::GameInstance>(game), static_cast<int32_t>(classId),
-            FromHostWord<mrvn::Unit>(owner), FromHostWord<mrvn::Unit>(target), static_cast<int32_t>(sixth),
-            FromHostWord<mrvn::MonsterAiContext>(context)));
-    } catch (...) {
-        LogFault("HirelingAttackRuleHook");
-    }
-    try {
-        return MrvnOut_D2GAME_Off1C8A0(unit, game, classId, owner, target, sixth, context);
-    } catch (...) {
-        return 0;
-    }
+    return static_cast<uint32_t>(mrvn::HirelingAttackRule(
+        FromHostWord<mrvn::Unit>(unit), FromHostWord<mrvn::GameInstance>(game), static_cast<int32_t>(classId),
+        FromHostWord<mrvn::Unit>(owner), FromHostWord<mrvn::Unit>(target), static_cast<int32_t>(sixth),
+        FromHostWord<mrvn::MonsterAiContext>(context)));
 }
 
 extern "C" int32_t MRVN_FASTCALL TownAreaUnitRuleHook(uint32_t a, uint32_t b, mrvn::Unit* unit, int32_t value) {

@@ -218,36 +218,15 @@ int32_t MonsterAttackRule(const PetRuleInput& in) {
 
 }   // namespace mrvn
 
-namespace {
 
-void LogFault(const char* hook) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed; the host decides", hook);
-}
-
-}   // namespace
-
-extern "C" uint32_t MRVN_STDCALL MonsterTargetRuleHook(uint32_t context, uint32_t pet, uint32_t game) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::MonsterTargetRule(mrvn::FromHostWord<mrvn::MonsterAiContext>(context),
-                                                             mrvn::FromHostWord<mrvn::Unit>(pet),
-                                                             mrvn::FromHostWord<mrvn::GameInstance>(game)));
-    } catch (...) {
-        LogFault("MonsterTargetRuleHook");
-    }
-    try {
-        return MrvnOut_D2GAME_Off9CB30(context, pet, game);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL MonsterTargetRuleHook(uint32_t context, uint32_t pet, uint32_t game) {
+    return static_cast<uint32_t>(mrvn::MonsterTargetRule(mrvn::FromHostWord<mrvn::MonsterAiContext>(context),
+                                                         mrvn::FromHostWord<mrvn::Unit>(pet),
+                                                         mrvn::FromHostWord<mrvn::GameInstance>(game)));
 }
 
 extern "C" uint32_t MRVN_STDCALL MonsterAttackRuleHook(uint32_t s1, uint32_t s2, uint32_t s3, uint32_t s4, uint32_t s5,
-                                                       uint32_t s6, uint32_t esi, uint32_t frame) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::MonsterAttackRule(mrvn::PetAttackValuesOf({s1, s2, s3, s4, s5, s6, esi, frame})));
-    } catch (...) {
-        LogFault("MonsterAttackRuleHook");
-        return 0;
-    }
+                                                       uint32_t s6, uint32_t esi, uint32_t frame) {
+    return static_cast<uint32_t>(
+        mrvn::MonsterAttackRule(mrvn::PetAttackValuesOf({s1, s2, s3, s4, s5, s6, esi, frame})));
 }

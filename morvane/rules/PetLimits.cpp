@@ -72,38 +72,12 @@ uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t va
 
 }   // namespace mrvn
 
-namespace {
 
-void LogFault(const char* hook) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
+extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(uint32_t unit, uint32_t record) {
+    return mrvn::ResolvePetOwner(mrvn::FromHostWord<mrvn::Unit>(unit), record);
 }
 
-}   // namespace
-
-extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(uint32_t unit, uint32_t record) noexcept {
-    try {
-        return mrvn::ResolvePetOwner(mrvn::FromHostWord<mrvn::Unit>(unit), record);
-    } catch (...) {
-        LogFault("ResolvePetOwnerHook");
-    }
-    try {
-        return MrvnOut_D2GAME_Off1F600(unit, record);
-    } catch (...) {
-        return 0;
-    }
-}
-
-extern "C" uint32_t MRVN_STDCALL SummonPetRuleHook(uint32_t type, uint32_t unit, uint32_t game,
-                                                   uint32_t value) noexcept {
-    try {
-        return mrvn::SummonPetRule(static_cast<int32_t>(type), mrvn::FromHostWord<mrvn::Unit>(unit),
-                                   mrvn::FromHostWord<mrvn::GameInstance>(game), value);
-    } catch (...) {
-        LogFault("SummonPetRuleHook");
-    }
-    try {
-        return MrvnOut_D2GAME_Off96EA0(type, unit, game, value);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL SummonPetRuleHook(uint32_t type, uint32_t unit, uint32_t game, uint32_t value) {
+    return mrvn::SummonPetRule(static_cast<int32_t>(type), mrvn::FromHostWord<mrvn::Unit>(unit),
+                               mrvn::FromHostWord<mrvn::GameInstance>(game), value);
 }

@@ -37,33 +37,15 @@ int32_t CheckQuestFlag(void* questRecord, int32_t quest, const QuestFlagSource* 
 
 }   // namespace mrvn
 
-namespace {
-
-void LogFault(const char* hook) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
-}
-
-}   // namespace
-
-extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(uint32_t unit, uint32_t other, uint32_t mask) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::FindPlayerListEntry(
-            mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::Unit>(other), static_cast<int32_t>(mask)));
-    } catch (...) {
-        LogFault("FindPlayerListEntryHook");
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(uint32_t unit, uint32_t other, uint32_t mask) {
+    return static_cast<uint32_t>(mrvn::FindPlayerListEntry(
+        mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::Unit>(other), static_cast<int32_t>(mask)));
 }
 
 extern "C" uint32_t MRVN_STDCALL CheckQuestFlagHook(uint32_t questRecord, uint32_t quest, uint32_t source,
-                                                    uint32_t secondOwner) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::CheckQuestFlag(mrvn::FromHostWord<void>(questRecord), static_cast<int32_t>(quest),
-                                 mrvn::FromHostWord<const mrvn::QuestFlagSource>(source),
-                                 mrvn::FromHostWord<const mrvn::QuestRecordOwner>(secondOwner)));
-    } catch (...) {
-        LogFault("CheckQuestFlagHook");
-        return 0;
-    }
+                                                    uint32_t secondOwner) {
+    return static_cast<uint32_t>(mrvn::CheckQuestFlag(mrvn::FromHostWord<void>(questRecord),
+                                                      static_cast<int32_t>(quest),
+                                                      mrvn::FromHostWord<const mrvn::QuestFlagSource>(source),
+                                                      mrvn::FromHostWord<const mrvn::QuestRecordOwner>(secondOwner)));
 }

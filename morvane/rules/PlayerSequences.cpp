@@ -57,11 +57,6 @@ const SequenceRecord* GetPlayerSequenceRecord(Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL GetPlayerSequenceRecord(uint32_t unit) noexcept {
-    try {
-        return mrvn::HostWord(
-            mrvn::GetPlayerSequenceRecord(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL GetPlayerSequenceRecord(uint32_t unit) {
+    return mrvn::HostWord(mrvn::GetPlayerSequenceRecord(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
 }

@@ -68,28 +68,16 @@ ItemData* AllocateItemData(void* pool, Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL AllocateUnitRecord(uint32_t pool, uint32_t type) noexcept {
-    try {
-        return mrvn::HostWord(mrvn::AllocateUnitRecord(reinterpret_cast<void*>(static_cast<uintptr_t>(pool)),
-                                                       static_cast<int32_t>(type)));
-    } catch (...) {
-        mrvn::FatalError("Could not allocate unit record");
-    }
+extern "C" uint32_t MRVN_STDCALL AllocateUnitRecord(uint32_t pool, uint32_t type) {
+    return mrvn::HostWord(
+        mrvn::AllocateUnitRecord(reinterpret_cast<void*>(static_cast<uintptr_t>(pool)), static_cast<int32_t>(type)));
 }
 
-extern "C" uint32_t MRVN_STDCALL AllocatePlayerData(uint32_t unit) noexcept {
-    try {
-        return mrvn::HostWord(mrvn::AllocatePlayerData(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
-    } catch (...) {
-        mrvn::FatalError("Could not allocate player data");
-    }
+extern "C" uint32_t MRVN_STDCALL AllocatePlayerData(uint32_t unit) {
+    return mrvn::HostWord(mrvn::AllocatePlayerData(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
 }
 
-extern "C" uint32_t MRVN_STDCALL AllocateItemData(uint32_t pool, uint32_t unit) noexcept {
-    try {
-        return mrvn::HostWord(mrvn::AllocateItemData(reinterpret_cast<void*>(static_cast<uintptr_t>(pool)),
-                                                     reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
-    } catch (...) {
-        mrvn::FatalError("Could not allocate item data");
-    }
+extern "C" uint32_t MRVN_STDCALL AllocateItemData(uint32_t pool, uint32_t unit) {
+    return mrvn::HostWord(mrvn::AllocateItemData(reinterpret_cast<void*>(static_cast<uintptr_t>(pool)),
+                                                 reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
 }

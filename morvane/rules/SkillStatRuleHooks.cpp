@@ -66,41 +66,33 @@ int32_t CastRatePenalty(int32_t value, int32_t ownerStat105) {
 
 using namespace mrvn;
 
-uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skillWord, uint32_t unitWord, uint32_t, uint32_t b) noexcept {
-    try {
-        auto* unit = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unitWord));
-        if (unit == nullptr || unit->type != kUnitMonster) return 0;
-        if (unit->classId == 704) {
-            D2COMMON_AssignSkill(unit, kSkillFor704, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
-            D2COMMON_Ord10418(unit);
-            return PrepareUnitSkillUse(unit, 0, kSkillFor704, -1);
-        }
-        const int32_t skill = PickClassSkill(unit, static_cast<int32_t>(skillWord));
-        const int32_t level = Class704SkillLevel(D2COMMON_GetUnitStat(unit, kStatLevel, 0));
-        MrvnOut_D2GAME_Off9F9A0(static_cast<uint32_t>(skill), unitWord, static_cast<uint32_t>(level), b);
-        return PrepareUnitSkillUse(unit, 0, skill, -1);
-    } catch (...) {
-        return 0;
+uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skillWord, uint32_t unitWord, uint32_t, uint32_t b) {
+    auto* unit = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unitWord));
+    if (unit == nullptr || unit->type != kUnitMonster) return 0;
+    if (unit->classId == 704) {
+        D2COMMON_AssignSkill(unit, kSkillFor704, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
+        D2COMMON_Ord10418(unit);
+        return PrepareUnitSkillUse(unit, 0, kSkillFor704, -1);
     }
+    const int32_t skill = PickClassSkill(unit, static_cast<int32_t>(skillWord));
+    const int32_t level = Class704SkillLevel(D2COMMON_GetUnitStat(unit, kStatLevel, 0));
+    MrvnOut_D2GAME_Off9F9A0(static_cast<uint32_t>(skill), unitWord, static_cast<uint32_t>(level), b);
+    return PrepareUnitSkillUse(unit, 0, skill, -1);
 }
 
-uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) noexcept {
-    try {
-        auto* record = reinterpret_cast<ClassStateRecord*>(static_cast<uintptr_t>(recordWord));
-        if (record != nullptr && unitWord != 0 && record->classId >= kFirstStateClass &&
-            record->classId <= kLastStateClass) {
-            const uint32_t game = HostWord(record->game);
-            uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, game, unitWord, 1);
-            if (record->classId == 704) result = MrvnOut_D2GAME_Off232B0(kStateEvent704, game, unitWord, 1);
-            if (record->classId == 707) result = MrvnOut_D2GAME_Off232B0(kStateEvent707, game, unitWord, 1);
-            return result;
-        }
-        // The bridge row of the host routine gives the layout: eax the record,
-        // ecx the unit (the registers this hook received).
-        return MrvnOut_D2GAME_OffEE7B0(recordWord, unitWord);
-    } catch (...) {
-        return 0;
+uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) {
+    auto* record = reinterpret_cast<ClassStateRecord*>(static_cast<uintptr_t>(recordWord));
+    if (record != nullptr && unitWord != 0 && record->classId >= kFirstStateClass &&
+        record->classId <= kLastStateClass) {
+        const uint32_t game = HostWord(record->game);
+        uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, game, unitWord, 1);
+        if (record->classId == 704) result = MrvnOut_D2GAME_Off232B0(kStateEvent704, game, unitWord, 1);
+        if (record->classId == 707) result = MrvnOut_D2GAME_Off232B0(kStateEvent707, game, unitWord, 1);
+        return result;
     }
+    // The bridge row of the host routine gives the layout: eax the record,
+    // ecx the unit (the registers this hook received).
+    return MrvnOut_D2GAME_OffEE7B0(recordWord, unitWord);
 }
 
 int32_t MRVN_STDCALL AddStatWithCastRatePenalty(StatList* list, int32_t stat, int32_t value, int32_t layer) noexcept {

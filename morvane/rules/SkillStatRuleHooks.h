@@ -28,14 +28,14 @@ int32_t Class704SkillLevel(int32_t monsterLevel);
 
 // Entered from host code, nothing thrown. Through the inbound bridge (eax the
 // record, ecx the unit):
-extern "C" uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t record, uint32_t unit) noexcept;
+extern "C" uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t record, uint32_t unit);
 
 // Through the inbound bridge (eax the skill, esi the unit, two stack values):
 // a class-704 monster gets skill 123, any other monster its own skill at a
 // level from its monster level, each prepared for use; other units are left
 // alone (0). Otherwise PrepareUnitSkillUse's answer (what the host's caller
 // does with the result is not confirmed against the host).
-extern "C" uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skill, uint32_t unit, uint32_t a, uint32_t b) noexcept;
+extern "C" uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skill, uint32_t unit, uint32_t a, uint32_t b);
 
 // Direct hooks, each in the convention of the host routine whose calls it
 // takes over (not confirmed against the host).

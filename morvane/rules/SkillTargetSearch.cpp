@@ -54,12 +54,8 @@ int32_t MRVN_STDCALL PickNearestTargetCallback(AreaRecord* sweep, Unit* candidat
 }
 
 uint32_t MRVN_STDCALL SkillTargetSearchHook(uint32_t flags, uint32_t preferredId, uint32_t, uint32_t, uint32_t game,
-                                            uint32_t unit, uint32_t x, uint32_t y) noexcept {
-    try {
-        return HostWord(SkillTargetSearch(
-            flags, static_cast<int32_t>(preferredId), reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
-            reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit)), static_cast<int32_t>(x), static_cast<int32_t>(y)));
-    } catch (...) {
-        return 0;
-    }
+                                            uint32_t unit, uint32_t x, uint32_t y) {
+    return HostWord(SkillTargetSearch(
+        flags, static_cast<int32_t>(preferredId), reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
+        reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit)), static_cast<int32_t>(x), static_cast<int32_t>(y)));
 }

@@ -145,16 +145,12 @@ extern "C" void MRVN_STDCALL SetLifeWithFloorHook(Unit* unit, int32_t stat, int3
 }
 
 extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(uint32_t list, uint32_t stat, uint32_t value, uint32_t layer,
-                                                        uint32_t skill) noexcept {
-    try {
-        auto* target = reinterpret_cast<StatList*>(static_cast<uintptr_t>(list));
-        if (target == nullptr) return 0;
-        D2COMMON_SetStatListStat(target, kStatSourceSkill, static_cast<int32_t>(skill), 0);
-        return static_cast<uint32_t>(D2COMMON_SetStatListStat(
-            target, static_cast<int32_t>(stat), static_cast<int32_t>(value), static_cast<int32_t>(layer)));
-    } catch (...) {
-        return 0;
-    }
+                                                        uint32_t skill) {
+    auto* target = reinterpret_cast<StatList*>(static_cast<uintptr_t>(list));
+    if (target == nullptr) return 0;
+    D2COMMON_SetStatListStat(target, kStatSourceSkill, static_cast<int32_t>(skill), 0);
+    return static_cast<uint32_t>(D2COMMON_SetStatListStat(target, static_cast<int32_t>(stat),
+                                                          static_cast<int32_t>(value), static_cast<int32_t>(layer)));
 }
 
 extern "C" int32_t MRVN_STDCALL AddStatFiveSixthsHook(StatList* list, int32_t stat, int32_t value,
@@ -183,16 +179,11 @@ extern "C" int32_t MRVN_STDCALL AddStatToUnitListHook(Unit* unit, int32_t stat, 
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(uint32_t unit, uint32_t stat, uint32_t value,
-                                                     uint32_t layer) noexcept {
-    try {
-        auto* owner = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit));
-        if (owner == nullptr || owner->statList == nullptr || static_cast<int32_t>(stat) < 0 || value == 0) return 0;
-        return static_cast<uint32_t>(D2COMMON_Ord10245(owner->statList, static_cast<int32_t>(stat),
-                                                       static_cast<int32_t>(value), static_cast<int32_t>(layer)));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(uint32_t unit, uint32_t stat, uint32_t value, uint32_t layer) {
+    auto* owner = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit));
+    if (owner == nullptr || owner->statList == nullptr || static_cast<int32_t>(stat) < 0 || value == 0) return 0;
+    return static_cast<uint32_t>(D2COMMON_Ord10245(owner->statList, static_cast<int32_t>(stat),
+                                                   static_cast<int32_t>(value), static_cast<int32_t>(layer)));
 }
 
 extern "C" void MRVN_STDCALL ApplyListedStatsHook(StatList* target, StatGrantRecord* record) noexcept {

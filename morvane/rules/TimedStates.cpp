@@ -258,12 +258,8 @@ StatList* ApplyTimedState(const TimedStateParams& params) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ApplyTimedState(uint32_t params) noexcept {
-    try {
-        if (params == 0) return 0;
-        return mrvn::HostWord(
-            mrvn::ApplyTimedState(*reinterpret_cast<const mrvn::TimedStateParams*>(static_cast<uintptr_t>(params))));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL ApplyTimedState(uint32_t params) {
+    if (params == 0) return 0;
+    return mrvn::HostWord(
+        mrvn::ApplyTimedState(*reinterpret_cast<const mrvn::TimedStateParams*>(static_cast<uintptr_t>(params))));
 }

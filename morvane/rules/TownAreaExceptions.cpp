@@ -69,29 +69,17 @@ void LogFault(const char* hook) {
 
 }   // namespace
 
-extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(uint32_t record) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::OtherOwnerOutsideTownArea(mrvn::FromHostWord<const mrvn::ObjectOperateRecord>(record)));
-    } catch (...) {
-        LogFault("IsOtherOwnerOutsideTownArea");
-        return 1;
-    }
+extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(uint32_t record) {
+    return static_cast<uint32_t>(
+        mrvn::OtherOwnerOutsideTownArea(mrvn::FromHostWord<const mrvn::ObjectOperateRecord>(record)));
 }
 
-extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(uint32_t a, uint32_t b, uint32_t id1, uint32_t id2) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::AreDistinctRecords(mrvn::FromHostWord<const mrvn::LinkedRecord>(a),
-                                                              mrvn::FromHostWord<const mrvn::LinkedRecord>(b), id1,
-                                                              id2));
-    } catch (...) {
-        LogFault("AreDistinctRecordsHook");
-        return 1;
-    }
+extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(uint32_t a, uint32_t b, uint32_t id1, uint32_t id2) {
+    return static_cast<uint32_t>(mrvn::AreDistinctRecords(mrvn::FromHostWord<const mrvn::LinkedRecord>(a),
+                                                          mrvn::FromHostWord<const mrvn::LinkedRecord>(b), id1, id2));
 }
 
-extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(uint32_t s1, uint32_t s2, uint32_t s3,
-                                                            uint32_t record) noexcept {
+extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(uint32_t s1, uint32_t s2, uint32_t s3, uint32_t record) {
     try {
         return static_cast<uint32_t>(mrvn::ObjectCheckOutsideMaps(
             mrvn::FromHostWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3),
@@ -120,25 +108,11 @@ extern "C" int32_t MRVN_STDCALL RefuseInTownAreaRoom(uint32_t a, uint32_t b, uin
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(uint32_t unit, uint32_t record) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::AllowInTownArea(mrvn::FromHostWord<mrvn::Unit>(unit),
-                                                           mrvn::FromHostWord<mrvn::ClientRecord>(record)));
-    } catch (...) {
-        LogFault("AllowInTownAreaHook");
-        return 1;
-    }
+extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(uint32_t unit, uint32_t record) {
+    return static_cast<uint32_t>(
+        mrvn::AllowInTownArea(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::ClientRecord>(record)));
 }
 
-extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
-    try {
-        return mrvn::TownAreaShortcut(mrvn::FromHostWord<mrvn::Unit>(unit), a, b);
-    } catch (...) {
-        LogFault("TownAreaShortcutHook");
-    }
-    try {
-        return MrvnOut_D2GAME_Off38180(unit, a, b);
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(uint32_t unit, uint32_t a, uint32_t b) {
+    return mrvn::TownAreaShortcut(mrvn::FromHostWord<mrvn::Unit>(unit), a, b);
 }

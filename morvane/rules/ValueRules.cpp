@@ -55,30 +55,17 @@ mrvn::Unit* UnitOf(uint32_t word) { return reinterpret_cast<mrvn::Unit*>(static_
 }   // namespace
 
 extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
-                                                      uint32_t) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::ScaleByStat357Common(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
-    } catch (...) {
-        return value;
-    }
+                                                      uint32_t) {
+    return static_cast<uint32_t>(
+        mrvn::ScaleByStat357Common(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
 }
 extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
-                                                       uint32_t) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::ScaleByStat357Common2(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
-    } catch (...) {
-        return value;
-    }
+                                                       uint32_t) {
+    return static_cast<uint32_t>(
+        mrvn::ScaleByStat357Common2(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
 }
-extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y,
-                                                         uint32_t game) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::AdjustValueForMapLevels(static_cast<int32_t>(level), static_cast<int32_t>(x), static_cast<int32_t>(y),
-                                          reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game))));
-    } catch (...) {
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y, uint32_t game) {
+    return static_cast<uint32_t>(
+        mrvn::AdjustValueForMapLevels(static_cast<int32_t>(level), static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                      reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game))));
 }

@@ -51,7 +51,7 @@ uint16_t SendCreateGameRequest(const CreateGameFields& dialog) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint32_t message, uint32_t length) noexcept {
+extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint32_t message, uint32_t length) {
     using namespace mrvn;
     auto* bytes = reinterpret_cast<uint8_t*>(message);
     const bool shift = Held(kVirtualKeyShift);
@@ -75,7 +75,7 @@ extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint32_t message, uint32_t
     return Send(bytes, length);
 }
 
-extern "C" uint32_t MRVN_STDCALL SendSkillPointRequest(uint32_t skillId, uint32_t idByte) noexcept {
+extern "C" uint32_t MRVN_STDCALL SendSkillPointRequest(uint32_t skillId, uint32_t idByte) {
     using namespace mrvn;
     SkillPointRequest request{};
     request.id = static_cast<uint8_t>(idByte);

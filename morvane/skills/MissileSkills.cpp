@@ -375,17 +375,13 @@ int32_t MRVN_FASTCALL DoFrontWallSkill(GameInstance* game, Unit* caster, int32_t
 }   // namespace mrvn
 
 uint32_t MRVN_STDCALL DispatchSkillDoFunction(uint32_t caster, uint32_t game, uint32_t skill, uint32_t level,
-                                              uint32_t fifth) noexcept {
+                                              uint32_t fifth) {
     using namespace mrvn;
-    try {
-        if (caster == 0 || game == 0) return 0;
-        const SkillRecord* record = AcceptedSkillRecord(static_cast<int32_t>(skill));
-        if (record == nullptr) return 0;
-        if (record->doFunction == kFrontWallDoFunction)
-            return static_cast<uint32_t>(DoFrontWallSkill(FromHostWord<GameInstance>(game), FromHostWord<Unit>(caster),
-                                                          static_cast<int32_t>(skill), static_cast<int32_t>(level)));
-        return MrvnOut_D2GAME_Off441C0(caster, game, skill, level, fifth);
-    } catch (...) {
-        return 0;
-    }
+    if (caster == 0 || game == 0) return 0;
+    const SkillRecord* record = AcceptedSkillRecord(static_cast<int32_t>(skill));
+    if (record == nullptr) return 0;
+    if (record->doFunction == kFrontWallDoFunction)
+        return static_cast<uint32_t>(DoFrontWallSkill(FromHostWord<GameInstance>(game), FromHostWord<Unit>(caster),
+                                                      static_cast<int32_t>(skill), static_cast<int32_t>(level)));
+    return MrvnOut_D2GAME_Off441C0(caster, game, skill, level, fifth);
 }

@@ -91,4 +91,4 @@ void CirclePoint(int32_t cx, int32_t cy, int32_t i, int32_t count, double radius
 // the five values unchanged. 0 for a null caster or game or a skill without
 // its record.
 extern "C" uint32_t MRVN_STDCALL DispatchSkillDoFunction(uint32_t caster, uint32_t game, uint32_t skill, uint32_t level,
-                                                         uint32_t fifth) noexcept;
+                                                         uint32_t fifth);

@@ -47,7 +47,7 @@ int64_t RangeBonus(Unit* unit, uint32_t x, uint32_t c, int32_t d) {
 }   // namespace
 
 extern "C" uint32_t MRVN_STDCALL ScaleSkillDamageRange(uint32_t minimum, uint32_t maximum, uint32_t a, uint32_t b,
-                                                       uint32_t x, uint32_t c, uint32_t d, uint32_t unit) noexcept {
+                                                       uint32_t x, uint32_t c, uint32_t d, uint32_t unit) {
     auto* low = Pointer<int32_t>(minimum);
     auto* high = Pointer<int32_t>(maximum);
     if (low == nullptr || high == nullptr) return 0;
@@ -64,16 +64,10 @@ extern "C" uint32_t MRVN_STDCALL ScaleSkillDamageRange(uint32_t minimum, uint32_
     return 0;
 }
 
-extern "C" uint32_t MRVN_STDCALL EvalSkillDescCalc(uint32_t unit, uint32_t skill, uint32_t level,
-                                                   uint32_t value) noexcept {
-    try {
-        auto* record = Pointer<SkillRecord>(skill);
-        const mrvn::SkillDescRecord* desc = mrvn::SkillDescRecordOf(mrvn::GameDataTables(), record);
-        if (desc == nullptr) return value;
-        const int32_t calc =
-            D2COMMON_Ord10435(Pointer<Unit>(unit), desc->calc, record->id, static_cast<int32_t>(level));
-        return static_cast<uint32_t>(Saturate(int64_t{static_cast<int32_t>(value)} + calc));
-    } catch (...) {
-        return value;
-    }
+extern "C" uint32_t MRVN_STDCALL EvalSkillDescCalc(uint32_t unit, uint32_t skill, uint32_t level, uint32_t value) {
+    auto* record = Pointer<SkillRecord>(skill);
+    const mrvn::SkillDescRecord* desc = mrvn::SkillDescRecordOf(mrvn::GameDataTables(), record);
+    if (desc == nullptr) return value;
+    const int32_t calc = D2COMMON_Ord10435(Pointer<Unit>(unit), desc->calc, record->id, static_cast<int32_t>(level));
+    return static_cast<uint32_t>(Saturate(int64_t{static_cast<int32_t>(value)} + calc));
 }

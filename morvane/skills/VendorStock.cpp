@@ -329,77 +329,41 @@ extern "C" void MRVN_STDCALL StockPvpVendor(GameInstance* game, uint32_t value, 
 }
 
 extern "C" uint32_t MRVN_STDCALL DropSpecialContainerItems(uint32_t holder, uint32_t value, uint32_t game,
-                                                           uint32_t npc) noexcept {
-    try {
-        return mrvn::StockSharedStore(FromHostWord<mrvn::NpcRecord>(holder), value, FromHostWord<GameInstance>(game),
-                                      FromHostWord<Unit>(npc), &mrvn::NextRandom);
-    } catch (...) {
-        mrvn::LogFailure("DropSpecialContainerItems");
-        return 0;
-    }
+                                                           uint32_t npc) {
+    return mrvn::StockSharedStore(FromHostWord<mrvn::NpcRecord>(holder), value, FromHostWord<GameInstance>(game),
+                                  FromHostWord<Unit>(npc), &mrvn::NextRandom);
 }
 
-extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(uint32_t player, uint32_t game, uint32_t npc) noexcept {
-    try {
-        return mrvn::ItemListOwnerValue(FromHostWord<Unit>(player), FromHostWord<GameInstance>(game),
-                                        FromHostWord<Unit>(npc));
-    } catch (...) {
-        mrvn::LogFailure("GetItemListOwnerValue");
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(uint32_t player, uint32_t game, uint32_t npc) {
+    return mrvn::ItemListOwnerValue(FromHostWord<Unit>(player), FromHostWord<GameInstance>(game),
+                                    FromHostWord<Unit>(npc));
 }
 
 extern "C" uint32_t MRVN_STDCALL CanTakeListedItem(uint32_t player, uint32_t game, uint32_t npc, uint32_t item,
-                                                   uint32_t flag) noexcept {
-    try {
-        return mrvn::MayTakeListedItem(FromHostWord<Unit>(player), FromHostWord<GameInstance>(game),
-                                       FromHostWord<Unit>(npc), FromHostWord<Unit>(item), flag);
-    } catch (...) {
-        mrvn::LogFailure("CanTakeListedItem");
-        return 0;
-    }
+                                                   uint32_t flag) {
+    return mrvn::MayTakeListedItem(FromHostWord<Unit>(player), FromHostWord<GameInstance>(game),
+                                   FromHostWord<Unit>(npc), FromHostWord<Unit>(item), flag);
 }
 
-extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(uint32_t npc, uint32_t game, uint32_t item) noexcept {
-    try {
-        return mrvn::IsListedItemCode(FromHostWord<Unit>(npc), FromHostWord<GameInstance>(game),
-                                      FromHostWord<Unit>(item))
-                   ? 1
-                   : 0;
-    } catch (...) {
-        mrvn::LogFailure("IsItemCodeListed");
-        return 0;
-    }
+extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(uint32_t npc, uint32_t game, uint32_t item) {
+    return mrvn::IsListedItemCode(FromHostWord<Unit>(npc), FromHostWord<GameInstance>(game), FromHostWord<Unit>(item))
+               ? 1
+               : 0;
 }
 
 extern "C" uint32_t MRVN_STDCALL HandleListedItemPickup(uint32_t item, uint32_t game, uint32_t npc, uint32_t player,
-                                                        uint32_t mode) noexcept {
-    try {
-        return mrvn::PickUpListedItem(FromHostWord<Unit>(item), FromHostWord<GameInstance>(game),
-                                      FromHostWord<Unit>(npc), FromHostWord<Unit>(player), mode);
-    } catch (...) {
-        mrvn::LogFailure("HandleListedItemPickup");
-        return 0;
-    }
+                                                        uint32_t mode) {
+    return mrvn::PickUpListedItem(FromHostWord<Unit>(item), FromHostWord<GameInstance>(game), FromHostWord<Unit>(npc),
+                                  FromHostWord<Unit>(player), mode);
 }
 
 extern "C" uint32_t MRVN_STDCALL AdjustVendorPrice(uint32_t player, uint32_t a, uint32_t b, uint32_t c,
-                                                   uint32_t npcClass, uint32_t kind) noexcept {
-    try {
-        return mrvn::VendorPrice(FromHostWord<Unit>(player), a, b, c, npcClass, kind);
-    } catch (...) {
-        mrvn::LogFailure("AdjustVendorPrice");
-        return 0;
-    }
+                                                   uint32_t npcClass, uint32_t kind) {
+    return mrvn::VendorPrice(FromHostWord<Unit>(player), a, b, c, npcClass, kind);
 }
 
 extern "C" uint32_t MRVN_STDCALL GuardedGameItemCall(uint32_t first, uint32_t second, uint32_t s1, uint32_t s2,
-                                                     uint32_t s3, uint32_t s4, uint32_t s5) noexcept {
+                                                     uint32_t s3, uint32_t s4, uint32_t s5) {
     if (first == 0 || s1 == 0) return 0;
-    try {
-        return MrvnOut_D2GAME_OffBEE30(first, second, s1, s2, s3, s4, s5);
-    } catch (...) {
-        mrvn::LogFailure("GuardedGameItemCall");
-        return 0;
-    }
+    return MrvnOut_D2GAME_OffBEE30(first, second, s1, s2, s3, s4, s5);
 }

@@ -79,14 +79,14 @@ uint32_t VendorPrice(Unit* player, uint32_t a, uint32_t b, uint32_t c, uint32_t 
 // leaves them. The stock hook keeps the host routine's convention.
 extern "C" mrvn::host_types::D2GAME_OffBF2E0 StockPvpVendor;
 extern "C" uint32_t MRVN_STDCALL DropSpecialContainerItems(uint32_t holder, uint32_t value, uint32_t game,
-                                                           uint32_t npc) noexcept;
-extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(uint32_t player, uint32_t game, uint32_t npc) noexcept;
+                                                           uint32_t npc);
+extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(uint32_t player, uint32_t game, uint32_t npc);
 extern "C" uint32_t MRVN_STDCALL CanTakeListedItem(uint32_t player, uint32_t game, uint32_t npc, uint32_t item,
-                                                   uint32_t flag) noexcept;
-extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(uint32_t npc, uint32_t game, uint32_t item) noexcept;
+                                                   uint32_t flag);
+extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(uint32_t npc, uint32_t game, uint32_t item);
 extern "C" uint32_t MRVN_STDCALL HandleListedItemPickup(uint32_t item, uint32_t game, uint32_t npc, uint32_t player,
-                                                        uint32_t mode) noexcept;
+                                                        uint32_t mode);
 extern "C" uint32_t MRVN_STDCALL AdjustVendorPrice(uint32_t player, uint32_t a, uint32_t b, uint32_t c,
-                                                   uint32_t npcClass, uint32_t kind) noexcept;
+                                                   uint32_t npcClass, uint32_t kind);
 extern "C" uint32_t MRVN_STDCALL GuardedGameItemCall(uint32_t first, uint32_t second, uint32_t s1, uint32_t s2,
-                                                     uint32_t s3, uint32_t s4, uint32_t s5) noexcept;
+                                                     uint32_t s3, uint32_t s4, uint32_t s5);

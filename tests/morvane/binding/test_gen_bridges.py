@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The bridge generator's rows: the signature and fallback columns it checks,
+what it writes from them, and that it writes the same bytes every time."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "morvane", "binding"))
+import gen_bridges as gen  # noqa: E402
+
+RECORDS = {"Unit", "GameInstance"}
+OUT = "out D2GAME_Host  eax  +1\n"   # two values, for host= fallbacks
+
+
+def table(text):
+    f = tempfile.NamedTemporaryFile("w", suffix=".table", delete=False)
+    f.write(text)
+    f.close()
+    return f.name
+
+
+def parse(text):
+    path = table(text)
+    try:
+        return gen.parse_table(path, RECORDS)
+    finally:
+        os.unlink(path)
+
+
+class Faults(unittest.TestCase):
+    def test_a_wrong_type_or_fallback_stops_the_generator_with_the_row_named(self):
+        cases = [
+            # (row, what the message says)
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(Widget*,uint32_t) fallback=0 @D2Game 100",
+             "unknown type 'Widget*'"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(unsigned,uint32_t) fallback=0 @D2Game 100",
+             "unknown type 'unsigned'"),
+            ("in Hook eax,s1 removes=1 on sig=Unit(uint32_t,uint32_t) fallback=0 @D2Game 100",
+             "unknown type 'Unit'"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(uint32_t) fallback=0 @D2Game 100",
+             "1 types for 2 values"),
+            ("in Hook eax,s1 removes=1 on fallback=0 @D2Game 100", "sig= missing"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(Unit*,int32_t) @D2Game 100", "fallback= missing"),
+            ("in Hook eax on sig=uint8_t(Unit*) fallback=256 @D2Game 100", "does not fit uint8_t"),
+            ("in Hook eax on sig=int32_t(Unit*) fallback=0xFFFFFFFF @D2Game 100", "does not fit int32_t"),
+            ("in Hook eax on sig=Unit*(Unit*) fallback=1 @D2Game 100", "pointer result (only 0)"),
+            ("in Hook eax on sig=void(Unit*) fallback=0 @D2Game 100", "void result takes fallback=none"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=none @D2Game 100", "fallback none for a uint32_t"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=seven @D2Game 100", "bad fallback 'seven'"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(uint32_t,uint32_t) fallback=a3 @D2Game 100",
+             "fallback a3 outside a1..a2"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=a1 @D2Game 100",
+             "fallback a1 is a Unit*"),
+            ("in Hook eax on sig=uint32_t(uint32_t) fallback=\"\" @D2Game 100", "fallback \"\" for a uint32_t"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=host=D2GAME_Gone @D2Game 100",
+             "'D2GAME_Gone' has no outbound row"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=host=D2GAME_Host @D2Game 100",
+             "D2GAME_Host takes 2 values, the row gives 1"),
+            ("in Hook eax,s1 removes=1 on sig=Unit*(Unit*,uint32_t) fallback=host=D2GAME_Host @D2Game 100",
+             "answers a word, the result is a Unit*"),
+        ]
+        for row, message in cases:
+            with self.subTest(row=row):
+                path = table("# a comment line\n" + OUT + row + "\n")
+                try:
+                    with self.assertRaises(gen.TableError) as caught:
+                        gen.parse_table(path, RECORDS)
+                finally:
+                    os.unlink(path)
+                self.assertIn(f"{path}:3:", str(caught.exception))
+                self.assertIn(message, str(caught.exception))
+
+    def test_two_bridges_of_one_own_function_must_agree_on_its_types(self):
+        path = table("in Hook/A eax on sig=uint32_t(Unit*) fallback=0 @D2Game 100\n"
+                     "in Hook/B esi on sig=uint32_t(GameInstance*) fallback=0 @D2Game 200\n")
+        try:
+            with self.assertRaises(gen.TableError) as caught:
+                gen.parse_table(path, RECORDS)
+        finally:
+            os.unlink(path)
+        self.assertIn(f"{path}:2: signature differs from {path}:1", str(caught.exception))
+
+    def test_the_command_names_the_row_and_fails(self):
+        path = table("in Hook eax on sig=uint32_t(Widget*) fallback=0 @D2Game 100\n")
+        with tempfile.TemporaryDirectory() as out:
+            run = subprocess.run([sys.executable, os.path.join(ROOT, "morvane/binding/gen_bridges.py"), path, "elf",
+                                  out], capture_output=True, text=True)
+        os.unlink(path)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(f"{path}:1: unknown type 'Widget*'", run.stderr)
+
+
+class Output(unittest.TestCase):
+    ROWS = (OUT +
+            "in Rule eax,s1 removes=1 on sig=int32_t(const Unit*,GameInstance*) fallback=-1 @D2Game 100\n"
+            "in Name esi on sig=const char16_t*(uint16_t) fallback=\"\" @D2Client 200\n"
+            "in Note edi on sig=void(Unit*) fallback=none @D2Game 300\n"
+            "in Keep eax,s1 removes=1 on sig=uint32_t(uint32_t,uint32_t) fallback=a2 @D2Game 400\n"
+            "in Host eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=host=D2GAME_Host @D2Game 500\n"
+            "in Must s1 removes=1 on sig=Unit*(bool) fallback=fatal @D2Game 600\n"
+            "in Later eax sig=uint32_t(Unit*) fallback=0 @D2Game 700\n")
+
+    def test_declarations_and_edges_follow_the_columns(self):
+        outs, ins, _ = parse(self.ROWS)
+        header = gen.gen_header(outs, ins, [])
+        edges = gen.gen_edges_cpp(ins)
+        for line in ["int32_t MRVN_STDCALL Rule(const mrvn::Unit*, mrvn::GameInstance*);",
+                     "const char16_t* MRVN_STDCALL Name(uint16_t);",
+                     "void MRVN_STDCALL Note(mrvn::Unit*);",
+                     "mrvn::Unit* MRVN_STDCALL Must(bool);",
+                     "uint32_t MRVN_STDCALL MrvnEdge_Rule(uint32_t, uint32_t) noexcept;"]:
+            self.assertIn(line, header)
+        # A row that is not on has neither a declaration nor an edge.
+        self.assertNotIn("Later", header)
+        self.assertNotIn("Later", edges)
+        for text in ["return ToWord(Rule(FromWord<const mrvn::Unit*>(v1), FromWord<mrvn::GameInstance*>(v2)));",
+                     "return ToWord(static_cast<int32_t>(-1));",
+                     'return ToWord(static_cast<const char16_t*>(u""));',
+                     "Note(FromWord<mrvn::Unit*>(v1));\n        return 0;",
+                     "return v2;",
+                     "return MrvnOut_D2GAME_Host(v1, v2);",
+                     'mrvn::edge::FatalHookFault("Must");',
+                     'mrvn::edge::ReportHookFault("Rule", logged);']:
+            self.assertIn(text, edges)
+        # The bridge calls the edge, never the own function itself.
+        asm = gen.gen_asm_cpp(gen.Target("pe"), outs, ins, [])
+        self.assertIn("_MrvnEdge_Rule@8", asm)
+        self.assertNotIn("_Rule@8", asm.replace("_MrvnEdge_Rule@8", ""))
+
+    def test_the_real_table_gives_the_same_bytes_every_run(self):
+        src = os.path.join(ROOT, "morvane/binding/Bridges.table")
+        for fmt in ("elf", "pe"):
+            with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
+                for out in (a, b):
+                    subprocess.run([sys.executable, os.path.join(ROOT, "morvane/binding/gen_bridges.py"), src, fmt,
+                                    out], check=True)
+                for d, _, files in os.walk(a):
+                    for name in files:
+                        p = os.path.join(d, name)
+                        with open(p, "rb") as x, open(os.path.join(b, os.path.relpath(p, a)), "rb") as y:
+                            self.assertEqual(x.read(), y.read(), f"{fmt}: {name}")
+
+
+if __name__ == "__main__":
+    unittest.main()
