@@ -64,7 +64,9 @@ cmake --build "$build" -j "$jobs" $(printf -- '--target %s ' "${targets[@]}") >/
 for library in tests/libmrvn_world.a morvane/libmorvane_code.a simhost/libsimhost.a; do
   [ -f "$world/$library" ] || { echo "fuzz: $world/$library is missing" >&2; exit 1; }
   [ $sanitized = 1 ] || continue
-  nm "$world/$library" 2>/dev/null | grep -q ' U __asan_report_store4$' ||
+  # grep -c reads nm's whole output: grep -q would stop nm early with a
+  # broken pipe, which pipefail takes for a failed check.
+  nm "$world/$library" 2>/dev/null | grep -c ' U __asan_report_store4$' >/dev/null ||
     { echo "fuzz: $world/$library is not built with AddressSanitizer" >&2; exit 1; }
 done
 [ $build_only = 1 ] && { echo "fuzz: built in $build"; exit 0; }

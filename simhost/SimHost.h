@@ -162,6 +162,9 @@ CallOutcome CallWithRegisters(const void* code, const Regs& in, const std::vecto
 // recorder handlers may add their own lines with Note.
 const std::vector<std::string>& Journal();
 void Note(const std::string& line);
+// Empties the journal and nothing else (a program that runs the same steps
+// over and over, a fuzz target, keeps it from growing).
+void ClearJournal();
 
 // ---- fakes for the rest of the operating system ----------------------------------
 void SetFileVersion(const std::string& path, uint16_t major, uint16_t minor, uint16_t build, uint16_t revision,

@@ -24,6 +24,7 @@ constexpr const char* kReader = "key file";
 constexpr char kGlobalHeader[] = {0x57, 0x53, 0x25, 0x00, 0x7A, 0x04};
 
 std::string gGame, gSave;
+mrvn::testing::World* gWorld = nullptr;
 
 void Put(const std::string& path, const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -48,7 +49,8 @@ void CheckTable(const mrvn::KeyBindingTable& table) {
 }   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const mrvn::fuzz::KeyFileFolders& folders = mrvn::fuzz::StandKeyFileFolders(mrvn::fuzz::MakeWorld(kReader));
+    gWorld = &mrvn::fuzz::MakeWorld(kReader);
+    const mrvn::fuzz::KeyFileFolders& folders = mrvn::fuzz::StandKeyFileFolders(*gWorld);
     gGame = folders.game;
     gSave = folders.save;
     return 0;
@@ -56,6 +58,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
+    // The world's records of the host calls and file steps, kept from one
+    // input to the next, would grow for the whole run.
+    gWorld->ClearCalls();
+    sim::ClearJournal();
     const int mode = data[0] % 3;
     const uint8_t* file = data + 1;
     const size_t fileSize = size - 1;

@@ -160,4 +160,9 @@ void Note(const std::string& line) {
     S().journal.push_back(line);
 }
 
+void ClearJournal() {
+    std::lock_guard guard(S().lock);
+    S().journal.clear();
+}
+
 }   // namespace sim

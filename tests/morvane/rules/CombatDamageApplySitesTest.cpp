@@ -1,8 +1,8 @@
 // The host reaches the damage-application rules at their patched sites:
 // every record where the host's code calls them, host caller code at a
-// damage site, the new call that evaluates a calc, the client's pierce site
-// and the replaced function pointer running into the rules and back with the
-// stack balanced; and a hit through the damage hook allocates nothing.
+// damage site, the new call that evaluates a calc, the stat-effect site, the
+// client's pierce site and the replaced function pointer running into the
+// rules and back with the stack balanced; and a hit through the damage hook allocates nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -117,6 +117,29 @@ TEST_F(CombatDamageApplySitesRun, HostCallsRunIntoTheRulesAndBack) {
     EXPECT_EQ(out.bytesRemoved, 0);
     testing::ExpectCalleeSavedKept(out, in, "calc", testing::StackCheck::Unchecked);
     EXPECT_EQ(calc, (std::vector<uint32_t>{0, 9, 70, 4}));
+
+    // The stat-effect site: stat a in eax, the unit in edi, the other five
+    // pushed and removed; a monster's effect scaled by 16 through the host.
+    world().MakeItemStatCostRecords(512);
+    Unit* wolf = world().AddMonster(7);
+    world().SetBaseStat(wolf, 300, 1);
+    world().SetBaseStat(wolf, 301, 5);
+    world().SetBaseStat(wolf, 302, 3);
+    std::vector<uint32_t> scaled;
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDBED0, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        scaled = {a, b, c, d};
+        return 555u;
+    });
+    in = testing::kSentinelRegs;
+    in.eax = 300;
+    in.edi = ToWord(wolf);
+    out = sim::CallWithRegisters(
+        testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDD746), {301, 302, 110, 220, static_cast<uint32_t>(-7)}),
+        in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 555u);
+    EXPECT_EQ(out.bytesRemoved, 0);
+    testing::ExpectCalleeSavedKept(out, in, "stat effect", testing::StackCheck::Unchecked);
+    EXPECT_EQ(scaled, (std::vector<uint32_t>{110 + 3, 16, ToWord(wolf), 80}));
 
     // The client's pierce site: missile in esi, flag in edi; ebx, esi, edi kept.
     Unit* missile = world().AddMissile(5);

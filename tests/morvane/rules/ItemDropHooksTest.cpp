@@ -473,8 +473,14 @@ TEST_F(LootAllocation, TheReleaseLeavesAloneWhatItDoesNotConcern) {
     EXPECT_EQ(ItemDataOf(free)->allocatedTo, 0);
 
     // A monster's type data is not an item's: its word at +0x7C is not touched.
+    // The host's monster data ends before +0x7C, so the wolf's is given an item
+    // data's size here: the word then exists to be watched, inside its block.
     Unit* wolf = world().AddMonster(7);
-    auto* word = reinterpret_cast<int32_t*>(static_cast<uint8_t*>(wolf->typeData) + 0x7C);
+    auto* typeData = world().Allocate<uint8_t>(kItemDataSize);
+    std::memcpy(typeData, wolf->typeData, kMonsterDataSize);
+    wolf->typeData = typeData;
+    static_assert(kMonsterDataSize <= 0x7C && 0x7C + 4 <= kItemDataSize);
+    auto* word = reinterpret_cast<int32_t*>(typeData + 0x7C);
     *word = 55;
     ReleaseLootAllocation(game_, wolf, 0, 0, 0);
     EXPECT_EQ(*word, 55);

@@ -417,6 +417,51 @@ TEST_F(ChargeUp, AHitWithChargesRunsTheProgressFunctionOfItsStepWithTheDrawnValu
     }
 }
 
+// The charge stat that carries a bonus: the cast that makes its second charge
+// also attaches a list of stats 60 and 62 at calc 1's value for three frames.
+TEST_F(ChargeUp, TheSecondChargeOfTheBonusStatAttachesTheBonusList) {
+    record_->auraStats[0] = 319;
+    world().SetSkillCalc(kSkill, kCalc1, 40);
+    struct Case {
+        int32_t held;
+        bool bonus;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const Case& c : cases) {
+        ResetCharges();
+        world().ClearCalls();
+        if (c.held > 0) {
+            StatList* list = world().NewStatList(2, 150);
+            world().SetListStat(list, 319, c.held);
+            world().SetListStat(list, 350, kSkill);
+            world().Attach(caster_, list);
+            world().SetState(caster_, 150, true);
+        }
+        ASSERT_EQ(Run(&DoChargeUpStrikeSkill), 1) << c.held;
+        std::vector<Words> bonusStats;
+        for (const Words& call : world().Calls(acc::D2COMMON_SetStatListStat).calls())
+            if (call.at(1) == 60 || call.at(1) == 62) bonusStats.push_back(call);
+        if (!c.bonus) {
+            EXPECT_TRUE(bonusStats.empty()) << c.held;
+            continue;
+        }
+        Words made;
+        for (const Words& call : world().Calls(acc::D2COMMON_AllocStatList).calls())
+            if (call.at(1) == 4) made = call;
+        ASSERT_FALSE(made.empty()) << "no bonus list made";
+        EXPECT_EQ(made.at(2), world().game()->frame + 3);
+        EXPECT_EQ(made.at(3), static_cast<uint32_t>(caster_->type));
+        EXPECT_EQ(made.at(4), static_cast<uint32_t>(caster_->unitId));
+        ASSERT_EQ(bonusStats.size(), 2u);
+        EXPECT_EQ(bonusStats[0].at(2), 40u);
+        EXPECT_EQ(bonusStats[1].at(2), 40u);
+        EXPECT_NE(bonusStats[0].at(1), bonusStats[1].at(1));
+        const Words& attached = world().Calls(acc::D2COMMON_AttachStatList).last();
+        EXPECT_EQ(attached.at(0), ToWord(caster_));
+        EXPECT_EQ(attached.at(1), bonusStats[0].at(0)) << "the list that holds the bonus is the one attached";
+    }
+}
+
 // ---- 174 --------------------------------------------------------------------------------
 
 TEST_F(StrikeSkills, TheElementalBurstTakesTheOwnElementsThePercentagesAndThePhysicalPart) {

@@ -163,7 +163,12 @@ public:
     // Every call so far: the arguments in the host routine's order.
     const std::vector<std::vector<uint32_t>>& calls() const { return calls_; }
     const std::vector<uint32_t>& last() const { return calls_.back(); }
-    void clear() { calls_.clear(); }
+    // The recorder's own copies go too: a world cleared between runs (a fuzz
+    // target's inputs) would otherwise keep every call it ever saw.
+    void clear() {
+        calls_.clear();
+        recorder_.clear();
+    }
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     void* entry() const { return recorder_.entry(); }
 
