@@ -51,7 +51,7 @@ else
   asan_flags="-m32 -fsanitize=address -fno-omit-frame-pointer -O1 -g"
   { cmake -S . -B "$world" -G Ninja --toolchain cmake/toolchains/linux-i386.cmake -DCMAKE_BUILD_TYPE=None \
       -DCMAKE_C_FLAGS="$asan_flags" -DCMAKE_CXX_FLAGS="$asan_flags" >/dev/null &&
-    cmake --build "$world" -j "$jobs" --target morvane_code simhost mrvn_world >/dev/null; } ||
+    cmake --build "$world" -j "$jobs" --target morvane_code simhost mrvn_world mrvn_third_party >/dev/null; } ||
     { echo "fuzz: the sanitized linux-i386 world did not build ($world)" >&2; exit 1; }
 fi
 
@@ -61,7 +61,7 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TY
 cmake --build "$build" -j "$jobs" $(printf -- '--target %s ' "${targets[@]}") >/dev/null ||
   { cmake --build "$build" -j 1 $(printf -- '--target %s ' "${targets[@]}"); exit 1; }
 # The sanitized world must really be what the targets link.
-for library in tests/libmrvn_world.a morvane/libmorvane_code.a simhost/libsimhost.a; do
+for library in tests/libmrvn_world.a morvane/libmorvane_code.a simhost/libsimhost.a libmrvn_third_party.a; do
   [ -f "$world/$library" ] || { echo "fuzz: $world/$library is missing" >&2; exit 1; }
   [ $sanitized = 1 ] || continue
   # grep -c reads nm's whole output: grep -q would stop nm early with a
