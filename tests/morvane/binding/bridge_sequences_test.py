@@ -112,7 +112,10 @@ class MadeUpRows(unittest.TestCase):
     def test_each_ordering_hands_over_the_values_and_removes_the_host_words(self):
         for spec, want, frameless in MADE_UP:
             with self.subTest(row=spec):
-                row = GEN.parse_in(["in", "Made"] + spec.split() + ["@D2Game", "1000"], "made up")
+                words = len(spec.split()[0].split(","))
+                sig = "sig=uint32_t(" + ",".join(["uint32_t"] * words) + ")"
+                row = GEN.parse_in(["in", "Made"] + spec.split() + [sig, "@D2Game", "1000"], "made up",
+                                   GEN.record_names())
                 run = run_inbound_checked(self, row)
                 self.assertEqual(run.callee_frame[1:1 + len(want)], want)
                 self.assertEqual(run.calls == 0, frameless)
