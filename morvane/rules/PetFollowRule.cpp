@@ -218,7 +218,6 @@ int32_t MonsterAttackRule(const PetRuleInput& in) {
 
 }   // namespace mrvn
 
-
 extern "C" uint32_t MRVN_STDCALL MonsterTargetRuleHook(uint32_t context, uint32_t pet, uint32_t game) {
     return static_cast<uint32_t>(mrvn::MonsterTargetRule(mrvn::FromHostWord<mrvn::MonsterAiContext>(context),
                                                          mrvn::FromHostWord<mrvn::Unit>(pet),

@@ -72,7 +72,6 @@ uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t va
 
 }   // namespace mrvn
 
-
 extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(uint32_t unit, uint32_t record) {
     return mrvn::ResolvePetOwner(mrvn::FromHostWord<mrvn::Unit>(unit), record);
 }

@@ -145,8 +145,7 @@ void MRVN_FASTCALL HandleAverageValueMsg(const uint8_t* message) noexcept {
 void MRVN_FASTCALL HandleBuffTimerMsg(const uint8_t* message) noexcept {
     const auto& msg = As<BuffTimerMsg>(message);
     if (PlayerDataOf(LocalPlayer()) == nullptr) return;
-    SetBuffTimer(msg.stateId, msg.skillId, msg.skillLevel, msg.duration, msg.valueA, msg.valueB,
-                 msg.timerType);
+    SetBuffTimer(msg.stateId, msg.skillId, msg.skillLevel, msg.duration, msg.valueA, msg.valueB, msg.timerType);
 }
 
 void MRVN_FASTCALL HandlePlayerSlotValueMsg(const uint8_t* message) noexcept {

@@ -134,8 +134,8 @@ TEST_F(CombatDamageApplySitesRun, HostCallsRunIntoTheRulesAndBack) {
     in.eax = 300;
     in.edi = ToWord(wolf);
     out = sim::CallWithRegisters(
-        testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDD746), {301, 302, 110, 220, static_cast<uint32_t>(-7)}),
-        in, {}, 4);
+        testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xDD746), {301, 302, 110, 220, static_cast<uint32_t>(-7)}), in,
+        {}, 4);
     EXPECT_EQ(out.regs.eax, 555u);
     EXPECT_EQ(out.bytesRemoved, 0);
     testing::ExpectCalleeSavedKept(out, in, "stat effect", testing::StackCheck::Unchecked);

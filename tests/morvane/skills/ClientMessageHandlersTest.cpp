@@ -63,7 +63,8 @@ protected:
     // The client's messages to the server since `mark`.
     std::vector<Bytes> ClientSentSince(size_t mark) {
         std::vector<Bytes> sent;
-        for (size_t i = mark; i < world().client().sent().size(); ++i) sent.push_back(world().client().sent()[i].bytes());
+        for (size_t i = mark; i < world().client().sent().size(); ++i)
+            sent.push_back(world().client().sent()[i].bytes());
         return sent;
     }
     std::vector<BuffTimer> Timers() {

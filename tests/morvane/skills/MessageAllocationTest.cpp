@@ -354,7 +354,7 @@ TEST_F(MessageAllocation, ServerHandlersAllocateNothing) {
         void (*arrange)(Self&);
         void (*handle)(Self&);
         bool (*reached)(Self&);   // always null here: the result shows the path
-        int32_t result;   // what the counted run answered
+        int32_t result;           // what the counted run answered
     };
     const Case cases[] = {
         {"HandleSplitStackRequest", [](Self& t) { t.ArrangeSplitStack(); },
