@@ -159,7 +159,7 @@ TEST_F(PvpDamageTest, EdgeCasesBetweenPlayers) {
         Unit* defender = Player("D");
         if (c.level != 4) world().Place(attacker, world().AddRoom(c.level), 100, 100);
         PvpHitContext* hit = Hit(attacker, defender);
-        EXPECT_EQ(::ApplyPvpDamageModifiers(ToWord(hit)), 100u);
+        EXPECT_EQ(::ApplyPvpDamageModifiers(hit), 100u);
         EXPECT_EQ(Scaled(hit), c.amounts);
         ExpectOtherWordsKept(hit);
     }
@@ -241,7 +241,7 @@ TEST_F(PvpDamageTest, AHitInATownAreaIsCancelled) {
     hit->damage->words[0x5C / 4] = 22;
     hit->damage->words[0x64 / 4] = 33;
     hit->damage->words[0x68 / 4] = 44;
-    EXPECT_EQ(::ApplyPvpDamageModifiers(ToWord(hit)), 0u);
+    EXPECT_EQ(::ApplyPvpDamageModifiers(hit), 0u);
     for (int w = 0; w < kDamageRecordWords; ++w) {
         const int at = w * 4;
         const int32_t kept = at == 0x50 ? 11 : at == 0x5C ? 22 : at == 0x64 ? 33 : at == 0x68 ? 44 : 0;
@@ -354,7 +354,7 @@ TEST_F(PvpDamageTest, MissingUnitsAndSelfHitsAreLeft) {
     hit->attacker = nullptr;
     EXPECT_EQ(ApplyPvpDamageModifiers(hit), 100);
     EXPECT_EQ(Scaled(hit), Expect(kAmount));
-    EXPECT_EQ(::ApplyPvpDamageModifiers(0), 100u);
+    EXPECT_EQ(::ApplyPvpDamageModifiers(nullptr), 100u);
 }
 
 // ---- the skill table against its own transcription ---------------------------------------
