@@ -32,13 +32,20 @@ extern "C" void sim_recorder_dispatch(sim::Recorder::Raw* raw) asm("sim_recorder
 extern "C" void sim_recorder_dispatch(sim::Recorder::Raw* raw) { raw->owner->onCall(raw); }
 
 // On entry: [esp] = raw (pushed by the stub), [esp+4] = return address.
+// The unwind directives and the callee-saved registers given back before the
+// handler runs let an exception a handler throws unwind into the code that
+// called the routine (own code's catch), as through a C++ routine.
 asm(R"(
     .intel_syntax noprefix
     .text
     .globl sim_recorder_common
 sim_recorder_common:
+    .cfi_startproc
+    .cfi_def_cfa_offset 8
     pushfd
+    .cfi_adjust_cfa_offset 4
     push eax
+    .cfi_adjust_cfa_offset 4
     mov eax, [esp+8]
     mov [eax+4], ecx
     mov [eax+8], edx
@@ -57,9 +64,13 @@ sim_recorder_common:
     mov ecx, 32
     cld
     rep movsd
+    mov esi, [eax+16]
+    mov edi, [eax+20]
     push eax
+    .cfi_adjust_cfa_offset 4
     call sim_recorder_dispatch
     add esp, 4
+    .cfi_adjust_cfa_offset -4
     mov eax, [esp+8]
     mov ecx, [eax+40]
     mov edx, [esp+12]
@@ -78,6 +89,7 @@ sim_recorder_common:
     mov edx, [eax+8]
     mov eax, [eax+36]
     ret
+    .cfi_endproc
     .att_syntax prefix
 )");
 

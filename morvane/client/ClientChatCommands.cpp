@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/client/ChatPrint.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyFiles.h"
@@ -84,7 +85,7 @@ bool AnswerClientChatCommand(const uint8_t* record) {
 
 // A command that fails half way answers the row's fallback 0: it is still
 // not sent as chat.
-uint32_t MRVN_STDCALL HandleClientChatCommand(uint32_t record) {
-    if (mrvn::AnswerClientChatCommand(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(record)))) return 0;
-    return MrvnOut_D2CLIENT_SubmitChatMessage(record);
+uint32_t MRVN_STDCALL HandleClientChatCommand(const uint8_t* record) {
+    if (mrvn::AnswerClientChatCommand(record)) return 0;
+    return MrvnOut_D2CLIENT_SubmitChatMessage(mrvn::HostWord(record));
 }

@@ -21,4 +21,4 @@ bool AnswerClientChatCommand(const uint8_t* record);
 // goes to the host's submit routine with the same record, whose result is
 // passed back. The result is not confirmed to be read by the host. Nothing
 // is thrown.
-extern "C" uint32_t MRVN_STDCALL HandleClientChatCommand(uint32_t record);
+extern "C" uint32_t MRVN_STDCALL HandleClientChatCommand(const uint8_t* record);

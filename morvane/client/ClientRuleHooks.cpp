@@ -57,8 +57,8 @@ uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL GetMercenaryDescription(uint32_t kind) {
-    return mrvn::HostWord(mrvn::GetMercenaryDescription(static_cast<int32_t>(kind)));
+extern "C" const char16_t* MRVN_STDCALL GetMercenaryDescription(int32_t kind) {
+    return mrvn::GetMercenaryDescription(kind);
 }
 extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value) { return mrvn::SetClientUiOptionHook(value); }
 extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept {

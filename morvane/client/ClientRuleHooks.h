@@ -33,7 +33,7 @@ uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
 // setter come through their inbound bridges (the value in ecx); the skill
 // cap replaces calls of the stdcall D2Common ordinal 10353, and the 0x2B
 // sender a call of D2COMMON_Off26F0 whose caller removes its three values.
-extern "C" uint32_t MRVN_STDCALL GetMercenaryDescription(uint32_t kind);
+extern "C" const char16_t* MRVN_STDCALL GetMercenaryDescription(int32_t kind);
 extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value);
 extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept;
 extern "C" uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) noexcept;

@@ -68,7 +68,6 @@ int32_t DrawItemCellGraphic(Unit* item, int32_t x, int32_t y) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL DrawItemCellGraphic(uint32_t item, uint32_t x, uint32_t y) {
-    return static_cast<uint32_t>(mrvn::DrawItemCellGraphic(mrvn::FromHostWord<mrvn::Unit>(item),
-                                                           static_cast<int32_t>(x), static_cast<int32_t>(y)));
+extern "C" uint32_t MRVN_STDCALL DrawItemCellGraphic(mrvn::Unit* item, int32_t x, int32_t y) {
+    return static_cast<uint32_t>(mrvn::DrawItemCellGraphic(item, x, y));
 }

@@ -21,4 +21,4 @@ int32_t DrawItemCellGraphic(Unit* item, int32_t x, int32_t y);
 
 // Entered from host code through its inbound bridge (item in ebx, x and y on
 // the stack); nothing thrown.
-extern "C" uint32_t MRVN_STDCALL DrawItemCellGraphic(uint32_t item, uint32_t x, uint32_t y);
+extern "C" uint32_t MRVN_STDCALL DrawItemCellGraphic(mrvn::Unit* item, int32_t x, int32_t y);

@@ -82,17 +82,16 @@ const char16_t* TextForItemLine(const char16_t* text, Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL AppendItemQuantityText(uint32_t name, uint32_t item) {
-    mrvn::AppendItemQuantityText(mrvn::FromHostWord<char16_t>(name), mrvn::FromHostWord<mrvn::Unit>(item));
+extern "C" void MRVN_STDCALL AppendItemQuantityText(char16_t* name, mrvn::Unit* item) {
+    mrvn::AppendItemQuantityText(name, item);
 }
 
-extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, uint32_t text, uint32_t unit) {
-    uint32_t given = text;
+extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, const char16_t* text, mrvn::Unit* unit) {
+    uint32_t given = mrvn::HostWord(text);
     try {
-        given = mrvn::HostWord(
-            mrvn::TextForItemLine(mrvn::FromHostWord<const char16_t>(text), mrvn::FromHostWord<mrvn::Unit>(unit)));
+        given = mrvn::HostWord(mrvn::TextForItemLine(text, unit));
     } catch (...) {
-        given = text;
+        given = mrvn::HostWord(text);
     }
-    return MrvnOut_D2CLIENT_Off8D600(eax, given, unit);
+    return MrvnOut_D2CLIENT_Off8D600(eax, given, mrvn::HostWord(unit));
 }

@@ -34,5 +34,5 @@ const char16_t* TextForItemLine(const char16_t* text, Unit* unit);
 // SkipTextForNormalItems: eax, the text in esi and the unit on the stack,
 // handed to the host routine at D2Client+0x8D600 with the text of
 // TextForItemLine; its answer.
-extern "C" void MRVN_STDCALL AppendItemQuantityText(uint32_t name, uint32_t item);
-extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, uint32_t text, uint32_t unit);
+extern "C" void MRVN_STDCALL AppendItemQuantityText(char16_t* name, mrvn::Unit* item);
+extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, const char16_t* text, mrvn::Unit* unit);

@@ -74,6 +74,6 @@ const char16_t* GetLevelDisplayName(const AreaNameRecord* record) {
 
 }   // namespace mrvn
 
-extern "C" const char16_t* MRVN_STDCALL GetLevelDisplayName(uint32_t record) {
-    return mrvn::GetLevelDisplayName(reinterpret_cast<const mrvn::AreaNameRecord*>(static_cast<uintptr_t>(record)));
+extern "C" const char16_t* MRVN_STDCALL GetLevelDisplayName(const mrvn::AreaNameRecord* record) {
+    return mrvn::GetLevelDisplayName(record);
 }

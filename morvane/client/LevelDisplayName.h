@@ -19,4 +19,4 @@ const char16_t* GetLevelDisplayName(const AreaNameRecord* record);
 
 // Entered from host code (the level-name call, through its bridge): stdcall,
 // nothing thrown.
-extern "C" const char16_t* MRVN_STDCALL GetLevelDisplayName(uint32_t record);
+extern "C" const char16_t* MRVN_STDCALL GetLevelDisplayName(const mrvn::AreaNameRecord* record);

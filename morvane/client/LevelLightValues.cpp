@@ -139,10 +139,9 @@ extern "C" int32_t MRVN_STDCALL RemapLevelIdB(uint32_t room) noexcept {
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, uint32_t room, uint32_t out,
+extern "C" uint32_t MRVN_STDCALL StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, mrvn::Room* room, uint8_t* out,
                                                              uint32_t a, uint32_t b, uint32_t c) {
-    return mrvn::StepLevelValueTowardsTarget(eax, ecx, mrvn::FromHostWord<mrvn::Room>(room),
-                                             mrvn::FromHostWord<uint8_t>(out), a, b, c);
+    return mrvn::StepLevelValueTowardsTarget(eax, ecx, room, out, a, b, c);
 }
 extern "C" int32_t MRVN_STDCALL GetLevelByteOverride(uint32_t record) noexcept {
     try {

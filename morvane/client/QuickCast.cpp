@@ -220,4 +220,4 @@ void StartPendingQuickCast(Unit* player) {
 
 }   // namespace mrvn
 
-void MRVN_STDCALL HandleSkillHotkey(uint32_t slot) { mrvn::HandleSkillHotkey(static_cast<int32_t>(slot)); }
+void MRVN_STDCALL HandleSkillHotkey(int32_t slot) { mrvn::HandleSkillHotkey(slot); }

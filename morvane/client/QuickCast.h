@@ -94,13 +94,13 @@ extern "C" void MRVN_STDCALL ResetQuickCastState() noexcept;
 
 extern "C" {
 // The sixteen skill-hotkey calls of the host (the slot in esi).
-void MRVN_STDCALL HandleSkillHotkey(uint32_t slot);
+void MRVN_STDCALL HandleSkillHotkey(int32_t slot);
 // The host's send of its select-skill message (size in ebx, message on the
 // stack); the message is sent on unchanged and the send's result given back.
-uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, uint32_t message);
+uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, const uint8_t* message);
 // The host's call of its skill-message routine (the record in eax); that
 // routine runs first and its result is given back.
-uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(uint32_t record);
+uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(mrvn::SkillMessageRecord* record);
 // The host's call once per drawn frame (stdcall without values: not confirmed
 // against the host); the replaced routine runs last and its result is given back.
 uint32_t MRVN_STDCALL GameFrameHook() noexcept;

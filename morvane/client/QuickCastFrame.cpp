@@ -72,18 +72,18 @@ void DrawDpsLine(Unit* player) {
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, uint32_t message) {
+uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, const uint8_t* message) {
     try {
-        mrvn::RecordSelectedSkill(size, mrvn::FromHostWord<const uint8_t>(message));
+        mrvn::RecordSelectedSkill(size, message);
     } catch (...) {
     }
-    return MrvnOut_D2CLIENT_SendPacket(mrvn::FromHostWord<void>(message), size);
+    return MrvnOut_D2CLIENT_SendPacket(message, size);
 }
 
-uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(uint32_t record) {
-    const uint32_t result = MrvnOut_D2CLIENT_Off1B7F0(record);
+uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(mrvn::SkillMessageRecord* record) {
+    const uint32_t result = MrvnOut_D2CLIENT_Off1B7F0(mrvn::HostWord(record));
     try {
-        mrvn::ResetQuickCastOnSkillMessage(mrvn::FromHostWord<mrvn::SkillMessageRecord>(record));
+        mrvn::ResetQuickCastOnSkillMessage(record);
     } catch (...) {
     }
     return result;

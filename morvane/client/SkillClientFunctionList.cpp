@@ -34,10 +34,7 @@ int32_t RunSkillClientFunctionList(int32_t a, int32_t b, Unit* unit, int32_t cou
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL RunSkillClientFunctionList(uint32_t a, uint32_t b, uint32_t unit, uint32_t count, uint32_t record,
-                                                 uint32_t list) {
-    return static_cast<uint32_t>(mrvn::RunSkillClientFunctionList(
-        static_cast<int32_t>(a), static_cast<int32_t>(b), reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit)),
-        static_cast<int32_t>(count), reinterpret_cast<const mrvn::SkillRecord*>(static_cast<uintptr_t>(record)),
-        reinterpret_cast<mrvn::StatList*>(static_cast<uintptr_t>(list))));
+int32_t MRVN_STDCALL RunSkillClientFunctionList(int32_t a, int32_t b, mrvn::Unit* unit, int32_t count,
+                                                const mrvn::SkillRecord* record, mrvn::StatList* list) {
+    return mrvn::RunSkillClientFunctionList(a, b, unit, count, record, list);
 }

@@ -24,5 +24,5 @@ int32_t RunSkillClientFunctionList(int32_t a, int32_t b, Unit* unit, int32_t cou
 
 // Entered from host code through the inbound bridge (values in row order); the
 // bridge gives the result in eax and edi. Nothing thrown.
-extern "C" uint32_t MRVN_STDCALL RunSkillClientFunctionList(uint32_t a, uint32_t b, uint32_t unit, uint32_t count,
-                                                            uint32_t record, uint32_t list);
+extern "C" int32_t MRVN_STDCALL RunSkillClientFunctionList(int32_t a, int32_t b, mrvn::Unit* unit, int32_t count,
+                                                           const mrvn::SkillRecord* record, mrvn::StatList* list);

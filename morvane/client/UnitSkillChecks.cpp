@@ -90,8 +90,8 @@ int32_t GateScreenShake(uint32_t a, uint32_t b) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL FilterUnitsWithState212(uint32_t unit, uint32_t a, uint32_t b) {
-    return mrvn::FilterUnitsWithState212(mrvn::FromHostWord<mrvn::Unit>(unit), a, b);
+extern "C" uint32_t MRVN_STDCALL FilterUnitsWithState212(mrvn::Unit* unit, uint32_t a, uint32_t b) {
+    return mrvn::FilterUnitsWithState212(unit, a, b);
 }
 extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, uint32_t b, uint32_t c) noexcept {
     try {
@@ -100,19 +100,18 @@ extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, u
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL KeepWarpTileWithFlag2(uint32_t ebx, uint32_t record, uint32_t value) {
-    return mrvn::KeepWarpTileWithFlag2(ebx, mrvn::FromHostWord<mrvn::Unit>(record), value);
+extern "C" uint32_t MRVN_STDCALL KeepWarpTileWithFlag2(uint32_t ebx, mrvn::Unit* record, uint32_t value) {
+    return mrvn::KeepWarpTileWithFlag2(ebx, record, value);
 }
 extern "C" uint32_t MRVN_STDCALL SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c,
                                                           uint32_t d) {
     return mrvn::SuppressInTownAreaLevels(eax, a, b, c, d);
 }
-extern "C" int32_t MRVN_STDCALL CheckSkillUsableClient(uint32_t skill, uint32_t unit) {
-    return mrvn::CheckSkillUsableClient(mrvn::FromHostWord<mrvn::UnitSkill>(skill),
-                                        mrvn::FromHostWord<mrvn::Unit>(unit));
+extern "C" int32_t MRVN_STDCALL CheckSkillUsableClient(mrvn::UnitSkill* skill, mrvn::Unit* unit) {
+    return mrvn::CheckSkillUsableClient(skill, unit);
 }
-extern "C" int32_t MRVN_STDCALL AdjustStatDisplayValue(uint32_t eax, uint32_t edi, uint32_t unit, uint32_t stat) {
-    return mrvn::AdjustStatDisplayValue(eax, edi, mrvn::FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(stat));
+extern "C" int32_t MRVN_STDCALL AdjustStatDisplayValue(uint32_t eax, uint32_t edi, mrvn::Unit* unit, int32_t stat) {
+    return mrvn::AdjustStatDisplayValue(eax, edi, unit, stat);
 }
 extern "C" uint32_t MRVN_STDCALL DrawTileChecked(uint32_t ebx, uint32_t tile, uint32_t v2, uint32_t v3, uint32_t v4,
                                                  uint32_t v5, uint32_t v6) {

@@ -68,10 +68,8 @@ bool FindInventoryItemByCode(Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL IsOwnObjectClass(uint32_t classId) {
-    return mrvn::IsOwnObjectClass(static_cast<int32_t>(classId)) ? 1 : 0;
-}
+extern "C" uint32_t MRVN_STDCALL IsOwnObjectClass(int32_t classId) { return mrvn::IsOwnObjectClass(classId) ? 1 : 0; }
 
-extern "C" uint32_t MRVN_STDCALL IsSpecialObjectClass(uint32_t classId) {
-    return mrvn::IsSpecialObjectClass(static_cast<int32_t>(classId)) ? 1 : 0;
+extern "C" uint32_t MRVN_STDCALL IsSpecialObjectClass(int32_t classId) {
+    return mrvn::IsSpecialObjectClass(classId) ? 1 : 0;
 }

@@ -29,5 +29,5 @@ bool FindInventoryItemByCode(Unit* unit);
 
 // Entered from host code (new calls, the class in eax; the bridge keeps the
 // registers and sets the flags from the result): nothing thrown.
-extern "C" uint32_t MRVN_STDCALL IsOwnObjectClass(uint32_t classId);
-extern "C" uint32_t MRVN_STDCALL IsSpecialObjectClass(uint32_t classId);
+extern "C" uint32_t MRVN_STDCALL IsOwnObjectClass(int32_t classId);
+extern "C" uint32_t MRVN_STDCALL IsSpecialObjectClass(int32_t classId);

@@ -247,10 +247,8 @@ int32_t GetHighestStateProgress(Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL HalveNegativeResistHook(uint32_t value, uint32_t statId, uint32_t target) {
-    return static_cast<uint32_t>(
-        mrvn::HalveNegativeResistHook(static_cast<int32_t>(value), static_cast<int32_t>(statId),
-                                      reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(target))));
+extern "C" int32_t MRVN_STDCALL HalveNegativeResistHook(int32_t value, int32_t statId, mrvn::Unit* target) {
+    return mrvn::HalveNegativeResistHook(value, statId, target);
 }
 
 extern "C" int32_t MRVN_STDCALL ApplySkillStateToTarget(mrvn::SkillStateCall* call, mrvn::Unit* target) noexcept {

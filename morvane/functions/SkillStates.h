@@ -68,7 +68,7 @@ int32_t GetHighestStateProgress(Unit* unit);
 
 extern "C" {
 // Entered from host code (value in ebx, stat in edi, target in esi): nothing thrown.
-uint32_t MRVN_STDCALL HalveNegativeResistHook(uint32_t value, uint32_t statId, uint32_t target);
+int32_t MRVN_STDCALL HalveNegativeResistHook(int32_t value, int32_t statId, mrvn::Unit* target);
 // An area sweep's callback: the skill state of the sweep's parameters on one
 // unit; 1 applied, 0 refused. Allocates nothing of its own.
 int32_t MRVN_STDCALL ApplySkillStateToTarget(mrvn::SkillStateCall* call, mrvn::Unit* target) noexcept;

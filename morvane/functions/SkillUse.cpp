@@ -87,8 +87,6 @@ bool RunsByItself(const SkillRecord* record) { return record != nullptr && (reco
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL PrepareUnitSkillUse(uint32_t unit, uint32_t side, uint32_t skillId, uint32_t ownerId) {
-    return mrvn::PrepareUnitSkillUse(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit)),
-                                     static_cast<int32_t>(side), static_cast<int32_t>(skillId),
-                                     static_cast<int32_t>(ownerId));
+uint32_t MRVN_STDCALL PrepareUnitSkillUse(mrvn::Unit* unit, int32_t side, int32_t skillId, int32_t ownerId) {
+    return mrvn::PrepareUnitSkillUse(unit, side, skillId, ownerId);
 }

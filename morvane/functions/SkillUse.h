@@ -29,4 +29,4 @@ void ClearSelfRunningSkillState(Unit* unit, const SkillRecord* record);
 
 // The host's routine start: ecx the unit, edx the side, then skill and owner
 // id; nothing thrown.
-extern "C" uint32_t MRVN_STDCALL PrepareUnitSkillUse(uint32_t unit, uint32_t side, uint32_t skillId, uint32_t ownerId);
+extern "C" uint32_t MRVN_STDCALL PrepareUnitSkillUse(mrvn::Unit* unit, int32_t side, int32_t skillId, int32_t ownerId);

@@ -51,8 +51,7 @@ void RunMonsterDropRoll(MonsterDropRequest* request, GameInstance* game) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(uint32_t request, uint32_t game) {
-    mrvn::RunMonsterDropRoll(reinterpret_cast<mrvn::MonsterDropRequest*>(static_cast<uintptr_t>(request)),
-                             reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game)));
+extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(mrvn::MonsterDropRequest* request, mrvn::GameInstance* game) {
+    mrvn::RunMonsterDropRoll(request, game);
     return 0;
 }

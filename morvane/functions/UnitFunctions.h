@@ -31,4 +31,4 @@ constexpr int32_t Sign(int32_t value) { return value > 0 ? 1 : value < 0 ? -1 : 
 }   // namespace mrvn
 
 // Entered from host code (the drop roll's patched call): nothing thrown.
-extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(uint32_t request, uint32_t game);
+extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(mrvn::MonsterDropRequest* request, mrvn::GameInstance* game);

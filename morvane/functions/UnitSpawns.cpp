@@ -139,10 +139,7 @@ Unit* SpawnUnitInLevel(GameInstance* game, int32_t levelId, int32_t preset, int3
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL SpawnUnitHook(uint32_t classId, uint32_t mode, uint32_t unitType, uint32_t game,
-                                               uint32_t room, uint32_t x, uint32_t y) {
-    return mrvn::HostWord(mrvn::SpawnUnitHook(
-        static_cast<int32_t>(classId), static_cast<int32_t>(mode), static_cast<int32_t>(unitType),
-        reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game)),
-        reinterpret_cast<mrvn::Room*>(static_cast<uintptr_t>(room)), static_cast<int32_t>(x), static_cast<int32_t>(y)));
+extern "C" mrvn::Unit* MRVN_STDCALL SpawnUnitHook(int32_t classId, int32_t mode, int32_t unitType,
+                                                  mrvn::GameInstance* game, mrvn::Room* room, int32_t x, int32_t y) {
+    return mrvn::SpawnUnitHook(classId, mode, unitType, game, room, x, y);
 }

@@ -43,5 +43,5 @@ Unit* SpawnUnitInLevel(GameInstance* game, int32_t levelId, int32_t preset, int3
 }   // namespace mrvn
 
 // Entered from host code (the host's unit creation calls): nothing thrown.
-extern "C" uint32_t MRVN_STDCALL SpawnUnitHook(uint32_t classId, uint32_t mode, uint32_t unitType, uint32_t game,
-                                               uint32_t room, uint32_t x, uint32_t y);
+extern "C" mrvn::Unit* MRVN_STDCALL SpawnUnitHook(int32_t classId, int32_t mode, int32_t unitType,
+                                                  mrvn::GameInstance* game, mrvn::Room* room, int32_t x, int32_t y);

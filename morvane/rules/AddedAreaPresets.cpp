@@ -273,8 +273,7 @@ uint32_t PopulateAddedArea(GameInstance* game, Room* room, PresetUnit* preset) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL PopulateAddedArea(uint32_t game, uint32_t room, uint32_t preset) {
-    return mrvn::PopulateAddedArea(reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game)),
-                                   reinterpret_cast<mrvn::Room*>(static_cast<uintptr_t>(room)),
-                                   reinterpret_cast<mrvn::PresetUnit*>(static_cast<uintptr_t>(preset)));
+extern "C" uint32_t MRVN_STDCALL PopulateAddedArea(mrvn::GameInstance* game, mrvn::Room* room,
+                                                   mrvn::PresetUnit* preset) {
+    return mrvn::PopulateAddedArea(game, room, preset);
 }

@@ -24,4 +24,5 @@ uint32_t PopulateAddedArea(GameInstance* game, Room* room, PresetUnit* preset);
 
 // Entered from host code at D2Game+0xE14D3 and +0xE1543 through the inbound
 // bridge (game in ebx, room in edi, preset in esi); nothing thrown.
-extern "C" uint32_t MRVN_STDCALL PopulateAddedArea(uint32_t game, uint32_t room, uint32_t preset);
+extern "C" uint32_t MRVN_STDCALL PopulateAddedArea(mrvn::GameInstance* game, mrvn::Room* room,
+                                                   mrvn::PresetUnit* preset);

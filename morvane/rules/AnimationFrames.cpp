@@ -312,23 +312,20 @@ uint32_t Class991FrameHook(Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(uint32_t unit, uint32_t game) {
-    mrvn::UpdateUnitAnimationFrames(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game));
+extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(mrvn::Unit* unit, mrvn::GameInstance* game) {
+    mrvn::UpdateUnitAnimationFrames(unit, game);
 }
 
-extern "C" void MRVN_STDCALL ShortenUnitAnimation(uint32_t unit, uint32_t game, uint32_t percent) {
-    mrvn::ShortenUnitAnimation(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game),
-                               static_cast<int32_t>(percent));
+extern "C" void MRVN_STDCALL ShortenUnitAnimation(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t percent) {
+    mrvn::ShortenUnitAnimation(unit, game, percent);
 }
 
-extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(uint32_t game, uint32_t unit) {
-    mrvn::RemovePendingAnimationEvents(mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                       mrvn::FromHostWord<mrvn::Unit>(unit));
+extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(mrvn::GameInstance* game, mrvn::Unit* unit) {
+    mrvn::RemovePendingAnimationEvents(game, unit);
 }
 
-extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(uint32_t unit, uint32_t game, uint32_t commandType) {
-    return mrvn::TargetTypeRuleHook(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                    commandType);
+extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, uint32_t commandType) {
+    return mrvn::TargetTypeRuleHook(unit, game, commandType);
 }
 
 extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexcept {

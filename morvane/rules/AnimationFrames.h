@@ -52,10 +52,10 @@ uint32_t Class991FrameHook(Unit* unit);
 
 // Entered from host code, nothing thrown. The first four come through their
 // inbound bridges (values in the bridges' order).
-extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(uint32_t unit, uint32_t game);
-extern "C" void MRVN_STDCALL ShortenUnitAnimation(uint32_t unit, uint32_t game, uint32_t percent);
-extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(uint32_t game, uint32_t unit);
-extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(uint32_t unit, uint32_t game, uint32_t commandType);
+extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(mrvn::Unit* unit, mrvn::GameInstance* game);
+extern "C" void MRVN_STDCALL ShortenUnitAnimation(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t percent);
+extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(mrvn::GameInstance* game, mrvn::Unit* unit);
+extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, uint32_t commandType);
 // Called straight from the host's code, stdcall with the unit, removing it
 // (not confirmed against the host): the convention of D2Common ordinal 10426,
 // whose calls the class-991 mode hook takes over.

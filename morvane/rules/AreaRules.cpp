@@ -217,29 +217,27 @@ T* Pointer(uint32_t word) {
 
 }   // namespace
 
-extern "C" uint32_t MRVN_STDCALL SpawnMonsterWithAreaRules(uint32_t unitType, uint32_t classId, uint32_t x, uint32_t y,
-                                                           uint32_t game, uint32_t room, uint32_t value1, uint32_t mode,
-                                                           uint32_t value2, uint32_t spawn) {
+extern "C" mrvn::Unit* MRVN_STDCALL SpawnMonsterWithAreaRules(int32_t unitType, int32_t classId, int32_t x, int32_t y,
+                                                              mrvn::GameInstance* game, mrvn::Room* room,
+                                                              int32_t value1, int32_t mode, int32_t value2,
+                                                              mrvn::MonsterSpawnRecord* spawn) {
     using namespace mrvn;
     Unit* unit = nullptr;
     try {
-        unit = D2GAME_OffE1D90(static_cast<int32_t>(unitType), static_cast<int32_t>(classId), static_cast<int32_t>(x),
-                               static_cast<int32_t>(y), Pointer<GameInstance>(game), Pointer<Room>(room),
-                               static_cast<int32_t>(value1), static_cast<int32_t>(mode), static_cast<int32_t>(value2));
-        ApplyAreaRulesToSpawnedMonster(Pointer<GameInstance>(game), unit, Pointer<Room>(room),
-                                       Pointer<MonsterSpawnRecord>(spawn));
+        unit = D2GAME_OffE1D90(unitType, classId, x, y, game, room, value1, mode, value2);
+        ApplyAreaRulesToSpawnedMonster(game, unit, room, spawn);
     } catch (...) {
         // The unit the host made is the host's answer whatever the rules did.
     }
-    return HostWord(unit);
+    return unit;
 }
 
-extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, uint32_t unit, uint32_t game) {
+extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, mrvn::Unit* unit, mrvn::GameInstance* game) {
     using namespace mrvn;
     uint32_t result = 0;
     try {
-        result = MrvnOut_D2GAME_OffE1610(eax, unit, game);
-        ApplyPlayerLevelRule(Pointer<GameInstance>(game), Pointer<Unit>(unit));
+        result = MrvnOut_D2GAME_OffE1610(eax, mrvn::HostWord(unit), mrvn::HostWord(game));
+        ApplyPlayerLevelRule(game, unit);
     } catch (...) {
         // The host routine's result stands.
     }

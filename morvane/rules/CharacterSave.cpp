@@ -350,13 +350,11 @@ extern "C" uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::Gam
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, uint32_t game, uint32_t record, uint32_t image,
-                                                   uint32_t playerPlace) {
+extern "C" uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, mrvn::GameInstance* game, void* record,
+                                                   const uint8_t* image, uint32_t playerPlace) {
     using mrvn::FromHostWord;
     try {
-        return mrvn::ReadCharacterSaveImage({size, FromHostWord<mrvn::GameInstance>(game), FromHostWord<void>(record),
-                                             FromHostWord<const uint8_t>(image),
-                                             FromHostWord<mrvn::Unit*>(playerPlace)});
+        return mrvn::ReadCharacterSaveImage({size, game, record, image, FromHostWord<mrvn::Unit*>(playerPlace)});
     } catch (...) {
         // Not reached: nothing on the way throws (the log line catches its own).
         mrvn::LogLine("ReadCharacterSave: the load failed");

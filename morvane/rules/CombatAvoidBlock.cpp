@@ -102,11 +102,10 @@ T* Pointer(uint32_t word) {
 }   // namespace
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
-extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, uint32_t attacker, uint32_t defender,
-                                                  uint32_t game, uint32_t ranged) {
-    return mrvn::RollAvoidOrBlock(firstRoll != 0, Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender),
-                                  Pointer<mrvn::GameInstance>(game), ranged != 0);
+extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, mrvn::Unit* attacker, mrvn::Unit* defender,
+                                                  mrvn::GameInstance* game, uint32_t ranged) {
+    return mrvn::RollAvoidOrBlock(firstRoll != 0, attacker, defender, game, ranged != 0);
 }
-extern "C" uint32_t MRVN_STDCALL RollBlock(uint32_t defender, uint32_t attacker, uint32_t ranged) {
-    return mrvn::RollBlock(Pointer<mrvn::Unit>(defender), Pointer<mrvn::Unit>(attacker), ranged != 0);
+extern "C" uint32_t MRVN_STDCALL RollBlock(mrvn::Unit* defender, mrvn::Unit* attacker, uint32_t ranged) {
+    return mrvn::RollBlock(defender, attacker, ranged != 0);
 }

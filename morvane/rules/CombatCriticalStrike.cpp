@@ -71,15 +71,14 @@ T* Pointer(uint32_t word) {
 }   // namespace
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
-extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker, uint32_t target) {
-    return static_cast<uint32_t>(mrvn::ApplyConditionalDamageBonus(
-        Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(target)));
+extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker,
+                                                             mrvn::Unit* target) {
+    return static_cast<uint32_t>(mrvn::ApplyConditionalDamageBonus(damage, attacker, target));
 }
-extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(uint32_t damage, uint32_t attacker) {
-    return static_cast<uint32_t>(
-        mrvn::ApplyStat141DamageBonus(Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::Unit>(attacker)));
+extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker) {
+    return static_cast<uint32_t>(mrvn::ApplyStat141DamageBonus(damage, attacker));
 }
-extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(uint32_t a, uint32_t b) {
-    return mrvn::RollCriticalStrike(Pointer<mrvn::Unit>(b), Pointer<mrvn::Unit>(a)) ? 1 : 0;
+extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(mrvn::Unit* a, mrvn::Unit* b) {
+    return mrvn::RollCriticalStrike(b, a) ? 1 : 0;
 }
 extern "C" uint32_t MRVN_STDCALL ReturnZeroHook(uint32_t /*unused*/) noexcept { return 0; }

@@ -46,9 +46,10 @@ int32_t OffHandPierceShare(Unit* attacker);
 
 // Entered from host code through inbound bridges, values in row order;
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(uint32_t element, uint32_t context, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(uint32_t context);
+extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(mrvn::DamageElementEntry* element,
+                                                      mrvn::DamageReductionContext* context, uint32_t flag);
+extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(mrvn::DamageReductionContext* context);
 // The halving flag is the row's deep stack value (s10), as the bridge row reads
 // it; eax comes back as the host left it.
-extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(uint32_t damage, uint32_t a, uint32_t b, uint32_t defender,
-                                                        uint32_t halve);
+extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(mrvn::DamageRecord* damage, uint32_t a, uint32_t b,
+                                                        mrvn::Unit* defender, uint32_t halve);

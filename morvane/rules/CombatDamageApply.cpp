@@ -188,7 +188,7 @@ T* Pointer(uint32_t word) {
 }   // namespace
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
-extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(uint32_t defender, uint32_t game, uint32_t attacker, uint32_t damage) {
-    return mrvn::ApplyDamageHook(Pointer<Unit>(defender), Pointer<GameInstance>(game), Pointer<Unit>(attacker),
-                                 Pointer<DamageRecord>(damage));
+extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(mrvn::Unit* defender, mrvn::GameInstance* game, mrvn::Unit* attacker,
+                                                 mrvn::DamageRecord* damage) {
+    return mrvn::ApplyDamageHook(defender, game, attacker, damage);
 }

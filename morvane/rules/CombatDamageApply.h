@@ -72,23 +72,27 @@ Unit* CountedWeapon(Unit* item);
 
 // Entered from host code, nothing thrown. The inbound bridges hand their
 // values in row order.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(uint32_t defender, uint32_t game, uint32_t attacker, uint32_t damage);
-extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(uint32_t damage, uint32_t game, uint32_t missile,
-                                                      uint32_t target);
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, uint32_t missile, uint32_t b, uint32_t target);
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(uint32_t target, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(mrvn::Unit* defender, mrvn::GameInstance* game, mrvn::Unit* attacker,
+                                                 mrvn::DamageRecord* damage);
+extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(mrvn::DamageRecord* damage, mrvn::GameInstance* game,
+                                                      mrvn::Unit* missile, mrvn::Unit* target);
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, mrvn::Unit* missile, uint32_t b,
+                                                        mrvn::Unit* target);
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(mrvn::Unit* target, uint32_t a, uint32_t b, uint32_t c,
+                                                     uint32_t d);
 // The second value is not read (the host's register holds something else at
 // the two sites).
-extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(uint32_t missile, uint32_t unused, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(uint32_t unit, uint32_t game, uint32_t value, uint32_t missile,
-                                                      uint32_t record);
-extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(uint32_t game, uint32_t damage, uint32_t target, uint32_t skill,
-                                                       uint32_t level, uint32_t attacker);
+extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(mrvn::Unit* missile, uint32_t, uint32_t flag);
+extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(mrvn::Unit* unit, uint32_t game, uint32_t value,
+                                                      mrvn::Unit* missile, uint32_t record);
+extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(mrvn::GameInstance* game, mrvn::DamageRecord* damage,
+                                                       mrvn::Unit* target, int32_t skill, int32_t level,
+                                                       mrvn::Unit* attacker);
 // The fourth value (edx at the new call) is not read: the host keeps it.
-extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(uint32_t record, uint32_t skillId, uint32_t level,
-                                                         uint32_t kept);
-extern "C" uint32_t MRVN_STDCALL ScaleStatEffectByUnitType(uint32_t statA, uint32_t unit, uint32_t statB,
-                                                           uint32_t statC, uint32_t x, uint32_t y, uint32_t d);
+extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(mrvn::SkillRecord* record, int32_t skillId, int32_t level,
+                                                         uint32_t);
+extern "C" int32_t MRVN_STDCALL ScaleStatEffectByUnitType(int32_t statA, mrvn::Unit* unit, int32_t statB, int32_t statC,
+                                                          int32_t x, int32_t y, int32_t d);
 
 extern "C" {
 // Timed event (kind 7): the burst of a kill by skill 96, value 1 the handle

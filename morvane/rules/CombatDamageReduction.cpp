@@ -230,16 +230,16 @@ T* Pointer(uint32_t word) {
 }   // namespace
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
-extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(uint32_t element, uint32_t context, uint32_t flag) {
-    return static_cast<uint32_t>(mrvn::ApplyDamageReduction(Pointer<mrvn::DamageElementEntry>(element),
-                                                            Pointer<mrvn::DamageReductionContext>(context), flag != 0));
+extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(mrvn::DamageElementEntry* element,
+                                                      mrvn::DamageReductionContext* context, uint32_t flag) {
+    return static_cast<uint32_t>(mrvn::ApplyDamageReduction(element, context, flag != 0));
 }
-extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(uint32_t context) {
-    mrvn::ClearDamageByStat153(Pointer<mrvn::DamageReductionContext>(context));
+extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(mrvn::DamageReductionContext* context) {
+    mrvn::ClearDamageByStat153(context);
     return 0;
 }
-extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(uint32_t damage, uint32_t a, uint32_t b, uint32_t defender,
-                                                        uint32_t halve) {
-    mrvn::ReduceDamageInTownArea(Pointer<mrvn::DamageRecord>(damage), a, b, Pointer<mrvn::Unit>(defender), halve != 0);
+extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(mrvn::DamageRecord* damage, uint32_t a, uint32_t b,
+                                                        mrvn::Unit* defender, uint32_t halve) {
+    mrvn::ReduceDamageInTownArea(damage, a, b, defender, halve != 0);
     return 0;
 }

@@ -61,18 +61,19 @@ int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker);
 // critical-strike stand-in at D2Common+0x6BD73, and the client's display in
 // HitChanceDisplay.h) are stdcall with the values the rules name, which is
 // not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL RollAttackHit(uint32_t defender, uint32_t attacker, uint32_t game,
-                                               uint32_t attackBonus, uint32_t reach);
-extern "C" uint32_t MRVN_STDCALL RollHitChance(uint32_t attacker, uint32_t defender, uint32_t attackBonus,
+extern "C" uint32_t MRVN_STDCALL RollAttackHit(mrvn::Unit* defender, mrvn::Unit* attacker, mrvn::GameInstance* game,
+                                               int32_t attackBonus, int32_t reach);
+extern "C" uint32_t MRVN_STDCALL RollHitChance(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t attackBonus,
                                                uint32_t ranged);
-extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, uint32_t attacker, uint32_t defender,
-                                                  uint32_t game, uint32_t ranged);
-extern "C" uint32_t MRVN_STDCALL RollBlock(uint32_t defender, uint32_t attacker, uint32_t ranged);
+extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, mrvn::Unit* attacker, mrvn::Unit* defender,
+                                                  mrvn::GameInstance* game, uint32_t ranged);
+extern "C" uint32_t MRVN_STDCALL RollBlock(mrvn::Unit* defender, mrvn::Unit* attacker, uint32_t ranged);
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept;
-extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(uint32_t damage, uint32_t attacker, uint32_t target);
-extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(uint32_t damage, uint32_t attacker);
+extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker,
+                                                             mrvn::Unit* target);
+extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker);
 // RollCriticalStrike(b, a): 1 on a critical strike.
-extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(uint32_t a, uint32_t b);
+extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(mrvn::Unit* a, mrvn::Unit* b);
 // Sits in the host routine of the SwapArgumentsCheck call at D2Common+0x6BD1B,
 // whose call passes eax and one stack value; taken as stdcall with that one
 // stack value (removed), which is not confirmed against the host.

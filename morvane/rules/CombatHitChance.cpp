@@ -156,16 +156,13 @@ T* Pointer(uint32_t word) {
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 // The direct hook below catches its own faults (a miss).
-extern "C" uint32_t MRVN_STDCALL RollAttackHit(uint32_t defender, uint32_t attacker, uint32_t game,
-                                               uint32_t attackBonus, uint32_t reach) {
-    return mrvn::RollAttackHit(Pointer<mrvn::Unit>(defender), Pointer<mrvn::Unit>(attacker),
-                               Pointer<mrvn::GameInstance>(game), static_cast<int32_t>(attackBonus),
-                               static_cast<int32_t>(reach));
+extern "C" uint32_t MRVN_STDCALL RollAttackHit(mrvn::Unit* defender, mrvn::Unit* attacker, mrvn::GameInstance* game,
+                                               int32_t attackBonus, int32_t reach) {
+    return mrvn::RollAttackHit(defender, attacker, game, attackBonus, reach);
 }
-extern "C" uint32_t MRVN_STDCALL RollHitChance(uint32_t attacker, uint32_t defender, uint32_t attackBonus,
+extern "C" uint32_t MRVN_STDCALL RollHitChance(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t attackBonus,
                                                uint32_t ranged) {
-    return static_cast<uint32_t>(mrvn::RollHitChance(Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender),
-                                                     static_cast<int32_t>(attackBonus), ranged != 0));
+    return static_cast<uint32_t>(mrvn::RollHitChance(attacker, defender, attackBonus, ranged != 0));
 }
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept {
     try {

@@ -254,15 +254,15 @@ int32_t RefreshStateGrantedSkills(GameInstance* game, Unit* unit, Unit* source, 
 
 using namespace mrvn;
 
-extern "C" uint32_t MRVN_STDCALL ApplyStunState(uint32_t attacker, uint32_t defender, uint32_t frames) {
-    return mrvn::ApplyStunState(Pointer<Unit>(attacker), Pointer<Unit>(defender), static_cast<int32_t>(frames)) ? 1 : 0;
+extern "C" uint32_t MRVN_STDCALL ApplyStunState(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t frames) {
+    return mrvn::ApplyStunState(attacker, defender, frames) ? 1 : 0;
 }
 
-extern "C" uint32_t MRVN_STDCALL ShortenState21OnHit(uint32_t attacker, uint32_t game, uint32_t defender, uint32_t v1,
-                                                     uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5) {
+extern "C" uint32_t MRVN_STDCALL ShortenState21OnHit(mrvn::Unit* attacker, mrvn::GameInstance* game,
+                                                     mrvn::Unit* defender, uint32_t v1, uint32_t v2, uint32_t v3,
+                                                     uint32_t v4, uint32_t v5) {
     const uint32_t values[5] = {v1, v2, v3, v4, v5};
-    return static_cast<uint32_t>(mrvn::ShortenState21OnHit(Pointer<Unit>(attacker), Pointer<GameInstance>(game),
-                                                           Pointer<Unit>(defender), values));
+    return static_cast<uint32_t>(mrvn::ShortenState21OnHit(attacker, game, defender, values));
 }
 
 extern "C" uint32_t MRVN_STDCALL ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount,

@@ -135,21 +135,22 @@ T* Pointer(uint32_t word) {
 using mrvn::Unit;
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
-extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(uint32_t damage, uint32_t game, uint32_t missile,
-                                                      uint32_t target) {
-    return mrvn::ApplyMissileHitFlags(Pointer<mrvn::DamageRecord>(damage), Pointer<mrvn::GameInstance>(game),
-                                      Pointer<Unit>(missile), Pointer<Unit>(target));
+extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(mrvn::DamageRecord* damage, mrvn::GameInstance* game,
+                                                      mrvn::Unit* missile, mrvn::Unit* target) {
+    return mrvn::ApplyMissileHitFlags(damage, game, missile, target);
 }
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, uint32_t missile, uint32_t b, uint32_t target) {
-    return mrvn::MarkPlayerHitByMissile(a, Pointer<Unit>(missile), b, Pointer<Unit>(target));
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, mrvn::Unit* missile, uint32_t b,
+                                                        mrvn::Unit* target) {
+    return mrvn::MarkPlayerHitByMissile(a, missile, b, target);
 }
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(uint32_t target, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return mrvn::MarkPlayerHitSource(Pointer<Unit>(target), a, b, c, d);
+extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(mrvn::Unit* target, uint32_t a, uint32_t b, uint32_t c,
+                                                     uint32_t d) {
+    return mrvn::MarkPlayerHitSource(target, a, b, c, d);
 }
-extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(uint32_t missile, uint32_t, uint32_t flag) {
-    return mrvn::ResolveMissilePierce(Pointer<Unit>(missile), flag != 0);
+extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(mrvn::Unit* missile, uint32_t, uint32_t flag) {
+    return mrvn::ResolveMissilePierce(missile, flag != 0);
 }
-extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(uint32_t unit, uint32_t game, uint32_t value, uint32_t missile,
-                                                      uint32_t record) {
-    return mrvn::MissileHitDamageHook(Pointer<Unit>(unit), game, value, Pointer<Unit>(missile), record);
+extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(mrvn::Unit* unit, uint32_t game, uint32_t value,
+                                                      mrvn::Unit* missile, uint32_t record) {
+    return mrvn::MissileHitDamageHook(unit, game, value, missile, record);
 }

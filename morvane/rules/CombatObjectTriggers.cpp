@@ -40,9 +40,8 @@ int32_t TriggerObjectForNearbyPlayers(Unit* object, uint32_t a) {
 
 using namespace mrvn;
 
-extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(uint32_t object, uint32_t a) {
-    return static_cast<uint32_t>(
-        mrvn::TriggerObjectForNearbyPlayers(reinterpret_cast<Unit*>(static_cast<uintptr_t>(object)), a));
+extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(mrvn::Unit* object, uint32_t a) {
+    return static_cast<uint32_t>(mrvn::TriggerObjectForNearbyPlayers(object, a));
 }
 
 extern "C" int32_t MRVN_STDCALL ObjectTriggerRule(uint32_t a, Unit* object, Unit* unit, int32_t b) noexcept {

@@ -137,19 +137,16 @@ T* Pointer(uint32_t word) {
 using mrvn::Unit;
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
-extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(uint32_t game, uint32_t damage, uint32_t target, uint32_t skill,
-                                                       uint32_t level, uint32_t attacker) {
-    return mrvn::ComputeSkillHitDamage(Pointer<mrvn::GameInstance>(game), Pointer<mrvn::DamageRecord>(damage),
-                                       Pointer<Unit>(target), static_cast<int32_t>(skill), static_cast<int32_t>(level),
-                                       Pointer<Unit>(attacker));
+extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(mrvn::GameInstance* game, mrvn::DamageRecord* damage,
+                                                       mrvn::Unit* target, int32_t skill, int32_t level,
+                                                       mrvn::Unit* attacker) {
+    return mrvn::ComputeSkillHitDamage(game, damage, target, skill, level, attacker);
 }
-extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(uint32_t record, uint32_t skillId, uint32_t level, uint32_t) {
-    return static_cast<uint32_t>(mrvn::EvaluateSkillCalcNoUnit(
-        Pointer<mrvn::SkillRecord>(record), static_cast<int32_t>(skillId), static_cast<int32_t>(level)));
+extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(mrvn::SkillRecord* record, int32_t skillId, int32_t level,
+                                                         uint32_t) {
+    return static_cast<uint32_t>(mrvn::EvaluateSkillCalcNoUnit(record, skillId, level));
 }
-extern "C" uint32_t MRVN_STDCALL ScaleStatEffectByUnitType(uint32_t statA, uint32_t unit, uint32_t statB,
-                                                           uint32_t statC, uint32_t x, uint32_t y, uint32_t d) {
-    return static_cast<uint32_t>(mrvn::ScaleStatEffectByUnitType(
-        static_cast<int32_t>(statA), Pointer<Unit>(unit), static_cast<int32_t>(statB), static_cast<int32_t>(statC),
-        static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(d)));
+extern "C" int32_t MRVN_STDCALL ScaleStatEffectByUnitType(int32_t statA, mrvn::Unit* unit, int32_t statB, int32_t statC,
+                                                          int32_t x, int32_t y, int32_t d) {
+    return mrvn::ScaleStatEffectByUnitType(statA, unit, statB, statC, x, y, d);
 }

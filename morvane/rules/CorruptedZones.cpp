@@ -174,6 +174,6 @@ extern "C" uint32_t MRVN_STDCALL AnnounceCorruptedZone(uint32_t game, uint32_t c
                                        mrvn::FromHostWord<mrvn::ClientRecord>(client));
 }
 
-extern "C" uint32_t MRVN_STDCALL RunCorruptedZoneFrame(uint32_t game) {
-    return mrvn::RunCorruptedZoneFrame(mrvn::FromHostWord<mrvn::GameInstance>(game));
+extern "C" uint32_t MRVN_STDCALL RunCorruptedZoneFrame(mrvn::GameInstance* game) {
+    return mrvn::RunCorruptedZoneFrame(game);
 }

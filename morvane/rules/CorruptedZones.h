@@ -65,4 +65,4 @@ uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept;
 // host routine's own two stack values) and the inbound bridge of the game
 // loop (game in eax). Nothing thrown.
 extern "C" uint32_t MRVN_STDCALL AnnounceCorruptedZone(uint32_t game, uint32_t client) noexcept;
-extern "C" uint32_t MRVN_STDCALL RunCorruptedZoneFrame(uint32_t game);
+extern "C" uint32_t MRVN_STDCALL RunCorruptedZoneFrame(mrvn::GameInstance* game);

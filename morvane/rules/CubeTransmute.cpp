@@ -333,14 +333,12 @@ extern "C" void MRVN_STDCALL TransmuteCube(mrvn::GameInstance* game, mrvn::Unit*
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL MatchCubeRecipe(uint32_t recipe, uint32_t inventory, uint32_t game,
-                                                 uint32_t matchedSet) {
+extern "C" uint32_t MRVN_STDCALL MatchCubeRecipe(mrvn::CubeRecipe* recipe, mrvn::Inventory* inventory,
+                                                 mrvn::GameInstance* game, void* matchedSet) {
     using namespace mrvn;
     CubeItems items;
-    if (!CollectCubeItems(HostPointer<Inventory>(inventory), &items)) return 0;
-    return static_cast<uint32_t>(
-        mrvn::MatchCubeRecipe(HostPointer<CubeRecipe>(recipe), HostPointer<Inventory>(inventory),
-                              HostPointer<GameInstance>(game), HostPointer<void>(matchedSet), items));
+    if (!CollectCubeItems(inventory, &items)) return 0;
+    return static_cast<uint32_t>(mrvn::MatchCubeRecipe(recipe, inventory, game, matchedSet, items));
 }
 
 extern "C" uint32_t MRVN_STDCALL CreateCubeOutputs(uint32_t game, uint32_t player, uint32_t recipe,

@@ -85,22 +85,23 @@ void LogFault(const char* hook) {
 
 }   // namespace
 
-extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_t game, uint32_t request) {
-    const uint32_t answer = MrvnOut_D2GAME_Off1EF50(spawner, game, request);
+extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(mrvn::Unit* spawner, uint32_t game,
+                                                       mrvn::MonsterSpawnRequest* request) {
+    const uint32_t answer = MrvnOut_D2GAME_Off1EF50(mrvn::HostWord(spawner), game, mrvn::HostWord(request));
     try {
-        mrvn::CarrySpawnLink(mrvn::FromHostWord<mrvn::Unit>(spawner),
-                             mrvn::FromHostWord<mrvn::MonsterSpawnRequest>(request));
+        mrvn::CarrySpawnLink(spawner, request);
     } catch (...) {
         LogFault("LinkEventMonsterSpawn");
     }
     return answer;
 }
 
-extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(uint32_t minion, uint32_t game, uint32_t request) {
-    const uint32_t answer = MrvnOut_D2GAME_Off1F2D0(minion, game, request);
+extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(mrvn::Unit* minion, mrvn::GameInstance* game,
+                                                  mrvn::MonsterSpawnRequest* request) {
+    const uint32_t answer =
+        MrvnOut_D2GAME_Off1F2D0(mrvn::HostWord(minion), mrvn::HostWord(game), mrvn::HostWord(request));
     try {
-        mrvn::LinkSpawnedMinion(mrvn::FromHostWord<mrvn::Unit>(minion), mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                mrvn::FromHostWord<mrvn::MonsterSpawnRequest>(request));
+        mrvn::LinkSpawnedMinion(minion, game, request);
     } catch (...) {
         LogFault("SpawnMinionsHook");
     }

@@ -33,5 +33,7 @@ void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* re
 // stack values): the host routine of the site runs first and its answer is
 // the result; a fault of the own part after it is logged, nothing thrown
 // leaves them.
-extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(uint32_t spawner, uint32_t game, uint32_t request);
-extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(uint32_t minion, uint32_t game, uint32_t request);
+extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(mrvn::Unit* spawner, uint32_t game,
+                                                       mrvn::MonsterSpawnRequest* request);
+extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(mrvn::Unit* minion, mrvn::GameInstance* game,
+                                                  mrvn::MonsterSpawnRequest* request);

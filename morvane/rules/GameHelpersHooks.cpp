@@ -11,12 +11,8 @@ int32_t CompareWith253(int32_t value) { return value == 253 ? 0 : value < 254 ? 
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL IsStateIdInList148(uint32_t id) {
-    return mrvn::IsStateIdInList148(static_cast<int32_t>(id)) ? 1 : 0;
-}
-extern "C" uint32_t MRVN_STDCALL IsStateIdInList150(uint32_t id) {
-    return mrvn::IsStateIdInList150(static_cast<int32_t>(id)) ? 1 : 0;
-}
-extern "C" uint32_t MRVN_STDCALL CompareWith253(uint32_t value) {
-    return static_cast<uint32_t>(mrvn::CompareWith253(static_cast<int32_t>(value)));
+extern "C" uint32_t MRVN_STDCALL IsStateIdInList148(int32_t id) { return mrvn::IsStateIdInList148(id) ? 1 : 0; }
+extern "C" uint32_t MRVN_STDCALL IsStateIdInList150(int32_t id) { return mrvn::IsStateIdInList150(id) ? 1 : 0; }
+extern "C" uint32_t MRVN_STDCALL CompareWith253(int32_t value) {
+    return static_cast<uint32_t>(mrvn::CompareWith253(value));
 }

@@ -91,13 +91,12 @@ extern "C" uint32_t MRVN_STDCALL IsHirelingBodySlotAllowed(uint32_t record, uint
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(uint32_t game, uint32_t player, uint32_t value) {
+extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(mrvn::GameInstance* game, mrvn::Unit* player,
+                                                           uint32_t value) {
     // The host's answer stands whatever happens to the hireling's equipment.
-    const uint32_t answer = MrvnOut_D2GAME_OffBCC60(game, player, value);
+    const uint32_t answer = MrvnOut_D2GAME_OffBCC60(mrvn::HostWord(game), mrvn::HostWord(player), value);
     try {
-        if (answer != 0)
-            mrvn::DropHirelingEquipment(mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                        mrvn::FromHostWord<mrvn::Unit>(player));
+        if (answer != 0) mrvn::DropHirelingEquipment(game, player);
     } catch (...) {
     }
     return answer;

@@ -30,4 +30,5 @@ extern "C" uint32_t MRVN_STDCALL CanHirelingEquipItem(uint32_t item, uint32_t hi
                                                       uint32_t c, uint32_t d) noexcept;
 extern "C" uint32_t MRVN_STDCALL IsHirelingBodySlotAllowed(uint32_t record, uint32_t slot,
                                                            uint32_t hirelingClass) noexcept;
-extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(uint32_t game, uint32_t player, uint32_t value);
+extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(mrvn::GameInstance* game, mrvn::Unit* player,
+                                                           uint32_t value);

@@ -210,59 +210,53 @@ void ReleaseAllocation(Unit* item) {
         if (player->unitId == chosen) return;
         PlayerData* playerData = PlayerDataOf(player);
         if (playerData == nullptr || playerData->client == nullptr) return;
-        MarkItemAllocatedToOther(HostWord(playerData->client), HostWord(item), kReleaseMarkValue, 0, 0);
+        MarkItemAllocatedToOther(playerData->client, item, kReleaseMarkValue, 0, 0);
     });
 }
 
 }   // namespace
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
-                                                        uint32_t quality, uint32_t last) {
+extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit,
+                                                        mrvn::GameInstance* game, uint32_t quality, uint32_t last) {
     using namespace mrvn;
     DropProgress progress;
     try {
-        return HostWord(ConvertDrop(progress, static_cast<int32_t>(itemLevel), code, FromHostWord<Unit>(unit),
-                                    FromHostWord<GameInstance>(game), static_cast<int32_t>(quality),
-                                    static_cast<int32_t>(last)));
+        return HostWord(ConvertDrop(progress, static_cast<int32_t>(itemLevel), code, unit, game,
+                                    static_cast<int32_t>(quality), static_cast<int32_t>(last)));
     } catch (...) {
         LogFailure("The rune town's drop");
     }
     if (progress.started) return HostWord(progress.item);
-    return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, FromHostWord<Unit>(unit),
-                                                  FromHostWord<GameInstance>(game), quality, last));
+    return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last));
 }
 
-extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
-                                                    uint32_t quality, uint32_t last) {
+extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit,
+                                                    mrvn::GameInstance* game, uint32_t quality, uint32_t last) {
     using namespace mrvn;
     DropProgress progress;
     try {
-        Unit* item = DropWithProgress(progress, static_cast<int32_t>(itemLevel), code, FromHostWord<Unit>(unit),
-                                      FromHostWord<GameInstance>(game), static_cast<int32_t>(quality),
-                                      static_cast<int32_t>(last));
+        Unit* item = DropWithProgress(progress, static_cast<int32_t>(itemLevel), code, unit, game,
+                                      static_cast<int32_t>(quality), static_cast<int32_t>(last));
         if (item != nullptr) GiveSocketFillerProperty(item);
         return HostWord(item);
     } catch (...) {
         LogFailure("The socket filler's drop");
     }
     if (progress.started) return HostWord(progress.item);
-    return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, FromHostWord<Unit>(unit),
-                                                  FromHostWord<GameInstance>(game), quality, last));
+    return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last));
 }
 
-extern "C" uint32_t MRVN_STDCALL CreateDropAtUnit(uint32_t unit, uint32_t game, uint32_t recordIndex, uint32_t quality,
-                                                  uint32_t value, uint32_t flags) {
+extern "C" mrvn::Unit* MRVN_STDCALL CreateDropAtUnit(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t recordIndex,
+                                                     int32_t quality, int32_t value, uint32_t flags) {
     using namespace mrvn;
     Unit* made = nullptr;
     try {
-        return HostWord(CreateAtUnit(made, FromHostWord<Unit>(unit), FromHostWord<GameInstance>(game),
-                                     static_cast<int32_t>(recordIndex), static_cast<int32_t>(quality),
-                                     static_cast<int32_t>(value), flags));
+        return CreateAtUnit(made, unit, game, recordIndex, quality, value, flags);
     } catch (...) {
         LogFailure("The treasure-class item's creation");
     }
-    return HostWord(made);
+    return made;
 }
 
 extern "C" void MRVN_STDCALL ReleaseLootAllocation(mrvn::GameInstance*, mrvn::Unit* item, int32_t, int32_t,

@@ -22,13 +22,13 @@ inline constexpr int kLootCandidateSlots = 128;
 // 32-bit word in the row's order and nothing is thrown. The two drop hooks
 // take (item level, code, unit, game, quality, last value) and answer the item.
 extern "C" {
-uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
-                                             uint32_t quality, uint32_t last);
-uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
+uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit,
+                                             mrvn::GameInstance* game, uint32_t quality, uint32_t last);
+uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit, mrvn::GameInstance* game,
                                          uint32_t quality, uint32_t last);
 // (unit, game, item record index, quality, value, flags) -> the item or 0.
-uint32_t MRVN_STDCALL CreateDropAtUnit(uint32_t unit, uint32_t game, uint32_t recordIndex, uint32_t quality,
-                                       uint32_t value, uint32_t flags);
+mrvn::Unit* MRVN_STDCALL CreateDropAtUnit(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t recordIndex,
+                                          int32_t quality, int32_t value, uint32_t flags);
 // The allocation's timed event (kind 7): the game and the item; the values are 0.
 void MRVN_STDCALL ReleaseLootAllocation(mrvn::GameInstance* game, mrvn::Unit* item, int32_t unused, int32_t value1,
                                         int32_t value2) noexcept;

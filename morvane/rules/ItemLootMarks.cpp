@@ -57,14 +57,13 @@ uint32_t MarkAllocationFlags(ClientRecord* record, Unit* item, uint32_t flags) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(uint32_t record, uint32_t item, uint32_t s1, uint32_t s2,
-                                                          uint32_t flags) {
+extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(mrvn::ClientRecord* record, mrvn::Unit* item, uint32_t s1,
+                                                          uint32_t s2, uint32_t flags) {
     uint32_t marked = flags;
     try {
-        marked = mrvn::MarkAllocationFlags(mrvn::FromHostWord<mrvn::ClientRecord>(record),
-                                           mrvn::FromHostWord<mrvn::Unit>(item), flags);
+        marked = mrvn::MarkAllocationFlags(record, item, flags);
     } catch (...) {
         marked = flags;
     }
-    return MrvnOut_D2GAME_Off8D3D0(record, item, s1, s2, marked);
+    return MrvnOut_D2GAME_Off8D3D0(mrvn::HostWord(record), mrvn::HostWord(item), s1, s2, marked);
 }

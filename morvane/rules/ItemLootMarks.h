@@ -28,5 +28,5 @@ uint32_t MarkAllocationFlags(ClientRecord* record, Unit* item, uint32_t flags);
 // item in esi, three stack values, the last the flag word); nothing thrown.
 // Answers as the host routine at D2Game+0x8D3D0 with the same values, the
 // flag word possibly marked.
-extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(uint32_t record, uint32_t item, uint32_t s1, uint32_t s2,
-                                                          uint32_t flags);
+extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(mrvn::ClientRecord* record, mrvn::Unit* item, uint32_t s1,
+                                                          uint32_t s2, uint32_t flags);

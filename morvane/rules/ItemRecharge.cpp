@@ -114,9 +114,8 @@ uint32_t HandleItemTimedEvent(GameInstance* game, Unit* item) {
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL ScheduleItemStatEvent(uint32_t game, uint32_t item) {
-    return mrvn::ScheduleItemStatEvent(reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game)),
-                                       reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(item)));
+uint32_t MRVN_STDCALL ScheduleItemStatEvent(mrvn::GameInstance* game, mrvn::Unit* item) {
+    return mrvn::ScheduleItemStatEvent(game, item);
 }
 
 int32_t MRVN_STDCALL ItemTimedEventHandler(mrvn::GameInstance* game, mrvn::Unit* item) noexcept {

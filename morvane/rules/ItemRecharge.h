@@ -33,7 +33,7 @@ uint32_t RechargeItemChargedSkill(GameInstance* game, Unit* item);
 
 // The new call at D2Game+0xEABD, through its inbound bridge (the host's ebp the
 // game, ebx the item; ecx and edx kept). Nothing is thrown.
-extern "C" uint32_t MRVN_STDCALL ScheduleItemStatEvent(uint32_t game, uint32_t item);
+extern "C" uint32_t MRVN_STDCALL ScheduleItemStatEvent(mrvn::GameInstance* game, mrvn::Unit* item);
 
 // Entry 3 of table T: the item's timed event of kind 3 (recharge). The host
 // calls it with the game and the item; stdcall, as the timed-event callbacks

@@ -123,15 +123,14 @@ extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, 
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(uint32_t monster, uint32_t item, uint32_t) {
-    return static_cast<uint32_t>(
-        mrvn::CheckSpecialItemRule271Or359(FromHostWord<mrvn::Unit>(monster), FromHostWord<mrvn::Unit>(item)));
+extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(mrvn::Unit* monster, mrvn::Unit* item, uint32_t) {
+    return static_cast<uint32_t>(mrvn::CheckSpecialItemRule271Or359(monster, item));
 }
-extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(uint32_t item, uint32_t) {
-    return static_cast<uint32_t>(mrvn::IsItemOfTypes4To41(FromHostWord<mrvn::Unit>(item)));
+extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(mrvn::Unit* item, uint32_t) {
+    return static_cast<uint32_t>(mrvn::IsItemOfTypes4To41(item));
 }
-extern "C" uint32_t MRVN_STDCALL GetHirelingAct(uint32_t hirelingClass) {
-    return static_cast<uint32_t>(mrvn::GetHirelingAct(static_cast<int32_t>(hirelingClass)));
+extern "C" uint32_t MRVN_STDCALL GetHirelingAct(int32_t hirelingClass) {
+    return static_cast<uint32_t>(mrvn::GetHirelingAct(hirelingClass));
 }
 extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept {
     try {
@@ -147,9 +146,8 @@ extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(uint32_t unit, uint32_t kind, uint32_t flag) {
-    return static_cast<uint32_t>(
-        mrvn::GetUnitGridKind(FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(kind), static_cast<int32_t>(flag)));
+extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(mrvn::Unit* unit, int32_t kind, int32_t flag) {
+    return static_cast<uint32_t>(mrvn::GetUnitGridKind(unit, kind, flag));
 }
 extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, uint32_t item, uint32_t x, uint32_t y,
                                                           uint32_t page, uint32_t unread, uint32_t gridKind) noexcept {

@@ -98,12 +98,12 @@ void RollItemSkillBonuses(Unit* item, int32_t level, uint32_t bonus) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(uint32_t item, uint32_t level, uint32_t, uint32_t bonus) {
-    mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), bonus);
+extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(mrvn::Unit* item, int32_t level, uint32_t, uint32_t bonus) {
+    mrvn::RollItemSkillBonuses(item, level, bonus);
     return 0;
 }
 
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(uint32_t level, uint32_t item, uint32_t) {
-    mrvn::RollItemSkillBonuses(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(level), 0);
+extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(int32_t level, mrvn::Unit* item, uint32_t) {
+    mrvn::RollItemSkillBonuses(item, level, 0);
     return 0;
 }

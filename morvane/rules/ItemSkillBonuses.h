@@ -24,5 +24,5 @@ void RollItemSkillBonuses(Unit* item, int32_t level, uint32_t bonus);
 // RollItemSkillBonuses: the item in ebx, three stack values (item level, an
 // unused value, bonus). RollItemSkillBonusesDefault: the item level in eax, the
 // item in ebx and one stack value, with bonus 0. Both answer 0.
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(uint32_t item, uint32_t level, uint32_t unused, uint32_t bonus);
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(uint32_t level, uint32_t item, uint32_t unused);
+extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(mrvn::Unit* item, int32_t level, uint32_t, uint32_t bonus);
+extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(int32_t level, mrvn::Unit* item, uint32_t);

@@ -105,11 +105,11 @@ Unit* FindStackTargetInInventory(Unit* item, Unit* player, int32_t* room) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(uint32_t item) {
-    return static_cast<uint32_t>(mrvn::GetItemUseSkill(mrvn::FromHostWord<mrvn::Unit>(item)));
+extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(mrvn::Unit* item) {
+    return static_cast<uint32_t>(mrvn::GetItemUseSkill(item));
 }
-extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(uint32_t player, uint32_t value) {
-    return static_cast<uint32_t>(mrvn::HasKeyItemOrOriginal(mrvn::FromHostWord<mrvn::Unit>(player), value));
+extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(mrvn::Unit* player, uint32_t value) {
+    return static_cast<uint32_t>(mrvn::HasKeyItemOrOriginal(player, value));
 }
 extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept {
     try {
@@ -133,8 +133,6 @@ extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t item
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL FindStackTargetInInventory(uint32_t item, uint32_t player, uint32_t room) {
-    return mrvn::HostWord(mrvn::FindStackTargetInInventory(mrvn::FromHostWord<mrvn::Unit>(item),
-                                                           mrvn::FromHostWord<mrvn::Unit>(player),
-                                                           mrvn::FromHostWord<int32_t>(room)));
+extern "C" mrvn::Unit* MRVN_STDCALL FindStackTargetInInventory(mrvn::Unit* item, mrvn::Unit* player, int32_t* room) {
+    return mrvn::FindStackTargetInInventory(item, player, room);
 }

@@ -48,9 +48,9 @@ int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value);
 // item right before the call and nothing after it pops it;
 // CapAddedStat keeps the convention of the stat-add export it replaces;
 // CheckStackItemType removes its two values.
-extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(uint32_t item);
-extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(uint32_t player, uint32_t value);
+extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(mrvn::Unit* item);
+extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(mrvn::Unit* player, uint32_t value);
 extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept;
 extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept;
 extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept;
-extern "C" uint32_t MRVN_STDCALL FindStackTargetInInventory(uint32_t item, uint32_t player, uint32_t room);
+extern "C" mrvn::Unit* MRVN_STDCALL FindStackTargetInInventory(mrvn::Unit* item, mrvn::Unit* player, int32_t* room);

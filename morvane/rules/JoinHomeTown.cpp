@@ -68,17 +68,11 @@ uint32_t PlaceJoiningPlayer(const JoinPlacementValues& values) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uint32_t c, uint32_t player, uint32_t join,
-                                                     uint32_t game, uint32_t d, uint32_t e) {
+extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uint32_t c, mrvn::Unit* player,
+                                                     mrvn::ClientRecord* join, mrvn::GameInstance* game, uint32_t d,
+                                                     uint32_t e) {
     using mrvn::FromHostWord;
-    const mrvn::JoinPlacementValues values{a,
-                                           b,
-                                           c,
-                                           FromHostWord<mrvn::Unit>(player),
-                                           FromHostWord<mrvn::ClientRecord>(join),
-                                           FromHostWord<mrvn::GameInstance>(game),
-                                           d,
-                                           e};
+    const mrvn::JoinPlacementValues values{a, b, c, player, join, game, d, e};
     uint32_t placed = 0;
     try {
         placed = mrvn::PlaceJoiningPlayer(values);

@@ -34,5 +34,6 @@ uint32_t PlaceJoiningPlayer(const JoinPlacementValues& values);
 
 // Entered from host code through its bridge row's values; nothing thrown
 // leaves it.
-extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uint32_t c, uint32_t player, uint32_t join,
-                                                     uint32_t game, uint32_t d, uint32_t e);
+extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uint32_t c, mrvn::Unit* player,
+                                                     mrvn::ClientRecord* join, mrvn::GameInstance* game, uint32_t d,
+                                                     uint32_t e);

@@ -162,27 +162,23 @@ bool GrantMaxLevelFlags(Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL SkipWhenPlayerFlagged(uint32_t unit, uint32_t game, uint32_t level,
+extern "C" uint32_t MRVN_STDCALL SkipWhenPlayerFlagged(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t level,
                                                        uint32_t experience) {
-    return mrvn::GiveExperienceUnlessBarred(mrvn::FromHostWord<mrvn::Unit>(unit),
-                                            mrvn::FromHostWord<mrvn::GameInstance>(game), static_cast<int32_t>(level),
-                                            experience);
+    return mrvn::GiveExperienceUnlessBarred(unit, game, level, experience);
 }
 
-extern "C" uint32_t MRVN_STDCALL ScaleByLevelDifference(uint32_t gainerLevel, uint32_t victimLevel, uint32_t value) {
-    return static_cast<uint32_t>(mrvn::ScaleByLevelDifferenceRule(
-        static_cast<int32_t>(gainerLevel), static_cast<int32_t>(victimLevel), static_cast<int32_t>(value)));
+extern "C" int32_t MRVN_STDCALL ScaleByLevelDifference(int32_t gainerLevel, int32_t victimLevel, int32_t value) {
+    return mrvn::ScaleByLevelDifferenceRule(gainerLevel, victimLevel, value);
 }
 
-extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(uint32_t unit, uint32_t value) {
+extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(mrvn::Unit* unit, uint32_t value) {
     try {
-        mrvn::GrantMaxLevelFlags(mrvn::FromHostWord<mrvn::Unit>(unit));
+        mrvn::GrantMaxLevelFlags(unit);
     } catch (...) {
         mrvn::LogError("GrantMaxLevelAura: the rule failed");
     }
     try {
-        return MrvnOut_D2GAME_OffEB090(mrvn::FromHostWord<mrvn::Unit>(unit),
-                                       mrvn::FromHostWord<mrvn::GameInstance>(value));
+        return MrvnOut_D2GAME_OffEB090(unit, mrvn::FromHostWord<mrvn::GameInstance>(value));
     } catch (...) {
         return 0;
     }

@@ -48,6 +48,6 @@ int32_t ParseLevelTypeName(const char* text) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(uint32_t text) {
-    return static_cast<uint32_t>(mrvn::ParseLevelTypeName(reinterpret_cast<const char*>(static_cast<uintptr_t>(text))));
+extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(const char* text) {
+    return static_cast<uint32_t>(mrvn::ParseLevelTypeName(text));
 }

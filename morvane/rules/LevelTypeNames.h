@@ -20,4 +20,4 @@ int32_t ParseLevelTypeName(const char* text);
 }   // namespace mrvn
 
 // Entered from host code through its inbound bridge (the text in eax), nothing thrown.
-extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(uint32_t text);
+extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(const char* text);

@@ -120,13 +120,11 @@ void LogFault(const char* hook) {
 
 }   // namespace
 
-extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(uint32_t unit, uint32_t game, uint32_t classId, uint32_t owner,
-                                                        uint32_t target, uint32_t sixth, uint32_t context) {
+extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t classId,
+                                                        mrvn::Unit* owner, mrvn::Unit* target, int32_t sixth,
+                                                        mrvn::MonsterAiContext* context) {
     using mrvn::FromHostWord;
-    return static_cast<uint32_t>(mrvn::HirelingAttackRule(
-        FromHostWord<mrvn::Unit>(unit), FromHostWord<mrvn::GameInstance>(game), static_cast<int32_t>(classId),
-        FromHostWord<mrvn::Unit>(owner), FromHostWord<mrvn::Unit>(target), static_cast<int32_t>(sixth),
-        FromHostWord<mrvn::MonsterAiContext>(context)));
+    return static_cast<uint32_t>(mrvn::HirelingAttackRule(unit, game, classId, owner, target, sixth, context));
 }
 
 extern "C" int32_t MRVN_FASTCALL TownAreaUnitRuleHook(uint32_t a, uint32_t b, mrvn::Unit* unit, int32_t value) {

@@ -218,10 +218,9 @@ int32_t MonsterAttackRule(const PetRuleInput& in) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL MonsterTargetRuleHook(uint32_t context, uint32_t pet, uint32_t game) {
-    return static_cast<uint32_t>(mrvn::MonsterTargetRule(mrvn::FromHostWord<mrvn::MonsterAiContext>(context),
-                                                         mrvn::FromHostWord<mrvn::Unit>(pet),
-                                                         mrvn::FromHostWord<mrvn::GameInstance>(game)));
+extern "C" uint32_t MRVN_STDCALL MonsterTargetRuleHook(mrvn::MonsterAiContext* context, mrvn::Unit* pet,
+                                                       mrvn::GameInstance* game) {
+    return static_cast<uint32_t>(mrvn::MonsterTargetRule(context, pet, game));
 }
 
 extern "C" uint32_t MRVN_STDCALL MonsterAttackRuleHook(uint32_t s1, uint32_t s2, uint32_t s3, uint32_t s4, uint32_t s5,

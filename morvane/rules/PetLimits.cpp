@@ -70,11 +70,11 @@ uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t va
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(uint32_t unit, uint32_t record) {
-    return mrvn::ResolvePetOwner(mrvn::FromHostWord<mrvn::Unit>(unit), record);
+extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(mrvn::Unit* unit, uint32_t record) {
+    return mrvn::ResolvePetOwner(unit, record);
 }
 
-extern "C" uint32_t MRVN_STDCALL SummonPetRuleHook(uint32_t type, uint32_t unit, uint32_t game, uint32_t value) {
-    return mrvn::SummonPetRule(static_cast<int32_t>(type), mrvn::FromHostWord<mrvn::Unit>(unit),
-                               mrvn::FromHostWord<mrvn::GameInstance>(game), value);
+extern "C" uint32_t MRVN_STDCALL SummonPetRuleHook(int32_t type, mrvn::Unit* unit, mrvn::GameInstance* game,
+                                                   uint32_t value) {
+    return mrvn::SummonPetRule(type, unit, game, value);
 }

@@ -37,15 +37,12 @@ int32_t CheckQuestFlag(void* questRecord, int32_t quest, const QuestFlagSource* 
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(uint32_t unit, uint32_t other, uint32_t mask) {
-    return static_cast<uint32_t>(mrvn::FindPlayerListEntry(
-        mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::Unit>(other), static_cast<int32_t>(mask)));
+extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(mrvn::Unit* unit, mrvn::Unit* other, int32_t mask) {
+    return static_cast<uint32_t>(mrvn::FindPlayerListEntry(unit, other, mask));
 }
 
-extern "C" uint32_t MRVN_STDCALL CheckQuestFlagHook(uint32_t questRecord, uint32_t quest, uint32_t source,
-                                                    uint32_t secondOwner) {
-    return static_cast<uint32_t>(mrvn::CheckQuestFlag(mrvn::FromHostWord<void>(questRecord),
-                                                      static_cast<int32_t>(quest),
-                                                      mrvn::FromHostWord<const mrvn::QuestFlagSource>(source),
-                                                      mrvn::FromHostWord<const mrvn::QuestRecordOwner>(secondOwner)));
+extern "C" uint32_t MRVN_STDCALL CheckQuestFlagHook(void* questRecord, int32_t quest,
+                                                    const mrvn::QuestFlagSource* source,
+                                                    const mrvn::QuestRecordOwner* secondOwner) {
+    return static_cast<uint32_t>(mrvn::CheckQuestFlag(questRecord, quest, source, secondOwner));
 }

@@ -29,6 +29,7 @@ int32_t CheckQuestFlag(void* questRecord, int32_t quest, const QuestFlagSource* 
 // Entered from host code through their inbound bridges, with the rows'
 // values in order; nothing thrown leaves them (a fault is logged and
 // answered 0: no relation, no flag).
-extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(uint32_t unit, uint32_t other, uint32_t mask);
-extern "C" uint32_t MRVN_STDCALL CheckQuestFlagHook(uint32_t questRecord, uint32_t quest, uint32_t source,
-                                                    uint32_t secondOwner);
+extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(mrvn::Unit* unit, mrvn::Unit* other, int32_t mask);
+extern "C" uint32_t MRVN_STDCALL CheckQuestFlagHook(void* questRecord, int32_t quest,
+                                                    const mrvn::QuestFlagSource* source,
+                                                    const mrvn::QuestRecordOwner* secondOwner);

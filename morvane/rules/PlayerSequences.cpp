@@ -57,6 +57,6 @@ const SequenceRecord* GetPlayerSequenceRecord(Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL GetPlayerSequenceRecord(uint32_t unit) {
-    return mrvn::HostWord(mrvn::GetPlayerSequenceRecord(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
+extern "C" const mrvn::SequenceRecord* MRVN_STDCALL GetPlayerSequenceRecord(mrvn::Unit* unit) {
+    return mrvn::GetPlayerSequenceRecord(unit);
 }

@@ -25,4 +25,4 @@ const SequenceRecord* GetPlayerSequenceRecord(Unit* unit);
 }   // namespace mrvn
 
 // Entered from host code through its inbound bridge (the unit in eax), nothing thrown.
-extern "C" uint32_t MRVN_STDCALL GetPlayerSequenceRecord(uint32_t unit);
+extern "C" const mrvn::SequenceRecord* MRVN_STDCALL GetPlayerSequenceRecord(mrvn::Unit* unit);

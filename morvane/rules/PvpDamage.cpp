@@ -219,6 +219,6 @@ int32_t ApplyPvpDamageModifiers(PvpHitContext* context) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ApplyPvpDamageModifiers(uint32_t context) {
-    return static_cast<uint32_t>(mrvn::ApplyPvpDamageModifiers(mrvn::FromHostWord<mrvn::PvpHitContext>(context)));
+extern "C" uint32_t MRVN_STDCALL ApplyPvpDamageModifiers(mrvn::PvpHitContext* context) {
+    return static_cast<uint32_t>(mrvn::ApplyPvpDamageModifiers(context));
 }

@@ -58,4 +58,4 @@ void ClearPvpDamageRecord(DamageRecord* damage);
 
 // Entered from host code through its inbound bridge (the context in eax);
 // nothing thrown, and on any failure the hit goes on unchanged with 100.
-extern "C" uint32_t MRVN_STDCALL ApplyPvpDamageModifiers(uint32_t context);
+extern "C" uint32_t MRVN_STDCALL ApplyPvpDamageModifiers(mrvn::PvpHitContext* context);

@@ -68,16 +68,14 @@ ItemData* AllocateItemData(void* pool, Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL AllocateUnitRecord(uint32_t pool, uint32_t type) {
-    return mrvn::HostWord(
-        mrvn::AllocateUnitRecord(reinterpret_cast<void*>(static_cast<uintptr_t>(pool)), static_cast<int32_t>(type)));
+extern "C" mrvn::Unit* MRVN_STDCALL AllocateUnitRecord(void* pool, int32_t type) {
+    return mrvn::AllocateUnitRecord(pool, type);
 }
 
-extern "C" uint32_t MRVN_STDCALL AllocatePlayerData(uint32_t unit) {
-    return mrvn::HostWord(mrvn::AllocatePlayerData(reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
+extern "C" mrvn::PlayerData* MRVN_STDCALL AllocatePlayerData(mrvn::Unit* unit) {
+    return mrvn::AllocatePlayerData(unit);
 }
 
-extern "C" uint32_t MRVN_STDCALL AllocateItemData(uint32_t pool, uint32_t unit) {
-    return mrvn::HostWord(mrvn::AllocateItemData(reinterpret_cast<void*>(static_cast<uintptr_t>(pool)),
-                                                 reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
+extern "C" mrvn::ItemData* MRVN_STDCALL AllocateItemData(void* pool, mrvn::Unit* unit) {
+    return mrvn::AllocateItemData(pool, unit);
 }

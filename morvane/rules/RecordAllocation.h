@@ -33,6 +33,6 @@ uint32_t PlayerAllocationMask();
 
 // Entered from host code (the three routines replaced whole, through their
 // inbound bridges): nothing thrown; the failures end the process.
-extern "C" uint32_t MRVN_STDCALL AllocateUnitRecord(uint32_t pool, uint32_t type);
-extern "C" uint32_t MRVN_STDCALL AllocatePlayerData(uint32_t unit);
-extern "C" uint32_t MRVN_STDCALL AllocateItemData(uint32_t pool, uint32_t unit);
+extern "C" mrvn::Unit* MRVN_STDCALL AllocateUnitRecord(void* pool, int32_t type);
+extern "C" mrvn::PlayerData* MRVN_STDCALL AllocatePlayerData(mrvn::Unit* unit);
+extern "C" mrvn::ItemData* MRVN_STDCALL AllocateItemData(void* pool, mrvn::Unit* unit);

@@ -41,12 +41,9 @@ int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t
 
 using namespace mrvn;
 
-uint32_t MRVN_STDCALL SkillEffectRuleHook(uint32_t target, uint32_t game, uint32_t caster, uint32_t skill,
-                                          uint32_t level) {
-    return static_cast<uint32_t>(ApplySkillEffect(reinterpret_cast<Unit*>(static_cast<uintptr_t>(target)),
-                                                  reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
-                                                  reinterpret_cast<Unit*>(static_cast<uintptr_t>(caster)),
-                                                  static_cast<int32_t>(skill), static_cast<int32_t>(level)));
+uint32_t MRVN_STDCALL SkillEffectRuleHook(mrvn::Unit* target, mrvn::GameInstance* game, mrvn::Unit* caster,
+                                          int32_t skill, int32_t level) {
+    return static_cast<uint32_t>(ApplySkillEffect(target, game, caster, skill, level));
 }
 
 int32_t MRVN_FASTCALL ApplySkill424AltState(GameInstance* game, Unit* target, Unit* caster, int32_t level) noexcept {

@@ -20,8 +20,8 @@ int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t
 
 // Entered from host code through the inbound bridge (values in row order);
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL SkillEffectRuleHook(uint32_t target, uint32_t game, uint32_t caster, uint32_t skill,
-                                                     uint32_t level);
+extern "C" uint32_t MRVN_STDCALL SkillEffectRuleHook(mrvn::Unit* target, mrvn::GameInstance* game, mrvn::Unit* caster,
+                                                     int32_t skill, int32_t level);
 // In place of the host's function pointer at D2Game+0x242EB: fastcall, ecx
 // the game, edx the target, then caster and level on the stack. 1 when the
 // state was applied, else 0 (the result is not confirmed against the host).

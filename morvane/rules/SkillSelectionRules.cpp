@@ -50,8 +50,8 @@ uint32_t ClearSkillStatesOnSwitch(Unit* unit, uint32_t value) {
 
 using namespace mrvn;
 
-uint32_t MRVN_STDCALL ClearSkillStatesOnSwitch(uint32_t unit, uint32_t value) {
-    return mrvn::ClearSkillStatesOnSwitch(reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit)), value);
+uint32_t MRVN_STDCALL ClearSkillStatesOnSwitch(mrvn::Unit* unit, uint32_t value) {
+    return mrvn::ClearSkillStatesOnSwitch(unit, value);
 }
 
 void MRVN_STDCALL KeepStateListForSkillSet(Unit* unit, StatList* list) noexcept {

@@ -24,7 +24,7 @@ bool ActiveSkillLeavesTheSet(Unit* unit);
 
 // Entered from host code, nothing thrown. Through the inbound bridge (values
 // in row order):
-extern "C" uint32_t MRVN_STDCALL ClearSkillStatesOnSwitch(uint32_t unit, uint32_t value);
+extern "C" uint32_t MRVN_STDCALL ClearSkillStatesOnSwitch(mrvn::Unit* unit, uint32_t value);
 
 // Direct hooks: stdcall, all values on the stack, as the host routines whose
 // calls they take over (not confirmed against the host).

@@ -44,14 +44,13 @@ uint32_t SetSkillSlotFlagForFrames(int32_t frames, Unit* unit, GameInstance* gam
 
 using namespace mrvn;
 
-uint32_t MRVN_STDCALL AreaEffectHookA1CD9(uint32_t frames, uint32_t unit, uint32_t game, uint32_t record) {
-    return SetSkillSlotFlagForFrames(static_cast<int32_t>(frames),
-                                     reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit)),
-                                     reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
-                                     reinterpret_cast<const SkillRecord*>(static_cast<uintptr_t>(record)));
+uint32_t MRVN_STDCALL AreaEffectHookA1CD9(int32_t frames, mrvn::Unit* unit, mrvn::GameInstance* game,
+                                          const mrvn::SkillRecord* record) {
+    return SetSkillSlotFlagForFrames(frames, unit, game, record);
 }
 
-uint32_t MRVN_STDCALL AreaEffectHookA09E3(uint32_t frames, uint32_t unit, uint32_t game, uint32_t record) {
+uint32_t MRVN_STDCALL AreaEffectHookA09E3(int32_t frames, mrvn::Unit* unit, mrvn::GameInstance* game,
+                                          const mrvn::SkillRecord* record) {
     return AreaEffectHookA1CD9(frames, unit, game, record);
 }
 

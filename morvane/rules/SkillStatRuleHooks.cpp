@@ -66,18 +66,17 @@ int32_t CastRatePenalty(int32_t value, int32_t ownerStat105) {
 
 using namespace mrvn;
 
-uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skillWord, uint32_t unitWord, uint32_t, uint32_t b) {
-    auto* unit = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unitWord));
+uint32_t MRVN_STDCALL Class704SkillRuleHook(int32_t skillId, mrvn::Unit* unit, uint32_t, uint32_t b) {
     if (unit == nullptr || unit->type != kUnitMonster) return 0;
     if (unit->classId == 704) {
         D2COMMON_AssignSkill(unit, kSkillFor704, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
         D2COMMON_Ord10418(unit);
-        return PrepareUnitSkillUse(unit, 0, kSkillFor704, -1);
+        return mrvn::PrepareUnitSkillUse(unit, 0, kSkillFor704, -1);
     }
-    const int32_t skill = PickClassSkill(unit, static_cast<int32_t>(skillWord));
+    const int32_t skill = PickClassSkill(unit, skillId);
     const int32_t level = Class704SkillLevel(D2COMMON_GetUnitStat(unit, kStatLevel, 0));
-    MrvnOut_D2GAME_Off9F9A0(static_cast<uint32_t>(skill), unitWord, static_cast<uint32_t>(level), b);
-    return PrepareUnitSkillUse(unit, 0, skill, -1);
+    MrvnOut_D2GAME_Off9F9A0(static_cast<uint32_t>(skill), mrvn::HostWord(unit), static_cast<uint32_t>(level), b);
+    return mrvn::PrepareUnitSkillUse(unit, 0, skill, -1);
 }
 
 uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) {

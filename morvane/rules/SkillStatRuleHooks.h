@@ -35,7 +35,7 @@ extern "C" uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t record, uint32_t
 // level from its monster level, each prepared for use; other units are left
 // alone (0). Otherwise PrepareUnitSkillUse's answer (what the host's caller
 // does with the result is not confirmed against the host).
-extern "C" uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skill, uint32_t unit, uint32_t a, uint32_t b);
+extern "C" uint32_t MRVN_STDCALL Class704SkillRuleHook(int32_t skillId, mrvn::Unit* unit, uint32_t, uint32_t b);
 
 // Direct hooks, each in the convention of the host routine whose calls it
 // takes over (not confirmed against the host).

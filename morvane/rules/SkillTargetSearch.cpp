@@ -52,9 +52,7 @@ int32_t MRVN_STDCALL PickNearestTargetCallback(AreaRecord* sweep, Unit* candidat
     }
 }
 
-uint32_t MRVN_STDCALL SkillTargetSearchHook(uint32_t flags, uint32_t preferredId, uint32_t, uint32_t, uint32_t game,
-                                            uint32_t unit, uint32_t x, uint32_t y) {
-    return HostWord(SkillTargetSearch(
-        flags, static_cast<int32_t>(preferredId), reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
-        reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit)), static_cast<int32_t>(x), static_cast<int32_t>(y)));
+mrvn::Unit* MRVN_STDCALL SkillTargetSearchHook(uint32_t flags, int32_t preferredId, uint32_t, uint32_t,
+                                               mrvn::GameInstance* game, mrvn::Unit* unit, int32_t x, int32_t y) {
+    return SkillTargetSearch(flags, preferredId, game, unit, x, y);
 }

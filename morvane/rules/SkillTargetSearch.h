@@ -32,8 +32,9 @@ Unit* SkillTargetSearch(uint32_t flags, int32_t preferredId, GameInstance* game,
 // Entered from host code through the inbound bridge (values in row order: eax
 // the flags, ecx the preferred id, edi and edx not read, then game, unit, x,
 // y); nothing thrown.
-extern "C" uint32_t MRVN_STDCALL SkillTargetSearchHook(uint32_t flags, uint32_t preferredId, uint32_t edi, uint32_t edx,
-                                                       uint32_t game, uint32_t unit, uint32_t x, uint32_t y);
+extern "C" mrvn::Unit* MRVN_STDCALL SkillTargetSearchHook(uint32_t flags, int32_t preferredId, uint32_t, uint32_t,
+                                                          mrvn::GameInstance* game, mrvn::Unit* unit, int32_t x,
+                                                          int32_t y);
 
 extern "C" {
 // The sweep's per-unit callback: always 1 (the sweep goes on).

@@ -39,8 +39,6 @@ constexpr int32_t kTimerSkillA = 249;
 constexpr int32_t kTimerSkillB = 250;
 constexpr uint8_t kTimerTypeTimedState = 1;
 
-Unit* PointerToUnit(uint32_t word) { return reinterpret_cast<Unit*>(static_cast<uintptr_t>(word)); }
-
 // The follow-up of a skill use, five frames on.
 void ScheduleSkillFollowUp(Unit* unit, GameInstance* game) { ScheduleFollowUpHit(unit, game, kFollowUpDelayFrames); }
 
@@ -218,62 +216,46 @@ bool StepTargetPointBeyond(Unit* unit, int32_t* x, int32_t* y) {
 
 using namespace mrvn;
 
-uint32_t MRVN_STDCALL SkillCooldownRuleHook(uint32_t unit, uint32_t game, uint32_t skill) {
-    return static_cast<uint32_t>(
-        mrvn::SkillCooldownRuleHook(PointerToUnit(unit), reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
-                                    reinterpret_cast<UnitSkill*>(static_cast<uintptr_t>(skill))));
+uint32_t MRVN_STDCALL SkillCooldownRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, mrvn::UnitSkill* skill) {
+    return static_cast<uint32_t>(mrvn::SkillCooldownRuleHook(unit, game, skill));
 }
 
-uint32_t MRVN_STDCALL StepPathTowardsTargetServer(uint32_t unit, uint32_t x, uint32_t game, uint32_t y) {
-    const uint32_t found =
-        MrvnOut_D2GAME_GetSkillTargetXY(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<int32_t>(x),
-                                        mrvn::FromHostWord<mrvn::GameInstance>(game), mrvn::FromHostWord<int32_t>(y));
+uint32_t MRVN_STDCALL StepPathTowardsTargetServer(mrvn::Unit* unit, int32_t* x, uint32_t game, int32_t* y) {
+    const uint32_t found = MrvnOut_D2GAME_GetSkillTargetXY(unit, x, mrvn::FromHostWord<mrvn::GameInstance>(game), y);
     if (found == 0) return found;
-    return StepTargetPointBeyond(PointerToUnit(unit), reinterpret_cast<int32_t*>(static_cast<uintptr_t>(x)),
-                                 reinterpret_cast<int32_t*>(static_cast<uintptr_t>(y)))
-               ? 1
-               : found;
+    return StepTargetPointBeyond(unit, x, y) ? 1 : found;
 }
 
-uint32_t MRVN_STDCALL StepPathTowardsTargetClient(uint32_t unit, uint32_t x, uint32_t y) {
-    const uint32_t found = MrvnOut_D2CLIENT_GetSkillTargetPosition(FromHostWord<Unit>(unit), FromHostWord<int32_t>(x),
-                                                                   FromHostWord<int32_t>(y));
+uint32_t MRVN_STDCALL StepPathTowardsTargetClient(mrvn::Unit* unit, int32_t* x, int32_t* y) {
+    const uint32_t found = MrvnOut_D2CLIENT_GetSkillTargetPosition(unit, x, y);
     if (found == 0) return found;
-    return StepTargetPointBeyond(PointerToUnit(unit), reinterpret_cast<int32_t*>(static_cast<uintptr_t>(x)),
-                                 reinterpret_cast<int32_t*>(static_cast<uintptr_t>(y)))
-               ? 1
-               : found;
+    return StepTargetPointBeyond(unit, x, y) ? 1 : found;
 }
 
-uint32_t MRVN_STDCALL RunWithPlayerGuardFlag(uint32_t unit) {
-    return mrvn::RunWithPlayerGuardFlag(PointerToUnit(unit));
+uint32_t MRVN_STDCALL RunWithPlayerGuardFlag(mrvn::Unit* unit) { return mrvn::RunWithPlayerGuardFlag(unit); }
+
+const mrvn::SkillRecord* MRVN_STDCALL FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkillId,
+                                                                  mrvn::Unit* unit) {
+    return mrvn::FilterSkillRecordUnderGuard(skillId, heldSkillId, unit);
 }
 
-uint32_t MRVN_STDCALL FilterSkillRecordUnderGuard(uint32_t skillId, uint32_t heldSkillId, uint32_t unit) {
-    return HostWord(mrvn::FilterSkillRecordUnderGuard(static_cast<int32_t>(skillId), static_cast<int32_t>(heldSkillId),
-                                                      PointerToUnit(unit)));
+uint32_t MRVN_STDCALL BlockStat359UnderGuard(mrvn::Unit* unit, uint32_t edi, uint32_t edx, uint32_t packedStat) {
+    return mrvn::BlockStat359UnderGuard(unit, edi, edx, packedStat);
 }
 
-uint32_t MRVN_STDCALL BlockStat359UnderGuard(uint32_t unit, uint32_t edi, uint32_t edx, uint32_t packedStat) {
-    return mrvn::BlockStat359UnderGuard(PointerToUnit(unit), edi, edx, packedStat);
-}
-
-uint32_t MRVN_STDCALL SkipCallWhenFlaggedAC551(uint32_t record, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4,
-                                               uint32_t v5, uint32_t v6) {
-    const auto* first = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(record));
+uint32_t MRVN_STDCALL SkipCallWhenFlaggedAC551(const uint32_t* record, uint32_t v1, uint32_t v2, uint32_t v3,
+                                               uint32_t v4, uint32_t v5, uint32_t v6) {
+    const auto* first = record;
     if (first != nullptr && *first != 0) return 0;
-    return MrvnOut_D2GAME_Off1E140(record, v1, v2, v3, v4, v5, v6);
+    return MrvnOut_D2GAME_Off1E140(mrvn::HostWord(record), v1, v2, v3, v4, v5, v6);
 }
 
-uint32_t MRVN_STDCALL ScheduleSkillUseFollowUps(uint32_t unit, uint32_t game, uint32_t skill, uint32_t level,
-                                                uint32_t a, uint32_t b, uint32_t c) {
-    return mrvn::ScheduleSkillUseFollowUps(PointerToUnit(unit),
-                                           reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
-                                           static_cast<int32_t>(skill), static_cast<int32_t>(level), a, b, c);
+uint32_t MRVN_STDCALL ScheduleSkillUseFollowUps(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t skill,
+                                                int32_t level, uint32_t a, uint32_t b, uint32_t c) {
+    return mrvn::ScheduleSkillUseFollowUps(unit, game, skill, level, a, b, c);
 }
 
-uint32_t MRVN_STDCALL ModeChangeRuleHook(uint32_t game, uint32_t unit, uint32_t mode, uint32_t flag, uint32_t skill) {
-    return static_cast<uint32_t>(mrvn::ModeChangeRuleHook(reinterpret_cast<GameInstance*>(static_cast<uintptr_t>(game)),
-                                                          PointerToUnit(unit), static_cast<int32_t>(mode),
-                                                          static_cast<int32_t>(flag), static_cast<int32_t>(skill)));
+uint32_t MRVN_STDCALL ModeChangeRuleHook(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t mode, int32_t flag,
+                                         int32_t skill) {
+    return static_cast<uint32_t>(mrvn::ModeChangeRuleHook(game, unit, mode, flag, skill));
 }

@@ -49,17 +49,20 @@ bool StepTargetPointBeyond(Unit* unit, int32_t* x, int32_t* y);
 
 // Entered from host code, nothing thrown. Through inbound bridges (values in
 // row order):
-extern "C" uint32_t MRVN_STDCALL SkillCooldownRuleHook(uint32_t unit, uint32_t game, uint32_t skill);
+extern "C" uint32_t MRVN_STDCALL SkillCooldownRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game,
+                                                       mrvn::UnitSkill* skill);
 // x and y are the host's 32-bit out values (not confirmed against the host).
-extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetServer(uint32_t unit, uint32_t x, uint32_t game, uint32_t y);
-extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetClient(uint32_t unit, uint32_t x, uint32_t y);
-extern "C" uint32_t MRVN_STDCALL RunWithPlayerGuardFlag(uint32_t unit);
+extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetServer(mrvn::Unit* unit, int32_t* x, uint32_t game, int32_t* y);
+extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetClient(mrvn::Unit* unit, int32_t* x, int32_t* y);
+extern "C" uint32_t MRVN_STDCALL RunWithPlayerGuardFlag(mrvn::Unit* unit);
 // eax the skill to look up, esi the skill the host holds, ebp the unit.
-extern "C" uint32_t MRVN_STDCALL FilterSkillRecordUnderGuard(uint32_t skillId, uint32_t heldSkillId, uint32_t unit);
-extern "C" uint32_t MRVN_STDCALL BlockStat359UnderGuard(uint32_t unit, uint32_t edi, uint32_t edx, uint32_t packedStat);
-extern "C" uint32_t MRVN_STDCALL SkipCallWhenFlaggedAC551(uint32_t record, uint32_t v1, uint32_t v2, uint32_t v3,
+extern "C" const mrvn::SkillRecord* MRVN_STDCALL FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkillId,
+                                                                             mrvn::Unit* unit);
+extern "C" uint32_t MRVN_STDCALL BlockStat359UnderGuard(mrvn::Unit* unit, uint32_t edi, uint32_t edx,
+                                                        uint32_t packedStat);
+extern "C" uint32_t MRVN_STDCALL SkipCallWhenFlaggedAC551(const uint32_t* record, uint32_t v1, uint32_t v2, uint32_t v3,
                                                           uint32_t v4, uint32_t v5, uint32_t v6);
-extern "C" uint32_t MRVN_STDCALL ScheduleSkillUseFollowUps(uint32_t unit, uint32_t game, uint32_t skill, uint32_t level,
-                                                           uint32_t a, uint32_t b, uint32_t c);
-extern "C" uint32_t MRVN_STDCALL ModeChangeRuleHook(uint32_t game, uint32_t unit, uint32_t mode, uint32_t flag,
-                                                    uint32_t skill);
+extern "C" uint32_t MRVN_STDCALL ScheduleSkillUseFollowUps(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t skill,
+                                                           int32_t level, uint32_t a, uint32_t b, uint32_t c);
+extern "C" uint32_t MRVN_STDCALL ModeChangeRuleHook(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t mode,
+                                                    int32_t flag, int32_t skill);

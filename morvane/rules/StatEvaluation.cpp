@@ -192,13 +192,11 @@ int32_t GetListedStatValue(int32_t n, Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(uint32_t list, uint32_t key, uint32_t record) {
-    return static_cast<uint32_t>(
-        mrvn::GetStatValueOverride(reinterpret_cast<mrvn::StatList*>(static_cast<uintptr_t>(list)), key,
-                                   reinterpret_cast<mrvn::ItemStatCostRecord*>(static_cast<uintptr_t>(record))));
+extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(mrvn::StatList* list, uint32_t key,
+                                                      mrvn::ItemStatCostRecord* record) {
+    return static_cast<uint32_t>(mrvn::GetStatValueOverride(list, key, record));
 }
 
-extern "C" uint32_t MRVN_STDCALL GetListedStatValue(uint32_t n, uint32_t unit) {
-    return static_cast<uint32_t>(
-        mrvn::GetListedStatValue(static_cast<int32_t>(n), reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit))));
+extern "C" uint32_t MRVN_STDCALL GetListedStatValue(int32_t n, mrvn::Unit* unit) {
+    return static_cast<uint32_t>(mrvn::GetListedStatValue(n, unit));
 }

@@ -115,8 +115,8 @@ bool LinkUnitIntoRoom(Unit* unit, Room* room) {
 
 using namespace mrvn;
 
-extern "C" uint32_t MRVN_STDCALL FindStatListForFlags(uint32_t list, uint32_t flags) {
-    return HostWord(mrvn::FindStatListForFlags(reinterpret_cast<StatList*>(static_cast<uintptr_t>(list)), flags));
+extern "C" mrvn::StatList* MRVN_STDCALL FindStatListForFlags(mrvn::StatList* list, uint32_t flags) {
+    return mrvn::FindStatListForFlags(list, flags);
 }
 
 extern "C" StatList* MRVN_FASTCALL FindStatListNodeByKey(StatList* list, uint32_t key) noexcept {
@@ -129,11 +129,8 @@ extern "C" StatList* MRVN_FASTCALL FindStatListNodeByKey(StatList* list, uint32_
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(uint32_t unit, uint32_t room, uint32_t) {
-    return LinkUnitIntoRoom(reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit)),
-                            reinterpret_cast<Room*>(static_cast<uintptr_t>(room)))
-               ? 1
-               : 0;
+extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(mrvn::Unit* unit, mrvn::Room* room, uint32_t) {
+    return LinkUnitIntoRoom(unit, room) ? 1 : 0;
 }
 
 extern "C" StatList* MRVN_STDCALL GetStateListAfterClearing(Unit* unit, int32_t state) noexcept {

@@ -46,13 +46,14 @@ bool LinkUnitIntoRoom(Unit* unit, Room* room);
 
 // ---- entries from host code -----------------------------------------------------------
 // Through inbound bridges: stdcall, one 4-byte value per value of the bridge's row.
-extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(uint32_t list, uint32_t key, uint32_t record);
-extern "C" uint32_t MRVN_STDCALL GetListedStatValue(uint32_t n, uint32_t unit);
-extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(uint32_t list, uint32_t stat, uint32_t value, uint32_t layer,
-                                                        uint32_t skill);
-extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(uint32_t unit, uint32_t stat, uint32_t value, uint32_t layer);
-extern "C" uint32_t MRVN_STDCALL FindStatListForFlags(uint32_t list, uint32_t flags);
-extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(uint32_t unit, uint32_t room, uint32_t unused);
+extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(mrvn::StatList* list, uint32_t key,
+                                                      mrvn::ItemStatCostRecord* record);
+extern "C" uint32_t MRVN_STDCALL GetListedStatValue(int32_t n, mrvn::Unit* unit);
+extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(mrvn::StatList* list, int32_t stat, int32_t value,
+                                                        int32_t layer, int32_t skill);
+extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(mrvn::Unit* unit, int32_t stat, uint32_t value, int32_t layer);
+extern "C" mrvn::StatList* MRVN_STDCALL FindStatListForFlags(mrvn::StatList* list, uint32_t flags);
+extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(mrvn::Unit* unit, mrvn::Room* room, uint32_t);
 
 // Direct: each keeps the convention of the host routine whose calls it takes
 // over, and own code calls them as they are (no second C++ version, so a

@@ -142,13 +142,12 @@ extern "C" void MRVN_STDCALL SetLifeWithFloorHook(Unit* unit, int32_t stat, int3
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(uint32_t list, uint32_t stat, uint32_t value, uint32_t layer,
-                                                        uint32_t skill) {
-    auto* target = reinterpret_cast<StatList*>(static_cast<uintptr_t>(list));
+extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(mrvn::StatList* list, int32_t stat, int32_t value,
+                                                        int32_t layer, int32_t skill) {
+    auto* target = list;
     if (target == nullptr) return 0;
-    D2COMMON_SetStatListStat(target, kStatSourceSkill, static_cast<int32_t>(skill), 0);
-    return static_cast<uint32_t>(D2COMMON_SetStatListStat(target, static_cast<int32_t>(stat),
-                                                          static_cast<int32_t>(value), static_cast<int32_t>(layer)));
+    D2COMMON_SetStatListStat(target, kStatSourceSkill, skill, 0);
+    return static_cast<uint32_t>(D2COMMON_SetStatListStat(target, stat, value, layer));
 }
 
 extern "C" int32_t MRVN_STDCALL AddStatFiveSixthsHook(StatList* list, int32_t stat, int32_t value,
@@ -177,11 +176,10 @@ extern "C" int32_t MRVN_STDCALL AddStatToUnitListHook(Unit* unit, int32_t stat, 
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(uint32_t unit, uint32_t stat, uint32_t value, uint32_t layer) {
-    auto* owner = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unit));
-    if (owner == nullptr || owner->statList == nullptr || static_cast<int32_t>(stat) < 0 || value == 0) return 0;
-    return static_cast<uint32_t>(D2COMMON_Ord10245(owner->statList, static_cast<int32_t>(stat),
-                                                   static_cast<int32_t>(value), static_cast<int32_t>(layer)));
+extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(mrvn::Unit* unit, int32_t stat, uint32_t value, int32_t layer) {
+    auto* owner = unit;
+    if (owner == nullptr || owner->statList == nullptr || stat < 0 || value == 0) return 0;
+    return static_cast<uint32_t>(D2COMMON_Ord10245(owner->statList, stat, static_cast<int32_t>(value), layer));
 }
 
 extern "C" void MRVN_STDCALL ApplyListedStatsHook(StatList* target, StatGrantRecord* record) noexcept {

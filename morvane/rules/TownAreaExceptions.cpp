@@ -69,27 +69,24 @@ void LogFault(const char* hook) {
 
 }   // namespace
 
-extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(uint32_t record) {
-    return static_cast<uint32_t>(
-        mrvn::OtherOwnerOutsideTownArea(mrvn::FromHostWord<const mrvn::ObjectOperateRecord>(record)));
+extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(const mrvn::ObjectOperateRecord* record) {
+    return static_cast<uint32_t>(mrvn::OtherOwnerOutsideTownArea(record));
 }
 
-extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(uint32_t a, uint32_t b, uint32_t id1, uint32_t id2) {
-    return static_cast<uint32_t>(mrvn::AreDistinctRecords(mrvn::FromHostWord<const mrvn::LinkedRecord>(a),
-                                                          mrvn::FromHostWord<const mrvn::LinkedRecord>(b), id1, id2));
+extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(const mrvn::LinkedRecord* a, const mrvn::LinkedRecord* b,
+                                                        uint32_t id1, uint32_t id2) {
+    return static_cast<uint32_t>(mrvn::AreDistinctRecords(a, b, id1, id2));
 }
 
-extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(uint32_t s1, uint32_t s2, uint32_t s3, uint32_t record) {
+extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(void* s1, int32_t s2, int32_t s3,
+                                                            const mrvn::ObjectOperateRecord* record) {
     try {
-        return static_cast<uint32_t>(mrvn::ObjectCheckOutsideMaps(
-            mrvn::FromHostWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3),
-            mrvn::FromHostWord<const mrvn::ObjectOperateRecord>(record)));
+        return static_cast<uint32_t>(mrvn::ObjectCheckOutsideMaps(s1, s2, s3, record));
     } catch (...) {
         LogFault("ObjectCheckOutsideMapsHook");
     }
     try {
-        return static_cast<uint32_t>(
-            ::D2COMMON_GetQuestFlag(mrvn::FromHostWord<void>(s1), static_cast<int32_t>(s2), static_cast<int32_t>(s3)));
+        return static_cast<uint32_t>(::D2COMMON_GetQuestFlag(s1, s2, s3));
     } catch (...) {
         return 0;
     }
@@ -108,11 +105,10 @@ extern "C" int32_t MRVN_STDCALL RefuseInTownAreaRoom(uint32_t a, uint32_t b, uin
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(uint32_t unit, uint32_t record) {
-    return static_cast<uint32_t>(
-        mrvn::AllowInTownArea(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<mrvn::ClientRecord>(record)));
+extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(mrvn::Unit* unit, mrvn::ClientRecord* record) {
+    return static_cast<uint32_t>(mrvn::AllowInTownArea(unit, record));
 }
 
-extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(uint32_t unit, uint32_t a, uint32_t b) {
-    return mrvn::TownAreaShortcut(mrvn::FromHostWord<mrvn::Unit>(unit), a, b);
+extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(mrvn::Unit* unit, uint32_t a, uint32_t b) {
+    return mrvn::TownAreaShortcut(unit, a, b);
 }

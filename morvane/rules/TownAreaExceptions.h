@@ -50,11 +50,13 @@ uint32_t TownAreaShortcut(Unit* unit, uint32_t a, uint32_t b);
 // values in order; nothing thrown leaves them. A fault is logged and the host
 // routine of the site decides; where the site is a new call without one, the
 // answer is the rule's answer for missing records (1).
-extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(uint32_t record);
-extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(uint32_t a, uint32_t b, uint32_t id1, uint32_t id2);
-extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(uint32_t s1, uint32_t s2, uint32_t s3, uint32_t record);
-extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(uint32_t unit, uint32_t record);
-extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(uint32_t unit, uint32_t a, uint32_t b);
+extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(const mrvn::ObjectOperateRecord* record);
+extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(const mrvn::LinkedRecord* a, const mrvn::LinkedRecord* b,
+                                                        uint32_t id1, uint32_t id2);
+extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(void* s1, int32_t s2, int32_t s3,
+                                                            const mrvn::ObjectOperateRecord* record);
+extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(mrvn::Unit* unit, mrvn::ClientRecord* record);
+extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(mrvn::Unit* unit, uint32_t a, uint32_t b);
 // Stands in for the host's call of D2GAME_Off79210 and has that routine's
 // type (the row's). Nothing thrown leaves it.
 extern "C" mrvn::host_types::D2GAME_Off79210 RefuseInTownAreaRoom;

@@ -127,9 +127,8 @@ extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept 
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(uint32_t room, uint32_t unit) {
-    return static_cast<uint32_t>(
-        mrvn::IsUnitInTownAreaServer(FromHostWord<mrvn::Room>(room), FromHostWord<mrvn::Unit>(unit)));
+extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(mrvn::Room* room, mrvn::Unit* unit) {
+    return static_cast<uint32_t>(mrvn::IsUnitInTownAreaServer(room, unit));
 }
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownHook(uint32_t unit) noexcept {
     try {
@@ -145,9 +144,8 @@ extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept 
         return 0;
     }
 }
-extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(uint32_t unit, uint32_t skillEntry) {
-    return static_cast<uint32_t>(
-        mrvn::IsSkillAllowedInTown(FromHostWord<mrvn::Unit>(unit), FromHostWord<const void>(skillEntry)));
+extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(mrvn::Unit* unit, const void* skillEntry) {
+    return static_cast<uint32_t>(mrvn::IsSkillAllowedInTown(unit, skillEntry));
 }
 extern "C" uint32_t MRVN_STDCALL CheckItemAllowedHook(uint32_t item) noexcept {
     try {

@@ -45,8 +45,8 @@ int32_t CheckItemAllowedHook(Unit* item);
 // its one value (not confirmed against the host). The server's room test and
 // the skill test come through their inbound bridges.
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept;
-extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(uint32_t room, uint32_t unit);
+extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(mrvn::Room* room, mrvn::Unit* unit);
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownHook(uint32_t unit) noexcept;
 extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(uint32_t unit, uint32_t skillEntry);
+extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(mrvn::Unit* unit, const void* skillEntry);
 extern "C" uint32_t MRVN_STDCALL CheckItemAllowedHook(uint32_t item) noexcept;

@@ -138,14 +138,12 @@ using mrvn::FromHostWord;
 extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInState96(uint32_t unit) noexcept {
     MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::ClampPathSpeedInState96(FromHostWord<mrvn::Unit>(unit))))
 }
-extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(uint32_t level, uint32_t a, uint32_t record) {
-    return mrvn::SmoothUnitVelocityHook(static_cast<int32_t>(level), a, FromHostWord<mrvn::VelocityRecord>(record));
+extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(int32_t level, uint32_t a, mrvn::VelocityRecord* record) {
+    return mrvn::SmoothUnitVelocityHook(level, a, record);
 }
-extern "C" uint32_t MRVN_STDCALL ComputeDualWieldAttackRate(uint32_t unit, uint32_t first, uint32_t second,
-                                                            uint32_t base) {
-    return static_cast<uint32_t>(
-        mrvn::ComputeDualWieldAttackRate(FromHostWord<mrvn::Unit>(unit), FromHostWord<mrvn::Unit>(first),
-                                         FromHostWord<mrvn::Unit>(second), static_cast<int32_t>(base)));
+extern "C" int32_t MRVN_STDCALL ComputeDualWieldAttackRate(mrvn::Unit* unit, mrvn::Unit* first, mrvn::Unit* second,
+                                                           int32_t base) {
+    return mrvn::ComputeDualWieldAttackRate(unit, first, second, base);
 }
 extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) noexcept {
     MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::GetMissileOwnerSkillHitBonus(FromHostWord<mrvn::Unit>(missile))))
@@ -166,9 +164,8 @@ extern "C" uint32_t MRVN_STDCALL RemoveIdFromListHook(uint32_t record, uint32_t 
         mrvn::RemoveIdFromListHook(FromHostWord<mrvn::IdListRecord>(record), static_cast<int32_t>(id))))
 }
 extern "C" uint32_t MRVN_STDCALL ReturnOneMillion(uint32_t) noexcept { return 1000000; }
-extern "C" uint32_t MRVN_STDCALL GetLevelAct(uint32_t level) {
-    return static_cast<uint32_t>(mrvn::GetLevelAct(static_cast<int32_t>(level)));
-}
-extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(uint32_t unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return mrvn::SkipForTypeThreeData(FromHostWord<mrvn::Unit>(unit), a, b, c, d);
+extern "C" uint32_t MRVN_STDCALL GetLevelAct(int32_t level) { return static_cast<uint32_t>(mrvn::GetLevelAct(level)); }
+extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(mrvn::Unit* unit, uint32_t a, uint32_t b, uint32_t c,
+                                                      uint32_t d) {
+    return mrvn::SkipForTypeThreeData(unit, a, b, c, d);
 }

@@ -50,22 +50,15 @@ int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstanc
 
 }   // namespace mrvn
 
-namespace {
-mrvn::Unit* UnitOf(uint32_t word) { return reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(word)); }
-}   // namespace
-
-extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
+extern "C" int32_t MRVN_STDCALL ScaleByStat357Common(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t,
+                                                     uint32_t) {
+    return mrvn::ScaleByStat357Common(unit, kind, value);
+}
+extern "C" int32_t MRVN_STDCALL ScaleByStat357Common2(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t,
                                                       uint32_t) {
-    return static_cast<uint32_t>(
-        mrvn::ScaleByStat357Common(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
+    return mrvn::ScaleByStat357Common2(unit, kind, value);
 }
-extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
-                                                       uint32_t) {
-    return static_cast<uint32_t>(
-        mrvn::ScaleByStat357Common2(UnitOf(unit), static_cast<int32_t>(kind), static_cast<int32_t>(value)));
-}
-extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y, uint32_t game) {
-    return static_cast<uint32_t>(
-        mrvn::AdjustValueForMapLevels(static_cast<int32_t>(level), static_cast<int32_t>(x), static_cast<int32_t>(y),
-                                      reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game))));
+extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y,
+                                                         mrvn::GameInstance* game) {
+    return static_cast<uint32_t>(mrvn::AdjustValueForMapLevels(level, x, y, game));
 }

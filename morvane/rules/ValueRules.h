@@ -31,9 +31,9 @@ int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstanc
 // Entered from host code through their inbound bridges, nothing thrown. The
 // scaling: unit in eax, kind in ecx, value in esi; the last two values are the
 // host's and not read.
-extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common(uint32_t unit, uint32_t kind, uint32_t value, uint32_t, uint32_t);
-extern "C" uint32_t MRVN_STDCALL ScaleByStat357Common2(uint32_t unit, uint32_t kind, uint32_t value, uint32_t,
-                                                       uint32_t);
+extern "C" int32_t MRVN_STDCALL ScaleByStat357Common(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t, uint32_t);
+extern "C" int32_t MRVN_STDCALL ScaleByStat357Common2(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t,
+                                                      uint32_t);
 // The level routine's three stack values (the level first, then x and y: not
 // confirmed against the host) and the game in edi.
-extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(uint32_t level, uint32_t x, uint32_t y, uint32_t game);
+extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, mrvn::GameInstance* game);

@@ -372,14 +372,14 @@ int32_t MRVN_FASTCALL DoFrontWallSkill(GameInstance* game, Unit* caster, int32_t
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL DispatchSkillDoFunction(uint32_t caster, uint32_t game, uint32_t skill, uint32_t level,
-                                              uint32_t fifth) {
+uint32_t MRVN_STDCALL DispatchSkillDoFunction(mrvn::Unit* caster, mrvn::GameInstance* game, uint32_t skill,
+                                              uint32_t level, uint32_t fifth) {
     using namespace mrvn;
-    if (caster == 0 || game == 0) return 0;
+    if (caster == nullptr || game == nullptr) return 0;
     const SkillRecord* record = AcceptedSkillRecord(static_cast<int32_t>(skill));
     if (record == nullptr) return 0;
     if (record->doFunction == kFrontWallDoFunction)
-        return static_cast<uint32_t>(DoFrontWallSkill(FromHostWord<GameInstance>(game), FromHostWord<Unit>(caster),
-                                                      static_cast<int32_t>(skill), static_cast<int32_t>(level)));
-    return MrvnOut_D2GAME_Off441C0(caster, game, skill, level, fifth);
+        return static_cast<uint32_t>(
+            DoFrontWallSkill(game, caster, static_cast<int32_t>(skill), static_cast<int32_t>(level)));
+    return MrvnOut_D2GAME_Off441C0(mrvn::HostWord(caster), mrvn::HostWord(game), skill, level, fifth);
 }

@@ -46,15 +46,15 @@ int64_t RangeBonus(Unit* unit, uint32_t x, uint32_t c, int32_t d) {
 
 }   // namespace
 
-extern "C" uint32_t MRVN_STDCALL ScaleSkillDamageRange(uint32_t minimum, uint32_t maximum, uint32_t a, uint32_t b,
-                                                       uint32_t x, uint32_t c, uint32_t d, uint32_t unit) {
-    auto* low = Pointer<int32_t>(minimum);
-    auto* high = Pointer<int32_t>(maximum);
+extern "C" uint32_t MRVN_STDCALL ScaleSkillDamageRange(int32_t* minimum, int32_t* maximum, int32_t a, int32_t b,
+                                                       uint32_t x, uint32_t c, int32_t d, mrvn::Unit* unit) {
+    auto* low = minimum;
+    auto* high = maximum;
     if (low == nullptr || high == nullptr) return 0;
     try {
-        const int64_t bonus = RangeBonus(Pointer<Unit>(unit), x, c, static_cast<int32_t>(d));
-        const int64_t percentA = static_cast<int32_t>(a);
-        const int64_t percentB = static_cast<int32_t>(b);
+        const int64_t bonus = RangeBonus(unit, x, c, d);
+        const int64_t percentA = a;
+        const int64_t percentB = b;
         const int32_t newLow = Saturate(ScaleTruncated(*low, bonus + percentA + 100));
         const int32_t newHigh = Saturate(ScaleTruncated(*high, percentB + percentA + 100 + bonus));
         *low = newLow;
@@ -64,10 +64,11 @@ extern "C" uint32_t MRVN_STDCALL ScaleSkillDamageRange(uint32_t minimum, uint32_
     return 0;
 }
 
-extern "C" uint32_t MRVN_STDCALL EvalSkillDescCalc(uint32_t unit, uint32_t skill, uint32_t level, uint32_t value) {
-    auto* record = Pointer<SkillRecord>(skill);
+extern "C" uint32_t MRVN_STDCALL EvalSkillDescCalc(mrvn::Unit* unit, mrvn::SkillRecord* skill, int32_t level,
+                                                   uint32_t value) {
+    auto* record = skill;
     const mrvn::SkillDescRecord* desc = mrvn::SkillDescRecordOf(mrvn::GameDataTables(), record);
     if (desc == nullptr) return value;
-    const int32_t calc = D2COMMON_Ord10435(Pointer<Unit>(unit), desc->calc, record->id, static_cast<int32_t>(level));
+    const int32_t calc = D2COMMON_Ord10435(unit, desc->calc, record->id, level);
     return static_cast<uint32_t>(Saturate(int64_t{static_cast<int32_t>(value)} + calc));
 }

@@ -325,38 +325,32 @@ extern "C" void MRVN_STDCALL StockPvpVendor(GameInstance* game, uint32_t value, 
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL DropSpecialContainerItems(uint32_t holder, uint32_t value, uint32_t game,
-                                                           uint32_t npc) {
-    return mrvn::StockSharedStore(FromHostWord<mrvn::NpcRecord>(holder), value, FromHostWord<GameInstance>(game),
-                                  FromHostWord<Unit>(npc), &mrvn::NextRandom);
+extern "C" uint32_t MRVN_STDCALL DropSpecialContainerItems(mrvn::NpcRecord* holder, uint32_t value,
+                                                           mrvn::GameInstance* game, mrvn::Unit* npc) {
+    return mrvn::StockSharedStore(holder, value, game, npc, &mrvn::NextRandom);
 }
 
-extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(uint32_t player, uint32_t game, uint32_t npc) {
-    return mrvn::ItemListOwnerValue(FromHostWord<Unit>(player), FromHostWord<GameInstance>(game),
-                                    FromHostWord<Unit>(npc));
+extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(mrvn::Unit* player, mrvn::GameInstance* game, mrvn::Unit* npc) {
+    return mrvn::ItemListOwnerValue(player, game, npc);
 }
 
-extern "C" uint32_t MRVN_STDCALL CanTakeListedItem(uint32_t player, uint32_t game, uint32_t npc, uint32_t item,
-                                                   uint32_t flag) {
-    return mrvn::MayTakeListedItem(FromHostWord<Unit>(player), FromHostWord<GameInstance>(game),
-                                   FromHostWord<Unit>(npc), FromHostWord<Unit>(item), flag);
+extern "C" uint32_t MRVN_STDCALL CanTakeListedItem(mrvn::Unit* player, mrvn::GameInstance* game, mrvn::Unit* npc,
+                                                   mrvn::Unit* item, uint32_t flag) {
+    return mrvn::MayTakeListedItem(player, game, npc, item, flag);
 }
 
-extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(uint32_t npc, uint32_t game, uint32_t item) {
-    return mrvn::IsListedItemCode(FromHostWord<Unit>(npc), FromHostWord<GameInstance>(game), FromHostWord<Unit>(item))
-               ? 1
-               : 0;
+extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(mrvn::Unit* npc, mrvn::GameInstance* game, mrvn::Unit* item) {
+    return mrvn::IsListedItemCode(npc, game, item) ? 1 : 0;
 }
 
-extern "C" uint32_t MRVN_STDCALL HandleListedItemPickup(uint32_t item, uint32_t game, uint32_t npc, uint32_t player,
-                                                        uint32_t mode) {
-    return mrvn::PickUpListedItem(FromHostWord<Unit>(item), FromHostWord<GameInstance>(game), FromHostWord<Unit>(npc),
-                                  FromHostWord<Unit>(player), mode);
+extern "C" uint32_t MRVN_STDCALL HandleListedItemPickup(mrvn::Unit* item, mrvn::GameInstance* game, mrvn::Unit* npc,
+                                                        mrvn::Unit* player, uint32_t mode) {
+    return mrvn::PickUpListedItem(item, game, npc, player, mode);
 }
 
-extern "C" uint32_t MRVN_STDCALL AdjustVendorPrice(uint32_t player, uint32_t a, uint32_t b, uint32_t c,
+extern "C" uint32_t MRVN_STDCALL AdjustVendorPrice(mrvn::Unit* player, uint32_t a, uint32_t b, uint32_t c,
                                                    uint32_t npcClass, uint32_t kind) {
-    return mrvn::VendorPrice(FromHostWord<Unit>(player), a, b, c, npcClass, kind);
+    return mrvn::VendorPrice(player, a, b, c, npcClass, kind);
 }
 
 extern "C" uint32_t MRVN_STDCALL GuardedGameItemCall(uint32_t first, uint32_t second, uint32_t s1, uint32_t s2,

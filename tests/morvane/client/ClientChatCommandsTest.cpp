@@ -140,7 +140,7 @@ TEST_F(ClientChatCommands, SavePathAndWhatIsHandedOn) {
         world().ClearCalls();
         std::vector<uint8_t> record = Record(c.text);
 
-        const uint32_t result = ::HandleClientChatCommand(ToWord(record.data()));
+        const uint32_t result = ::HandleClientChatCommand(record.data());
 
         EXPECT_EQ(TakePrinted(), c.printed);
         if (c.submitted) {
@@ -159,7 +159,7 @@ TEST_F(ClientChatCommands, SavePathAndWhatIsHandedOn) {
         }
     }
     world().ClearCalls();
-    EXPECT_EQ(::HandleClientChatCommand(0), 0x5Bu);
+    EXPECT_EQ(::HandleClientChatCommand(nullptr), 0x5Bu);
     EXPECT_EQ(submit_->last(), (std::vector<uint32_t>{0})) << "a null record goes straight to the host";
 }
 
@@ -171,7 +171,7 @@ TEST_F(ClientChatCommands, AnUnterminatedRegistryValueIsCut) {
     });
     gSettings.other.save_path.value = "";
     std::vector<uint8_t> record = Record(".savepath");
-    ::HandleClientChatCommand(ToWord(record.data()));
+    ::HandleClientChatCommand(record.data());
     EXPECT_EQ(TakePrinted(), (Printed{{7, "Old path: " + std::string(141, 'p')}}));
 }
 
@@ -187,7 +187,7 @@ TEST_F(ClientChatCommands, TheCommandWordIsReadWithinItsLength) {
         uint8_t* record = area + page - 3 - std::strlen(text);   // no terminator before the guard page
         std::memcpy(record + 3, text, std::strlen(text));
         world().ClearCalls();
-        ::HandleClientChatCommand(ToWord(record));
+        ::HandleClientChatCommand(record);
         EXPECT_EQ(submit_->calls().size(), text[5] == 'h' ? 1u : 0u) << text;
         TakePrinted();
     }
@@ -234,7 +234,7 @@ TEST_F(ClientChatCommands, HotkeyFiles) {
         world().ClearCalls();
         std::vector<uint8_t> record = Record(c.text);
 
-        EXPECT_EQ(::HandleClientChatCommand(ToWord(record.data())), 0u);
+        EXPECT_EQ(::HandleClientChatCommand(record.data()), 0u);
 
         EXPECT_EQ(TakePrinted(), c.printed);
         EXPECT_TRUE(submit_->calls().empty());

@@ -90,8 +90,8 @@ TEST_F(ItemCellGraphic, NothingForANonItemOrAFailingHostStep) {
     EXPECT_TRUE(world().Calls(acc::D2CLIENT_Off6AEE0).calls().empty());
     // Through the host's entry as well.
     frameVisible_ = 1;
-    EXPECT_EQ(::DrawItemCellGraphic(ToWord(item), 3, 4), 1u);
-    EXPECT_EQ(::DrawItemCellGraphic(0, 3, 4), 0u);
+    EXPECT_EQ(::DrawItemCellGraphic(item, 3, 4), 1u);
+    EXPECT_EQ(::DrawItemCellGraphic(nullptr, 3, 4), 0u);
 }
 
 }   // namespace

@@ -50,7 +50,7 @@ protected:
         std::fill(std::begin(buffer), std::end(buffer), u'#');
         std::copy(name.begin(), name.end(), buffer);
         buffer[name.size()] = 0;
-        ::AppendItemQuantityText(ToWord(buffer), ToWord(item));
+        ::AppendItemQuantityText(buffer, item);
         for (size_t i = kItemNameBufferChars; i < std::size(buffer); ++i)
             EXPECT_EQ(buffer[i], u'#') << "past the buffer";
         return buffer;
@@ -136,12 +136,12 @@ TEST_F(ItemNameText, LongTextsAreCutToTheirBuffers) {
     // A name without a terminator in the buffer is left alone.
     char16_t unterminated[kItemNameBufferChars];
     std::fill(std::begin(unterminated), std::end(unterminated), u'x');
-    ::AppendItemQuantityText(ToWord(unterminated), ToWord(item));
+    ::AppendItemQuantityText(unterminated, item);
     for (char16_t c : unterminated) EXPECT_EQ(c, u'x');
 
     // Nothing for no item or no buffer.
     EXPECT_EQ(Named(nullptr, u"Axe"), u"Axe");
-    ::AppendItemQuantityText(0, ToWord(item));
+    ::AppendItemQuantityText(nullptr, item);
 }
 
 TEST_F(ItemNameText, TheSuffixAllocatesNothing) {
@@ -186,7 +186,7 @@ TEST_F(ItemNameText, NormalItemsGetAnEmptyLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host.clear();
-        EXPECT_EQ(::SkipTextForNormalItems(0x700, ToWord(c.text), ToWord(c.unit)), 0x701u);
+        EXPECT_EQ(::SkipTextForNormalItems(0x700, c.text, c.unit), 0x701u);
         ASSERT_EQ(host.calls().size(), 1u);
         EXPECT_EQ(host.last(), (std::vector<uint32_t>{0x700, ToWord(c.handed), ToWord(c.unit)}));
     }

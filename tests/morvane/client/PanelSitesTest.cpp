@@ -145,7 +145,7 @@ TEST_F(PanelCallers, AFrameOfEveryPanelAllocatesNothing) {
         SetBeltPanelOpen(true);
         ::DrawBeltPanel();
         SetBeltPanelOpen(false);
-        ::DrawItemCellGraphic(ToWord(gold), 10, 10);
+        ::DrawItemCellGraphic(gold, 10, 10);
         ::DrawHelpScreen();
     };
     frame();   // images load and thunks bind on the first frame

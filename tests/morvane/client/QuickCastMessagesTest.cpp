@@ -53,7 +53,7 @@ TEST_F(QuickCastMessages, ARightHandSelectionOnItsWayOutIsRememberedForItsWeapon
         for (int set : {0, 1}) data->rightSkillPerSet[set] = 7, data->rightSkillOwnerPerSet[set] = 8;
         client().Clear();
         Bytes message = c.message;
-        const uint32_t result = ::RecordSelectedSkill(static_cast<uint32_t>(message.size()), HostWord(message.data()));
+        const uint32_t result = ::RecordSelectedSkill(static_cast<uint32_t>(message.size()), message.data());
         EXPECT_EQ(result, message.size()) << "the send's result";
         EXPECT_EQ(client().SentBytes(), (std::vector<Bytes>{c.message})) << "sent on unchanged";
         for (int set : {0, 1}) {
@@ -65,7 +65,7 @@ TEST_F(QuickCastMessages, ARightHandSelectionOnItsWayOutIsRememberedForItsWeapon
     }
     client().SetLocalPlayer(nullptr);
     client().Clear();
-    ::RecordSelectedSkill(static_cast<uint32_t>(right.size()), HostWord(right.data()));
+    ::RecordSelectedSkill(static_cast<uint32_t>(right.size()), right.data());
     EXPECT_EQ(client().SentBytes().size(), 1u) << "no player: sent all the same";
 }
 
@@ -93,7 +93,7 @@ TEST_F(QuickCastMessages, ASkillMessageOfTheResetSetClearsTheMouseStateInALevelW
         MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 3;
         MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 1;
         const size_t before = host.calls().size();
-        EXPECT_EQ(::ResetQuickCastOnSkillMessage(HostWord(record)), 0x1B7u);
+        EXPECT_EQ(::ResetQuickCastOnSkillMessage(reinterpret_cast<SkillMessageRecord*>(record)), 0x1B7u);
         ASSERT_EQ(host.calls().size(), before + 1);
         EXPECT_EQ(host.last(), (std::vector<uint32_t>{HostWord(record)}));
         EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState), c.cleared ? 0 : 3);

@@ -193,7 +193,7 @@ TEST_F(QuickCastPress, APressThatFindsNothingToSelectDoesNothing) {
         MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off3D110, [&](uint32_t) { return c.slotTest; });
         client().Clear();
         world().ClearCalls();
-        ::HandleSkillHotkey(static_cast<uint32_t>(c.slot));
+        ::HandleSkillHotkey(c.slot);
         EXPECT_TRUE(Sent().empty());
         EXPECT_EQ(Threads(), 0u);
         EXPECT_EQ(RightSkill(), kOther);

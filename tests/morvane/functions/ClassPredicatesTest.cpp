@@ -33,8 +33,8 @@ TEST(ClassPredicates, ObjectClassRangesAtTheirEdges) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsOwnObjectClass(c.id), c.own) << c.id;
         EXPECT_EQ(IsSpecialObjectClass(c.id), c.special) << c.id;
-        EXPECT_EQ(::IsOwnObjectClass(static_cast<uint32_t>(c.id)), c.own ? 1u : 0u) << c.id;
-        EXPECT_EQ(::IsSpecialObjectClass(static_cast<uint32_t>(c.id)), c.special ? 1u : 0u) << c.id;
+        EXPECT_EQ(::IsOwnObjectClass(c.id), c.own ? 1u : 0u) << c.id;
+        EXPECT_EQ(::IsSpecialObjectClass(c.id), c.special ? 1u : 0u) << c.id;
     }
 }
 

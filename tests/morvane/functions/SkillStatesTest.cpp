@@ -55,10 +55,7 @@ TEST_F(ResistHalving, NegativeValuesAgainstFullyResistingMonstersOnly) {
         world().SetBaseStat(target, c.stat, c.resistance);
         marked_ = c.marked;
         EXPECT_EQ(HalveNegativeResistHook(c.value, c.stat, target), c.expected) << c.what;
-        EXPECT_EQ(static_cast<int32_t>(::HalveNegativeResistHook(static_cast<uint32_t>(c.value),
-                                                                 static_cast<uint32_t>(c.stat), ToWord(target))),
-                  c.expected)
-            << c.what;
+        EXPECT_EQ(static_cast<int32_t>(::HalveNegativeResistHook(c.value, c.stat, target)), c.expected) << c.what;
     }
     EXPECT_EQ(HalveNegativeResistHook(-40, 43, nullptr), -40);
 }

@@ -119,7 +119,7 @@ TEST_F(UnitFunctions, DropRollOnlyForAMonsterStillStandingWithARecord) {
     MonsterDropRequest none{};
     RunMonsterDropRoll(&none, game);
     RunMonsterDropRoll(nullptr, game);
-    EXPECT_EQ(::RunMonsterDropRoll(0, ToWord(game)), 0u);
+    EXPECT_EQ(::RunMonsterDropRoll(nullptr, game), 0u);
     EXPECT_EQ(roll.calls().size(), 2u);
 }
 

@@ -561,7 +561,7 @@ TEST_F(AnimationFramesTest, CommandTypesByMode) {
             world().tables()->skills[40].field16 = static_cast<uint8_t>(c.skillByte);
             world().SetActiveSkill(player, skill);
         }
-        EXPECT_EQ(::TargetTypeRuleHook(ToWord(player), ToWord(world().game()), c.t), c.answer);
+        EXPECT_EQ(::TargetTypeRuleHook(player, world().game(), c.t), c.answer);
         // Command types 0, 1, 5 and 17 are always allowed.
         for (uint32_t t : {0u, 1u, 5u, 17u}) EXPECT_EQ(TargetTypeRuleHook(player, world().game(), t), 1u);
     }

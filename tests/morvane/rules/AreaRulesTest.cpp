@@ -266,9 +266,8 @@ protected:
         AppendAreaModifier(game_, AreaModifierTable::A, 0, 39, 10);
     }
     Unit* Spawn(int32_t type, Room* room, MonsterSpawnRecord* spawn) {
-        return reinterpret_cast<Unit*>(SpawnMonsterWithAreaRules(static_cast<uint32_t>(type), 700, room->rectX + 5,
-                                                                 room->rectY + 5, ToWord(game_), ToWord(room), 1, 1, 0,
-                                                                 ToWord(spawn)));
+        return reinterpret_cast<Unit*>(
+            SpawnMonsterWithAreaRules(type, 700, room->rectX + 5, room->rectY + 5, game_, room, 1, 1, 0, spawn));
     }
 };
 
@@ -341,7 +340,7 @@ protected:
         town_ = world().AddRoom(1, 5000, 5000, 100, 100);
     }
     // The host's call: its eax, the player, the game; the host routine's answer.
-    uint32_t Change(Unit* unit) { return HandlePlayerLevelChange(0xA1A1, ToWord(unit), ToWord(game_)); }
+    uint32_t Change(Unit* unit) { return HandlePlayerLevelChange(0xA1A1, unit, game_); }
     Unit* ObjectIn(Room* room, int32_t classId) {
         Unit* object = world().AddObject(classId);
         world().Place(object, room, room->rectX + 10, room->rectY + 10);
@@ -433,7 +432,7 @@ TEST_F(PlayerAreaRuleTest, SpecialAreasCountTheSameLevelDoesNothingAndOthersOnly
     world().ClearCalls();
     EXPECT_EQ(Change(wolf), 1u);
     EXPECT_EQ(Change(carol), 1u);
-    EXPECT_EQ(HandlePlayerLevelChange(0, 0, ToWord(game_)), 1u);
+    EXPECT_EQ(HandlePlayerLevelChange(0, nullptr, game_), 1u);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffE1610).calls().size(), 3u);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_AllocStatList).calls().empty());
 }

@@ -192,7 +192,7 @@ TEST_F(CombatDamageApplySitesRun, AHitThroughTheHookAllocatesNothing) {
         damage->flags = kDamageFromMissile20;
         damage->hitFlags = kHitBlocked | kHitTargetDied;
         testing::AllocationScope scope;
-        result = ::ApplyDamageHook(ToWord(defender), ToWord(world().game()), ToWord(attacker), ToWord(damage));
+        result = ::ApplyDamageHook(defender, world().game(), attacker, damage);
         const size_t allocations = scope.count();
         if (round == 1) {
             EXPECT_EQ(allocations, 0u);

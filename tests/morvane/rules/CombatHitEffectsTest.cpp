@@ -131,7 +131,7 @@ TEST_F(CombatHitEffectsTest, StunLengths) {
         ord10064_ = c.ord10064;
         ord11104_ = c.ord11104;
 
-        const uint32_t stunned = ::ApplyStunState(ToWord(attacker), ToWord(defender), static_cast<uint32_t>(c.frames));
+        const uint32_t stunned = ::ApplyStunState(attacker, defender, c.frames);
 
         EXPECT_EQ(stunned, c.expected != 0 ? 1u : 0u);
         EXPECT_EQ(StunEnd(defender), c.expected != 0 ? kFrame + c.expected : 0);
@@ -160,7 +160,7 @@ TEST_F(CombatHitEffectsTest, UniqueMonstersResistNinetyOfAHundredRolls) {
         const bool resists = NextUnitRandom(&copy) % 100 < 90;
         Unit* unique = Monster(40);
         MonsterDataOf(unique)->flags |= kMonsterFlagUnique;
-        ::ApplyStunState(ToWord(attacker), ToWord(unique), 20);
+        ::ApplyStunState(attacker, unique, 20);
         EXPECT_EQ(StunEnd(unique) != 0, !resists) << "seed " << seed;
         EXPECT_EQ(attacker->seedLow, copy.seedLow) << "one draw per stun";
         (resists ? resisted : stunned) += 1;
@@ -170,7 +170,7 @@ TEST_F(CombatHitEffectsTest, UniqueMonstersResistNinetyOfAHundredRolls) {
 
     // A monster that is not unique takes no draw.
     const uint32_t seed = attacker->seedLow;
-    ::ApplyStunState(ToWord(attacker), ToWord(Monster(41)), 20);
+    ::ApplyStunState(attacker, Monster(41), 20);
     EXPECT_EQ(attacker->seedLow, seed);
 }
 
@@ -193,11 +193,11 @@ TEST_F(CombatHitEffectsTest, RunningStunIsRenewedExceptBetweenPlayers) {
         Unit* defender = c.defenderIsPlayer ? Player("D") : Monster();
         UseSkill(attacker, 10);
         world().game()->frame = kFrame;
-        ASSERT_EQ(::ApplyStunState(ToWord(Monster()), ToWord(defender), 10), 1u);
+        ASSERT_EQ(::ApplyStunState(Monster(), defender, 10), 1u);
         StatList* first = world().ListByState(defender, kStateStunned);
 
         world().game()->frame = kFrame + 5;
-        EXPECT_EQ(::ApplyStunState(ToWord(attacker), ToWord(defender), 30), 1u);
+        EXPECT_EQ(::ApplyStunState(attacker, defender, 30), 1u);
 
         EXPECT_EQ(world().ListByState(defender, kStateStunned), first) << "one list";
         EXPECT_EQ(StunEnd(defender), c.renewed ? kFrame + 35 : kFrame + 10);
@@ -231,8 +231,7 @@ TEST_F(CombatHitEffectsTest, PlayersStunShortenedByAPlayersSide) {
         world().Attach(defender, stun);
         world().SetState(defender, kStateStunned, true);
 
-        const uint32_t result =
-            ::ShortenState21OnHit(ToWord(attacker), ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5);
+        const uint32_t result = ::ShortenState21OnHit(attacker, world().game(), defender, 1, 2, 3, 4, 5);
 
         EXPECT_EQ(result, 77u);
         EXPECT_EQ(fallback.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5}));
@@ -247,7 +246,7 @@ TEST_F(CombatHitEffectsTest, PlayersStunShortenedByAPlayersSide) {
         }
     }
     // Missing units still reach the host's routine.
-    EXPECT_EQ(::ShortenState21OnHit(0, 0, 0, 9, 8, 7, 6, 5), 77u);
+    EXPECT_EQ(::ShortenState21OnHit(nullptr, nullptr, nullptr, 9, 8, 7, 6, 5), 77u);
     EXPECT_EQ(fallback.last(), (std::vector<uint32_t>{0, 0, 9, 8, 7, 6, 5}));
 }
 
@@ -452,7 +451,7 @@ TEST_F(CombatHitEffectsTest, ObjectsTriggeredByLivingPlayersInRange) {
     world().Place(wolf, field_, 1101, 1101);
     auto& host = MRVN_STAND_IN(world(), D2GAME_OffF42D0, [](uint32_t, Unit*, Unit*, int32_t) { return 9; });
 
-    EXPECT_EQ(::TriggerObjectForNearbyPlayers(ToWord(object), 0xAB), 1u);
+    EXPECT_EQ(::TriggerObjectForNearbyPlayers(object, 0xAB), 1u);
     EXPECT_EQ(host.calls(), (std::vector<std::vector<uint32_t>>{{0xAB, ToWord(object), ToWord(near), 1}}));
 
     // The trigger rule: the host's for kinds above 1, else 1; 0 for a non-object.
@@ -463,15 +462,15 @@ TEST_F(CombatHitEffectsTest, ObjectsTriggeredByLivingPlayersInRange) {
     EXPECT_EQ(ObjectTriggerRule(1, nullptr, near, 0), 0);
     EXPECT_EQ(host.calls().size(), 2u);
     // An object outside any room sets nothing off.
-    EXPECT_EQ(::TriggerObjectForNearbyPlayers(ToWord(world().AddObject(kClass)), 0), 0u);
+    EXPECT_EQ(::TriggerObjectForNearbyPlayers(world().AddObject(kClass), 0), 0u);
 }
 
 TEST_F(CombatHitEffectsTest, StunAndPoisonAllocateNothing) {
     Unit* alice = Player("Alice");
     UseSkill(alice, 10);
     const auto hit = [&](Unit* defender) {
-        ::ApplyStunState(ToWord(alice), ToWord(defender), 20);
-        ::ApplyStunState(ToWord(alice), ToWord(defender), 30);
+        ::ApplyStunState(alice, defender, 20);
+        ::ApplyStunState(alice, defender, 30);
         ::ApplyPoisonState(alice, defender, 10, 20);
         ::ApplyPoisonState(alice, defender, 12, 20);
     };

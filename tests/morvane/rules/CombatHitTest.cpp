@@ -642,11 +642,11 @@ TEST_F(CriticalStrikeTest, SwappedCheckAsksForTheSecondAgainstTheFirst) {
     Unit* target = world().AddMonster(7);
     criticalChance_ = 50;
     rolls_ = {49};
-    EXPECT_EQ(SwapArgumentsCheck(ToWord(attacker), ToWord(target)), 1u);
+    EXPECT_EQ(SwapArgumentsCheck(attacker, target), 1u);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10804).last(),
               (std::vector<uint32_t>{0, ToWord(attacker), ToWord(attacker), ToWord(target), 0, 2}));
     rolls_ = {50};
-    EXPECT_EQ(SwapArgumentsCheck(ToWord(attacker), ToWord(target)), 0u);
+    EXPECT_EQ(SwapArgumentsCheck(attacker, target), 0u);
     EXPECT_EQ(ReturnZeroHook(ToWord(attacker)), 0u);
 }
 

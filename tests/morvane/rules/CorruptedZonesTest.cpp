@@ -380,7 +380,7 @@ TEST_F(HazardLevels, TheGameLoopRunsTheHostRoutineFirst) {
         secondsSeenByHost = PlayerDataOf(game->playerSlots[0])->playedSeconds;
         return 0xE050;
     });
-    EXPECT_EQ(::RunCorruptedZoneFrame(ToWord(game())), 0xE050u);
+    EXPECT_EQ(::RunCorruptedZoneFrame(game()), 0xE050u);
     EXPECT_EQ(secondsSeenByHost, 0u);
     EXPECT_EQ(PlayerDataOf(player_)->playedSeconds, 1u);
 }

@@ -52,12 +52,12 @@ protected:
     uint32_t Spawner(Unit* spawner, int32_t requestClass) {
         request_->classId = requestClass;
         request_->link = kUnset;
-        return LinkEventMonsterSpawn(ToWord(spawner), ToWord(game_), ToWord(request_));
+        return LinkEventMonsterSpawn(spawner, ToWord(game_), request_);
     }
     uint32_t Minion(Unit* minion, int32_t requestClass, int32_t link) {
         request_->classId = requestClass;
         request_->link = link;
-        return SpawnMinionsHook(ToWord(minion), ToWord(game_), ToWord(request_));
+        return SpawnMinionsHook(minion, game_, request_);
     }
 
     GameInstance* game_ = nullptr;

@@ -162,7 +162,7 @@ TEST_F(HirelingRefresh, ANonZeroAnswerDropsTheHirelingsEquipment) {
         if (!c.inventory) hireling->inventory = nullptr;
         host.clear();
         move.clear();
-        EXPECT_EQ(::RefreshAfterGameCallC16ED(game, ToWord(player), 0x44), c.answer);
+        EXPECT_EQ(::RefreshAfterGameCallC16ED(world().game(), player, 0x44), c.answer);
         EXPECT_EQ(host.last(), (std::vector<uint32_t>{game, ToWord(player), 0x44}));
         EXPECT_EQ(move.calls().size(), c.moved);
         hireling->inventory = inventory;

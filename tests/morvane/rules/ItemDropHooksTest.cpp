@@ -78,14 +78,13 @@ protected:
     }
 
     uint32_t Convert(int32_t level, const char (&code)[5], Unit* unit, int32_t quality, int32_t last) {
-        return ConvertDropToStackCode(static_cast<uint32_t>(level), ItemCode(code), ToWord(unit), ToWord(game_),
+        return ConvertDropToStackCode(static_cast<uint32_t>(level), ItemCode(code), unit, game_,
                                       static_cast<uint32_t>(quality), static_cast<uint32_t>(last));
     }
     Unit* DropAt(Unit* unit, int32_t index, int32_t quality = 4, int32_t value = 0x1234, uint32_t flags = 0x20,
                  GameInstance* game = nullptr) {
-        return reinterpret_cast<Unit*>(CreateDropAtUnit(ToWord(unit), ToWord(game != nullptr ? game : game_),
-                                                        static_cast<uint32_t>(index), static_cast<uint32_t>(quality),
-                                                        static_cast<uint32_t>(value), flags));
+        return reinterpret_cast<Unit*>(
+            CreateDropAtUnit(unit, game != nullptr ? game : game_, index, quality, value, flags));
     }
     Words DropCall(int32_t level, const char (&code)[5], Unit* unit, int32_t quality, int32_t last) {
         return {
@@ -130,8 +129,8 @@ TEST_F(ItemDropHooks, OutsideTheRuneTownEveryDropIsTheHostsAsReceived) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         world().ClearCalls();
-        const uint32_t item = ConvertDropToStackCode(33, c.code, ToWord(c.unit), ToWord(game_),
-                                                     static_cast<uint32_t>(c.quality), static_cast<uint32_t>(c.last));
+        const uint32_t item = ConvertDropToStackCode(33, c.code, c.unit, game_, static_cast<uint32_t>(c.quality),
+                                                     static_cast<uint32_t>(c.last));
         ASSERT_EQ(DropCalls().size(), 1u);
         EXPECT_EQ(DropCalls()[0], (Words{33, c.code, ToWord(c.unit), ToWord(game_), static_cast<uint32_t>(c.quality),
                                          static_cast<uint32_t>(c.last)}));
@@ -209,7 +208,7 @@ TEST_F(ItemDropHooks, AQuality6DropWithLast1OnHellBringsAFirstTierMapFirst) {
 
 TEST_F(ItemDropHooks, TheFillerDropGivesItsItemTheProperty) {
     AddFillerRecipes();
-    const uint32_t item = CreateDropItemHook(12, ItemCode("gcv "), ToWord(monster_), ToWord(game_), 3, 0);
+    const uint32_t item = CreateDropItemHook(12, ItemCode("gcv "), monster_, game_, 3, 0);
     EXPECT_EQ(DropCalls(), (std::vector<Words>{DropCall(12, "gcv ", monster_, 3, 0)}));
     ASSERT_NE(item, 0u);
     EXPECT_EQ(item, ToWord(world().created().back().unit));
@@ -219,7 +218,7 @@ TEST_F(ItemDropHooks, TheFillerDropGivesItsItemTheProperty) {
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_DropItemByCode,
                           [](int32_t, uint32_t, Unit*, GameInstance*, int32_t, int32_t) -> Unit* { return nullptr; });
     propertiesGiven_.clear();
-    EXPECT_EQ(CreateDropItemHook(12, ItemCode("gcv "), ToWord(monster_), ToWord(game_), 3, 0), 0u);
+    EXPECT_EQ(CreateDropItemHook(12, ItemCode("gcv "), monster_, game_, 3, 0), 0u);
     EXPECT_TRUE(propertiesGiven_.empty());
 }
 

@@ -95,7 +95,7 @@ TEST_F(ItemLootMarks, TheFlagWordIsMarkedForAnotherPlayersItem) {
         Unit* item = world().AddItem("axe ", 28, 4);
         ItemDataOf(item)->allocatedTo = c.allocatedTo;
         host.clear();
-        const uint32_t answer = ::MarkItemAllocatedToOther(ToWord(c.record), ToWord(item), 10, 20, c.flags);
+        const uint32_t answer = ::MarkItemAllocatedToOther(c.record, item, 10, 20, c.flags);
         ASSERT_EQ(host.calls().size(), 1u) << "the host routine always runs";
         EXPECT_EQ(host.last(), (std::vector<uint32_t>{ToWord(c.record), ToWord(item), 10, 20, c.handedOn}));
         EXPECT_EQ(answer, 30 + c.handedOn) << "its answer is handed back";
@@ -103,7 +103,7 @@ TEST_F(ItemLootMarks, TheFlagWordIsMarkedForAnotherPlayersItem) {
     Unit* bare = world().AddItem("axe ", 28, 4);
     bare->typeData = nullptr;
     host.clear();
-    ::MarkItemAllocatedToOther(ToWord(record), ToWord(bare), 0, 0, 0x5);
+    ::MarkItemAllocatedToOther(record, bare, 0, 0, 0x5);
     EXPECT_EQ(host.last().at(4), 0x5u) << "no item data: unmarked";
 }
 

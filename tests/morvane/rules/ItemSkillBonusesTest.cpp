@@ -74,7 +74,7 @@ protected:
     // Rolls the item and gives what was written as stat 107, in order.
     Written Roll(Unit* item, int32_t level, uint32_t bonus) {
         world().ClearCalls();
-        ::RollItemSkillBonuses(ToWord(item), static_cast<uint32_t>(level), 0xDEAD, bonus);
+        ::RollItemSkillBonuses(item, level, 0xDEAD, bonus);
         Written written;
         for (const auto& call : world().Calls(acc::D2COMMON_SetStatListStat).calls()) {
             EXPECT_EQ(call[1], static_cast<uint32_t>(kStatSingleSkill));
@@ -290,7 +290,7 @@ TEST_F(ItemSkillBonuses, AListIndexOutsideTheTableRollsNothing) {
     const uint32_t low = SeedWhere(2, [](const Draws& d) { return d[0] % 100 == 5; });
     Unit* item = ItemWithSeed(28, low);
     world().ClearCalls();
-    EXPECT_EQ(::RollItemSkillBonusesDefault(60, ToWord(item), 0), 0u);
+    EXPECT_EQ(::RollItemSkillBonusesDefault(60, item, 0), 0u);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_SetStatListStat).calls().empty()) << "a roll of 5 with bonus 0";
     EXPECT_EQ(DrawsTaken(low, item), 1);
 }

@@ -86,7 +86,7 @@ TEST_F(ItemUseRules, UseSkillByPageCodeAndType) {
         record->useFunction = c.useFunction;
         record->fieldFA = 77;
         EXPECT_EQ(GetItemUseSkill(item), c.skill);
-        EXPECT_EQ(::GetItemUseSkill(ToWord(item)), static_cast<uint32_t>(c.skill));
+        EXPECT_EQ(::GetItemUseSkill(item), static_cast<uint32_t>(c.skill));
     }
     EXPECT_EQ(GetItemUseSkill(nullptr), -1);
     EXPECT_EQ(GetItemUseSkill(world().AddMonster(3)), -1) << "not an item";
@@ -182,7 +182,7 @@ TEST_F(ItemUseRules, TheDungeonKeyCountsInTheInventoryAndTheCube) {
         world().PutInInventory(player, ItemOn("hp1 ", 0, kItemPageInventory));
         world().PutInInventory(player, ItemOn(c.code, 0, c.page));
         world().Calls(acc::D2GAME_OffD4140).clear();
-        EXPECT_EQ(::HasKeyItemOrOriginal(ToWord(player), c.value), c.answer);
+        EXPECT_EQ(::HasKeyItemOrOriginal(player, c.value), c.answer);
         const auto& asked = world().Calls(acc::D2GAME_OffD4140).calls();
         EXPECT_EQ(asked.size(), c.hostAsked ? 1u : 0u);
         if (c.hostAsked && !asked.empty()) {
@@ -244,8 +244,8 @@ TEST_F(ItemUseRules, APickedUpStackJoinsTheFirstStackWithRoom) {
         Unit* picked = world().AddItem("abc ", c.picked);
         pairing.clear();
         int32_t room = -7777;
-        const uint32_t found = ::FindStackTargetInInventory(ToWord(picked), ToWord(player), ToWord(&room));
-        EXPECT_EQ(found, c.target < 0 ? 0u : ToWord(stacks[c.target]));
+        const Unit* found = ::FindStackTargetInInventory(picked, player, &room);
+        EXPECT_EQ(found, c.target < 0 ? nullptr : stacks[c.target]);
         EXPECT_EQ(room, c.target < 0 ? -7777 : c.room) << "the room is written only for a target";
         // The pairing test gets each candidate in ebx and the picked-up item in edi.
         for (const auto& asked : pairing.calls()) EXPECT_EQ(asked.at(1), ToWord(picked));
@@ -258,7 +258,7 @@ TEST_F(ItemUseRules, APickedUpStackJoinsTheFirstStackWithRoom) {
     Unit* stack = world().AddItem("xyz ", 18);
     held[stack] = {18, 2, 20, false, false};
     world().PutInInventory(player, stack);
-    EXPECT_EQ(::FindStackTargetInInventory(ToWord(world().AddItem("abc ", 22)), ToWord(player), 0), ToWord(stack));
+    EXPECT_EQ(::FindStackTargetInInventory(world().AddItem("abc ", 22), player, nullptr), stack);
     EXPECT_EQ(FindStackTargetInInventory(world().AddItem("abc ", 22), world().AddPlayer("R"), nullptr), nullptr)
         << "a player without an inventory";
 }

@@ -86,7 +86,7 @@ protected:
     }
     uint32_t Join(uint32_t b = kB) {
         journal_.clear();
-        return ApplyHomeTownOnJoin(kA, b, kC, ToWord(alice_), ToWord(join_), ToWord(game_), kD, kE);
+        return ApplyHomeTownOnJoin(kA, b, kC, alice_, join_, game_, kD, kE);
     }
     GameInstance* game_ = nullptr;
     Unit* alice_ = nullptr;
@@ -156,7 +156,7 @@ TEST_F(JoinHomeTown, AnActOutsideTheGamesActsIsLeftToTheHost) {
 
 TEST_F(JoinHomeTown, WithoutThePlayerOnlyTheHostPlaces) {
     journal_.clear();
-    EXPECT_EQ(ApplyHomeTownOnJoin(kA, kB, kC, 0, ToWord(join_), ToWord(game_), kD, kE), 0x4B5u);
+    EXPECT_EQ(ApplyHomeTownOnJoin(kA, kB, kC, nullptr, join_, game_, kD, kE), 0x4B5u);
     ASSERT_EQ(journal_.size(), 1u) << "no summons without a player";
     EXPECT_EQ(journal_[0].substr(0, 14), "Place a0 b0 c0");
 }

@@ -290,8 +290,7 @@ TEST_F(KillExperience, PlayersBarredFromEarning) {
         world().Place(alice_, c.room, c.room->rectX + 10, c.room->rectY + 10);
         PlayerDataOf(alice_)->noExperience = c.noExperience ? 1 : 0;
         world().ClearCalls();
-        const uint32_t answer =
-            SkipWhenPlayerFlagged(ToWord(alice_), ToWord(game_), static_cast<uint32_t>(c.level), 77);
+        const uint32_t answer = SkipWhenPlayerFlagged(alice_, game_, c.level, 77);
         EXPECT_EQ(answer, c.earns ? 0x6D0u : 0u) << c.name;
         if (c.earns) {
             EXPECT_EQ(world().Calls(acc::D2GAME_OffDE6D0).last(),
@@ -303,8 +302,8 @@ TEST_F(KillExperience, PlayersBarredFromEarning) {
     }
     // A monster has no switch and earns through the host as well.
     Unit* wolf = world().AddMonster(7);
-    EXPECT_EQ(SkipWhenPlayerFlagged(ToWord(wolf), ToWord(game_), 5, 77), 0x6D0u);
-    EXPECT_EQ(SkipWhenPlayerFlagged(0, ToWord(game_), 5, 77), 0u);
+    EXPECT_EQ(SkipWhenPlayerFlagged(wolf, game_, 5, 77), 0x6D0u);
+    EXPECT_EQ(SkipWhenPlayerFlagged(nullptr, game_, 5, 77), 0u);
 }
 
 TEST_F(KillExperience, AKillAllocatesNothing) {
@@ -317,7 +316,7 @@ TEST_F(KillExperience, AKillAllocatesNothing) {
     {
         testing::AllocationScope scope;
         DistributeKillExperience(game_, alice_, victim_);
-        SkipWhenPlayerFlagged(ToWord(bob), ToWord(game_), 60, 500);
+        SkipWhenPlayerFlagged(bob, game_, 60, 500);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(world().Calls(acc::D2GAME_OffDE6D0).calls().size(), 3u) << "both members and the direct call";
@@ -356,9 +355,7 @@ TEST_F(LevelDifference, TheFactorByGainerAndVictimLevel) {
         {30, 90, 900, 300, "value x 30 / 90"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScaleByLevelDifference(static_cast<uint32_t>(c.a), static_cast<uint32_t>(c.b),
-                                         static_cast<uint32_t>(c.value)),
-                  static_cast<uint32_t>(c.expected))
+        EXPECT_EQ(ScaleByLevelDifference(c.a, c.b, c.value), static_cast<uint32_t>(c.expected))
             << c.a << " vs " << c.b << ": " << c.why;
 }
 
@@ -386,7 +383,7 @@ TEST_F(KillExperience, TheMaxLevelAuraComesOnlyWithTheStepFrom98) {
         data->chosenAuras = 0x10;
         world().SetBaseStat(c.unit, 12, c.level);
         world().ClearCalls();
-        EXPECT_EQ(GrantMaxLevelAura(ToWord(c.unit), 55), 0xEB0u);
+        EXPECT_EQ(GrantMaxLevelAura(c.unit, 55), 0xEB0u);
         EXPECT_EQ(world().Calls(acc::D2GAME_OffEB090).last(), (Words{ToWord(c.unit), 55})) << "the host always runs";
         EXPECT_EQ(data->earnedFlags, c.granted ? 0x104u : 0x100u) << c.level;
         EXPECT_EQ(data->earnedAuras, c.granted ? 0xAu : 0x8u) << c.level;
@@ -394,7 +391,7 @@ TEST_F(KillExperience, TheMaxLevelAuraComesOnlyWithTheStepFrom98) {
         // The aura state is refreshed: its display states are set anew.
         EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitState).calls().empty(), !c.granted) << c.level;
     }
-    EXPECT_EQ(GrantMaxLevelAura(0, 55), 0xEB0u);
+    EXPECT_EQ(GrantMaxLevelAura(nullptr, 55), 0xEB0u);
 }
 
 }   // namespace

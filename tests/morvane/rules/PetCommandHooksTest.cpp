@@ -49,8 +49,7 @@ public:
             [](Unit*, GameInstance*, int32_t, Unit*, Unit*, int32_t, MonsterAiContext*) { return kHostAnswer; });
     }
     uint32_t Run(int32_t classId, Unit* to) {
-        return HirelingAttackRuleHook(ToWord(hireling), ToWord(world().game()), static_cast<uint32_t>(classId),
-                                      ToWord(owner), ToWord(to), 0x6666, ToWord(context));
+        return HirelingAttackRuleHook(hireling, world().game(), classId, owner, to, 0x6666, context);
     }
     Words HostValues(int32_t classId, Unit* to) {
         return {ToWord(hireling), ToWord(world().game()), static_cast<uint32_t>(classId), ToWord(owner), ToWord(to),

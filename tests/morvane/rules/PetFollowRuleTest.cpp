@@ -66,7 +66,7 @@ public:
 
     uint32_t RunTarget(Unit* enemy = nullptr) {
         context->target = enemy;
-        return MonsterTargetRuleHook(ToWord(context), ToWord(pet), ToWord(world().game()));
+        return MonsterTargetRuleHook(context, pet, world().game());
     }
     // The attack site's values as the provisional mapping reads them: game s1,
     // owner s3, enemy s4, context s6, pet esi; the others carry markers.
@@ -214,15 +214,13 @@ TEST_F(PetRuleTest, TheTargetRuleFirstStepEndsOrHandsOver) {
     };
     auto hook = [this]() { return RunTarget(); };
     const Case cases[] = {
-        {"no context", []() {}, [this]() { return MonsterTargetRuleHook(0, ToWord(pet), ToWord(world().game())); },
-         false, 0},
-        {"no game", []() {}, [this]() { return MonsterTargetRuleHook(ToWord(context), ToWord(pet), 0); }, false, 0},
+        {"no context", []() {}, [this]() { return MonsterTargetRuleHook(nullptr, pet, world().game()); }, false, 0},
+        {"no game", []() {}, [this]() { return MonsterTargetRuleHook(context, pet, nullptr); }, false, 0},
         {"no control record", [this]() { context->control = nullptr; }, hook, true, kHostAnswer},
         {"owned by a monster (+0x30 = 1)", [this]() { context->control->ownerType = kUnitMonster; }, hook, true,
          kHostAnswer},
         {"owner not found", [this]() { context->control->ownerId = 999; }, hook, true, kHostAnswer},
-        {"no pet", []() {}, [this]() { return MonsterTargetRuleHook(ToWord(context), 0, ToWord(world().game())); },
-         false, 0},
+        {"no pet", []() {}, [this]() { return MonsterTargetRuleHook(context, nullptr, world().game()); }, false, 0},
         {"the host's class test refuses", [this]() { canFollow = 0; }, hook, false, 0},
         {"the owner is dead", [this]() { ownerDead = 1; }, hook, false, 0},
         {"record word 106", [this]() { context->classRecord->petRuleWord = 106; }, hook, false, 0},

@@ -60,7 +60,7 @@ TEST_F(PetOwnerRule, PlayerOwnedUnitsGoToTheirOwnerOthersToTheHost) {
     };
     for (const Case& c : cases) {
         world().ClearCalls();
-        EXPECT_EQ(ResolvePetOwnerHook(ToWord(c.unit), kRecord), c.answer) << c.what;
+        EXPECT_EQ(ResolvePetOwnerHook(c.unit, kRecord), c.answer) << c.what;
         testing::StandIn& move = world().Calls(acc::D2GAME_MoveUnitToUnit);
         testing::StandIn& host = world().Calls(acc::D2GAME_Off1F600);
         if (c.moved) {
@@ -114,9 +114,7 @@ protected:
         if (withItem) world().PutInInventory(golem, world().AddItem("axe ", 28));
         return golem;
     }
-    uint32_t Summon(int32_t type, Unit* unit) {
-        return SummonPetRuleHook(static_cast<uint32_t>(type), ToWord(unit), ToWord(game_), kValue);
-    }
+    uint32_t Summon(int32_t type, Unit* unit) { return SummonPetRuleHook(type, unit, game_, kValue); }
     size_t CallsOf(HostAccessor& accessor) { return world().Calls(accessor).calls().size(); }
 
     GameInstance* game_ = nullptr;

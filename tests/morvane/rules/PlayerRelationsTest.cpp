@@ -62,8 +62,7 @@ TEST_F(PlayerRelations, TheFirstEntryNamingTheOtherGivesItsFlagsMasked) {
         {"a monster asks", shaman, alice_, 0xFF, 0},
         {"no unit", nullptr, alice_, 0xFF, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FindPlayerListEntryHook(ToWord(c.unit), ToWord(c.other), c.mask), c.answer) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(FindPlayerListEntryHook(c.unit, c.other, c.mask), c.answer) << c.what;
 }
 
 TEST_F(PlayerRelations, TheLookUpAllocatesNothing) {
@@ -71,10 +70,10 @@ TEST_F(PlayerRelations, TheLookUpAllocatesNothing) {
     for (int32_t id = 100; id < 164; ++id) entries.push_back({id, id});
     entries.push_back({bob_->unitId, 0x21});
     Relations(alice_, entries);
-    FindPlayerListEntryHook(ToWord(alice_), ToWord(bob_), 0xFF);
+    FindPlayerListEntryHook(alice_, bob_, 0xFF);
     testing::AllocationScope scope;
-    EXPECT_EQ(FindPlayerListEntryHook(ToWord(alice_), ToWord(bob_), 0xFF), 0x21u);
-    EXPECT_EQ(FindPlayerListEntryHook(ToWord(alice_), ToWord(carol_), 0xFF), 0u);
+    EXPECT_EQ(FindPlayerListEntryHook(alice_, bob_, 0xFF), 0x21u);
+    EXPECT_EQ(FindPlayerListEntryHook(alice_, carol_, 0xFF), 0u);
     EXPECT_EQ(scope.count(), 0u);
 }
 
@@ -99,7 +98,7 @@ protected:
     }
     uint32_t Check(QuestFlagSource* source, QuestRecordOwner* owner) {
         asked_.clear();
-        return CheckQuestFlagHook(ToWord(own_), kQuest, ToWord(source), ToWord(owner));
+        return CheckQuestFlagHook(own_, kQuest, source, owner);
     }
     void *own_ = nullptr, *second_ = nullptr;
     QuestFlagSource* source_ = nullptr;

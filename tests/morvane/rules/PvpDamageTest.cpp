@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -157,7 +159,7 @@ TEST_F(PvpDamageTest, EdgeCasesBetweenPlayers) {
         Unit* defender = Player("D");
         if (c.level != 4) world().Place(attacker, world().AddRoom(c.level), 100, 100);
         PvpHitContext* hit = Hit(attacker, defender);
-        EXPECT_EQ(::ApplyPvpDamageModifiers(ToWord(hit)), 100u);
+        EXPECT_EQ(::ApplyPvpDamageModifiers(hit), 100u);
         EXPECT_EQ(Scaled(hit), c.amounts);
         ExpectOtherWordsKept(hit);
     }
@@ -239,7 +241,7 @@ TEST_F(PvpDamageTest, AHitInATownAreaIsCancelled) {
     hit->damage->words[0x5C / 4] = 22;
     hit->damage->words[0x64 / 4] = 33;
     hit->damage->words[0x68 / 4] = 44;
-    EXPECT_EQ(::ApplyPvpDamageModifiers(ToWord(hit)), 0u);
+    EXPECT_EQ(::ApplyPvpDamageModifiers(hit), 0u);
     for (int w = 0; w < kDamageRecordWords; ++w) {
         const int at = w * 4;
         const int32_t kept = at == 0x50 ? 11 : at == 0x5C ? 22 : at == 0x64 ? 33 : at == 0x68 ? 44 : 0;
@@ -352,7 +354,7 @@ TEST_F(PvpDamageTest, MissingUnitsAndSelfHitsAreLeft) {
     hit->attacker = nullptr;
     EXPECT_EQ(ApplyPvpDamageModifiers(hit), 100);
     EXPECT_EQ(Scaled(hit), Expect(kAmount));
-    EXPECT_EQ(::ApplyPvpDamageModifiers(0), 100u);
+    EXPECT_EQ(::ApplyPvpDamageModifiers(nullptr), 100u);
 }
 
 // ---- the skill table against its own transcription ---------------------------------------
@@ -561,6 +563,45 @@ TEST_F(PvpDamageTest, TheHostsCallRunsIntoTheRuleAndBack) {
         EXPECT_EQ(out.regs.ebp, in.ebp);
         EXPECT_EQ(hit->damage->words[0x10 / 4], inTown ? 0 : 240) << "fire at 16 × 1.5";
     }
+}
+
+// A failure inside the rule (here a host routine it asks throws, as an own
+// allocation could) stops at the bridge's edge: the host's caller gets the
+// row's fallback (100, the hit goes on) with its registers and stack as the
+// bridge promises, the damage is left alone, and the hook's name is logged once.
+TEST_F(PvpDamageTest, AnExceptionInTheRuleStopsAtTheEdgeAndTheHostGetsTheFallback) {
+    LoadGameModules();
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2COMMON_Ord11104, [&thrown](Unit*) -> int32_t {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    Unit* attacker = Player("A", 7);
+    Unit* defender = Monster(5);
+    const sim::Regs in{
+        .eax = 0, .ecx = 0xC1C1, .edx = 0xD2D2, .ebx = 0xB0B0, .esi = 0x5151, .edi = 0xD1D1, .ebp = 0xE0E0};
+    uint8_t* caller = testing::WrapHostCallAt(static_cast<uint8_t*>(gModuleTable[kD2Game].handle) + 0xDC180, {});
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        PvpHitContext* hit = Hit(attacker, defender);
+        sim::Regs regs = in;
+        regs.eax = ToWord(hit);
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, regs, {}, 4);
+        EXPECT_EQ(thrown, call) << "the rule reached the routine";
+        EXPECT_EQ(out.regs.eax, 100u);
+        EXPECT_EQ(out.bytesRemoved, 0);
+        EXPECT_EQ(out.regs.ebx, in.ebx);
+        EXPECT_EQ(out.regs.esi, in.esi);
+        EXPECT_EQ(out.regs.edi, in.edi);
+        EXPECT_EQ(out.regs.ebp, in.ebp);
+        EXPECT_EQ(Scaled(hit), Expect(kAmount));
+        ExpectOtherWordsKept(hit);
+    }
+    EXPECT_EQ(capture.Text(),
+              "error|ApplyPvpDamageModifiers: the hook failed; the host gets its fallback (later failures are not "
+              "logged)\n");
 }
 
 }   // namespace

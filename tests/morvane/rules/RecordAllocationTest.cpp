@@ -230,7 +230,7 @@ TEST_F(RecordAllocationDeathTest, PlayerDataFailuresEndTheProcessWithTheirText) 
     EXPECT_EXIT(AllocatePlayerData(unit), EndedByFatalError,
                 "Could not allocate player data because it is already allocated");
     EXPECT_EXIT(AllocatePlayerData(nullptr), EndedByFatalError, "Could not allocate player data on null unit");
-    EXPECT_EXIT(::AllocatePlayerData(0), EndedByFatalError, "Could not allocate player data on null unit");
+    EXPECT_EXIT(::AllocatePlayerData(nullptr), EndedByFatalError, "Could not allocate player data on null unit");
 }
 
 TEST_F(RecordAllocationDeathTest, AnEmptyPoolEndsTheProcess) {

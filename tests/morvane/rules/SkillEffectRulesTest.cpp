@@ -50,7 +50,7 @@ protected:
 TEST_F(SkillEffectRulesTest, NewListThenTheSameListRenewed) {
     Unit* caster = world().AddMonster(7);
     Unit* target = world().AddPlayer("Alice");
-    EXPECT_EQ(::SkillEffectRuleHook(ToWord(target), ToWord(world().game()), ToWord(caster), kSkill, 2), 1u);
+    EXPECT_EQ(::SkillEffectRuleHook(target, world().game(), caster, kSkill, 2), 1u);
     StatList* list = world().ListByState(target, kState);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->flags & 2u, 2u);
@@ -70,7 +70,7 @@ TEST_F(SkillEffectRulesTest, NewListThenTheSameListRenewed) {
     // Again later at level 4: the same list, its end moved, one end event.
     world().game()->frame = 1020;
     world().ClearCalls();
-    EXPECT_EQ(SkillEffectRuleHook(ToWord(target), ToWord(world().game()), ToWord(caster), kSkill, 4), 1u);
+    EXPECT_EQ(SkillEffectRuleHook(target, world().game(), caster, kSkill, 4), 1u);
     EXPECT_EQ(world().ListByState(target, kState), list);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_AllocStatList).calls().empty());
     EXPECT_EQ(list->expiryFrame, 1120);
@@ -79,30 +79,30 @@ TEST_F(SkillEffectRulesTest, NewListThenTheSameListRenewed) {
     // A monster target is not told through the player routine.
     Unit* wolf = world().AddMonster(8);
     world().ClearCalls();
-    EXPECT_EQ(SkillEffectRuleHook(ToWord(wolf), ToWord(world().game()), ToWord(caster), kSkill, 1), 1u);
+    EXPECT_EQ(SkillEffectRuleHook(wolf, world().game(), caster, kSkill, 1), 1u);
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off96FA0).calls().empty());
 }
 
 TEST_F(SkillEffectRulesTest, Refusals) {
     Unit* caster = world().AddMonster(7);
     Unit* target = world().AddPlayer("Alice");
-    const uint32_t g = ToWord(world().game());
+    GameInstance* g = world().game();
     skills_[61].auraState = 150;   // the count itself
     skills_[62].auraState = -1;
     skills_[63].auraState = 149;   // the last state accepted
     world().SetSkillCalc(63, 0, 10);
     struct Case {
         const char* what;
-        uint32_t target, game, caster, skill, result;
+        Unit* target;
+        GameInstance* game;
+        Unit* caster;
+        uint32_t skill, result;
     };
     const Case cases[] = {
-        {"no target", 0, g, ToWord(caster), kSkill, 0},
-        {"no game", ToWord(target), 0, ToWord(caster), kSkill, 0},
-        {"no caster", ToWord(target), g, 0, kSkill, 0},
-        {"no record", ToWord(target), g, ToWord(caster), 9999, 0},
-        {"state at the count", ToWord(target), g, ToWord(caster), 61, 0},
-        {"negative state", ToWord(target), g, ToWord(caster), 62, 0},
-        {"the last state", ToWord(target), g, ToWord(caster), 63, 1},
+        {"no target", nullptr, g, caster, kSkill, 0},     {"no game", target, nullptr, caster, kSkill, 0},
+        {"no caster", target, g, nullptr, kSkill, 0},     {"no record", target, g, caster, 9999, 0},
+        {"state at the count", target, g, caster, 61, 0}, {"negative state", target, g, caster, 62, 0},
+        {"the last state", target, g, caster, 63, 1},
     };
     for (const Case& c : cases) {
         world().ClearCalls();

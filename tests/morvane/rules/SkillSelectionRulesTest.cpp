@@ -65,7 +65,7 @@ TEST_F(SkillSelectionRulesTest, SwitchClearsSelfRunningStatesOfBothHands) {
     }
     world().AddTimedEvent(alice, 8, -1);
 
-    EXPECT_EQ(::ClearSkillStatesOnSwitch(ToWord(alice), 0x33), 0x61u);
+    EXPECT_EQ(::ClearSkillStatesOnSwitch(alice, 0x33), 0x61u);
     EXPECT_EQ(world().ListByState(alice, 120), nullptr);
     EXPECT_EQ(world().ListByState(alice, 121), nullptr);
     EXPECT_FALSE(world().HasState(alice, 120));
@@ -77,7 +77,7 @@ TEST_F(SkillSelectionRulesTest, SwitchClearsSelfRunningStatesOfBothHands) {
 
     // Then with a plain right skill: its state stays.
     D2COMMON_SetRightSkill(alice, 62, -1);
-    ::ClearSkillStatesOnSwitch(ToWord(alice), 0);
+    ::ClearSkillStatesOnSwitch(alice, 0);
     EXPECT_TRUE(world().HasState(alice, 122));
     EXPECT_NE(world().ListByState(alice, 122), nullptr);
 }

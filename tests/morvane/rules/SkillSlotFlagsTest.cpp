@@ -113,9 +113,7 @@ TEST_F(SkillSlotFlagsTest, RefusalsChangeNothing) {
     };
     for (const Case& c : cases) {
         const size_t sent = world().sent().size();
-        EXPECT_EQ(::AreaEffectHookA1CD9(static_cast<uint32_t>(c.frames), ToWord(c.unit),
-                                        c.game ? ToWord(world().game()) : 0, ToWord(c.record)),
-                  c.result)
+        EXPECT_EQ(::AreaEffectHookA1CD9(c.frames, c.unit, c.game ? world().game() : nullptr, c.record), c.result)
             << c.what;
         EXPECT_EQ(world().sent().size(), sent) << c.what;
         if (PlayerData* player = PlayerDataOf(c.unit)) {
@@ -139,7 +137,7 @@ TEST_F(SkillSlotFlagsTest, RefusalsChangeNothing) {
 TEST_F(SkillSlotFlagsTest, TheOtherSiteHandsTheSameValuesOn) {
     Unit* alice = Player(kFieldLevel);
     skills_[224].charClass = 5;
-    ::AreaEffectHookA09E3(25, ToWord(alice), ToWord(world().game()), ToWord(&skills_[224]));
+    ::AreaEffectHookA09E3(25, alice, world().game(), &skills_[224]);
     EXPECT_EQ(PlayerDataOf(alice)->skillSlotFlags[3], 1);
     EXPECT_EQ(world().sent().back().bytes, Message(3, 1));
 }

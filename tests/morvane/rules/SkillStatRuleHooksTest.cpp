@@ -254,7 +254,7 @@ TEST_F(SkillStatRuleHooksTest, Class704SkillRuleGivesEachMonsterItsSkill) {
 
     // Class 704: skill 123 at level 20, then in the right hand (side 0).
     Unit* golem = world().AddMonster(704);
-    EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(golem), 0, 0), 1u);
+    EXPECT_EQ(::Class704SkillRuleHook(42, golem, 0, 0), 1u);
     EXPECT_EQ(world().UnitLog(golem), (std::vector<std::string>{"AssignSkill 123 20", "SetRightSkill 123"}));
     ASSERT_NE(world().RightSkill(golem), nullptr);
     EXPECT_EQ(D2COMMON_GetSkillId(world().RightSkill(golem), nullptr, 0), 123);
@@ -286,7 +286,7 @@ TEST_F(SkillStatRuleHooksTest, Class704SkillRuleGivesEachMonsterItsSkill) {
         MonsterDataOf(m)->pickSeed = c.pickSeed;
         world().SetBaseStat(m, 12, c.level);
         roll = c.roll;
-        EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(m), 0, 0x55), 1u) << c.what;
+        EXPECT_EQ(::Class704SkillRuleHook(42, m, 0, 0x55), 1u) << c.what;
         EXPECT_EQ(give.last(),
                   (Words{static_cast<uint32_t>(c.skill), ToWord(m), static_cast<uint32_t>(c.giveLevel), 0x55}))
             << c.what;
@@ -302,14 +302,14 @@ TEST_F(SkillStatRuleHooksTest, Class704SkillRuleGivesEachMonsterItsSkill) {
     Unit* bare = world().AddMonster(300);
     bare->typeData = nullptr;
     world().SetBaseStat(bare, 12, 70);
-    EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(bare), 0, 0), 1u);
+    EXPECT_EQ(::Class704SkillRuleHook(42, bare, 0, 0), 1u);
     EXPECT_EQ(give.last(), (Words{42, ToWord(bare), 10, 0})) << "no monster data: the skill passed in";
 
     // Anything but a monster is left alone.
     world().ClearCalls();
     Unit* alice = world().AddPlayer("Alice");
-    EXPECT_EQ(::Class704SkillRuleHook(42, ToWord(alice), 0, 0), 0u);
-    EXPECT_EQ(::Class704SkillRuleHook(42, 0, 0, 0), 0u);
+    EXPECT_EQ(::Class704SkillRuleHook(42, alice, 0, 0), 0u);
+    EXPECT_EQ(::Class704SkillRuleHook(42, nullptr, 0, 0), 0u);
     EXPECT_TRUE(give.calls().empty());
     EXPECT_TRUE(world().Calls(acc::D2COMMON_AssignSkill).calls().empty());
     EXPECT_TRUE(world().UnitLog(alice).empty());

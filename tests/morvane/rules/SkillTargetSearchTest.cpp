@@ -64,9 +64,7 @@ TEST_F(SkillTargetSearchTest, PreferredUnitWinsOverANearerOneAndUnitsWithoutAPat
     EXPECT_EQ(SkillTargetSearch(0, -1, world().game(), caster, 5, 5), near) << "no preferred unit: the nearest";
     EXPECT_EQ(SkillTargetSearch(0, nearest->unitId, world().game(), caster, 5, 5), near)
         << "a preferred unit without a path is passed over too";
-    EXPECT_EQ(::SkillTargetSearchHook(0, static_cast<uint32_t>(-1), 0xED1, 0xED2, ToWord(world().game()),
-                                      ToWord(caster), 5, 5),
-              ToWord(near));
+    EXPECT_EQ(::SkillTargetSearchHook(0, -1, 0xED1, 0xED2, world().game(), caster, 5, 5), near);
 }
 
 TEST_F(SkillTargetSearchTest, SearchAllocatesNothing) {

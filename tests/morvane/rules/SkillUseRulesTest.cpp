@@ -163,15 +163,13 @@ TEST_F(SkillUseRulesTest, TargetPointStepsOnServerAndClientAndKeepsTheHostsAnswe
         target = c.target;
         answer = c.hostAnswer;
         int32_t x = 0, y = 0;
-        EXPECT_EQ(::StepPathTowardsTargetServer(ToWord(alice), ToWord(&x), ToWord(world().game()), ToWord(&y)),
-                  c.result)
-            << c.what;
+        EXPECT_EQ(::StepPathTowardsTargetServer(alice, &x, ToWord(world().game()), &y), c.result) << c.what;
         EXPECT_EQ(x, c.x) << c.what;
         EXPECT_EQ(y, c.y) << c.what;
         EXPECT_EQ(server.last(), (Words{ToWord(alice), ToWord(&x), ToWord(world().game()), ToWord(&y)})) << c.what;
 
         x = 0, y = 0;
-        EXPECT_EQ(::StepPathTowardsTargetClient(ToWord(alice), ToWord(&x), ToWord(&y)), c.result) << c.what;
+        EXPECT_EQ(::StepPathTowardsTargetClient(alice, &x, &y), c.result) << c.what;
         EXPECT_EQ(x, c.x) << c.what;
         EXPECT_EQ(y, c.y) << c.what;
         EXPECT_EQ(client.last(), (Words{ToWord(alice), ToWord(&x), ToWord(&y)})) << c.what;
@@ -268,12 +266,12 @@ TEST_F(SkillUseRulesTest, FlaggedRecordSkipsTheHostCall) {
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1E140,
                               [](void*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0x5Au; });
     uint32_t record[2] = {1, 0};
-    EXPECT_EQ(::SkipCallWhenFlaggedAC551(ToWord(record), 1, 2, 3, 4, 5, 6), 0u);
+    EXPECT_EQ(::SkipCallWhenFlaggedAC551(record, 1, 2, 3, 4, 5, 6), 0u);
     EXPECT_TRUE(host.calls().empty());
     record[0] = 0;
-    EXPECT_EQ(::SkipCallWhenFlaggedAC551(ToWord(record), 1, 2, 3, 4, 5, 6), 0x5Au);
+    EXPECT_EQ(::SkipCallWhenFlaggedAC551(record, 1, 2, 3, 4, 5, 6), 0x5Au);
     EXPECT_EQ(host.last(), (Words{ToWord(record), 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(::SkipCallWhenFlaggedAC551(0, 1, 2, 3, 4, 5, 6), 0x5Au);
+    EXPECT_EQ(::SkipCallWhenFlaggedAC551(nullptr, 1, 2, 3, 4, 5, 6), 0x5Au);
     EXPECT_EQ(host.last(), (Words{0, 1, 2, 3, 4, 5, 6}));
 }
 

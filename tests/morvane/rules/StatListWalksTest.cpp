@@ -56,7 +56,7 @@ TEST_F(StatListWalks, ListForFlagsTakesTheChainNamedBy0x2000) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindStatListForFlags(c.start, c.flags), c.expected) << std::hex << c.flags;
-        EXPECT_EQ(::FindStatListForFlags(ToWord(c.start), c.flags), ToWord(c.expected));
+        EXPECT_EQ(::FindStatListForFlags(c.start, c.flags), c.expected);
     }
 }
 
@@ -101,15 +101,15 @@ TEST_F(StatListWalks, LinkIntoRoomCountsPlayersAndCountedMonsters) {
     };
     Unit* previous = resident;
     for (const Case& c : cases) {
-        EXPECT_EQ(::LinkUnitIntoRoomHook(ToWord(c.unit), ToWord(room), 0xDEAD), 1u);
+        EXPECT_EQ(::LinkUnitIntoRoomHook(c.unit, room, 0xDEAD), 1u);
         EXPECT_EQ(room->firstUnit, c.unit);
         EXPECT_EQ(c.unit->roomNext, previous);
         EXPECT_EQ(room->occupantCount, c.count);
         EXPECT_EQ(world().UnitLog(c.unit), std::vector<std::string>{"RefreshUnit"});
         previous = c.unit;
     }
-    EXPECT_EQ(::LinkUnitIntoRoomHook(0, ToWord(room), 0), 0u);
-    EXPECT_EQ(::LinkUnitIntoRoomHook(ToWord(world().AddPlayer("Q")), 0, 0), 0u);
+    EXPECT_EQ(::LinkUnitIntoRoomHook(nullptr, room, 0), 0u);
+    EXPECT_EQ(::LinkUnitIntoRoomHook(world().AddPlayer("Q"), nullptr, 0), 0u);
     EXPECT_EQ(room->occupantCount, 2);
 }
 

@@ -161,10 +161,10 @@ TEST_F(StatSetHooks, SetsAndAddsHandedOnWithTheirChecks) {
     StatList* list = world().NewStatList();
 
     // The source skill goes in stat 351 first.
-    EXPECT_EQ(::SetStatWithSourceSkill(ToWord(list), 12, 40, 2, 88), 1u);
+    EXPECT_EQ(::SetStatWithSourceSkill(list, 12, 40, 2, 88), 1u);
     EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListStat).calls(),
               (std::vector<Words>{{ToWord(list), 351, 88, 0}, {ToWord(list), 12, 40, 2}}));
-    EXPECT_EQ(::SetStatWithSourceSkill(0, 12, 40, 2, 88), 0u);
+    EXPECT_EQ(::SetStatWithSourceSkill(nullptr, 12, 40, 2, 88), 0u);
 
     EXPECT_EQ(AddStatToUnitListHook(monster, 12, 5, 1), 1);
     EXPECT_EQ(world().Calls(acc::D2COMMON_AddStatListStat).last(), (Words{ToWord(monster->statList), 12, 5, 1}));
@@ -183,7 +183,7 @@ TEST_F(StatSetHooks, SetsAndAddsHandedOnWithTheirChecks) {
     };
     for (const Forward& f : forwards) {
         forward.clear();
-        EXPECT_EQ(::ForwardStatListCall(ToWord(f.unit), Word(f.stat), Word(f.value), 4), f.handed ? 7u : 0u);
+        EXPECT_EQ(::ForwardStatListCall(f.unit, Word(f.stat), Word(f.value), 4), f.handed ? 7u : 0u);
         ASSERT_EQ(forward.calls().size(), f.handed ? 1u : 0u) << f.stat << " " << f.value;
         if (f.handed) {
             EXPECT_EQ(forward.last(), (Words{ToWord(monster->statList), Word(f.stat), Word(f.value), 4}));

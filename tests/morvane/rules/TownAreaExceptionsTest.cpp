@@ -81,13 +81,13 @@ TEST_F(TownAreaExceptions, AnotherOwnersObjectOutsideTheTownAreaLevels) {
         record->object = c.object;
         record->player = c.unit;
         world().ClearCalls();
-        EXPECT_EQ(IsOtherOwnerOutsideTownArea(ToWord(record)), c.answer) << c.what;
+        EXPECT_EQ(IsOtherOwnerOutsideTownArea(record), c.answer) << c.what;
         if (c.object == nullptr) {
             EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord10181).calls().empty())
                 << c.what << ": the host is not asked about no object";
         }
     }
-    EXPECT_EQ(IsOtherOwnerOutsideTownArea(0), 0u) << "no record: no unit and no owner";
+    EXPECT_EQ(IsOtherOwnerOutsideTownArea(nullptr), 0u) << "no record: no unit and no owner";
 }
 
 TEST_F(TownAreaExceptions, DistinctRecords) {
@@ -113,7 +113,7 @@ TEST_F(TownAreaExceptions, DistinctRecords) {
     for (const Case& c : cases) {
         a->shared = c.aLink;
         b->shared = c.bLink;
-        EXPECT_EQ(AreDistinctRecordsHook(ToWord(c.a), ToWord(c.b), c.id1, c.id2), c.answer) << c.what;
+        EXPECT_EQ(AreDistinctRecordsHook(c.a, c.b, c.id1, c.id2), c.answer) << c.what;
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F(TownAreaExceptions, ObjectCheckOutsideTheMapLevels) {
         record->objectData = c.data;
         record->classRecordIndex = c.objectClass;
         data->targetLevel = static_cast<uint8_t>(c.level);
-        const uint32_t answer = ObjectCheckOutsideMapsHook(ToWord(quests), 30, 4, ToWord(c.record));
+        const uint32_t answer = ObjectCheckOutsideMapsHook(quests, 30, 4, c.record);
         testing::StandIn& flag = world().Calls(acc::D2COMMON_GetQuestFlag);
         if (c.decided) {
             EXPECT_EQ(answer, 1u) << c.what;
@@ -191,18 +191,18 @@ TEST_F(TownAreaExceptions, UnitsLeavingTheTownAreaAndTheHostSetting) {
     for (const Case& c : cases) {
         MRVN_HOST_VARIABLE(D2GAME_Off111C3C) = c.setting;
         client->flags = c.flagsBefore;
-        EXPECT_EQ(AllowInTownAreaHook(ToWord(c.unit), c.withRecord ? ToWord(client) : 0), c.answer) << c.what;
+        EXPECT_EQ(AllowInTownAreaHook(c.unit, c.withRecord ? client : nullptr), c.answer) << c.what;
         EXPECT_EQ(client->flags, c.flagsAfter) << c.what;
     }
 }
 
 TEST_F(TownAreaExceptions, TheShortcutAnswersInTownAreaLevelsOnly) {
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off38180, [](Unit*, uint32_t, uint32_t) { return 0x381u; });
-    EXPECT_EQ(TownAreaShortcutHook(ToWord(PlayerIn(townRoom_)), 5, 6), 1u);
+    EXPECT_EQ(TownAreaShortcutHook(PlayerIn(townRoom_), 5, 6), 1u);
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off38180).calls().empty());
     for (Unit* unit : {PlayerIn(plainRoom_), world().AddMonster(3), static_cast<Unit*>(nullptr)}) {
         world().ClearCalls();
-        EXPECT_EQ(TownAreaShortcutHook(ToWord(unit), 5, 6), 0x381u);
+        EXPECT_EQ(TownAreaShortcutHook(unit, 5, 6), 0x381u);
         EXPECT_EQ(world().Calls(acc::D2GAME_Off38180).last(), (Words{ToWord(unit), 5, 6}));
     }
 }

@@ -901,8 +901,7 @@ TEST_F(MissileSkills, TheDispatcherSendsOnly182ToTheFrontWall) {
         record_->doFunction = number;
         world().ClearCalls();
         hostDispatch_ = 0x1000u + static_cast<uint16_t>(number);
-        EXPECT_EQ(DispatchSkillDoFunction(ToWord(caster_), ToWord(world().game()), kSkill, 3, 0xF1F7), hostDispatch_)
-            << number;
+        EXPECT_EQ(DispatchSkillDoFunction(caster_, world().game(), kSkill, 3, 0xF1F7), hostDispatch_) << number;
         EXPECT_EQ(world().Calls(acc::D2GAME_Off441C0).last(),
                   (Words{ToWord(caster_), ToWord(world().game()), kSkill, 3, 0xF1F7}))
             << number;
@@ -910,7 +909,7 @@ TEST_F(MissileSkills, TheDispatcherSendsOnly182ToTheFrontWall) {
     }
     record_->doFunction = 182;
     world().ClearCalls();
-    EXPECT_EQ(DispatchSkillDoFunction(ToWord(caster_), ToWord(world().game()), kSkill, 3, 0xF1F7), 1u);
+    EXPECT_EQ(DispatchSkillDoFunction(caster_, world().game(), kSkill, 3, 0xF1F7), 1u);
     EXPECT_EQ(Made().size(), 2u);
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off441C0).calls().empty());
 
@@ -920,7 +919,7 @@ TEST_F(MissileSkills, TheDispatcherSendsOnly182ToTheFrontWall) {
           {caster_, world().game(), 300},
           {caster_, world().game(), static_cast<uint32_t>(-1)}}) {
         world().ClearCalls();
-        EXPECT_EQ(DispatchSkillDoFunction(ToWord(caster), ToWord(game), skill, 3, 0), 0u);
+        EXPECT_EQ(DispatchSkillDoFunction(caster, game, skill, 3, 0), 0u);
         EXPECT_TRUE(world().callOrder().empty());
     }
 }
@@ -981,7 +980,7 @@ TEST_F(MissileSkills, ARunOfTheSeventeenEntriesAndTheHookAllocatesNothing) {
             built.function(world().game(), caster, kSkill, 3);
             D2COMMON_SetSkillTargetX(own_, 0);   // the timed missile may fly again
         }
-        DispatchSkillDoFunction(ToWord(caster_), ToWord(world().game()), kSkill, 3, 0);
+        DispatchSkillDoFunction(caster_, world().game(), kSkill, 3, 0);
     };
     // Thunks bind on their first call; the second run removes the events the
     // first laid out (the front wall's animation), which binds that routine.

@@ -391,10 +391,7 @@ TEST_F(ScaleSkillDamageRangeTest, ScalesByTheBonusAndPercents) {
         for (int32_t state : c.states) world().SetState(unit_, state, true);
         ordinal_ = c.ordinal;
         int32_t range[2] = {c.minimum, c.maximum};
-        EXPECT_EQ(
-            ScaleSkillDamageRange(ToWord(&range[0]), ToWord(&range[1]), static_cast<uint32_t>(c.a),
-                                  static_cast<uint32_t>(c.b), 0x1234, 0x56, static_cast<uint32_t>(c.d), ToWord(unit_)),
-            0u);
+        EXPECT_EQ(ScaleSkillDamageRange(&range[0], &range[1], c.a, c.b, 0x1234, 0x56, c.d, unit_), 0u);
         EXPECT_EQ(range[0], c.newMinimum) << c.name;
         EXPECT_EQ(range[1], c.newMaximum) << c.name;
     }
@@ -404,14 +401,14 @@ TEST_F(ScaleSkillDamageRangeTest, State78IsAskedBefore185AndTheOrdinalGetsTheVal
     world().SetState(unit_, 78, true);
     world().SetState(unit_, 185, true);
     int32_t range[2] = {10, 20};
-    ScaleSkillDamageRange(ToWord(&range[0]), ToWord(&range[1]), 0, 0, 0x1234, 0x56, 0, ToWord(unit_));
+    ScaleSkillDamageRange(&range[0], &range[1], 0, 0, 0x1234, 0x56, 0, unit_);
     EXPECT_EQ(world().Calls(acc::D2COMMON_GetUnitState).calls(), (std::vector<Words>{{ToWord(unit_), 78}}));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10804).calls(),
               (std::vector<Words>{{0, ToWord(unit_), ToWord(unit_), 0x1234, 0x56, 1}}));
 
     world().ClearCalls();
     world().SetState(unit_, 78, false);
-    ScaleSkillDamageRange(ToWord(&range[0]), ToWord(&range[1]), 0, 0, 0x1234, 0x56, 0, ToWord(unit_));
+    ScaleSkillDamageRange(&range[0], &range[1], 0, 0, 0x1234, 0x56, 0, unit_);
     EXPECT_EQ(world().Calls(acc::D2COMMON_GetUnitState).calls(),
               (std::vector<Words>{{ToWord(unit_), 78}, {ToWord(unit_), 185}}));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10804).calls().size(), 1u);
@@ -419,36 +416,36 @@ TEST_F(ScaleSkillDamageRangeTest, State78IsAskedBefore185AndTheOrdinalGetsTheVal
     // No unit: the bonus is d alone; no addresses: nothing is written.
     world().ClearCalls();
     range[0] = 10, range[1] = 20;
-    ScaleSkillDamageRange(ToWord(&range[0]), ToWord(&range[1]), 0, 0, 0, 0, 50, 0);
+    ScaleSkillDamageRange(&range[0], &range[1], 0, 0, 0, 0, 50, nullptr);
     EXPECT_EQ(range[0], 15);
     EXPECT_EQ(range[1], 30);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_GetUnitState).calls().empty());
-    EXPECT_EQ(ScaleSkillDamageRange(0, ToWord(&range[1]), 0, 0, 0, 0, 50, ToWord(unit_)), 0u);
+    EXPECT_EQ(ScaleSkillDamageRange(nullptr, &range[1], 0, 0, 0, 0, 50, unit_), 0u);
     EXPECT_EQ(range[1], 30);
 }
 
 // ---- the description calc hook -------------------------------------------------------------
 
 TEST_F(SkillDescDamageTest, DescriptionCalcIsAddedToTheValue) {
-    EXPECT_EQ(EvalSkillDescCalc(ToWord(unit_), ToWord(skill_), kLevel, 100), 125u);
+    EXPECT_EQ(EvalSkillDescCalc(unit_, skill_, kLevel, 100), 125u);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10435).last(), (Words{ToWord(unit_), 4, kSkill, kLevel}));
     descCalcs_[4] = 10;
-    EXPECT_EQ(EvalSkillDescCalc(ToWord(unit_), ToWord(skill_), kLevel, static_cast<uint32_t>(INT32_MAX)),
+    EXPECT_EQ(EvalSkillDescCalc(unit_, skill_, kLevel, static_cast<uint32_t>(INT32_MAX)),
               static_cast<uint32_t>(INT32_MAX));
     descCalcs_[4] = -10;
-    EXPECT_EQ(EvalSkillDescCalc(ToWord(unit_), ToWord(skill_), kLevel, 0x80000005u), 0x80000000u);
-    EXPECT_EQ(EvalSkillDescCalc(ToWord(unit_), 0, kLevel, 100), 100u);
+    EXPECT_EQ(EvalSkillDescCalc(unit_, skill_, kLevel, 0x80000005u), 0x80000000u);
+    EXPECT_EQ(EvalSkillDescCalc(unit_, nullptr, kLevel, 100), 100u);
 
     // The index is the record's word read unsigned: 0xFFFF is the last of 65,536 records.
     SkillDescRecord* descs = world().MakeSkillDescRecords(0x10000);
     descs[0xFFFF].calc = 4;
     descCalcs_[4] = 3;
     skill_->descIndex = -1;
-    EXPECT_EQ(EvalSkillDescCalc(ToWord(unit_), ToWord(skill_), kLevel, 100), 103u);
+    EXPECT_EQ(EvalSkillDescCalc(unit_, skill_, kLevel, 100), 103u);
 
     const size_t before = world().Calls(acc::D2COMMON_Ord10435).calls().size();
     *CellTarget<DataTables*>(D2COMMON_DataTables) = nullptr;
-    EXPECT_EQ(EvalSkillDescCalc(ToWord(unit_), ToWord(skill_), kLevel, 100), 100u);
+    EXPECT_EQ(EvalSkillDescCalc(unit_, skill_, kLevel, 100), 100u);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10435).calls().size(), before);
 }
 
@@ -464,8 +461,8 @@ TEST_F(SkillDescDamageTest, NothingIsAllocatedPerCall) {
     int32_t range[2] = {10, 20};
     auto runAll = [&] {
         for (SkillDescDamageFunction* entry : entries) Run(entry);
-        ScaleSkillDamageRange(ToWord(&range[0]), ToWord(&range[1]), 10, 10, 0, 0, 5, ToWord(unit_));
-        EvalSkillDescCalc(ToWord(unit_), ToWord(skill_), kLevel, 100);
+        ScaleSkillDamageRange(&range[0], &range[1], 10, 10, 0, 0, 5, unit_);
+        EvalSkillDescCalc(unit_, skill_, kLevel, 100);
     };
     runAll();   // thunks bind on their first call
     world().ClearCalls();
