@@ -12,6 +12,7 @@
 #include "morvane/client/PanelImages.h"
 #include "morvane/client/SettingsPush.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {

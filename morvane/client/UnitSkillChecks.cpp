@@ -9,6 +9,7 @@
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/client/LevelLightValues.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -69,13 +70,13 @@ int32_t CheckSkillUsableClient(UnitSkill* skill, Unit* unit) {
 int32_t AdjustStatDisplayValue(uint32_t eax, uint32_t edi, Unit* unit, int32_t stat) {
     const auto value =
         static_cast<int32_t>(MrvnOut_D2CLIENT_Off546E0(eax, edi, HostWord(unit), static_cast<uint32_t>(stat)));
-    if (stat == kStatShownAsRemainder) return 100 - value;
-    if (stat != kStatShownScaled) return value;
+    if (stat == kStatLifeFloorPercent) return 100 - value;
+    if (stat != kStatBonusPerMissingLifeRate) return value;
     Unit* scale = ScaleUnitOf(unit);
     if (scale == nullptr) return value;
     // In 64 bits: the product of two stats may pass 32 bits before the cap.
-    const int64_t scaled = static_cast<int64_t>(value) * D2COMMON_GetUnitStat(scale, kStatScale, 0);
-    return static_cast<int32_t>(std::min(scaled, kStatScaledCap));
+    const int64_t scaled = static_cast<int64_t>(value) * D2COMMON_GetUnitStat(scale, kStatMissingLifePercent, 0);
+    return static_cast<int32_t>(std::min(scaled, kScaledStatCap));
 }
 
 uint32_t DrawTileChecked(uint32_t ebx, const uint32_t (&values)[6]) {

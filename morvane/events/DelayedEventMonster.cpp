@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -31,7 +32,6 @@ constexpr int32_t kModeCreated = 1;
 
 constexpr uint32_t kStrengthListFlags = 8;
 constexpr int32_t kStrengthState = 213;
-constexpr int32_t kStatBonus = 25;
 constexpr int32_t kStatsOfTwiceBonus[] = {329, 331, 330, 332};
 
 struct Strength {
@@ -51,7 +51,7 @@ void Strengthen(GameInstance* game, Unit* monster, Strength strength) {
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, monster->type, monster->unitId);
     if (list == nullptr) return;
     D2COMMON_SetStatListState(list, kStrengthState);
-    D2COMMON_SetStatListStat(list, kStatBonus, strength.bonus, 0);
+    D2COMMON_SetStatListStat(list, kStatDamagePercent, strength.bonus, 0);
     for (int32_t stat : kStatsOfTwiceBonus) D2COMMON_SetStatListStat(list, stat, 2 * strength.bonus, 0);
     D2COMMON_AttachStatList(monster, list, 1);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));

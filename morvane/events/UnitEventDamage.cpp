@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -25,11 +26,6 @@ namespace {
 using unit_events::AtEdge;
 using unit_events::KeyStat;
 
-constexpr int32_t kStatDamageResist = 36;
-constexpr int32_t kStatMonsterLevel100 = 100;
-constexpr int32_t kStatSkillTimer = 132;
-constexpr int32_t kStatPierce = 425;
-constexpr int32_t kStatBleedStrength = 501;
 constexpr int32_t kStateBleedSplit = 225;
 constexpr int32_t kClassHalfBleed = 290;
 constexpr int32_t kSkillLifeFraction97 = 97;
@@ -157,8 +153,8 @@ int32_t BleedingWound(GameInstance* game, Unit* owner, Unit* other, uint32_t key
         count = D2COMMON_GetStatListStat(running, kStatBleedingCount, 0);
         if (count < kBleedingMaximumCount) {
             // The running list's amount is negative: the bleeds add up.
-            taken = SaturatedInt32(int64_t{taken} - D2COMMON_GetStatListStat(running, kStatBleedingPerFrame, 0));
-            D2COMMON_SetStatListStat(running, kStatBleedingPerFrame, Negated(taken), 0);
+            taken = SaturatedInt32(int64_t{taken} - D2COMMON_GetStatListStat(running, kStatLifePerFrame, 0));
+            D2COMMON_SetStatListStat(running, kStatLifePerFrame, Negated(taken), 0);
             ++count;
         } else {
             // The frames left, never negative once the expiry has passed.
@@ -177,7 +173,7 @@ int32_t BleedingWound(GameInstance* game, Unit* owner, Unit* other, uint32_t key
     params.skillId = 0;
     params.skillLevel = 1;
     params.duration = kBleedingFrames;
-    params.statId = kStatBleedingPerFrame;
+    params.statId = kStatLifePerFrame;
     params.statValue = Negated(taken);
     params.stateId = kStateBleeding;
     params.endCallback = nullptr;
@@ -202,7 +198,7 @@ double LifeDivisor(Unit* other) {
         const double missing = 100.0 - D2COMMON_GetUnitLifePercent(other);
         divisor = missing * missing + 80.0;
     }
-    const auto level = static_cast<uint32_t>(std::max(Stat(other, kStatMonsterLevel100), 1));
+    const auto level = static_cast<uint32_t>(std::max(Stat(other, kStatMonsterLevel), 1));
     if (const auto factor = static_cast<int32_t>(MrvnOut_D2GAME_OffAF5F0(level)); factor != 0)
         divisor += ScalePercent(TruncatedInt32(divisor), 100, factor);
     return divisor;

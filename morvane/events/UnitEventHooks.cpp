@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SkillUseRules.h"
@@ -19,7 +20,6 @@ namespace {
 
 // ---- the skill a stat grants ------------------------------------------------------------
 
-constexpr int32_t kStatGrantedSkillLevel = 191;
 constexpr uint32_t kSkillFlagHostFollowUp = 0x40;
 constexpr uint16_t kNoStartFunction = 0xFFFF;
 // The start table ends where the do table begins (D2Game+0x107338 to +0x1074A8).
@@ -48,7 +48,7 @@ bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill,
         return false;
     // Without a game the host value runs, with the values it was given.
     if (game == nullptr || unit == nullptr || MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) != 0) return false;
-    const int32_t level = D2COMMON_GetUnitStat(unit, kStatGrantedSkillLevel, skill);
+    const int32_t level = D2COMMON_GetUnitStat(unit, kStatItemGrantedSkill, skill);
     if (level <= 0) return false;
 
     SkillFunction* start = D2COMMON_GetUnitState(unit, record->auraState) != 0 ? nullptr : StartFunctionOf(record);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/GameHelpers.h"
@@ -15,7 +16,6 @@ using unit_events::AtEdge;
 
 constexpr int32_t kStateTimer22 = 14;
 constexpr int32_t kStateTimer25 = 151;
-constexpr int32_t kStatStateTimer = 132;   // frames left, in 1/256
 constexpr uint8_t kTimerTypeUnitEvent = 4;
 
 bool IsPlayer(const Unit* unit) { return unit != nullptr && unit->type == kUnitPlayer; }

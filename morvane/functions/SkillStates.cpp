@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
@@ -28,8 +29,6 @@ constexpr int32_t kStateTakingTenth = 96;
 constexpr int32_t kTenth = 10;
 constexpr uint32_t kFlagShared = 0x80000000;
 
-constexpr int32_t kStatSkillOfList = 350;
-constexpr int32_t kStatLevelOfList = 351;
 constexpr int32_t kLargestTimedEffectStep = 3;
 constexpr int32_t kMaxProgress = 3;
 constexpr uint32_t kListTimed = 0x2;
@@ -177,8 +176,8 @@ int32_t ApplySkillTimedEffect(GameInstance* game, int32_t skillId, int32_t skill
         D2COMMON_SetStatListState(list, stateId);
         D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
         D2COMMON_AttachStatList(unit, list, 1);
-        D2COMMON_SetStatListStat(list, kStatSkillOfList, skillId, 0);
-        D2COMMON_SetStatListStat(list, kStatLevelOfList, skillLevel, 0);
+        D2COMMON_SetStatListStat(list, kStatStateSkill, skillId, 0);
+        D2COMMON_SetStatListStat(list, kStatStateSkillLevel, skillLevel, 0);
     }
     D2COMMON_SetStatListExpireFrame(list, expiry);
     ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, stateId, 0);
@@ -238,7 +237,7 @@ int32_t GetHighestStateProgress(Unit* unit) {
         if (state == nullptr || D2COMMON_GetUnitState(unit, *state) == 0) continue;
         StatList* list = D2COMMON_GetStatListByState(unit, *state);
         if (list == nullptr) continue;
-        const SkillRecord* record = GetSkillRecord(D2COMMON_GetStatListStat(list, kStatSkillOfList, 0));
+        const SkillRecord* record = GetSkillRecord(D2COMMON_GetStatListStat(list, kStatStateSkill, 0));
         if (record == nullptr || record->auraStats[0] < 0) continue;
         highest = std::max(highest, D2COMMON_GetStatListStat(list, record->auraStats[0], 0));
     }

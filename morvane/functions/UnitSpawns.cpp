@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/rules/GameHelpers.h"
@@ -22,7 +23,6 @@ constexpr int32_t kRefusedObjectClass = 573;
 constexpr int32_t kSpecialObjectFirst = 574;
 constexpr int32_t kSpecialObjectLast = 583;
 constexpr uint32_t kStrengthListFlags = 8;
-constexpr int32_t kStatAttackRatingBonus = 127;
 constexpr std::array<int32_t, 6> kStatsOfEightTimesBonus = {142, 148, 144, 146, 425, 110};
 constexpr int32_t kLifeShareOfBonus = 10;   // percent of the life per bonus point
 // The host's item placement reads a parameter record of this size.

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/GameHelpers.h"
@@ -22,10 +23,7 @@ constexpr uint32_t kRuleListFlags = 8;
 constexpr int32_t kSecondRuleState = 212;
 constexpr int kStrengthenedClassesSet = 27;
 
-constexpr int32_t kStatMinDamage = 21;
-constexpr int32_t kStatMaxDamage = 22;
 constexpr uint16_t kKindMaxLife = 76;
-constexpr int32_t kStatLifeMarker = 432;   // set to 1 beside a kind-76 life change
 
 // Kinds 432..436 turn a share of the physical damage into element damage.
 struct Conversion {
@@ -48,7 +46,6 @@ constexpr std::array<int32_t, 2> kCappedAbsorbs = {36, 37};
 constexpr int32_t kAbsorbFallback = -15;
 
 constexpr std::array<int32_t, 6> kStatsOfEightTimesBonus = {142, 148, 144, 146, 425, 110};
-constexpr int32_t kStatAttackRatingBonus = 127;
 constexpr int64_t kLifeShareOfBonus = 10;   // percent of the life per bonus point
 
 constexpr std::array<int32_t, 6> kSpecialRuleLevels = {136, 137, 161, 162, 163, 185};
@@ -80,10 +77,10 @@ void AddTableStats(Unit* unit, StatList* list, std::span<const AreaModifier> tab
     size_t heldCount = 0;
     for (const AreaModifier& entry : table) {
         if (const Conversion* conversion = ConversionOf(entry.kind); conversion != nullptr) {
-            const int32_t minimum = ShareOf(unit, kStatMinDamage, entry.value);
+            const int32_t minimum = ShareOf(unit, kStatMinimumDamage, entry.value);
             D2COMMON_AddStatListStat(list, conversion->minimumStat, minimum == 0 ? 1 : minimum, 0);
             if (heldCount + 2 > held.size()) continue;
-            held[heldCount++] = {conversion->maximumStat, ShareOf(unit, kStatMaxDamage, entry.value)};
+            held[heldCount++] = {conversion->maximumStat, ShareOf(unit, kStatMaximumDamage, entry.value)};
             if (conversion->lengthStat != 0)
                 held[heldCount++] = {conversion->lengthStat,
                                      entry.parameter == 0 ? conversion->defaultLength : entry.parameter};

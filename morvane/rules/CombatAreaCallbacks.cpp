@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHit.h"
@@ -21,10 +22,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatAttackRatingPercent = 119;
-constexpr int32_t kStatFirePercent = 329;
-constexpr int32_t kStatLightningPercent = 330;
-constexpr int32_t kStatColdPercent = 331;
 constexpr int32_t kStateBurstCentre = 107;
 constexpr int32_t kMinimumBurstRadius = 2;
 constexpr int32_t kBurstLengthPerChain = 15;

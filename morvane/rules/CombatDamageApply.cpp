@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -28,7 +29,6 @@ constexpr int32_t kFollowUpDelay = 2;
 constexpr int32_t kBurstDelayDefault = 3;
 constexpr int32_t kBurstDelayLongest = 30;
 constexpr int32_t kBurstDelayTrim = 6;
-constexpr int32_t kStatBurstLifeShare = 352;
 constexpr uint32_t kBurstSweepFilter = 34179;
 constexpr int32_t kMonsterDamageKind = 1;
 // Words the host's monster-stats routine may fill: minimum and maximum first.

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/GameHelpers.h"
@@ -17,9 +18,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatPoisonPerFrame = 74;
-constexpr int32_t kStatHalvesLengths = 118;
-constexpr int32_t kStatClearsLengths = 153;
 constexpr int32_t kStateDeadOrInvulnerable8 = 8;
 constexpr int32_t kStatePoison = 2;
 constexpr int32_t kStatePhysicalToZero = 47;
@@ -74,7 +72,7 @@ void CountDamageMeter(const DamageElementEntry* element, const DamageReductionCo
         // A running poison no stronger than this one: what is left of it counts.
         // A stronger one counts as no list (not confirmed against the host).
         if (running != nullptr &&
-            -static_cast<int64_t>(D2COMMON_GetStatListStat(running, kStatPoisonPerFrame, 0)) <= amount)
+            -static_cast<int64_t>(D2COMMON_GetStatListStat(running, kStatLifePerFrame, 0)) <= amount)
             duration = static_cast<int64_t>(game->frame) + 1 + damage->poisonLength - running->expiryFrame;
         counted *= std::max<int64_t>(duration, 0);
     }

@@ -8,17 +8,13 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatAttackRating = 19;
-constexpr int32_t kStatMissileDefense = 32;
-constexpr int32_t kStatMeleeDefense = 33;
-constexpr int32_t kStatAttackRatingPercent = 119;
-constexpr int32_t kStatAttackRatingByMonsterType = 179;
 constexpr int32_t kState54 = 54;
 constexpr int kMonsterTypeEntries = 128;
 

@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
@@ -19,9 +20,6 @@ constexpr uint32_t kMissileAddsHit4 = 0x40;
 constexpr uint32_t kMissileAdds4000 = 0x80;
 constexpr uint32_t kMissileKindSets20 = 0x1;
 constexpr uint32_t kMissileKindSets80 = 0x2;
-constexpr int32_t kStatMissilePierce = 327;
-constexpr int32_t kStatPiercesLeft = 328;
-constexpr int32_t kStatPiercesUsed = 469;
 constexpr int32_t kHitSourceSkill = 102;
 
 // The hit flags a landed missile starts with, before the target's avoid roll.

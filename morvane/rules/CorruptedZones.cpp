@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"

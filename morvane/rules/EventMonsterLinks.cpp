@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterAi.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kActBossSet = 25;
 constexpr uint32_t kStrengthListFlags = 8;
-constexpr int32_t kStatBonus = 25;
 constexpr int32_t kStrengthenedStats[] = {329, 331, 330, 332};
 struct Strength {
     int32_t bonus, stats;
@@ -36,7 +36,7 @@ void Strengthen(GameInstance* game, Unit* minion) {
     if (list == nullptr) return;
     const Strength strength = IsInHeaderSet(kActBossSet, minion->classId) ? kActBossStrength : kMinionStrength;
     D2COMMON_SetStatListState(list, kStrengthenedSpawnState);
-    D2COMMON_SetStatListStat(list, kStatBonus, strength.bonus, 0);
+    D2COMMON_SetStatListStat(list, kStatDamagePercent, strength.bonus, 0);
     for (int32_t stat : kStrengthenedStats) D2COMMON_SetStatListStat(list, stat, strength.stats, 0);
     D2COMMON_AttachStatList(minion, list, 1);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
@@ -22,8 +23,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kDifficulties = 3;
-constexpr int32_t kStatDamageReduction = 305;   // set with stat 331 while the guardian recovers
-constexpr int32_t kStatRecoveryBonus = 331;
 
 Unit* TargetOf(MonsterAiContext* context) { return context != nullptr ? context->target : nullptr; }
 bool InReach(MonsterAiContext* context) { return context != nullptr && context->inReach != 0; }
@@ -115,19 +114,19 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         t = context->target = players.nearest;
     }
     // 5. The phases at 75, 50 and 25 percent start a retreat.
-    const int32_t phase = AiStat(m, kAiStatPhase);
+    const int32_t phase = AiStat(m, kStatAiPhase);
     const int32_t life = D2COMMON_GetUnitLifePercent(m);
     for (const Phase& step : kPhases) {
         if (phase != step.phase || life >= step.lifeBelow) continue;
         SetLife(m, MaximumLife(m) * (100 - (phase / 2) * 25) / 100);
-        SetAiStat(m, kAiStatCounter, AiWord<0x72>(record));
-        SetAiStat(m, kAiStatPhase, phase + 1);
+        SetAiStat(m, kStatAiCounter, AiWord<0x72>(record));
+        SetAiStat(m, kStatAiPhase, phase + 1);
         break;
     }
     // 6. The retreat and its countdown, which runs only at the point.
-    const int32_t countdown = AiStat(m, kAiStatCounter);
+    const int32_t countdown = AiStat(m, kStatAiCounter);
     if (countdown == AiWord<0x72>(record)) {
-        SetAiStat(m, kAiStatCounter, countdown - 1);
+        SetAiStat(m, kStatAiCounter, countdown - 1);
         Retreat(game, m, record);
         return AiTurn::kDone;
     }
@@ -140,9 +139,9 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         }
         // Each turn at the point adds +0x78 more; held to 32 bits.
         const int32_t bonus = Clamp32(int64_t{AiWord<0x72>(record) - countdown + 1} * int64_t{AiWord<0x78>(record)});
-        SetAiStat(m, kStatRecoveryBonus, bonus);
+        SetAiStat(m, kStatColdPercent, bonus);
         SetAiStat(m, kStatDamageReduction, bonus);
-        SetAiStat(m, kAiStatCounter, countdown - 1);
+        SetAiStat(m, kStatAiCounter, countdown - 1);
         UseSlotSkill(game, m, record, 4, t);
         DelayAi(game, m, delay);
         SetMonsterInvulnerable(m, true);
@@ -150,7 +149,7 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         return AiTurn::kDone;
     }
     // 7. Fighting: invulnerability and the roll modifiers.
-    SetAiStat(m, kStatRecoveryBonus, 0);
+    SetAiStat(m, kStatColdPercent, 0);
     SetAiStat(m, kStatDamageReduction, 0);
     const int32_t e = game->partyLevelBonus;
     const bool far = players.farthest > kPlayersFar;
@@ -166,8 +165,8 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
     SetMonsterInvulnerable(m, phase == 0 || far || minionsHold);
     // 8.
     if (phase == 0) {
-        SetAiStat(m, kAiStatCounter, 0);
-        SetAiStat(m, kAiStatPhase, 1);
+        SetAiStat(m, kStatAiCounter, 0);
+        SetAiStat(m, kStatAiPhase, 1);
         IdleFor(game, m, kFirstPhaseIdle);
         return AiTurn::kDone;
     }
@@ -177,7 +176,7 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         const bool ends = (life < skill->parameters[3] && phase == 1) || (life < skill->parameters[4] && phase == 3) ||
                           (life < skill->parameters[5] && phase == 5);
         if (ends) {
-            SetAiStat(m, kAiStatPhase, phase + 1);
+            SetAiStat(m, kStatAiPhase, phase + 1);
             UseSlotSkill(game, m, record, 5, t);
             DelayAi(game, m, delay);
             control->state14 = 0;
@@ -349,16 +348,16 @@ AiTurn GuardianMinion(GameInstance* game, Unit* m, MonsterAiContext* context, co
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
-    const int32_t countdown = AiStat(m, kAiStatCounter);
+    const int32_t countdown = AiStat(m, kStatAiCounter);
     if (countdown <= 0) {
         UseSlotSkill(game, m, record, 1, t);
-        SetAiStat(m, kAiStatCounter, AiWord<0x72>(record));
+        SetAiStat(m, kStatAiCounter, AiWord<0x72>(record));
         DelayAi(game, m, delay);
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatCounter, countdown - 1);
+    SetAiStat(m, kStatAiCounter, countdown - 1);
     const int32_t kind = AiWord<0x84>(record);
-    if (AiStat(guardian, kAiStatCounter) == 0 && (kind == 2 || kind == 3)) {
+    if (AiStat(guardian, kStatAiCounter) == 0 && (kind == 2 || kind == 3)) {
         if (t == nullptr || t->path == nullptr) return AiTurn::kDone;
         int32_t x = 0, y = 0;
         GetUnitPosition(t, &x, &y);

@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -42,13 +43,13 @@ AiTurn Class747(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
         WalkTo(game, m, t, 0);
         return AiTurn::kDone;
     }
-    if (AiStat(m, kAiStatFlag) != 0) {
+    if (AiStat(m, kStatAiFlag) != 0) {
         UseSlotSkill(game, m, record, 5, t);
-        SetAiStat(m, kAiStatFlag, 0);
+        SetAiStat(m, kStatAiFlag, 0);
         return AiTurn::kDone;
     }
     if (RollPercent(m) <= AiWord<0x5C>(record)) {
-        SetAiStat(m, kAiStatFlag, 1);
+        SetAiStat(m, kStatAiFlag, 1);
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
@@ -192,7 +193,7 @@ void State5(Guardian& g) {
             g.N = 11;
         }
     }
-    SetAiStat(g.m, kAiStatFlag, 0);
+    SetAiStat(g.m, kStatAiFlag, 0);
 }
 
 // The supporting monsters that go when a guardian leaves its stage.
@@ -227,7 +228,7 @@ Store State6(Guardian& g) {
             Unit* a = SpawnUnitAt(g.game, UnitLevelId(g.m), sx, sy, kPortalClass, kUnitObject, true);
             Unit* b = SpawnUnitInLevel(g.game, toLevel, 0, kPortalExitClass, 1, 0, 0);
             LinkPortalPair(g.game, a, b, kLinkOneWay);
-            SetAiStat(g.m, kAiStatPhase, 0);
+            SetAiStat(g.m, kStatAiPhase, 0);
             UseSlotSkillAt(g.game, g.m, g.record, 6, sx, sy, g.record->skillModes[6]);
             DelayAi(g.game, g.m, 25);
             return Store::kYes;
@@ -266,7 +267,7 @@ void State40(Guardian& g) {
         UseSlotSkill(g.game, g.m, g.record, 0, g.t);
         g.N = 5;
     }
-    SetAiStat(g.m, kAiStatFlag, 0);
+    SetAiStat(g.m, kStatAiFlag, 0);
 }
 
 void State41(Guardian& g) {
@@ -328,14 +329,14 @@ void State31(Guardian& g) {
         GetSafePoint(g.game, &sx, &sy);
         UseSlotSkillAt(g.game, g.m, g.record, 7, sx, sy, g.record->skillModes[7]);
     } else if (g.T == 1) {
-        SetAiStat(g.m, kAiStatPhase, 31);
+        SetAiStat(g.m, kStatAiPhase, 31);
         UseSlotSkill(g.game, g.m, g.record, 6, g.t);
         g.N = 10;
     }
 }
 
 void StatePhaseSkill(Guardian& g, int32_t state) {
-    SetAiStat(g.m, kAiStatPhase, state);
+    SetAiStat(g.m, kStatAiPhase, state);
     UseSlotSkill(g.game, g.m, g.record, 6, g.t);
 }
 
@@ -352,11 +353,11 @@ Ran RunState(Guardian& g, int32_t state) {
             return Ran::kState;
         case 2:
             IdleFor(g.game, g.m, g.delay / 2);
-            SetAiStat(g.m, kAiStatFlag, 0);
+            SetAiStat(g.m, kStatAiFlag, 0);
             return Ran::kState;
         case 3:
             MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), HostWord(g.game), HostWord(g.m));
-            SetAiStat(g.m, kAiStatFlag, 0);
+            SetAiStat(g.m, kStatAiFlag, 0);
             return Ran::kState;
         case 4: D2GAME_MonsterAiEntry53(g.game, g.m, g.context); return Ran::kState;
         case 5: State5(g); return Ran::kState;
@@ -507,7 +508,7 @@ void Decide(Guardian& g) {
             g.K = 0;
         }
     } else {
-        SetAiStat(g.m, kAiStatFlag, g.G ? 100 : AiWord<0x5C>(g.record) + g.flag);
+        SetAiStat(g.m, kStatAiFlag, g.G ? 100 : AiWord<0x5C>(g.record) + g.flag);
         const int32_t a = AiWord<0x62>(g.record);
         const int32_t ab = a + AiWord<0x64>(g.record);
         const int32_t x = ab + AiWord<0x66>(g.record);
@@ -562,8 +563,8 @@ AiTurn StageGuardian(GameInstance* game, Unit* m, MonsterAiContext* context, con
     g.delay = std::max(kLeastDelay, g.delay - 4 * game->partyLevelBonus + 1);
     // 3. What the turn reads.
     g.life = D2COMMON_GetUnitLifePercent(m);
-    g.ladder = AiStat(m, kAiStatCounter);
-    g.flag = AiStat(m, kAiStatFlag);
+    g.ladder = AiStat(m, kStatAiCounter);
+    g.flag = AiStat(m, kStatAiFlag);
     g.S = control->state14;
     g.T = control->state18;
     g.U = control->state1C;
@@ -590,7 +591,7 @@ AiTurn StageGuardian(GameInstance* game, Unit* m, MonsterAiContext* context, con
     for (const LadderRow& row : ladder) {
         if (!RowHolds(g, row)) continue;
         g.ladder = row.step;
-        SetAiStat(m, kAiStatCounter, row.step);
+        SetAiStat(m, kStatAiCounter, row.step);
         const int32_t ran = RunRung(g, row);
         if (ran < 0) break;   // a dispatch row
         // The leave runs state 6 now, at its first step.

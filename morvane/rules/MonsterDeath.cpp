@@ -15,6 +15,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/DeferredUnits.h"
@@ -46,7 +47,6 @@ constexpr int32_t kTreasureBurstSpread = 5;
 constexpr int32_t kTreasureBurstClass = 949;
 
 constexpr int kSpecialClassSets[] = {11, 13, 15, 17, 18, 20};
-constexpr int32_t kStatSpecialDrops = 493;
 
 bool IsSpecialClass(int32_t monsterClass) {
     for (int set : kSpecialClassSets)

@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/PlayerUnitSlots.h"
@@ -53,8 +54,6 @@ void KeepPetsNear(GameInstance* game, Unit* player) {
 }
 
 // ---- stat 184 on worn items ------------------------------------------------------------------
-
-constexpr int32_t kStatShowsMissingLife = 487;
 
 void ShowMissingLifeOnItems(Unit* player) {
     const PlayerData* data = PlayerDataOf(player);

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
@@ -14,11 +15,7 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatCastRateShadow = 423;
-constexpr int32_t kStatCastRatePenalty = 105;
-constexpr int32_t kStatVelocity = 67;
 constexpr int32_t kVelocityBonus = 35;
-constexpr int32_t kStatItemCharges = 191;
 constexpr uint32_t kUnitHashSlots = 0x1320;
 constexpr uint32_t kUnitHashMask = 0x7F;
 constexpr int32_t kFirstStateClass = 704;
@@ -102,8 +99,8 @@ int32_t MRVN_STDCALL AddStatWithCastRatePenalty(StatList* list, int32_t stat, in
         D2COMMON_AddStatListStat(list, kStatCastRateShadow, static_cast<int32_t>(static_cast<uint32_t>(value) * 3u),
                                  layer);
         if (list != nullptr && list->ownerUnit != nullptr) {
-            const int32_t r = D2COMMON_GetUnitStat(list->ownerUnit, kStatCastRatePenalty, 0);
-            if (r >= 0) D2COMMON_AddStatListStat(list, kStatCastRatePenalty, CastRatePenalty(value, r), layer);
+            const int32_t r = D2COMMON_GetUnitStat(list->ownerUnit, kStatFasterCastRate, 0);
+            if (r >= 0) D2COMMON_AddStatListStat(list, kStatFasterCastRate, CastRatePenalty(value, r), layer);
         }
         return result;
     } catch (...) {
@@ -148,7 +145,7 @@ void MRVN_STDCALL ItemStatChangeCallback(GameInstance* game, Unit* unit, Unit* i
         if (game == nullptr || unit == nullptr) return;
         const auto stat = static_cast<int32_t>(packedStat >> 16);
         if (GetItemStatCostRecord(stat) == nullptr) return;
-        if (stat == kStatItemCharges) {
+        if (stat == kStatItemGrantedSkill) {
             const uint32_t itemId = item != nullptr ? static_cast<uint32_t>(item->unitId) : 0;
             const uint32_t layer = packedStat & 0xFFFF;
             // The bridge row of the host routine gives the layout: the last

@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -23,8 +24,8 @@ constexpr int32_t kReadyCheckedByHost = 2;
 constexpr int32_t kSkillStoppedUnderGuard = 380;
 constexpr uint32_t kSkillRunningFlags = 0x3;
 constexpr int32_t kSkillRefusedUnderGuard = 97;
-constexpr uint32_t kStat359First = 0x1670000;   // stat 359 in the high word, any layer
-constexpr uint32_t kStat359Last = 0x167FFFF;
+constexpr uint32_t kFirstKeyOfStat359 = 0x1670000;   // stat 359 in the high word, any layer
+constexpr uint32_t kLastKeyOfStat359 = 0x167FFFF;
 
 constexpr int kFollowUpSkipSet = 6;
 constexpr int kMonsterFollowUpSet = 5;
@@ -125,7 +126,7 @@ const SkillRecord* FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkil
 }
 
 uint32_t BlockStat359UnderGuard(Unit* unit, uint32_t edi, uint32_t edx, uint32_t packedStat) {
-    if (IsGuardFlagSet(unit) && packedStat >= kStat359First && packedStat <= kStat359Last) return 0;
+    if (IsGuardFlagSet(unit) && packedStat >= kFirstKeyOfStat359 && packedStat <= kLastKeyOfStat359) return 0;
     return MrvnOut_D2GAME_Off370E0(HostWord(unit), edi, edx, packedStat);
 }
 
@@ -154,7 +155,6 @@ namespace {
 constexpr int32_t kStateHoldsMode = 54;
 constexpr int32_t kStateFreesMode = 15;
 constexpr int32_t kStateRollsMode = 42;
-constexpr int32_t kStatModeRollChance = 164;
 constexpr int32_t kUnitModeDeath = 0;
 constexpr int32_t kUnitModeDead = 17;
 constexpr int32_t kUnitModeNeutral = 1;

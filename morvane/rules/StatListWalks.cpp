@@ -4,6 +4,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/skills/CustomMessages.h"
@@ -20,11 +21,6 @@ constexpr uint8_t kTimerWithTwoValues = 2;
 constexpr uint8_t kTimerWithStatAndValue = 3;
 constexpr uint8_t kTimerWithoutExpiry = 4;
 
-constexpr int32_t kStatShownValue = 169;
-constexpr int32_t kStatShownWithRecord = 208;
-constexpr int32_t kStatShownWithoutExpiry = 132;
-constexpr int32_t kStatListSkill = 350;
-constexpr int32_t kStatListSkillLevel = 351;
 constexpr int32_t kFirstOfSixStates = 122;
 constexpr int32_t kLastOfSixStates = 127;
 constexpr int32_t kFirstOfSixStats = 318;
@@ -45,8 +41,8 @@ void SkillOfList(StatList* list, int32_t state, int32_t& skill, int32_t& level) 
     skill = list->skillId;
     level = list->skillLevel;
     if (skill != 0) return;
-    skill = D2COMMON_GetStatListStat(list, kStatListSkill, 0);
-    level = D2COMMON_GetStatListStat(list, kStatListSkillLevel, 0);
+    skill = D2COMMON_GetStatListStat(list, kStatStateSkill, 0);
+    level = D2COMMON_GetStatListStat(list, kStatStateSkillLevel, 0);
     if (skill == 0) skill = FindSkillIdByState(state);
 }
 
@@ -60,7 +56,7 @@ void SendStateTimer(Unit* unit, ClientRecord* client, StatList* list, int32_t st
     if (frame >= expiry) {
         if (state == 14 || state == 151)
             SendBuffTimerMsg(client, state, skill, level, 0, 0, kTimerWithoutExpiry,
-                             static_cast<uint32_t>(stat(kStatShownWithoutExpiry) / kValueFrameDivisor));
+                             static_cast<uint32_t>(stat(kStatStateTimer) / kValueFrameDivisor));
         return;
     }
     uint8_t kind = kTimerTypeTimedState;

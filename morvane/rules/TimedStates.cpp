@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
 #include "morvane/skills/CustomMessages.h"
@@ -13,11 +14,6 @@
 namespace mrvn {
 
 namespace {
-
-constexpr int32_t kStatCurseLimitBonus = 368;
-constexpr int32_t kStatCurseCount = 190;
-constexpr int32_t kStatCurseResistance = 109;
-constexpr int32_t kStatStateValueResistance = 504;
 
 constexpr int32_t kStateRefusedByHostTest = 60;
 constexpr int32_t kStateRefusedBySomeClasses = 58;
@@ -70,14 +66,14 @@ int32_t Resistance(Unit* target, int32_t stat, int32_t playerCap) {
 
 // False when the resistances leave nothing of the state.
 bool ShortenByResistances(Unit* target, int32_t state, int32_t& duration, int32_t& value) {
-    const int32_t r = Resistance(target, kStatCurseResistance, kPlayerDurationResistCap);
+    const int32_t r = Resistance(target, kStatCurseLengthResistance, kPlayerDurationResistCap);
     // A duration of 0 never ends: there is nothing to shorten.
     if (r != 0 && duration != 0) {
         duration = ScalePercent(duration, 100, kFullResistance - r);
         if (duration == 0) return false;
     }
     const int32_t q =
-        Resistance(target, kStatStateValueResistance,
+        Resistance(target, kStatCurseValueResistance,
                    state == kStateResistedLikeACurse ? kPlayerValueResistCap89 : kPlayerValueResistCapCurse);
     if (q != 0 && value != 0) {
         value = ScalePercent(value, 100, kFullResistance - q);

@@ -13,6 +13,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/CombatHit.h"
@@ -48,8 +49,6 @@ void CirclePoint(int32_t cx, int32_t cy, int32_t i, int32_t count, double radius
 
 namespace {
 
-constexpr int32_t kStatHitBonusAdded = 325;
-constexpr int32_t kStatStrikeList = 336;
 constexpr uint32_t kStrikeListFlags = 4;
 constexpr uint32_t kStrikeListFrames = 6;
 constexpr uint32_t kStrikeDamageFlag = 2;
@@ -221,7 +220,7 @@ int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* rec
     Unit* target = PathTarget(caster);
     if (target == nullptr) return 0;
     const int64_t bonus =
-        int64_t{D2COMMON_GetSkillHitBonus(caster, skill, level)} + D2COMMON_GetUnitStat(caster, kStatHitBonusAdded, 0);
+        int64_t{D2COMMON_GetSkillHitBonus(caster, skill, level)} + D2COMMON_GetUnitStat(caster, kStatHitBonus, 0);
     DamageRecord damage{};
     damage.flags = kStrikeDamageFlag;
     damage.hitFlags = RollAttackHit(target, caster, game, Saturate(bonus), 0);

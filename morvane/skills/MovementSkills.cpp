@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -53,7 +54,6 @@ constexpr int32_t kInAirAnimationStart = 10;
 
 constexpr uint32_t kGrantListFlags = 4;
 constexpr uint32_t kGrantListFrames = 3;
-constexpr int32_t kStatGrantedSpeed = 478;
 constexpr int32_t kGrantSpeedFactor = 20;
 constexpr int32_t kStrikeHitClass = 112;
 constexpr uint32_t kMonsterStrikeResult = 9;
@@ -150,7 +150,7 @@ void GrantStrikeSpeed(GameInstance* game, Unit* caster, UnitSkill* active) {
     if (list == nullptr) return;
     D2COMMON_SetStatListState(list, kStateSkillHitGrant);
     const int64_t counter = D2COMMON_Ord10179(active) / 4;
-    D2COMMON_SetStatListStat(list, kStatGrantedSpeed, SaturatedSum(counter * kGrantSpeedFactor), 0);
+    D2COMMON_SetStatListStat(list, kStatBonusPerMissingLife, SaturatedSum(counter * kGrantSpeedFactor), 0);
     D2COMMON_Ord10748(active, 0);
     D2COMMON_AttachStatList(caster, list, 1);
     D2COMMON_SetStatListCallback(list, HostStateEndCallback());

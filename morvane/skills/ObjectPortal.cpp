@@ -13,6 +13,7 @@
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/ClassPredicates.h"

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SpawnTables.h"
@@ -35,7 +36,6 @@ constexpr int32_t kWaveClassDraws = 4;
 constexpr int32_t kNearSpawnType = 1, kNearSpawnSize = 12;
 
 constexpr int32_t kBossMapType = 43;
-constexpr int32_t kStatBossPhase = 447;
 constexpr int32_t kPhaseSwarm = 30, kPhaseSafePoint = 31, kPhaseSingle = 32, kPhaseClassList = 33;
 constexpr int32_t kSwarmClass = 937, kSafePointClass = 938, kSingleClass = 939;
 constexpr int32_t kSingleFailures = 20;
@@ -253,7 +253,7 @@ int32_t BossPhase(GameInstance* game, Unit* caster, const SkillRecord* record) {
     BossCast cast{game, D2COMMON_GetUnitRoom(caster), 0, 0, 0, 0};
     GetUnitPosition(caster, &cast.cx, &cast.cy);
     const int32_t life = D2COMMON_GetUnitLifePercent(caster);
-    const int32_t phase = D2COMMON_GetUnitStat(caster, kStatBossPhase, 0);
+    const int32_t phase = D2COMMON_GetUnitStat(caster, kStatAiPhase, 0);
     if (cast.room == nullptr) return 0;
     cast.levelId = D2COMMON_GetLevelIdFromRoom(cast.room);
     if (cast.levelId <= 0) return 0;

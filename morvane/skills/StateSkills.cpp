@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SkillStates.h"
@@ -40,7 +41,6 @@ constexpr int kRandomCurses = 4;
 constexpr uint32_t kRandomCurseMask = kRandomCurses - 1;
 constexpr int32_t kCursePenalty = -50;
 constexpr int32_t kCurseLightPenalty = -10;
-constexpr int32_t kStatCurseA = 36, kStatCurseB = 25;
 constexpr int32_t kStatsCurseD[] = {67, 105, 68, 423};
 constexpr int32_t kCurseSweepZero = 0;
 constexpr int32_t kCurseSweepKind = 3;
@@ -118,11 +118,11 @@ int32_t AreaCurse(GameInstance* game, Unit* caster, const SkillRecord* record, i
 void FillRandomCurse(uint32_t k, CurseBlock* block) {
     switch (k) {
         case 0:
-            block->statIds[0] = kStatCurseA;
+            block->statIds[0] = kStatDamageResist;
             block->statValues[0] = kCursePenalty;
             break;
         case 1:
-            block->statIds[0] = kStatCurseB;
+            block->statIds[0] = kStatDamagePercent;
             block->statValues[0] = kCursePenalty;
             break;
         case 2:
@@ -137,7 +137,7 @@ void FillRandomCurse(uint32_t k, CurseBlock* block) {
                 block->statIds[i] = kStatsCurseD[i];
                 block->statValues[i] = kCursePenalty;
             }
-            block->statIds[4] = kStatCurseA;
+            block->statIds[4] = kStatDamageResist;
             block->statValues[4] = kCurseLightPenalty;
             break;
     }

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/LevelRooms.h"
@@ -79,7 +80,6 @@ constexpr int32_t kPetEndRoutineValue = 21;
 constexpr int32_t kAtCasterMode = 8;
 constexpr int32_t kSummonAtPosition = 1;
 constexpr int32_t kAtCasterState = 150;
-constexpr int32_t kStatSummonFlag = 74;
 constexpr uint8_t kPetTypeWithoutSetup = 13;
 
 constexpr int32_t kStoredSpotSize = 1;
@@ -268,7 +268,7 @@ int32_t MultiSummon(GameInstance* game, Unit* caster, const SkillRecord* record,
         Unit* summon = CreateSummon(game, &request);
         if (summon == nullptr) return 0;
         summon->flags &= ~kUnitFlag4;
-        D2COMMON_SetUnitStat(summon, kStatSummonFlag, 0, 0);
+        D2COMMON_SetUnitStat(summon, kStatLifePerFrame, 0, 0);
         SetSummonLevel(game, caster, summon, std::max(1, CasterCalc(caster, record->calcs[1], skill, level)));
         AddPetAndRecordSkill(game, caster, summon, skill, level, 0);
     }

@@ -14,6 +14,7 @@
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/client/UnitSkillChecks.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -197,7 +198,7 @@ TEST_F(UnitSkillChecksTest, TheSkillUseCode) {
 
 TEST_F(UnitSkillChecksTest, TwoStatsAreShownChanged) {
     Unit* scale = world().client().AddUnit(kUnitMonster, 1);
-    world().SetBaseStat(scale, kStatScale, 3);
+    world().SetBaseStat(scale, kStatMissingLifePercent, 3);
     Unit* unit = world().client().AddUnit(kUnitMonster, 2);
     auto* link = static_cast<uint8_t*>(world().Allocate(0x10));
     *reinterpret_cast<Unit**>(link + 0x08) = scale;

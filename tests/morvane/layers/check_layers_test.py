@@ -1,5 +1,6 @@
-"""The include check: the real tree passes; a small tree of allowed includes
-passes; each planted fault in a copy of it is found, with its file and line."""
+"""The layer check: the real tree passes; a small tree of allowed includes and
+id constants passes; each planted fault in a copy of it is found, with its
+file and line."""
 import os
 import subprocess
 import sys
@@ -9,7 +10,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 checker = os.path.join(here, "..", "..", "..", "scripts", "check-layers.py")
 
 # Includes the check must let through: down, sideways among the features,
-# outside headers in angle brackets, the shared record header.
+# outside headers in angle brackets, the shared record header. Id constants in
+# their family header, and constants whose names only look like ids.
 ALLOWED = {
     "platform/Platform.h": '#include <cstdint>\n',
     "morvane/core/Low.h": '#include "platform/Platform.h"\n',
@@ -21,6 +23,12 @@ ALLOWED = {
     "loader/Boot.h": '#pragma once\n',
     "lootglance/PatchRecord.h": '#include "morvane/binding/PatchRecords.h"\n',
     "lootglance/Apply.cpp": '#include "lootglance/PatchRecord.h"\n',
+    "morvane/core/ids/StatIds.h": 'inline constexpr int32_t kNoStat = -1;\ninline constexpr int32_t kStatLife = 6;\n',
+    "morvane/rules/Flags.h": ('inline constexpr uint32_t kStatListMain = 0x80000000;\n'
+                              'constexpr int32_t kStatPointsPerMessage = 99, kStatOps = 16;\n'
+                              'constexpr int kStatEntryCapacity = 64, kStatus = 3, kStats = 2;\n'
+                              'int32_t Life(Unit* u) { return GetStat(u, kStatLife); }\n'),
+    "tests/morvane/rules/Fixture.cpp": 'constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n',
 }
 
 # (what is planted, file, its text, the line the check must print)
@@ -42,6 +50,17 @@ PLANTED = [
      "lootglance/More.cpp:1: lootglance includes morvane/binding/PatchRecords.h, outside its own DLL"),
     ("the game side including another DLL", "morvane/top/Other.cpp", '#include "loader/Boot.h"\n',
      "morvane/top/Other.cpp:1: the game side includes loader/Boot.h of another DLL"),
+    ("a stat id in a feature file", "morvane/rules/Hit.cpp", '#pragma once\nconstexpr int32_t kStatDodge = 338;\n',
+     "morvane/rules/Hit.cpp:2: defines the stat id kStatDodge outside morvane/core/ids/StatIds.h"),
+    ("a stat id named after its user", "morvane/skills/Vendor.h", 'inline constexpr int32_t kPriceReductionStat = 87;\n',
+     "morvane/skills/Vendor.h:1: defines the stat id kPriceReductionStat outside morvane/core/ids/StatIds.h"),
+    ("a stat id among other constants of a line", "morvane/client/Aura.cpp",
+     'static constexpr int32_t kRadius = 3, kAuraStat = 0x15E;\n',
+     "morvane/client/Aura.cpp:1: defines the stat id kAuraStat outside morvane/core/ids/StatIds.h"),
+    ("a stat id inside a function", "morvane/rules/Cast.cpp", 'int F() {\n    const int kStatFasterCastRate = 105;\n}\n',
+     "morvane/rules/Cast.cpp:2: defines the stat id kStatFasterCastRate outside morvane/core/ids/StatIds.h"),
+    ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
+     "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]
 
 
@@ -64,7 +83,7 @@ assert (code, lines) == (0, []), lines
 
 for what, path, text, expected in PLANTED:
     code, lines = check(tree(dict(ALLOWED, **{path: text})))
-    assert code == 1 and lines == [expected, "1 include(s) refused"], (what, lines)
+    assert code == 1 and lines == [expected, "1 refused"], (what, lines)
 
 code, lines = check(os.path.join(here, "..", "..", ".."))
 assert code == 0, lines

@@ -14,6 +14,7 @@
 #include "morvane/client/ClientState.h"
 #include "morvane/client/StatListText.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/rules/TimedStates.h"
 #include "morvane/skills/CustomMessages.h"

@@ -12,6 +12,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/VendorStock.h"
@@ -183,7 +184,7 @@ TEST_F(VendorStockCallers, ThePickupTakesTheItemAndGameInRegistersAndRemovesThre
 }
 
 TEST_F(VendorStockCallers, ThePriceTakesThePlayerInEaxAndRemovesFive) {
-    world().SetBaseStat(alice_, kPriceReductionStat, 30);
+    world().SetBaseStat(alice_, kStatPriceReduction, 30);
     const sim::Regs in = With({{&sim::Regs::eax, ToWord(alice_)}});
     const sim::CallOutcome out = sim::CallWithRegisters(
         testing::WrapHostCallAt(testing::SiteAt(kD2Common, 0x29D7E), {1, 2, 3, 147, 2}), in, {}, 4);

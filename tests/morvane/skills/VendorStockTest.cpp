@@ -13,6 +13,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/GameHelpers.h"
 #include "simhost/SimHost.h"
@@ -531,7 +532,7 @@ TEST_F(VendorStock, ThePriceOfTheSharedStore) {
         uint32_t price;
     };
     for (const Case c : {Case{0, 1000000}, Case{30, 700000}, Case{100, 0}, Case{150, 0}}) {
-        world().SetBaseStat(alice_, kPriceReductionStat, c.stat87);
+        world().SetBaseStat(alice_, kStatPriceReduction, c.stat87);
         EXPECT_EQ(VendorPrice(alice_, 1, 2, 3, kSharedStoreNpcClass, kVendorPriceKind), c.price) << c.stat87;
     }
     EXPECT_TRUE(host.calls().empty());
