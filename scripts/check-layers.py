@@ -64,6 +64,9 @@ SHARED = {
 IDS = [
     ("morvane/core/ids/StatIds.h", "stat id",
      re.compile(r"^kStat(?!List|Points?(?![a-z])|Ops?(?![a-z])|Entry)[A-Z0-9]|^k\w+Stat$")),
+    # kStateFlag... are flags of the state table's records; a ...UiState is
+    # a state of the interface, not of a unit.
+    ("morvane/core/ids/StateIds.h", "state id", re.compile(r"^kState(?!Flag)[A-Z0-9]|^k\w*(?<!Ui)State$")),
 ]
 ID_FOLDERS = ("morvane", "simhost")
 # A constant written as a number: each declarator of a constexpr or const line.

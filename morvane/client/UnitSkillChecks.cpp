@@ -10,6 +10,7 @@
 #include "morvane/client/LevelLightValues.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -31,14 +32,14 @@ Unit* ScaleUnitOf(Unit* unit) {
 }   // namespace
 
 uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b) {
-    if (unit != nullptr && unit != Player() && D2COMMON_GetUnitState(unit, kHiddenUnitState) != 0) return 0;
+    if (unit != nullptr && unit != Player() && D2COMMON_GetUnitState(unit, kStateSecondAreaRules) != 0) return 0;
     return MrvnOut_D2CLIENT_Off61490(HostWord(unit), a, b);
 }
 
 int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c) {
     if (unit != nullptr && unit->type == kUnitMonster && unit->classId > kSpecialMonsterClassesAbove) {
         if (unit->classId == kSkippedMonsterClass && (unit->mode == 1 || unit->mode == 9)) return 0;
-        if (D2COMMON_GetStatListByState(unit, kSkippedMonsterState) != nullptr) return 0;
+        if (D2COMMON_GetStatListByState(unit, kStateSkippedMonster) != nullptr) return 0;
     }
     return D2CLIENT_OffA68E0(unit, a, b, c);
 }

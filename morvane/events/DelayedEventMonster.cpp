@@ -11,6 +11,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -31,7 +32,6 @@ constexpr int32_t kWeakestActBoss = 544;
 constexpr int32_t kModeCreated = 1;
 
 constexpr uint32_t kStrengthListFlags = 8;
-constexpr int32_t kStrengthState = 213;
 constexpr int32_t kStatsOfTwiceBonus[] = {329, 331, 330, 332};
 
 struct Strength {
@@ -50,7 +50,7 @@ void Strengthen(GameInstance* game, Unit* monster, Strength strength) {
                          0);
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, monster->type, monster->unitId);
     if (list == nullptr) return;
-    D2COMMON_SetStatListState(list, kStrengthState);
+    D2COMMON_SetStatListState(list, kStateStrengthened);
     D2COMMON_SetStatListStat(list, kStatDamagePercent, strength.bonus, 0);
     for (int32_t stat : kStatsOfTwiceBonus) D2COMMON_SetStatListStat(list, stat, 2 * strength.bonus, 0);
     D2COMMON_AttachStatList(monster, list, 1);

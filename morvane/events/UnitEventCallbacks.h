@@ -12,7 +12,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStateBleeding = 62;
 inline constexpr int32_t kBleedingFrames = 125;
 inline constexpr int32_t kBleedingMaximumCount = 3;
 inline constexpr uint32_t kReturnedDamageHitFlags = 0x4021;

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -26,7 +27,6 @@ namespace {
 using unit_events::AtEdge;
 using unit_events::KeyStat;
 
-constexpr int32_t kStateBleedSplit = 225;
 constexpr int32_t kClassHalfBleed = 290;
 constexpr int32_t kSkillLifeFraction97 = 97;
 constexpr int32_t kShownLifeTaken = 147;

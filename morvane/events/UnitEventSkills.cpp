@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/GameHelpers.h"
@@ -18,7 +19,6 @@ using unit_events::KeyStat;
 
 constexpr int32_t kShownHeal = 151;
 constexpr int32_t kSkillAreaDamage358 = 358;
-constexpr int32_t kStateNoChanceCast = 54;
 constexpr int16_t kTargetKindSelf = 5;
 
 bool IsDead(Unit* unit) { return MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) != 0; }
@@ -70,7 +70,7 @@ int32_t ChanceCastSkill(GameInstance* game, Unit* owner, Unit* other, uint32_t k
     if (owner->path == nullptr) return 0;
     const uint32_t x = static_cast<uint16_t>(owner->path->targetX);
     const uint32_t y = static_cast<uint16_t>(owner->path->targetY);
-    if (D2COMMON_GetUnitState(owner, kStateNoChanceCast) != 0) return 0;
+    if (D2COMMON_GetUnitState(owner, kStateUninterruptible) != 0) return 0;
     uint32_t out1 = 0, out2 = 0, out3 = 0, out4 = 0;
     if (MrvnOut_D2GAME_OffF14F0(0, HostWord(owner), HostWord(game), static_cast<uint32_t>(skill),
                                 static_cast<uint32_t>(level), x, y, HostWord(&out1), HostWord(&out2), HostWord(&out3),

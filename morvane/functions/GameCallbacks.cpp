@@ -7,6 +7,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
@@ -83,7 +84,7 @@ void MRVN_STDCALL SummonExpiryMarkCallback(GameInstance* game, Unit*, int32_t, i
         Unit* unit = FindKeyedUnit(game, {kUnitMonster, monsterId});
         if (unit == nullptr) return;
         if (D2COMMON_Ord11157(unit) == 0) return;
-        D2COMMON_SetUnitState(unit, kSummonExpiryState, 1);
+        D2COMMON_SetUnitState(unit, kStateMarked, 1);
         D2COMMON_RefreshUnit(unit);
     } catch (...) {
     }

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
@@ -22,10 +23,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kFullResistance = 100;
-constexpr int32_t kStateRefusedBetweenPlayers = 87;
-constexpr int32_t kSharedStateA = 16;
-constexpr int32_t kSharedStateB = 188;
-constexpr int32_t kStateTakingTenth = 96;
 constexpr int32_t kTenth = 10;
 constexpr uint32_t kFlagShared = 0x80000000;
 
@@ -65,7 +62,7 @@ int32_t SaturatedLife(int32_t base, int32_t level, int32_t percent) {
 
 void SendTimer(Unit* target, int32_t state, int32_t skill, int32_t level, uint32_t frames) {
     if (const PlayerData* player = PlayerDataOf(target); player != nullptr && player->client != nullptr)
-        SendBuffTimerMsg(player->client, state, skill, level, 0, 0, kTimerTypeTimedState, frames);
+        SendBuffTimerMsg(player->client, state, skill, level, 0, 0, kTimedStateTimerType, frames);
 }
 
 }   // namespace
@@ -93,7 +90,8 @@ int32_t ApplySkillStateTo(SkillStateCall* call, Unit* target) {
     if (params.duration <= 0) return 0;
 
     int32_t divisor = params.divisor;
-    if ((state == kSharedStateA || state == kSharedStateB) && D2COMMON_GetUnitState(target, kStateTakingTenth) != 0)
+    if ((state == kStateAddedFireDamage || state == kStateAddedColdDamage) &&
+        D2COMMON_GetUnitState(target, kStateSlowPath) != 0)
         divisor = kTenth;
     const bool divide = divisor != 0 && DividesFor(caster, target);
     if (divide) value /= divisor;

@@ -3,6 +3,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -10,7 +11,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kSkillChangingNothing = 5;
-constexpr int32_t kStateDroppedOnChange = 85;
 constexpr int16_t kSkillEventKind = 8;
 constexpr int32_t kEventOfAnySkill = -1;
 

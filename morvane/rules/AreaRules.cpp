@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/GameHelpers.h"
@@ -20,7 +21,6 @@ namespace mrvn {
 namespace {
 
 constexpr uint32_t kRuleListFlags = 8;
-constexpr int32_t kSecondRuleState = 212;
 constexpr int kStrengthenedClassesSet = 27;
 
 constexpr uint16_t kKindMaxLife = 76;
@@ -153,10 +153,10 @@ bool IsAreaRuleLevel(int32_t levelId) {
 }
 
 int32_t ApplyAreaRulesToUnit(GameInstance* game, Unit* unit, std::span<const AreaModifier> table, int32_t levelId) {
-    if (game == nullptr || unit == nullptr || HasRuleList(unit, kAreaRuleState)) return 0;
+    if (game == nullptr || unit == nullptr || HasRuleList(unit, kStateAreaRules)) return 0;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kRuleListFlags, 0, unit->type, unit->unitId);
     if (list == nullptr) return 0;
-    D2COMMON_SetStatListState(list, kAreaRuleState);
+    D2COMMON_SetStatListState(list, kStateAreaRules);
     AddTableStats(unit, list, table);
     AddTownAreaStats(game, unit, list, levelId);
     AddResistanceCaps(game, unit, list, levelId);
@@ -164,7 +164,7 @@ int32_t ApplyAreaRulesToUnit(GameInstance* game, Unit* unit, std::span<const Are
     D2COMMON_AttachStatList(unit, list, 1);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
     D2COMMON_RefreshUnit(unit);
-    D2COMMON_SetUnitState(unit, kAreaRuleState, 1);
+    D2COMMON_SetUnitState(unit, kStateAreaRules, 1);
     return 1;
 }
 
@@ -192,12 +192,12 @@ void ApplyPlayerLevelRule(GameInstance* game, Unit* player) {
         return;
     }
     data->inProtectedArea = 0;
-    if (StatList* list = D2COMMON_GetStatListByState(player, kSecondRuleState); list != nullptr) {
+    if (StatList* list = D2COMMON_GetStatListByState(player, kStateSecondAreaRules); list != nullptr) {
         D2COMMON_FreeStatList(list);
-        D2COMMON_SetUnitState(player, kSecondRuleState, 0);
+        D2COMMON_SetUnitState(player, kStateSecondAreaRules, 0);
         D2COMMON_RefreshUnit(player);
     }
-    if (StatList* list = D2COMMON_GetStatListByState(player, kAreaRuleState); list != nullptr) {
+    if (StatList* list = D2COMMON_GetStatListByState(player, kStateAreaRules); list != nullptr) {
         D2COMMON_FreeStatList(list);
         D2COMMON_RefreshUnit(player);
     }

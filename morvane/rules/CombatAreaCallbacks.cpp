@@ -12,6 +12,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHit.h"
@@ -22,7 +23,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStateBurstCentre = 107;
 constexpr int32_t kMinimumBurstRadius = 2;
 constexpr int32_t kBurstLengthPerChain = 15;
 constexpr uint32_t kListTimed = 0x2;

@@ -12,7 +12,6 @@
 namespace mrvn {
 
 inline constexpr int32_t kSkillChainedBurst = 111;
-inline constexpr int32_t kStateBurstMark = 86;
 inline constexpr uint32_t kAreaSweepFilter = 0x8583;
 // The keys of the two unit events an area event hit runs (stats 136 and 135).
 inline constexpr uint32_t kLifeFractionKey = 0x880000;

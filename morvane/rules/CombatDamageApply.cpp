@@ -12,6 +12,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr uint32_t kFollowUpFlags = kHitBlocked | kHitFirstAvoidRoll;          // 0x8010
 constexpr uint32_t kGuardedFlags = kHitBlocked | kHitFirstAvoidRoll | kHit4;   // 0x8014
 constexpr int32_t kSequenceModeGuard = 22;
-constexpr int32_t kStateBlocksAsGuard = 233;
 constexpr int32_t kFollowUpDelay = 2;
 constexpr int32_t kBurstDelayDefault = 3;
 constexpr int32_t kBurstDelayLongest = 30;
@@ -70,7 +70,7 @@ void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const D
     const int32_t lifeShare = ScalePercent(D2COMMON_GetUnitStat(defender, kStatMaxLife, 0), 128,
                                            D2COMMON_GetUnitStat(defender, kStatBurstLifeShare, 0));
     const int32_t amount = Clamp64(static_cast<int64_t>(damage->totalTaken) - lifeShare);
-    D2COMMON_SetUnitState(defender, kStateBurst96Pending, 1);
+    D2COMMON_SetUnitState(defender, kStateBurstPending, 1);
     // The attacker may be gone when the burst comes (up to 30 frames on): it
     // is kept by type and id, and the event carries its handle.
     ScheduleUnitEvent(game, defender, kTimedEventCallback,
@@ -148,7 +148,7 @@ void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, 
         // not named for this record: taken as the host's own recoil record holds them.
         record.physical = burst;
         record.totalTaken = burst;
-        D2COMMON_SetUnitState(unit, kStateBurst96Pending, 0);
+        D2COMMON_SetUnitState(unit, kStateBurstPending, 0);
 
         int32_t x = 0, y = 0;
         GetUnitPosition(unit, &x, &y);

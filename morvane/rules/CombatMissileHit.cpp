@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
@@ -15,7 +16,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStateUnflinching = 54;
 constexpr uint32_t kMissileAddsHit4 = 0x40;
 constexpr uint32_t kMissileAdds4000 = 0x80;
 constexpr uint32_t kMissileKindSets20 = 0x1;
@@ -25,7 +25,7 @@ constexpr int32_t kHitSourceSkill = 102;
 // The hit flags a landed missile starts with, before the target's avoid roll.
 uint32_t MissileHitFlags(const MissileRecord* record, Unit* missile, Unit* target) {
     uint32_t flags = kHitLanded;
-    if (D2COMMON_GetUnitState(target, kStateUnflinching) != 0) return flags;
+    if (D2COMMON_GetUnitState(target, kStateUninterruptible) != 0) return flags;
     if ((record->flags & kMissileAddsHit4) != 0) {
         flags |= kHit4;
     } else if ((record->flags & kMissileAdds4000) != 0) {

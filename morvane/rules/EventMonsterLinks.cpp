@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterAi.h"
@@ -31,11 +32,11 @@ MonsterAiControl* AiRecordOf(Unit* unit) {
 }
 
 void Strengthen(GameInstance* game, Unit* minion) {
-    if (D2COMMON_GetStatListByState(minion, kStrengthenedSpawnState) != nullptr) return;
+    if (D2COMMON_GetStatListByState(minion, kStateStrengthened) != nullptr) return;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, minion->type, minion->unitId);
     if (list == nullptr) return;
     const Strength strength = IsInHeaderSet(kActBossSet, minion->classId) ? kActBossStrength : kMinionStrength;
-    D2COMMON_SetStatListState(list, kStrengthenedSpawnState);
+    D2COMMON_SetStatListState(list, kStateStrengthened);
     D2COMMON_SetStatListStat(list, kStatDamagePercent, strength.bonus, 0);
     for (int32_t stat : kStrengthenedStats) D2COMMON_SetStatListStat(list, stat, strength.stats, 0);
     D2COMMON_AttachStatList(minion, list, 1);
@@ -56,8 +57,8 @@ void CarrySpawnLink(Unit* spawner, MonsterSpawnRequest* request) {
         request->link = ai->state1C;
     else if (request->classId == kLinkedClassB)
         request->link = ai->state14;
-    else if (D2COMMON_GetStatListByState(spawner, kStrengthenedSpawnState) != nullptr)
-        request->link = kStrengthenedSpawnState;
+    else if (D2COMMON_GetStatListByState(spawner, kStateStrengthened) != nullptr)
+        request->link = kStateStrengthened;
 }
 
 void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* request) {
@@ -67,7 +68,7 @@ void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* re
             ai->state1C = request->link;
         else if (request->classId == kLinkedClassB)
             ai->state14 = request->link;
-        else if (request->link == kStrengthenedSpawnState && game != nullptr)
+        else if (request->link == kStateStrengthened && game != nullptr)
             Strengthen(game, minion);
     }
     if (minion != nullptr && game != nullptr && IsTaintedFinale(game) && minion->classId >= kFinaleFirstClass &&

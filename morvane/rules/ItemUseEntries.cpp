@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
 
@@ -17,8 +18,7 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kTownAreaOnlyField = 100;
-constexpr int32_t kStateGatedField = 106;
-constexpr int32_t kGatingState = 30;
+constexpr int32_t kGatedField = 106;
 constexpr uint32_t kRefusedOutsideTownAreaCode = ItemCode("pvpp");
 constexpr int32_t kExtraRefusedLevel = 173;
 
@@ -64,7 +64,7 @@ int32_t RunEntry7(GameInstance* game, Unit* user, Unit* item, int32_t value, int
         const ItemRecord* record = ItemRecordOf(item);
         const int32_t field = record == nullptr ? 0 : record->field98;
         if (field == kTownAreaOnlyField) return 0;
-        if (field == kStateGatedField && D2COMMON_GetUnitState(user, kGatingState) != 0) return 0;
+        if (field == kGatedField && D2COMMON_GetUnitState(user, kStateGatingItemUse) != 0) return 0;
     } else if (ItemCodeOf(item) == kRefusedOutsideTownAreaCode) {
         return 0;
     }

@@ -229,9 +229,9 @@ constexpr int32_t kSurfaced = 8;
 constexpr int32_t kHiddenFrames = 11;
 constexpr int32_t kStrikeFrames = 13;
 constexpr int32_t kOutsideStrikeFrames = 15;
-constexpr int32_t kStateHidden = 0;
-constexpr int32_t kStateOut = 1;
-constexpr int32_t kStateRising = 2;
+constexpr int32_t kStepHidden = 0;
+constexpr int32_t kStepOut = 1;
+constexpr int32_t kStepRising = 2;
 constexpr int32_t kSecondSkillChance = 40;
 
 // The word of parameter offset `at` for the game's difficulty.
@@ -267,13 +267,13 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
     }
     Unit* t = context->target;
     const int32_t d = DifficultyOf(game);
-    if (control->state14 == kStateHidden) {
+    if (control->state14 == kStepHidden) {
         SetUnitTargetable(m, false);
         const bool close = context->distance < DifficultyWord(game, record, 0x5C);
         const bool rises = guarded ? stage == 2 || (stage == 1 && close) : close;
         if (rises && RollPercent(m) <= DifficultyWord(game, record, 0x56)) {
             UseSlotSkill(game, m, record, 1, t);
-            control->state14 = kStateRising;
+            control->state14 = kStepRising;
         } else {
             Burrow(game, m, t, kBurrow);
             control->state18 = FrameAfter(game, kHiddenFrames);
@@ -292,8 +292,8 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
     }
     const int32_t strikeWait = DifficultyWord(game, record, 0x68);
     if (guarded) {
-        if (control->state14 == kStateRising) {
-            control->state14 = kStateOut;
+        if (control->state14 == kStepRising) {
+            control->state14 = kStepOut;
             UseSlotSkill(game, m, record, 2, t);
             control->state18 = FrameAfter(game, int64_t{kStrikeFrames} + strikeWait);
         } else if (RollPercent(m) <= DifficultyWord(game, record, 0x62)) {
@@ -305,10 +305,10 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
         }
         return AiTurn::kDone;
     }
-    if (RollPercent(m) <= DifficultyWord(game, record, 0x62) || control->state14 == kStateRising) {
+    if (RollPercent(m) <= DifficultyWord(game, record, 0x62) || control->state14 == kStepRising) {
         UseSlotSkill(game, m, record, 3, t);
         control->state18 = FrameAfter(game, int64_t{kOutsideStrikeFrames} + strikeWait);
-        control->state14 = kStateOut;
+        control->state14 = kStepOut;
     } else {
         Burrow(game, m, t, kSurfaced);
         control->state18 = FrameAfter(game, record->aiDelays[d]);

@@ -12,6 +12,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -78,7 +79,6 @@ constexpr int32_t kNoPlayersIdle = 25;
 constexpr int64_t kFarPlayersBelow = 1500;
 constexpr int32_t kLeastDelay = 3;
 constexpr int32_t kStrengthenedFromStage = 6;
-constexpr int32_t kStrengthenedState = 103;
 constexpr int32_t kStrengthenSkill = 485;
 constexpr int32_t kStageLeaveBelowLife = 15;
 constexpr int32_t kPortalFromLevel = 162;
@@ -86,8 +86,8 @@ constexpr int32_t kPortalFromLevelLate = 163;
 constexpr int32_t kPortalClass = 585;
 constexpr int32_t kPortalExitClass = 587;
 constexpr int32_t kLinkOneWay = 1;
-constexpr int32_t kStateSpread = 16;
-constexpr int32_t kStateWideSpread = 32;
+constexpr int32_t kSpreadNear = 16;
+constexpr int32_t kSpreadWide = 32;
 constexpr int32_t kWideSpreadBelowLife = 50;
 constexpr int32_t kStepAsideMoveValue = 1;   // the seventh value of this call, as the call site gives it
 constexpr int32_t kStepAsidePathFlags = 4;
@@ -148,7 +148,8 @@ void ScanMonsters(Guardian& g) {
 }
 
 void StrengthenFromStage6(Guardian& g) {
-    if (g.stage < kStrengthenedFromStage || D2COMMON_GetStatListByState(g.m, kStrengthenedState) != nullptr) return;
+    if (g.stage < kStrengthenedFromStage || D2COMMON_GetStatListByState(g.m, kStateStrengthenedGuardian) != nullptr)
+        return;
     if (const SkillRecord* record = GetSkillRecord(kStrengthenSkill))
         ApplySkillRecordState(g.m, g.m, kStrengthenSkill, 1, record);
 }
@@ -184,8 +185,8 @@ void State5(Guardian& g) {
         } else {
             int32_t x = 0, y = 0;
             GetUnitPosition(g.t, &x, &y);
-            Spread(&x, &y, kStateSpread);
-            if (g.life < kWideSpreadBelowLife) Spread(&x, &y, kStateWideSpread);
+            Spread(&x, &y, kSpreadNear);
+            if (g.life < kWideSpreadBelowLife) Spread(&x, &y, kSpreadWide);
             UseSlotSkillAt(g.game, g.m, g.record, 7, x, y, g.record->skillModes[7]);
         }
         if (g.T == 1 && g.Is933Or935()) {
@@ -257,7 +258,7 @@ void State40(Guardian& g) {
         g.K = g.T + 1;
         int32_t x = 0, y = 0;
         GetUnitPosition(g.t, &x, &y);
-        Spread(&x, &y, kStateSpread);
+        Spread(&x, &y, kSpreadNear);
         UseSlotSkillAt(g.game, g.m, g.record, 7, x, y, g.record->skillModes[7]);
         DelayAi(g.game, g.m, 5);
     } else if (g.T == 1 || g.T == 3) {

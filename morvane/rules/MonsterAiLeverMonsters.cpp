@@ -11,6 +11,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t kLeverMapType = 44;
 constexpr uint32_t kSkillFlagBusy = 0x100;
-constexpr int32_t kBusyState = 54;
 constexpr int32_t kWalkFlags = 4;
 constexpr int32_t kShortIdle = 2;
 constexpr int32_t kShortDelay = 10;
@@ -369,7 +369,7 @@ void Class991(Lever& l) {
 bool Busy(Unit* m) {
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(m);
     if (active != nullptr && (D2COMMON_GetSkillFlags(active) & kSkillFlagBusy) != 0) return true;
-    return D2COMMON_GetUnitState(m, kBusyState) != 0;
+    return D2COMMON_GetUnitState(m, kStateUninterruptible) != 0;
 }
 
 AiTurn Row133(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {

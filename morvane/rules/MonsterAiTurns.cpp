@@ -5,6 +5,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -78,8 +79,6 @@ AiTurn Row6(GameInstance* game, Unit* m, MonsterAiContext* context, const Monste
 }
 
 // ---- row 7: class 1103 -------------------------------------------------------------------
-
-constexpr int32_t kState13 = 13;
 
 AiTurn Row7(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (m->classId != 1103 || context == nullptr) return AiTurn::kHandOver;
@@ -178,7 +177,6 @@ AiTurn Row32(GameInstance* game, Unit* m, MonsterAiContext*, const MonsterClassR
 
 // ---- row 35: class 894, a cycle of raised resistances --------------------------------------
 
-constexpr int32_t kShieldState = 8;
 struct Resistance {
     int32_t stat;
     int32_t raised;
@@ -200,7 +198,7 @@ AiTurn Row35(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
     const int32_t v = AiStat(m, kStatAiCounter);
     if (v == 0) {
         for (const Resistance& r : kRaised) SetAiStat(m, r.stat, r.raised);
-        D2COMMON_SetUnitState(m, kShieldState, 1);
+        D2COMMON_SetUnitState(m, kStateInvulnerable, 1);
     }
     const int32_t shieldEnds = AiWord<0x5C>(record), cycleEnds = AiWord<0x5E>(record);
     if (v >= cycleEnds) {
@@ -211,7 +209,7 @@ AiTurn Row35(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
     if (v >= shieldEnds) {
         if (v == shieldEnds) {
             for (const Resistance& r : kRaised) SetAiStat(m, r.stat, OwnResistance(record, r.ownAt));
-            D2COMMON_SetUnitState(m, kShieldState, 0);
+            D2COMMON_SetUnitState(m, kStateInvulnerable, 0);
             D2COMMON_RefreshUnit(m);
         }
         SetAiStat(m, kStatAiCounter, v + 1);

@@ -10,6 +10,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -138,8 +139,6 @@ AiTurn Row93(GameInstance* game, Unit* m, MonsterAiContext*, const MonsterClassR
 
 // ---- row 114: class 998 ------------------------------------------------------------------------
 
-constexpr int32_t kState14 = 14;
-
 AiTurn Row114(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (m->classId != 998 || context == nullptr || context->target == nullptr) return AiTurn::kHandOver;
     Unit* t = context->target;
@@ -219,7 +218,6 @@ AiTurn Row115(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
 
 // ---- row 120: class 1105, and class 1112 that stays put -------------------------------------------
 
-constexpr int32_t kState145 = 145;
 constexpr int32_t kRow120WanderValue = 5;
 
 AiTurn Row120(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {

@@ -16,6 +16,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/DeferredUnits.h"
@@ -318,9 +319,7 @@ bool FindBurstSource(const Death& death, int32_t state, BurstSource* source) {
     return true;
 }
 
-constexpr int32_t kBurstStateA = 236;
 constexpr int32_t kBurstSkillA = 73;
-constexpr int32_t kBurstStateB = 222;
 constexpr int32_t kBurstSkillB = 230;
 constexpr uint32_t kBurstDamageWeight = 128;
 constexpr int32_t kSkillValueKind = 1;
@@ -382,9 +381,9 @@ void BurstOfState222(const Death& death, const BurstSource& source) {
 
 void DeathBursts(const Death& death) {
     BurstSource source{};
-    if (FindBurstSource(death, kBurstStateA, &source))
+    if (FindBurstSource(death, kStateDeathBurstA, &source))
         BurstOfState236(death, source);
-    else if (FindBurstSource(death, kBurstStateB, &source))
+    else if (FindBurstSource(death, kStateDeathBurstB, &source))
         BurstOfState222(death, source);
 }
 
@@ -476,8 +475,7 @@ Next RunTail(const Death& death) {
         MrvnOut_D2GAME_Off777F0(HostWord(victim), HostWord(death.owner), HostWord(game));
     if ((victim->flags & kUnitFlagRemovalRequested) != 0) return Next::kHost;
 
-    constexpr int32_t kStrengthState = 213;
-    if (D2COMMON_GetStatListByState(victim, kStrengthState) != nullptr) {
+    if (D2COMMON_GetStatListByState(victim, kStateStrengthened) != nullptr) {
         const uint32_t drops = (NextUnitRandom(victim) & 3) + 2;
         for (uint32_t i = 0; i < drops; ++i) DropHigh(death, ItemCode("wss "));
     }

@@ -10,6 +10,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -18,7 +19,6 @@ namespace {
 constexpr int32_t kLancerSkill = 425;
 constexpr int32_t kLancerNearest = 6;
 constexpr int32_t kLancerFarthest = 19;
-constexpr int32_t kStateShielded = 9;   // a target under it is left to the host
 constexpr int32_t kCasterCastPercent = 25;
 constexpr int32_t kCommandChancePercent = 66;
 constexpr int32_t kCommandKindFirst = 1;

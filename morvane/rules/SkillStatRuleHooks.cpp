@@ -21,8 +21,8 @@ constexpr uint32_t kUnitHashMask = 0x7F;
 constexpr int32_t kFirstStateClass = 704;
 constexpr int32_t kLastStateClass = 709;
 constexpr int32_t kSharedStateEvent = 6;
-constexpr int32_t kStateEvent704 = 30;
-constexpr int32_t kStateEvent707 = 29;
+constexpr int32_t kEventOfClass704 = 30;
+constexpr int32_t kEventOfClass707 = 29;
 constexpr int32_t kSkillFor704 = 123;
 constexpr int32_t kSkillFor704Level = 20;
 constexpr int32_t kAssignLine704 = 4394;
@@ -83,8 +83,8 @@ uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWo
         record->classId <= kLastStateClass) {
         const uint32_t game = HostWord(record->game);
         uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, game, unitWord, 1);
-        if (record->classId == 704) result = MrvnOut_D2GAME_Off232B0(kStateEvent704, game, unitWord, 1);
-        if (record->classId == 707) result = MrvnOut_D2GAME_Off232B0(kStateEvent707, game, unitWord, 1);
+        if (record->classId == 704) result = MrvnOut_D2GAME_Off232B0(kEventOfClass704, game, unitWord, 1);
+        if (record->classId == 707) result = MrvnOut_D2GAME_Off232B0(kEventOfClass707, game, unitWord, 1);
         return result;
     }
     // The bridge row of the host routine gives the layout: eax the record,

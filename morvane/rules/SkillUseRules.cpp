@@ -6,6 +6,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -38,7 +39,7 @@ constexpr int32_t kMonsterModeFollowUpA = 7;
 constexpr int32_t kMonsterModeFollowUpB = 14;
 constexpr int32_t kTimerSkillA = 249;
 constexpr int32_t kTimerSkillB = 250;
-constexpr uint8_t kTimerTypeTimedState = 1;
+constexpr uint8_t kTimedStateTimerType = 1;
 
 Unit* PointerToUnit(uint32_t word) { return reinterpret_cast<Unit*>(static_cast<uintptr_t>(word)); }
 
@@ -58,7 +59,7 @@ bool MonsterFollowsUp(const Unit* unit, int32_t skillId) {
 
 void SendSkillTimer(Unit* player, const SkillRecord* record, int32_t skillId, int32_t level) {
     const int32_t duration = D2COMMON_EvaluateSkillCalc(player, record->auraLengthCalc, skillId, level);
-    SendBuffTimerMsg(PlayerDataOf(player)->client, record->auraState, skillId, level, 0, 0, kTimerTypeTimedState,
+    SendBuffTimerMsg(PlayerDataOf(player)->client, record->auraState, skillId, level, 0, 0, kTimedStateTimerType,
                      static_cast<uint32_t>(duration));
 }
 
@@ -152,9 +153,6 @@ uint32_t ScheduleSkillUseFollowUps(Unit* unit, GameInstance* game, int32_t skill
 
 namespace {
 
-constexpr int32_t kStateHoldsMode = 54;
-constexpr int32_t kStateFreesMode = 15;
-constexpr int32_t kStateRollsMode = 42;
 constexpr int32_t kUnitModeDeath = 0;
 constexpr int32_t kUnitModeDead = 17;
 constexpr int32_t kUnitModeNeutral = 1;
@@ -177,7 +175,7 @@ bool RollKeepsMode(Unit* unit) {
 }   // namespace
 
 int32_t ModeChangeRuleHook(GameInstance* game, Unit* unit, int32_t mode, int32_t flag, int32_t skillId) {
-    if (unit == nullptr || D2COMMON_GetUnitState(unit, kStateHoldsMode) != 0 || unit->mode == kUnitModeDeath ||
+    if (unit == nullptr || D2COMMON_GetUnitState(unit, kStateUninterruptible) != 0 || unit->mode == kUnitModeDeath ||
         unit->mode == kUnitModeDead)
         return 0;
     if (mode == 0 || flag == 0) return 1;

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/skills/ItemFunctions.h"
@@ -19,9 +20,7 @@ namespace {
 
 constexpr int32_t kCurseResistanceCap = 75;
 constexpr double kCappedCurseShare = 25.0;
-constexpr int32_t kStateDrainingLife = 60;
 constexpr int32_t kTownCap = 30;
-constexpr int32_t kStateTownCap = 205;
 constexpr int32_t kItemTypeGuarded = 58;
 constexpr int32_t kItemTypeUnguarded = 45;
 

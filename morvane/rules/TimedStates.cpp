@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
 #include "morvane/skills/CustomMessages.h"
@@ -14,11 +15,6 @@
 namespace mrvn {
 
 namespace {
-
-constexpr int32_t kStateRefusedByHostTest = 60;
-constexpr int32_t kStateRefusedBySomeClasses = 58;
-constexpr int32_t kStateResistedLikeACurse = 89;
-constexpr int32_t kStateConsumesCurses = 196;
 
 constexpr int32_t kPlayerDurationResistCap = 75;
 constexpr int32_t kPlayerValueResistCap89 = 75;
@@ -52,7 +48,7 @@ bool MonsterRefuses(Unit* monster, int32_t state) {
     const auto* rules = reinterpret_cast<const MonsterClassRules*>(
         static_cast<uintptr_t>(MrvnOut_D2GAME_Off1320(static_cast<uint32_t>(monster->classId))));
     if (rules == nullptr || (rules->flags04 & kMonsterClassRefusesTimedStates) != 0) return true;
-    if (state == kStateRefusedByHostTest && D2COMMON_Ord10278(monster) != 0) return true;
+    if (state == kStateDrainingLife && D2COMMON_Ord10278(monster) != 0) return true;
     return state == kStateRefusedBySomeClasses && IsClassRefusingState58(monster->classId);
 }
 
@@ -147,7 +143,7 @@ bool ConsumeCurses(GameInstance* game, const TimedStateParams& params, const Cur
 void ScheduleEnd(GameInstance* game, Unit* target, const TimedStateParams& params, uint32_t expiry, int32_t duration) {
     ScheduleUnitEvent(game, target, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, params.stateId, 0);
     if (const PlayerData* player = PlayerDataOf(target); player != nullptr && player->client != nullptr)
-        SendBuffTimerMsg(player->client, params.stateId, params.skillId, params.skillLevel, 0, 0, kTimerTypeTimedState,
+        SendBuffTimerMsg(player->client, params.stateId, params.skillId, params.skillLevel, 0, 0, kTimedStateTimerType,
                          static_cast<uint32_t>(duration));
 }
 
@@ -207,7 +203,7 @@ StatList* ApplyTimedState(const TimedStateParams& params) {
     GameInstance* game = target->game;
     if (state == nullptr || game == nullptr) return nullptr;
     if (target->type == kUnitMonster && MonsterRefuses(target, stateId)) return nullptr;
-    if (stateId == kStateRefusedByHostTest && target->type == kUnitPlayer && caster != nullptr &&
+    if (stateId == kStateDrainingLife && target->type == kUnitPlayer && caster != nullptr &&
         caster->type == kUnitPlayer)
         return nullptr;
 

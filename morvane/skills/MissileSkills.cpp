@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/ClassPredicates.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/GameHelpers.h"
@@ -83,7 +84,6 @@ int WeaponMissileIndex(int32_t itemType) {
 
 namespace {
 
-constexpr int32_t kStateTimedRelease = 12;
 constexpr int32_t kAnyOwner = -1;
 constexpr int32_t kSeededDoFunction = 143;
 constexpr int32_t kFrontWallDoFunction = 182;
@@ -171,7 +171,7 @@ int32_t TimedMissile(GameInstance* game, Unit* caster, int32_t skill, int32_t le
         D2COMMON_SetSkillTargetX(own, static_cast<int32_t>(game->frame + static_cast<uint32_t>(interval)));
         result = 1;
     }
-    if (D2COMMON_GetUnitState(caster, kStateTimedRelease) != 0)
+    if (D2COMMON_GetUnitState(caster, kStateChannelling) != 0)
         MrvnOut_D2GAME_OffE2480(HostWord(caster), HostWord(game), 1);
     return result;
 }

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/CombatAreaCallbacks.h"

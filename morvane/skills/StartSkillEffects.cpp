@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/CombatHit.h"
@@ -84,7 +85,6 @@ int32_t PreparedStrike(GameInstance* game, Unit* unit, const SkillRecord* record
 
 // ---- 67 ----------------------------------------------------------------------------------
 
-constexpr int32_t kStateRestoreMark = 118;
 constexpr int32_t kRestoreLife = 6;   // the kinds are the stats restored
 constexpr int32_t kRestoreMana = 8;
 

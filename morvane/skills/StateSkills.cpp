@@ -12,6 +12,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SkillStates.h"
@@ -33,7 +34,6 @@ constexpr int32_t kSharedDivisor = 2;
 constexpr int32_t kSweepApplies = 1;   // the radius walk's last argument where states are laid
 constexpr int32_t kSweepHits = 0;      // and where the host hits
 constexpr int32_t kCurseFlag = 1;
-constexpr int32_t kMarkState = 104;
 constexpr int32_t kSkillValueKind = 1;   // D2Common ordinal 10510's last value
 
 // The host's four curses, drawn by the low two bits of the caster's next draw.
@@ -254,7 +254,7 @@ int32_t DifficultyArea(GameInstance* game, Unit* caster, int32_t skill, int32_t 
 int32_t MarkAndBuff(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     Unit* target = caster->path != nullptr ? D2COMMON_GetPathTargetUnit(caster->path) : nullptr;
     if (target == nullptr || target == caster) return 0;
-    D2COMMON_SetUnitState(target, kMarkState, 1);
+    D2COMMON_SetUnitState(target, kStateMarked, 1);
     D2COMMON_RefreshUnit(target);
     // Without a first aura stat the mark alone is the skill's act.
     if (record->auraStats[0] >= 0) {

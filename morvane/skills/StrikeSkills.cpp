@@ -14,6 +14,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/functions/Teleport.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -85,7 +86,6 @@ constexpr uint32_t kSecondBlowRecordFlags = 1;
 constexpr uint32_t kSecondBlowResultFlags = 8;
 constexpr int kSecondBlowChance = 50;
 constexpr int32_t kDeadlyCap = 100;
-constexpr int32_t kStateBurstCentre = 107;
 constexpr uint32_t kListTimed = 0x2;
 constexpr int32_t kHostileScale = 128;
 constexpr int32_t kFriendlyScale = 256;

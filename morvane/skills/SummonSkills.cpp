@@ -11,6 +11,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/LevelRooms.h"
@@ -79,7 +80,6 @@ constexpr int32_t kPetEndRoutineValue = 21;
 
 constexpr int32_t kAtCasterMode = 8;
 constexpr int32_t kSummonAtPosition = 1;
-constexpr int32_t kAtCasterState = 150;
 constexpr uint8_t kPetTypeWithoutSetup = 13;
 
 constexpr int32_t kStoredSpotSize = 1;
@@ -283,7 +283,7 @@ int32_t SummonAtCaster(GameInstance* game, Unit* caster, const SkillRecord* reco
     SummonRecord request = SummonRequest(caster, record, skill, level, kAtCasterMode);
     Unit* summon = CreateSummon(game, &request);
     if (summon == nullptr) return 0;
-    D2COMMON_SetUnitState(summon, kAtCasterState, 1);
+    D2COMMON_SetUnitState(summon, kStateSummonAtCaster, 1);
     D2COMMON_SetUnitStat(summon, kStatLevel, std::max(1, CasterCalc(caster, record->calcs[1], skill, level)), 0);
     AddPetAndRecordSkill(game, caster, summon, skill, level, 0);
     return 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "tests/morvane/events/UnitEventTestSupport.h"
 

@@ -28,7 +28,12 @@ ALLOWED = {
                               'constexpr int32_t kStatPointsPerMessage = 99, kStatOps = 16;\n'
                               'constexpr int kStatEntryCapacity = 64, kStatus = 3, kStats = 2;\n'
                               'int32_t Life(Unit* u) { return GetStat(u, kStatLife); }\n'),
-    "tests/morvane/rules/Fixture.cpp": 'constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n',
+    "morvane/core/ids/StateIds.h": 'inline constexpr int32_t kStateMoving = 18;\n',
+    "morvane/client/Panel.cpp": ('constexpr int32_t kAltarUiState = 10, kStateFlagListFlag8 = 16;\n'
+                                 'constexpr uint8_t kTimedStateTimerType = 1;\n'
+                                 'constexpr int32_t kStates = 3, kClientStateInGame = 4;\n'),
+    "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
+                                        'constexpr int32_t kStateMoving = 18;\n'),
 }
 
 # (what is planted, file, its text, the line the check must print)
@@ -59,6 +64,10 @@ PLANTED = [
      "morvane/client/Aura.cpp:1: defines the stat id kAuraStat outside morvane/core/ids/StatIds.h"),
     ("a stat id inside a function", "morvane/rules/Cast.cpp", 'int F() {\n    const int kStatFasterCastRate = 105;\n}\n',
      "morvane/rules/Cast.cpp:2: defines the stat id kStatFasterCastRate outside morvane/core/ids/StatIds.h"),
+    ("a state id in a feature file", "morvane/events/Bleed.cpp", 'constexpr int32_t kStateBleeding = 62;\n',
+     "morvane/events/Bleed.cpp:1: defines the state id kStateBleeding outside morvane/core/ids/StateIds.h"),
+    ("a state id named after its user", "morvane/rules/Lever.cpp", 'namespace {\nconstexpr int32_t kBusyState = 54;\n}\n',
+     "morvane/rules/Lever.cpp:2: defines the state id kBusyState outside morvane/core/ids/StateIds.h"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

@@ -13,6 +13,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHitEffects.h"

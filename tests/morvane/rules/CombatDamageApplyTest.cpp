@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/CombatDamage.h"
@@ -261,7 +262,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
         ASSERT_TRUE(TakeUnitKey(events[0]->parameter1, &kept)) << c.what;
         EXPECT_EQ(FindKeyedUnit(world().game(), kept), attacker) << c.what;
         EXPECT_EQ(events[0]->parameter2, 30000 - 100 * 100) << c.what;   // 25600 x 50 / 128
-        EXPECT_TRUE(world().HasState(defender, kStateBurst96Pending)) << c.what;
+        EXPECT_TRUE(world().HasState(defender, kStateBurstPending)) << c.what;
     }
 
     // Not a kill, or another skill: no burst.
@@ -274,7 +275,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
     damage_->hitFlags = kHitTargetDied;
     ApplyDamageHook(defender, world().game(), attacker, damage_);
     EXPECT_TRUE(EventsOf(defender, &Skill96BurstCallback).empty());
-    EXPECT_FALSE(world().HasState(defender, kStateBurst96Pending));
+    EXPECT_FALSE(world().HasState(defender, kStateBurstPending));
 }
 
 // ---- the burst and the area callbacks --------------------------------------------------------
@@ -297,7 +298,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     world().Place(attacker, room, 20700, 10250);
     world().Place(near1, room, 20660, 10250);
     world().Place(near2, room, 20650, 10270);
-    world().SetState(dead, kStateBurst96Pending, true);
+    world().SetState(dead, kStateBurstPending, true);
     world().SetAreaFilter([&](uint32_t, Unit*, Unit* unit) { return unit == near1 || unit == near2; });
 
     std::vector<int32_t> asked;
@@ -322,7 +323,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     Skill96BurstCallback(game, dead, 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
 
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 44, 1, 2, 31, 1}));
-    EXPECT_FALSE(world().HasState(dead, kStateBurst96Pending));
+    EXPECT_FALSE(world().HasState(dead, kStateBurstPending));
     EXPECT_EQ(made.last(), (std::vector<uint32_t>{ToWord(game), 12, ToWord(dead), 96, 1, 0, 0, 20650, 10250, 1}));
     EXPECT_EQ(removed.last(), (std::vector<uint32_t>{ToWord(shown)}));
     ASSERT_EQ(world().areaWalks().size(), 1u);
