@@ -129,6 +129,8 @@ def check_fallback(row, outs_by_name, where):
         out = outs_by_name.get(name)
         if out is None:
             raise TableError(f"{where}: fallback host routine '{name}' has no outbound row")
+        if any(t != "uint32_t" for t, _, _ in [out["sig"]["result"]] + out["sig"]["params"]):
+            raise TableError(f"{where}: fallback {name} is typed; the edge passes it the host's words")
         if out["args"] != len(sig["params"]):
             raise TableError(f"{where}: fallback {name} takes {out['args']} values, the row gives {len(sig['params'])}")
         if rkind != "int" or rtype != "uint32_t":
@@ -181,10 +183,27 @@ def parse_sites(tokens, where):
     return sites
 
 
-def parse_out(toks, where):
+# The host reads every argument and the result as a whole word: a narrower type
+# would leave the upper bits to the compiler.
+WHOLE_WORDS = {"uint32_t", "int32_t"}
+
+
+def check_out_signature(row, where):
+    """An outbound row's types: whole words only (32-bit integers or pointers);
+    uint32_t is the host's word as it comes, where no record is known."""
+    for t, _, kind in [row["sig"]["result"]] + row["sig"]["params"]:
+        if kind == "int" and t not in WHOLE_WORDS:
+            raise TableError(f"{where}: {t} is narrower than the host's word (uint32_t, int32_t or a pointer)")
+
+
+def parse_out(toks, where, records):
     name = toks[1]
-    row = {"name": name, "noresult": False, "restore": [], "regular": False}
+    row = {"name": name, "noresult": False, "restore": [], "regular": False, "sig": None, "where": where}
     rest = toks[2:]
+    sig = [t for t in rest if t.startswith("sig=")]
+    rest = [t for t in rest if not t.startswith("sig=")]
+    if len(sig) > 1:
+        raise TableError(f"{where}: two signatures")
     if "noresult" in rest:
         row["noresult"] = True
         rest = [t for t in rest if t != "noresult"]
@@ -223,6 +242,12 @@ def parse_out(toks, where):
     if len(set(loaded)) != len(loaded):
         raise TableError(f"{where}: a register is loaded twice")
     row["saved"] = [r for r in REGS if (r in loaded and r in SAVED_ON_LOAD) or r in row["restore"]]
+    if not sig:
+        raise TableError(f"{where}: sig= missing")
+    row["sig"] = parse_signature(sig[0][4:], row["args"], records, where)
+    check_out_signature(row, where)
+    if row["noresult"] and row["sig"]["result"][2] != "void":
+        raise TableError(f"{where}: a noresult row gives nothing back: its result is void")
     return row
 
 
@@ -330,7 +355,7 @@ def parse_table(path, records=None):
                 continue
             where = f"{path}:{n}"
             if toks[0] == "out":
-                outs.append(parse_out(toks, where))
+                outs.append(parse_out(toks, where, records))
             elif toks[0] == "in":
                 ins.append(parse_in(toks, where, records))
             elif toks[0] == "redirect":
@@ -725,7 +750,7 @@ def gen_header(outs, ins, redirects):
          "// Outbound bridges: own code calls them with ordinary arguments.",
          ]
     for r in outs:
-        h.append(f"uint32_t MRVN_STDCALL MrvnOut_{r['name']}({args_decl(r['args'])});")
+        h.append(out_declaration(r) + ";")
     h += ["", "// Inbound bridges carried by the DLL (rows marked on); patch records point host calls here."]
     for r in ins:
         if r["on"]:
@@ -760,6 +785,12 @@ def gen_header(outs, ins, redirects):
           f"inline constexpr uint32_t kRelocatedLastIndex = {SLOT_LAST_INDEX};",
           "}  // namespace mrvn::bridges", ""]
     return "\n".join(h)
+
+
+def out_declaration(r):
+    """Typed by the row's sig=."""
+    params = ", ".join(p[1] for p in r["sig"]["params"]) or "void"
+    return f"{r['sig']['result'][1]} MRVN_STDCALL MrvnOut_{r['name']}({params})"
 
 
 def own_declaration(r):

@@ -88,7 +88,7 @@ void OpenAltarWindow(const Unit& altar, int32_t stringBase) {
         handlersInstalled = 1;
         MRVN_HOST_VARIABLE(D2CLIENT_Off113AEC) = plat::TickCount();
         void* window = HostCall<void * MRVN_STDCALL()>(D2GFX_GetWindowHandle)();
-        MrvnOut_D2CLIENT_InstallMessageHandlers(kInteractionHandlerGroup, HostWord(window),
+        MrvnOut_D2CLIENT_InstallMessageHandlers(kInteractionHandlerGroup, window,
                                                 static_cast<uint32_t>(BoundAddress(acc::D2CLIENT_OffE1388)));
     }
     // An altar used again while its window is open keeps the state UI 10 had
@@ -120,7 +120,7 @@ void DrawAltarWindow() {
     border.top = kBorderTop;
     border.right = right;
     border.bottom = kBorderBottom;
-    MrvnOut_D2CLIENT_DrawFrameBorder(HostWord(&border));
+    MrvnOut_D2CLIENT_DrawFrameBorder(&border);
 
     D2WIN_SetTextFont(kWindowFont);
     if (gAltarTitle == nullptr) gAltarTitle = TextOrEmpty(GetLocalizedStringById(gSelectedAltar));
@@ -175,11 +175,11 @@ void ClickAltarPanel(GameMessage* record) {
     if (now - lastClick < kAltarClickDebounce) return;   // unsigned: the counter's wrap does not matter
     lastClick = now;
 
-    if (MrvnOut_D2CLIENT_Off9BE70(HostWord(record)) != 0) return;
+    if (MrvnOut_D2CLIENT_Off9BE70(record) != 0) return;
     D2CLIENT_Off9F7B0(x, y);
     Unit* item = D2CLIENT_GetHoveredItem();
     if (item == nullptr || !InAltarSlot(x, y) || !AltarTakes(item)) return;
-    MrvnOut_D2CLIENT_Off9F950(HostWord(item));
+    MrvnOut_D2CLIENT_Off9F950(item);
 }
 
 uint32_t OpenOnInteract(uint32_t message) {

@@ -63,8 +63,8 @@ BeltView ReadBelt(Unit* player) {
     belt.left = layout.left;
     belt.top = layout.top;
 
-    auto* grid = FromHostWord<InventoryGrid>(MrvnOut_D2COMMON_GetInventoryGrid(
-        kBeltGridKind, HostWord(player->inventory), HostWord(&MRVN_HOST_VARIABLE(D2COMMON_BeltGridLayout))));
+    auto* grid = MrvnOut_D2COMMON_GetInventoryGrid(kBeltGridKind, player->inventory,
+                                                   &MRVN_HOST_VARIABLE(D2COMMON_BeltGridLayout));
     if (grid == nullptr || grid->cells == nullptr) return belt;
     // Only the cells the grid has are read.
     const int32_t cells = std::min<int32_t>(kBeltSlots, int32_t{grid->width} * grid->height);

@@ -121,7 +121,7 @@ uint32_t WatchActionRate(uint32_t a, uint32_t b) {
             RateWarning warning{};
             warning.id = kRateWarningId;
             warning.zero = 0;
-            MrvnOut_D2CLIENT_SendPacket(HostWord(&warning), sizeof warning);
+            MrvnOut_D2CLIENT_SendPacket(&warning, sizeof warning);
         }
     }
     return D2CLIENT_Off61D00(a, b);

@@ -51,7 +51,7 @@ uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) {
     ClientValueNotice notice{};
     notice.id = kClientValueNoticeId;
     notice.value = value;
-    MrvnOut_D2CLIENT_SendPacket(HostWord(&notice), sizeof notice);
+    MrvnOut_D2CLIENT_SendPacket(&notice, sizeof notice);
     return D2COMMON_Off26F0(a, b, value);
 }
 

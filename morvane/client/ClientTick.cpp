@@ -57,7 +57,7 @@ void SendPickUpRequest(Unit* item) {
     request.unitType = kUnitItem;
     request.unitId = static_cast<uint32_t>(item->unitId);
     request.zero = 0;
-    MrvnOut_D2CLIENT_SendPacket(HostWord(&request), sizeof request);
+    MrvnOut_D2CLIENT_SendPacket(&request, sizeof request);
 }
 
 void CopyTextFlagSettings() {

@@ -15,8 +15,8 @@ constexpr uint32_t kHashBucketMask = 0x7F;
 Unit* FindClientUnit(uint32_t type, uint32_t id) noexcept {
     if (type >= kClientUnitTableTypes) return nullptr;
     const uintptr_t table = BoundAddress(acc::D2CLIENT_UnitHashTables) + type * kUnitHashTableBytes;
-    return FromHostWord<Unit>(
-        MrvnOut_D2CLIENT_FindUnitInHashTable(id & kHashBucketMask, id, static_cast<uint32_t>(table), type));
+    return MrvnOut_D2CLIENT_FindUnitInHashTable(id & kHashBucketMask, id,
+                                                FromHostWord<Unit*>(static_cast<uint32_t>(table)), type);
 }
 
 }   // namespace mrvn

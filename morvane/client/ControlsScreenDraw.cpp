@@ -56,7 +56,7 @@ void Border(const ControlsGeometry& g, int32_t y) {
     // Not confirmed against the host: the rectangle's order is {left, top, right, bottom}.
     BorderRect rect{};
     rect.left = g.left, rect.top = y, rect.right = g.right, rect.bottom = y;
-    MrvnOut_D2CLIENT_DrawFrameBorder(HostWord(&rect));
+    MrvnOut_D2CLIENT_DrawFrameBorder(&rect);
 }
 
 void DrawRow(const ControlsGeometry& g, int32_t row, int32_t k, uint32_t frame) {

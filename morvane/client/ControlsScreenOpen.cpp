@@ -26,14 +26,14 @@ uint32_t InGameTable() { return static_cast<uint32_t>(*D2CLIENT_GameMessageHandl
 void RemoveInGameTable() {
     int32_t& installed = MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled);
     if (installed == 0) return;
-    MrvnOut_D2CLIENT_RemoveMessageHandlers(kInGameHandlerGroup, Window(), InGameTable());
+    MrvnOut_D2CLIENT_RemoveMessageHandlers(kInGameHandlerGroup, FromHostWord<void>(Window()), InGameTable());
     installed = 0;
 }
 
 void ReinstallInGameTable() {
     int32_t& installed = MRVN_HOST_VARIABLE(D2CLIENT_GameHandlersInstalled);
     if (installed != 0) return;
-    MrvnOut_D2CLIENT_InstallMessageHandlers(kInGameHandlerGroup, Window(), InGameTable());
+    MrvnOut_D2CLIENT_InstallMessageHandlers(kInGameHandlerGroup, FromHostWord<void>(Window()), InGameTable());
     installed = 1;
 }
 
@@ -44,8 +44,9 @@ void LeaveScreenState() {
     if (MrvnOut_D2CLIENT_GetUiState(kControlsUiState) == 0) return;
     const uint32_t screen = HostWord(gControlsScreenTables.screen);
     if (D2CLIENT_Off42090() != 0 || D2CLIENT_Off420E0() != 0)
-        MrvnOut_D2CLIENT_RemoveMessageHandlers(kControlsHandlerGroup, Window(), screen + kWheelRowOffset);
-    MrvnOut_D2CLIENT_RemoveMessageHandlers(kControlsHandlerGroup, Window(), screen);
+        MrvnOut_D2CLIENT_RemoveMessageHandlers(kControlsHandlerGroup, FromHostWord<void>(Window()),
+                                               screen + kWheelRowOffset);
+    MrvnOut_D2CLIENT_RemoveMessageHandlers(kControlsHandlerGroup, FromHostWord<void>(Window()), screen);
     SetControlsScreenOpen(0);
 }
 

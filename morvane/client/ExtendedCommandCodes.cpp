@@ -12,7 +12,7 @@ uint32_t HandleExtendedCommandCodes(uint32_t ebx, uint32_t id, uint32_t code, ui
     // Codes 246-248 would name types without a table: like codes above 248, nothing.
     const uint32_t type = code - kFirstUnitSoundCode;
     if (code > kLastUnitSoundCode || type >= kUnitHashTableTypes) return 0;
-    if (Unit* unit = FindClientUnit(type, id)) MrvnOut_D2CLIENT_PlaySound(sound & 0xFFFF, HostWord(unit), 0, 0, 0);
+    if (Unit* unit = FindClientUnit(type, id)) MrvnOut_D2CLIENT_PlaySound(sound & 0xFFFF, unit, 0, 0, 0);
     return 0;
 }
 

@@ -28,7 +28,7 @@ WinControl* Button(int32_t x, int32_t y, int32_t width, int32_t height, void* im
     return D2WIN_CreateButton(x, y, width, height, image, handler, 0, 0, 2, 0, 0);
 }
 
-void* LoadImage(const char* path) { return reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(HostWord(path), 0)); }
+void* LoadImage(const char* path) { return reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(path, 0)); }
 
 void SetChecked(WinControl* button, int32_t checked) {
     if (button != nullptr) D2WIN_SetButtonChecked(button, checked);

@@ -153,11 +153,11 @@ void HotkeyStoreRefresh() noexcept {
         uint64_t now;
         if (npc == nullptr || MRVN_HOST_VARIABLE(D2CLIENT_Off1197A8) == 0 || !Due(gBuySellNextClick, &now)) return;
         if (npc->classId == kMapGamblerClass && IsMapLevel(UnitLevelId(npc))) return;
-        MrvnOut_D2CLIENT_Off460A0(HostWord(npc));
+        MrvnOut_D2CLIENT_Off460A0(npc);
         NpcInteractRequest request{};
         request.id = kNpcInteractRequestId;
         request.npcId = id;
-        MrvnOut_D2CLIENT_SendPacket(HostWord(&request), sizeof request);
+        MrvnOut_D2CLIENT_SendPacket(&request, sizeof request);
         MrvnOut_D2CLIENT_PlaySound(kMenuSound, 0, 0, 0, 0);
         gBuySellNextClick = now + kStoreRefreshInterval;
     } catch (...) {

@@ -52,7 +52,7 @@ int32_t DrawItemCellGraphic(Unit* item, int32_t x, int32_t y) {
     // frame field, which it fills, is given it.
     record.frame = variant;
     record.itemFlag = 1;
-    MrvnOut_D2CLIENT_GetItemImageRecord(static_cast<uint32_t>(kAnyViewer), HostWord(item), HostWord(&record), 0);
+    MrvnOut_D2CLIENT_GetItemImageRecord(static_cast<uint32_t>(kAnyViewer), item, &record, 0);
     const int32_t mode = DrawMode(item, record);
 
     if (D2CMP_Ord10005(&record, 0, 1) == 0) return 0;
@@ -60,8 +60,7 @@ int32_t DrawItemCellGraphic(Unit* item, int32_t x, int32_t y) {
     const int32_t width = D2CMP_GetFrameWidth(record.image, record.frame);
     const int32_t height = D2CMP_GetFrameHeight(record.image, record.frame);
     const int32_t bottom = y + height;   // pictures are drawn from their bottom edge
-    if (MrvnOut_D2CLIENT_Off6D280(HostWord(frame), static_cast<uint32_t>(x), static_cast<uint32_t>(bottom), 0) == 0)
-        return 0;
+    if (MrvnOut_D2CLIENT_Off6D280(frame, static_cast<uint32_t>(x), static_cast<uint32_t>(bottom), 0) == 0) return 0;
     const int32_t shift = GetItemGraphicFrame(data->updateValue, item, record.itemFlag, 1);
     D2GFX_DrawImage(&record, x, bottom, -1, mode, shift);
     D2CLIENT_Off6AEE0(item, kOverlayAlpha, 0, x + width / 2, y + height / 2, 0);

@@ -18,10 +18,7 @@ constexpr std::u16string_view kTagOpen = u" \u00FFc4(";
 constexpr std::u16string_view kTagClose = u")";
 static_assert(kTagOpen.size() + kTagClose.size() == 6, "the tag adds six characters to the name");
 
-const char16_t* HostLevelName(int32_t level) {
-    return reinterpret_cast<const char16_t*>(
-        static_cast<uintptr_t>(MrvnOut_D2CLIENT_GetLevelName(static_cast<uint32_t>(level))));
-}
+const char16_t* HostLevelName(int32_t level) { return MrvnOut_D2CLIENT_GetLevelName(static_cast<uint32_t>(level)); }
 
 // The map's name in its tag: the boss maps by key, every other by the host.
 const char16_t* TagName(int32_t level) {

@@ -72,7 +72,7 @@ uint32_t StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, Room* room, uin
     ActLight* light = player == nullptr ? nullptr : LightOf(static_cast<ActRecord*>(player->act));
     // Read before the host's step, which may move it.
     const int32_t current = light == nullptr ? 0 : light->current;
-    const uint32_t answer = MrvnOut_D2CLIENT_OffA9A20(eax, ecx, HostWord(room), HostWord(out), a, b, c);
+    const uint32_t answer = MrvnOut_D2CLIENT_OffA9A20(eax, ecx, room, out, a, b, c);
     if (light == nullptr || out == nullptr) return answer;
     const int32_t level = LevelOf(room);
     if (level < kLightBandFirstLevel) return answer;

@@ -49,19 +49,19 @@ void FollowHostMenuState() {
         MRVN_HOST_VARIABLE(D2CLIENT_Off11C3A4) = 1;
     } else if (MRVN_HOST_VARIABLE(D2CLIENT_Off113A68) == 0) {
         CloseOpenPanels();
-        if (MrvnOut_D2CLIENT_OffA5440(HostWord(player)) == 0) MRVN_HOST_VARIABLE(D2CLIENT_OffFADA4) = 1;
+        if (MrvnOut_D2CLIENT_OffA5440(player) == 0) MRVN_HOST_VARIABLE(D2CLIENT_OffFADA4) = 1;
     }
     const bool menuOpen = CellTarget<PanelRecord>(D2CLIENT_OffE28F8)[kMenuPanel].state != 0;
     int32_t& installed = MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8);
     const uint32_t table = HostWord(gControlsScreenTables.menu);
     if (menuOpen && installed == 0) {
-        MrvnOut_D2CLIENT_InstallMessageHandlers(
-            kMenuHandlerGroup, HostWord(HostCall<void * MRVN_STDCALL()>(D2GFX_GetWindowHandle)()), table);
+        MrvnOut_D2CLIENT_InstallMessageHandlers(kMenuHandlerGroup,
+                                                HostCall<void * MRVN_STDCALL()>(D2GFX_GetWindowHandle)(), table);
         gMenuEscArmed = 1;
         installed = 1;
     } else if (!menuOpen && installed != 0) {
-        MrvnOut_D2CLIENT_RemoveMessageHandlers(
-            kMenuHandlerGroup, HostWord(HostCall<void * MRVN_STDCALL()>(D2GFX_GetWindowHandle)()), table);
+        MrvnOut_D2CLIENT_RemoveMessageHandlers(kMenuHandlerGroup,
+                                               HostCall<void * MRVN_STDCALL()>(D2GFX_GetWindowHandle)(), table);
         installed = 0;
     }
     MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 0;

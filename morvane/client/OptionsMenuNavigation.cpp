@@ -85,7 +85,7 @@ void StepValue(int32_t step) {
     PlayMenuSound();
 }
 
-void Activate(MenuItem* entry) { MrvnOut_D2CLIENT_ActivateOptionsMenuEntry(HostWord(entry)); }
+void Activate(MenuItem* entry) { MrvnOut_D2CLIENT_ActivateOptionsMenuEntry(entry); }
 
 // The selectable entry under the mouse, or kNoEntry.
 int32_t EntryUnderMouse(const CurrentPage& page) {
@@ -155,7 +155,7 @@ void MRVN_STDCALL OptionsMenuButtonDown(GameMessage* message) noexcept {
         if (gPressedEntry == kNoEntry) return;
         MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuSelection) = gPressedEntry;
         // Not confirmed against the host: the entry in ecx, the mouse y on the stack.
-        MrvnOut_D2CLIENT_Off64FD0(HostWord(&page.entries[gPressedEntry]),
+        MrvnOut_D2CLIENT_Off64FD0(&page.entries[gPressedEntry],
                                   static_cast<uint32_t>(MRVN_HOST_VARIABLE(D2CLIENT_MouseY)));
     });
 }

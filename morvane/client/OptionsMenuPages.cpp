@@ -284,7 +284,7 @@ void MRVN_STDCALL LoadOptionsMenuPages() noexcept {
         MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntryCount) = first.page;
         MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = first.entries;
         for (const MenuImage& image : kMenuImages)
-            ImageVariable(image) = reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(HostWord(image.path), 0));
+            ImageVariable(image) = reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(image.path, 0));
         int32_t widest = 0;
         if (void* frames = MRVN_HOST_VARIABLE(D2CLIENT_Off11B9C0)) {
             const int32_t count = D2CMP_GetFrameCount(frames);
@@ -304,7 +304,7 @@ void MRVN_STDCALL FreeOptionsMenuPages() noexcept {
         MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = nullptr;
         for (int page = 0; page < kMenuPageCount; ++page) {
             const MenuPageView view = OptionsMenuPage(page, gMenuPagesWide);
-            MrvnOut_D2CLIENT_FreeMenuPage(HostWord(view.page), HostWord(view.entries));
+            MrvnOut_D2CLIENT_FreeMenuPage(view.page, view.entries);
         }
         for (const MenuImage& image : kMenuImages) {
             void*& handle = ImageVariable(image);

@@ -62,7 +62,7 @@ void* GetPanelImage(PanelImage image) noexcept {
     if (index >= std::size(gPanelImages)) return nullptr;
     void* handle = gPanelImages[index].load(std::memory_order_acquire);
     if (handle != nullptr) return handle;
-    handle = FromHostWord<void>(MrvnOut_D2CLIENT_LoadUiImage(HostWord(kPanelImagePaths[index]), 0));
+    handle = MrvnOut_D2CLIENT_LoadUiImage(kPanelImagePaths[index], 0);
     if (handle != nullptr) gPanelImages[index].store(handle, std::memory_order_release);
     return handle;
 }

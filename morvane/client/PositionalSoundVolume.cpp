@@ -114,8 +114,7 @@ void ComputePositionalSoundVolume(PlayingSound* sound) {
         // D2Sound places a plain sound against the listener: a factor and the
         // position to pan by, written through the two addresses.
         int32_t factor = 0;
-        const uint32_t listener =
-            MrvnOut_D2SOUND_Off8B50(0, HostWord(&factor), HostWord(&px), FloatWord(px), FloatWord(py), FloatWord(pz));
+        const uint32_t listener = MrvnOut_D2SOUND_Off8B50(0, &factor, &px, FloatWord(px), FloatWord(py), FloatWord(pz));
         MrvnOut_D2SOUND_Off6D80(listener, channel, FloatWord(px), static_cast<uint32_t>(v));
         v = Scale(v, factor, kFullByte);
         stored = factor;

@@ -32,7 +32,7 @@ void SendSelectSkill(int32_t skill, bool left, int32_t owner) {
     const uint32_t value = static_cast<uint32_t>(skill) | (left ? kLeftHandBit : 0);
     std::memcpy(message + 1, &value, 4);
     std::memcpy(message + 5, &owner, 4);
-    MrvnOut_D2CLIENT_SendPacket(HostWord(message), kSelectSkillBytes);
+    MrvnOut_D2CLIENT_SendPacket(message, kSelectSkillBytes);
 }
 
 void RecordSelectedSkill(uint32_t size, const uint8_t* message) {
@@ -77,7 +77,7 @@ uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, uint32_t message) {
         mrvn::RecordSelectedSkill(size, mrvn::FromHostWord<const uint8_t>(message));
     } catch (...) {
     }
-    return MrvnOut_D2CLIENT_SendPacket(message, size);
+    return MrvnOut_D2CLIENT_SendPacket(mrvn::FromHostWord<void>(message), size);
 }
 
 uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(uint32_t record) {

@@ -27,7 +27,7 @@ void SendPlayerOption(PlayerOptionKind kind, uint32_t value) {
     message.id = kPlayerOptionRequestId;
     message.kind = kind;
     message.value = value;
-    MrvnOut_D2CLIENT_SendPacket(HostWord(&message), sizeof message);
+    MrvnOut_D2CLIENT_SendPacket(&message, sizeof message);
 }
 
 uint32_t ChosenAuraMask(const AuraSettings& auras) {

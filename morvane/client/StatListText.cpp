@@ -172,7 +172,7 @@ void FormatAreaStatsText(const StatEntry* entries, int32_t areaId, const UnitSta
     if (GetLevelRecord(areaId) != nullptr) {
         WideTextBuilder name(work + length, kAreaStatsWorkChars - length);
         name.Append(LevelNameFormat(typeByte));
-        name.Append(FromHostWord<const char16_t>(MrvnOut_D2CLIENT_GetLevelName(static_cast<uint32_t>(areaId))));
+        name.Append(MrvnOut_D2CLIENT_GetLevelName(static_cast<uint32_t>(areaId)));
         length += name.length();
     }
 

@@ -33,7 +33,7 @@ Unit* ScaleUnitOf(Unit* unit) {
 
 uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b) {
     if (unit != nullptr && unit != Player() && D2COMMON_GetUnitState(unit, kStateSecondAreaRules) != 0) return 0;
-    return MrvnOut_D2CLIENT_Off61490(HostWord(unit), a, b);
+    return MrvnOut_D2CLIENT_Off61490(unit, a, b);
 }
 
 int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c) {
@@ -47,7 +47,7 @@ int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c) {
 uint32_t KeepWarpTileWithFlag2(uint32_t ebx, Unit* record, uint32_t value) {
     if (record != nullptr && record->type == kUnitWarpTile && (record->flags & kWarpTileKeptFlag) != 0)
         return HostWord(record);
-    return MrvnOut_D2CLIENT_Off51390(ebx, HostWord(record), value);
+    return MrvnOut_D2CLIENT_Off51390(ebx, record, value);
 }
 
 uint32_t SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -69,8 +69,7 @@ int32_t CheckSkillUsableClient(UnitSkill* skill, Unit* unit) {
 }
 
 int32_t AdjustStatDisplayValue(uint32_t eax, uint32_t edi, Unit* unit, int32_t stat) {
-    const auto value =
-        static_cast<int32_t>(MrvnOut_D2CLIENT_Off546E0(eax, edi, HostWord(unit), static_cast<uint32_t>(stat)));
+    const auto value = static_cast<int32_t>(MrvnOut_D2CLIENT_Off546E0(eax, edi, unit, static_cast<uint32_t>(stat)));
     if (stat == kStatLifeFloorPercent) return 100 - value;
     if (stat != kStatBonusPerMissingLifeRate) return value;
     Unit* scale = ScaleUnitOf(unit);

@@ -153,7 +153,7 @@ Scene Prepare(uintptr_t wParam) {
     return scene;
 }
 
-void Send(const void* message, uint32_t size) { MrvnOut_D2CLIENT_SendPacket(HostWord(message), size); }
+void Send(const void* message, uint32_t size) { MrvnOut_D2CLIENT_SendPacket(message, size); }
 
 void PlayMenuSound(int32_t sound) { MrvnOut_D2CLIENT_PlaySound(static_cast<uint32_t>(sound), 0, 0, 0, 0); }
 
@@ -227,7 +227,7 @@ bool OnLeftUp(const Scene& scene) {
     const uint64_t now = plat::TickCount64();
     bool consumed = false;
     if (now >= gBuySellNextClick && gBuySellButtonHover && gBuySellButtonPressed == 1) {
-        if (scene.npc != nullptr) MrvnOut_D2CLIENT_Off460A0(HostWord(scene.npc));
+        if (scene.npc != nullptr) MrvnOut_D2CLIENT_Off460A0(scene.npc);
         NpcInteractRequest request{};
         request.id = kNpcInteractRequestId;
         request.npcId = scene.npcId;

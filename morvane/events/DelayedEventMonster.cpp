@@ -39,9 +39,9 @@ struct Strength {
 };
 
 Unit* SpawnAt(GameInstance* game, Room* room, int32_t x, int32_t y, int32_t monsterClass) {
-    return reinterpret_cast<Unit*>(MrvnOut_D2GAME_SpawnMonster(static_cast<uint32_t>(monsterClass), HostWord(room),
-                                                               HostWord(game), static_cast<uint32_t>(x),
-                                                               static_cast<uint32_t>(y), kModeCreated));
+    return reinterpret_cast<Unit*>(MrvnOut_D2GAME_SpawnMonster(static_cast<uint32_t>(monsterClass), room, game,
+                                                               static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                                               kModeCreated));
 }
 
 void Strengthen(GameInstance* game, Unit* monster, Strength strength) {

@@ -219,7 +219,7 @@ bool RunRepeatedEvent(const RoomPass& pass, int32_t r, int32_t classId, int32_t 
 bool RunMapLevelEvent(const RoomPass& pass) {
     GameInstance* game = pass.game;
     const int32_t size = pass.level == 142 || pass.level == 144 ? kSmallSpawnSize : kSpawnSize;
-    if (MrvnOut_D2GAME_Off46B20(static_cast<uint32_t>(pass.centre.x), HostWord(pass.room), HostWord(game),
+    if (MrvnOut_D2GAME_Off46B20(static_cast<uint32_t>(pass.centre.x), pass.room, game,
                                 static_cast<uint32_t>(pass.centre.y)) != 0)
         return false;
     const int32_t r = DrawPercent();

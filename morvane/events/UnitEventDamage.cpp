@@ -75,7 +75,7 @@ int32_t AttackerTakesDamage(GameInstance* game, Unit* owner, Unit* other, Damage
         returned.returnedAmount = points;
         returned.hitClass = kHitClassReturnedByStat128;
     }
-    MrvnOut_D2GAME_PreApplyDamage(HostWord(other), HostWord(game), HostWord(owner), 1, HostWord(&returned));
+    MrvnOut_D2GAME_PreApplyDamage(other, game, owner, 1, &returned);
     ApplyDamageHook(other, game, owner, &returned);
     if (stat == kStatReturnedDamage)
         BleedingWoundEvent(game, kUnitEventHit, owner, other, nullptr, kBleedingWoundKey, 0);

@@ -47,7 +47,7 @@ bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill,
     if (record == nullptr || tables == nullptr || record->auraState < 0 || record->auraState >= tables->skillStateCount)
         return false;
     // Without a game the host value runs, with the values it was given.
-    if (game == nullptr || unit == nullptr || MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) != 0) return false;
+    if (game == nullptr || unit == nullptr || MrvnOut_D2GAME_IsUnitDead(unit) != 0) return false;
     const int32_t level = D2COMMON_GetUnitStat(unit, kStatItemGrantedSkill, skill);
     if (level <= 0) return false;
 
@@ -58,7 +58,7 @@ bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill,
     if (followsUp && (gate == FollowUpGate::kNone || D2COMMON_GetUnitState(unit, kStateUninterruptible) == 0))
         ScheduleSkillUseFollowUps(unit, game, skill, level, 1, 1, 0);
     if ((record->flags & kSkillFlagHostFollowUp) != 0)
-        MrvnOut_D2GAME_OffA3120(static_cast<uint32_t>(skill), static_cast<uint32_t>(a), HostWord(game), HostWord(unit),
+        MrvnOut_D2GAME_OffA3120(static_cast<uint32_t>(skill), static_cast<uint32_t>(a), game, unit,
                                 static_cast<uint32_t>(level), 0);
     return true;
 }

@@ -21,7 +21,7 @@ constexpr int32_t kShownHeal = 151;
 constexpr int32_t kSkillAreaDamage358 = 358;
 constexpr int16_t kTargetKindSelf = 5;
 
-bool IsDead(Unit* unit) { return MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) != 0; }
+bool IsDead(Unit* unit) { return MrvnOut_D2GAME_IsUnitDead(unit) != 0; }
 
 // A player, or a monster whose class lets it be healed in this difficulty.
 bool MayBeHealed(GameInstance* game, Unit* unit) {
@@ -33,7 +33,7 @@ bool MayBeHealed(GameInstance* game, Unit* unit) {
 }
 
 void Heal(Unit* unit, int32_t amount) {
-    if (static_cast<int32_t>(MrvnOut_D2GAME_Off4DF20(static_cast<uint32_t>(amount), HostWord(unit))) > 0)
+    if (static_cast<int32_t>(MrvnOut_D2GAME_Off4DF20(static_cast<uint32_t>(amount), unit)) > 0)
         D2COMMON_Ord10689(unit, kShownHeal, 0);
 }
 
@@ -63,8 +63,7 @@ int32_t ChanceCastSkill(GameInstance* game, Unit* owner, Unit* other, uint32_t k
     if (record == nullptr) return 0;
     const uint32_t self = record->targetKind == kTargetKindSelf ? 1 : 0;
     if (other != nullptr && self == 0) {
-        MrvnOut_D2GAME_OffF17E0(HostWord(other), HostWord(owner), static_cast<uint32_t>(skill),
-                                static_cast<uint32_t>(level), 0);
+        MrvnOut_D2GAME_OffF17E0(other, owner, static_cast<uint32_t>(skill), static_cast<uint32_t>(level), 0);
         return 1;
     }
     if (owner->path == nullptr) return 0;
@@ -72,15 +71,14 @@ int32_t ChanceCastSkill(GameInstance* game, Unit* owner, Unit* other, uint32_t k
     const uint32_t y = static_cast<uint16_t>(owner->path->targetY);
     if (D2COMMON_GetUnitState(owner, kStateUninterruptible) != 0) return 0;
     uint32_t out1 = 0, out2 = 0, out3 = 0, out4 = 0;
-    if (MrvnOut_D2GAME_OffF14F0(0, HostWord(owner), HostWord(game), static_cast<uint32_t>(skill),
-                                static_cast<uint32_t>(level), x, y, HostWord(&out1), HostWord(&out2), HostWord(&out3),
-                                HostWord(&out4), self) == 0)
+    if (MrvnOut_D2GAME_OffF14F0(0, owner, game, static_cast<uint32_t>(skill), static_cast<uint32_t>(level), x, y, &out1,
+                                &out2, &out3, &out4, self) == 0)
         return 0;
     if (out3 == 0) {
         out3 = x;
         out4 = y;
     }
-    MrvnOut_D2GAME_Off7A440(HostWord(owner), static_cast<uint32_t>(skill), static_cast<uint32_t>(level), out3, out4, 0);
+    MrvnOut_D2GAME_Off7A440(owner, static_cast<uint32_t>(skill), static_cast<uint32_t>(level), out3, out4, 0);
     return 1;
 }
 

@@ -27,7 +27,7 @@ bool InsideRoom(const Room* room, int32_t x, int32_t y) {
 
 Room* RoomFrom(Room* start, int32_t x, int32_t y) {
     return reinterpret_cast<Room*>(
-        MrvnOut_D2GAME_FindRoomAt(HostWord(start), static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+        MrvnOut_D2GAME_FindRoomAt(start, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
 }
 
 // Cells are packed as (i << 8) | j; every cell is queued at most once.
@@ -54,7 +54,7 @@ int32_t FindFreePositionInRoom(Room** room, int32_t* x, int32_t* y, int32_t size
     point.x = *x;
     point.y = *y;
     Position found{};
-    MrvnOut_D2GAME_OffE930(HostWord(&point), HostWord(*room), HostWord(&found), static_cast<uint32_t>(size));
+    MrvnOut_D2GAME_OffE930(&point, *room, &found, static_cast<uint32_t>(size));
     Room* foundRoom = RoomFrom(*room, found.x, found.y);
     if (foundRoom == nullptr || !InsideRoom(foundRoom, found.x, found.y)) return 0;
     *room = foundRoom;

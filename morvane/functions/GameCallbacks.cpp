@@ -74,7 +74,7 @@ void MRVN_STDCALL DelayedHitFollowUp(GameInstance* game, Unit* unit, int32_t, in
                 break;
             default: return;
         }
-        MrvnOut_D2GAME_Off37030(HostWord(unit), HostWord(game), static_cast<uint32_t>(hitKind), HostWord(party), 0);
+        MrvnOut_D2GAME_Off37030(unit, game, static_cast<uint32_t>(hitKind), party, 0);
     } catch (...) {
     }
 }
@@ -123,7 +123,7 @@ int32_t MRVN_STDCALL AreaTauntCurseCallback(AreaRecord* sweep, Unit* unit) noexc
         Unit* caster = block->caster;
         if (game == nullptr || caster == nullptr) return 0;
         if (D2GAME_Off27130(game, caster, unit) == 0) return 0;
-        if (MrvnOut_D2GAME_CanAttackTarget(HostWord(caster), HostWord(unit), HostWord(game)) == 0) return 0;
+        if (MrvnOut_D2GAME_CanAttackTarget(caster, unit, game) == 0) return 0;
         D2GAME_Off50250(unit, block);
         MonsterData* monster = MonsterDataOf(unit);
         if (monster != nullptr && monster->aiControl != nullptr) {

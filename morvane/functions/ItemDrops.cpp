@@ -64,7 +64,7 @@ Unit* SpawnItemByCode(GameInstance* game, Unit* unit, uint32_t code, int32_t qua
     if (index < 0) return nullptr;
     // Both searches only move the point when they find a spot; their answers are not needed.
     FindNearestFreePosition(&room, &x, &y, kNearSearchSize, kDropCollisionMask, kNearSearchRadius, false);
-    MrvnOut_D2GAME_OffE5D0(HostWord(unit));
+    MrvnOut_D2GAME_OffE5D0(unit);
     if (room == nullptr || x <= 0 || y <= 0) return nullptr;
     FindFreePositionInRoom(&room, &x, &y, kRoomSearchSize);
 

@@ -43,7 +43,7 @@ Room* FindRoomAt(GameInstance* game, int32_t x, int32_t y, int32_t levelId) {
     const auto tileX = static_cast<uint32_t>(x / kPositionsPerTile);
     const auto tileY = static_cast<uint32_t>(y / kPositionsPerTile);
     for (const RoomTile* tile = level->firstTile; tile != nullptr; tile = tile->next)
-        if (TileHolds(tile, tileX, tileY)) return reinterpret_cast<Room*>(MrvnOut_D2COMMON_Off7C270(HostWord(tile)));
+        if (TileHolds(tile, tileX, tileY)) return reinterpret_cast<Room*>(MrvnOut_D2COMMON_Off7C270(tile));
     return nullptr;
 }
 

@@ -35,7 +35,7 @@ PetListHead* PetList(Unit* player, int32_t petType) {
 
 // The host's own dismissal of the type's oldest pet.
 void DismissOldest(GameInstance* game, Unit* player, int32_t petType) {
-    const uint32_t id = MrvnOut_D2GAME_Off967B0(HostWord(player), static_cast<uint32_t>(petType));
+    const uint32_t id = MrvnOut_D2GAME_Off967B0(player, static_cast<uint32_t>(petType));
     D2GAME_Off97B50(game, player, static_cast<int32_t>(id), 1);
 }
 
@@ -62,10 +62,10 @@ int32_t Calc(Unit* player, int32_t calc, int32_t skillId, int32_t skillLevel) {
 // host's own calls list (the leading values are left out, which the host's
 // rows are read as): not confirmed against the host.
 void SetSummonLevel(GameInstance* game, Unit* player, Unit* summon, int32_t level) {
-    MrvnOut_D2GAME_SetSummonLevel(HostWord(player), 0, HostWord(game), HostWord(summon), static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_SetSummonLevel(player, 0, game, summon, static_cast<uint32_t>(level));
 }
 void FinishSummon(GameInstance* game, Unit* player, Unit* summon) {
-    MrvnOut_D2GAME_OffEFE40(static_cast<uint32_t>(player->summonSetupValue), HostWord(game), HostWord(summon), 0);
+    MrvnOut_D2GAME_OffEFE40(static_cast<uint32_t>(player->summonSetupValue), game, summon, 0);
 }
 
 }   // namespace
@@ -114,8 +114,7 @@ int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillI
     request.mode = record->summonMode;
     request.monsterClass = static_cast<uint16_t>(record->summonClass);
     request.petMaximum = Calc(player, record->petMaximumCalc, skillId, skillLevel);
-    auto* summon = reinterpret_cast<Unit*>(
-        static_cast<uintptr_t>(MrvnOut_D2GAME_CreateSummon(HostWord(game), HostWord(&request))));
+    Unit* summon = MrvnOut_D2GAME_CreateSummon(game, &request);
     if (summon == nullptr) return 0;
 
     const int32_t setUp = record->doFunction;
@@ -123,13 +122,12 @@ int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillI
         case kSummonSetUpPlain: SetSummonLevel(game, player, summon, skillLevel); break;
         case kSummonSetUpLinked:
             SetSummonLevel(game, player, summon, skillLevel);
-            MrvnOut_D2GAME_Off4EB50(HostWord(summon), HostWord(player), static_cast<uint32_t>(skillId),
-                                    static_cast<uint32_t>(skillLevel));
+            MrvnOut_D2GAME_Off4EB50(summon, player, static_cast<uint32_t>(skillId), static_cast<uint32_t>(skillLevel));
             break;
         case kSummonSetUpSentToClient:
             SetSummonLevel(game, player, summon, skillLevel);
             AddPetAndRecordSkill(game, player, summon, skillId, skillLevel, 0);
-            MrvnOut_D2GAME_Off4E180(HostWord(player), HostWord(summon));
+            MrvnOut_D2GAME_Off4E180(player, summon);
             break;
         case kSummonSetUpAtCaster:
             D2COMMON_SetUnitState(summon, kStateSummonAtCaster, 1);
@@ -144,7 +142,7 @@ int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillI
     }
 
     if (setUp == kSummonSetUpSentToClient) {
-        MrvnOut_D2GAME_Off8E2A0(HostWord(player), HostWord(summon));
+        MrvnOut_D2GAME_Off8E2A0(player, summon);
         UpdateSummonListEntry(player, summon, skillId, skillLevel);
     } else {
         const int32_t value = setUp == kSummonSetUpPlain       ? Calc(player, record->calcs[1], skillId, skillLevel)
@@ -160,7 +158,7 @@ int32_t RecreateSummonFromSkill(GameInstance* game, Unit* player, int32_t skillI
             FinishSummon(game, player, summon);
             break;
         case kSummonSetUpLinked:
-            MrvnOut_D2GAME_Off4E180(HostWord(player), HostWord(summon));
+            MrvnOut_D2GAME_Off4E180(player, summon);
             FinishSummon(game, player, summon);
             break;
         case kSummonSetUpSentToClient: FinishSummon(game, player, summon); break;

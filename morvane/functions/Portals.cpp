@@ -124,7 +124,7 @@ Unit* LinkPortalPair(GameInstance* game, Unit* a, Unit* b, int32_t linkType) {
         D2COMMON_Ord10111(portal, D2COMMON_Ord10258(b) | kPortalValueBits);
         D2COMMON_SetUnitMode(portal, kPortalModeOpen);
     }
-    MrvnOut_D2GAME_OffDFDC0(HostWord(a), HostWord(b));
+    MrvnOut_D2GAME_OffDFDC0(a, b);
     Room* roomA = D2COMMON_GetUnitRoom(a);
     Room* roomB = D2COMMON_GetUnitRoom(b);
     const int32_t levelA = RoomLevel(roomA), levelB = RoomLevel(roomB);

@@ -23,7 +23,7 @@ void StopSkill(Unit* unit, const SkillRecord* record) {
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;   // read before the host unlinks it
         if (event->kind == kSkillEventKind && event->parameter1 == kEventOfAnySkill)
-            MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+            MrvnOut_D2GAME_RemoveTimedEvent(event, game);
         event = next;
     }
 }
@@ -32,8 +32,7 @@ void StopSkill(Unit* unit, const SkillRecord* record) {
 // data-table block, what the host's own routine holds when it answers skill 5
 // (not confirmed against the host).
 void StartSkill(Unit* unit, int32_t skillId) {
-    MrvnOut_D2GAME_OffA1D10(HostWord(GameDataTables()), HostWord(unit), HostWord(unit->game),
-                            static_cast<uint32_t>(skillId));
+    MrvnOut_D2GAME_OffA1D10(GameDataTables(), unit, unit->game, static_cast<uint32_t>(skillId));
 }
 
 }   // namespace

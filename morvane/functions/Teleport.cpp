@@ -64,7 +64,7 @@ bool BarrierRefuses(Unit* caster, Room* room, int32_t x, int32_t y) {
 int32_t CanTeleportTo(GameInstance* game, Unit* caster, int32_t, int32_t, int32_t checkSpecialObjects) {
     if (game == nullptr || caster == nullptr) return 0;
     int32_t x = 0, y = 0;
-    if (MrvnOut_D2GAME_GetSkillTargetXY(HostWord(caster), HostWord(&x), HostWord(game), HostWord(&y)) == 0) return 0;
+    if (MrvnOut_D2GAME_GetSkillTargetXY(caster, &x, game, &y) == 0) return 0;
     Room* room = D2COMMON_GetUnitRoom(caster);
     const LevelRecord* level = room == nullptr ? nullptr : D2COMMON_Ord10014(D2COMMON_GetLevelIdFromRoom(room));
     if (level == nullptr || level->teleportMode == kModeNone) {
@@ -86,8 +86,8 @@ int32_t CanTeleportTo(GameInstance* game, Unit* caster, int32_t, int32_t, int32_
     }
     if (destination == nullptr && caster->act != nullptr) destination = D2COMMON_GetRoomAtPosition(caster->act, x, y);
     if (destination == nullptr) destination = room;
-    return MrvnOut_D2GAME_TeleportUnit(static_cast<uint32_t>(x), static_cast<uint32_t>(y), HostWord(destination),
-                                       HostWord(game), HostWord(caster), 0, 0) != 0
+    return MrvnOut_D2GAME_TeleportUnit(static_cast<uint32_t>(x), static_cast<uint32_t>(y), destination, game, caster, 0,
+                                       0) != 0
                ? 1
                : 0;
 }

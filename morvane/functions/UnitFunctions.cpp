@@ -27,7 +27,7 @@ int32_t RemoveUnitFromGame(GameInstance* game, Unit* unit) {
     for (Unit* player : game->playerSlots) {
         const PlayerData* data = PlayerDataOf(player);
         if (data == nullptr || data->client == nullptr) continue;
-        MrvnOut_D2GAME_SendPacketToClient(HostWord(data->client), HostWord(message), kRemoveUnitMessageSize);
+        MrvnOut_D2GAME_SendPacketToClient(data->client, message, kRemoveUnitMessageSize);
     }
     D2COMMON_Ord10408(unit);
     D2COMMON_Ord11016(unit);
@@ -36,7 +36,7 @@ int32_t RemoveUnitFromGame(GameInstance* game, Unit* unit) {
 
 Unit* MoveUnitAndFindBlocker(GameInstance* game, Unit* unit) {
     if (game == nullptr || unit == nullptr || unit->path == nullptr) return nullptr;
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(unit), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(unit, game);
     Unit* target = D2COMMON_GetPathTargetUnit(unit->path);
     return target == unit ? nullptr : target;
 }

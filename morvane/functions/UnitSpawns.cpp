@@ -57,7 +57,7 @@ void Strengthen(GameInstance* game, Unit* monster, int32_t classId) {
 Unit* PlaceCreatedItem(GameInstance* game, Unit* item) {
     uint8_t parameters[kItemPlacementRecordBytes] = {};
     Unit* placed = item;
-    if (MrvnOut_D2GAME_Off11070(HostWord(&placed), HostWord(game), HostWord(parameters), 1) == 0) {
+    if (MrvnOut_D2GAME_Off11070(&placed, game, parameters, 1) == 0) {
         D2GAME_OffE20A0(game, item);
         return nullptr;
     }
@@ -70,16 +70,16 @@ Unit* SpawnUnitHook(int32_t classId, int32_t mode, int32_t unitType, GameInstanc
                     int32_t y) {
     Unit* unit = nullptr;
     if (unitType == kUnitMonster) {
-        unit = reinterpret_cast<Unit*>(MrvnOut_D2GAME_SpawnMonster(
-            static_cast<uint32_t>(classId), HostWord(room), HostWord(game), static_cast<uint32_t>(x),
-            static_cast<uint32_t>(y), static_cast<uint32_t>(mode)));
+        unit = reinterpret_cast<Unit*>(MrvnOut_D2GAME_SpawnMonster(static_cast<uint32_t>(classId), room, game,
+                                                                   static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                                                   static_cast<uint32_t>(mode)));
         if (unit != nullptr && game != nullptr) Strengthen(game, unit, classId);
     } else if (unitType == kUnitObject && classId == kRefusedObjectClass) {
         return nullptr;
     } else if (unitType == kUnitObject && classId >= kSpecialObjectFirst && classId <= kSpecialObjectLast) {
-        unit = reinterpret_cast<Unit*>(MrvnOut_D2GAME_Off2E830(static_cast<uint32_t>(classId), HostWord(game),
-                                                               HostWord(room), static_cast<uint32_t>(x),
-                                                               static_cast<uint32_t>(y), static_cast<uint32_t>(mode)));
+        unit = reinterpret_cast<Unit*>(MrvnOut_D2GAME_Off2E830(static_cast<uint32_t>(classId), game, room,
+                                                               static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                                               static_cast<uint32_t>(mode)));
     } else {
         unit = D2GAME_OffE1D90(unitType, classId, x, y, game, room, 1, mode, 0);
         if (unit != nullptr && unitType == kUnitItem) unit = PlaceCreatedItem(game, unit);
@@ -104,9 +104,7 @@ Unit* SpawnUnitAtCheckedPosition(GameInstance* game, int32_t levelId, int32_t x,
                                  bool force) {
     Room* room = FindRoomAt(game, x, y, levelId);
     if (room == nullptr) return nullptr;
-    if (MrvnOut_D2GAME_Off46B20(static_cast<uint32_t>(x), HostWord(room), HostWord(game), static_cast<uint32_t>(y)) !=
-            0 &&
-        !force)
+    if (MrvnOut_D2GAME_Off46B20(static_cast<uint32_t>(x), room, game, static_cast<uint32_t>(y)) != 0 && !force)
         return nullptr;
     if (FindFreePositionInRoom(&room, &x, &y, 1) == 0) return nullptr;
     return SpawnUnitAt(game, levelId, x, y, classId, kUnitMonster, force);

@@ -222,7 +222,7 @@ bool PlaceGuardedArea(GameInstance* game, int32_t levelId, PresetUnit* preset, i
 }
 
 uint32_t PlaceThroughHost(GameInstance* game, Room* room, PresetUnit* preset) {
-    return MrvnOut_D2GAME_OffE13B0(HostWord(game), HostWord(room), HostWord(preset));
+    return MrvnOut_D2GAME_OffE13B0(game, room, preset);
 }
 
 int32_t Offset(int32_t origin, int32_t offset) {

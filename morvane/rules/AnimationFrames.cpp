@@ -124,8 +124,7 @@ void LayOutAnimation(GameInstance* game, Unit* unit, const Layout& layout) {
 void RemoveEventsOfKinds(GameInstance* game, Unit* unit, int16_t kindA, int16_t kindB) {
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;
-        if (event->kind == kindA || event->kind == kindB)
-            MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+        if (event->kind == kindA || event->kind == kindB) MrvnOut_D2GAME_RemoveTimedEvent(event, game);
         event = next;
     }
 }
@@ -147,7 +146,7 @@ uint32_t AdvanceSequence(Unit* unit) {
     unit->sequencePosition = static_cast<int32_t>(static_cast<uint32_t>(position));
     unit->animationLength =
         static_cast<int32_t>(static_cast<uint32_t>(unit->animationLength) - static_cast<uint32_t>(unit->sequenceRate));
-    const uint32_t answer = MrvnOut_D2COMMON_Off2F100(HostWord(unit), static_cast<uint32_t>(old));
+    const uint32_t answer = MrvnOut_D2COMMON_Off2F100(unit, static_cast<uint32_t>(old));
     if (answer != 0) unit->flags |= kSequenceEventFlag;
     return answer;
 }
@@ -193,13 +192,11 @@ bool IsChargingClass991(Unit* unit, uint32_t* flags) {
 }
 
 // The frame of the unit's pending end event, as the host finds it.
-uint32_t PendingEndFrame(Unit* unit) { return MrvnOut_D2GAME_Off8E490(HostWord(unit), kTimedEventAnimationEnd); }
+uint32_t PendingEndFrame(Unit* unit) { return MrvnOut_D2GAME_Off8E490(unit, kTimedEventAnimationEnd); }
 bool EndIsWithin(Unit* unit, GameInstance* game, uint32_t frames) {
     return static_cast<uint64_t>(game->frame) + frames >= PendingEndFrame(unit);
 }
-bool HostModeRule77E00(Unit* unit, GameInstance* game) {
-    return MrvnOut_D2GAME_Off77E00(HostWord(unit), HostWord(game)) != 0;
-}
+bool HostModeRule77E00(Unit* unit, GameInstance* game) { return MrvnOut_D2GAME_Off77E00(unit, game) != 0; }
 
 }   // namespace
 
@@ -272,7 +269,7 @@ void RemovePendingAnimationEvents(GameInstance* game, Unit* unit) {
 
 uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType) {
     if (unit == nullptr || game == nullptr) return 0;
-    if (unit->type != kUnitPlayer) return MrvnOut_D2GAME_Off78340(HostWord(unit), HostWord(game), commandType);
+    if (unit->type != kUnitPlayer) return MrvnOut_D2GAME_Off78340(unit, game, commandType);
     const uint32_t t = commandType;
     if (unit->inventory != nullptr && D2COMMON_Ord11017(unit->inventory) != nullptr) return t == 0 || t == 17;
     if (t == 0 || t == 1 || t == 5 || t == 17) return 1;
@@ -287,7 +284,7 @@ uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType
         case 8:
         case 10:
         case 11: return HostModeRule77E00(unit, game) || t == 4 || t == 9;
-        case 12: return MrvnOut_D2GAME_Off77E00(HostWord(unit), HostWord(game));
+        case 12: return MrvnOut_D2GAME_Off77E00(unit, game);
         case 13: return unit->classId != 0;
         case 15: return unit->classId != 5;
         case 18: {

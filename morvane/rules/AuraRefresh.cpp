@@ -39,8 +39,7 @@ Aura AuraOf(UnitSkill* entry) {
 
 void StartAura(GameInstance* game, Unit* unit, int32_t skill, int32_t level, uint32_t flag) {
     ScheduleSkillUseFollowUps(unit, game, skill, level, 1, 0, 0);
-    MrvnOut_D2GAME_Off9F3B0(static_cast<uint32_t>(skill), HostWord(game), HostWord(unit), static_cast<uint32_t>(level),
-                            flag);
+    MrvnOut_D2GAME_Off9F3B0(static_cast<uint32_t>(skill), game, unit, static_cast<uint32_t>(level), flag);
 }
 
 bool IsStateBelowCount(int32_t state) {
@@ -52,7 +51,7 @@ void RemoveUnboundAuraEvents(GameInstance* game, Unit* unit) {
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;   // read before the host unlinks and frees it
         if (event->kind == kTimedEventAura && event->parameter1 == kAuraEventUnbound)
-            MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+            MrvnOut_D2GAME_RemoveTimedEvent(event, game);
         event = next;
     }
 }
@@ -60,7 +59,7 @@ void RemoveUnboundAuraEvents(GameInstance* game, Unit* unit) {
 // The right aura runs when the unit lives; the left one then only gives up its
 // state, or runs itself when the right one does not.
 void RefreshBoth(GameInstance* game, Unit* unit) {
-    const bool alive = MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) == 0;
+    const bool alive = MrvnOut_D2GAME_IsUnitDead(unit) == 0;
     bool rightRuns = false;
     if (const Aura right = AuraOf(D2COMMON_GetRightSkill(unit)); right.record != nullptr && alive) {
         StartAura(game, unit, right.id, D2COMMON_GetSkillLevel(unit, right.entry, 1), 1);
@@ -91,7 +90,7 @@ void RefreshOne(GameInstance* game, Unit* unit, int32_t skill) {
         StartAura(game, unit, skill, D2COMMON_GetStatListStat(list, kStatStateSkillLevel, 0), 0);
         return;
     }
-    MrvnOut_D2GAME_Off8E900(HostWord(unit), static_cast<uint32_t>(skill), HostWord(game), kAuraEventKind);
+    MrvnOut_D2GAME_Off8E900(unit, static_cast<uint32_t>(skill), game, kAuraEventKind);
 }
 
 }   // namespace

@@ -202,7 +202,7 @@ uint32_t FailLoad(Load& load, uint32_t answer, bool firstStep) {
     const SaveReadRequest& r = load.request;
     if (firstStep && answer == kLoadAnswerImageUsedUp && load.cursor == r.image + r.size) {
         Unit* made = nullptr;
-        const uint32_t result = MrvnOut_D2GAME_OffED540(HostWord(r.game), HostWord(r.record), HostWord(&made));
+        const uint32_t result = MrvnOut_D2GAME_OffED540(r.game, r.record, &made);
         // A character made anew has no kept bytes, whatever one of its name had.
         if (made != nullptr) ForgetKeptBlock(PlayerDataOf(made));
         if (r.playerPlace != nullptr) *r.playerPlace = made;
@@ -332,8 +332,7 @@ uint32_t ReadCharacterSaveImage(const SaveReadRequest& r) {
 
     ReadBlockAtCursor(load, data);
 
-    MrvnOut_D2GAME_OffECC90(HostWord(load.player), HostWord(r.game), static_cast<uint32_t>(life),
-                            static_cast<uint32_t>(mana));
+    MrvnOut_D2GAME_OffECC90(load.player, r.game, static_cast<uint32_t>(life), static_cast<uint32_t>(mana));
     if (r.playerPlace != nullptr) *r.playerPlace = load.player;
     return 0;
 }

@@ -41,13 +41,13 @@ int32_t Saturated(int64_t value) { return static_cast<int32_t>(std::clamp<int64_
 // span is never negative.
 int32_t DrawBetween(Unit* caster, int32_t minimum, int32_t maximum) {
     const int64_t span = std::max<int64_t>(static_cast<int64_t>(maximum) - minimum, 0);
-    const uint32_t drawn = MrvnOut_D2GAME_SeedRandom(HostWord(&caster->seedLow),
-                                                     static_cast<uint32_t>(std::min<int64_t>(span, INT32_MAX)));
+    const uint32_t drawn =
+        MrvnOut_D2GAME_SeedRandom(&caster->seedLow, static_cast<uint32_t>(std::min<int64_t>(span, INT32_MAX)));
     return Saturated(static_cast<int64_t>(minimum) + static_cast<int32_t>(drawn));
 }
 
 void DealDamage(Unit* caster, DamageRecord* damage, GameInstance* game, Unit* unit) {
-    MrvnOut_D2GAME_DealDamage(HostWord(caster), HostWord(damage), HostWord(game), HostWord(unit));
+    MrvnOut_D2GAME_DealDamage(caster, damage, game, unit);
 }
 
 int32_t SkillCalc(Unit* caster, int32_t calc, int32_t level) {
@@ -68,9 +68,9 @@ int32_t BurstElement(Unit* caster, int32_t minimumStat, int32_t maximumStat, std
     // The host's routine is handed its first four values (percent, maximum,
     // caster, minimum); the burst names two more (percent again and 0) that
     // its register layout does not take.
-    return static_cast<int32_t>(
-        MrvnOut_D2GAME_OffDBED0(static_cast<uint32_t>(percent), static_cast<uint32_t>(Saturated(maximum * 256)),
-                                HostWord(caster), static_cast<uint32_t>(Saturated(minimum * 256))));
+    return static_cast<int32_t>(MrvnOut_D2GAME_OffDBED0(static_cast<uint32_t>(percent),
+                                                        static_cast<uint32_t>(Saturated(maximum * 256)), caster,
+                                                        static_cast<uint32_t>(Saturated(minimum * 256))));
 }
 
 // The physical part moves into each element, raised by the element's percent.
@@ -121,9 +121,9 @@ void RunChainedBurst(GameInstance* game, Unit* centre, Unit* caster, int32_t cha
                   reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
     int32_t x = 0, y = 0;
     GetUnitPosition(centre, &x, &y);
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(caster), static_cast<uint32_t>(x),
-                                       static_cast<uint32_t>(y), static_cast<uint32_t>(radius), kAreaSweepFilter,
-                                       HostWord(reinterpret_cast<void*>(&AreaBurstMarkCallback)), HostWord(&params), 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, caster, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(radius), kAreaSweepFilter,
+                                       reinterpret_cast<void*>(&AreaBurstMarkCallback), &params, 0);
     D2COMMON_SetUnitState(centre, kStateBurstCentre, 0);
 }
 
@@ -163,13 +163,12 @@ int32_t SkillHit(AreaRecord* sweep, Unit* unit) {
     damage.hitFlags = static_cast<uint32_t>(params->hitFlags) | hit;
     damage.damagePercent = params->damagePercent;
     damage.hitClass = params->field18;
-    MrvnOut_D2GAME_PrepareSkillDamage(HostWord(source), static_cast<uint32_t>(params->skill), HostWord(&damage),
-                                      HostWord(game), HostWord(unit));
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(params->skillId), HostWord(source), HostWord(&damage),
+    MrvnOut_D2GAME_PrepareSkillDamage(source, static_cast<uint32_t>(params->skill), &damage, game, unit);
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(params->skillId), source, &damage,
                                   static_cast<uint32_t>(params->skillLevel));
     // The host's completion of the record takes the values of the step before
     // (not confirmed against the host).
-    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(params->skillId), HostWord(source), HostWord(&damage),
+    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(params->skillId), source, &damage,
                             static_cast<uint32_t>(params->skillLevel));
     if (params->divisor != 0) {
         // INT32_MIN / -1 is the one quotient that does not fit.
@@ -185,7 +184,7 @@ int32_t DamageOrHeal(AreaRecord* sweep, Unit* unit) {
     GameInstance* game = sweep->game;
     const auto* params = static_cast<const AreaDamageOrHealParams*>(sweep->parameters);
     if (unit == caster || caster == nullptr || params == nullptr) return 1;
-    if (MrvnOut_D2GAME_CanAttackTarget(HostWord(caster), HostWord(unit), HostWord(game)) != 0) {
+    if (MrvnOut_D2GAME_CanAttackTarget(caster, unit, game) != 0) {
         DamageRecord damage{};
         damage.directAmount = DrawBetween(caster, params->damageMinimum, params->damageMaximum);
         damage.hitFlags = unit->type == kUnitMonster && D2COMMON_Ord10239(unit) != 0 && unit != PathTargetOf(caster)
@@ -194,7 +193,7 @@ int32_t DamageOrHeal(AreaRecord* sweep, Unit* unit) {
         DealDamage(caster, &damage, game, unit);
     } else {
         const int32_t amount = DrawBetween(caster, params->healMinimum, params->healMaximum);
-        MrvnOut_D2GAME_Off4DF20(static_cast<uint32_t>(amount), HostWord(unit));
+        MrvnOut_D2GAME_Off4DF20(static_cast<uint32_t>(amount), unit);
         D2COMMON_Ord10689(unit, kHealShown, 0);
     }
     return 1;
@@ -214,8 +213,7 @@ int32_t WeaponHit(AreaRecord* sweep, Unit* unit) {
         damage.hitFlags |= static_cast<uint32_t>(hit);
     }
     if (params->weaponPercent != 0) D2GAME_AddWeaponDamage(game, caster, unit, &damage, 0, params->weaponPercent);
-    MrvnOut_D2GAME_PrepareSkillDamage(HostWord(caster), kWeaponHitWeight, HostWord(&damage), HostWord(game),
-                                      HostWord(unit));
+    MrvnOut_D2GAME_PrepareSkillDamage(caster, kWeaponHitWeight, &damage, game, unit);
     damage.townClearedAmountA /= 4;
     damage.townClearedAmountB /= 4;
     damage.reducibleLengthB = 0;
@@ -283,8 +281,7 @@ void FillElementalBurst(Unit* caster, int32_t skill, int32_t level, const SkillR
     damage->fire = BurstElement(caster, 48, 49, {35, 16}, percent(kStatFirePercent, 0));
     damage->cold = BurstElement(caster, 54, 55, {43, 188}, percent(kStatColdPercent, 1));
     damage->lightning = BurstElement(caster, 50, 51, {46}, percent(kStatLightningPercent, 2));
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(damage),
-                                  static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), caster, damage, static_cast<uint32_t>(level));
     MovePhysicalIntoElements(caster, damage);
 }
 

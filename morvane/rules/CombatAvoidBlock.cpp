@@ -69,7 +69,7 @@ uint32_t RollBlock(Unit* defender, Unit* /*attacker*/, bool ranged) {
         return 0;
     const DefenderRolls rolls(defender, data);
 
-    const int32_t block = static_cast<int32_t>(MrvnOut_D2GAME_OffDA540(HostWord(defender)));
+    const int32_t block = static_cast<int32_t>(MrvnOut_D2GAME_OffDA540(defender));
     if (block > 0) {
         const int32_t chance = rolls.Chance(std::min(block, kBlockCap));
         int32_t kind = 0;

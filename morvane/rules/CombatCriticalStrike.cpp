@@ -21,7 +21,7 @@ constexpr int32_t kCriticalStrikeMode = 2;
 bool RollBelow(Unit* attacker, int32_t chance, int64_t cap) {
     if (chance <= 0) return false;
     const int64_t below = std::min<int64_t>(chance, cap);
-    const int32_t roll = static_cast<int32_t>(MrvnOut_D2GAME_SeedRandomBetween(HostWord(&attacker->seedLow), 0, 100));
+    const int32_t roll = static_cast<int32_t>(MrvnOut_D2GAME_SeedRandomBetween(&attacker->seedLow, 0, 100));
     return roll < below;
 }
 

@@ -89,7 +89,7 @@ int32_t DealCopiedDamage(AreaRecord* sweep, Unit* unit) {
     PlayerData* player = PlayerDataOf(unit);
     const bool marks = missile != nullptr && player != nullptr;
     if (marks) player->hittingSkill = missile->skillId;
-    MrvnOut_D2GAME_DealDamage(HostWord(caster), HostWord(&copy), HostWord(sweep->game), HostWord(unit));
+    MrvnOut_D2GAME_DealDamage(caster, &copy, sweep->game, unit);
     if (marks) player->hittingSkill = 0;
     return 1;
 }
@@ -106,12 +106,11 @@ int32_t Skill96BurstDelay(const Unit* defender) {
 uint32_t ApplyDamageHook(Unit* defender, GameInstance* game, Unit* attacker, DamageRecord* damage) {
     if (defender != nullptr && damage != nullptr) {
         if ((damage->hitFlags & kHit20) == 0 && (damage->flags & kDamageFromMissile20) != 0)
-            MrvnOut_D2GAME_Off98A70(HostWord(game), HostWord(defender), HostWord(damage), HostWord(attacker));
+            MrvnOut_D2GAME_Off98A70(game, defender, damage, attacker);
         MarkGuardedHit(defender, damage);
         ScheduleFollowUp(defender, game, attacker, damage);
     }
-    const uint32_t result =
-        MrvnOut_D2GAME_ApplyDamage(HostWord(defender), HostWord(game), HostWord(attacker), HostWord(damage));
+    const uint32_t result = MrvnOut_D2GAME_ApplyDamage(defender, game, attacker, damage);
     if (defender != nullptr && damage != nullptr) ScheduleBurst96(defender, game, attacker, damage);
     return result;
 }
@@ -156,10 +155,9 @@ void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, 
             BroadcastUnitToClients(shown, game);
             RemoveUnitFromGame(game, shown);
         }
-        MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(attacker), static_cast<uint32_t>(x),
-                                           static_cast<uint32_t>(y), static_cast<uint32_t>(radius), kBurstSweepFilter,
-                                           HostWord(reinterpret_cast<const void*>(&Skill96AreaDamageCallback)),
-                                           HostWord(&record), 0);
+        MrvnOut_D2GAME_ForEachUnitInRadius(game, attacker, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                           static_cast<uint32_t>(radius), kBurstSweepFilter,
+                                           reinterpret_cast<const void*>(&Skill96AreaDamageCallback), &record, 0);
     } catch (...) {
     }
 }

@@ -209,7 +209,7 @@ void ReduceDamageInTownArea(DamageRecord* damage, uint32_t a, uint32_t b, Unit* 
             damage->townClearedAmountB /= 2;
         }
     }
-    MrvnOut_D2GAME_OffDBA40(HostWord(damage), a, b, HostWord(defender));
+    MrvnOut_D2GAME_OffDBA40(damage, a, b, defender);
 }
 
 }   // namespace mrvn

@@ -94,7 +94,7 @@ int32_t RollHitChance(Unit* attacker, Unit* defender, int32_t attackBonus, bool 
     } else {
         rating = D2COMMON_Ord10621(attacker);
         // The host may adjust both; it is handed where they live.
-        MrvnOut_D2GAME_OffDB1F0(HostWord(attacker), HostWord(defender), HostWord(&rating), HostWord(&defense));
+        MrvnOut_D2GAME_OffDB1F0(attacker, defender, &rating, &defense);
         percent = static_cast<int64_t>(attackBonus) + D2COMMON_Ord10910(attacker, kStatAttackRatingPercent, 0);
         if (!ranged)
             if (Unit* weapon = D2GAME_Off372C0(attacker))
@@ -105,7 +105,7 @@ int32_t RollHitChance(Unit* attacker, Unit* defender, int32_t attackBonus, bool 
         Saturate(static_cast<int64_t>(rating) + ScalePercent(rating, 100, static_cast<double>(Saturate(percent))));
     const int32_t chance = ComputeHitChance(defense, total, defenderLevel, attackerLevel);
     if (static_cast<int32_t>(NextUnitRandom(attacker) % 100) >= chance) return 0;
-    MrvnOut_D2GAME_OffDCE70(HostWord(attacker), HostWord(defender));
+    MrvnOut_D2GAME_OffDCE70(attacker, defender);
     return 1;
 }
 
@@ -119,7 +119,7 @@ uint32_t ApplyAvoidCode(uint32_t hitFlags, uint32_t avoidCode) {
 
 uint32_t RollAttackHit(Unit* defender, Unit* attacker, GameInstance* game, int32_t attackBonus, int32_t reach) {
     if (!IsPlayerOrMonster(defender) || !IsPlayerOrMonster(attacker)) return 0;
-    if (MrvnOut_D2GAME_CanAttackTarget(HostWord(attacker), HostWord(defender), HostWord(game)) == 0) return 0;
+    if (MrvnOut_D2GAME_CanAttackTarget(attacker, defender, game) == 0) return 0;
     const int32_t range = MeleeReach(attacker, defender, reach, GetOwnerUnit(attacker, true));
     if (D2COMMON_Ord11138(attacker, defender, range) == 0) return 0;
     if (RollHitChance(attacker, defender, attackBonus, false) == 0) return 0;

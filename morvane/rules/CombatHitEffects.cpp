@@ -175,7 +175,7 @@ bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t fr
     if (defender->type == kUnitMonster) {
         for (TimedEvent* event = defender->timedEvents; event != nullptr;) {
             TimedEvent* next = event->next;   // read before the host unlinks it
-            if (event->kind == kTimedEventKind3) MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+            if (event->kind == kTimedEventKind3) MrvnOut_D2GAME_RemoveTimedEvent(event, game);
             event = next;
         }
         ScheduleUnitEvent(game, defender, kTimedEventKind3, FrameAfter(game, 1), nullptr, 0, 0);
@@ -226,8 +226,8 @@ void StartChargeFinisher(Unit* target, Unit* unit, int32_t skill, int32_t level,
     const uint32_t value = D2GAME_SeedRandomNext(&unit->seedLow);
     unit->seedLow = seedLow;
     unit->seedHigh = seedHigh;
-    MrvnOut_D2GAME_Off7A190(HostWord(target), HostWord(unit), static_cast<uint32_t>(skill),
-                            static_cast<uint32_t>(level), value, 0, static_cast<uint32_t>(step));
+    MrvnOut_D2GAME_Off7A190(target, unit, static_cast<uint32_t>(skill), static_cast<uint32_t>(level), value, 0,
+                            static_cast<uint32_t>(step));
 }
 
 int32_t RefreshStateGrantedSkills(GameInstance* game, Unit* unit, Unit* source, int32_t, int32_t, bool release) {

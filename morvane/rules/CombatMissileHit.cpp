@@ -56,22 +56,21 @@ uint32_t ApplyMissileHitFlags(DamageRecord* damage, GameInstance* game, Unit* mi
     const int32_t hitClass = D2COMMON_Ord10677(missile) & 0x0F;
     damage->hitClass = (damage->hitClass & 0xF0) | hitClass;
     if (hitClass != 0) damage->flag64 = 1;
-    MrvnOut_D2GAME_Off770E0(HostWord(owner), HostWord(damage), HostWord(target));
+    MrvnOut_D2GAME_Off770E0(owner, damage, target);
     const uint32_t kind = D2COMMON_Ord10623(missile);
     if ((kind & kMissileKindSets20) != 0) damage->flags |= kDamageFromMissile20;
     if ((kind & kMissileKindSets80) != 0) damage->flags |= kDamageFromMissile80;
     damage->pierce = D2COMMON_GetUnitStat(missile, kStatMissilePierce, 0);
-    if ((damage->hitFlags & kHitLanded) != 0)
-        MrvnOut_D2GAME_PreApplyDamage(HostWord(target), HostWord(game), HostWord(owner), 1, HostWord(damage));
+    if ((damage->hitFlags & kHitLanded) != 0) MrvnOut_D2GAME_PreApplyDamage(target, game, owner, 1, damage);
     return ApplyDamageHook(target, game, owner, damage);
 }
 
 uint32_t MarkPlayerHitByMissile(uint32_t a, Unit* missile, uint32_t b, Unit* target) {
     const MissileData* data = MissileDataOf(missile);
     PlayerData* player = PlayerDataOf(target);
-    if (data == nullptr || player == nullptr) return MrvnOut_D2GAME_Off3AFF0(a, HostWord(missile), b, HostWord(target));
+    if (data == nullptr || player == nullptr) return MrvnOut_D2GAME_Off3AFF0(a, missile, b, target);
     player->hittingSkill = data->skillId;
-    const uint32_t result = MrvnOut_D2GAME_Off3AFF0(a, HostWord(missile), b, HostWord(target));
+    const uint32_t result = MrvnOut_D2GAME_Off3AFF0(a, missile, b, target);
     player->hittingSkill = 0;
     return result;
 }
@@ -79,7 +78,8 @@ uint32_t MarkPlayerHitByMissile(uint32_t a, Unit* missile, uint32_t b, Unit* tar
 uint32_t MarkPlayerHitSource(Unit* target, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     PlayerData* player = PlayerDataOf(target);
     if (player != nullptr) player->hittingSkill = kHitSourceSkill;
-    const uint32_t result = MrvnOut_D2GAME_PreApplyDamage(HostWord(target), a, b, c, d);
+    const uint32_t result = MrvnOut_D2GAME_PreApplyDamage(target, FromHostWord<GameInstance>(a), FromHostWord<Unit>(b),
+                                                          c, FromHostWord<DamageRecord>(d));
     if (player != nullptr) player->hittingSkill = 0;
     return result;
 }
@@ -99,7 +99,8 @@ uint32_t ResolveMissilePierce(Unit* missile, bool flag) {
 uint32_t MissileHitDamageHook(Unit* unit, uint32_t game, uint32_t value, Unit* missile, uint32_t record) {
     const uint32_t unitWord = HostWord(unit), missileWord = HostWord(missile);
     if (missile == nullptr || missile->type != kUnitMissile || value != 0 || record != 0)
-        return MrvnOut_D2GAME_Off37030(unitWord, game, value, missileWord, record);
+        return MrvnOut_D2GAME_Off37030(FromHostWord<Unit>(unitWord), FromHostWord<GameInstance>(game), value,
+                                       FromHostWord<Unit>(missileWord), FromHostWord<DamageRecord>(record));
     const MissileRecord* missileRecord = GetMissileRecord(missile->classId);
     if (missileRecord == nullptr) return 0;
     bool cleared = missileRecord->byte12D != 0;
@@ -110,9 +111,12 @@ uint32_t MissileHitDamageHook(Unit* unit, uint32_t game, uint32_t value, Unit* m
             cleared = skill->sourceDamageWeight != 0;
         }
     }
-    if (!cleared) return MrvnOut_D2GAME_Off37030(unitWord, game, value, missileWord, record);
+    if (!cleared)
+        return MrvnOut_D2GAME_Off37030(FromHostWord<Unit>(unitWord), FromHostWord<GameInstance>(game), value,
+                                       FromHostWord<Unit>(missileWord), FromHostWord<DamageRecord>(record));
     DamageRecord blank{};
-    return MrvnOut_D2GAME_Off37030(unitWord, game, 0, missileWord, HostWord(&blank));
+    return MrvnOut_D2GAME_Off37030(FromHostWord<Unit>(unitWord), FromHostWord<GameInstance>(game), 0,
+                                   FromHostWord<Unit>(missileWord), &blank);
 }
 
 }   // namespace mrvn

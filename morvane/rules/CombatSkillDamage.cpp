@@ -75,7 +75,7 @@ int32_t OffHandPierceShare(Unit* attacker) {
 uint32_t ComputeSkillHitDamage(GameInstance* game, DamageRecord* damage, Unit* target, int32_t skill, int32_t level,
                                Unit* attacker) {
     if (damage == nullptr || attacker == nullptr) return 0;
-    MrvnOut_D2GAME_Off922A0(HostWord(attacker), HostWord(damage));
+    MrvnOut_D2GAME_Off922A0(attacker, damage);
     damage->flags |= kSkillHitDamageFlags;
     const int64_t dexterity = Stat(attacker, kStatDexterity);
     int32_t addMinimum = 0, addMaximum = 0, percent = damage->damagePercent;
@@ -96,9 +96,8 @@ uint32_t ComputeSkillHitDamage(GameInstance* game, DamageRecord* damage, Unit* t
     damage->physical = Clamp64(low + static_cast<int64_t>(NextUnitRandom(attacker)) % span);
     ApplyConditionalDamageBonus(damage, attacker, nullptr);
     D2GAME_AddWeaponDamage(game, attacker, target, damage, 1, 128);
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(attacker), HostWord(damage),
-                                  static_cast<uint32_t>(level));
-    return MrvnOut_D2GAME_Off91E30(HostWord(attacker), HostWord(damage));
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), attacker, damage, static_cast<uint32_t>(level));
+    return MrvnOut_D2GAME_Off91E30(attacker, damage);
 }
 
 int32_t EvaluateSkillCalcNoUnit(const SkillRecord* record, int32_t skillId, int32_t level) {
@@ -117,7 +116,7 @@ int32_t ScaleStatEffectByUnitType(int32_t statA, Unit* unit, int32_t statB, int3
     // unit, g, y + s, d), but its call layout takes four: the first four go.
     static_cast<void>(y);
     return static_cast<int32_t>(MrvnOut_D2GAME_OffDBED0(static_cast<uint32_t>(Clamp64(x + s)),
-                                                        static_cast<uint32_t>(Clamp64(f)), HostWord(unit),
+                                                        static_cast<uint32_t>(Clamp64(f)), unit,
                                                         static_cast<uint32_t>(Clamp64(g))));
 }
 

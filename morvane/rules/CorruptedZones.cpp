@@ -155,12 +155,12 @@ void ApplyHazardDamage(GameInstance* game, Unit* player) {
     record.flags = kDamageDirect;
     record.directAmount = full;
     record.totalTaken = amount;
-    MrvnOut_D2GAME_PreApplyDamage(HostWord(player), HostWord(game), HostWord(player), 0, HostWord(&record));
+    MrvnOut_D2GAME_PreApplyDamage(player, game, player, 0, &record);
     ApplyDamageHook(player, game, player, &record);
 }
 
 uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept {
-    const uint32_t result = MrvnOut_D2GAME_Off2E050(HostWord(game));
+    const uint32_t result = MrvnOut_D2GAME_Off2E050(game);
     try {
         CorruptedZoneFrame(game);
     } catch (...) {

@@ -61,8 +61,7 @@ bool HostMatcherAccepts(CubeRecipe* copy, Inventory* inventory, GameInstance* ga
                         const CubeItems& items, void* matchedSet) {
     // The item list handed on is the mod's (an array of item pointers); what
     // the host's matcher reads from it is not confirmed against the host.
-    return MrvnOut_D2GAME_Off70240(HostWord(copy), HostWord(inventory), HostWord(game), static_cast<uint32_t>(input),
-                                   HostWord(items.items), HostWord(matchedSet)) != 0;
+    return MrvnOut_D2GAME_Off70240(copy, inventory, game, static_cast<uint32_t>(input), items.items, matchedSet) != 0;
 }
 
 bool HoldsRefusedCiCode(const CubeItems& items) {

@@ -101,7 +101,7 @@ uint32_t ComputeBufferChecksum(const uint8_t* bytes, uint32_t count) {
 }
 
 uint32_t SeedRandomBelow(uint32_t* seedPair, uint32_t bound) {
-    return MrvnOut_D2GAME_SeedRandomPercent(HostWord(seedPair), bound);
+    return MrvnOut_D2GAME_SeedRandomPercent(seedPair, bound);
 }
 
 uint32_t NextUnitRandom(Unit* unit) {

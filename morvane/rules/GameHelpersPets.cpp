@@ -37,7 +37,7 @@ int32_t DismissPlayerPets(GameInstance* game, Unit* player, bool includeType3) {
     for (int32_t i = 0; i < PetTypeCount(); ++i) {
         if (i == kPetType3 && !includeType3) continue;
         const uint32_t hireling = i == kHirelingPetType ? 1 : 0;
-        MrvnOut_D2GAME_Off97420(HostWord(game), HostWord(player), HostWord(&lists[i]), hireling, hireling);
+        MrvnOut_D2GAME_Off97420(game, player, &lists[i], hireling, hireling);
         ++count;
     }
     return count;
@@ -48,7 +48,7 @@ bool DismissPetsOfType3(GameInstance* game, Unit* player) {
     if (data == nullptr || data->petLists == nullptr) return false;
     if (player->mode == kPlayerModeDying || player->mode == kPlayerModeDead) return false;
     if (PetTypeRecordAt(GameDataTables(), kPetType3) == nullptr) return false;
-    MrvnOut_D2GAME_Off97420(HostWord(game), HostWord(player), HostWord(&data->petLists[kPetType3]), 0, 0);
+    MrvnOut_D2GAME_Off97420(game, player, &data->petLists[kPetType3], 0, 0);
     return true;
 }
 
@@ -85,8 +85,7 @@ bool DropHirelingEquipment(GameInstance* game, Unit* player) {
         // Taken before the host moves the item out of the hireling's inventory.
         Unit* next = D2COMMON_GetNextInventoryItem(item);
         if (const int32_t location = GetActiveBodyLocation(item); location != 0) {
-            MrvnOut_D2GAME_OffCECE0(static_cast<uint32_t>(location), HostWord(hireling), HostWord(game),
-                                    HostWord(player));
+            MrvnOut_D2GAME_OffCECE0(static_cast<uint32_t>(location), hireling, game, player);
             DropCursorItem(game, player);
         }
         item = next;
@@ -130,7 +129,7 @@ void MarkSpawned(GameInstance* game, Unit* monster, uint8_t dataFlags) {
 uint32_t RoomValue(Room* room) { return HostCall<uint32_t MRVN_STDCALL(Room*)>(D2COMMON_Ord10310)(room); }
 
 void PlaceSpawned(GameInstance* game, Room* room, Unit* monster) {
-    MrvnOut_D2GAME_Off248A0(1, RoomValue(room), HostWord(monster), HostWord(game), HostWord(room), 3, 6);
+    MrvnOut_D2GAME_Off248A0(1, RoomValue(room), monster, game, room, 3, 6);
 }
 
 }   // namespace
@@ -152,10 +151,10 @@ Unit* SpawnMonsterFlags148(GameInstance* game, Room* room, int32_t x, int32_t y,
     Unit* monster = Spawn(game, room, x, y, monsterClass, kSpawnFlagged);
     if (monster == nullptr) return nullptr;
     MarkSpawned(game, monster, 0x1 | 0x4 | 0x8);
-    const uint32_t value = MrvnOut_D2GAME_Off23AE0(HostWord(game), HostWord(monster));
-    MrvnOut_D2GAME_Off22920(HostWord(monster), value);
+    const uint32_t value = MrvnOut_D2GAME_Off23AE0(game, monster);
+    MrvnOut_D2GAME_Off22920(monster, value);
     PlaceSpawned(game, room, monster);
-    MrvnOut_D2GAME_Off47880(HostWord(game), HostWord(monster), RoomValue(room));
+    MrvnOut_D2GAME_Off47880(game, monster, RoomValue(room));
     return monster;
 }
 

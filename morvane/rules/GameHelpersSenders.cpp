@@ -25,7 +25,7 @@ std::unique_ptr<uint8_t[]> NewBuffer(size_t size) {
 }
 
 void Send(ClientRecord* client, const uint8_t* bytes, size_t size) {
-    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(bytes), static_cast<uint32_t>(size));
+    MrvnOut_D2GAME_SendPacketToClient(client, bytes, static_cast<uint32_t>(size));
 }
 
 bool IsHiddenDead(Unit* player) {

@@ -55,8 +55,7 @@ void GetUnitPosition(Unit* unit, int32_t* x, int32_t* y) {
 
 Unit* FindGameUnit(GameInstance* game, int32_t id, int32_t type) {
     if (game == nullptr) return nullptr;
-    return reinterpret_cast<Unit*>(static_cast<uintptr_t>(
-        MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), static_cast<uint32_t>(type))));
+    return MrvnOut_D2GAME_FindUnit(game, static_cast<uint32_t>(id), static_cast<uint32_t>(type));
 }
 
 namespace {
@@ -101,7 +100,7 @@ bool HasUnitEventOfKind2(GameInstance* game, Unit* unit, bool remove) {
         if (event->kind == kTimedEventKind2) {
             found = true;
             if (!remove) return true;
-            MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+            MrvnOut_D2GAME_RemoveTimedEvent(event, game);
         }
         event = next;
     }

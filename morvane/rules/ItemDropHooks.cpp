@@ -70,9 +70,8 @@ struct DropProgress {
 };
 
 Unit* HostDropByCode(int32_t itemLevel, uint32_t code, Unit* unit, GameInstance* game, int32_t quality, int32_t last) {
-    return FromHostWord<Unit>(MrvnOut_D2GAME_DropItemByCode(static_cast<uint32_t>(itemLevel), code, HostWord(unit),
-                                                            HostWord(game), static_cast<uint32_t>(quality),
-                                                            static_cast<uint32_t>(last)));
+    return MrvnOut_D2GAME_DropItemByCode(static_cast<uint32_t>(itemLevel), code, unit, game,
+                                         static_cast<uint32_t>(quality), static_cast<uint32_t>(last));
 }
 
 Unit* DropWithProgress(DropProgress& progress, int32_t itemLevel, uint32_t code, Unit* unit, GameInstance* game,
@@ -230,7 +229,8 @@ extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint
         LogFailure("The rune town's drop");
     }
     if (progress.started) return HostWord(progress.item);
-    return MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last);
+    return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, FromHostWord<Unit>(unit),
+                                                  FromHostWord<GameInstance>(game), quality, last));
 }
 
 extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, uint32_t unit, uint32_t game,
@@ -247,7 +247,8 @@ extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t
         LogFailure("The socket filler's drop");
     }
     if (progress.started) return HostWord(progress.item);
-    return MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last);
+    return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, FromHostWord<Unit>(unit),
+                                                  FromHostWord<GameInstance>(game), quality, last));
 }
 
 extern "C" uint32_t MRVN_STDCALL CreateDropAtUnit(uint32_t unit, uint32_t game, uint32_t recordIndex, uint32_t quality,

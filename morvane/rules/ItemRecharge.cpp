@@ -42,8 +42,7 @@ ChargeEntry FirstChargeEntry(StatList* list) {
 const StatEntry* MainEntryOf(StatList* main, uint32_t key) {
     if (main == nullptr) return nullptr;
     StatEntry* const* array = (main->flags & kStatListMain) != 0 ? &main->mainEntries : &main->entries;
-    return reinterpret_cast<const StatEntry*>(
-        static_cast<uintptr_t>(MrvnOut_D2COMMON_FindStatListEntry(HostWord(array), key)));
+    return reinterpret_cast<const StatEntry*>(static_cast<uintptr_t>(MrvnOut_D2COMMON_FindStatListEntry(array, key)));
 }
 
 void RaiseOneCharge(Unit* item) {
@@ -63,7 +62,7 @@ void RaiseOneCharge(Unit* item) {
     Unit* holder = HolderOf(item);
     const PlayerData* player = PlayerDataOf(holder);
     if (player == nullptr || player->client == nullptr || D2COMMON_Ord11160(item, 0) == 0) return;
-    MrvnOut_D2GAME_SendUnitStatUpdate(HostWord(item), parameter, HostWord(player->client), 1, kStatChargedSkill,
+    MrvnOut_D2GAME_SendUnitStatUpdate(item, parameter, player->client, 1, kStatChargedSkill,
                                       static_cast<uint32_t>(raised));
 }
 
@@ -73,15 +72,11 @@ uint32_t RunHostItemRules(GameInstance* game, Unit* item) {
         D2COMMON_CheckItemFlag(item, kItemRuleFlag, kItemModeLine, kItemModeSource) == 0 &&
         D2COMMON_Ord10865(item) != 0) {
         const auto value = static_cast<uint32_t>(D2COMMON_Ord11116(item));
-        if (const uint32_t r =
-                MrvnOut_D2GAME_OffDA350(kItemRuleAKind, kStatItemRuleA, HostWord(game), HostWord(item), value))
-            return r;
+        if (const uint32_t r = MrvnOut_D2GAME_OffDA350(kItemRuleAKind, kStatItemRuleA, game, item, value)) return r;
     }
     if (D2COMMON_GetUnitStat(item, kStatItemRuleB, 0) != 0 && D2COMMON_Ord10048(item) != 0) {
         const auto value = static_cast<uint32_t>(D2COMMON_Ord10463(item));
-        if (const uint32_t r =
-                MrvnOut_D2GAME_OffDA350(kItemRuleBKind, kStatItemRuleB, HostWord(game), HostWord(item), value))
-            return r;
+        if (const uint32_t r = MrvnOut_D2GAME_OffDA350(kItemRuleBKind, kStatItemRuleB, game, item, value)) return r;
     }
     return 0;
 }
@@ -92,7 +87,7 @@ uint32_t ScheduleItemStatEvent(GameInstance* game, Unit* item) {
     if (game == nullptr || item == nullptr) return 0;
     const int32_t rate = D2COMMON_GetUnitStat(item, kStatRechargeRate, 0);
     if (rate <= 0) return 0;
-    if (const uint32_t pending = MrvnOut_D2GAME_Off8E490(HostWord(item), kTimedEventItemRecharge)) return pending;
+    if (const uint32_t pending = MrvnOut_D2GAME_Off8E490(item, kTimedEventItemRecharge)) return pending;
     int32_t period = kRechargePeriodFrames / rate;
     Unit* holder = HolderOf(item);
     if (holder != nullptr && IsUnitInLevelWithTownArea(holder)) period /= 2;

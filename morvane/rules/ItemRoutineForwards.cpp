@@ -6,7 +6,7 @@
 namespace mrvn {
 
 int32_t CallGameItemRoutineD39B0(GameInstance* game, Unit* unit, Unit* item) {
-    return static_cast<int32_t>(MrvnOut_D2GAME_OffD39B0(HostWord(item), HostWord(unit), HostWord(game)));
+    return static_cast<int32_t>(MrvnOut_D2GAME_OffD39B0(item, unit, game));
 }
 
 }   // namespace mrvn

@@ -105,7 +105,7 @@ int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, in
     // Inventory in eax, item in edi, then x, y, the grid code and the kind
     // (not confirmed against the host).
     return static_cast<int32_t>(MrvnOut_D2COMMON_Off218A0(
-        HostWord(inventory), HostWord(item), static_cast<uint32_t>(x + origin->x), static_cast<uint32_t>(y + origin->y),
+        inventory, item, static_cast<uint32_t>(x + origin->x), static_cast<uint32_t>(y + origin->y),
         static_cast<uint32_t>(page), static_cast<uint32_t>(gridKind + 2)));
 }
 

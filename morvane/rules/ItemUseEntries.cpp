@@ -86,7 +86,7 @@ void PassInventoryItems(GameInstance* game, Unit* user) {
         const ItemData* data = ItemDataOf(item);
         if (data != nullptr && (data->storagePage == kItemPageInventory || data->storagePage == kItemPageCube) &&
             D2COMMON_CheckItemFlag(item, kItemFlagSkipped, kInventoryPassLine, kInventoryPassSource) == 0)
-            MrvnOut_D2GAME_OffD6BC0(HostWord(user), HostWord(item), HostWord(game));
+            MrvnOut_D2GAME_OffD6BC0(user, item, game);
         item = next;
     }
 }

@@ -57,7 +57,7 @@ int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value) {
             if (data->storagePage == kItemPageInventory || data->storagePage == kItemPageCube) return 1;
         }
     }
-    return static_cast<int32_t>(MrvnOut_D2GAME_OffD4140(HostWord(player), value));
+    return static_cast<int32_t>(MrvnOut_D2GAME_OffD4140(player, value));
 }
 
 int32_t RollCountByItemLevel(Unit* item) {
@@ -94,7 +94,7 @@ Unit* FindStackTargetInInventory(Unit* item, Unit* player, int32_t* room) {
     for (Unit* stack = D2COMMON_GetFirstInventoryItem(player->inventory); stack != nullptr;
          stack = D2COMMON_GetNextInventoryItem(stack)) {
         if (D2COMMON_GetItemType(stack) != wanted || D2COMMON_Ord10020(stack) != 0) continue;
-        if (MrvnOut_D2GAME_OffD16B0(HostWord(stack), HostWord(item)) == 0) continue;
+        if (MrvnOut_D2GAME_OffD16B0(stack, item) == 0) continue;
         const int32_t quantity = std::max(D2COMMON_GetUnitStat(stack, kStatQuantity, 0), 0);
         const int32_t most = D2COMMON_Ord10463(stack);
         if (quantity >= most) continue;

@@ -17,11 +17,11 @@ void LogError(const char* text) {
 }
 
 uint32_t HostPlacement(const JoinPlacementValues& v, uint32_t b, uint32_t d, uint32_t e) {
-    return MrvnOut_D2GAME_Off4B500(v.a, b, v.c, HostWord(v.player), HostWord(v.join), HostWord(v.game), d, e);
+    return MrvnOut_D2GAME_Off4B500(v.a, b, v.c, v.player, v.join, v.game, d, e);
 }
 
 void PrepareAct(GameInstance* game, int32_t act, ClientRecord* join) {
-    MrvnOut_D2GAME_Off2BF90(HostWord(game), static_cast<uint32_t>(act), HostWord(join));
+    MrvnOut_D2GAME_Off2BF90(game, static_cast<uint32_t>(act), join);
 }
 
 // The town of the home act, when the player has one and may enter its act.

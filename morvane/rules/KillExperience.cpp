@@ -55,8 +55,7 @@ void GiveHirelingItsPart(GameInstance* game, Unit* earner, Unit* killer, uint32_
     // 64 bits: the share of an amount above 2^32 / 86 must not wrap.
     if (hireling != killer) earned = static_cast<uint32_t>(uint64_t{earned} * kHirelingShare / 256);
     // Not confirmed against the host: (hireling, game, its level, amount, victim level).
-    MrvnOut_D2GAME_OffDDCB0(HostWord(hireling), HostWord(game), static_cast<uint32_t>(level), earned,
-                            static_cast<uint32_t>(victimLevel));
+    MrvnOut_D2GAME_OffDDCB0(hireling, game, static_cast<uint32_t>(level), earned, static_cast<uint32_t>(victimLevel));
 }
 
 void GiveSingleEarner(GameInstance* game, Unit* earner, uint32_t experience, int32_t victimLevel) {
@@ -77,8 +76,7 @@ uint32_t MemberPart(int32_t level, float perLevel) {
 bool ShareInParty(GameInstance* game, Unit* earner, uint32_t experience, int32_t victimLevel) {
     PartyShareRecord record{};
     // Not confirmed against the host: (game, earner, the host's member callback, the record).
-    MrvnOut_D2GAME_Off9C070(HostWord(game), HostWord(earner), static_cast<uint32_t>(BoundAddress(acc::D2GAME_OffDAED0)),
-                            HostWord(&record));
+    MrvnOut_D2GAME_Off9C070(game, earner, static_cast<uint32_t>(BoundAddress(acc::D2GAME_OffDAED0)), &record);
     const int32_t n = record.count;
     if (n <= 0 || record.levelSum <= 0) return true;
     if (n > kPartyShareMembers) {
@@ -107,7 +105,7 @@ uint32_t PartyExperienceTotal(uint32_t experience, int32_t members) {
 }
 
 uint32_t ScaleExperience(uint32_t experience, Unit* unit, int32_t level, GameInstance* game, int32_t victimLevel) {
-    return MrvnOut_D2GAME_OffDC030(experience, HostWord(unit), static_cast<uint32_t>(level), HostWord(game),
+    return MrvnOut_D2GAME_OffDC030(experience, unit, static_cast<uint32_t>(level), game,
                                    static_cast<uint32_t>(victimLevel));
 }
 
@@ -135,7 +133,7 @@ uint32_t GiveExperienceUnlessBarred(Unit* unit, GameInstance* game, int32_t leve
     if (const PlayerData* data = PlayerDataOf(unit); data != nullptr && data->noExperience != 0) return 0;
     const int32_t where = UnitLevelId(unit);
     if ((IsSpecialPortalLevel(where) || IsLevel133To135(where)) && level < kNoExperienceBelowLevel) return 0;
-    return MrvnOut_D2GAME_OffDE6D0(HostWord(unit), HostWord(game), static_cast<uint32_t>(level), experience);
+    return MrvnOut_D2GAME_OffDE6D0(unit, game, static_cast<uint32_t>(level), experience);
 }
 
 void DistributeKillExperienceRule(GameInstance* game, Unit* killer, Unit* victim) {
@@ -148,7 +146,7 @@ void DistributeKillExperienceRule(GameInstance* game, Unit* killer, Unit* victim
 
     const int32_t victimLevel = LevelOf(victim);
     GiveHirelingItsPart(game, earner, killer, experience, victimLevel);
-    const auto party = static_cast<uint16_t>(MrvnOut_D2GAME_GetUnitPartyId(HostWord(earner)));
+    const auto party = static_cast<uint16_t>(MrvnOut_D2GAME_GetUnitPartyId(earner));
     if (party != kNoParty && ShareInParty(game, earner, experience, victimLevel)) return;
     GiveSingleEarner(game, earner, experience, victimLevel);
 }
@@ -184,7 +182,8 @@ extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(uint32_t unit, uint32_t value
         mrvn::LogError("GrantMaxLevelAura: the rule failed");
     }
     try {
-        return MrvnOut_D2GAME_OffEB090(unit, value);
+        return MrvnOut_D2GAME_OffEB090(mrvn::FromHostWord<mrvn::Unit>(unit),
+                                       mrvn::FromHostWord<mrvn::GameInstance>(value));
     } catch (...) {
         return 0;
     }

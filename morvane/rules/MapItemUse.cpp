@@ -200,7 +200,7 @@ void SendMapStats(GameInstance* game, int32_t portalId, int32_t portalType, Unit
     for (Unit* slot : game->playerSlots) {
         const PlayerData* data = PlayerDataOf(slot);
         if (data == nullptr || data->client == nullptr || data->client->state != kClientStateInGame) continue;
-        MrvnOut_D2GAME_SendPacketToClient(HostWord(data->client), HostWord(&message), sizeof message);
+        MrvnOut_D2GAME_SendPacketToClient(data->client, &message, sizeof message);
     }
 }
 
@@ -235,8 +235,7 @@ int32_t TakeOneFromNormalMap(Unit* user, Unit* item) {
     if (D2COMMON_GetUnitStat(item, kStatQuantity, 0) <= 1) return 1;
     D2COMMON_AddUnitStat(item, kStatQuantity, -1, 0);
     const int32_t left = D2COMMON_GetUnitStat(item, kStatQuantity, 0);
-    MrvnOut_D2GAME_SendUnitStatUpdate(HostWord(item), 0, HostWord(player->client), 1, kStatQuantity,
-                                      static_cast<uint32_t>(left));
+    MrvnOut_D2GAME_SendUnitStatUpdate(item, 0, player->client, 1, kStatQuantity, static_cast<uint32_t>(left));
     return 0;
 }
 

@@ -240,7 +240,7 @@ int32_t DifficultyWord(const GameInstance* game, const MonsterClassRecord* recor
 }
 
 void Burrow(GameInstance* game, Unit* m, Unit* t, int32_t value) {
-    MrvnOut_D2GAME_OffF2220(static_cast<uint32_t>(value), HostWord(m), HostWord(game), HostWord(t));
+    MrvnOut_D2GAME_OffF2220(static_cast<uint32_t>(value), m, game, t);
 }
 
 int32_t FrameAfter(const GameInstance* game, int64_t frames) { return static_cast<int32_t>(game->frame + frames); }

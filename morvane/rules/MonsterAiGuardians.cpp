@@ -357,7 +357,7 @@ Ran RunState(Guardian& g, int32_t state) {
             SetAiStat(g.m, kStatAiFlag, 0);
             return Ran::kState;
         case 3:
-            MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), HostWord(g.game), HostWord(g.m));
+            MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), g.game, g.m);
             SetAiStat(g.m, kStatAiFlag, 0);
             return Ran::kState;
         case 4: D2GAME_MonsterAiEntry53(g.game, g.m, g.context); return Ran::kState;
@@ -724,7 +724,7 @@ AiTurn Row72(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
             UseSlotSkillAtPoint(game, m, record, 4, qx, qy);
             control->state18 += 1;
         } else {
-            MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(3 + NextRandom() % 3), HostWord(game), HostWord(m));
+            MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(3 + NextRandom() % 3), game, m);
             DelayAi(game, m, DelayByDifficulty(game, record));
             if (dp <= kPlayerFarFromAnchor) {
                 SetMonsterInvulnerable(m, false);

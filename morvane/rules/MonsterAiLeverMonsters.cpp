@@ -189,9 +189,7 @@ void Class989(Lever& l) {
             l.Idle(l.delay());
             l.N = 12;
             return;
-        case 3:
-            MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), HostWord(l.game), HostWord(l.m));
-            return;
+        case 3: MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), l.game, l.m); return;
         case 4: l.Walk(kWalkFlags); return;
         case 10: l.Skill(0); return;
         case 12: l.Skill(2); return;
@@ -270,7 +268,7 @@ void Class990(Lever& l) {
             DelayAi(l.game, l.m, kShortDelay);
             return;
         case 5:
-            MrvnOut_D2GAME_OffF2D80(HostWord(l.t), HostWord(l.game), HostWord(l.m), 30, 1);
+            MrvnOut_D2GAME_OffF2D80(l.t, l.game, l.m, 30, 1);
             DelayAi(l.game, l.m, 20);
             return;
         case 10: l.Skill(0); return;
@@ -295,8 +293,8 @@ void Approach(Lever& l) {
     }
     int32_t x = 0, y = 0;
     GetUnitPosition(l.t, &x, &y);
-    MrvnOut_D2GAME_OffF2120(static_cast<uint32_t>(l.record->skills[0]), HostWord(l.m), HostWord(l.game), 0,
-                            static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    MrvnOut_D2GAME_OffF2120(static_cast<uint32_t>(l.record->skills[0]), l.m, l.game, 0, static_cast<uint32_t>(x),
+                            static_cast<uint32_t>(y));
 }
 
 void Draw991(Lever& l) {

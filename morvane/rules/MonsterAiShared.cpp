@@ -97,7 +97,7 @@ Unit* PartyMemberToBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_t
     for (const RelationEntry* entry = data->relations; entry != nullptr && entries < kPartyListMost;
          entry = entry->next, ++entries) {
         Unit* member = FindGameUnit(game, entry->unitId, kUnitPlayer);
-        if (member == nullptr || MrvnOut_D2GAME_OffE0570(HostWord(member), HostWord(owner)) == 0) continue;
+        if (member == nullptr || MrvnOut_D2GAME_OffE0570(member, owner) == 0) continue;
         if (Lacks(member, state) && UnitLevelId(member) == level && NearHireling(member, hireling)) return member;
     }
     return nullptr;
@@ -141,22 +141,22 @@ int32_t AiStat(Unit* monster, int32_t stat) { return D2COMMON_GetUnitStat(monste
 void SetAiStat(Unit* monster, int32_t stat, int32_t value) { D2COMMON_SetUnitStat(monster, stat, value, 0); }
 
 void UseSlotSkill(GameInstance* game, Unit* monster, const MonsterClassRecord* record, int slot, Unit* target) {
-    MrvnOut_D2GAME_MonsterUseSkill(HostWord(game), HostWord(monster), static_cast<uint32_t>(record->skills[slot]),
-                                   HostWord(target), 0, 0, record->skillModes[slot]);
+    MrvnOut_D2GAME_MonsterUseSkill(game, monster, static_cast<uint32_t>(record->skills[slot]), target, 0, 0,
+                                   record->skillModes[slot]);
 }
 
 void UseSlotSkillAt(GameInstance* game, Unit* monster, const MonsterClassRecord* record, int slot, int32_t x, int32_t y,
                     int32_t mode) {
-    MrvnOut_D2GAME_MonsterUseSkill(HostWord(game), HostWord(monster), static_cast<uint32_t>(record->skills[slot]), 0,
+    MrvnOut_D2GAME_MonsterUseSkill(game, monster, static_cast<uint32_t>(record->skills[slot]), 0,
                                    static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(mode));
 }
 
 void IdleFor(GameInstance* game, Unit* monster, int32_t frames) {
-    MrvnOut_D2GAME_MonsterIdle(HostWord(game), HostWord(monster), static_cast<uint32_t>(frames));
+    MrvnOut_D2GAME_MonsterIdle(game, monster, static_cast<uint32_t>(frames));
 }
 
 void DelayAi(GameInstance* game, Unit* monster, int32_t frames) {
-    MrvnOut_D2GAME_MonsterSetAiDelay(HostWord(game), HostWord(monster), static_cast<uint32_t>(frames));
+    MrvnOut_D2GAME_MonsterSetAiDelay(game, monster, static_cast<uint32_t>(frames));
 }
 
 int32_t WalkTo(GameInstance* game, Unit* monster, Unit* target, int32_t pathFlags) {
@@ -308,8 +308,7 @@ int32_t CastHirelingBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_
             PetToBuff(game, hireling, owner, state) == nullptr)
             return 0;
     }
-    MrvnOut_D2GAME_MonsterUseSkill(HostWord(game), HostWord(hireling), static_cast<uint32_t>(skill), 0, 0, 0,
-                                   static_cast<uint32_t>(mode));
+    MrvnOut_D2GAME_MonsterUseSkill(game, hireling, static_cast<uint32_t>(skill), 0, 0, 0, static_cast<uint32_t>(mode));
     return 1;
 }
 

@@ -55,9 +55,8 @@ void HitAround(GameInstance* game, Unit* m, const PatrolSkill& skill) {
     hit.skillLevel = skill.level;
     hit.source = skill.source;
     const int32_t radius = D2COMMON_EvaluateSkillCalc(skill.source, skill.record->auraRangeCalc, skill.id, skill.level);
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(m), 0, 0, static_cast<uint32_t>(radius),
-                                       kAreaSweepFilter, HostWord(reinterpret_cast<void*>(&AreaSkillHitCallback)),
-                                       HostWord(&hit), 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, m, 0, 0, static_cast<uint32_t>(radius), kAreaSweepFilter,
+                                       reinterpret_cast<void*>(&AreaSkillHitCallback), &hit, 0);
 }
 
 // The first turn's companion unit made by the host for the skill, linked to
@@ -67,10 +66,10 @@ void HitAround(GameInstance* game, Unit* m, const PatrolSkill& skill) {
 void SpawnCompanion(GameInstance* game, Unit* m, const PatrolSkill& skill) {
     int32_t x = 0, y = 0;
     GetUnitPosition(m, &x, &y);
-    auto* made = reinterpret_cast<Unit*>(static_cast<uintptr_t>(MrvnOut_D2GAME_OffA0000(
-        HostWord(skill.source), HostWord(game), static_cast<uint32_t>(skill.id), static_cast<uint32_t>(skill.level),
-        static_cast<uint32_t>(int32_t{skill.record->serverMissiles[0]}), static_cast<uint32_t>(x),
-        static_cast<uint32_t>(y))));
+    auto* made = reinterpret_cast<Unit*>(static_cast<uintptr_t>(
+        MrvnOut_D2GAME_OffA0000(skill.source, game, static_cast<uint32_t>(skill.id), static_cast<uint32_t>(skill.level),
+                                static_cast<uint32_t>(int32_t{skill.record->serverMissiles[0]}),
+                                static_cast<uint32_t>(x), static_cast<uint32_t>(y))));
     if (made == nullptr) return;
     D2COMMON_LinkUnitToUnit(made, m);
     Unit* o = skill.source;
@@ -159,9 +158,9 @@ void TakeOwnerSkills(Unit* m, Unit* owner, int32_t summonSkill, int32_t level) {
     const int32_t count = D2COMMON_Ord11120(playerClass);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t skill = D2COMMON_Ord10044(playerClass, i);
-        if (MrvnOut_D2GAME_OffA3D60(HostWord(owner), static_cast<uint32_t>(skill), HostWord(m)) == 0) continue;
+        if (MrvnOut_D2GAME_OffA3D60(owner, static_cast<uint32_t>(skill), m) == 0) continue;
         const auto skillLevel = static_cast<int32_t>(
-            MrvnOut_D2GAME_OffA3D00(static_cast<uint32_t>(skill), HostWord(owner), static_cast<uint32_t>(level)));
+            MrvnOut_D2GAME_OffA3D00(static_cast<uint32_t>(skill), owner, static_cast<uint32_t>(level)));
         D2COMMON_AssignSkill(m, skill, skillLevel, 0, nullptr, 0);
     }
     const SkillRecord* record = GetSkillRecord(summonSkill);

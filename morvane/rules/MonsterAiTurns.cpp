@@ -61,17 +61,17 @@ AiTurn Row6(GameInstance* game, Unit* m, MonsterAiContext* context, const Monste
                 return AiTurn::kDone;
             }
             control->state1C += 1;
-            MrvnOut_D2GAME_OffF29B0(kWanderValue, HostWord(game), HostWord(m));
+            MrvnOut_D2GAME_OffF29B0(kWanderValue, game, m);
             return AiTurn::kDone;
         }
         control->state18 = where;
         control->state1C = 0;
-        MrvnOut_D2GAME_OffF2D80(HostWord(t), HostWord(game), HostWord(m), 7, 0);
-        if (NextUnitRandom(m) % 2 == 0) MrvnOut_D2GAME_OffF29B0(kWanderValue, HostWord(game), HostWord(m));
+        MrvnOut_D2GAME_OffF2D80(t, game, m, 7, 0);
+        if (NextUnitRandom(m) % 2 == 0) MrvnOut_D2GAME_OffF29B0(kWanderValue, game, m);
         return AiTurn::kDone;
     }
     if (m->mode == kModeWalking && t == nullptr && NextUnitRandom(m) % 3 == 0) {
-        MrvnOut_D2GAME_OffF29B0(kIdleWanderValue, HostWord(game), HostWord(m));
+        MrvnOut_D2GAME_OffF29B0(kIdleWanderValue, game, m);
         return AiTurn::kDone;
     }
     IdleFor(game, m, kIdleFrames);
@@ -225,7 +225,7 @@ AiTurn Row35(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
     }
     SetAiStat(m, kStatAiPhase, 1);
     if (RollPercent(m) <= AiWord<0x58>(record)) {
-        MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(AiWord<0x56>(record)), HostWord(game), HostWord(m));
+        MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(AiWord<0x56>(record)), game, m);
         return AiTurn::kDone;
     }
     return AiTurn::kHandOver;
@@ -325,7 +325,7 @@ AiTurn Row61(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 
     const int32_t level = D2COMMON_GetUnitStat(m, kStatLevel, 0);
     const auto* entry = reinterpret_cast<const HirelingEntry*>(
-        static_cast<uintptr_t>(MrvnOut_D2GAME_Off96570(HostWord(owner), static_cast<uint32_t>(m->unitId))));
+        static_cast<uintptr_t>(MrvnOut_D2GAME_Off96570(owner, static_cast<uint32_t>(m->unitId))));
     if (entry == nullptr) return AiTurn::kHandOver;
     const HirelingRecord* hireling = D2COMMON_Ord11156(game->expansion, entry->hirelingId, level);
     if (hireling == nullptr) return AiTurn::kHandOver;

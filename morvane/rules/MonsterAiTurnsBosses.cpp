@@ -232,7 +232,7 @@ AiTurn Row120(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
     if ((r <= 59 && context->distance >= 16) || r <= 29)
         UseSlotSkill(game, m, record, 1, t);
     else if (r > 69)
-        MrvnOut_D2GAME_OffF29B0(kRow120WanderValue, HostWord(game), HostWord(m));
+        MrvnOut_D2GAME_OffF29B0(kRow120WanderValue, game, m);
     else
         UseSlotSkill(game, m, record, 2, t);
     return AiTurn::kDone;

@@ -348,8 +348,7 @@ void BurstOfState236(const Death& death, const BurstSource& source) {
     const int32_t q = D2COMMON_Ord10510(source.owner, kBurstSkillA, source.level, kSkillValueKind);
     DamageRecord damage{};
     damage.hitFlags = 1;
-    MrvnOut_D2GAME_PrepareSkillDamage(HostWord(source.owner), kBurstDamageWeight, HostWord(&damage),
-                                      HostWord(death.game), HostWord(death.victim));
+    MrvnOut_D2GAME_PrepareSkillDamage(source.owner, kBurstDamageWeight, &damage, death.game, death.victim);
     MissileDamageRecord ring{};
     const int32_t amount = q == 0 ? damage.field28
                                   : SaturatingTrunc(static_cast<float>(damage.field28) *
@@ -369,8 +368,7 @@ void BurstOfState222(const Death& death, const BurstSource& source) {
     if (!(factor > 0.0f && factor < kBurstFactorLimit)) factor = 0.0f;
     DamageRecord damage{};
     damage.hitFlags = 1;
-    MrvnOut_D2GAME_AddSkillDamage(kBurstSkillB, HostWord(source.owner), HostWord(&damage),
-                                  static_cast<uint32_t>(source.level));
+    MrvnOut_D2GAME_AddSkillDamage(kBurstSkillB, source.owner, &damage, static_cast<uint32_t>(source.level));
     MissileDamageRecord ring{};
     const int32_t amount = SaturatingTrunc(factor / kBurstFactorScale * static_cast<float>(damage.cold));
     ring.field28 = amount;
@@ -472,7 +470,7 @@ Next RunTail(const Death& death) {
     DeathBursts(death);
     if (death.stat493 > 0 && !death.special && (victim->flags & kUnitFlagSkipDeathFollowUp) == 0 &&
         death.owner != nullptr)
-        MrvnOut_D2GAME_Off777F0(HostWord(victim), HostWord(death.owner), HostWord(game));
+        MrvnOut_D2GAME_Off777F0(victim, death.owner, game);
     if ((victim->flags & kUnitFlagRemovalRequested) != 0) return Next::kHost;
 
     if (D2COMMON_GetStatListByState(victim, kStateStrengthened) != nullptr) {
@@ -482,7 +480,7 @@ Next RunTail(const Death& death) {
 
     constexpr int32_t kMostPlayers = 8;
     const int32_t players = game->playerCount > kMostPlayers ? 1 : game->playerCount;
-    MrvnOut_D2GAME_OffF2F0(HostWord(death.owner));
+    MrvnOut_D2GAME_OffF2F0(death.owner);
 
     const int32_t difficulty = game->difficulty;
     for (const ChanceDrop& drop : kChanceDrops) {

@@ -314,9 +314,9 @@ Unit* MakeUnique(const Death& death, const DataTables* tables, int32_t uniqueInd
     if (itemIndex < 0) return nullptr;
     ClearGameDropFlag(death.game, uniqueIndex);
     constexpr uint32_t kByRecordValue = 1;
-    return reinterpret_cast<Unit*>(static_cast<uintptr_t>(MrvnOut_D2GAME_CreateItemByRecord(
-        kUniqueItemLevel, kByRecordValue, 0, HostWord(death.victim), static_cast<uint32_t>(itemIndex),
-        HostWord(death.game), kDropCreationKind, kQualityUnique, 0, 0, 0)));
+    return MrvnOut_D2GAME_CreateItemByRecord(kUniqueItemLevel, kByRecordValue, 0, death.victim,
+                                             static_cast<uint32_t>(itemIndex), death.game, kDropCreationKind,
+                                             kQualityUnique, 0, 0, 0);
 }
 
 // Puts the item on the ground at a free spot near V.
@@ -329,8 +329,7 @@ Placed PlaceAtVictim(const Death& death, Unit* item) {
         FindNearestFreePosition(&room, &x, &y, 2, kPlaceMask, 7, false) == 0)
         return Placed::kFailed;
     if (FindFreePositionInRoom(&room, &x, &y, 1) == 0) return Placed::kFailed;
-    MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), HostWord(room), HostWord(item), HostWord(death.game),
-                           HostWord(death.victim), static_cast<uint32_t>(y));
+    MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), room, item, death.game, death.victim, static_cast<uint32_t>(y));
     return Placed::kYes;
 }
 

@@ -34,8 +34,8 @@ int32_t HostHirelingRule(Unit* unit, GameInstance* game, int32_t classId, Unit* 
 }
 
 int32_t UseSkill(GameInstance* game, Unit* unit, int32_t skill, Unit* target, uint8_t mode) {
-    return static_cast<int32_t>(MrvnOut_D2GAME_MonsterUseSkill(
-        HostWord(game), HostWord(unit), static_cast<uint32_t>(skill), HostWord(target), 0, 0, mode));
+    return static_cast<int32_t>(
+        MrvnOut_D2GAME_MonsterUseSkill(game, unit, static_cast<uint32_t>(skill), target, 0, 0, mode));
 }
 
 // Entries pointers the host leaves in an unused list: 0, and 0xFFFFFF (read as
@@ -52,8 +52,8 @@ int32_t HirelingAttackRule(Unit* unit, GameInstance* game, int32_t classId, Unit
     auto host = [&] { return HostHirelingRule(unit, game, classId, owner, target, sixth, context); };
     if (classId != kHirelingClassLancer && classId != kHirelingClassCaster) return host();
     if (unit == nullptr || game == nullptr || owner == nullptr || target == nullptr) return host();
-    const auto* entry = FromHostWord<const HirelingEntry>(
-        MrvnOut_D2GAME_Off96570(HostWord(owner), static_cast<uint32_t>(unit->unitId)));
+    const auto* entry =
+        FromHostWord<const HirelingEntry>(MrvnOut_D2GAME_Off96570(owner, static_cast<uint32_t>(unit->unitId)));
     if (entry == nullptr) return host();
     const HirelingRecord* record =
         D2COMMON_Ord11156(game->expansion, entry->hirelingId, D2COMMON_GetUnitStat(unit, kStatLevel, 0));

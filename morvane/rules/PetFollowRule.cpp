@@ -64,9 +64,9 @@ bool PetRuns(const MonsterAiContext* context) {
 }
 
 int32_t MoveToOwner(GameInstance* game, Unit* pet, Unit* owner, int32_t kind, int32_t a, int32_t b, int32_t c) {
-    return static_cast<int32_t>(MrvnOut_D2GAME_MoveUnitToUnit(HostWord(pet), HostWord(game), HostWord(owner),
-                                                              static_cast<uint32_t>(kind), static_cast<uint32_t>(a),
-                                                              static_cast<uint32_t>(b), static_cast<uint32_t>(c)));
+    return static_cast<int32_t>(MrvnOut_D2GAME_MoveUnitToUnit(pet, game, owner, static_cast<uint32_t>(kind),
+                                                              static_cast<uint32_t>(a), static_cast<uint32_t>(b),
+                                                              static_cast<uint32_t>(c)));
 }
 
 void ClearKind2Events(GameInstance* game, Unit* pet) { HasUnitEventOfKind2(game, pet, true); }
@@ -182,7 +182,7 @@ int32_t MonsterTargetRule(MonsterAiContext* context, Unit* pet, GameInstance* ga
     if (owner == nullptr) return HostTargetRule(context, pet, game);
     if (pet == nullptr) return 0;
     if (MrvnOut_D2GAME_Off1560(static_cast<uint32_t>(pet->classId), 2) == 0) return 0;
-    if (MrvnOut_D2GAME_IsUnitDead(HostWord(owner)) != 0) return 0;
+    if (MrvnOut_D2GAME_IsUnitDead(owner) != 0) return 0;
     if (owner->type != kUnitPlayer) return HostTargetRule(context, pet, game);
     if (const MonsterClassRecord* rules = context->classRecord; rules != nullptr) {
         if (rules->petRuleWord == kPetRuleEnds) return 0;

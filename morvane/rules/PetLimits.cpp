@@ -36,8 +36,7 @@ bool DropNearPet(GameInstance* game, Unit* pet, Unit* item) {
     if (FindFreePositionInRoom(&room, &x, &y, kDropSpotSize) == 0) return false;
     // Not handed to the host without an item: its drop has nothing to place.
     if (item != nullptr)
-        MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), HostWord(room), HostWord(item), HostWord(game), HostWord(pet),
-                               static_cast<uint32_t>(y));
+        MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), room, item, game, pet, static_cast<uint32_t>(y));
     return true;
 }
 
@@ -47,7 +46,7 @@ uint32_t ResolvePetOwner(Unit* unit, uint32_t record) {
     Unit* owner = GetOwnerUnit(unit, false);
     if (owner == nullptr || owner->type != kUnitPlayer) return MrvnOut_D2GAME_Off1F600(HostWord(unit), record);
     if (IsDyingOrDead(unit)) return HostWord(owner);
-    return MrvnOut_D2GAME_MoveUnitToUnit(HostWord(unit), record, HostWord(owner), kMoveToOwnerMode, 0, 0, 0);
+    return MrvnOut_D2GAME_MoveUnitToUnit(unit, FromHostWord<GameInstance>(record), owner, kMoveToOwnerMode, 0, 0, 0);
 }
 
 uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t value) {
@@ -60,12 +59,11 @@ uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t va
     if (type == kPetTypeLimited) return static_cast<uint32_t>(allowed);
 
     if (unit->mode == kPlayerModeDying || unit->mode == kPlayerModeDead) return static_cast<uint32_t>(unit->mode);
-    Unit* pet = FromHostWord<Unit>(MrvnOut_D2GAME_Off96A40(HostWord(unit), kCurrentPetAsked, HostWord(game),
-                                                           static_cast<uint32_t>(kPetTypeCountedAgainst)));
+    Unit* pet = MrvnOut_D2GAME_Off96A40(unit, kCurrentPetAsked, game, static_cast<uint32_t>(kPetTypeCountedAgainst));
     if (pet == nullptr || pet->classId != kItemCarryingPetClass) return HostWord(pet);
     Unit* item = pet->inventory == nullptr ? nullptr : D2COMMON_GetFirstInventoryItem(pet->inventory);
     if (item != nullptr && item->type != kUnitItem) item = nullptr;
-    if (item != nullptr) MrvnOut_D2GAME_Off107E0(HostWord(game), HostWord(item), kItemTakenOut);
+    if (item != nullptr) MrvnOut_D2GAME_Off107E0(game, item, kItemTakenOut);
     if (!DropNearPet(game, pet, item)) return 0;
     return DismissPetsOfType3(game, unit) ? 1 : 0;
 }

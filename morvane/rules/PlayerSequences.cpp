@@ -48,11 +48,11 @@ const SequenceRecord* GetPlayerSequenceRecord(Unit* unit) {
         const int32_t kind = D2COMMON_Off4EC50(skill->record->id);
         if (kind < 1) return nullptr;
         if (const SequenceTable* table = PlayerSequenceTable(kind)) {
-            const int32_t index = static_cast<int32_t>(MrvnOut_D2COMMON_Off2E790(HostWord(unit)));
+            const int32_t index = static_cast<int32_t>(MrvnOut_D2COMMON_Off2E790(unit));
             if (index >= 0 && index < kSequenceRecordsPerTable) return &(*table)[index];
         }
     }
-    return reinterpret_cast<const SequenceRecord*>(static_cast<uintptr_t>(MrvnOut_D2COMMON_Off2E840(HostWord(unit))));
+    return reinterpret_cast<const SequenceRecord*>(static_cast<uintptr_t>(MrvnOut_D2COMMON_Off2E840(unit)));
 }
 
 }   // namespace mrvn

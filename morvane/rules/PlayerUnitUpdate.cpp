@@ -48,8 +48,7 @@ void KeepPetsNear(GameInstance* game, Unit* player) {
             int32_t x = 0, y = 0;
             GetUnitPosition(pet, &x, &y);
             if (SquaredDistance(x, y, px, py) > kPetFarSquared)
-                MrvnOut_D2GAME_MoveUnitToUnit(HostWord(pet), HostWord(game), HostWord(player), kMoveNextToOwner, 0, 0,
-                                              0);
+                MrvnOut_D2GAME_MoveUnitToUnit(pet, game, player, kMoveNextToOwner, 0, 0, 0);
         }
     }
 }
@@ -66,12 +65,12 @@ void ShowMissingLifeOnItems(Unit* player) {
          item = D2COMMON_GetNextInventoryItem(item)) {
         if (GetActiveBodyLocation(item) == 0 || GetStatWithOps(item->statList, StatKey(kStatShowsMissingLife, 0)) <= 0)
             continue;
-        MrvnOut_D2GAME_SendUnitStatUpdate(HostWord(item), 0, HostWord(data->client), 1, kStatMissingLifePercent,
+        MrvnOut_D2GAME_SendUnitStatUpdate(item, 0, data->client, 1, kStatMissingLifePercent,
                                           static_cast<uint32_t>(missing) + 1u);
         sent = true;
     }
     if (!sent) return;
-    MrvnOut_D2GAME_OffD24B0(HostWord(player));
+    MrvnOut_D2GAME_OffD24B0(player);
     D2COMMON_Ord10201(player, 1);
 }
 

@@ -125,7 +125,7 @@ void Announce(GameInstance* game, Unit* user) {
         const PlayerData* playerData = PlayerDataOf(player);
         ClientRecord* client = playerData != nullptr ? playerData->client : nullptr;
         if (client == nullptr || client->state != kClientStateInGame) continue;
-        MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(line.get()), static_cast<uint32_t>(size));
+        MrvnOut_D2GAME_SendPacketToClient(client, line.get(), static_cast<uint32_t>(size));
     }
 }
 

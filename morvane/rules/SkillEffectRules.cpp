@@ -31,8 +31,7 @@ int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t
     if (list == nullptr) return 0;
     D2COMMON_Ord11039(target, state, 1);
     RenewStateEnd(game, target, list, end);
-    MrvnOut_D2GAME_Off448E0(HostWord(record), HostWord(caster), HostWord(list), static_cast<uint32_t>(skillId),
-                            static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_Off448E0(record, caster, list, static_cast<uint32_t>(skillId), static_cast<uint32_t>(level));
     D2COMMON_Ord10418(target);
     if (target->type == kUnitPlayer) D2GAME_Off96FA0(game, target);
     return 1;
@@ -52,7 +51,7 @@ uint32_t MRVN_STDCALL SkillEffectRuleHook(uint32_t target, uint32_t game, uint32
 
 int32_t MRVN_FASTCALL ApplySkill424AltState(GameInstance* game, Unit* target, Unit* caster, int32_t level) noexcept {
     try {
-        if (MrvnOut_D2GAME_CanAttackTarget(HostWord(caster), HostWord(target), HostWord(game)) == 0) return 0;
+        if (MrvnOut_D2GAME_CanAttackTarget(caster, target, game) == 0) return 0;
         const SkillRecord* record = GetSkillRecord(kSkillAltState424);
         if (record == nullptr) return 0;
         return ApplySkillRecordState(caster, target, kSkillAltState424, level, record) != nullptr ? 1 : 0;

@@ -41,7 +41,7 @@ uint32_t ClearSkillStatesOnSwitch(Unit* unit, uint32_t value) {
         ClearIfSelfRunning(unit, D2COMMON_GetLeftSkill(unit));
         ClearIfSelfRunning(unit, D2COMMON_GetRightSkill(unit));
     }
-    const uint32_t result = MrvnOut_D2GAME_OffA1280(HostWord(unit), value);
+    const uint32_t result = MrvnOut_D2GAME_OffA1280(unit, value);
     if (unit != nullptr) D2COMMON_Ord10418(unit);
     return result;
 }

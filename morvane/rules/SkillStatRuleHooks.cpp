@@ -82,9 +82,14 @@ uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWo
     if (record != nullptr && unitWord != 0 && record->classId >= kFirstStateClass &&
         record->classId <= kLastStateClass) {
         const uint32_t game = HostWord(record->game);
-        uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, game, unitWord, 1);
-        if (record->classId == 704) result = MrvnOut_D2GAME_Off232B0(kEventOfClass704, game, unitWord, 1);
-        if (record->classId == 707) result = MrvnOut_D2GAME_Off232B0(kEventOfClass707, game, unitWord, 1);
+        uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, FromHostWord<GameInstance>(game),
+                                                  FromHostWord<Unit>(unitWord), 1);
+        if (record->classId == 704)
+            result = MrvnOut_D2GAME_Off232B0(kEventOfClass704, FromHostWord<GameInstance>(game),
+                                             FromHostWord<Unit>(unitWord), 1);
+        if (record->classId == 707)
+            result = MrvnOut_D2GAME_Off232B0(kEventOfClass707, FromHostWord<GameInstance>(game),
+                                             FromHostWord<Unit>(unitWord), 1);
         return result;
     }
     // The bridge row of the host routine gives the layout: eax the record,
@@ -120,7 +125,7 @@ int32_t MRVN_STDCALL AddStatWithSpeedBonus(StatList* list, int32_t stat, int32_t
 uint32_t MRVN_STDCALL RefreshMonsterAfterHostRoutine(GameInstance* game, Unit* unit, uint32_t value) noexcept {
     try {
         const uint32_t result = D2GAME_OffD51A0(game, unit, value);
-        if (unit != nullptr && unit->type == kUnitMonster) MrvnOut_D2GAME_OffBCA20(HostWord(unit));
+        if (unit != nullptr && unit->type == kUnitMonster) MrvnOut_D2GAME_OffBCA20(unit);
         return result;
     } catch (...) {
         return 0;
@@ -151,9 +156,9 @@ void MRVN_STDCALL ItemStatChangeCallback(GameInstance* game, Unit* unit, Unit* i
             // The bridge row of the host routine gives the layout: the last
             // value, the unit, the game and the item id (eax, edi, two on the stack).
             if (last != 0)
-                MrvnOut_D2GAME_OffAD050(last, HostWord(unit), HostWord(game), itemId);
+                MrvnOut_D2GAME_OffAD050(last, unit, game, itemId);
             else
-                MrvnOut_D2GAME_OffADB30(0, layer, HostWord(unit), HostWord(game), itemId);
+                MrvnOut_D2GAME_OffADB30(0, layer, unit, game, itemId);
         }
         D2GAME_OffD9470(game, item, packedStat, fourth, last);
     } catch (...) {

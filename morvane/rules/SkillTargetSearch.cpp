@@ -18,10 +18,9 @@ int32_t TargetSearchRadius(Unit* unit) {
 Unit* SkillTargetSearch(uint32_t flags, int32_t preferredId, GameInstance* game, Unit* unit, int32_t x, int32_t y) {
     TargetSearch search{nullptr, INT32_MAX, nullptr, preferredId, preferredId};
     // The ninth value, which the rule leaves out, is 0.
-    MrvnOut_D2GAME_ForEachUnitInRadius(
-        HostWord(game), HostWord(unit), static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-        static_cast<uint32_t>(TargetSearchRadius(unit)), flags | kTargetSearchFilter,
-        HostWord(reinterpret_cast<const void*>(&PickNearestTargetCallback)), HostWord(&search), 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, unit, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(TargetSearchRadius(unit)), flags | kTargetSearchFilter,
+                                       reinterpret_cast<const void*>(&PickNearestTargetCallback), &search, 0);
     return search.preferred != nullptr ? search.preferred : search.nearest;
 }
 

@@ -87,7 +87,7 @@ int32_t SkillCooldownRuleHook(Unit* unit, GameInstance* game, UnitSkill* skill) 
     const uint32_t readyAt = static_cast<uint32_t>(D2COMMON_Ord10631(skill));
     if (readyAt != 0 && game->frame < readyAt) return 0;
     int32_t result = kReadyChecked;
-    if (MrvnOut_D2GAME_Off26A30(HostWord(unit)) != 0) {
+    if (MrvnOut_D2GAME_Off26A30(unit) != 0) {
         result = kReadyCheckedByHost;
         if (!IsUnitInLevelWithTownArea(unit)) ++delay;
     }
@@ -115,9 +115,9 @@ uint32_t RunWithPlayerGuardFlag(Unit* unit) {
     if (unit != nullptr) {
         UnitSkill* skill = D2COMMON_GetUnitSkill(unit, kSkillStoppedUnderGuard, kAnyOwner);
         if (skill != nullptr && (D2COMMON_GetSkillFlags(skill) & kSkillRunningFlags) != 0)
-            MrvnOut_D2GAME_Off28170(HostWord(skill), kSkillStoppedUnderGuard, HostWord(unit), 0, 0);
+            MrvnOut_D2GAME_Off28170(skill, kSkillStoppedUnderGuard, unit, 0, 0);
     }
-    return MrvnOut_D2GAME_OffD24B0(HostWord(unit));
+    return MrvnOut_D2GAME_OffD24B0(unit);
 }
 
 const SkillRecord* FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkillId, Unit* unit) {
@@ -128,7 +128,7 @@ const SkillRecord* FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkil
 
 uint32_t BlockStat359UnderGuard(Unit* unit, uint32_t edi, uint32_t edx, uint32_t packedStat) {
     if (IsGuardFlagSet(unit) && packedStat >= kFirstKeyOfStat359 && packedStat <= kLastKeyOfStat359) return 0;
-    return MrvnOut_D2GAME_Off370E0(HostWord(unit), edi, edx, packedStat);
+    return MrvnOut_D2GAME_Off370E0(unit, edi, edx, packedStat);
 }
 
 // ---- follow-ups ------------------------------------------------------------------------------
@@ -145,8 +145,7 @@ uint32_t ScheduleSkillUseFollowUps(Unit* unit, GameInstance* game, int32_t skill
             ScheduleSkillFollowUp(unit, game);
         }
     }
-    return MrvnOut_D2GAME_OffA19A0(HostWord(unit), HostWord(game), static_cast<uint32_t>(skillId),
-                                   static_cast<uint32_t>(level), a, b, c);
+    return MrvnOut_D2GAME_OffA19A0(unit, game, static_cast<uint32_t>(skillId), static_cast<uint32_t>(level), a, b, c);
 }
 
 // ---- mode changes ------------------------------------------------------------------------------
@@ -195,8 +194,7 @@ int32_t ModeChangeRuleHook(GameInstance* game, Unit* unit, int32_t mode, int32_t
         D2GAME_Off78550(game, unit, 0, 1, 0, 0, 1);
         return 1;
     }
-    if (IsOneOf(unit->mode, {3, 7, 8, 10, 11, 13, 18}))
-        return MrvnOut_D2GAME_Off77E00(HostWord(unit), HostWord(game)) != 0 ? 1 : 0;
+    if (IsOneOf(unit->mode, {3, 7, 8, 10, 11, 13, 18})) return MrvnOut_D2GAME_Off77E00(unit, game) != 0 ? 1 : 0;
     return 0;
 }
 
@@ -225,7 +223,9 @@ uint32_t MRVN_STDCALL SkillCooldownRuleHook(uint32_t unit, uint32_t game, uint32
 }
 
 uint32_t MRVN_STDCALL StepPathTowardsTargetServer(uint32_t unit, uint32_t x, uint32_t game, uint32_t y) {
-    const uint32_t found = MrvnOut_D2GAME_GetSkillTargetXY(unit, x, game, y);
+    const uint32_t found =
+        MrvnOut_D2GAME_GetSkillTargetXY(mrvn::FromHostWord<mrvn::Unit>(unit), mrvn::FromHostWord<int32_t>(x),
+                                        mrvn::FromHostWord<mrvn::GameInstance>(game), mrvn::FromHostWord<int32_t>(y));
     if (found == 0) return found;
     return StepTargetPointBeyond(PointerToUnit(unit), reinterpret_cast<int32_t*>(static_cast<uintptr_t>(x)),
                                  reinterpret_cast<int32_t*>(static_cast<uintptr_t>(y)))
@@ -234,7 +234,8 @@ uint32_t MRVN_STDCALL StepPathTowardsTargetServer(uint32_t unit, uint32_t x, uin
 }
 
 uint32_t MRVN_STDCALL StepPathTowardsTargetClient(uint32_t unit, uint32_t x, uint32_t y) {
-    const uint32_t found = MrvnOut_D2CLIENT_GetSkillTargetPosition(unit, x, y);
+    const uint32_t found = MrvnOut_D2CLIENT_GetSkillTargetPosition(FromHostWord<Unit>(unit), FromHostWord<int32_t>(x),
+                                                                   FromHostWord<int32_t>(y));
     if (found == 0) return found;
     return StepTargetPointBeyond(PointerToUnit(unit), reinterpret_cast<int32_t*>(static_cast<uintptr_t>(x)),
                                  reinterpret_cast<int32_t*>(static_cast<uintptr_t>(y)))

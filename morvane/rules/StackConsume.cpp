@@ -14,8 +14,7 @@ void SetQuantity(Unit* unit, Unit* item, int32_t quantity) {
     D2COMMON_SetUnitStat(item, kStatQuantity, quantity, 0);
     const PlayerData* data = PlayerDataOf(unit);
     if (data == nullptr || data->client == nullptr) return;
-    MrvnOut_D2GAME_SendUnitStatUpdate(HostWord(item), 0, HostWord(data->client), 1, kStatQuantity,
-                                      static_cast<uint32_t>(quantity));
+    MrvnOut_D2GAME_SendUnitStatUpdate(item, 0, data->client, 1, kStatQuantity, static_cast<uint32_t>(quantity));
 }
 
 }   // namespace

@@ -111,13 +111,13 @@ void SendStashPageMsg(ClientRecord* client, int32_t page) {
     StashPageMsg message{};
     message.id = kStashPageMsgId;
     message.page = static_cast<uint32_t>(page + 1);
-    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    MrvnOut_D2GAME_SendPacketToClient(client, &message, sizeof message);
 }
 
 void SendStashPageAck() {
     StashPageAck message{};
     message.id = kStashPageAckId;
-    MrvnOut_D2CLIENT_SendPacket(HostWord(&message), sizeof message);
+    MrvnOut_D2CLIENT_SendPacket(&message, sizeof message);
 }
 
 }   // namespace

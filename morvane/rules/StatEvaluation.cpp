@@ -28,7 +28,7 @@ bool IsPlayerOrMonster(const Unit* unit) {
 }
 
 int32_t HostStatValue(StatList* list, uint32_t key, ItemStatCostRecord* record) {
-    return static_cast<int32_t>(MrvnOut_D2COMMON_GetStatValueWithCostRecord(HostWord(list), key, HostWord(record)));
+    return static_cast<int32_t>(MrvnOut_D2COMMON_GetStatValueWithCostRecord(list, key, record));
 }
 
 // Worn items of the owner kept in page 1 or 255 that the host's test admits.
@@ -73,7 +73,7 @@ int32_t WithOps(StatList* list, uint32_t key, int depth) {
     const uint16_t stat = StatIdOfKey(key);
     ItemStatCostRecord* record = GetItemStatCostRecord(stat);
     if (record == nullptr) return 0;
-    int32_t base = static_cast<int32_t>(MrvnOut_D2COMMON_GetStatBaseValue(key, HostWord(list), HostWord(record)));
+    int32_t base = static_cast<int32_t>(MrvnOut_D2COMMON_GetStatBaseValue(key, list, record));
     int32_t result = base;
     if (record->hasOps == 0) return result;
 
@@ -102,7 +102,7 @@ int32_t WithOps(StatList* list, uint32_t key, int depth) {
                 if (recordA == nullptr) break;
                 // Stat A's entry is looked up under A x 1024, as the host's code has it.
                 const auto* entry = reinterpret_cast<const StatEntry*>(static_cast<uintptr_t>(
-                    MrvnOut_D2COMMON_FindStatListEntry(HostWord(&list->mainEntries), op.statA * kOpStatStride)));
+                    MrvnOut_D2COMMON_FindStatListEntry(&list->mainEntries, op.statA * kOpStatStride)));
                 if (entry == nullptr) break;
                 const int32_t v = Unshifted(entry->value, recordA);
                 if (v <= 0) break;

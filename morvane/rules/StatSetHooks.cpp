@@ -51,15 +51,13 @@ void UpdateWornItems(Unit* owner) {
          item = D2COMMON_GetNextInventoryItem(item)) {
         if (GetActiveBodyLocation(item) == 0 || GetStatWithOps(item->statList, StatKey(kStatWornItemUpdate, 0)) <= 0)
             continue;
-        MrvnOut_D2GAME_SendUnitStatUpdate(HostWord(item), 0, HostWord(data->client), 1, kStatWornItemUpdate,
-                                          static_cast<uint32_t>(n));
+        MrvnOut_D2GAME_SendUnitStatUpdate(item, 0, data->client, 1, kStatWornItemUpdate, static_cast<uint32_t>(n));
     }
 }
 
 int32_t OnStatValueSet(StatList* list, uint32_t key, int32_t value, Unit* unit) {
     const int32_t r = D2COMMON_Off39CE0(value, unit);
-    MrvnOut_D2COMMON_Off38940(static_cast<uint32_t>(r), key, static_cast<uint32_t>(value), HostWord(unit),
-                              HostWord(list));
+    MrvnOut_D2COMMON_Off38940(static_cast<uint32_t>(r), key, static_cast<uint32_t>(value), unit, list);
     if (IsGuardedItemChange(list, key, unit)) return 0;
     Unit* owner = MainListOwner(list);
     if (owner != nullptr && owner->type == kUnitPlayer) UpdateWornItems(owner);

@@ -22,7 +22,7 @@ void TakeOffEarlierStateEnd(GameInstance* game, Unit* unit, int32_t state) {
     for (TimedEvent* event = unit->timedEvents; event != nullptr; event = event->next)
         if (event->kind == kTimedEventStateEnd && event->parameter1 == state && event->callback == nullptr) {
             event->flags &= ~1u;
-            MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+            MrvnOut_D2GAME_RemoveTimedEvent(event, game);
             return;
         }
 }
@@ -48,8 +48,8 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
                               int32_t value1, int32_t value2) {
     if (game == nullptr || type < 0 || type >= kEventTypeCount) return nullptr;
     if (frame == kRunEventNow) {
-        MrvnOut_D2GAME_Off8E810(HostWord(unit), static_cast<uint32_t>(type), HostWord(game), 0,
-                                static_cast<uint32_t>(value1), static_cast<uint32_t>(value2));
+        MrvnOut_D2GAME_Off8E810(unit, static_cast<uint32_t>(type), game, 0, static_cast<uint32_t>(value1),
+                                static_cast<uint32_t>(value2));
         return nullptr;
     }
     if (static_cast<uint32_t>(frame) <= game->frame) frame = static_cast<int32_t>(game->frame + 1);
@@ -58,8 +58,7 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
         D2GAME_OffE2240(unit, 0);
     if (type == kTimedEventStateEnd && callback == nullptr && value1 != 0 && unit != nullptr)
         TakeOffEarlierStateEnd(game, unit, value1);
-    auto* event =
-        reinterpret_cast<TimedEvent*>(static_cast<uintptr_t>(MrvnOut_D2GAME_Off8E680(HostWord(game), HostWord(unit))));
+    auto* event = reinterpret_cast<TimedEvent*>(static_cast<uintptr_t>(MrvnOut_D2GAME_Off8E680(game, unit)));
     if (event == nullptr) return nullptr;
     event->kind = static_cast<int16_t>(type);
     event->frame = frame;
@@ -74,7 +73,7 @@ void RemoveTimedEventsOfKind(GameInstance* game, Unit* unit, int16_t kind) {
     if (game == nullptr || unit == nullptr) return;
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;   // read before the host unlinks and frees it
-        if (event->kind == kind) MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(game));
+        if (event->kind == kind) MrvnOut_D2GAME_RemoveTimedEvent(event, game);
         event = next;
     }
 }

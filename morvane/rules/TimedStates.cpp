@@ -126,16 +126,16 @@ bool ConsumeCurses(GameInstance* game, const TimedStateParams& params, const Cur
         curses.count - 1 +
         D2COMMON_EvaluateSkillCalc(params.caster, skill->calcs[0], params.skillId, params.skillLevel);
     DamageRecord damage{};
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(params.skillId), HostWord(params.caster), HostWord(&damage),
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(params.skillId), params.caster, &damage,
                                   static_cast<uint32_t>(params.skillLevel));
     damage.flags = kStrikeFlags;
     damage.hitFlags = kStrikeHitFlags;
     damage.physical = TruncatedProduct(damage.physical, (curses.count - 1) * 1.1 + 1);
     int32_t x = 0, y = 0;
     GetUnitPosition(target, &x, &y);
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(params.caster), static_cast<uint32_t>(x),
-                                       static_cast<uint32_t>(y), static_cast<uint32_t>(radius), kStrikeSweepFlags,
-                                       static_cast<uint32_t>(BoundAddress(acc::D2GAME_OffA1210)), HostWord(&damage), 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(
+        game, params.caster, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(radius),
+        kStrikeSweepFlags, FromHostWord<void>(static_cast<uint32_t>(BoundAddress(acc::D2GAME_OffA1210))), &damage, 0);
     return true;
 }
 

@@ -31,7 +31,7 @@ int32_t ClampPathSpeedInState96(Unit* unit) {
 
 uint32_t SmoothUnitVelocityHook(int32_t level, uint32_t a, VelocityRecord* record) {
     const int32_t old = record != nullptr ? record->value : 0;
-    const uint32_t result = MrvnOut_D2COMMON_Off376F0(static_cast<uint32_t>(level), a, HostWord(record));
+    const uint32_t result = MrvnOut_D2COMMON_Off376F0(static_cast<uint32_t>(level), a, record);
     if (record == nullptr || level < kFirstSmoothedLevel || *CellTarget<Unit*>(D2CLIENT_PlayerUnit) == nullptr)
         return result;
     int32_t target = record->value;
@@ -46,8 +46,7 @@ uint32_t SmoothUnitVelocityHook(int32_t level, uint32_t a, VelocityRecord* recor
 }
 
 int32_t GetUnitAttackRate(Unit* unit) {
-    const int32_t base =
-        static_cast<int32_t>(MrvnOut_D2COMMON_GetUnitAttackRateBase(HostWord(unit), kAttackRateBaseStackValue));
+    const int32_t base = static_cast<int32_t>(MrvnOut_D2COMMON_GetUnitAttackRateBase(unit, kAttackRateBaseStackValue));
     return base + (unit == nullptr ? 0 : D2COMMON_GetUnitStat(unit, kStatAttackRate, 0));
 }
 
@@ -109,7 +108,7 @@ int32_t RemoveIdFromListHook(IdListRecord* record, int32_t id) {
         if (record->ids[i] != id) continue;
         record->ids[i] = record->ids[count - 1];
         record->count = count - 1;
-        MrvnOut_D2COMMON_Off3BDD0(HostWord(&record->ids[0]));
+        MrvnOut_D2COMMON_Off3BDD0(&record->ids[0]);
         break;
     }
     return 1;
@@ -122,7 +121,7 @@ int32_t GetLevelAct(int32_t level) {
 
 uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     if (unit != nullptr && unit->typeData != nullptr && *static_cast<const int32_t*>(unit->typeData) == 3) return 0;
-    return MrvnOut_D2COMMON_Off28850(HostWord(unit), a, b, c, d);
+    return MrvnOut_D2COMMON_Off28850(unit, a, b, c, d);
 }
 
 }   // namespace mrvn

@@ -31,14 +31,14 @@ int32_t ScaleByStat357Common(Unit* unit, int32_t kind, int32_t value) {
     int32_t scaled = 0;
     if (ScaledByStat357(unit, kind, value, &scaled)) return scaled;
     return static_cast<int32_t>(
-        MrvnOut_D2COMMON_Off4F870(HostWord(unit), static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
+        MrvnOut_D2COMMON_Off4F870(unit, static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
 }
 
 int32_t ScaleByStat357Common2(Unit* unit, int32_t kind, int32_t value) {
     int32_t scaled = 0;
     if (ScaledByStat357(unit, kind, value, &scaled)) return scaled;
     return static_cast<int32_t>(
-        MrvnOut_D2COMMON_Off6AB20(HostWord(unit), static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
+        MrvnOut_D2COMMON_Off6AB20(unit, static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
 }
 
 int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstance* game) {

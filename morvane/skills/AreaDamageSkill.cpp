@@ -54,8 +54,7 @@ int32_t AreaDamage(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
     } else if (caster->type != kUnitPlayer) {
         record.hitFlags = 1;
         record.damagePercent = D2COMMON_EvaluateSkillCalc(caster, skillRecord->calcs[0], skill, level);
-        MrvnOut_D2GAME_PrepareSkillDamage(HostWord(caster), skillRecord->sourceDamageWeight, HostWord(&record),
-                                          HostWord(game), HostWord(target));
+        MrvnOut_D2GAME_PrepareSkillDamage(caster, skillRecord->sourceDamageWeight, &record, game, target);
         record.flags = static_cast<uint32_t>(skillRecord->hitFlags);
         record.hitFlags = static_cast<uint32_t>(static_cast<uint16_t>(skillRecord->resultFlags));
     }
@@ -64,9 +63,9 @@ int32_t AreaDamage(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
     int32_t x = 0, y = 0;
     GetUnitPosition(target, &x, &y);
     const int32_t radius = D2COMMON_EvaluateSkillCalc(caster, skillRecord->calcs[2], skill, level);
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(caster), static_cast<uint32_t>(x),
-                                       static_cast<uint32_t>(y), static_cast<uint32_t>(radius), kAreaSweepFilter,
-                                       HostWord(reinterpret_cast<void*>(&AreaEventHitCallback)), HostWord(&record), 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, caster, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(radius), kAreaSweepFilter,
+                                       reinterpret_cast<void*>(&AreaEventHitCallback), &record, 0);
     return 1;
 }
 

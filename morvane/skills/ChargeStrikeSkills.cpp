@@ -61,8 +61,7 @@ int32_t StackingCharge(GameInstance* game, Unit* caster, int32_t skill, int32_t 
     const int32_t stat = record->auraStats[0];
     if (!IsStateId(state) || stat < 0) return 0;   // no charge to count
     DamageRecord damage{};
-    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&damage),
-                            static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(skill), caster, &damage, static_cast<uint32_t>(level));
     AddSkillDamage(skill, caster, &damage, level);
     AddRecordFlags(record, &damage);
 
@@ -143,9 +142,9 @@ int32_t ChargeUpStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t 
         }
     }
 
-    MrvnOut_D2GAME_Off922A0(HostWord(caster), HostWord(&blow));
+    MrvnOut_D2GAME_Off922A0(caster, &blow);
     D2GAME_AddWeaponDamage(game, caster, target, &blow, 0, kFullSourceWeight);
-    if (charges == 1 && chargeStat != kStatChargeWithBonus) MrvnOut_D2GAME_Off91E30(HostWord(caster), HostWord(&blow));
+    if (charges == 1 && chargeStat != kStatChargeWithBonus) MrvnOut_D2GAME_Off91E30(caster, &blow);
     PrepareSkillDamage(caster, kFullSourceWeight, &blow, game, target);
 
     const uint32_t result = blow.hitFlags;

@@ -25,13 +25,13 @@ constexpr int32_t kSkillIdLine = 0;
 void HostClosing(Unit* unit, int32_t id) {
     switch (id) {
         case 107:
-        case 415: MrvnOut_D2CLIENT_Off2B4C0(HostWord(unit), static_cast<uint32_t>(id)); break;
+        case 415: MrvnOut_D2CLIENT_Off2B4C0(unit, static_cast<uint32_t>(id)); break;
         case 132:
         case 143:
         case 412:
-        case 440: MrvnOut_D2CLIENT_OffC7290(HostWord(unit)); break;
+        case 440: MrvnOut_D2CLIENT_OffC7290(unit); break;
         case 151:
-        case 425: MrvnOut_D2CLIENT_OffC6450(HostWord(unit), static_cast<uint32_t>(id)); break;
+        case 425: MrvnOut_D2CLIENT_OffC6450(unit, static_cast<uint32_t>(id)); break;
         default: break;
     }
 }

@@ -91,8 +91,8 @@ void MRVN_FASTCALL HandleItemGridPlaceMsg(const uint8_t* message) noexcept {
 
     GridLayout layout{};
     D2COMMON_Ord10760(kItemGridLayout, 1, &layout);
-    auto* grid = reinterpret_cast<InventoryGrid*>(
-        MrvnOut_D2COMMON_GetInventoryGrid(kItemGridKind, HostWord(player->inventory), HostWord(&layout)));
+    auto* grid =
+        reinterpret_cast<InventoryGrid*>(MrvnOut_D2COMMON_GetInventoryGrid(kItemGridKind, player->inventory, &layout));
     if (grid == nullptr || grid->cells == nullptr) return;
     const int32_t gridWidth = layout.columns;
     const int32_t gridHeight = layout.rows;
@@ -177,13 +177,13 @@ void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept {
     if (unit == nullptr) return;
     switch (msg.skillId) {
         case 107:
-        case 415: MrvnOut_D2CLIENT_Off2B4C0(HostWord(unit), msg.skillId); break;
+        case 415: MrvnOut_D2CLIENT_Off2B4C0(unit, msg.skillId); break;
         case 132:
         case 143:
         case 412:
-        case 440: MrvnOut_D2CLIENT_OffC7290(HostWord(unit)); break;
+        case 440: MrvnOut_D2CLIENT_OffC7290(unit); break;
         case 151:
-        case 425: MrvnOut_D2CLIENT_OffC6450(HostWord(unit), msg.skillId); break;
+        case 425: MrvnOut_D2CLIENT_OffC6450(unit, msg.skillId); break;
         default: break;
     }
     D2COMMON_SetUnitState(unit, kStateMoving, 0);

@@ -26,7 +26,7 @@ constexpr int32_t kPositionCheckSizeMask = 4;
 
 Unit* UnitAt(uint32_t word) { return reinterpret_cast<Unit*>(static_cast<uintptr_t>(word)); }
 
-Unit* MissileOwner(Unit* missile) { return UnitAt(MrvnOut_D2CLIENT_GetMissileOwner(HostWord(missile))); }
+Unit* MissileOwner(Unit* missile) { return UnitAt(MrvnOut_D2CLIENT_GetMissileOwner(missile)); }
 
 MissileCreateRecord FromMissile(uint32_t flags, Unit* owner, Unit* source, int32_t missileClass, int32_t skill,
                                 int32_t level) {
@@ -152,7 +152,7 @@ void TargetHit(Unit* missile, Unit* hit) {
     Unit* created = D2CLIENT_CreateClientMissile(&request);
     if (created == nullptr) return;
     const int32_t value = D2COMMON_Ord10231(missile, owner, record->clientHitCalc, missile->classId, data->skillLevel);
-    MrvnOut_D2CLIENT_OffC7E30(HostWord(created), static_cast<uint32_t>(value), 0, 0);
+    MrvnOut_D2CLIENT_OffC7E30(created, static_cast<uint32_t>(value), 0, 0);
     // Either record may be missing on a missile the host made: nothing is written then.
     ClientMissileRecord* own = created->clientMissileRecord;
     ClientMissileParameters* parameters = own != nullptr ? own->parameters : nullptr;

@@ -31,16 +31,15 @@ Unit* CreateClientMissile(MissileCreateRecord* request) { return D2CLIENT_Create
 
 // The client's launch of a missile from the unit towards its target.
 Unit* LaunchTowardsTarget(Unit* unit, int32_t missileClass, int32_t skill, int32_t level) {
-    return FromHostWord<Unit>(MrvnOut_D2CLIENT_CreateMissileToTarget(static_cast<uint32_t>(missileClass),
-                                                                     static_cast<uint32_t>(skill),
-                                                                     static_cast<uint32_t>(level), HostWord(unit)));
+    return MrvnOut_D2CLIENT_CreateMissileToTarget(static_cast<uint32_t>(missileClass), static_cast<uint32_t>(skill),
+                                                  static_cast<uint32_t>(level), unit);
 }
 
 // ---- 8 ------------------------------------------------------------------------------
 
 int32_t StackBurst(Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
     int32_t x = 0, y = 0;
-    if (MrvnOut_D2CLIENT_GetSkillTargetPosition(HostWord(unit), HostWord(&x), HostWord(&y)) == 0) return 0;
+    if (MrvnOut_D2CLIENT_GetSkillTargetPosition(unit, &x, &y) == 0) return 0;
     const int32_t stacks = GetSkillStateStatValue(unit, skill);
     int64_t value = CasterCalc(unit, record->auraRangeCalc, skill, level);
     if (stacks > 0) value += int64_t{stacks - 1} * SkillCalc(unit, record, 0, skill, level);
@@ -63,7 +62,7 @@ int32_t SeededMissile(Unit* unit, const SkillRecord* record, int32_t skill, int3
     unit->seedLow = static_cast<uint32_t>(unit->skillSeed);
     int32_t x = 0, y = 0;
     CasterPoint(unit, &x, &y);
-    MrvnOut_D2CLIENT_Off40F00(static_cast<uint32_t>(skill), 0, unit->seedLow, 0, HostWord(unit),
+    MrvnOut_D2CLIENT_Off40F00(static_cast<uint32_t>(skill), 0, unit->seedLow, 0, unit,
                               static_cast<uint32_t>(ClientMissile(record, kClientMissileA)), static_cast<uint32_t>(x),
                               static_cast<uint32_t>(y), static_cast<uint32_t>(level),
                               static_cast<uint32_t>(SkillCalc(unit, record, 0, skill, level)));
@@ -79,7 +78,7 @@ int32_t ClassMissile(Unit* unit, const SkillRecord* record, int32_t skill, int32
     if ((record->flags & kSecondMissileRoutine) != 0) {
         // Nine values (eax and eight on the stack): a tenth, a last zero,
         // would stay on the host's stack.
-        MrvnOut_D2CLIENT_OffB9A80(static_cast<uint32_t>(id), HostWord(unit), static_cast<uint32_t>(id), 0, 0, 0, 0,
+        MrvnOut_D2CLIENT_OffB9A80(static_cast<uint32_t>(id), unit, static_cast<uint32_t>(id), 0, 0, 0, 0,
                                   static_cast<uint32_t>(skill), static_cast<uint32_t>(level));
     } else {
         LaunchTowardsTarget(unit, id, skill, level);

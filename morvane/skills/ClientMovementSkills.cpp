@@ -88,7 +88,7 @@ void RingOf(Unit* unit, int32_t missile, int32_t calc, int32_t skill, int32_t le
 int32_t HoldCharge(Unit* unit, UnitSkill* active) {
     const uint32_t x = unit->path != nullptr ? unit->path->x : 0;
     const uint32_t y = unit->path != nullptr ? unit->path->y : 0;
-    MrvnOut_D2CLIENT_OffC6060(x, HostWord(unit), y);
+    MrvnOut_D2CLIENT_OffC6060(x, unit, y);
     D2COMMON_SetSkillFlags(active, 0);
     return 1;
 }
@@ -97,8 +97,7 @@ int32_t Charge(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(unit);
     if (active == nullptr) return 0;
     const uint32_t flags = D2COMMON_GetSkillFlags(active);
-    if ((flags & kMoveUnderWay) != 0 &&
-        MrvnOut_D2CLIENT_OffC6AA0(HostWord(unit), static_cast<uint32_t>(skill), 1) == 0) {
+    if ((flags & kMoveUnderWay) != 0 && MrvnOut_D2CLIENT_OffC6AA0(unit, static_cast<uint32_t>(skill), 1) == 0) {
         if (unit->classId == kChargeModeClass) {
             const int32_t distance = D2COMMON_GetUnitDistanceToPoint(unit, D2COMMON_GetSkillTargetX(active),
                                                                      D2COMMON_GetSkillTargetY(active));
@@ -117,7 +116,7 @@ int32_t Charge(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
             case TakeOff::NoSpeed: return 0;
             case TakeOff::Started: break;
         }
-        MrvnOut_D2CLIENT_OffC65B0(static_cast<uint32_t>(skill), HostWord(unit));
+        MrvnOut_D2CLIENT_OffC65B0(static_cast<uint32_t>(skill), unit);
         return 1;
     }
     D2COMMON_SetSkillFlags(active, kMoveDone);
@@ -146,7 +145,7 @@ int32_t RepeatingStrike(Unit* unit, const SkillRecord* record) {
     const int32_t frames = AnimationFrames(unit);
     const int32_t speedUp = record->parameters[5];
     if (unit->frameActionCode == kFrameActionHandedOver) {
-        MrvnOut_D2CLIENT_Off242B0(0, HostWord(unit), HostWord(active), static_cast<uint32_t>(unit->mode));
+        MrvnOut_D2CLIENT_Off242B0(0, unit, active, static_cast<uint32_t>(unit->mode));
         return 0;
     }
     const int32_t type = D2COMMON_GetSkillTargetX(active);
@@ -234,7 +233,7 @@ int32_t Travel(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
             const int32_t trail = ClientMissile(record, kClientMissileC);
             if (IsMissileId(trail))
                 MrvnOut_D2CLIENT_CreateMissileToTarget(static_cast<uint32_t>(trail), static_cast<uint32_t>(skill),
-                                                       static_cast<uint32_t>(level), HostWord(unit));
+                                                       static_cast<uint32_t>(level), unit);
             return 0;
         }
         Land(unit, frames, startX, startY);

@@ -32,7 +32,7 @@ int32_t LocalPlayerStat(int32_t stat) {
 
 bool Held(int virtualKey) { return plat::GetKeyState(virtualKey) < 0; }
 
-uint32_t Send(uint8_t* message, uint32_t length) { return MrvnOut_D2CLIENT_SendPacket(HostWord(message), length); }
+uint32_t Send(uint8_t* message, uint32_t length) { return MrvnOut_D2CLIENT_SendPacket(message, length); }
 
 }   // namespace
 

@@ -47,11 +47,11 @@ UnitSkill* MovementStartSkill(Unit* unit, int32_t skill) {
 uint32_t StartSound(Unit* unit, int32_t skill, const SkillRecord* record) {
     if (unit->type == kUnitMonster) return 0;
     if (unit->type == kUnitPlayer && record->clientSound != 0) return static_cast<uint16_t>(record->clientSound);
-    return MrvnOut_D2CLIENT_GetSkillSound(HostWord(unit), static_cast<uint32_t>(skill));
+    return MrvnOut_D2CLIENT_GetSkillSound(unit, static_cast<uint32_t>(skill));
 }
 
 void PlayStartSound(Unit* unit, uint32_t sound) {
-    if (sound != 0) MrvnOut_D2CLIENT_PlaySound(sound, HostWord(unit), 0, 0, 0);
+    if (sound != 0) MrvnOut_D2CLIENT_PlaySound(sound, unit, 0, 0, 0);
 }
 
 // The list whose end hands the movement its last step; without a list the
@@ -68,9 +68,9 @@ void AttachEndList(Unit* unit) {
 int32_t Charge(Unit* unit, int32_t skill, const SkillRecord* record) {
     UnitSkill* active = MovementStartSkill(unit, skill);
     if (active == nullptr) return 0;
-    Unit* target = FromHostWord<Unit>(MrvnOut_D2CLIENT_OffA5F70(HostWord(unit)));
+    Unit* target = MrvnOut_D2CLIENT_OffA5F70(unit);
     if (unit->type == kUnitPlayer && target != nullptr && IsInTouchRangeInTownArea(unit, target) != 0) {
-        MrvnOut_D2CLIENT_OffA3040(HostWord(target), HostWord(unit));
+        MrvnOut_D2CLIENT_OffA3040(target, unit);
         return 1;
     }
     PlayStartSound(unit, StartSound(unit, skill, record));

@@ -54,8 +54,7 @@ bool PrepareFinisher(Unit* unit, const SkillRecord* record, int32_t skill, int32
     if (progress < 1 || progress > kHighestProgress) return false;
     out->count = ClientCalc(unit, record, progress - 1, skill, level);
     // Not confirmed against the host: the skill in eax, the unit on the stack.
-    out->missileClass =
-        static_cast<int32_t>(MrvnOut_D2CLIENT_GetSkillMissileId(static_cast<uint32_t>(skill), HostWord(unit)));
+    out->missileClass = static_cast<int32_t>(MrvnOut_D2CLIENT_GetSkillMissileId(static_cast<uint32_t>(skill), unit));
     return out->missileClass >= 0;
 }
 
@@ -118,7 +117,7 @@ void ReleasePose(Unit* unit) {
 
 int32_t FrontWall(Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
     int32_t tx = 0, ty = 0;
-    if (MrvnOut_D2CLIENT_GetSkillTargetPosition(HostWord(unit), HostWord(&tx), HostWord(&ty)) == 0) return 0;
+    if (MrvnOut_D2CLIENT_GetSkillTargetPosition(unit, &tx, &ty) == 0) return 0;
     const int32_t parameter = std::max(1, SkillCalc(unit, record, 0, skill, level));
     const int32_t count = std::max(1, SkillCalc(unit, record, 2, skill, level));
     // One draw either way; a wall of one point never grows.
@@ -143,7 +142,7 @@ int32_t FrontWall(Unit* unit, const SkillRecord* record, int32_t skill, int32_t 
         request.levelValue = WallMissileValue(missileClass, draw, i == 0);
         request.parameter = parameter + draw % 2 - 1;   // parameter >= 1: no overflow
         if (Unit* missile = CreateClientMissile(&request))
-            MrvnOut_D2CLIENT_Off73BC0(static_cast<uint32_t>(parameter), HostWord(missile));
+            MrvnOut_D2CLIENT_Off73BC0(static_cast<uint32_t>(parameter), missile);
     }
     ReleasePose(unit);
     return 1;

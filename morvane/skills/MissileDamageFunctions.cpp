@@ -104,7 +104,7 @@ void PercentLife(GameInstance* game, Unit* missile, Unit* target) {
     record.flags = kDamageDirect;
     record.directAmount = amount;
     record.totalTaken = std::min(D2COMMON_GetUnitStat(target, kStatLife, 0), amount);
-    MrvnOut_D2GAME_PreApplyDamage(HostWord(target), HostWord(game), HostWord(owner), 0, HostWord(&record));
+    MrvnOut_D2GAME_PreApplyDamage(target, game, owner, 0, &record);
     ApplyDamageHook(target, game, owner, &record);
 }
 

@@ -33,14 +33,11 @@ constexpr int32_t kPositionCheckSizeMask = 4;
 
 int32_t ParameterOf(const MissileRecord* record, int n) { return record->serverHitParameters[n]; }
 
-Unit* UnitAt(uint32_t word) { return reinterpret_cast<Unit*>(static_cast<uintptr_t>(word)); }
-
 Unit* SpawnMonsterAt(GameInstance* game, Unit* missile, int32_t monsterClass, int32_t mode) {
     int32_t x = 0, y = 0;
     GetUnitPosition(missile, &x, &y);
-    return UnitAt(MrvnOut_D2GAME_SpawnMonster(
-        static_cast<uint32_t>(monsterClass), HostWord(D2COMMON_GetUnitRoom(missile)), HostWord(game),
-        static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(mode)));
+    return MrvnOut_D2GAME_SpawnMonster(static_cast<uint32_t>(monsterClass), D2COMMON_GetUnitRoom(missile), game,
+                                       static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(mode));
 }
 
 // A missile request from another missile: {flags, owner, source = the missile,
@@ -81,11 +78,9 @@ int32_t SpawnMonster(GameInstance* game, Unit* missile, Unit* target) {
 
 bool IsAlly(GameInstance* game, const MissileRecord* record, Unit* target, Unit* owner, Unit* master, int32_t skill) {
     if (IsUnitInLevelWithTownArea(target) || ParameterOf(record, 0) == 0) return false;
-    if (MrvnOut_D2GAME_OffE0210(HostWord(target), static_cast<uint32_t>(skill), HostWord(owner)) != 0) return true;
-    if (MrvnOut_D2GAME_OffE0660(HostWord(target), HostWord(game), HostWord(owner), static_cast<uint32_t>(skill)) != 0)
-        return true;
-    return master != nullptr &&
-           MrvnOut_D2GAME_GetUnitPartyId(HostWord(master)) == MrvnOut_D2GAME_GetUnitPartyId(HostWord(target));
+    if (MrvnOut_D2GAME_OffE0210(target, static_cast<uint32_t>(skill), owner) != 0) return true;
+    if (MrvnOut_D2GAME_OffE0660(target, game, owner, static_cast<uint32_t>(skill)) != 0) return true;
+    return master != nullptr && MrvnOut_D2GAME_GetUnitPartyId(master) == MrvnOut_D2GAME_GetUnitPartyId(target);
 }
 
 int32_t NotAllyResult(const MissileRecord* record, Unit* target) {
@@ -104,8 +99,8 @@ void Heal(Unit* missile, const MissileRecord* record, Unit* target, Unit* owner,
     const uint64_t span = static_cast<uint64_t>(std::max(c3, c2 + 1) - c2);   // 1 or more
     int64_t amount = (c2 + static_cast<int64_t>(NextUnitRandom(missile) % span)) * kLifeScale;
     if (amount <= 0)
-        amount = static_cast<int32_t>(
-            MrvnOut_D2GAME_Off39B40(kHealEventA, static_cast<uint32_t>(-1), HostWord(missile), kHealEventB));
+        amount =
+            static_cast<int32_t>(MrvnOut_D2GAME_Off39B40(kHealEventA, static_cast<uint32_t>(-1), missile, kHealEventB));
     const int64_t life = static_cast<int64_t>(D2COMMON_GetUnitStat(target, kStatLife, 0)) + amount;
     D2COMMON_SetUnitStat(target, kStatLife, SaturatedInt32(std::min<int64_t>(D2COMMON_Ord10913(target), life)), 0);
     if (record->progressOverlay != 0) D2COMMON_Ord10689(target, record->progressOverlay, 0);
@@ -150,9 +145,9 @@ int32_t Bounce(GameInstance* game, Unit* missile, Unit* target) {
     search.excludedIdAgain = target->unitId;
     int32_t x = 0, y = 0;
     GetUnitPosition(missile, &x, &y);
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(owner), static_cast<uint32_t>(x),
-                                       static_cast<uint32_t>(y), static_cast<uint32_t>(radius), kBounceSearchFilter,
-                                       static_cast<uint32_t>(BoundAddress(acc::D2GAME_Off9ED70)), HostWord(&search), 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(
+        game, owner, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(radius),
+        kBounceSearchFilter, FromHostWord<void>(static_cast<uint32_t>(BoundAddress(acc::D2GAME_Off9ED70))), &search, 0);
     Unit* chosen = search.best != nullptr ? search.best : search.secondBest;
     if (chosen == nullptr || chosen == target) return kMissileHitStops;
 

@@ -97,8 +97,7 @@ int32_t ElementValue(const DamageRecord& damage, int32_t length) {
 
 // The host's preparation of a hit on `target` by the skill's source weight.
 void PrepareHit(GameInstance* game, Unit* caster, const SkillRecord* record, DamageRecord* damage, Unit* target) {
-    MrvnOut_D2GAME_PrepareSkillDamage(HostWord(caster), record->sourceDamageWeight, HostWord(damage), HostWord(game),
-                                      HostWord(target));
+    MrvnOut_D2GAME_PrepareSkillDamage(caster, record->sourceDamageWeight, damage, game, target);
 }
 
 // ---- 159 ----------------------------------------------------------------------------
@@ -132,8 +131,7 @@ int32_t StrikeAndRing(GameInstance* game, Unit* caster, const SkillRecord* recor
     AttachStrikeList(game, caster, SkillCalc(caster, record, 0, skill, level));
     DamageRecord damage{};
     damage.hitFlags = hit;
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&damage),
-                                  static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), caster, &damage, static_cast<uint32_t>(level));
     PrepareHit(game, caster, record, &damage, target);
     D2GAME_ApplySkillHit(game, caster, target);
 
@@ -225,8 +223,7 @@ int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* rec
     damage.flags = kStrikeDamageFlag;
     damage.hitFlags = RollAttackHit(target, caster, game, Saturate(bonus), 0);
     D2GAME_AddWeaponDamage(game, caster, target, &damage, 0, kWanderWeight);
-    MrvnOut_D2GAME_PrepareSkillDamage(HostWord(caster), kWanderWeight, HostWord(&damage), HostWord(game),
-                                      HostWord(target));
+    MrvnOut_D2GAME_PrepareSkillDamage(caster, kWanderWeight, &damage, game, target);
     D2GAME_ApplySkillHit(game, caster, target);
 
     const int32_t missileClass = ServerMissile(record, kServerMissileA);

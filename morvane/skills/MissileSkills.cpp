@@ -47,7 +47,7 @@ Unit* CreateMissile(GameInstance* game, MissileCreateRecord* request) { return D
 
 // Not confirmed against the host: the skill in eax, the caster on the stack.
 int32_t SkillSpawnClass(Unit* caster, int32_t skill) {
-    return static_cast<int32_t>(MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), HostWord(caster)));
+    return static_cast<int32_t>(MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), caster));
 }
 
 int32_t SkillCalc(Unit* caster, const SkillRecord* record, int n, int32_t skill, int32_t level) {
@@ -153,8 +153,8 @@ int32_t TimedMissile(GameInstance* game, Unit* caster, int32_t skill, int32_t le
     const int32_t missileClass = SkillSpawnClass(caster, skill);
     if (missileClass < 0) return 0;
     // The host's interval less one; below 1 (a host value below 2) refuses.
-    const int64_t interval = int64_t{static_cast<int32_t>(MrvnOut_D2GAME_Off91240(
-                                 HostWord(caster), static_cast<uint32_t>(skill), static_cast<uint32_t>(level)))} -
+    const int64_t interval = int64_t{static_cast<int32_t>(MrvnOut_D2GAME_Off91240(caster, static_cast<uint32_t>(skill),
+                                                                                  static_cast<uint32_t>(level)))} -
                              1;
     if (interval < 1) return 0;
     ClearActed(caster);
@@ -171,8 +171,7 @@ int32_t TimedMissile(GameInstance* game, Unit* caster, int32_t skill, int32_t le
         D2COMMON_SetSkillTargetX(own, static_cast<int32_t>(game->frame + static_cast<uint32_t>(interval)));
         result = 1;
     }
-    if (D2COMMON_GetUnitState(caster, kStateChannelling) != 0)
-        MrvnOut_D2GAME_OffE2480(HostWord(caster), HostWord(game), 1);
+    if (D2COMMON_GetUnitState(caster, kStateChannelling) != 0) MrvnOut_D2GAME_OffE2480(caster, game, 1);
     return result;
 }
 
@@ -202,7 +201,7 @@ int32_t SeededMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
     caster->seedLow = static_cast<uint32_t>(caster->skillSeed);
     int32_t cx = 0, cy = 0;
     CasterPoint(caster, &cx, &cy);
-    MrvnOut_D2GAME_Off93D60(0, caster->seedLow, 0, HostWord(game), HostWord(caster),
+    MrvnOut_D2GAME_Off93D60(0, caster->seedLow, 0, game, caster,
                             static_cast<uint32_t>(ServerMissile(record, kServerMissileA)), static_cast<uint32_t>(cx),
                             static_cast<uint32_t>(cy), static_cast<uint32_t>(skill), static_cast<uint32_t>(level),
                             static_cast<uint32_t>(SkillCalc(caster, record, 0, skill, level)));
@@ -213,7 +212,7 @@ int32_t SeededMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
 
 int32_t ClassMissile(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     if (caster->path == nullptr) return 0;
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(caster), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(caster, game);
     Unit* target = D2COMMON_GetPathTargetUnit(caster->path);
     if (target == nullptr || target == caster) return 0;
     const int32_t id = ServerMissile(record, kServerMissileA) + ClassMissileOffset(caster);
@@ -223,9 +222,8 @@ int32_t ClassMissile(GameInstance* game, Unit* caster, const SkillRecord* record
         // The routine takes ten values (eax, esi and eight on the stack):
         // the eleventh, a last zero, is not passed, or it would stay on the
         // host's stack.
-        MrvnOut_D2GAME_OffA1880(static_cast<uint32_t>(id), 0, HostWord(caster), HostWord(game),
-                                static_cast<uint32_t>(id), static_cast<uint32_t>(skill), static_cast<uint32_t>(level),
-                                0, 0, 0);
+        MrvnOut_D2GAME_OffA1880(static_cast<uint32_t>(id), 0, caster, game, static_cast<uint32_t>(id),
+                                static_cast<uint32_t>(skill), static_cast<uint32_t>(level), 0, 0, 0);
     } else {
         LaunchFromSkill(game, id, caster, skill, level, 0);
     }

@@ -98,8 +98,7 @@ Room* LeapLanding(Unit* unit, Unit* target, int32_t* x, int32_t* y) {
     if (!LandingPoint(unit, target, x, y)) return nullptr;
     Room* own = D2COMMON_GetUnitRoom(unit);
     if (own == nullptr) return nullptr;
-    return FromHostWord<Room>(
-        MrvnOut_D2GAME_FindRoomAt(HostWord(own), static_cast<uint32_t>(*x), static_cast<uint32_t>(*y)));
+    return MrvnOut_D2GAME_FindRoomAt(own, static_cast<uint32_t>(*x), static_cast<uint32_t>(*y));
 }
 
 }   // namespace mrvn

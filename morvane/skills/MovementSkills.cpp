@@ -116,8 +116,7 @@ int32_t Charge(GameInstance* game, Unit* caster, int32_t skill, int32_t level, c
     if (active == nullptr) return 0;
     const uint32_t flags = D2COMMON_GetSkillFlags(active);
     if ((flags & kMoveUnderWay) != 0) {
-        if (MrvnOut_D2GAME_Off28740(HostWord(caster), HostWord(game), HostWord(active)) != 0)
-            ChargeArrival(game, caster, skill, level, record);
+        if (MrvnOut_D2GAME_Off28740(caster, game, active) != 0) ChargeArrival(game, caster, skill, level, record);
         return 1;
     }
     if ((flags & kMoveRequested) != 0)
@@ -166,8 +165,7 @@ int32_t FirstStrike(GameInstance* game, Unit* caster, UnitSkill* active, Unit* t
     D2COMMON_SetSkillTargetY(active, 0);
     MarkActed(caster);
     if (target == nullptr) {
-        if (MrvnOut_D2GAME_Off98E30(HostWord(caster), HostWord(game)) != 0)
-            RemoveTimedEventsOfKind(game, caster, kTimedEventAnimationEnd);
+        if (MrvnOut_D2GAME_Off98E30(caster, game) != 0) RemoveTimedEventsOfKind(game, caster, kTimedEventAnimationEnd);
         ScheduleUnitEvent(game, caster, kTimedEventAnimationEnd, static_cast<int32_t>(FrameAfter(game, 1)), nullptr, 0,
                           0);
         return 0;
@@ -196,13 +194,12 @@ int32_t FirstStrike(GameInstance* game, Unit* caster, UnitSkill* active, Unit* t
 int32_t RepeatingStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t level, const SkillRecord* record) {
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(caster);
     if (active == nullptr) return 0;
-    const int32_t hold = static_cast<int32_t>(MrvnOut_D2GAME_Off983B0(HostWord(caster)));
+    const int32_t hold = static_cast<int32_t>(MrvnOut_D2GAME_Off983B0(caster));
     const int32_t type = D2COMMON_GetSkillTargetX(active);
     const int32_t id = D2COMMON_GetSkillTargetY(active);
     Unit* target = nullptr;
     if (IsStoredTargetType(type))
-        target = FromHostWord<Unit>(
-            MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), static_cast<uint32_t>(type)));
+        target = MrvnOut_D2GAME_FindUnit(game, static_cast<uint32_t>(id), static_cast<uint32_t>(type));
     const int32_t speedUp = record->parameters[5];
     const uint32_t flags = D2COMMON_GetSkillFlags(active);
     if ((flags & kStrikeRepeating) == 0) return FirstStrike(game, caster, active, target, skill, level, record);
@@ -210,14 +207,13 @@ int32_t RepeatingStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t
     if (InReach(caster, target)) {
         D2COMMON_SetSkillFlags(active, 0);
         StrikeAgainAt(game, caster, hold, speedUp);
-        MrvnOut_D2GAME_Off7A0F0(HostWord(caster), static_cast<uint32_t>(skill));
+        MrvnOut_D2GAME_Off7A0F0(caster, static_cast<uint32_t>(skill));
         return 1;
     }
     if ((flags & kStrikeAgain) != 0) {
         D2COMMON_SetSkillFlags(active, 0);
-        MrvnOut_D2GAME_Off7A0F0(HostWord(caster), static_cast<uint32_t>(skill));
-        Unit* next =
-            target != nullptr ? target : FromHostWord<Unit>(MrvnOut_D2GAME_Off98E30(HostWord(caster), HostWord(game)));
+        MrvnOut_D2GAME_Off7A0F0(caster, static_cast<uint32_t>(skill));
+        Unit* next = target != nullptr ? target : MrvnOut_D2GAME_Off98E30(caster, game);
         if (InReach(caster, next) && !IsDead(caster)) {
             D2COMMON_SetSkillTargetX(active, next->type);
             D2COMMON_SetSkillTargetY(active, next->unitId);
@@ -259,14 +255,14 @@ void Land(GameInstance* game, Unit* caster, int32_t startX, int32_t startY, int3
     point.x = landX;
     point.y = landY;
     Room* destination = D2COMMON_FindFreePosition(room, &point, D2COMMON_Ord10589(caster), kOtherLandingMask, 0);
-    MrvnOut_D2GAME_TeleportUnit(static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), HostWord(destination),
-                                HostWord(game), HostWord(caster), 0, 1);
+    MrvnOut_D2GAME_TeleportUnit(static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), destination, game,
+                                caster, 0, 1);
 }
 
 int32_t Leap(GameInstance* game, Unit* caster, int32_t skill, int32_t level, const SkillRecord* record) {
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(caster);
     if (active == nullptr) return 0;
-    MrvnOut_D2GAME_Off983B0(HostWord(caster));
+    MrvnOut_D2GAME_Off983B0(caster);
     int32_t startX = 0, startY = 0;
     GetUnitPosition(caster, &startX, &startY);
     const int32_t landX = D2COMMON_GetSkillTargetX(active);
@@ -280,7 +276,7 @@ int32_t Leap(GameInstance* game, Unit* caster, int32_t skill, int32_t level, con
             D2COMMON_SetSkillFlags(active, 0);
             MarkActed(caster);
             D2GAME_OffE2240(caster, 0);
-            MrvnOut_D2GAME_Off7A0F0(HostWord(caster), static_cast<uint32_t>(skill));
+            MrvnOut_D2GAME_Off7A0F0(caster, static_cast<uint32_t>(skill));
             Ring(game, caster, record->serverMissiles[1], skill, level,
                  CasterCalc(caster, record->calcs[1], skill, level), startX, startY);
             return 0;

@@ -67,7 +67,7 @@ int32_t OperateTreasureChest(ObjectOperateRecord* operate, int32_t unread) {
         return D2GAME_ObjectOperateEntry4(operate, unread);
     MarkUnitForUpdate(player, kChestOpenedUpdate, player);
     if (PlayerData* data = PlayerDataOf(player); data != nullptr && data->client != nullptr)
-        MrvnOut_D2GAME_Off7AC50(HostWord(data->client), HostWord(player));
+        MrvnOut_D2GAME_Off7AC50(data->client, player);
     D2COMMON_SetUnitMode(object, kObjectModeOperated);
     const int32_t itemLevel = CallUnitMethodIfSet(game, player);
     for (int32_t n : {kChestTreasureA, kChestTreasureB}) {
@@ -131,7 +131,7 @@ int32_t OperatePvpNotice(ObjectOperateRecord* operate) {
     const uint16_t index = game->difficulty < std::size(kPvpNoticeKeys)
                                ? D2LANG_GetStringIndex(kPvpNoticeKeys[game->difficulty])
                                : static_cast<uint16_t>(0);
-    MrvnOut_D2GAME_Off34B80(HostWord(player), HostWord(object), index);
+    MrvnOut_D2GAME_Off34B80(player, object, index);
     return 1;
 }
 

@@ -106,7 +106,7 @@ int32_t OperateLevelExit(GameInstance* game, Unit* object, Unit* player) {
     const int32_t target = MatchLevelRecordField(tile, D2COMMON_GetLevelIdFromRoom(room), &index);
     int32_t x = 0, y = 0;
     if (GetLevelPresetPosition(game, target, 0, &x, &y) == 0) return RefuseOperation(player);
-    MrvnOut_D2GAME_Off9E170(HostWord(player), static_cast<uint32_t>(target), HostWord(game), 0);
+    MrvnOut_D2GAME_Off9E170(player, static_cast<uint32_t>(target), game, 0);
     D2GAME_Off78550(game, player, 0, kArrivalKind, static_cast<uint32_t>(x + kExitArrivalOffset),
                     static_cast<uint32_t>(y + kExitArrivalOffset), 0);
     return 1;
@@ -152,14 +152,14 @@ bool PlaceKitItem(GameInstance* game, Unit* player, Unit* item, const KitItem& k
     D2COMMON_RefreshUnit(item);
     D2COMMON_Ord10405(inventory, item, 1);
     D2COMMON_Ord10050(inventory, item);
-    if (kit.boundToPlayer) MrvnOut_D2GAME_OffD4670(HostWord(item), HostWord(player), 0, 0);
+    if (kit.boundToPlayer) MrvnOut_D2GAME_OffD4670(item, player, 0, 0);
     return true;
 }
 
 void GiveStartKit(GameInstance* game, Unit* player) {
     DismissPlayerPets(game, player, true);
     D2COMMON_SetUnitStat(player, kStatExperience, kStartKitExperience, 0);
-    MrvnOut_D2GAME_OffEB090(HostWord(player), HostWord(game));
+    MrvnOut_D2GAME_OffEB090(player, game);
     for (const KitItem& kit : kStartKit) {
         Unit* item = SpawnItemByCode(game, player, kit.code, kit.quality, kKitItemLevel, nullptr, nullptr,
                                      kKitCreationFlags, kKitCreationKind);
@@ -208,14 +208,13 @@ int32_t OperatePortal(ObjectOperateRecord* operate) {
     if (GetOrCreateAct(game, GetLevelAct(target)) == nullptr) return RefuseOperation(player);
     if (kit) GiveStartKit(game, player);
 
-    MrvnOut_D2GAME_Off9E170(HostWord(player), static_cast<uint32_t>(target), HostWord(game), 0);
+    MrvnOut_D2GAME_Off9E170(player, static_cast<uint32_t>(target), game, 0);
     int32_t x = 0, y = 0;
     GetUnitPosition(paired, &x, &y);
     Room* room = D2COMMON_GetUnitRoom(paired);
     if (room == nullptr) room = FindRoomAt(game, x, y, target);
     if (room == nullptr) return RefuseOperation(player);
-    MrvnOut_D2GAME_TeleportUnit(static_cast<uint32_t>(x), static_cast<uint32_t>(y), HostWord(room), HostWord(game),
-                                HostWord(player), 0, 0);
+    MrvnOut_D2GAME_TeleportUnit(static_cast<uint32_t>(x), static_cast<uint32_t>(y), room, game, player, 0, 0);
     if (object->classId == kRemovedOnUseClass) RemoveUnitFromGame(game, object);
     D2GAME_Off78550(game, player, 0, kArrivalKind, static_cast<uint32_t>(x + kPortalArrivalOffset),
                     static_cast<uint32_t>(y + kPortalArrivalOffset), 0);

@@ -57,8 +57,7 @@ int32_t Quantity(Unit* item) { return D2COMMON_GetUnitStat(item, kStatQuantity, 
 
 void SetQuantity(Unit* player, Unit* item, int32_t quantity) {
     D2COMMON_SetUnitStat(item, kStatQuantity, quantity, 0);
-    MrvnOut_D2GAME_SendUnitStatUpdate(HostWord(item), 0, HostWord(ClientOf(player)), 1, kStatQuantity,
-                                      static_cast<uint32_t>(quantity));
+    MrvnOut_D2GAME_SendUnitStatUpdate(item, 0, ClientOf(player), 1, kStatQuantity, static_cast<uint32_t>(quantity));
 }
 
 // ---- split stack -----------------------------------------------------------------------
@@ -108,7 +107,7 @@ bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool ma
         D2GAME_OffE20A0(s.game, created);
         return false;
     }
-    MrvnOut_D2GAME_OffE0310(HostWord(s.game), HostWord(created));
+    MrvnOut_D2GAME_OffE0310(s.game, created);
     D2COMMON_SetItemFlag(created, kItemFlagNew1, 1);
     D2COMMON_SetItemFlag(created, kItemFlagNew80000, 1);
     D2COMMON_Ord10892(created, kItemMark80, 1);
@@ -188,7 +187,7 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
         LogRefusedRequest(kName, player, "item not in the sender's inventory", msg.itemId);
         return 0;
     }
-    if (MrvnOut_D2GAME_OffCCE20(HostWord(game), msg.itemId, HostWord(player)) != 0) return kHandled;
+    if (MrvnOut_D2GAME_OffCCE20(game, msg.itemId, player) != 0) return kHandled;
 
     const int32_t quantity = Quantity(item);
     if (!IsStackableSingleItem(item) && !IsItemStack(item) && !IsNormalQuantityItem(item)) return kHandled;
@@ -235,7 +234,7 @@ namespace {
 
 void SendSkillRefusal(Unit* player) {
     if (player->type != kUnitPlayer) return;
-    MrvnOut_D2GAME_Off8D5F0(HostWord(ClientOf(player)), 0, HostWord(player), 1, 0);
+    MrvnOut_D2GAME_Off8D5F0(ClientOf(player), 0, player, 1, 0);
 }
 
 }   // namespace
@@ -259,7 +258,7 @@ int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, 
         LogRefusedRequest(kName, player, "skill", skillId);
         return kRefused;
     }
-    const int32_t admission = static_cast<int32_t>(MrvnOut_D2GAME_OffCB610(HostWord(player), skillId));
+    const int32_t admission = static_cast<int32_t>(MrvnOut_D2GAME_OffCB610(player, skillId));
     if (admission != 0) {
         if (admission == kRefused) SendSkillRefusal(player);
         return admission;
@@ -280,7 +279,7 @@ int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, 
     count = std::min(count, D2COMMON_GetUnitStat(player, kStatUnspentSkillPoints, 0));
     if (count <= 0) return kRefused;
     for (int32_t i = 0; i < count; ++i)
-        if (MrvnOut_D2GAME_Off9FAE0(skillId, HostWord(player)) == 0) return kRefused;
+        if (MrvnOut_D2GAME_Off9FAE0(skillId, player) == 0) return kRefused;
     D2COMMON_Ord10418(player);
     if (player->type == kUnitPlayer) D2GAME_Off96FA0(player->game, player);
     return kHandled;
@@ -305,7 +304,7 @@ int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player,
         LogRefusedRequest(kName, player, "not interacting with NPC", msg.npcId);
         return 0;
     }
-    auto* npc = reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(HostWord(game), msg.npcId, kUnitMonster));
+    auto* npc = reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(game, msg.npcId, kUnitMonster));
     if (npc == nullptr || npc->type != kUnitMonster || npc->game != game) {
         LogRefusedRequest(kName, player, "no NPC of the game with id", msg.npcId);
         return 0;
@@ -316,16 +315,16 @@ int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player,
     }
     if (IsMapLevel(UnitLevelId(npc)) && game->mapType == kNpcMapType) return 0;
     int32_t found = 0;
-    auto* record = reinterpret_cast<NpcRecord*>(
-        MrvnOut_D2GAME_FindNpcRecord(HostWord(&found), HostWord(game), static_cast<uint32_t>(npc->classId)));
+    auto* record =
+        reinterpret_cast<NpcRecord*>(MrvnOut_D2GAME_FindNpcRecord(&found, game, static_cast<uint32_t>(npc->classId)));
     if (record == nullptr || record->trade == 0) {
         LogRefusedRequest(kName, player, "no trading NPC record for class", npc->classId);
         return 0;
     }
-    MrvnOut_D2GAME_Off8F620(HostWord(npc), HostWord(game), HostWord(player));
-    MrvnOut_D2GAME_OffBE2A0(HostWord(record), HostWord(player), HostWord(game), HostWord(npc));
+    MrvnOut_D2GAME_Off8F620(npc, game, player);
+    MrvnOut_D2GAME_OffBE2A0(record, player, game, npc);
     D2COMMON_Ord10201(npc, 1);
-    MrvnOut_D2GAME_OffBF810(HostWord(npc), HostWord(game), HostWord(player), 1, 1);
+    MrvnOut_D2GAME_OffBF810(npc, game, player, 1, 1);
     return 0;
 }
 
@@ -383,7 +382,7 @@ int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player
 void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y) noexcept {
     if (first == nullptr || unit == nullptr) return;
     D2COMMON_SetPathTargetPosition(unit->path, x, y);
-    MrvnOut_D2GAME_Off78610(HostWord(unit), static_cast<uint32_t>(value), HostWord(first));
+    MrvnOut_D2GAME_Off78610(unit, static_cast<uint32_t>(value), first);
 }
 
 }   // namespace mrvn

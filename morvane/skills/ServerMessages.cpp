@@ -23,7 +23,7 @@ bool SendBuffTimerMsg(ClientRecord* client, int32_t stateId, int32_t skillId, in
     message.valueB = static_cast<uint16_t>(valueB);
     message.timerType = timerType;
     message.duration = duration;
-    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    MrvnOut_D2GAME_SendPacketToClient(client, &message, sizeof message);
     return true;
 }
 
@@ -32,7 +32,7 @@ bool SendAverageValueMsg(ClientRecord* client, int32_t value) {
     AverageValueMsg message{};
     message.id = kAverageValueMsgId;
     message.value = value;
-    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    MrvnOut_D2GAME_SendPacketToClient(client, &message, sizeof message);
     return true;
 }
 
@@ -42,7 +42,7 @@ bool SendPlayerSlotValueMsg(ClientRecord* client, uint16_t slot, uint8_t value) 
     message.id = kPlayerSlotValueMsgId;
     message.slot = slot;
     message.value = value;
-    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    MrvnOut_D2GAME_SendPacketToClient(client, &message, sizeof message);
     return true;
 }
 
@@ -52,7 +52,7 @@ bool SendPlayerValueMsg(ClientRecord* client, uint8_t subtype, uint32_t value) {
     message.id = kPlayerValueMsgId;
     message.subtype = subtype;
     message.value = value;
-    MrvnOut_D2GAME_SendPacketToClient(HostWord(client), HostWord(&message), sizeof message);
+    MrvnOut_D2GAME_SendPacketToClient(client, &message, sizeof message);
     return true;
 }
 

@@ -52,7 +52,7 @@ Range ElementalRange(Unit* unit, const SkillRecord* skill, int32_t level) {
 int32_t WriteDamage(Range range, int32_t type, Outputs out) {
     return static_cast<int32_t>(MrvnOut_D2CLIENT_WriteSkillDescDamage(
         static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum), static_cast<uint32_t>(type),
-        HostWord(out.out1), HostWord(out.out2), HostWord(out.out3)));
+        out.out1, out.out2, out.out3));
 }
 
 // The damage writer for a range with both ends, else the type alone.

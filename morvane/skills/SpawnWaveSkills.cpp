@@ -46,8 +46,7 @@ constexpr int32_t kClassListEventDelay = 15;
 int32_t Draw(int32_t bound) { return NextRandom() % bound; }
 
 Room* HostRoomAt(Room* start, int32_t x, int32_t y) {
-    return FromHostWord<Room>(
-        MrvnOut_D2GAME_FindRoomAt(HostWord(start), static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    return MrvnOut_D2GAME_FindRoomAt(start, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 
 // ---- 161 ------------------------------------------------------------------------------
@@ -85,9 +84,9 @@ int32_t LevelSpawn(GameInstance* game, Unit* caster, const SkillRecord* record, 
         LevelSpawnStep(i, &x, &y);
         // A table without a usable class has nothing to spawn: the host is not asked for class -1.
         if (monsterClass == kNoSpawnEntry) return 0;
-        Unit* monster = FromHostWord<Unit>(
-            MrvnOut_D2GAME_SpawnMonster(static_cast<uint32_t>(monsterClass), HostWord(room), HostWord(game),
-                                        static_cast<uint32_t>(x), static_cast<uint32_t>(y), record->summonMode));
+        Unit* monster =
+            MrvnOut_D2GAME_SpawnMonster(static_cast<uint32_t>(monsterClass), room, game, static_cast<uint32_t>(x),
+                                        static_cast<uint32_t>(y), record->summonMode);
         if (monster == nullptr) return 0;
         monster->ownerType = kSpawnOwnerType;
         monster->ownerId = caster->unitId;

@@ -51,10 +51,9 @@ int32_t UnitEventSetup(GameInstance* game, Unit* unit, const SkillRecord* record
     const int32_t eventId = record->unitEventId;
     if (eventId < 0) return 1;
     // Not confirmed against the host: 0 from the look-up means the unit has no such event yet.
-    if (MrvnOut_D2GAME_Off370E0(HostWord(unit), kSkillEventKey, kSkillEventKind, kSkillEventKey) != 0) return 1;
+    if (MrvnOut_D2GAME_Off370E0(unit, kSkillEventKey, kSkillEventKind, kSkillEventKey) != 0) return 1;
     MrvnOut_D2GAME_Off9E290(static_cast<uint32_t>(static_cast<int32_t>(record->unitEventFunction)), kSkillEventKey,
-                            kSkillEventKind, HostWord(unit), HostWord(game), static_cast<uint32_t>(eventId),
-                            kSkillEventKey, 0);
+                            kSkillEventKind, unit, game, static_cast<uint32_t>(eventId), kSkillEventKey, 0);
     return 1;
 }
 

@@ -25,13 +25,13 @@ int32_t GrantingState(Unit* unit, const SkillRecord* record, int32_t skill, int3
     if (D2COMMON_GetUnitSkill(unit, skill, -1) == nullptr &&
         D2COMMON_GetUnitStat(unit, kStatItemGrantedSkill, skill) == 0)
         return 0;
-    if (MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), HostWord(unit)) == 0) return 0;
+    if (MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), unit) == 0) return 0;
     const int32_t length = D2COMMON_EvaluateSkillCalc(unit, record->auraLengthCalc, skill, level);
     if (length <= 0) return 0;
     const int32_t state = record->auraState;
     if (!IsStateId(state)) return 0;
 
-    MrvnOut_D2GAME_Off9EA30(HostWord(unit), static_cast<uint32_t>(state), 0);
+    MrvnOut_D2GAME_Off9EA30(unit, static_cast<uint32_t>(state), 0);
     TimedStateParams params{};
     params.caster = unit;
     params.target = unit;
@@ -44,8 +44,7 @@ int32_t GrantingState(Unit* unit, const SkillRecord* record, int32_t skill, int3
     params.endCallback = nullptr;
     StatList* list = ApplyTimedState(params);
     if (list == nullptr) return 0;
-    MrvnOut_D2GAME_Off448E0(HostWord(record), HostWord(unit), HostWord(list), static_cast<uint32_t>(skill),
-                            static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_Off448E0(record, unit, list, static_cast<uint32_t>(skill), static_cast<uint32_t>(level));
     D2COMMON_SetStatListStat(list, kStatStateSkill, skill, 0);
     D2COMMON_SetStatListStat(list, kStatStateSkillLevel, level, 0);
     D2COMMON_Ord11039(unit, state, 1);
@@ -59,7 +58,7 @@ constexpr uint32_t kPreparedStrikeWeight = 128;
 
 int32_t PreparedStrike(GameInstance* game, Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
     if (D2COMMON_GetUnitActiveSkill(unit) == nullptr || unit->path == nullptr) return 0;
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(unit), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(unit, game);
     Unit* target = D2COMMON_GetPathTargetUnit(unit->path);
     if (target == nullptr || target == unit || IsTargetInMeleeRange(unit, target) == 0) return 0;
 
@@ -67,19 +66,17 @@ int32_t PreparedStrike(GameInstance* game, Unit* unit, const SkillRecord* record
     damage.hitFlags = RollAttackHit(target, unit, game, D2COMMON_GetSkillHitBonus(unit, skill, level), kStrikeReach);
     if ((damage.hitFlags & kHitLanded) != 0) {
         const int32_t percent = D2COMMON_EvaluateSkillCalc(unit, record->calcs[0], skill, level);
-        damage.physical = static_cast<int32_t>(MrvnOut_D2GAME_OffDC530(
-            static_cast<uint32_t>(percent), 0, HostWord(unit), 1, 0, 0, 0, record->sourceDamageWeight));
+        damage.physical = static_cast<int32_t>(
+            MrvnOut_D2GAME_OffDC530(static_cast<uint32_t>(percent), 0, unit, 1, 0, 0, 0, record->sourceDamageWeight));
         if (record->elementType != 0) {
             damage.elementLength = D2COMMON_EvaluateSkillCalc(unit, record->calcs[3], skill, level);
             if (damage.elementLength != 0) damage.elementType = record->elementType;
         }
-        MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(unit), HostWord(&damage),
-                                      static_cast<uint32_t>(level));
+        MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), unit, &damage, static_cast<uint32_t>(level));
         damage.hitFlags |= static_cast<uint16_t>(record->resultFlags);
         damage.flags = static_cast<uint32_t>(record->hitFlags) | 1u;
     }
-    MrvnOut_D2GAME_PrepareSkillDamage(HostWord(unit), kPreparedStrikeWeight, HostWord(&damage), HostWord(game),
-                                      HostWord(target));
+    MrvnOut_D2GAME_PrepareSkillDamage(unit, kPreparedStrikeWeight, &damage, game, target);
     return 1;
 }
 
@@ -104,15 +101,14 @@ int32_t RestoreArea(GameInstance* game, Unit* unit, const SkillRecord* record, i
     const int64_t span = static_cast<int64_t>(high) - low;
     int64_t amount = low;
     if (span > 0)
-        amount += MrvnOut_D2GAME_SeedRandom(HostWord(&unit->seedLow),
-                                            static_cast<uint32_t>(span > INT32_MAX ? INT32_MAX : span));
+        amount += MrvnOut_D2GAME_SeedRandom(&unit->seedLow, static_cast<uint32_t>(span > INT32_MAX ? INT32_MAX : span));
     AreaRestoreParams params{};
     params.amount = static_cast<int32_t>(amount > INT32_MAX ? INT32_MAX : amount);
     params.stat = kind;
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(unit), 0, 0, static_cast<uint32_t>(radius),
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, unit, 0, 0, static_cast<uint32_t>(radius),
                                        static_cast<uint32_t>(record->auraFilter),
-                                       HostWord(reinterpret_cast<void*>(&AreaRestoreCallback)), HostWord(&params), 0);
-    MrvnOut_D2GAME_Off7A190(HostWord(target), HostWord(unit), static_cast<uint32_t>(skill), 1, 0, 0, 0);
+                                       reinterpret_cast<void*>(&AreaRestoreCallback), &params, 0);
+    MrvnOut_D2GAME_Off7A190(target, unit, static_cast<uint32_t>(skill), 1, 0, 0, 0);
     return 1;
 }
 

@@ -50,11 +50,11 @@ constexpr uint32_t kChargeFlags = 0x1001;
 int32_t Charge(GameInstance* game, Unit* unit, const SkillRecord* record) {
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(unit);
     if (active == nullptr || unit->path == nullptr) return 0;
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(unit), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(unit, game);
     Unit* target = D2COMMON_GetPathTargetUnit(unit->path);
     if (unit->type == kUnitPlayer && target != nullptr && IsUnitInLevelWithTownArea(target) &&
         IsTargetInMeleeRange(unit, target) != 0)
-        return static_cast<int32_t>(MrvnOut_D2GAME_OffA2DE0(HostWord(unit), HostWord(game), HostWord(target)));
+        return static_cast<int32_t>(MrvnOut_D2GAME_OffA2DE0(unit, game, target));
 
     const bool none = target == nullptr || target == unit || D2COMMON_GetUnitState(target, kStateUninterruptible) != 0;
     // Type in X, id in Y, as the charge's do function reads them.
@@ -82,7 +82,7 @@ int32_t Leap(GameInstance* game, Unit* unit, int32_t skill) {
         (D2COMMON_GetSkillFlags(active) & kLeapUnderWay) != 0)
         return 0;
     const int32_t sizeMask = unit->type == kUnitMonster ? kMonsterSizeMask : kOtherSizeMask;
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(unit), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(unit, game);
     int32_t x = 0, y = 0;
     Room* room = LeapLanding(unit, D2COMMON_GetPathTargetUnit(unit->path), &x, &y);
     if (room == nullptr) return 0;

@@ -51,9 +51,8 @@ int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t
 
 void SweepRadius(GameInstance* game, Unit* caster, int32_t radius, int32_t filter, const void* callback, void* context,
                  int32_t last) {
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(caster), 0, 0, static_cast<uint32_t>(radius),
-                                       static_cast<uint32_t>(filter), HostWord(callback), HostWord(context),
-                                       static_cast<uint32_t>(last));
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, caster, 0, 0, static_cast<uint32_t>(radius), static_cast<uint32_t>(filter),
+                                       callback, context, static_cast<uint32_t>(last));
 }
 
 const void* StateCallback() { return reinterpret_cast<const void*>(&ApplySkillStateToTarget); }

@@ -33,13 +33,11 @@ Unit* PathTargetOf(Unit* caster) {
 }
 
 Unit* RefreshedPathTarget(GameInstance* game, Unit* caster) {
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(caster), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(caster, game);
     return PathTargetOf(caster);
 }
 
-DamageRecord* FindHitRecord(Unit* target, Unit* caster) {
-    return FromHostWord<DamageRecord>(MrvnOut_D2GAME_FindHitRecord(HostWord(target), HostWord(caster)));
-}
+DamageRecord* FindHitRecord(Unit* target, Unit* caster) { return MrvnOut_D2GAME_FindHitRecord(target, caster); }
 
 int32_t SaturatedSum(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
@@ -50,24 +48,21 @@ int32_t StrikeHitBonus(Unit* caster, int32_t skill, int32_t level, bool withStat
 }
 
 void PrepareSkillDamage(Unit* caster, int32_t weight, DamageRecord* record, GameInstance* game, Unit* target) {
-    MrvnOut_D2GAME_PrepareSkillDamage(HostWord(caster), static_cast<uint32_t>(weight), HostWord(record), HostWord(game),
-                                      HostWord(target));
+    MrvnOut_D2GAME_PrepareSkillDamage(caster, static_cast<uint32_t>(weight), record, game, target);
 }
 
 void AddSkillDamage(int32_t skill, Unit* caster, DamageRecord* record, int32_t level) {
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(record),
-                                  static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), caster, record, static_cast<uint32_t>(level));
 }
 
 void ApplyHit(GameInstance* game, Unit* caster, Unit* target) { D2GAME_ApplySkillHit(game, caster, target); }
 
-bool IsDead(Unit* unit) { return MrvnOut_D2GAME_IsUnitDead(HostWord(unit)) != 0; }
+bool IsDead(Unit* unit) { return MrvnOut_D2GAME_IsUnitDead(unit) != 0; }
 
 void SweepRadius(GameInstance* game, Unit* caster, int32_t x, int32_t y, int32_t radius, uint32_t filter,
                  const void* callback, void* context) {
-    MrvnOut_D2GAME_ForEachUnitInRadius(HostWord(game), HostWord(caster), static_cast<uint32_t>(x),
-                                       static_cast<uint32_t>(y), static_cast<uint32_t>(radius), filter,
-                                       HostWord(callback), HostWord(context), 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, caster, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(radius), filter, callback, context, 0);
 }
 
 void AddRecordFlags(const SkillRecord* record, DamageRecord* damage) {
@@ -103,8 +98,7 @@ int32_t AlternatingStrike(GameInstance* game, Unit* caster, int32_t skill, int32
     Unit* target = RefreshedPathTarget(game, caster);
     if (target == nullptr || target == caster) return 0;
     const bool odd = (static_cast<uint32_t>(caster->sequencePosition) & kOddFrame) != 0;
-    MrvnOut_D2GAME_Off92A60(HostWord(caster), HostWord(game), HostWord(target), static_cast<uint32_t>(skill),
-                            static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_Off92A60(caster, game, target, static_cast<uint32_t>(skill), static_cast<uint32_t>(level));
     if (FindHitRecord(target, caster) != nullptr) RefreshStateGrantedSkills(game, caster, target, 0, 0, odd);
     ApplyHit(game, caster, target);
     if (odd)
@@ -121,7 +115,7 @@ int32_t SplashStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t le
     if (target == nullptr || target->path == nullptr || target == caster) return 0;
     DamageRecord* hit = FindHitRecord(target, caster);
     if (hit == nullptr) return 0;
-    MrvnOut_D2GAME_Off91B70(HostWord(hit), HostWord(caster), HostWord(game));
+    MrvnOut_D2GAME_Off91B70(hit, caster, game);
     ApplyHit(game, caster, target);
     if (IsDead(caster)) return 0;
     DamageRecord first{};
@@ -151,7 +145,7 @@ int32_t RecoilStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t le
     const int32_t amount = ScalePercent(taken, 100, Calc(caster, record->calcs[1], skill, level));
     recoil.physical = amount;
     recoil.totalTaken = amount;
-    MrvnOut_D2GAME_PreApplyDamage(HostWord(caster), HostWord(game), HostWord(caster), 0, HostWord(&recoil));
+    MrvnOut_D2GAME_PreApplyDamage(caster, game, caster, 0, &recoil);
     ApplyDamageHook(caster, game, caster, &recoil);
     ApplyHit(game, caster, target);
     return 1;
@@ -265,7 +259,7 @@ int32_t TargetAreaPulse(GameInstance* game, Unit* caster, int32_t skill, int32_t
     const int64_t d = Calc(caster, record->clientCalcs[2], skill, level);
     const int32_t lo = D2COMMON_Ord10121(caster, skill, level, 1);
     const int32_t hi = D2COMMON_Ord11091(caster, skill, level, 1);
-    const bool hostile = MrvnOut_D2GAME_CanAttackTarget(HostWord(caster), HostWord(target), HostWord(game)) != 0;
+    const bool hostile = MrvnOut_D2GAME_CanAttackTarget(caster, target, game) != 0;
     AreaDamageOrHealParams context{};
     context.healMinimum = SaturatedSum((hostile ? kHostileScale : kFriendlyScale) * c);
     context.healMaximum = SaturatedSum((hostile ? kHostileScale : kFriendlyScale) * d);
@@ -289,13 +283,12 @@ int32_t KnockStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t lev
     blow.hitFlags = RollAttackHit(target, caster, game, StrikeHitBonus(caster, skill, level, true), 0);
     if ((blow.hitFlags & kHitLanded) != 0) {
         blow.damagePercent = Calc(caster, record->calcs[1], skill, level);
-        MrvnOut_D2GAME_Off92360(HostWord(caster), HostWord(game), HostWord(&blow), HostWord(target),
-                                static_cast<uint32_t>(skill), static_cast<uint32_t>(level));
+        MrvnOut_D2GAME_Off92360(caster, game, &blow, target, static_cast<uint32_t>(skill),
+                                static_cast<uint32_t>(level));
     }
     PrepareSkillDamage(caster, kFullSourceWeight, &blow, game, target);
     // The host's routine is not handed a missing hit.
-    if (DamageRecord* hit = FindHitRecord(target, caster))
-        MrvnOut_D2GAME_Off91B70(HostWord(hit), HostWord(caster), HostWord(game));
+    if (DamageRecord* hit = FindHitRecord(target, caster)) MrvnOut_D2GAME_Off91B70(hit, caster, game);
     ApplyHit(game, caster, target);
     ApplySkillAuraToTarget(game, caster, caster, skill, level, 1, false);
     return 1;

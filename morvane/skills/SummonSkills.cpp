@@ -42,16 +42,14 @@ SummonRecord SummonRequest(Unit* caster, const SkillRecord* record, int32_t skil
     return request;
 }
 
-Unit* CreateSummon(GameInstance* game, SummonRecord* request) {
-    return FromHostWord<Unit>(MrvnOut_D2GAME_CreateSummon(HostWord(game), HostWord(request)));
-}
+Unit* CreateSummon(GameInstance* game, SummonRecord* request) { return MrvnOut_D2GAME_CreateSummon(game, request); }
 
 bool SkillTarget(GameInstance* game, Unit* caster, int32_t* x, int32_t* y) {
-    return MrvnOut_D2GAME_GetSkillTargetXY(HostWord(caster), HostWord(x), HostWord(game), HostWord(y)) != 0;
+    return MrvnOut_D2GAME_GetSkillTargetXY(caster, x, game, y) != 0;
 }
 
 void GiveAlignment(Unit* monster, int32_t alignment) {
-    MrvnOut_D2GAME_OffE0460(HostWord(monster), static_cast<uint32_t>(alignment), 1);
+    MrvnOut_D2GAME_OffE0460(monster, static_cast<uint32_t>(alignment), 1);
 }
 
 namespace {
@@ -93,12 +91,12 @@ constexpr int32_t kPetLevelCapQuery = 0;
 int32_t CasterLevel(Unit* caster) { return D2COMMON_GetUnitStat(caster, kStatLevel, 0); }
 
 void FinishSummon(GameInstance* game, Unit* caster, Unit* summon) {
-    MrvnOut_D2GAME_OffEFE40(static_cast<uint32_t>(caster->summonSetupValue), HostWord(game), HostWord(summon), 0);
+    MrvnOut_D2GAME_OffEFE40(static_cast<uint32_t>(caster->summonSetupValue), game, summon, 0);
 }
 
 // The host's summon setup, leading values as the server-game functions pass them.
 void SetSummonLevel(GameInstance* game, Unit* caster, Unit* summon, int32_t level) {
-    MrvnOut_D2GAME_SetSummonLevel(HostWord(caster), 0, HostWord(game), HostWord(summon), static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_SetSummonLevel(caster, 0, game, summon, static_cast<uint32_t>(level));
 }
 
 // ---- 4 --------------------------------------------------------------------------------
@@ -115,8 +113,7 @@ bool DropCarriedItem(GameInstance* game, Unit* carrier, Unit* item) {
         FindNearestFreePosition(&room, &x, &y, kNearSpotSize, kDropSpotMask, kNearSpotRadius, false) == 0)
         return false;
     if (FindFreePositionInRoom(&room, &x, &y, kDropSpotSize) == 0) return false;
-    MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), HostWord(room), HostWord(item), HostWord(game), HostWord(carrier),
-                           static_cast<uint32_t>(y));
+    MrvnOut_D2GAME_OffE990(static_cast<uint32_t>(x), room, item, game, carrier, static_cast<uint32_t>(y));
     return true;
 }
 
@@ -124,14 +121,13 @@ int32_t ReleaseItemSummon(GameInstance* game, Unit* caster) {
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(caster);
     if (active == nullptr) return 0;
     const int32_t id = D2COMMON_GetSkillTargetX(active);
-    if (MrvnOut_D2GAME_Off96600(HostWord(caster), static_cast<uint32_t>(id)) != 0) {
-        Unit* carrier =
-            FromHostWord<Unit>(MrvnOut_D2GAME_FindUnit(HostWord(game), static_cast<uint32_t>(id), kUnitMonster));
+    if (MrvnOut_D2GAME_Off96600(caster, static_cast<uint32_t>(id)) != 0) {
+        Unit* carrier = MrvnOut_D2GAME_FindUnit(game, static_cast<uint32_t>(id), kUnitMonster);
         Unit* item = carrier == nullptr || carrier->classId != kItemCarrierClass || carrier->inventory == nullptr
                          ? nullptr
                          : D2COMMON_GetFirstInventoryItem(carrier->inventory);
         if (item != nullptr && item->type == kUnitItem) {
-            MrvnOut_D2GAME_Off107E0(HostWord(game), HostWord(item), kItemTakenOut);
+            MrvnOut_D2GAME_Off107E0(game, item, kItemTakenOut);
             if (!DropCarriedItem(game, carrier, item)) return 0;
         }
     }
@@ -166,13 +162,12 @@ int32_t SummonInFront(GameInstance* game, Unit* caster, const SkillRecord* recor
         ToFreeSpot(game, levelId, &tx, &ty);
     }
 
-    Unit* unit = FromHostWord<Unit>(MrvnOut_D2GAME_Off95D50(
-        HostWord(caster), HostWord(game), static_cast<uint32_t>(startX), static_cast<uint32_t>(startY),
-        HostWord(record), static_cast<uint32_t>(skill), static_cast<uint32_t>(level)));
+    Unit* unit = MrvnOut_D2GAME_Off95D50(caster, game, static_cast<uint32_t>(startX), static_cast<uint32_t>(startY),
+                                         record, static_cast<uint32_t>(skill), static_cast<uint32_t>(level));
     if (unit == nullptr) return 0;
     D2COMMON_SetUnitStat(unit, kStatLevel, CasterLevel(caster), 0);
     int32_t walk[kPathBlockWords] = {0, 0, 0, startX, startY, tx, ty};
-    MrvnOut_D2GAME_Off21290(HostWord(game), HostWord(unit), HostWord(walk));
+    MrvnOut_D2GAME_Off21290(game, unit, walk);
     HasUnitEventOfKind2(game, unit, true);
     ScheduleUnitEvent(game, unit, kStartEventKind, static_cast<int32_t>(game->frame + kWalkStartDelay), nullptr, 0, 0);
     unit->flags &= ~kUnitFlag8;
@@ -195,7 +190,7 @@ int32_t SummonPet(GameInstance* game, Unit* caster, const SkillRecord* record, i
     if (pet == nullptr) return 0;
     D2COMMON_SetUnitStat(pet, kStatLevel, CasterLevel(caster), 0);
     ApplySkillEffectToTarget(record, game, pet, caster, skill, level);
-    MrvnOut_D2GAME_Off92ED0(static_cast<uint32_t>(level), HostWord(pet), HostWord(game), HostWord(caster),
+    MrvnOut_D2GAME_Off92ED0(static_cast<uint32_t>(level), pet, game, caster,
                             static_cast<uint32_t>(PetLevel(record, level)), 0);
     HasUnitEventOfKind2(game, pet, true);
     ScheduleUnitEvent(game, pet, kStartEventKind, static_cast<int32_t>(game->frame + kPetStartDelay), nullptr, 0, 0);
@@ -205,7 +200,7 @@ int32_t SummonPet(GameInstance* game, Unit* caster, const SkillRecord* record, i
     if (duration > 0) {
         ScheduleUnitEvent(game, pet, kTimedEventCallback, static_cast<int32_t>(game->frame + uint32_t(duration)),
                           &PetExpiryCallback, caster->type, caster->unitId);
-        MrvnOut_D2GAME_Off232B0(kPetEndRoutineValue, HostWord(game), HostWord(pet), 0);
+        MrvnOut_D2GAME_Off232B0(kPetEndRoutineValue, game, pet, 0);
     }
     FinishSummon(game, caster, pet);
     return 1;
@@ -223,15 +218,14 @@ int32_t PetLimitedEntry57(GameInstance* game, Unit* caster, int32_t skill, int32
 // ---- 104 ------------------------------------------------------------------------------
 
 int32_t TargetSpawn(GameInstance* game, Unit* caster, const SkillRecord* record) {
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(caster), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(caster, game);
     Unit* target = caster->path == nullptr ? nullptr : D2COMMON_GetPathTargetUnit(caster->path);
     // A path aimed at an object is not followed: the ordinal that would name
     // its id is bound with another argument list (see the catalogue row).
     if (target == nullptr || target == caster) return 0;
     Room* room = D2COMMON_GetUnitRoom(target);
     if (room == nullptr || D2COMMON_IsRoomInTown(room) != 0) return 0;
-    MrvnOut_D2GAME_OffEFB80(HostWord(target), static_cast<uint16_t>(record->summonClass), HostWord(game),
-                            HostWord(room), 0, 0, 0);
+    MrvnOut_D2GAME_OffEFB80(target, static_cast<uint16_t>(record->summonClass), game, room, 0, 0, 0);
     return 1;
 }
 
@@ -318,8 +312,8 @@ int32_t StoredSummon(GameInstance* game, Unit* caster, const SkillRecord* record
     const int32_t y = D2COMMON_Ord10179(active);
     const int32_t mode = D2COMMON_Ord10631(active);
     if (x == 0 || y == 0) return 0;
-    Room* room = FromHostWord<Room>(MrvnOut_D2GAME_FindRoomAt(HostWord(D2COMMON_GetUnitRoom(caster)),
-                                                              static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    Room* room =
+        MrvnOut_D2GAME_FindRoomAt(D2COMMON_GetUnitRoom(caster), static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     if (room == nullptr) return 0;
     D2COMMON_Ord11073(room, x, y, kStoredSpotSize, kStoredSpotMask);
     Unit* monster = D2GAME_OffEF650(monsterClass, mode, game, room, x, y, kStoredSpawnValue, 0);

@@ -46,14 +46,13 @@ int32_t BaseLife(GameInstance* game, Unit* target) {
 int32_t DrawDamage(Unit* target, int32_t lo, int32_t hi) {
     const int64_t span = int64_t{hi} - lo;
     if (span <= 0) return lo;
-    const uint32_t drawn =
-        MrvnOut_D2GAME_SeedRandom(HostWord(&target->seedLow),
-                                  static_cast<uint32_t>(std::min<int64_t>(span, std::numeric_limits<int32_t>::max())));
+    const uint32_t drawn = MrvnOut_D2GAME_SeedRandom(
+        &target->seedLow, static_cast<uint32_t>(std::min<int64_t>(span, std::numeric_limits<int32_t>::max())));
     return Saturate(int64_t{lo} + static_cast<int32_t>(drawn));
 }
 
 int32_t TargetBurst(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
-    MrvnOut_D2GAME_RefreshPathTarget(HostWord(caster), HostWord(game));
+    MrvnOut_D2GAME_RefreshPathTarget(caster, game);
     Unit* target = caster->path != nullptr ? D2COMMON_GetPathTargetUnit(caster->path) : nullptr;
     if (target == nullptr || target == caster || D2COMMON_Ord11157(target) == 0) return 0;
     D2COMMON_SetUnitState(target, kStateMarked, 1);
@@ -79,10 +78,8 @@ int32_t TargetBurst(GameInstance* game, Unit* caster, const SkillRecord* record,
                         D2COMMON_Ord10510(caster, skill, level, kSkillValueKind));
         hit.physical = Saturate(int64_t{hit.physical} * (100 - p) / 100);
     }
-    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&hit),
-                                  static_cast<uint32_t>(level));
-    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(skill), HostWord(caster), HostWord(&hit),
-                            static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(skill), caster, &hit, static_cast<uint32_t>(level));
+    MrvnOut_D2GAME_Off9F1A0(static_cast<uint32_t>(skill), caster, &hit, static_cast<uint32_t>(level));
 
     int32_t x = 0, y = 0;
     GetUnitPosition(target, &x, &y);
@@ -93,9 +90,9 @@ int32_t TargetBurst(GameInstance* game, Unit* caster, const SkillRecord* record,
     burst.y = y;
     burst.squaredReach = Saturate(half * half);
     MrvnOut_D2GAME_ForEachUnitInRadius(
-        HostWord(game), HostWord(caster), static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+        game, caster, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
         static_cast<uint32_t>(Saturate((int64_t{reach} + 1) / 2)), static_cast<uint32_t>(record->auraFilter),
-        static_cast<uint32_t>(BoundAddress(acc::D2GAME_Off4F370)), HostWord(&burst), kSweepHits);
+        FromHostWord<void>(static_cast<uint32_t>(BoundAddress(acc::D2GAME_Off4F370))), &burst, kSweepHits);
     return 1;
 }
 

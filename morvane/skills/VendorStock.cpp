@@ -80,7 +80,7 @@ Unit* CreateVendorItem(GameInstance* game, Unit* owner, uint32_t code, int32_t q
 // as D2GAME_OffE0110 just before takes them (an open point).
 void RegisterNewItem(GameInstance* game, Unit* item) {
     MrvnOut_D2GAME_OffE0110(game->itemHandOverValue, HostWord(item));
-    MrvnOut_D2GAME_OffE00C0(HostWord(item), game->itemHandOverValue);
+    MrvnOut_D2GAME_OffE00C0(item, game->itemHandOverValue);
 }
 
 // Hands the item over to `owner` (into `store` when given). An item without a
@@ -138,9 +138,8 @@ Unit* MakeUnique(GameInstance* game, Unit* npc, const DataTables* tables, int32_
     const int32_t index = D2COMMON_Ord10814(UniqueItemRecordAt(tables, unique)->code);
     if (index < 0) return nullptr;
     ClearGameDropFlag(game, unique);
-    return FromHostWord<Unit>(MrvnOut_D2GAME_CreateItemByRecord(kVendorItemLevel, 1, 0, HostWord(npc),
-                                                                static_cast<uint32_t>(index), HostWord(game),
-                                                                kCreationKind, kItemQualityUnique, 0, 0, 0));
+    return MrvnOut_D2GAME_CreateItemByRecord(kVendorItemLevel, 1, 0, npc, static_cast<uint32_t>(index), game,
+                                             kCreationKind, kItemQualityUnique, 0, 0, 0);
 }
 
 // A new store item: page 0, unidentified, into the store in the NPC's name.
@@ -181,13 +180,12 @@ StoreNode* FindStoreNode(NpcRecord* record, int32_t key) {
 
 NpcRecord* FindNpcRecordOf(GameInstance* game, Unit* npc) {
     int32_t found = 0;
-    return FromHostWord<NpcRecord>(
-        MrvnOut_D2GAME_FindNpcRecord(HostWord(&found), HostWord(game), static_cast<uint32_t>(npc->classId)));
+    return MrvnOut_D2GAME_FindNpcRecord(&found, game, static_cast<uint32_t>(npc->classId));
 }
 
 uint32_t StockSharedStore(NpcRecord* holder, uint32_t value, GameInstance* game, Unit* npc, RandomDraw draw) {
     if (holder == nullptr || value == 0 || game == nullptr || npc == nullptr || !IsSharedStoreCase(game, npc))
-        return MrvnOut_D2GAME_OffBE2A0(HostWord(holder), value, HostWord(game), HostWord(npc));
+        return MrvnOut_D2GAME_OffBE2A0(holder, FromHostWord<Unit>(value), game, npc);
     if (holder->storeNodes != nullptr) return HostWord(holder->storeNodes->store);
     if (game->mapEventState > 1) return 0;
 
@@ -241,8 +239,8 @@ void StockPvp(GameInstance* game, uint32_t value, Unit* player, VendorStockState
         return;
     }
     state->requestTime = plat::TickCount();
-    MrvnOut_D2GAME_OffBEE30(HostWord(game), kPvpItemCode, HostWord(player), kPvpItemValues[0], kPvpItemValues[1],
-                            kPvpItemValues[2], kPvpItemValues[3]);
+    MrvnOut_D2GAME_OffBEE30(game, kPvpItemCode, player, kPvpItemValues[0], kPvpItemValues[1], kPvpItemValues[2],
+                            kPvpItemValues[3]);
     state->pvpStock = 1;
     for (const CharmList& list : kCharmLists)
         for (const CharmPair& pair : list.pairs) {
@@ -267,8 +265,7 @@ uint32_t MayTakeListedItem(Unit* player, GameInstance* game, Unit* npc, Unit* it
     if (player == nullptr || game == nullptr || npc == nullptr || item == nullptr) return 0;
     NpcRecord* record = FindNpcRecordOf(game, npc);
     if (record == nullptr) return 1;
-    const auto* trade =
-        FromHostWord<NpcTrade>(MrvnOut_D2GAME_Off8F6C0(HostWord(player), HostWord(record), HostWord(game)));
+    const auto* trade = MrvnOut_D2GAME_Off8F6C0(player, record, game);
     if (trade != nullptr && trade->open != 0) {
         if (flag != 0) return 1;
         return ItemIsIn(item, FindStoreNode(record, StoreOwnerKey(game, npc, player))) ? 1 : 0;
@@ -299,9 +296,9 @@ uint32_t PickUpListedItem(Unit* item, GameInstance* game, Unit* npc, Unit* playe
     if (NpcRecord* record = FindNpcRecordOf(game, npc);
         record != nullptr && record->inUse != 0 && mode == kStoreMode &&
         ItemIsIn(item, FindStoreNode(record, StoreOwnerKey(game, npc, player))))
-        return MrvnOut_D2GAME_OffBD920(HostWord(npc), HostWord(player), HostWord(item), HostWord(game), 1);
+        return MrvnOut_D2GAME_OffBD920(npc, player, item, game, 1);
     if (IsListedItemCode(npc, game, item)) return 0;
-    return MrvnOut_D2GAME_OffBD880(HostWord(item), HostWord(game), HostWord(npc), 1);
+    return MrvnOut_D2GAME_OffBD880(item, game, npc, 1);
 }
 
 uint32_t VendorPrice(Unit* player, uint32_t a, uint32_t b, uint32_t c, uint32_t npcClass, uint32_t kind) {
@@ -311,7 +308,7 @@ uint32_t VendorPrice(Unit* player, uint32_t a, uint32_t b, uint32_t c, uint32_t 
         const int32_t share = std::max(0, 100 - D2COMMON_GetUnitStat(player, kStatPriceReduction, 0));
         return static_cast<uint32_t>(ScalePercent(kSharedStorePrice, 100, share));
     }
-    return MrvnOut_D2COMMON_GetItemPrice(HostWord(player), a, b, c, npcClass, kind);
+    return MrvnOut_D2COMMON_GetItemPrice(player, a, b, c, npcClass, kind);
 }
 
 }   // namespace mrvn
@@ -366,5 +363,6 @@ extern "C" uint32_t MRVN_STDCALL AdjustVendorPrice(uint32_t player, uint32_t a, 
 extern "C" uint32_t MRVN_STDCALL GuardedGameItemCall(uint32_t first, uint32_t second, uint32_t s1, uint32_t s2,
                                                      uint32_t s3, uint32_t s4, uint32_t s5) {
     if (first == 0 || s1 == 0) return 0;
-    return MrvnOut_D2GAME_OffBEE30(first, second, s1, s2, s3, s4, s5);
+    return MrvnOut_D2GAME_OffBEE30(mrvn::FromHostWord<mrvn::GameInstance>(first), second,
+                                   mrvn::FromHostWord<mrvn::Unit>(s1), s2, s3, s4, s5);
 }

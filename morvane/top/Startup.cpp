@@ -59,8 +59,7 @@ void MountModArchives() {
     // The archive handles are neither kept nor tested: a missing archive
     // shows up as missing data, not as a start-up failure.
     for (const Archive& archive : kArchives)
-        MrvnOut_D2WIN_LoadArchive(kLoadPriority, HostWord("D2Win.DLL"), HostWord(archive.file), HostWord(archive.name),
-                                  0, 0);
+        MrvnOut_D2WIN_LoadArchive(kLoadPriority, "D2Win.DLL", archive.file, archive.name, 0, 0);
 }
 
 int EnableDebugPrivilege() {

@@ -2,6 +2,7 @@
 """The bridge generator's rows: the signature and fallback columns it checks,
 what it writes from them, and that it writes the same bytes every time."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -13,7 +14,7 @@ sys.path.insert(0, os.path.join(ROOT, "morvane", "binding"))
 import gen_bridges as gen  # noqa: E402
 
 RECORDS = {"Unit", "GameInstance"}
-OUT = "out D2GAME_Host  eax  +1\n"   # two values, for host= fallbacks
+OUT = "out D2GAME_Host  eax  +1  sig=uint32_t(uint32_t,uint32_t)\n"   # two words, for host= fallbacks
 
 
 def table(text):
@@ -62,6 +63,17 @@ class Faults(unittest.TestCase):
              "D2GAME_Host takes 2 values, the row gives 1"),
             ("in Hook eax,s1 removes=1 on sig=Unit*(Unit*,uint32_t) fallback=host=D2GAME_Host @D2Game 100",
              "answers a word, the result is a Unit*"),
+            # Outbound rows: the same types, one per argument, whole words only.
+            ("out D2GAME_Typed eax +1 sig=uint32_t(Widget*,uint32_t)", "unknown type 'Widget*'"),
+            ("out D2GAME_Typed eax +1 sig=uint32_t(Unit*)", "1 types for 2 values"),
+            ("out D2GAME_Typed args=3 load=ecx:a2 stack=a1,a3 sig=Unit*(GameInstance*,Unit*)",
+             "2 types for 3 values"),
+            ("out D2GAME_Typed eax +0 sig=bool(Unit*)", "bool is narrower than the host's word"),
+            ("out D2GAME_Typed eax +1 sig=uint32_t(Unit*,uint16_t)", "uint16_t is narrower"),
+            ("out D2GAME_Typed eax +0 noresult sig=uint32_t(Unit*)", "noresult row gives nothing back"),
+            ("out D2GAME_Typed eax +0 sig=uint32_t(Unit*) sig=uint32_t(Unit*)", "two signatures"),
+            ("out D2GAME_Typed eax +0 sig=uint32_t[Unit*]", "bad signature"),
+            ("out D2GAME_Typed eax +0", "sig= missing"),
         ]
         for row, message in cases:
             with self.subTest(row=row):
@@ -73,6 +85,18 @@ class Faults(unittest.TestCase):
                     os.unlink(path)
                 self.assertIn(f"{path}:3:", str(caught.exception))
                 self.assertIn(message, str(caught.exception))
+
+    def test_a_host_fallback_through_a_typed_outbound_row_is_refused(self):
+        # The edge hands the host routine the words it was given.
+        path = table("out D2GAME_Typed eax +1 sig=uint32_t(Unit*,uint32_t)\n"
+                     "in Hook eax,s1 removes=1 on sig=uint32_t(uint32_t,uint32_t) fallback=host=D2GAME_Typed "
+                     "@D2Game 100\n")
+        try:
+            with self.assertRaises(gen.TableError) as caught:
+                gen.parse_table(path, RECORDS)
+        finally:
+            os.unlink(path)
+        self.assertIn(f"{path}:2: fallback D2GAME_Typed is typed", str(caught.exception))
 
     def test_two_bridges_of_one_own_function_must_agree_on_its_types(self):
         path = table("in Hook/A eax on sig=uint32_t(Unit*) fallback=0 @D2Game 100\n"
@@ -96,6 +120,8 @@ class Faults(unittest.TestCase):
 
 class Output(unittest.TestCase):
     ROWS = (OUT +
+            "out D2GAME_Typed eax +1 sig=Unit*(const GameInstance*,int32_t)\n"
+            "out D2GAME_Quiet args=3 load=ecx:a2 stack=a1,7,a3 noresult sig=void(Unit*,const char*,uint32_t)\n" +
             "in Rule eax,s1 removes=1 on sig=int32_t(const Unit*,GameInstance*) fallback=-1 @D2Game 100\n"
             "in Name esi on sig=const char16_t*(uint16_t) fallback=\"\" @D2Client 200\n"
             "in Note edi on sig=void(Unit*) fallback=none @D2Game 300\n"
@@ -112,7 +138,10 @@ class Output(unittest.TestCase):
                      "const char16_t* MRVN_STDCALL Name(uint16_t);",
                      "void MRVN_STDCALL Note(mrvn::Unit*);",
                      "mrvn::Unit* MRVN_STDCALL Must(bool);",
-                     "uint32_t MRVN_STDCALL MrvnEdge_Rule(uint32_t, uint32_t) noexcept;"]:
+                     "uint32_t MRVN_STDCALL MrvnEdge_Rule(uint32_t, uint32_t) noexcept;",
+                     "mrvn::Unit* MRVN_STDCALL MrvnOut_D2GAME_Typed(const mrvn::GameInstance*, int32_t);",
+                     "void MRVN_STDCALL MrvnOut_D2GAME_Quiet(mrvn::Unit*, const char*, uint32_t);",
+                     "uint32_t MRVN_STDCALL MrvnOut_D2GAME_Host(uint32_t, uint32_t);"]:
             self.assertIn(line, header)
         # A row that is not on has neither a declaration nor an edge.
         self.assertNotIn("Later", header)
@@ -130,6 +159,16 @@ class Output(unittest.TestCase):
         asm = gen.gen_asm_cpp(gen.Target("pe"), outs, ins, [])
         self.assertIn("_MrvnEdge_Rule@8", asm)
         self.assertNotIn("_Rule@8", asm.replace("_MrvnEdge_Rule@8", ""))
+
+    def test_an_outbound_rows_types_do_not_change_its_bridge(self):
+        typed, _, _ = parse(self.ROWS)
+        as_words = re.sub(r"sig=\S+\((.*?)\)", lambda m: "sig=uint32_t(" + ",".join(
+            ["uint32_t"] * len(m.group(1).split(","))) + ")", self.ROWS.split("in ", 1)[0])
+        words, _, _ = parse(as_words.replace("noresult sig=uint32_t", "noresult sig=void"))
+        self.assertNotEqual([r["sig"] for r in typed[:3]], [r["sig"] for r in words])
+        for fmt in ("elf", "pe"):
+            for a, b in zip(typed, words):
+                self.assertEqual(gen.outbound_asm(gen.Target(fmt), a), gen.outbound_asm(gen.Target(fmt), b))
 
     def test_the_real_table_gives_the_same_bytes_every_run(self):
         src = os.path.join(ROOT, "morvane/binding/Bridges.table")

@@ -461,9 +461,9 @@ TEST_F(SkillStateSweep, AnAreaSweepPutsTheStateOnEveryUnitItReaches) {
     params.statId = 20;
     params.statValue = 6;
     for (int i = 0; i < kFurtherSkillStats; ++i) params.furtherStatIds[i] = kNoStat;
-    MrvnOut_D2GAME_ForEachUnitInRadius(testing::ToWord(world().game()), testing::ToWord(caster), 0, 0, 10, 0x1,
-                                       testing::ToWord(reinterpret_cast<const void*>(&ApplySkillStateToTarget)),
-                                       testing::ToWord(&params), kSkillStateCallCount);
+    MrvnOut_D2GAME_ForEachUnitInRadius(world().game(), caster, 0, 0, 10, 0x1,
+                                       reinterpret_cast<const void*>(&ApplySkillStateToTarget), &params,
+                                       kSkillStateCallCount);
     ASSERT_NE(world().ListByState(near, 33), nullptr);
     EXPECT_EQ(world().ListStat(world().ListByState(near, 33), 20), 6);
     EXPECT_EQ(world().ListByState(far, 33), nullptr);
@@ -506,9 +506,9 @@ TEST_F(SkillStateSweep, ASweepAllocatesNothingOfItsOwn) {
     params.furtherStatIds[1] = 21;
     params.furtherStatValues[1] = 4;
     auto sweep = [&] {
-        MrvnOut_D2GAME_ForEachUnitInRadius(testing::ToWord(world().game()), testing::ToWord(caster), 0, 0, 10, 0x1,
-                                           testing::ToWord(reinterpret_cast<const void*>(&ApplySkillStateToTarget)),
-                                           testing::ToWord(&params), kSkillStateCallCount);
+        MrvnOut_D2GAME_ForEachUnitInRadius(world().game(), caster, 0, 0, 10, 0x1,
+                                           reinterpret_cast<const void*>(&ApplySkillStateToTarget), &params,
+                                           kSkillStateCallCount);
     };
     // Thunks bind on their first call: both paths once before counting.
     sweep();   // every target gets its list

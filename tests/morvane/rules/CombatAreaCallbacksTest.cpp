@@ -113,9 +113,8 @@ protected:
     }
     // The host's sweep around the caster with the callback and its parameters.
     void Sweep(Unit* caster, AreaCallback* callback, void* parameters, int32_t radius = 20) {
-        MrvnOut_D2GAME_ForEachUnitInRadius(ToWord(world().game()), ToWord(caster), 0, 0, static_cast<uint32_t>(radius),
-                                           kAreaSweepFilter, HostWord(reinterpret_cast<void*>(callback)),
-                                           HostWord(parameters), 0);
+        MrvnOut_D2GAME_ForEachUnitInRadius(world().game(), caster, 0, 0, static_cast<uint32_t>(radius),
+                                           kAreaSweepFilter, reinterpret_cast<void*>(callback), parameters, 0);
     }
     void SweepOthers() {
         world().SetAreaFilter([](uint32_t, Unit* source, Unit* unit) {

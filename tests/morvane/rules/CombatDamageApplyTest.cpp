@@ -394,8 +394,7 @@ TEST_F(CombatDamageApplyTest, AreaDamageDealsACopyToEachUnitWithTheMissilesSkill
         world().Place(caster, room, 20650, 10255);
         world().SetAreaFilter([&](uint32_t, Unit*, Unit* unit) { return unit == player || unit == monster; });
         const uint32_t walked = MrvnOut_D2GAME_ForEachUnitInRadius(
-            ToWord(game), ToWord(caster), 0, 0, 20, 0x8583, ToWord(reinterpret_cast<void*>(&AreaDealDamageCallback)),
-            ToWord(record), 0);
+            game, caster, 0, 0, 20, 0x8583, reinterpret_cast<void*>(&AreaDealDamageCallback), record, 0);
         EXPECT_EQ(walked, 2u);
         const auto& steps = world().damageSteps();
         ASSERT_EQ(steps.size(), 2u);

@@ -236,7 +236,7 @@ TEST_F(GameHelperPets, DamageHandedToTheHostIsCaptured) {
     Unit* alice = world().AddPlayer("Alice");
     auto* record = world().Allocate<DamageRecord>(kDamageRecordSize);
     reinterpret_cast<uint32_t*>(record)[2] = 256 * 12;
-    MrvnOut_D2GAME_ApplyDamage(ToWord(wolf), ToWord(world().game()), ToWord(alice), ToWord(record));
+    MrvnOut_D2GAME_ApplyDamage(wolf, world().game(), alice, record);
     ASSERT_EQ(world().damageCalls().size(), 1u);
     EXPECT_EQ(world().damageCalls()[0].defender, wolf);
     EXPECT_EQ(world().damageCalls()[0].attacker, alice);

@@ -784,11 +784,10 @@ void GameScenario::PlayControlsScreen() {
     const uint32_t capture = *reinterpret_cast<const uint32_t*>(SiteAt(kD2Client, kCaptureTableWord));
     const uint32_t screen = *reinterpret_cast<const uint32_t*>(SiteAt(kD2Client, kScreenTableWord));
     void* window = client.window();
-    MRVN_STAND_IN(world(), D2CLIENT_Off12EB0, [capture, window] {
-        MrvnOut_D2CLIENT_InstallMessageHandlers(kCaptureGroup, HostWord(window), capture);
-    });
+    MRVN_STAND_IN(world(), D2CLIENT_Off12EB0,
+                  [capture, window] { MrvnOut_D2CLIENT_InstallMessageHandlers(kCaptureGroup, window, capture); });
     MRVN_STAND_IN(world(), D2CLIENT_Off114F0, [capture, window](int32_t) {
-        MrvnOut_D2CLIENT_RemoveMessageHandlers(kCaptureGroup, HostWord(window), capture);
+        MrvnOut_D2CLIENT_RemoveMessageHandlers(kCaptureGroup, window, capture);
     });
     MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off38CD0, [](uint32_t) { return 1u; });
     MRVN_STAND_IN(world(), D2CLIENT_Off420E0, [] { return 1; });
@@ -800,7 +799,7 @@ void GameScenario::PlayControlsScreen() {
     // 0xB), installs the screen's table and opens it at its call.
     MRVN_STAND_IN(world(), D2CLIENT_Off65C70, [&client, screen, window](MenuItem*) {
         client.SetPanel(kControlsUiState, true);
-        MrvnOut_D2CLIENT_InstallMessageHandlers(kControlsHandlerGroup, HostWord(window), screen);
+        MrvnOut_D2CLIENT_InstallMessageHandlers(kControlsHandlerGroup, window, screen);
         const sim::CallOutcome out =
             sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kControlsOpenSite), {1}), kSentinelRegs, {}, 4);
         ExpectCalleeSavedKept(out, kSentinelRegs, kControlsOpenSite);

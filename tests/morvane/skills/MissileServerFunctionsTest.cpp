@@ -643,7 +643,7 @@ TEST_F(MissileHitCooldown, TheSamePlayerAndClassWaitUntilTheEventEnds) {
     Unit* bat = world().AddMonster(21);
     EXPECT_FALSE(Has(bat, Missile(alice_))) << "another target";
 
-    MrvnOut_D2GAME_RemoveTimedEvent(HostWord(event), HostWord(world().game()));   // the event ends
+    MrvnOut_D2GAME_RemoveTimedEvent(event, world().game());   // the event ends
     EXPECT_FALSE(Has(wolf_, Missile(alice_)));
 }
 

@@ -304,7 +304,7 @@ TEST_F(RepeatingStrike, TheFirstCallStrikesAStoredTargetInReachOrWaitsForOne) {
         for (const bool another : {false, true}) {
             world().ClearCalls();
             for (TimedEvent* e = caster_->timedEvents; e != nullptr; e = caster_->timedEvents)
-                MrvnOut_D2GAME_RemoveTimedEvent(HostWord(e), HostWord(world().game()));
+                MrvnOut_D2GAME_RemoveTimedEvent(e, world().game());
             world().AddTimedEvent(caster_, 1)->frame = static_cast<int32_t>(kFrame + 9);
             found_ = another ? target_ : nullptr;
             SetStored(type, target_->unitId);

@@ -95,7 +95,8 @@ TEST_F(AllocationCounterInWorld, ChargesOwnCodeAndCallbacksButNotTheHostsStandIn
         return static_cast<int32_t>(scratch.size());
     });
     auto walk = [&](AreaCallback* callback) {
-        MrvnOut_D2GAME_ForEachUnitInRadius(ToWord(world().game()), ToWord(alice), 0, 0, 10, 0, ToWord(callback), 0, 0);
+        MrvnOut_D2GAME_ForEachUnitInRadius(world().game(), alice, 0, 0, 10, 0, reinterpret_cast<const void*>(callback),
+                                           0, 0);
     };
     D2COMMON_Ord10106(wolf);   // binds the thunk
     gKept.reserve(16);

@@ -82,16 +82,14 @@ TEST_F(SimClientTest, TextMeasuresFollowTheFontAndTheWidthTable) {
 // One frame of the interface: loaded images, rectangles, lines, borders and
 // images in the order drawn; a frame after the first allocates nothing.
 void DrawFrame(void*& image, ImageFrame* frame) {
-    if (image == nullptr)
-        image =
-            reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(HostWord("DATA\\GLOBAL\\ui\\panel\\buysellbtn"), 0));
+    if (image == nullptr) image = MrvnOut_D2CLIENT_LoadUiImage("DATA\\GLOBAL\\ui\\panel\\buysellbtn", 0);
     frame->image = image;
     frame->frame = 22;
     D2GFX_DrawRectangle(5, 6, 105, 66, 0, 1);
     D2GFX_DrawLine(381, 54, 700, 54, 14, 255);
     BorderRect border{};
     border.left = 100, border.top = 16, border.right = 700, border.bottom = 480;
-    MrvnOut_D2CLIENT_DrawFrameBorder(HostWord(&border));
+    MrvnOut_D2CLIENT_DrawFrameBorder(&border);
     D2GFX_DrawImage(frame, 220, 536, -1, 5, 0);
     D2GFX_Ord10019(frame, 660, 548, -1, 5, 4);
     D2WIN_SetTextFont(1);
@@ -99,7 +97,7 @@ void DrawFrame(void*& image, ImageFrame* frame) {
     int32_t width = 0;
     D2WIN_GetTextSize(u"Refresh", &width, nullptr);
     Unit** monsters = CellTarget<Unit*>(D2CLIENT_UnitHashTables) + 128;
-    const bool npcHere = MrvnOut_D2CLIENT_FindUnitInHashTable(0x11, 0x91, HostWord(monsters), kUnitMonster) != 0;
+    const bool npcHere = MrvnOut_D2CLIENT_FindUnitInHashTable(0x11, 0x91, monsters, kUnitMonster) != nullptr;
     if (MrvnOut_D2CLIENT_GetUiState(12) == 0 && npcHere) D2GFX_DrawRectangle(0, 0, width, 1, 0, 0);
 }
 
@@ -160,8 +158,7 @@ TEST_F(SimClientTest, ClientUnitsAreFoundInTheirHashTablesAndApartFromTheServers
 
     Unit** tables = CellTarget<Unit*>(D2CLIENT_UnitHashTables);
     auto find = [&](int32_t id, int32_t type) {
-        return reinterpret_cast<Unit*>(
-            MrvnOut_D2CLIENT_FindUnitInHashTable(id & 0x7F, id, HostWord(tables + type * 128), type));
+        return MrvnOut_D2CLIENT_FindUnitInHashTable(id & 0x7F, id, tables + type * 128, type);
     };
     EXPECT_EQ(find(0x91, kUnitMonster), npc);
     EXPECT_EQ(find(0x91 + 128, kUnitMonster), sameBucket);
@@ -353,7 +350,7 @@ TEST_F(SimClientTest, AStateOutsideTheTableOrAnUnknownModeStopsTheTest) {
 
 TEST_F(SimClientTest, SoundsAreRecordedWithTheirUnit) {
     Unit* npc = world().client().AddUnit(kUnitMonster, 147);
-    MrvnOut_D2CLIENT_PlaySound(6, HostWord(npc), 0, 0, 0);
+    MrvnOut_D2CLIENT_PlaySound(6, npc, 0, 0, 0);
     ASSERT_EQ(world().client().sounds().size(), 1u);
     EXPECT_EQ(world().client().sounds()[0].sound, 6);
     EXPECT_EQ(world().client().sounds()[0].unit, npc);

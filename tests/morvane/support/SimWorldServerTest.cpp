@@ -32,9 +32,9 @@ int32_t MRVN_STDCALL CollectUnit(AreaRecord* area, Unit* unit) {
 
 uint32_t Walk(GameInstance* game, Unit* source, int32_t x, int32_t y, int32_t radius, uint32_t filter, void* context,
               int32_t last) {
-    return MrvnOut_D2GAME_ForEachUnitInRadius(ToWord(game), ToWord(source), static_cast<uint32_t>(x),
-                                              static_cast<uint32_t>(y), static_cast<uint32_t>(radius), filter,
-                                              ToWord(&CollectUnit), ToWord(context), static_cast<uint32_t>(last));
+    return MrvnOut_D2GAME_ForEachUnitInRadius(
+        game, source, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(radius), filter,
+        reinterpret_cast<const void*>(&CollectUnit), context, static_cast<uint32_t>(last));
 }
 
 TEST_F(SimWorldServer, ARadiusWalkHandsOverExactlyTheUnitsInRange) {
@@ -148,13 +148,13 @@ TEST_F(SimWorldServer, TheDamageRoadIsJournaledInOrderWithTheRecordAsHanded) {
 
     DamageRecord record{};
     record.hitFlags = 1;
-    MrvnOut_D2GAME_PrepareSkillDamage(ToWord(caster), 128, ToWord(&record), ToWord(game), ToWord(target));
-    EXPECT_EQ(MrvnOut_D2GAME_AddSkillDamage(111, ToWord(caster), ToWord(&record), 5), 1u);
+    MrvnOut_D2GAME_PrepareSkillDamage(caster, 128, &record, game, target);
+    EXPECT_EQ(MrvnOut_D2GAME_AddSkillDamage(111, caster, &record, 5), 1u);
     D2GAME_AddWeaponDamage(game, caster, target, &record, 0, 128);
-    MrvnOut_D2GAME_PreApplyDamage(ToWord(target), ToWord(game), ToWord(caster), 1, ToWord(&record));
+    MrvnOut_D2GAME_PreApplyDamage(target, game, caster, 1, &record);
     D2GAME_ApplySkillHit(game, caster, target);
-    MrvnOut_D2GAME_DealDamage(ToWord(caster), ToWord(&record), ToWord(game), ToWord(target));
-    MrvnOut_D2GAME_ApplyDamage(ToWord(target), ToWord(game), ToWord(caster), ToWord(&record));
+    MrvnOut_D2GAME_DealDamage(caster, &record, game, target);
+    MrvnOut_D2GAME_ApplyDamage(target, game, caster, &record);
 
     EXPECT_EQ(world().DamageStepNames(), (Strings{"PrepareSkillDamage", "AddSkillDamage", "AddWeaponDamage",
                                                   "PreApplyDamage", "ApplySkillHit", "DealDamage", "ApplyDamage"}));
@@ -190,13 +190,13 @@ TEST_F(SimWorldServer, MonsterOrdersAreJournaledPerUnit) {
     Unit* bat = world().AddMonster(9);
     world().Place(wolf, room, 5010, 4010);
 
-    MrvnOut_D2GAME_MonsterSetAiDelay(ToWord(game), ToWord(wolf), 25);
+    MrvnOut_D2GAME_MonsterSetAiDelay(game, wolf, 25);
     EXPECT_EQ(D2GAME_MonsterMoveTo(game, wolf, nullptr, 2, 5100, 4200, 1, 0), 1);
-    EXPECT_EQ(MrvnOut_D2GAME_MonsterUseSkill(ToWord(game), ToWord(wolf), 12, ToWord(player), 0, 0, 1), 1u);
-    MrvnOut_D2GAME_MonsterIdle(ToWord(game), ToWord(bat), 10);
-    MrvnOut_D2GAME_MoveUnitToUnit(ToWord(bat), ToWord(game), ToWord(player), 3, 0, 0, 0);
-    MrvnOut_D2GAME_RefreshPathTarget(ToWord(wolf), ToWord(game));
-    MrvnOut_D2GAME_TeleportUnit(5150, 4150, 0, ToWord(game), ToWord(wolf), 0, 1);
+    EXPECT_EQ(MrvnOut_D2GAME_MonsterUseSkill(game, wolf, 12, player, 0, 0, 1), 1u);
+    MrvnOut_D2GAME_MonsterIdle(game, bat, 10);
+    MrvnOut_D2GAME_MoveUnitToUnit(bat, game, player, 3, 0, 0, 0);
+    MrvnOut_D2GAME_RefreshPathTarget(wolf, game);
+    MrvnOut_D2GAME_TeleportUnit(5150, 4150, 0, game, wolf, 0, 1);
 
     EXPECT_EQ(world().Orders(wolf),
               (Strings{"SetAiDelay 25", "MoveTo 2 (5100, 4200) none 1 0", "UseSkill 12 player:1 (0, 0) 1",
@@ -219,9 +219,9 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
     // A drop by code lands on the ground at the unit and is found again.
     uint32_t code = 0;
     std::memcpy(&code, "hp1 ", 4);
-    auto* potion = reinterpret_cast<Unit*>(MrvnOut_D2GAME_DropItemByCode(99, code, ToWord(player), ToWord(game), 2, 1));
+    auto* potion = MrvnOut_D2GAME_DropItemByCode(99, code, player, game, 2, 1);
     ASSERT_NE(potion, nullptr);
-    EXPECT_EQ(MrvnOut_D2GAME_FindUnit(ToWord(game), potion->unitId, kUnitItem), ToWord(potion));
+    EXPECT_EQ(MrvnOut_D2GAME_FindUnit(game, potion->unitId, kUnitItem), potion);
     EXPECT_EQ(std::string(world().ItemRecordAt(potion->classId)->code, 4), "hp1 ");
     EXPECT_EQ(potion->mode, kItemModeOnGround);
     EXPECT_EQ(D2COMMON_GetUnitRoom(potion), room);
@@ -230,13 +230,12 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
 
     // By record index, at the unit; an index without a record makes nothing.
     const int32_t charm = world().AddItemRecord("cm1 ");
-    auto* byRecord = reinterpret_cast<Unit*>(
-        MrvnOut_D2GAME_CreateItemByRecord(99, 1, 0, ToWord(player), charm, ToWord(game), 3, 7, 0, 0, 0));
+    auto* byRecord = MrvnOut_D2GAME_CreateItemByRecord(99, 1, 0, player, charm, game, 3, 7, 0, 0, 0);
     ASSERT_NE(byRecord, nullptr);
     EXPECT_EQ(byRecord->classId, charm);
     EXPECT_EQ(ItemDataOf(byRecord)->quality, 7);
     EXPECT_EQ(byRecord->path->staticY, 4030);
-    EXPECT_EQ(MrvnOut_D2GAME_CreateItemByRecord(99, 1, 0, ToWord(player), 5000, ToWord(game), 3, 7, 0, 0, 0), 0u);
+    EXPECT_EQ(MrvnOut_D2GAME_CreateItemByRecord(99, 1, 0, player, 5000, game, 3, 7, 0, 0, 0), nullptr);
 
     // A creation request with its own point; a treasure class's codes.
     ItemCreateRecord request{};
@@ -263,7 +262,7 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
 
     // Monsters, summons and missiles.
     world().MakeMonsterClassRecords(20);
-    auto* zombie = reinterpret_cast<Unit*>(MrvnOut_D2GAME_SpawnMonster(11, ToWord(room), ToWord(game), 5030, 4040, 1));
+    auto* zombie = MrvnOut_D2GAME_SpawnMonster(11, room, game, 5030, 4040, 1);
     ASSERT_NE(zombie, nullptr);
     EXPECT_EQ(zombie->classId, 11);
     EXPECT_EQ(zombie->path->y, 4040);
@@ -271,7 +270,7 @@ TEST_F(SimWorldServer, CreatedUnitsAreWorldUnitsWhereTheRequestPutsThem) {
     summon.owner = player;
     summon.monsterClass = 12;
     summon.mode = 1;
-    auto* golem = reinterpret_cast<Unit*>(MrvnOut_D2GAME_CreateSummon(ToWord(game), ToWord(&summon)));
+    auto* golem = MrvnOut_D2GAME_CreateSummon(game, &summon);
     ASSERT_NE(golem, nullptr);
     EXPECT_EQ(golem->path->x, 5020);   // at the owner
     EXPECT_EQ(MonsterDataOf(golem)->aiControl->ownerId, player->unitId);
@@ -317,9 +316,9 @@ TEST_F(SimWorldServer, LevelsActsTownsAndCollisionAnswerTheirRoutines) {
     EXPECT_TRUE(world().UnitsIn(far).empty());   // placed again, it left the earlier room
 
     // The room at a point, from a room and its near rooms only.
-    EXPECT_EQ(MrvnOut_D2GAME_FindRoomAt(ToWord(town), 60, 10), ToWord(field));
-    EXPECT_EQ(MrvnOut_D2GAME_FindRoomAt(ToWord(town), 10, 10), ToWord(town));
-    EXPECT_EQ(MrvnOut_D2GAME_FindRoomAt(ToWord(town), 510, 510), 0u);
+    EXPECT_EQ(MrvnOut_D2GAME_FindRoomAt(town, 60, 10), field);
+    EXPECT_EQ(MrvnOut_D2GAME_FindRoomAt(town, 10, 10), town);
+    EXPECT_EQ(MrvnOut_D2GAME_FindRoomAt(town, 510, 510), nullptr);
 
     // A wall across the field at x = 60, rows 0 to 9; one cell only blocks missiles.
     world().SetCollision(field, 60, 0, 0x1, 1, 10);
@@ -376,7 +375,7 @@ TEST_F(SimWorldServer, AnItemPlacedOnAStashPageIsFoundWhereItWasMoved) {
     D2COMMON_Ord10646(inventory, armour);
     EXPECT_EQ(world().GridItemAt(player, kStashGrid, 2, 3), nullptr);
     ASSERT_EQ(D2COMMON_CanPlaceItemAt(inventory, armour, 12, 13, kStoreGrid, 0, kStorePage), 1);
-    auto* store = reinterpret_cast<InventoryGrid*>(MrvnOut_D2COMMON_GetInventoryGrid(kStoreGrid, ToWord(inventory), 0));
+    auto* store = MrvnOut_D2COMMON_GetInventoryGrid(kStoreGrid, inventory, nullptr);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->width, 20);
     EXPECT_EQ(store->cells[15 * 20 + 13], armour);   // its last cell

@@ -79,14 +79,13 @@ TEST_F(SimWorldTest, AttachedListsAddToTheUnitAndGoWhenFreed) {
 TEST_F(SimWorldTest, BridgedRoutinesReachTheirStandInsWithTheRowsLayout) {
     Unit* alice = world().AddPlayer("Alice");
     Unit* wolf = world().AddMonster(3);
-    EXPECT_EQ(reinterpret_cast<Unit*>(MrvnOut_D2GAME_FindUnit(ToWord(world().game()), wolf->unitId, kUnitMonster)),
-              wolf);
+    EXPECT_EQ(MrvnOut_D2GAME_FindUnit(world().game(), wolf->unitId, kUnitMonster), wolf);
     // Ids are per unit type: the same id finds the player as a player.
-    EXPECT_EQ(MrvnOut_D2GAME_FindUnit(ToWord(world().game()), wolf->unitId, kUnitPlayer), ToWord(alice));
-    EXPECT_EQ(MrvnOut_D2GAME_FindUnit(ToWord(world().game()), wolf->unitId + 5, kUnitMonster), 0u);
+    EXPECT_EQ(MrvnOut_D2GAME_FindUnit(world().game(), wolf->unitId, kUnitPlayer), alice);
+    EXPECT_EQ(MrvnOut_D2GAME_FindUnit(world().game(), wolf->unitId + 5, kUnitMonster), nullptr);
 
     const uint8_t bytes[] = {0x26, 4, 0, 2};
-    MrvnOut_D2GAME_SendPacketToClient(ToWord(PlayerDataOf(alice)->client), ToWord(bytes), sizeof bytes);
+    MrvnOut_D2GAME_SendPacketToClient(PlayerDataOf(alice)->client, bytes, sizeof bytes);
     ASSERT_EQ(world().sent().size(), 1u);
     EXPECT_EQ(world().sent()[0].client, PlayerDataOf(alice)->client);
     EXPECT_EQ(world().sent()[0].bytes, std::vector<uint8_t>(bytes, bytes + 4));
@@ -95,7 +94,7 @@ TEST_F(SimWorldTest, BridgedRoutinesReachTheirStandInsWithTheRowsLayout) {
     D2GAME_AddTimedEvent(world().game(), wolf, 1, 11, nullptr, 0, 0);
     EXPECT_EQ(world().CountTimedEvents(wolf, 2), 1);
     EXPECT_EQ(first->parameter1, 7);
-    MrvnOut_D2GAME_RemoveTimedEvent(ToWord(first), ToWord(world().game()));
+    MrvnOut_D2GAME_RemoveTimedEvent(first, world().game());
     EXPECT_EQ(world().CountTimedEvents(wolf, 2), 0);
     EXPECT_EQ(world().CountTimedEvents(wolf, 1), 1);
     EXPECT_EQ(world().timedEventCalls().at(1).frame, 11u);
