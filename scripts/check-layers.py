@@ -67,6 +67,9 @@ IDS = [
     # kStateFlag... are flags of the state table's records; a ...UiState is
     # a state of the interface, not of a unit.
     ("morvane/core/ids/StateIds.h", "state id", re.compile(r"^kState(?!Flag)[A-Z0-9]|^k\w*(?<!Ui)State$")),
+    # A skill id's name ends in Skill (a stat id that holds a skill, kStat...Skill,
+    # is a stat id); kSkill alone or with a number is one too.
+    ("morvane/core/ids/SkillIds.h", "skill id", re.compile(r"^kSkill\d*$|^k(?!Stat[A-Z])\w*Skill$")),
 ]
 ID_FOLDERS = ("morvane", "simhost")
 # A constant written as a number: each declarator of a constexpr or const line.

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
@@ -28,7 +29,6 @@ using unit_events::AtEdge;
 using unit_events::KeyStat;
 
 constexpr int32_t kClassHalfBleed = 290;
-constexpr int32_t kSkillLifeFraction97 = 97;
 constexpr int32_t kShownLifeTaken = 147;
 constexpr int32_t kFullResistance = 100;
 constexpr int32_t kPlayerBleedResistCap = 50;
@@ -185,7 +185,7 @@ int32_t BleedingWound(GameInstance* game, Unit* owner, Unit* other, uint32_t key
 
 UnitSkill* ActiveSkill97(Unit* unit) {
     UnitSkill* skill = D2COMMON_GetUnitActiveSkill(unit);
-    return skill != nullptr && skill->record != nullptr && skill->record->id == kSkillLifeFraction97 ? skill : nullptr;
+    return skill != nullptr && skill->record != nullptr && skill->record->id == kSmiteSkill ? skill : nullptr;
 }
 
 double LifeDivisor(Unit* other) {
@@ -211,15 +211,14 @@ int32_t LifeFraction(GameInstance* game, Unit* owner, Unit* other, DamageRecord*
     UnitSkill* skill97 = ActiveSkill97(owner);
     int32_t bonus = 0;
     if (skill97 != nullptr)
-        bonus = D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[2], kSkillLifeFraction97, skill97->level);
+        bonus = D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[2], kSmiteSkill, skill97->level);
     const int64_t chance = int64_t{KeyStat(owner, key)} + bonus;
     if (chance < 1 || NextUnitRandom(owner) % 100 >= chance) return 0;
 
     double divisor = LifeDivisor(other);
     if (skill97 != nullptr)
         divisor /=
-            D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[3], kSkillLifeFraction97, skill97->level) / 100.0 +
-            1.0;
+            D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[3], kSmiteSkill, skill97->level) / 100.0 + 1.0;
     // A large negative calc or host factor can leave nothing to divide by.
     if (!(divisor > 0.0) || !std::isfinite(divisor)) return 0;
     const double life = static_cast<uint32_t>(Stat(other, kStatLife));

@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
@@ -18,7 +19,6 @@ using unit_events::AtEdge;
 using unit_events::KeyStat;
 
 constexpr int32_t kShownHeal = 151;
-constexpr int32_t kSkillAreaDamage358 = 358;
 constexpr int16_t kTargetKindSelf = 5;
 
 bool IsDead(Unit* unit) { return MrvnOut_D2GAME_IsUnitDead(unit) != 0; }
@@ -93,7 +93,7 @@ int32_t MRVN_FASTCALL AreaDamage358Event(GameInstance* game, int32_t, Unit* owne
                                          int32_t) noexcept {
     return AtEdge([&] {
         if (game == nullptr || owner == nullptr || other == nullptr) return 0;
-        return DoAreaDamageSkill(game, owner, kSkillAreaDamage358, 1);
+        return DoAreaDamageSkill(game, owner, kAreaDamageSkill, 1);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/AsmRoutine.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -23,7 +24,6 @@ constexpr int32_t kUncountedActionCode = 3;   // always carries 0 and leaves the
 constexpr uint32_t kSequenceEventFlag = 0x4000;
 
 constexpr int32_t kChargingClass = 991;
-constexpr int32_t kChargingSkill = 143;
 constexpr uint32_t kChargingSkillFlag = 0x100;
 constexpr int32_t kChargingFramePosition = 2048;
 
@@ -186,7 +186,7 @@ void AdvanceAnimation(Unit* unit) {
 bool IsChargingClass991(Unit* unit, uint32_t* flags) {
     if (unit == nullptr || unit->type != kUnitMonster || unit->classId != kChargingClass) return false;
     UnitSkill* skill = D2COMMON_GetUnitActiveSkill(unit);
-    if (skill == nullptr || skill->record == nullptr || skill->record->id != kChargingSkill) return false;
+    if (skill == nullptr || skill->record == nullptr || skill->record->id != kChargeSkill) return false;
     *flags = D2COMMON_GetSkillFlags(skill);
     return (*flags & kChargingSkillFlag) != 0;
 }

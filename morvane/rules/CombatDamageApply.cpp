@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
@@ -66,7 +67,8 @@ void ScheduleFollowUp(Unit* defender, GameInstance* game, Unit* attacker, const 
 }
 
 void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const DamageRecord* damage) {
-    if (game == nullptr || (damage->hitFlags & kHitTargetDied) == 0 || ActiveSkillId(attacker) != kSkillBurst96) return;
+    if (game == nullptr || (damage->hitFlags & kHitTargetDied) == 0 || ActiveSkillId(attacker) != kDeathBurstSkill)
+        return;
     const int32_t lifeShare = ScalePercent(D2COMMON_GetUnitStat(defender, kStatMaxLife, 0), 128,
                                            D2COMMON_GetUnitStat(defender, kStatBurstLifeShare, 0));
     const int32_t amount = Clamp64(static_cast<int64_t>(damage->totalTaken) - lifeShare);
@@ -128,7 +130,7 @@ void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, 
         if (game == nullptr || unit == nullptr || attacker == nullptr || unit->type != kUnitMonster ||
             unit->path == nullptr)
             return;
-        const SkillRecord* skill = GetSkillRecord(kSkillBurst96);
+        const SkillRecord* skill = GetSkillRecord(kDeathBurstSkill);
         if (skill == nullptr) return;
         const int32_t radius = skill->parameters[3];           // +0x154
         const int32_t monsterPercent = skill->parameters[4];   // +0x158
@@ -151,7 +153,7 @@ void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, 
 
         int32_t x = 0, y = 0;
         GetUnitPosition(unit, &x, &y);
-        if (Unit* shown = D2GAME_OffA28F0(game, skill->serverMissiles[0], unit, kSkillBurst96, 1, 0, 0, x, y, 1)) {
+        if (Unit* shown = D2GAME_OffA28F0(game, skill->serverMissiles[0], unit, kDeathBurstSkill, 1, 0, 0, x, y, 1)) {
             BroadcastUnitToClients(shown, game);
             RemoveUnitFromGame(game, shown);
         }

@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
@@ -24,8 +25,6 @@ constexpr uint32_t kListTimed = 0x2;
 constexpr uint32_t kListSkillHitGrant = 0x4;
 constexpr int32_t kNoOwnerType = 6;
 constexpr int32_t kNoOwnerId = -1;
-constexpr int32_t kSkillStun273 = 273;
-constexpr int32_t kSkillSmite97 = 97;
 constexpr int32_t kUniqueResistRolls = 90;
 constexpr int32_t kSkillHitGrantFrames = 3;
 constexpr int32_t kSkillHitGrantFactor = 20;
@@ -54,7 +53,7 @@ int32_t ActiveSkillId(Unit* unit) {
 int32_t StunFrames(Unit* attacker, Unit* defender, int32_t frames) {
     frames = std::min(frames, kStunFramesLimit);
     const int32_t skill = ActiveSkillId(attacker);
-    if (skill == kSkillStun273)
+    if (skill == kStunSkill)
         frames =
             (defender->type == kUnitPlayer || defender->type == kUnitMonster) && IsUnitInLevelWithTownArea(defender)
                 ? kStunFramesOfSkill273InTownArea
@@ -71,7 +70,7 @@ int32_t StunFrames(Unit* attacker, Unit* defender, int32_t frames) {
     if (D2COMMON_Ord11104(defender) != 0) frames = std::min(frames, kStunFramesCapOrd11104);
     if (attacker->type == kUnitPlayer && defender->type == kUnitPlayer) {
         if (IsEitherUnitInProtectedArea(attacker, defender, defender->game)) return 0;
-        if (skill == kSkillSmite97) frames = std::min(frames, kStunFramesCapSkill97);
+        if (skill == kSmiteSkill) frames = std::min(frames, kStunFramesCapSkill97);
     }
     return frames;
 }

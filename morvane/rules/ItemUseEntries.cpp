@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -24,9 +25,6 @@ constexpr int32_t kExtraRefusedLevel = 173;
 
 constexpr uint32_t kItemFlagUsed = 0x4;
 constexpr uint32_t kItemFlagSkipped = 0x10;
-constexpr int32_t kNoSkill = -1;
-constexpr int32_t kSkillEntry5 = 514;
-constexpr int32_t kSkillInventoryPass = 513;
 constexpr int32_t kInventoryPassValue = 47;
 // The host's own source tag and line for the item-flag test of the inventory pass.
 constexpr const char* kInventoryPassSource = "..\\Source\\D2Game\\UNIT\\SUNITNPC";
@@ -101,9 +99,9 @@ int32_t RunSkillItem(GameInstance* game, Unit* user, Unit* item, int32_t value, 
         UnitSkill* owned = D2COMMON_Ord10708(user, skill, -1);
         if (owned == nullptr || D2COMMON_GetSkillLevel(user, owned, 1) <= 0) return 0;
     }
-    if (skill == kSkillEntry5) {
+    if (skill == kItemUseEntry5Skill) {
         RunEntry5(game, user, item, value, x, y, skill);
-    } else if (skill == kSkillInventoryPass && D2COMMON_Ord10640(user) > 0) {
+    } else if (skill == kInventoryPassSkill && D2COMMON_Ord10640(user) > 0) {
         PassInventoryItems(game, user);
         D2COMMON_Ord10689(user, kInventoryPassValue, 0);
     }

@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
@@ -79,7 +80,6 @@ constexpr int32_t kNoPlayersIdle = 25;
 constexpr int64_t kFarPlayersBelow = 1500;
 constexpr int32_t kLeastDelay = 3;
 constexpr int32_t kStrengthenedFromStage = 6;
-constexpr int32_t kStrengthenSkill = 485;
 constexpr int32_t kStageLeaveBelowLife = 15;
 constexpr int32_t kPortalFromLevel = 162;
 constexpr int32_t kPortalFromLevelLate = 163;

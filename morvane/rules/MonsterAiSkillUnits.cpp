@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/GameHelpers.h"
@@ -137,7 +138,6 @@ AiTurn Row102(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
 // ---- row 106, field +4: a summoned pet takes its owner's skills ---------------------------------------
 
 constexpr int32_t kSummonSkillEntries = 5;
-constexpr int16_t kNoSkill = -1;
 
 // The left and right skill: the first skill of the unit's list, else skill 0
 // (given to it when it lacks it).

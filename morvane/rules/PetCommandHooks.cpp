@@ -9,6 +9,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
@@ -16,7 +17,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kLancerSkill = 425;
 constexpr int32_t kLancerNearest = 6;
 constexpr int32_t kLancerFarthest = 19;
 constexpr int32_t kCasterCastPercent = 25;

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
@@ -23,14 +24,12 @@ constexpr int32_t kLastStateClass = 709;
 constexpr int32_t kSharedStateEvent = 6;
 constexpr int32_t kEventOfClass704 = 30;
 constexpr int32_t kEventOfClass707 = 29;
-constexpr int32_t kSkillFor704 = 123;
 constexpr int32_t kSkillFor704Level = 20;
 constexpr int32_t kAssignLine704 = 4394;
 // The host's own source text for this call is not known; it only appears in
 // the host's error reports.
 constexpr char kAssignTag704[] = "";
-constexpr int16_t kBossNameFixedSkill = 37;
-constexpr int32_t kFixedSkill = 473;
+constexpr int16_t kBossNameWithFixedSkillId = 37;
 constexpr int32_t kPickedSkillSet = 7;
 
 // The skill picked for a monster other than class 704: 473 for boss name 37,
@@ -39,7 +38,7 @@ constexpr int32_t kPickedSkillSet = 7;
 int32_t PickClassSkill(Unit* unit, int32_t skill) {
     MonsterData* data = MonsterDataOf(unit);
     if (data == nullptr) return skill;
-    if (data->bossNameId == kBossNameFixedSkill) return kFixedSkill;
+    if (data->bossNameId == kBossNameWithFixedSkillId) return kBossFixedSkill;
     // Not confirmed against the host: the seed pair is seeded by ordinal
     // 10936 from the 16-bit +0x14 plus the path value of ordinal 10614, the
     // way the wandering missile seeds its pair.
@@ -67,9 +66,9 @@ uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skillWord, uint32_t unitWor
     auto* unit = reinterpret_cast<Unit*>(static_cast<uintptr_t>(unitWord));
     if (unit == nullptr || unit->type != kUnitMonster) return 0;
     if (unit->classId == 704) {
-        D2COMMON_AssignSkill(unit, kSkillFor704, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
+        D2COMMON_AssignSkill(unit, kClass704Skill, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
         D2COMMON_Ord10418(unit);
-        return PrepareUnitSkillUse(unit, 0, kSkillFor704, -1);
+        return PrepareUnitSkillUse(unit, 0, kClass704Skill, -1);
     }
     const int32_t skill = PickClassSkill(unit, static_cast<int32_t>(skillWord));
     const int32_t level = Class704SkillLevel(D2COMMON_GetUnitStat(unit, kStatLevel, 0));

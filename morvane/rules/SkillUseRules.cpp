@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -22,9 +23,7 @@ constexpr int32_t kDelayWithoutRecord = 5;
 constexpr int32_t kReadyChecked = 1;
 constexpr int32_t kReadyCheckedByHost = 2;
 
-constexpr int32_t kSkillStoppedUnderGuard = 380;
 constexpr uint32_t kSkillRunningFlags = 0x3;
-constexpr int32_t kSkillRefusedUnderGuard = 97;
 constexpr uint32_t kFirstKeyOfStat359 = 0x1670000;   // stat 359 in the high word, any layer
 constexpr uint32_t kLastKeyOfStat359 = 0x167FFFF;
 
@@ -113,16 +112,16 @@ uint32_t RunWithPlayerGuardFlag(Unit* unit) {
     } guard{player};
     if (player != nullptr) player->guardFlag = 1;
     if (unit != nullptr) {
-        UnitSkill* skill = D2COMMON_GetUnitSkill(unit, kSkillStoppedUnderGuard, kAnyOwner);
+        UnitSkill* skill = D2COMMON_GetUnitSkill(unit, kStoppedUnderGuardSkill, kAnyOwner);
         if (skill != nullptr && (D2COMMON_GetSkillFlags(skill) & kSkillRunningFlags) != 0)
-            MrvnOut_D2GAME_Off28170(skill, kSkillStoppedUnderGuard, unit, 0, 0);
+            MrvnOut_D2GAME_Off28170(skill, kStoppedUnderGuardSkill, unit, 0, 0);
     }
     return MrvnOut_D2GAME_OffD24B0(unit);
 }
 
 const SkillRecord* FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkillId, Unit* unit) {
     if (PlayerDataOf(unit) == nullptr) return nullptr;
-    if (IsGuardFlagSet(unit) && heldSkillId == kSkillRefusedUnderGuard) return nullptr;
+    if (IsGuardFlagSet(unit) && heldSkillId == kSmiteSkill) return nullptr;
     return GetSkillRecord(skillId);
 }
 

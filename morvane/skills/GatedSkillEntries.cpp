@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -22,7 +23,6 @@ constexpr int32_t kAnySkillOwner = -1;
 constexpr int16_t kPortalOnOtherPage = 19;
 constexpr int16_t kRidUsed = 6;
 constexpr int16_t kRtpUsed = 7;
-constexpr int32_t kSecondSkill = 159;
 
 int32_t LevelRestrictedEntry47(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
     const int32_t levelId = UnitLevelId(caster);
@@ -104,7 +104,7 @@ int32_t MRVN_FASTCALL DoPortalItemSkill(GameInstance* game, Unit* caster, int32_
 int32_t MRVN_FASTCALL DoEntry22And84Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
     return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord*) {
         CallSkillDoTableEntry(22, &DoEntry22And84Skill, game, caster, skill, level);
-        return CallSkillDoTableEntry(84, &DoEntry22And84Skill, game, caster, kSecondSkill, level);
+        return CallSkillDoTableEntry(84, &DoEntry22And84Skill, game, caster, kPairedSecondSkill, level);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
@@ -55,7 +56,6 @@ constexpr uint32_t kStrikeDamageFlag = 2;
 constexpr int32_t kWanderWeight = 128;
 constexpr int32_t kWanderIndexMask = 63;
 constexpr int32_t kElementLengthKind = 1;
-constexpr int32_t kFinisherDamageSkill = 265;
 constexpr uint32_t kFinisherHit = 1;
 constexpr int32_t kFinisherValueWord = 1;
 constexpr int32_t kFullRing = 64;

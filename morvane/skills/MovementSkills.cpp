@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/MissileRings.h"
@@ -35,7 +36,6 @@ constexpr int32_t kPlayerBaseSpeed = 2816;
 constexpr int32_t kPlayerSpeedPerCalc = 80;
 constexpr int32_t kChargeMonsterSpeed = 256;
 constexpr int32_t kLeapMonsterSpeed = 512;
-constexpr int32_t kChargeRollSkill = 143;
 constexpr int32_t kChargeDivisor = 3;
 constexpr int32_t kArrivalEventDelay = 4;
 // The source tag and line the host's velocity routine takes for its own
@@ -97,7 +97,7 @@ void ChargeArrival(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
     context.skill = record->sourceDamageWeight;
     context.damagePercent = CasterCalc(caster, record->calcs[0], skill, level);
     context.attackBonus = 0;
-    context.rollHit = skill == kChargeRollSkill ? 1 : 0;
+    context.rollHit = skill == kChargeSkill ? 1 : 0;
     context.flags |= record->hitFlags;
     context.hitFlags |= static_cast<uint16_t>(record->resultFlags);
     context.field18 = record->hitClass;

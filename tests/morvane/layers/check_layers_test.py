@@ -23,7 +23,8 @@ ALLOWED = {
     "loader/Boot.h": '#pragma once\n',
     "lootglance/PatchRecord.h": '#include "morvane/binding/PatchRecords.h"\n',
     "lootglance/Apply.cpp": '#include "lootglance/PatchRecord.h"\n',
-    "morvane/core/ids/StatIds.h": 'inline constexpr int32_t kNoStat = -1;\ninline constexpr int32_t kStatLife = 6;\n',
+    "morvane/core/ids/StatIds.h": ('inline constexpr int32_t kNoStat = -1;\ninline constexpr int32_t kStatLife = 6;\n'
+                                   'inline constexpr int32_t kStatSingleSkill = 107;   // a stat id, not a skill id\n'),
     "morvane/rules/Flags.h": ('inline constexpr uint32_t kStatListMain = 0x80000000;\n'
                               'constexpr int32_t kStatPointsPerMessage = 99, kStatOps = 16;\n'
                               'constexpr int kStatEntryCapacity = 64, kStatus = 3, kStats = 2;\n'
@@ -32,6 +33,10 @@ ALLOWED = {
     "morvane/client/Panel.cpp": ('constexpr int32_t kAltarUiState = 10, kStateFlagListFlag8 = 16;\n'
                                  'constexpr uint8_t kTimedStateTimerType = 1;\n'
                                  'constexpr int32_t kStates = 3, kClientStateInGame = 4;\n'),
+    "morvane/core/ids/SkillIds.h": 'inline constexpr int32_t kNoSkill = -1;\ninline constexpr int32_t kSmiteSkill = 97;\n',
+    "morvane/client/Bar.cpp": ('constexpr int32_t kSkillLevelCap = 99, kSkillIdLine = 3259, kSkillIconSkills = 558;\n'
+                               'constexpr int16_t kBossNameWithFixedSkillId = 37;\n'
+                               'bool Smites(int32_t skill) { return skill == kSmiteSkill; }\n'),
     "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
                                         'constexpr int32_t kStateMoving = 18;\n'),
 }
@@ -68,6 +73,12 @@ PLANTED = [
      "morvane/events/Bleed.cpp:1: defines the state id kStateBleeding outside morvane/core/ids/StateIds.h"),
     ("a state id named after its user", "morvane/rules/Lever.cpp", 'namespace {\nconstexpr int32_t kBusyState = 54;\n}\n',
      "morvane/rules/Lever.cpp:2: defines the state id kBusyState outside morvane/core/ids/StateIds.h"),
+    ("a skill id named after its user", "morvane/rules/Frames.cpp", 'constexpr int32_t kChargingSkill = 143;\n',
+     "morvane/rules/Frames.cpp:1: defines the skill id kChargingSkill outside morvane/core/ids/SkillIds.h"),
+    ("a skill id named by its number", "morvane/rules/Stun.h", 'inline constexpr int32_t kSkill273 = 273;\n',
+     "morvane/rules/Stun.h:1: defines the skill id kSkill273 outside morvane/core/ids/SkillIds.h"),
+    ("a skill id inside a function", "morvane/rules/Death.cpp", 'void F() {\n    constexpr int32_t kSkill = 485;\n}\n',
+     "morvane/rules/Death.cpp:2: defines the skill id kSkill outside morvane/core/ids/SkillIds.h"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -244,7 +245,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
         Unit* defender = world().AddMonster(7);
         Unit* attacker = world().AddPlayer("Alice");
         PlaceIn(defender, kFieldLevel);
-        world().SetActiveSkill(attacker, world().GiveSkill(attacker, kSkillBurst96, 1));
+        world().SetActiveSkill(attacker, world().GiveSkill(attacker, kDeathBurstSkill, 1));
         defender->animationData = c.animation ? world().Allocate<AnimationData>(0x100) : nullptr;
         defender->animationLength = c.length;
         defender->animationRate = c.rate;
@@ -268,7 +269,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
     // Not a kill, or another skill: no burst.
     Unit* defender = world().AddMonster(7);
     Unit* attacker = world().AddPlayer("Bob");
-    world().SetActiveSkill(attacker, world().GiveSkill(attacker, kSkillBurst96, 1));
+    world().SetActiveSkill(attacker, world().GiveSkill(attacker, kDeathBurstSkill, 1));
     damage_->hitFlags = kHitLanded;
     ApplyDamageHook(defender, world().game(), attacker, damage_);
     world().SetActiveSkill(attacker, world().GiveSkill(attacker, 95, 1));
@@ -282,7 +283,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
 
 TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     GameInstance* game = world().game();
-    SkillRecord* skill = GetSkillRecord(kSkillBurst96);
+    SkillRecord* skill = GetSkillRecord(kDeathBurstSkill);
     skill->parameters[3] = 30;    // radius
     skill->parameters[4] = 150;   // percent of the monster's damage
     skill->parameters[5] = 50;    // percent of the amount left over
