@@ -70,6 +70,11 @@ IDS = [
     # A skill id's name ends in Skill (a stat id that holds a skill, kStat...Skill,
     # is a stat id); kSkill alone or with a number is one too.
     ("morvane/core/ids/SkillIds.h", "skill id", re.compile(r"^kSkill\d*$|^k(?!Stat[A-Z])\w*Skill$")),
+    # kMonsterClassRefuses... is a flag of the monster table's records; the names
+    # of object, hit and treasure classes are not refused.
+    ("morvane/core/ids/MonsterClasses.h", "monster class",
+     re.compile(r"^k(?:Monster|Hireling)Class(?!Refuses)[A-Z0-9]"
+                r"|^k\w*(?:Monster|Npc|Pet|Hireling)Class(?:es)?(?:First|Last|Above)?$")),
 ]
 ID_FOLDERS = ("morvane", "simhost")
 # A constant written as a number: each declarator of a constexpr or const line.

@@ -9,6 +9,7 @@
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/client/LevelLightValues.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
@@ -37,8 +38,8 @@ uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b) {
 }
 
 int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c) {
-    if (unit != nullptr && unit->type == kUnitMonster && unit->classId > kSpecialMonsterClassesAbove) {
-        if (unit->classId == kSkippedMonsterClass && (unit->mode == 1 || unit->mode == 9)) return 0;
+    if (unit != nullptr && unit->type == kUnitMonster && unit->classId > kMonsterClassLastOrdinary) {
+        if (unit->classId == kMonsterClassSkippedBySkillChecks && (unit->mode == 1 || unit->mode == 9)) return 0;
         if (D2COMMON_GetStatListByState(unit, kStateSkippedMonster) != nullptr) return 0;
     }
     return D2CLIENT_OffA68E0(unit, a, b, c);

@@ -9,8 +9,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kSpecialMonsterClassesAbove = 735;
-inline constexpr int32_t kSkippedMonsterClass = 1057;
 inline constexpr uint32_t kWarpTileKeptFlag = 0x2;
 inline constexpr int32_t kSkillCodeUsable = 0;
 inline constexpr int32_t kSkillCodeBusy = 8;

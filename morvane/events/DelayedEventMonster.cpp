@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
@@ -26,8 +27,6 @@ constexpr int kOrdinaryClassSet = 26;
 constexpr int32_t kAttempts = 50;
 constexpr int32_t kActBossChance = 3;   // one time in three
 constexpr int32_t kVariantKind = 2;
-constexpr int32_t kUnvariedClassA = 256;
-constexpr int32_t kUnvariedClassB = 267;
 constexpr int32_t kWeakestActBoss = 544;
 constexpr int32_t kModeCreated = 1;
 
@@ -72,7 +71,7 @@ void SpawnDelayedMonster(GameInstance* game, Unit* unit) {
             strength = monsterClass == kWeakestActBoss ? Strength{1, 50} : Strength{2, 50};
         } else {
             monsterClass = DrawFromHeaderSet(kOrdinaryClassSet);
-            if (monsterClass != kUnvariedClassA && monsterClass != kUnvariedClassB)
+            if (monsterClass != kMonsterClassUnvariedA && monsterClass != kMonsterClassUnvariedB)
                 monsterClass = D2COMMON_Ord10285(kVariantKind, monsterClass);
             strength = Strength{4, 100};
         }

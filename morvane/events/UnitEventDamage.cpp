@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
@@ -28,7 +29,6 @@ namespace {
 using unit_events::AtEdge;
 using unit_events::KeyStat;
 
-constexpr int32_t kClassHalfBleed = 290;
 constexpr int32_t kShownLifeTaken = 147;
 constexpr int32_t kFullResistance = 100;
 constexpr int32_t kPlayerBleedResistCap = 50;
@@ -101,7 +101,7 @@ int32_t BleedDamage(GameInstance* game, Unit* owner, Unit* other) {
         const double factor = DifficultyFactor(game);
         base = ScalePercent(base, 100, factor);
         const double ownFactor =
-            owner->type == kUnitMonster && owner->classId == kClassHalfBleed ? factor * 0.5 : factor;
+            owner->type == kUnitMonster && owner->classId == kMonsterClassHalfBleed ? factor * 0.5 : factor;
         if (StatList* split = D2COMMON_GetStatListByState(owner, kStateBleedSplit)) {
             const int32_t splitStrength = D2COMMON_GetStatListStat(split, kStatBleedStrength, 0);
             strength =

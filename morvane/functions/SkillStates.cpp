@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/PetFunctions.h"
@@ -30,7 +31,6 @@ constexpr int32_t kLargestTimedEffectStep = 3;
 constexpr int32_t kMaxProgress = 3;
 constexpr uint32_t kListTimed = 0x2;
 constexpr uint8_t kSkillStartsAtOnce = 0x20;
-constexpr int32_t kClassWithoutPetEntry = 932;
 
 bool IsHalvedResistStat(int32_t statId) {
     for (int32_t stat : kHalvedResistStats)
@@ -221,7 +221,7 @@ void ApplySkillEffectToTarget(const SkillRecord* record, GameInstance* game, Uni
         if (summon->type == kUnitPlayer) D2GAME_Off96FA0(game, summon);
         if ((grantedRecord->flags & kSkillStartsAtOnce) != 0) PrepareUnitSkillUse(summon, 0, granted, -1);
     }
-    if (summon->classId == kClassWithoutPetEntry) return;
+    if (summon->classId == kMonsterClassWithoutPetEntry) return;
     Unit* master = GetOwnerUnit(summon, false);
     if (IsPlayer(master)) UpdateSummonListEntry(master, summon, skillId, skillLevel);
 }

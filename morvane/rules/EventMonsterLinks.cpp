@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapTypes.h"
@@ -23,8 +24,6 @@ struct Strength {
 };
 constexpr Strength kActBossStrength{50, 100};
 constexpr Strength kMinionStrength{100, 200};
-constexpr int32_t kFinaleFirstClass = 993;
-constexpr int32_t kFinaleLastClass = 995;
 
 MonsterAiControl* AiRecordOf(Unit* unit) {
     const MonsterData* data = MonsterDataOf(unit);
@@ -53,9 +52,9 @@ bool IsTaintedFinale(const GameInstance* game) {
 void CarrySpawnLink(Unit* spawner, MonsterSpawnRequest* request) {
     MonsterAiControl* ai = AiRecordOf(spawner);
     if (ai == nullptr || request == nullptr) return;
-    if (request->classId == kLinkedClassA)
+    if (request->classId == kMonsterClassLinkedA)
         request->link = ai->state1C;
-    else if (request->classId == kLinkedClassB)
+    else if (request->classId == kMonsterClassLinkedB)
         request->link = ai->state14;
     else if (D2COMMON_GetStatListByState(spawner, kStateStrengthened) != nullptr)
         request->link = kStateStrengthened;
@@ -64,15 +63,15 @@ void CarrySpawnLink(Unit* spawner, MonsterSpawnRequest* request) {
 void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* request) {
     MonsterAiControl* ai = AiRecordOf(minion);
     if (ai != nullptr && request != nullptr) {
-        if (request->classId == kLinkedClassA)
+        if (request->classId == kMonsterClassLinkedA)
             ai->state1C = request->link;
-        else if (request->classId == kLinkedClassB)
+        else if (request->classId == kMonsterClassLinkedB)
             ai->state14 = request->link;
         else if (request->link == kStateStrengthened && game != nullptr)
             Strengthen(game, minion);
     }
-    if (minion != nullptr && game != nullptr && IsTaintedFinale(game) && minion->classId >= kFinaleFirstClass &&
-        minion->classId <= kFinaleLastClass)
+    if (minion != nullptr && game != nullptr && IsTaintedFinale(game) && minion->classId >= kMonsterClassFinaleFirst &&
+        minion->classId <= kMonsterClassFinaleLast)
         RequestHostRemoval(game, minion);
 }
 

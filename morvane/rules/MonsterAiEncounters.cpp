@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/FreePositions.h"
@@ -223,7 +224,6 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 // ---- row 99: the burrowing minions (class 1057) -----------------------------------------------
 
 constexpr int32_t kBurrowLevel = 182;
-constexpr int32_t kAnchoredGuardianClass = 1060;
 constexpr int32_t kBurrow = 1;   // the host's routine values: under ground, above ground
 constexpr int32_t kSurfaced = 8;
 constexpr int32_t kHiddenFrames = 11;
@@ -261,7 +261,7 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
     int32_t stage = 2;   // outside the guardian's level: the distance alone decides
     if (guarded) {
         Unit* guardian = StillInGame(game, game->guardian);
-        if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kAnchoredGuardianClass)
+        if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMonsterClassAnchoredGuardian)
             return AiTurn::kHandOver;
         stage = GuardianStage(guardian);
     }
@@ -318,7 +318,6 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
 
 // ---- row 99: the minions of guardian 789 (classes 790 to 794) ------------------------------------
 
-constexpr int32_t kMinionGuardianClass = 789;
 constexpr int32_t kLeastDelay790 = 20;
 constexpr int32_t kAloneDelayAdded = 10;
 constexpr int32_t kAreaX = 15104;
@@ -330,7 +329,7 @@ constexpr int32_t kNoSpreadFromBonus = 3;
 AiTurn GuardianMinion(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (game == nullptr || context == nullptr) return AiTurn::kHandOver;
     Unit* guardian = StillInGame(game, game->guardian);
-    if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMinionGuardianClass)
+    if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMonsterClassMinionGuardian)
         return AiTurn::kHandOver;
     const int32_t guardianLife = D2COMMON_GetUnitLifePercent(guardian);
     if (guardian->mode == kMonsterModeDead || guardian->mode == 0 || guardianLife <= 0) {

@@ -15,6 +15,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
@@ -38,10 +39,8 @@ constexpr int kAnyMap = -1;
 
 // ---- prelude ------------------------------------------------------------------------
 
-constexpr int32_t kClassDelayedMonster = 921;
 constexpr int16_t kDelayedMonsterSound = 705;
 constexpr int32_t kDelayedMonsterFrames = 85;
-constexpr int32_t kClassTreasureBurst = 922;
 constexpr uint32_t kTreasureBurstChance = 3;   // one time in three
 constexpr int32_t kTreasureBurstBase = 20;
 constexpr int32_t kTreasureBurstSpread = 5;
@@ -518,11 +517,11 @@ void RunDeath(GameInstance* game, DeathRecord* record) {
     death.owner = GetOwnerUnit(record->killer, true);
     death.player = death.owner != nullptr && death.owner->type == kUnitPlayer ? PlayerDataOf(death.owner) : nullptr;
 
-    if (victim->classId == kClassDelayedMonster) {
+    if (victim->classId == kMonsterClassDelayedDeath) {
         PlaySoundToPlayers(game, kDelayedMonsterSound, victim, 0);
         ScheduleUnitEvent(game, victim, kTimedEventCallback, static_cast<int32_t>(game->frame + kDelayedMonsterFrames),
                           &SpawnDelayedEventMonster, 0, 0);
-    } else if (victim->classId == kClassTreasureBurst) {
+    } else if (victim->classId == kMonsterClassTreasureBurst) {
         if (NextUnitRandom(victim) % kTreasureBurstChance == 0) DropHigh(death, ItemCode("rtmv"));
         ScheduleTimedTreasureDrop(game, victim, game->frame + 1,
                                   NextRandom() % kTreasureBurstSpread + kTreasureBurstBase,

@@ -4,6 +4,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/GameHelpers.h"
 
@@ -17,11 +18,6 @@ constexpr int32_t kHardestDifficulty = 2;
 
 constexpr int32_t kCappedSkillLimit = 63;
 constexpr int32_t kCappedSkillFieldAt = 0x44;
-
-constexpr int32_t kMinionClassFirst = 351;
-constexpr int32_t kMinionClassLast = 353;
-constexpr int32_t kClassScaledByBase = 357;
-constexpr int32_t kClassWithPoisonKey = 425;
 
 int KeyIndex(int32_t key) {
     for (int i = 0; i < kPvpKeyCount; ++i)
@@ -104,14 +100,14 @@ Decision Decide(PvpHitContext* context, Unit* attacker, Unit* defender, PvpPerce
     if (IsEitherUnitInProtectedArea(owner, defender, game)) return Decision::Cancel;
 
     int32_t skill = SkillHittingPlayer(defender, owner);
-    if (IsMonsterOfClass(attacker, kMinionClassFirst, kMinionClassLast)) skill = kMinionHitSkill;
+    if (IsMonsterOfClass(attacker, kMonsterClassMinionFirst, kMonsterClassMinionLast)) skill = kMinionHitSkill;
     const double base = PvpBasePercent(game, attacker);
     const int32_t difficulty = game != nullptr ? game->difficulty : 0;
-    if (IsMonsterOfClass(attacker, kClassScaledByBase, kClassScaledByBase)) {
+    if (IsMonsterOfClass(attacker, kMonsterClassScaledByBase, kMonsterClassScaledByBase)) {
         percentages->Set(0, difficulty == kHardestDifficulty ? base : base * 0.7);
         return Decision::Apply;
     }
-    if (IsMonsterOfClass(attacker, kClassWithPoisonKey, kClassWithPoisonKey)) {
+    if (IsMonsterOfClass(attacker, kMonsterClassPoisonKey, kMonsterClassPoisonKey)) {
         percentages->Set(0, base);
         percentages->Set(45, base * 0.15);
         return Decision::Apply;

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillUse.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr int32_t kVelocityBonus = 35;
 constexpr uint32_t kUnitHashSlots = 0x1320;
 constexpr uint32_t kUnitHashMask = 0x7F;
-constexpr int32_t kFirstStateClass = 704;
-constexpr int32_t kLastStateClass = 709;
 constexpr int32_t kSharedStateEvent = 6;
 constexpr int32_t kEventOfClass704 = 30;
 constexpr int32_t kEventOfClass707 = 29;
@@ -78,8 +77,8 @@ uint32_t MRVN_STDCALL Class704SkillRuleHook(uint32_t skillWord, uint32_t unitWor
 
 uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) {
     auto* record = reinterpret_cast<ClassStateRecord*>(static_cast<uintptr_t>(recordWord));
-    if (record != nullptr && unitWord != 0 && record->classId >= kFirstStateClass &&
-        record->classId <= kLastStateClass) {
+    if (record != nullptr && unitWord != 0 && record->classId >= kMonsterClassStateFirst &&
+        record->classId <= kMonsterClassStateLast) {
         const uint32_t game = HostWord(record->game);
         uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, FromHostWord<GameInstance>(game),
                                                   FromHostWord<Unit>(unitWord), 1);

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SkillStates.h"
@@ -20,7 +21,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kNoMonsterClass = -1;
 constexpr int32_t kSpawnModes = 16;
 constexpr int32_t kDefaultSpawnMode = 1;
 constexpr uint32_t kRingSpawnMonsterFlags = 0x4020010;

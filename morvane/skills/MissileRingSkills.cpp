@@ -13,6 +13,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -70,7 +71,6 @@ constexpr int32_t kSpiralChanceFall = 2;
 constexpr int32_t kSpiralAiKindB = 8;
 constexpr int32_t kDirections = 64;
 
-constexpr int32_t kCircleClass = 1112;
 struct CircleSwitch {
     uint8_t value;
     int32_t countTimes;
@@ -305,7 +305,7 @@ int32_t CircleMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
     if (!SkillTarget(game, caster, &tx, &ty)) tx = 0, ty = 0;
     int64_t count = SkillCalc(caster, record, 0, skill, level);
     int64_t radius = SkillCalc(caster, record, 1, skill, level);
-    if (caster->type == kUnitMonster && caster->classId == kCircleClass)
+    if (caster->type == kUnitMonster && caster->classId == kMonsterClassRingCaster)
         for (const CircleSwitch& entry : kCircleSwitches)
             if (game->mapEventSwitch == entry.value) {
                 count *= entry.countTimes;

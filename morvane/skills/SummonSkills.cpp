@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
@@ -54,7 +55,6 @@ void GiveAlignment(Unit* monster, int32_t alignment) {
 
 namespace {
 
-constexpr int32_t kItemCarrierClass = 291;
 constexpr int32_t kItemTakenOut = 1;
 constexpr uint32_t kDropSpotMask = 0x805;
 constexpr int32_t kDropSpotSize = 1;
@@ -123,7 +123,7 @@ int32_t ReleaseItemSummon(GameInstance* game, Unit* caster) {
     const int32_t id = D2COMMON_GetSkillTargetX(active);
     if (MrvnOut_D2GAME_Off96600(caster, static_cast<uint32_t>(id)) != 0) {
         Unit* carrier = MrvnOut_D2GAME_FindUnit(game, static_cast<uint32_t>(id), kUnitMonster);
-        Unit* item = carrier == nullptr || carrier->classId != kItemCarrierClass || carrier->inventory == nullptr
+        Unit* item = carrier == nullptr || carrier->classId != kMonsterClassItemCarrier || carrier->inventory == nullptr
                          ? nullptr
                          : D2COMMON_GetFirstInventoryItem(carrier->inventory);
         if (item != nullptr && item->type == kUnitItem) {

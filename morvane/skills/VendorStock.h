@@ -15,7 +15,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kSharedStoreNpcClass = 147;
 inline constexpr int32_t kVendorItemLevel = 99;
 inline constexpr int32_t kSharedStoreMaxItems = 5;
 inline constexpr int32_t kSharedStoreAttempts = 20;

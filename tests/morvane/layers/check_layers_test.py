@@ -37,6 +37,9 @@ ALLOWED = {
     "morvane/client/Bar.cpp": ('constexpr int32_t kSkillLevelCap = 99, kSkillIdLine = 3259, kSkillIconSkills = 558;\n'
                                'constexpr int16_t kBossNameWithFixedSkillId = 37;\n'
                                'bool Smites(int32_t skill) { return skill == kSmiteSkill; }\n'),
+    "morvane/core/ids/MonsterClasses.h": 'inline constexpr int32_t kMonsterClassGambler = 147;\n',
+    "morvane/binding/Tables.h": ('inline constexpr uint8_t kMonsterClassRefusesTimedStates = 0x10;   // a record flag\n'
+                                 'constexpr int32_t kPortalClass = 60, kTreasureBurstClass = 949, kHitClass = 3;\n'),
     "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
                                         'constexpr int32_t kStateMoving = 18;\n'),
 }
@@ -79,6 +82,15 @@ PLANTED = [
      "morvane/rules/Stun.h:1: defines the skill id kSkill273 outside morvane/core/ids/SkillIds.h"),
     ("a skill id inside a function", "morvane/rules/Death.cpp", 'void F() {\n    constexpr int32_t kSkill = 485;\n}\n',
      "morvane/rules/Death.cpp:2: defines the skill id kSkill outside morvane/core/ids/SkillIds.h"),
+    ("a monster class named after its user", "morvane/client/Menus.h", 'inline constexpr int32_t kGambleMenuNpcClass = 147;\n',
+     "morvane/client/Menus.h:1: defines the monster class kGambleMenuNpcClass outside morvane/core/ids/MonsterClasses.h"),
+    ("a hireling's class", "morvane/rules/Pets.h", 'inline constexpr int32_t kHirelingClassLancer = 561;\n',
+     "morvane/rules/Pets.h:1: defines the monster class kHirelingClassLancer outside morvane/core/ids/MonsterClasses.h"),
+    ("a monster class among other constants", "morvane/client/Checks.cpp",
+     'constexpr int32_t kRadius = 3, kSkippedMonsterClass = 1057;\n',
+     "morvane/client/Checks.cpp:1: defines the monster class kSkippedMonsterClass outside morvane/core/ids/MonsterClasses.h"),
+    ("a monster class of the family's own form", "morvane/rules/Tables.cpp", 'constexpr int32_t kMonsterClass967 = 967;\n',
+     "morvane/rules/Tables.cpp:1: defines the monster class kMonsterClass967 outside morvane/core/ids/MonsterClasses.h"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapTypes.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -79,13 +80,13 @@ TEST_F(EventMonsterLinks, TheSpawnerPutsItsLinkInTheRequestAfterTheHost) {
         int32_t link;
     };
     const Case cases[] = {
-        {"class 879: AI +0x1C", plain, kLinkedClassA, 0x1C},
-        {"class 945: AI +0x14", plain, kLinkedClassB, 0x14},
-        {"class 879 from a strengthened spawner", strong, kLinkedClassA, 0x1C},
+        {"class 879: AI +0x1C", plain, kMonsterClassLinkedA, 0x1C},
+        {"class 945: AI +0x14", plain, kMonsterClassLinkedB, 0x14},
+        {"class 879 from a strengthened spawner", strong, kMonsterClassLinkedA, 0x1C},
         {"another class, strengthened spawner", strong, 400, kStateStrengthened},
         {"another class, plain spawner", plain, 400, kUnset},
-        {"no AI record", object, kLinkedClassA, kUnset},
-        {"no spawner", nullptr, kLinkedClassB, kUnset},
+        {"no AI record", object, kMonsterClassLinkedA, kUnset},
+        {"no spawner", nullptr, kMonsterClassLinkedB, kUnset},
     };
     for (const Case& c : cases) {
         world().ClearCalls();
@@ -105,8 +106,8 @@ TEST_F(EventMonsterLinks, TheMinionTakesTheLinkIntoItsAiRecord) {
         int32_t ai14, ai1C;
     };
     const Case cases[] = {
-        {"class 879", kLinkedClassA, 0x14, 0x4242},
-        {"class 945", kLinkedClassB, 0x4242, 0x1C},
+        {"class 879", kMonsterClassLinkedA, 0x14, 0x4242},
+        {"class 945", kMonsterClassLinkedB, 0x4242, 0x1C},
         {"another class", 400, 0x14, 0x1C},
     };
     for (const Case& c : cases) {
@@ -152,7 +153,7 @@ TEST_F(EventMonsterLinks, AStrengthenedSpawnersMinionsAreStrengthened) {
     world().ClearCalls();
     Minion(strong, 400, kStateStrengthened);
     Minion(unlinked, 400, 212);
-    Minion(linked, kLinkedClassB, kStateStrengthened);
+    Minion(linked, kMonsterClassLinkedB, kStateStrengthened);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_AllocStatList).calls().empty());
     EXPECT_EQ(MonsterDataOf(linked)->aiControl->state14, kStateStrengthened);
 }
@@ -182,7 +183,7 @@ TEST_F(EventMonsterLinks, TheTaintedFinaleTakesThreeClassesAway) {
     MonsterDataOf(bare)->aiControl = nullptr;
     game_->mapType = kMapTypeTainted;
     game_->mapEventState = 50;
-    Minion(bare, kLinkedClassA, 1);
+    Minion(bare, kMonsterClassLinkedA, 1);
     EXPECT_EQ(world().Orders(bare), Strings{"Request 0 none"});
 }
 
