@@ -18,8 +18,14 @@ game side or by the other. The one exception is by design: LootGlance
 applies patch records of the same layout as Morvane's, so its record header
 includes the game side's record header (SHARED below) instead of copying it.
 
+Ids of the host's tables have one name each, in their family's header under
+morvane/core/ids/ (IDS below). A numeric constant of a family (a name of the
+family's form) defined anywhere else in the game's code (morvane/, simhost/) is
+refused. Tests may pick rows of their own.
+
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
-Prints each refused include with its file and line, and exits 1 when there is one.
+Prints each refused include or id constant with its file and line, and exits 1
+when there is one.
 """
 import os
 import re
@@ -51,6 +57,29 @@ ALONE = {
 SHARED = {
     ("lootglance/PatchRecord.h", "morvane/binding/PatchRecords.h"),
 }
+
+# Id families: (header, what an id is, the form of a name of the family).
+# kStatList... are flags of a list, kStatPoint... counts of points to spend,
+# kStatOp... sizes of the host's op records, kStatEntry... sizes of entries.
+IDS = [
+    ("morvane/core/ids/StatIds.h", "stat id",
+     re.compile(r"^kStat(?!List|Points?(?![a-z])|Ops?(?![a-z])|Entry)[A-Z0-9]|^k\w+Stat$")),
+    # kStateFlag... are flags of the state table's records; a ...UiState is
+    # a state of the interface, not of a unit.
+    ("morvane/core/ids/StateIds.h", "state id", re.compile(r"^kState(?!Flag)[A-Z0-9]|^k\w*(?<!Ui)State$")),
+    # A skill id's name ends in Skill (a stat id that holds a skill, kStat...Skill,
+    # is a stat id); kSkill alone or with a number is one too.
+    ("morvane/core/ids/SkillIds.h", "skill id", re.compile(r"^kSkill\d*$|^k(?!Stat[A-Z])\w*Skill$")),
+    # kMonsterClassRefuses... is a flag of the monster table's records; the names
+    # of object, hit and treasure classes are not refused.
+    ("morvane/core/ids/MonsterClasses.h", "monster class",
+     re.compile(r"^k(?:Monster|Hireling)Class(?!Refuses)[A-Z0-9]"
+                r"|^k\w*(?:Monster|Npc|Pet|Hireling)Class(?:es)?(?:First|Last|Above)?$")),
+]
+ID_FOLDERS = ("morvane", "simhost")
+# A constant written as a number: each declarator of a constexpr or const line.
+CONSTANT_LINE = re.compile(r"^\s*(?:(?:static|inline|extern)\s+)*(?:constexpr|const)\s")
+DECLARATOR = re.compile(r"\b(k\w+)\s*=\s*-?(?:0[xX][0-9A-Fa-f]+|\d+)[uUlL]*\s*(?=[,;])")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCES = (".h", ".cpp", ".inc", ".c")
@@ -121,13 +150,35 @@ def violations(root):
     return found
 
 
+def id_violations(root):
+    found = []
+    for folder in ID_FOLDERS:
+        for directory, subfolders, files in os.walk(os.path.join(root, folder)):
+            subfolders.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCES):
+                    continue
+                full = os.path.join(directory, name)
+                rel = os.path.relpath(full, root).replace(os.sep, "/")
+                with open(full, encoding="utf-8", errors="replace") as source:
+                    for number, line in enumerate(source, 1):
+                        if not CONSTANT_LINE.match(line):
+                            continue
+                        for match in DECLARATOR.finditer(line):
+                            constant = match.group(1)
+                            for header, what, form in IDS:
+                                if rel != header and form.search(constant):
+                                    found.append(f"{rel}:{number}: defines the {what} {constant} outside {header}")
+    return found
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    found = violations(root)
+    found = violations(root) + id_violations(root)
     for line in found:
         print(line)
     if found:
-        print(f"{len(found)} include(s) refused")
+        print(f"{len(found)} refused")
         return 1
     return 0
 

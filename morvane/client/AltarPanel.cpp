@@ -12,6 +12,7 @@
 #include "morvane/client/ClientUnits.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/PanelImages.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "platform/Platform.h"
 
@@ -43,7 +44,6 @@ constexpr int32_t kPanelLine1X = 70, kPanelLine1Y = 48, kPanelLine2X = 86, kPane
 // with stat 360 and without stats 206 and 486.
 constexpr uint32_t kIdentifiedItemFlag = 0x10;
 constexpr int32_t kAltarItemTypes[] = {12, 201};
-constexpr int32_t kAltarStatRequired = 360;
 constexpr int32_t kAltarStatsRefused[] = {206, 486};
 constexpr const char* kNoSourceFile = "";
 
@@ -157,7 +157,7 @@ bool AltarTakes(Unit* item) {
     bool typeTaken = false;
     for (int32_t taken : kAltarItemTypes) typeTaken = typeTaken || itemType == taken;
     if (!typeTaken) return false;
-    if (D2COMMON_GetUnitStat(item, kAltarStatRequired, 0) == 0) return false;
+    if (D2COMMON_GetUnitStat(item, kStatAlreadyGiven, 0) == 0) return false;
     for (int32_t stat : kAltarStatsRefused)
         if (D2COMMON_GetUnitStat(item, stat, 0) != 0) return false;
     return true;

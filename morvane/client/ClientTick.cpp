@@ -12,6 +12,8 @@
 #include "morvane/client/PanelImages.h"
 #include "morvane/client/SettingsPush.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -24,8 +26,6 @@ namespace {
 // While this UI state is open (the help screen) the host's own HP/MP text
 // flags are left as the screen set them.
 constexpr int32_t kUiStateKeepingTextFlags = 33;
-// A player in this state picks nothing up.
-constexpr int32_t kStateNoPickUp = 54;
 constexpr int32_t kPickUpReach = 3;
 constexpr uint32_t kGoldCode = ItemCode("gld ");
 // The host changes a room's chain while the tick walks it; a cycle seen
@@ -35,7 +35,7 @@ constexpr int kMostUnitsWalked = 4096;
 bool CanPickUp(Unit* player) {
     if (player == nullptr || player->type != kUnitPlayer) return false;
     if (player->mode == kPlayerModeDying || player->mode == kPlayerModeDead) return false;
-    return D2COMMON_GetUnitState(player, kStateNoPickUp) == 0;
+    return D2COMMON_GetUnitState(player, kStateUninterruptible) == 0;
 }
 
 bool IsGoldInReach(Unit* unit, Unit* player) {

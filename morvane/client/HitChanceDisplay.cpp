@@ -4,6 +4,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 

@@ -15,6 +15,7 @@
 #include "morvane/client/TradingNpc.h"
 #include "morvane/core/SettingsFile.h"
 #include "morvane/core/WideText.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/CustomMessages.h"
 #include "platform/Platform.h"
@@ -39,7 +40,6 @@ constexpr int32_t kBhSecondaryKeyOption = 14;
 constexpr int32_t kPushKeysCommand = 90;
 
 constexpr int32_t kMenuOpen = 1;   // D2CLIENT_OffFADA4 while the host's menu is up
-constexpr int32_t kMapGamblerClass = 147;
 constexpr int32_t kMenuSound = 1;
 
 // The host's overhead-text message with ":sync" as its text.
@@ -152,7 +152,7 @@ void HotkeyStoreRefresh() noexcept {
         Unit* npc = FindTradingNpc(&id);
         uint64_t now;
         if (npc == nullptr || MRVN_HOST_VARIABLE(D2CLIENT_Off1197A8) == 0 || !Due(gBuySellNextClick, &now)) return;
-        if (npc->classId == kMapGamblerClass && IsMapLevel(UnitLevelId(npc))) return;
+        if (npc->classId == kMonsterClassGambler && IsMapLevel(UnitLevelId(npc))) return;
         MrvnOut_D2CLIENT_Off460A0(npc);
         NpcInteractRequest request{};
         request.id = kNpcInteractRequestId;

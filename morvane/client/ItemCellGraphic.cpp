@@ -6,6 +6,7 @@
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/binding/records/Unit.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/TownAreaRules.h"
 

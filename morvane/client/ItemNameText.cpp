@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/StatIds.h"
 
 namespace mrvn {
 namespace {
@@ -19,7 +20,6 @@ constexpr uint32_t kSocketedFlag = 0x800;
 constexpr int32_t kEtherealFlagLine = 1729;
 constexpr int32_t kSocketedFlagLine = 1737;
 constexpr char kSourceTag[] = "..\\Source\\D2Client\\UI\\inv";
-constexpr int32_t kStatCountMark = 360;
 constexpr int32_t kMarkedCount = 32;
 constexpr char kCountFormat[] = " (%i)";
 constexpr char kMarkedCountFormat[] =
@@ -61,7 +61,7 @@ void AppendItemQuantityText(char16_t* name, Unit* item) {
         out.Append(u", ");
         out.Append(D2LANG_GetStringByIndex(kSocketedString));
         const char* format =
-            D2COMMON_GetUnitStat(item, kStatCountMark, 0) == kMarkedCount ? kMarkedCountFormat : kCountFormat;
+            D2COMMON_GetUnitStat(item, kStatAlreadyGiven, 0) == kMarkedCount ? kMarkedCountFormat : kCountFormat;
         char count[kCountTextBytes] = {};
         STORM_FormatString(count, kCountTextBytes, format, D2COMMON_Ord10366(item));
         count[kCountTextBytes - 1] = 0;

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/ids/MonsterClasses.h"
 
 namespace mrvn {
 
@@ -50,12 +51,12 @@ uint32_t AddNpcMenuEntries(const NpcMenuEntryValues& entry) {
     Unit* npc = D2CLIENT_GetMenuNpc();
     if (npc == nullptr) return Add(entry);
     const uint32_t handler = entry[kNpcMenuEntryHandler];
-    if (npc->classId == kGambleMenuNpcClass && LevelOf(npc) >= kGambleMenuFirstLevel) {
+    if (npc->classId == kMonsterClassGambler && LevelOf(npc) >= kGambleMenuFirstLevel) {
         if (handler != HostAddress(acc::D2CLIENT_Off48380)) return 0;
         AddBeside(entry, kGambleTextKey, acc::D2CLIENT_NpcMenuGambleHandler);
         return Add(entry);
     }
-    if (npc->classId == kHireMenuNpcClass && handler == HireReferenceHandler()) {
+    if (npc->classId == kMonsterClassHireNpc && handler == HireReferenceHandler()) {
         const uint32_t result = Add(entry);
         AddBeside(entry, kHireTextKey, acc::D2CLIENT_NpcMenuHireHandler);
         return result;

@@ -8,9 +8,7 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kGambleMenuNpcClass = 147;
 inline constexpr int32_t kGambleMenuFirstLevel = 138;
-inline constexpr int32_t kHireMenuNpcClass = 367;
 inline constexpr char kGambleTextKey[] = "gamble";
 inline constexpr char kHireTextKey[] = "NPCMenuHire";
 

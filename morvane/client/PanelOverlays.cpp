@@ -13,6 +13,7 @@
 #include "morvane/client/QuickCastSlots.h"
 #include "morvane/client/SkillIconFrames.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -31,7 +32,6 @@ constexpr int32_t kShiftedSideA = 1, kShiftedSideB = 3;
 constexpr int32_t kIconSize = 24;
 constexpr int32_t kBarRight = 140;   // the first icon's left edge, from the screen's right
 constexpr int32_t kBarBottom = 52;   // from the screen's bottom; icons are drawn from their bottom edge
-constexpr int32_t kUnassignedSkill = -1;
 constexpr int32_t kDrawModeNormal = 5;
 // The host's usability code of a skill -> the icon's effect.
 constexpr int32_t kSkillUnusable = 0, kSkillCode6 = 6;
@@ -104,7 +104,7 @@ void DrawSkillBar(Unit* player) {
     int32_t drawn = 0;
     for (int32_t slot = 0; slot < kSkillHotkeySlots; ++slot) {
         const int32_t skillId = skillIds[slot];
-        if (skillId == kUnassignedSkill || leftHand[slot] != 0) continue;
+        if (skillId == kNoSkill || leftHand[slot] != 0) continue;
         if (IsCommandKeyBound(SkillHotkeyCommand(slot), kPrimarySlot) == 0) continue;
         UnitSkill* skill = FindUnitSkillById(player, skillId);
         if (skill == nullptr) continue;

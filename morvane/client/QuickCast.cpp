@@ -10,6 +10,7 @@
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/QuickCastSlots.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "platform/Platform.h"
 
@@ -24,9 +25,7 @@ constexpr int32_t kFirstKeyboardKey = 1, kLastKeyboardKey = 255;
 // Player modes in which the host's click walks the player towards its target.
 constexpr int32_t kWalkModes[] = {2, 3, 6};
 constexpr int32_t kItemUnit = 4, kObjectUnit = 2;
-// The one skill that keeps the mouse action value over an item or object.
-constexpr int32_t kSkillKeepingMouseState = 43;
-constexpr int32_t kStartedDragState = 8;
+constexpr int32_t kDragStarted = 8;
 constexpr int32_t kCastInProgress = 0x10000;
 constexpr int32_t kMouseActionKind = 3;
 constexpr int32_t kMouseActionFlags = 8;
@@ -158,7 +157,7 @@ void QuickCastLoop(Unit* player, int32_t skill) {
         if (CastInProgress() == 0) {
             int32_t value = MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState);
             ResetQuickCastState();
-            if (skill != kSkillKeepingMouseState && hovered != nullptr &&
+            if (skill != kMouseKeepingSkill && hovered != nullptr &&
                 (hovered->type == kObjectUnit || hovered->type == kItemUnit))
                 value = 0;
             gQuickCastMouseState = value;
@@ -210,7 +209,7 @@ void StartPendingQuickCast(Unit* player) {
     gQuickCastStartPending = 0;
     int32_t& state = MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState);
     state = gQuickCastMouseState;
-    MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8) = kStartedDragState;
+    MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8) = kDragStarted;
     SetCastInProgress(kCastInProgress);
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C3FC) = 1;
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 1;

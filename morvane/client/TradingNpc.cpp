@@ -5,13 +5,10 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/Unit.h"
 #include "morvane/client/ClientUnits.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
-
-namespace {
-constexpr int32_t kMapGamblerClass = 147;
-}   // namespace
 
 Unit* FindTradingNpc(uint32_t* id) {
     // The variable is not 4-byte aligned in the host's image.
@@ -20,7 +17,7 @@ Unit* FindTradingNpc(uint32_t* id) {
 }
 
 bool IsMapGambler(Unit* npc) {
-    if (npc == nullptr || npc->classId != kMapGamblerClass) return false;
+    if (npc == nullptr || npc->classId != kMonsterClassGambler) return false;
     Room* room = D2COMMON_GetUnitRoom(npc);
     return room != nullptr && IsMapLevel(D2COMMON_GetLevelIdFromRoom(room));
 }

@@ -9,6 +9,9 @@
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/client/LevelLightValues.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -30,14 +33,14 @@ Unit* ScaleUnitOf(Unit* unit) {
 }   // namespace
 
 uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b) {
-    if (unit != nullptr && unit != Player() && D2COMMON_GetUnitState(unit, kHiddenUnitState) != 0) return 0;
+    if (unit != nullptr && unit != Player() && D2COMMON_GetUnitState(unit, kStateSecondAreaRules) != 0) return 0;
     return MrvnOut_D2CLIENT_Off61490(unit, a, b);
 }
 
 int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c) {
-    if (unit != nullptr && unit->type == kUnitMonster && unit->classId > kSpecialMonsterClassesAbove) {
-        if (unit->classId == kSkippedMonsterClass && (unit->mode == 1 || unit->mode == 9)) return 0;
-        if (D2COMMON_GetStatListByState(unit, kSkippedMonsterState) != nullptr) return 0;
+    if (unit != nullptr && unit->type == kUnitMonster && unit->classId > kMonsterClassLastOrdinary) {
+        if (unit->classId == kMonsterClassSkippedBySkillChecks && (unit->mode == 1 || unit->mode == 9)) return 0;
+        if (D2COMMON_GetStatListByState(unit, kStateSkippedMonster) != nullptr) return 0;
     }
     return D2CLIENT_OffA68E0(unit, a, b, c);
 }
@@ -68,13 +71,13 @@ int32_t CheckSkillUsableClient(UnitSkill* skill, Unit* unit) {
 
 int32_t AdjustStatDisplayValue(uint32_t eax, uint32_t edi, Unit* unit, int32_t stat) {
     const auto value = static_cast<int32_t>(MrvnOut_D2CLIENT_Off546E0(eax, edi, unit, static_cast<uint32_t>(stat)));
-    if (stat == kStatShownAsRemainder) return 100 - value;
-    if (stat != kStatShownScaled) return value;
+    if (stat == kStatLifeFloorPercent) return 100 - value;
+    if (stat != kStatBonusPerMissingLifeRate) return value;
     Unit* scale = ScaleUnitOf(unit);
     if (scale == nullptr) return value;
     // In 64 bits: the product of two stats may pass 32 bits before the cap.
-    const int64_t scaled = static_cast<int64_t>(value) * D2COMMON_GetUnitStat(scale, kStatScale, 0);
-    return static_cast<int32_t>(std::min(scaled, kStatScaledCap));
+    const int64_t scaled = static_cast<int64_t>(value) * D2COMMON_GetUnitStat(scale, kStatMissingLifePercent, 0);
+    return static_cast<int32_t>(std::min(scaled, kScaledStatCap));
 }
 
 uint32_t DrawTileChecked(uint32_t ebx, const uint32_t (&values)[6]) {

@@ -9,19 +9,12 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kHiddenUnitState = 212;
-inline constexpr int32_t kSpecialMonsterClassesAbove = 735;
-inline constexpr int32_t kSkippedMonsterClass = 1057;
-inline constexpr int32_t kSkippedMonsterState = 146;
 inline constexpr uint32_t kWarpTileKeptFlag = 0x2;
 inline constexpr int32_t kSkillCodeUsable = 0;
 inline constexpr int32_t kSkillCodeBusy = 8;
 inline constexpr int32_t kSkillCodeRefused = 6;
 inline constexpr uint8_t kSkillRecordUsableFlag = 0x20;
-inline constexpr int32_t kStatShownAsRemainder = 488;
-inline constexpr int32_t kStatShownScaled = 489;
-inline constexpr int32_t kStatScale = 184;
-inline constexpr int64_t kStatScaledCap = 40;
+inline constexpr int64_t kScaledStatCap = 40;
 
 uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b);
 int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c);

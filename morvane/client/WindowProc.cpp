@@ -12,6 +12,7 @@
 #include "morvane/client/TradingNpc.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/CustomMessages.h"
 #include "platform/Platform.h"

@@ -10,6 +10,9 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -24,14 +27,10 @@ constexpr int kOrdinaryClassSet = 26;
 constexpr int32_t kAttempts = 50;
 constexpr int32_t kActBossChance = 3;   // one time in three
 constexpr int32_t kVariantKind = 2;
-constexpr int32_t kUnvariedClassA = 256;
-constexpr int32_t kUnvariedClassB = 267;
 constexpr int32_t kWeakestActBoss = 544;
 constexpr int32_t kModeCreated = 1;
 
 constexpr uint32_t kStrengthListFlags = 8;
-constexpr int32_t kStrengthState = 213;
-constexpr int32_t kStatBonus = 25;
 constexpr int32_t kStatsOfTwiceBonus[] = {329, 331, 330, 332};
 
 struct Strength {
@@ -50,8 +49,8 @@ void Strengthen(GameInstance* game, Unit* monster, Strength strength) {
                          0);
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, monster->type, monster->unitId);
     if (list == nullptr) return;
-    D2COMMON_SetStatListState(list, kStrengthState);
-    D2COMMON_SetStatListStat(list, kStatBonus, strength.bonus, 0);
+    D2COMMON_SetStatListState(list, kStateStrengthened);
+    D2COMMON_SetStatListStat(list, kStatDamagePercent, strength.bonus, 0);
     for (int32_t stat : kStatsOfTwiceBonus) D2COMMON_SetStatListStat(list, stat, 2 * strength.bonus, 0);
     D2COMMON_AttachStatList(monster, list, 1);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
@@ -72,7 +71,7 @@ void SpawnDelayedMonster(GameInstance* game, Unit* unit) {
             strength = monsterClass == kWeakestActBoss ? Strength{1, 50} : Strength{2, 50};
         } else {
             monsterClass = DrawFromHeaderSet(kOrdinaryClassSet);
-            if (monsterClass != kUnvariedClassA && monsterClass != kUnvariedClassB)
+            if (monsterClass != kMonsterClassUnvariedA && monsterClass != kMonsterClassUnvariedB)
                 monsterClass = D2COMMON_Ord10285(kVariantKind, monsterClass);
             strength = Strength{4, 100};
         }

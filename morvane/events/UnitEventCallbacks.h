@@ -12,13 +12,8 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatReturnedDamage = 78;
-inline constexpr int32_t kStatReturnedDamage128 = 128;
-inline constexpr int32_t kStateBleeding = 62;
 inline constexpr int32_t kBleedingFrames = 125;
 inline constexpr int32_t kBleedingMaximumCount = 3;
-inline constexpr int32_t kStatBleedingCount = 189;
-inline constexpr int32_t kStatBleedingPerFrame = 74;
 inline constexpr uint32_t kReturnedDamageHitFlags = 0x4021;
 inline constexpr int32_t kMissileFractionFull = 1024;   // a missile record's returned share, 1,024 = all
 

@@ -9,6 +9,10 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -25,14 +29,6 @@ namespace {
 using unit_events::AtEdge;
 using unit_events::KeyStat;
 
-constexpr int32_t kStatDamageResist = 36;
-constexpr int32_t kStatMonsterLevel100 = 100;
-constexpr int32_t kStatSkillTimer = 132;
-constexpr int32_t kStatPierce = 425;
-constexpr int32_t kStatBleedStrength = 501;
-constexpr int32_t kStateBleedSplit = 225;
-constexpr int32_t kClassHalfBleed = 290;
-constexpr int32_t kSkillLifeFraction97 = 97;
 constexpr int32_t kShownLifeTaken = 147;
 constexpr int32_t kFullResistance = 100;
 constexpr int32_t kPlayerBleedResistCap = 50;
@@ -105,7 +101,7 @@ int32_t BleedDamage(GameInstance* game, Unit* owner, Unit* other) {
         const double factor = DifficultyFactor(game);
         base = ScalePercent(base, 100, factor);
         const double ownFactor =
-            owner->type == kUnitMonster && owner->classId == kClassHalfBleed ? factor * 0.5 : factor;
+            owner->type == kUnitMonster && owner->classId == kMonsterClassHalfBleed ? factor * 0.5 : factor;
         if (StatList* split = D2COMMON_GetStatListByState(owner, kStateBleedSplit)) {
             const int32_t splitStrength = D2COMMON_GetStatListStat(split, kStatBleedStrength, 0);
             strength =
@@ -157,8 +153,8 @@ int32_t BleedingWound(GameInstance* game, Unit* owner, Unit* other, uint32_t key
         count = D2COMMON_GetStatListStat(running, kStatBleedingCount, 0);
         if (count < kBleedingMaximumCount) {
             // The running list's amount is negative: the bleeds add up.
-            taken = SaturatedInt32(int64_t{taken} - D2COMMON_GetStatListStat(running, kStatBleedingPerFrame, 0));
-            D2COMMON_SetStatListStat(running, kStatBleedingPerFrame, Negated(taken), 0);
+            taken = SaturatedInt32(int64_t{taken} - D2COMMON_GetStatListStat(running, kStatLifePerFrame, 0));
+            D2COMMON_SetStatListStat(running, kStatLifePerFrame, Negated(taken), 0);
             ++count;
         } else {
             // The frames left, never negative once the expiry has passed.
@@ -177,7 +173,7 @@ int32_t BleedingWound(GameInstance* game, Unit* owner, Unit* other, uint32_t key
     params.skillId = 0;
     params.skillLevel = 1;
     params.duration = kBleedingFrames;
-    params.statId = kStatBleedingPerFrame;
+    params.statId = kStatLifePerFrame;
     params.statValue = Negated(taken);
     params.stateId = kStateBleeding;
     params.endCallback = nullptr;
@@ -189,7 +185,7 @@ int32_t BleedingWound(GameInstance* game, Unit* owner, Unit* other, uint32_t key
 
 UnitSkill* ActiveSkill97(Unit* unit) {
     UnitSkill* skill = D2COMMON_GetUnitActiveSkill(unit);
-    return skill != nullptr && skill->record != nullptr && skill->record->id == kSkillLifeFraction97 ? skill : nullptr;
+    return skill != nullptr && skill->record != nullptr && skill->record->id == kSmiteSkill ? skill : nullptr;
 }
 
 double LifeDivisor(Unit* other) {
@@ -202,7 +198,7 @@ double LifeDivisor(Unit* other) {
         const double missing = 100.0 - D2COMMON_GetUnitLifePercent(other);
         divisor = missing * missing + 80.0;
     }
-    const auto level = static_cast<uint32_t>(std::max(Stat(other, kStatMonsterLevel100), 1));
+    const auto level = static_cast<uint32_t>(std::max(Stat(other, kStatMonsterLevel), 1));
     if (const auto factor = static_cast<int32_t>(MrvnOut_D2GAME_OffAF5F0(level)); factor != 0)
         divisor += ScalePercent(TruncatedInt32(divisor), 100, factor);
     return divisor;
@@ -215,15 +211,14 @@ int32_t LifeFraction(GameInstance* game, Unit* owner, Unit* other, DamageRecord*
     UnitSkill* skill97 = ActiveSkill97(owner);
     int32_t bonus = 0;
     if (skill97 != nullptr)
-        bonus = D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[2], kSkillLifeFraction97, skill97->level);
+        bonus = D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[2], kSmiteSkill, skill97->level);
     const int64_t chance = int64_t{KeyStat(owner, key)} + bonus;
     if (chance < 1 || NextUnitRandom(owner) % 100 >= chance) return 0;
 
     double divisor = LifeDivisor(other);
     if (skill97 != nullptr)
         divisor /=
-            D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[3], kSkillLifeFraction97, skill97->level) / 100.0 +
-            1.0;
+            D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[3], kSmiteSkill, skill97->level) / 100.0 + 1.0;
     // A large negative calc or host factor can leave nothing to divide by.
     if (!(divisor > 0.0) || !std::isfinite(divisor)) return 0;
     const double life = static_cast<uint32_t>(Stat(other, kStatLife));

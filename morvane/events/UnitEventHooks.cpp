@@ -8,6 +8,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SkillUseRules.h"
@@ -19,7 +21,6 @@ namespace {
 
 // ---- the skill a stat grants ------------------------------------------------------------
 
-constexpr int32_t kStatGrantedSkillLevel = 191;
 constexpr uint32_t kSkillFlagHostFollowUp = 0x40;
 constexpr uint16_t kNoStartFunction = 0xFFFF;
 // The start table ends where the do table begins (D2Game+0x107338 to +0x1074A8).
@@ -36,7 +37,6 @@ SkillFunction* StartFunctionOf(const SkillRecord* record) {
 // Whether state 54 on the unit holds back the follow-ups of a skill started
 // from an item (a skill that a stat grants has no such test).
 enum class FollowUpGate { kNone, kState54 };
-constexpr int32_t kStateHoldsItemFollowUps = 54;
 
 // False when the slot's host value is to run instead.
 bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill, FollowUpGate gate) {
@@ -48,14 +48,14 @@ bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill,
         return false;
     // Without a game the host value runs, with the values it was given.
     if (game == nullptr || unit == nullptr || MrvnOut_D2GAME_IsUnitDead(unit) != 0) return false;
-    const int32_t level = D2COMMON_GetUnitStat(unit, kStatGrantedSkillLevel, skill);
+    const int32_t level = D2COMMON_GetUnitStat(unit, kStatItemGrantedSkill, skill);
     if (level <= 0) return false;
 
     SkillFunction* start = D2COMMON_GetUnitState(unit, record->auraState) != 0 ? nullptr : StartFunctionOf(record);
     if (start != nullptr) start(game, unit, skill, level);
     // State 54 is read after the start function ran, and only where it decides.
     const bool followsUp = start == nullptr || static_cast<int8_t>(record->flagsByte5) < 0;
-    if (followsUp && (gate == FollowUpGate::kNone || D2COMMON_GetUnitState(unit, kStateHoldsItemFollowUps) == 0))
+    if (followsUp && (gate == FollowUpGate::kNone || D2COMMON_GetUnitState(unit, kStateUninterruptible) == 0))
         ScheduleSkillUseFollowUps(unit, game, skill, level, 1, 1, 0);
     if ((record->flags & kSkillFlagHostFollowUp) != 0)
         MrvnOut_D2GAME_OffA3120(static_cast<uint32_t>(skill), static_cast<uint32_t>(a), game, unit,
@@ -75,11 +75,11 @@ void StartModifierFrame(GameInstance* game, Unit* unit) {
     const uint32_t next = game->frame + 1;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kOneFrameListFlags, next, unit->type, unit->unitId);
     if (list == nullptr) return;
-    ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(next), nullptr, kStateModifierFrame, 0);
-    D2COMMON_SetStatListState(list, kStateModifierFrame);
+    ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(next), nullptr, kStateBurstMark, 0);
+    D2COMMON_SetStatListState(list, kStateBurstMark);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off38E60)));
     D2COMMON_AttachStatList(unit, list, 1);
-    D2COMMON_SetUnitState(unit, kStateModifierFrame, 1);
+    D2COMMON_SetUnitState(unit, kStateBurstMark, 1);
 }
 
 void RunModifierEvents(GameInstance* game, Unit* unit, Unit* other, int32_t type) {
@@ -89,7 +89,7 @@ void RunModifierEvents(GameInstance* game, Unit* unit, Unit* other, int32_t type
     if (game == nullptr || type < 0 || type >= kModifierEventKinds) return;
     const int32_t unique = (monster->flags & kMonsterFlagUnique) != 0 ? 1 : 0;
     if (type == kModifierEventTimed) {
-        if (D2COMMON_GetUnitState(unit, kStateModifierFrame) != 0) return;
+        if (D2COMMON_GetUnitState(unit, kStateBurstMark) != 0) return;
         StartModifierFrame(game, unit);
     }
     // A modifier byte indexes the host's table as the host's own call did:

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/GameHelpers.h"
@@ -13,9 +15,6 @@ namespace {
 
 using unit_events::AtEdge;
 
-constexpr int32_t kStateTimer22 = 14;
-constexpr int32_t kStateTimer25 = 151;
-constexpr int32_t kStatStateTimer = 132;   // frames left, in 1/256
 constexpr uint8_t kTimerTypeUnitEvent = 4;
 
 bool IsPlayer(const Unit* unit) { return unit != nullptr && unit->type == kUnitPlayer; }
@@ -82,8 +81,8 @@ int32_t WithStateTimer(GameInstance* game, int32_t type, Unit* owner, Unit* othe
 MRVN_FORWARD_UNIT_EVENT(FilteredUnitEvent7, (Filtered<&Entry7Refuses, &HostEntry7>))
 MRVN_FORWARD_UNIT_EVENT(FilteredUnitEvent19, (Filtered<&Entry19Refuses, &HostEntry19>))
 MRVN_FORWARD_UNIT_EVENT(FilteredUnitEvent27, (Filtered<&Entry19Refuses, &HostEntry27>))
-MRVN_FORWARD_UNIT_EVENT(StateTimerEvent22, (WithStateTimer<kStateTimer22, &HostEntry22>))
-MRVN_FORWARD_UNIT_EVENT(StateTimerEvent25, (WithStateTimer<kStateTimer25, &HostEntry25>))
+MRVN_FORWARD_UNIT_EVENT(StateTimerEvent22, (WithStateTimer<kState14, &HostEntry22>))
+MRVN_FORWARD_UNIT_EVENT(StateTimerEvent25, (WithStateTimer<kState151, &HostEntry25>))
 
 #undef MRVN_FORWARD_UNIT_EVENT
 

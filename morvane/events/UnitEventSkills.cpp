@@ -5,6 +5,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/rules/GameHelpers.h"
@@ -17,8 +19,6 @@ using unit_events::AtEdge;
 using unit_events::KeyStat;
 
 constexpr int32_t kShownHeal = 151;
-constexpr int32_t kSkillAreaDamage358 = 358;
-constexpr int32_t kStateNoChanceCast = 54;
 constexpr int16_t kTargetKindSelf = 5;
 
 bool IsDead(Unit* unit) { return MrvnOut_D2GAME_IsUnitDead(unit) != 0; }
@@ -69,7 +69,7 @@ int32_t ChanceCastSkill(GameInstance* game, Unit* owner, Unit* other, uint32_t k
     if (owner->path == nullptr) return 0;
     const uint32_t x = static_cast<uint16_t>(owner->path->targetX);
     const uint32_t y = static_cast<uint16_t>(owner->path->targetY);
-    if (D2COMMON_GetUnitState(owner, kStateNoChanceCast) != 0) return 0;
+    if (D2COMMON_GetUnitState(owner, kStateUninterruptible) != 0) return 0;
     uint32_t out1 = 0, out2 = 0, out3 = 0, out4 = 0;
     if (MrvnOut_D2GAME_OffF14F0(0, owner, game, static_cast<uint32_t>(skill), static_cast<uint32_t>(level), x, y, &out1,
                                 &out2, &out3, &out4, self) == 0)
@@ -93,7 +93,7 @@ int32_t MRVN_FASTCALL AreaDamage358Event(GameInstance* game, int32_t, Unit* owne
                                          int32_t) noexcept {
     return AtEdge([&] {
         if (game == nullptr || owner == nullptr || other == nullptr) return 0;
-        return DoAreaDamageSkill(game, owner, kSkillAreaDamage358, 1);
+        return DoAreaDamageSkill(game, owner, kAreaDamageSkill, 1);
     });
 }
 

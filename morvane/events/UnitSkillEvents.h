@@ -12,8 +12,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStateModifierFrame = 86;   // a monster's modifiers ran their timed events this frame
-
 // Runs the hit-type events of the unit's list with `other` and the damage
 // record: not those whose function is in `excludedFunctions`, nor those of
 // table entries 20, 21 and 30 whose packed skill is in `excludedSkills`. A

@@ -6,6 +6,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
@@ -14,8 +16,7 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatMaxMana = 9;
-constexpr int64_t kStatFraction = 256;
+constexpr int64_t kFractionUnit = 256;
 
 constexpr int32_t kWanderSpeedCap = 77;
 constexpr uint32_t kWanderStayPercent = 20;
@@ -83,7 +84,7 @@ void MRVN_STDCALL SummonExpiryMarkCallback(GameInstance* game, Unit*, int32_t, i
         Unit* unit = FindKeyedUnit(game, {kUnitMonster, monsterId});
         if (unit == nullptr) return;
         if (D2COMMON_Ord11157(unit) == 0) return;
-        D2COMMON_SetUnitState(unit, kSummonExpiryState, 1);
+        D2COMMON_SetUnitState(unit, kStateMarked, 1);
         D2COMMON_RefreshUnit(unit);
     } catch (...) {
     }
@@ -106,7 +107,7 @@ int32_t MRVN_STDCALL AreaRestoreCallback(AreaRecord* sweep, Unit* unit) noexcept
         const auto* params = static_cast<const AreaRestoreParams*>(sweep->parameters);
         const int32_t stat = params->stat;
         const int32_t cap = D2COMMON_GetUnitStat(unit, stat == kStatMana ? kStatMaxMana : kStatMaxLife, 0);
-        const int64_t raised = int64_t{D2COMMON_GetUnitStat(unit, stat, 0)} + int64_t{params->amount} * kStatFraction;
+        const int64_t raised = int64_t{D2COMMON_GetUnitStat(unit, stat, 0)} + int64_t{params->amount} * kFractionUnit;
         D2COMMON_SetUnitStat(unit, stat, static_cast<int32_t>(std::clamp<int64_t>(raised, INT32_MIN, cap)), 0);
         return 1;
     } catch (...) {

@@ -12,7 +12,6 @@ namespace mrvn {
 
 // Values above this are not a hit kind the host's follow-up takes.
 inline constexpr int32_t kLargestFollowUpValue = 254;
-inline constexpr int32_t kSummonExpiryState = 104;
 
 // The parameters an area sweep hands to AreaRestoreCallback.
 #define MRVN_AREA_RESTORE_PARAMS_ROWS(X) \

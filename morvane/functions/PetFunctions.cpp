@@ -5,6 +5,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
 
@@ -20,8 +22,6 @@ constexpr int32_t kSummonSetUpTargeted = 119;
 constexpr int32_t kSummonValueFromCalc3 = 49;
 constexpr int32_t kPetTypeWithoutSetup = 13;
 
-constexpr int32_t kStateSummonAtCaster = 150;
-constexpr int32_t kStateSummonLinked = 93;
 constexpr int32_t kSummonRequestFlags = 1;
 
 constexpr int32_t kLimitSkills[] = {75, 85, 94};

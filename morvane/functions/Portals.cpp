@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -24,7 +25,6 @@ constexpr int32_t kPortalModeOpen = 1;
 constexpr uint32_t kPortalValueBits = 0x3;
 constexpr int32_t kPairedPortalValue = 1;
 constexpr int32_t kRoomRefreshValue = 0;
-constexpr int32_t kStatCharacterLevel = 12;
 constexpr int32_t kPartyMinimumLevel = 80;
 constexpr int32_t kPortalOperateClass = 587;
 // The host's object-operate record is known up to +0x14; the rest stays zero.
@@ -173,7 +173,7 @@ int32_t MovePartyThroughPortal(GameInstance* game, Unit* player, Unit* portal, i
     const bool anyLevel = IsSpecialPortalLevel(targetLevel);
     for (Unit* other : game->playerSlots) {
         if (other == nullptr || other == player || D2COMMON_GetUnitRoom(other) == nullptr) continue;
-        if (!anyLevel && D2COMMON_GetUnitStat(other, kStatCharacterLevel, 0) < kPartyMinimumLevel) continue;
+        if (!anyLevel && D2COMMON_GetUnitStat(other, kStatLevel, 0) < kPartyMinimumLevel) continue;
         if (!IsAtMeetingPoint(other)) continue;
         if (!acting) {
             ++count;

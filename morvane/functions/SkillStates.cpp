@@ -7,6 +7,9 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
@@ -21,20 +24,13 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kFullResistance = 100;
-constexpr int32_t kStateRefusedBetweenPlayers = 87;
-constexpr int32_t kSharedStateA = 16;
-constexpr int32_t kSharedStateB = 188;
-constexpr int32_t kStateTakingTenth = 96;
 constexpr int32_t kTenth = 10;
 constexpr uint32_t kFlagShared = 0x80000000;
 
-constexpr int32_t kStatSkillOfList = 350;
-constexpr int32_t kStatLevelOfList = 351;
 constexpr int32_t kLargestTimedEffectStep = 3;
 constexpr int32_t kMaxProgress = 3;
 constexpr uint32_t kListTimed = 0x2;
 constexpr uint8_t kSkillStartsAtOnce = 0x20;
-constexpr int32_t kClassWithoutPetEntry = 932;
 
 bool IsHalvedResistStat(int32_t statId) {
     for (int32_t stat : kHalvedResistStats)
@@ -66,7 +62,7 @@ int32_t SaturatedLife(int32_t base, int32_t level, int32_t percent) {
 
 void SendTimer(Unit* target, int32_t state, int32_t skill, int32_t level, uint32_t frames) {
     if (const PlayerData* player = PlayerDataOf(target); player != nullptr && player->client != nullptr)
-        SendBuffTimerMsg(player->client, state, skill, level, 0, 0, kTimerTypeTimedState, frames);
+        SendBuffTimerMsg(player->client, state, skill, level, 0, 0, kTimedStateTimerType, frames);
 }
 
 }   // namespace
@@ -94,7 +90,8 @@ int32_t ApplySkillStateTo(SkillStateCall* call, Unit* target) {
     if (params.duration <= 0) return 0;
 
     int32_t divisor = params.divisor;
-    if ((state == kSharedStateA || state == kSharedStateB) && D2COMMON_GetUnitState(target, kStateTakingTenth) != 0)
+    if ((state == kStateAddedFireDamage || state == kStateAddedColdDamage) &&
+        D2COMMON_GetUnitState(target, kStateSlowPath) != 0)
         divisor = kTenth;
     const bool divide = divisor != 0 && DividesFor(caster, target);
     if (divide) value /= divisor;
@@ -177,8 +174,8 @@ int32_t ApplySkillTimedEffect(GameInstance* game, int32_t skillId, int32_t skill
         D2COMMON_SetStatListState(list, stateId);
         D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
         D2COMMON_AttachStatList(unit, list, 1);
-        D2COMMON_SetStatListStat(list, kStatSkillOfList, skillId, 0);
-        D2COMMON_SetStatListStat(list, kStatLevelOfList, skillLevel, 0);
+        D2COMMON_SetStatListStat(list, kStatStateSkill, skillId, 0);
+        D2COMMON_SetStatListStat(list, kStatStateSkillLevel, skillLevel, 0);
     }
     D2COMMON_SetStatListExpireFrame(list, expiry);
     ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, stateId, 0);
@@ -224,7 +221,7 @@ void ApplySkillEffectToTarget(const SkillRecord* record, GameInstance* game, Uni
         if (summon->type == kUnitPlayer) D2GAME_Off96FA0(game, summon);
         if ((grantedRecord->flags & kSkillStartsAtOnce) != 0) PrepareUnitSkillUse(summon, 0, granted, -1);
     }
-    if (summon->classId == kClassWithoutPetEntry) return;
+    if (summon->classId == kMonsterClassWithoutPetEntry) return;
     Unit* master = GetOwnerUnit(summon, false);
     if (IsPlayer(master)) UpdateSummonListEntry(master, summon, skillId, skillLevel);
 }
@@ -238,7 +235,7 @@ int32_t GetHighestStateProgress(Unit* unit) {
         if (state == nullptr || D2COMMON_GetUnitState(unit, *state) == 0) continue;
         StatList* list = D2COMMON_GetStatListByState(unit, *state);
         if (list == nullptr) continue;
-        const SkillRecord* record = GetSkillRecord(D2COMMON_GetStatListStat(list, kStatSkillOfList, 0));
+        const SkillRecord* record = GetSkillRecord(D2COMMON_GetStatListStat(list, kStatStateSkill, 0));
         if (record == nullptr || record->auraStats[0] < 0) continue;
         highest = std::max(highest, D2COMMON_GetStatListStat(list, record->auraStats[0], 0));
     }

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -70,7 +71,7 @@ int32_t CanTeleportTo(GameInstance* game, Unit* caster, int32_t, int32_t, int32_
         TellBlocked(caster);
         return 0;
     }
-    if (D2COMMON_GetStatListByState(caster, kTeleportBlockedState) != nullptr) return 0;
+    if (D2COMMON_GetStatListByState(caster, kStateTeleportBlocked) != nullptr) return 0;
     Room* destination = nullptr;
     if (level->teleportMode == kModeUnlessBlocked && D2COMMON_IsPositionBlocked(caster, x, y, kBlockedMask) != 0)
         return 0;

@@ -7,7 +7,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kTeleportBlockedState = 214;
 inline constexpr int32_t kBarrierReach = 25;
 inline constexpr uint8_t kTeleportBlockedColour = 1;
 

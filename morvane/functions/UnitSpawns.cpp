@@ -8,6 +8,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/rules/GameHelpers.h"
@@ -22,7 +24,6 @@ constexpr int32_t kRefusedObjectClass = 573;
 constexpr int32_t kSpecialObjectFirst = 574;
 constexpr int32_t kSpecialObjectLast = 583;
 constexpr uint32_t kStrengthListFlags = 8;
-constexpr int32_t kStatAttackRatingBonus = 127;
 constexpr std::array<int32_t, 6> kStatsOfEightTimesBonus = {142, 148, 144, 146, 425, 110};
 constexpr int32_t kLifeShareOfBonus = 10;   // percent of the life per bonus point
 // The host's item placement reads a parameter record of this size.
@@ -35,10 +36,10 @@ constexpr int32_t kObjectModeIdle = 0;
 void Strengthen(GameInstance* game, Unit* monster, int32_t classId) {
     const int32_t bonus = game->partyLevelBonus;
     if (bonus == 0 || !IsInHeaderSet(kStrengthenedClassesSet, classId)) return;
-    if (D2COMMON_GetStatListByState(monster, kStrengthenedState) != nullptr) return;
+    if (D2COMMON_GetStatListByState(monster, kStateAreaRules) != nullptr) return;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, monster->type, monster->unitId);
     if (list == nullptr) return;
-    D2COMMON_SetStatListState(list, kStrengthenedState);
+    D2COMMON_SetStatListState(list, kStateAreaRules);
     D2COMMON_SetStatListStat(list, kStatAttackRatingBonus, 4 * bonus, 0);
     for (int32_t stat : kStatsOfEightTimesBonus) D2COMMON_SetStatListStat(list, stat, 8 * bonus, 0);
     // Twice the life and a tenth of it per bonus point, saturating as a whole.
@@ -50,7 +51,7 @@ void Strengthen(GameInstance* game, Unit* monster, int32_t classId) {
     D2COMMON_AttachStatList(monster, list, 1);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
     D2COMMON_RefreshUnit(monster);
-    D2COMMON_SetUnitState(monster, kStrengthenedState, 1);
+    D2COMMON_SetUnitState(monster, kStateAreaRules, 1);
 }
 
 Unit* PlaceCreatedItem(GameInstance* game, Unit* item) {

@@ -10,9 +10,6 @@
 
 namespace mrvn {
 
-// The state of the stat list that strengthens the special areas' monsters.
-inline constexpr int32_t kStrengthenedState = 198;
-
 // Creates the unit in the room at (x, y): monsters through the host's monster
 // spawn, strengthened by the game's party level bonus when their class is one
 // of the special areas'; the special objects 574..583 through their own host

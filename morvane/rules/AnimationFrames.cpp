@@ -11,6 +11,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/AsmRoutine.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -22,8 +24,6 @@ constexpr int32_t kLastActionCode = 4;
 constexpr int32_t kUncountedActionCode = 3;   // always carries 0 and leaves the counter
 constexpr uint32_t kSequenceEventFlag = 0x4000;
 
-constexpr int32_t kChargingClass = 991;
-constexpr int32_t kChargingSkill = 143;
 constexpr uint32_t kChargingSkillFlag = 0x100;
 constexpr int32_t kChargingFramePosition = 2048;
 
@@ -184,9 +184,9 @@ void AdvanceAnimation(Unit* unit) {
 // The active skill's flags when the unit is a class-991 monster charging with
 // skill 143 (flag 0x100), else nothing.
 bool IsChargingClass991(Unit* unit, uint32_t* flags) {
-    if (unit == nullptr || unit->type != kUnitMonster || unit->classId != kChargingClass) return false;
+    if (unit == nullptr || unit->type != kUnitMonster || unit->classId != kMonsterClassCharger) return false;
     UnitSkill* skill = D2COMMON_GetUnitActiveSkill(unit);
-    if (skill == nullptr || skill->record == nullptr || skill->record->id != kChargingSkill) return false;
+    if (skill == nullptr || skill->record == nullptr || skill->record->id != kChargeSkill) return false;
     *flags = D2COMMON_GetSkillFlags(skill);
     return (*flags & kChargingSkillFlag) != 0;
 }

@@ -9,6 +9,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/GameHelpers.h"
@@ -19,13 +21,9 @@ namespace mrvn {
 namespace {
 
 constexpr uint32_t kRuleListFlags = 8;
-constexpr int32_t kSecondRuleState = 212;
 constexpr int kStrengthenedClassesSet = 27;
 
-constexpr int32_t kStatMinDamage = 21;
-constexpr int32_t kStatMaxDamage = 22;
 constexpr uint16_t kKindMaxLife = 76;
-constexpr int32_t kStatLifeMarker = 432;   // set to 1 beside a kind-76 life change
 
 // Kinds 432..436 turn a share of the physical damage into element damage.
 struct Conversion {
@@ -48,7 +46,6 @@ constexpr std::array<int32_t, 2> kCappedAbsorbs = {36, 37};
 constexpr int32_t kAbsorbFallback = -15;
 
 constexpr std::array<int32_t, 6> kStatsOfEightTimesBonus = {142, 148, 144, 146, 425, 110};
-constexpr int32_t kStatAttackRatingBonus = 127;
 constexpr int64_t kLifeShareOfBonus = 10;   // percent of the life per bonus point
 
 constexpr std::array<int32_t, 6> kSpecialRuleLevels = {136, 137, 161, 162, 163, 185};
@@ -80,10 +77,10 @@ void AddTableStats(Unit* unit, StatList* list, std::span<const AreaModifier> tab
     size_t heldCount = 0;
     for (const AreaModifier& entry : table) {
         if (const Conversion* conversion = ConversionOf(entry.kind); conversion != nullptr) {
-            const int32_t minimum = ShareOf(unit, kStatMinDamage, entry.value);
+            const int32_t minimum = ShareOf(unit, kStatMinimumDamage, entry.value);
             D2COMMON_AddStatListStat(list, conversion->minimumStat, minimum == 0 ? 1 : minimum, 0);
             if (heldCount + 2 > held.size()) continue;
-            held[heldCount++] = {conversion->maximumStat, ShareOf(unit, kStatMaxDamage, entry.value)};
+            held[heldCount++] = {conversion->maximumStat, ShareOf(unit, kStatMaximumDamage, entry.value)};
             if (conversion->lengthStat != 0)
                 held[heldCount++] = {conversion->lengthStat,
                                      entry.parameter == 0 ? conversion->defaultLength : entry.parameter};
@@ -156,10 +153,10 @@ bool IsAreaRuleLevel(int32_t levelId) {
 }
 
 int32_t ApplyAreaRulesToUnit(GameInstance* game, Unit* unit, std::span<const AreaModifier> table, int32_t levelId) {
-    if (game == nullptr || unit == nullptr || HasRuleList(unit, kAreaRuleState)) return 0;
+    if (game == nullptr || unit == nullptr || HasRuleList(unit, kStateAreaRules)) return 0;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kRuleListFlags, 0, unit->type, unit->unitId);
     if (list == nullptr) return 0;
-    D2COMMON_SetStatListState(list, kAreaRuleState);
+    D2COMMON_SetStatListState(list, kStateAreaRules);
     AddTableStats(unit, list, table);
     AddTownAreaStats(game, unit, list, levelId);
     AddResistanceCaps(game, unit, list, levelId);
@@ -167,7 +164,7 @@ int32_t ApplyAreaRulesToUnit(GameInstance* game, Unit* unit, std::span<const Are
     D2COMMON_AttachStatList(unit, list, 1);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
     D2COMMON_RefreshUnit(unit);
-    D2COMMON_SetUnitState(unit, kAreaRuleState, 1);
+    D2COMMON_SetUnitState(unit, kStateAreaRules, 1);
     return 1;
 }
 
@@ -195,12 +192,12 @@ void ApplyPlayerLevelRule(GameInstance* game, Unit* player) {
         return;
     }
     data->inProtectedArea = 0;
-    if (StatList* list = D2COMMON_GetStatListByState(player, kSecondRuleState); list != nullptr) {
+    if (StatList* list = D2COMMON_GetStatListByState(player, kStateSecondAreaRules); list != nullptr) {
         D2COMMON_FreeStatList(list);
-        D2COMMON_SetUnitState(player, kSecondRuleState, 0);
+        D2COMMON_SetUnitState(player, kStateSecondAreaRules, 0);
         D2COMMON_RefreshUnit(player);
     }
-    if (StatList* list = D2COMMON_GetStatListByState(player, kAreaRuleState); list != nullptr) {
+    if (StatList* list = D2COMMON_GetStatListByState(player, kStateAreaRules); list != nullptr) {
         D2COMMON_FreeStatList(list);
         D2COMMON_RefreshUnit(player);
     }

@@ -12,7 +12,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kAreaRuleState = 198;
 // The spawn record's +0x24 value for which a monster gets no table-A stats.
 // The record in esi at the host's creation call is taken to be the host's
 // monster spawn record (its 16-bit flags at +0x24); not confirmed against the host.

@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/PlayerUnitSlots.h"
@@ -19,9 +20,7 @@ constexpr uint32_t kSkillFlagAura = 0x20;
 constexpr int32_t kBothAuras = -1;
 constexpr int16_t kTimedEventAura = 8;
 constexpr int32_t kAuraEventUnbound = -1;   // +0x14 of the kind-8 events removed when the right side is idle
-constexpr int32_t kStatAuraSkill = 350;
-constexpr int32_t kStatAuraLevel = 351;
-constexpr uint32_t kAuraEventKind = 8;   // what D2GAME_Off8E900 is handed
+constexpr uint32_t kAuraEventKind = 8;      // what D2GAME_Off8E900 is handed
 
 struct Aura {
     int32_t id;
@@ -86,9 +85,9 @@ void RefreshOne(GameInstance* game, Unit* unit, int32_t skill) {
     if (record != nullptr && IsStateBelowCount(record->auraState) &&
         D2COMMON_GetUnitState(unit, record->auraState) != 0)
         list = D2COMMON_GetStatListByState(unit, record->auraState);
-    if (list != nullptr && D2COMMON_GetStatListStat(list, kStatAuraSkill, 0) == skill &&
+    if (list != nullptr && D2COMMON_GetStatListStat(list, kStatStateSkill, 0) == skill &&
         D2COMMON_GetUnitSkill(unit, skill, kAnyOwner) != nullptr) {
-        StartAura(game, unit, skill, D2COMMON_GetStatListStat(list, kStatAuraLevel, 0), 0);
+        StartAura(game, unit, skill, D2COMMON_GetStatListStat(list, kStatStateSkillLevel, 0), 0);
         return;
     }
     MrvnOut_D2GAME_Off8E900(unit, static_cast<uint32_t>(skill), game, kAuraEventKind);

@@ -8,8 +8,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatChargedSkill = 204;
-
 // For each item the player wears (an active body location, page byte 1 or
 // 0xFF) whose stat list of flags 0x40 holds a stat-204 entry, while the
 // player's own list holds one too: the player's skill of that entry (layer

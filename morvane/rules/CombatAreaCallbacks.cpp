@@ -11,6 +11,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHit.h"
@@ -21,11 +24,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatAttackRatingPercent = 119;
-constexpr int32_t kStatFirePercent = 329;
-constexpr int32_t kStatLightningPercent = 330;
-constexpr int32_t kStatColdPercent = 331;
-constexpr int32_t kStateBurstCentre = 107;
 constexpr int32_t kMinimumBurstRadius = 2;
 constexpr int32_t kBurstLengthPerChain = 15;
 constexpr uint32_t kListTimed = 0x2;
@@ -54,7 +52,7 @@ void DealDamage(Unit* caster, DamageRecord* damage, GameInstance* game, Unit* un
 }
 
 int32_t SkillCalc(Unit* caster, int32_t calc, int32_t level) {
-    return D2COMMON_EvaluateSkillCalc(caster, calc, kSkillChainedBurst, level);
+    return D2COMMON_EvaluateSkillCalc(caster, calc, kChainedBurstSkill, level);
 }
 
 // One element of the burst: the caster's minimum and maximum less what the
@@ -103,15 +101,15 @@ int32_t FrameAfter(const GameInstance* game, int32_t frames) {
 }
 
 void RunChainedBurst(GameInstance* game, Unit* centre, Unit* caster, int32_t chainCount) {
-    UnitSkill* entry = D2COMMON_GetUnitSkill(caster, kSkillChainedBurst, -1);
-    const SkillRecord* record = GetSkillRecord(kSkillChainedBurst);
+    UnitSkill* entry = D2COMMON_GetUnitSkill(caster, kChainedBurstSkill, -1);
+    const SkillRecord* record = GetSkillRecord(kChainedBurstSkill);
     if (entry == nullptr || record == nullptr) return;
     const int32_t level = D2COMMON_GetSkillLevel(caster, entry, 1);
     DamageRecord damage{};
     damage.hitFlags = kHitLanded;
     const int32_t radius = ChainedBurstRadius(SkillCalc(caster, record->auraRangeCalc, level), chainCount);
 
-    FillElementalBurst(caster, kSkillChainedBurst, level, record, &damage);
+    FillElementalBurst(caster, kChainedBurstSkill, level, record, &damage);
     damage.reducibleLengthA = ChainedBurstLength(record->burstValue, chainCount);
 
     AreaBurstMarkParams params{};
@@ -224,7 +222,7 @@ int32_t WeaponHit(AreaRecord* sweep, Unit* unit) {
     const uint32_t* table = &MRVN_HOST_VARIABLE(D2GAME_UnitEventFunctionTable);
     uint32_t excluded[std::size(kWeaponHitExcludedEntries)];
     for (size_t i = 0; i < std::size(kWeaponHitExcludedEntries); ++i) excluded[i] = table[kWeaponHitExcludedEntries[i]];
-    const int32_t excludedSkills[] = {kWeaponHitExcludedSkill};
+    const int32_t excludedSkills[] = {kAreaDamageSkill};
     RunCasterSkillEvents(caster, game, unit, &damage, excluded, excludedSkills);
     return 1;
 }

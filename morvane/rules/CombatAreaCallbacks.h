@@ -11,16 +11,13 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kSkillChainedBurst = 111;
-inline constexpr int32_t kStateBurstMark = 86;
 inline constexpr uint32_t kAreaSweepFilter = 0x8583;
 // The keys of the two unit events an area event hit runs (stats 136 and 135).
 inline constexpr uint32_t kLifeFractionKey = 0x880000;
 inline constexpr uint32_t kBleedingWoundKey = 0x870000;
 // The host's unit-event entries whose events a weapon area hit does not run,
-// and the skill whose events it leaves out.
+// (it leaves out the area damage skill's events as well).
 inline constexpr uint32_t kWeaponHitExcludedEntries[] = {8, 9, 14, 19, 28, 32};
-inline constexpr int32_t kWeaponHitExcludedSkill = 358;
 
 // The chained burst's numbers at chain count k: its radius (the skill's
 // range calc less k, at least 2) and its length (the record's value less 15

@@ -7,15 +7,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatDodge = 338;
-constexpr int32_t kStatAvoid = 339;
-constexpr int32_t kStatEvade = 340;
 constexpr int32_t kBlockCap = 75;
 constexpr int32_t kBlockKind13 = 13;
 constexpr int32_t kBlockKind5 = 5;

@@ -6,15 +6,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatDeadlyStrike = 141;
-constexpr int32_t kStatDeadlyStrikeCap = 210;
-constexpr int32_t kStatCriticalStrike = 337;
 constexpr int32_t kChanceCap = 75;
 constexpr int32_t kCriticalStrikeMode = 2;
 

@@ -11,6 +11,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -23,12 +26,10 @@ namespace {
 constexpr uint32_t kFollowUpFlags = kHitBlocked | kHitFirstAvoidRoll;          // 0x8010
 constexpr uint32_t kGuardedFlags = kHitBlocked | kHitFirstAvoidRoll | kHit4;   // 0x8014
 constexpr int32_t kSequenceModeGuard = 22;
-constexpr int32_t kStateBlocksAsGuard = 233;
 constexpr int32_t kFollowUpDelay = 2;
 constexpr int32_t kBurstDelayDefault = 3;
 constexpr int32_t kBurstDelayLongest = 30;
 constexpr int32_t kBurstDelayTrim = 6;
-constexpr int32_t kStatBurstLifeShare = 352;
 constexpr uint32_t kBurstSweepFilter = 34179;
 constexpr int32_t kMonsterDamageKind = 1;
 // Words the host's monster-stats routine may fill: minimum and maximum first.
@@ -66,11 +67,12 @@ void ScheduleFollowUp(Unit* defender, GameInstance* game, Unit* attacker, const 
 }
 
 void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const DamageRecord* damage) {
-    if (game == nullptr || (damage->hitFlags & kHitTargetDied) == 0 || ActiveSkillId(attacker) != kSkillBurst96) return;
+    if (game == nullptr || (damage->hitFlags & kHitTargetDied) == 0 || ActiveSkillId(attacker) != kDeathBurstSkill)
+        return;
     const int32_t lifeShare = ScalePercent(D2COMMON_GetUnitStat(defender, kStatMaxLife, 0), 128,
                                            D2COMMON_GetUnitStat(defender, kStatBurstLifeShare, 0));
     const int32_t amount = Clamp64(static_cast<int64_t>(damage->totalTaken) - lifeShare);
-    D2COMMON_SetUnitState(defender, kStateBurst96Pending, 1);
+    D2COMMON_SetUnitState(defender, kStateBurstPending, 1);
     // The attacker may be gone when the burst comes (up to 30 frames on): it
     // is kept by type and id, and the event carries its handle.
     ScheduleUnitEvent(game, defender, kTimedEventCallback,
@@ -128,7 +130,7 @@ void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, 
         if (game == nullptr || unit == nullptr || attacker == nullptr || unit->type != kUnitMonster ||
             unit->path == nullptr)
             return;
-        const SkillRecord* skill = GetSkillRecord(kSkillBurst96);
+        const SkillRecord* skill = GetSkillRecord(kDeathBurstSkill);
         if (skill == nullptr) return;
         const int32_t radius = skill->parameters[3];           // +0x154
         const int32_t monsterPercent = skill->parameters[4];   // +0x158
@@ -147,11 +149,11 @@ void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, 
         // not named for this record: taken as the host's own recoil record holds them.
         record.physical = burst;
         record.totalTaken = burst;
-        D2COMMON_SetUnitState(unit, kStateBurst96Pending, 0);
+        D2COMMON_SetUnitState(unit, kStateBurstPending, 0);
 
         int32_t x = 0, y = 0;
         GetUnitPosition(unit, &x, &y);
-        if (Unit* shown = D2GAME_OffA28F0(game, skill->serverMissiles[0], unit, kSkillBurst96, 1, 0, 0, x, y, 1)) {
+        if (Unit* shown = D2GAME_OffA28F0(game, skill->serverMissiles[0], unit, kDeathBurstSkill, 1, 0, 0, x, y, 1)) {
             BroadcastUnitToClients(shown, game);
             RemoveUnitFromGame(game, shown);
         }

@@ -12,8 +12,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kSkillBurst96 = 96;
-inline constexpr int32_t kStateBurst96Pending = 223;
 inline constexpr int32_t kFollowUpHitKind = 15;
 // Answers of ResolveMissilePierce.
 inline constexpr uint32_t kMissileGoesOn = 2;

@@ -10,6 +10,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/GameHelpers.h"
@@ -17,14 +19,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatPoisonPerFrame = 74;
-constexpr int32_t kStatHalvesLengths = 118;
-constexpr int32_t kStatClearsLengths = 153;
-constexpr int32_t kStateDeadOrInvulnerable8 = 8;
-constexpr int32_t kStatePoison = 2;
-constexpr int32_t kStatePhysicalToZero = 47;
-constexpr int32_t kStateClearsPoisonLength = 133;
-constexpr int32_t kStateClearsAmount18 = 131;
 constexpr int32_t kResistCeiling = 100;
 constexpr int32_t kResistFloor = -100;
 
@@ -69,12 +63,12 @@ void CountDamageMeter(const DamageElementEntry* element, const DamageReductionCo
     if (element->resistStat == kResistPoison) {
         const DamageRecord* damage = context->damage;
         StatList* running =
-            context->defender != nullptr ? D2COMMON_GetStatListByState(context->defender, kStatePoison) : nullptr;
+            context->defender != nullptr ? D2COMMON_GetStatListByState(context->defender, kStatePoisoned) : nullptr;
         int64_t duration = static_cast<int64_t>(damage->poisonLength) + 1;
         // A running poison no stronger than this one: what is left of it counts.
         // A stronger one counts as no list (not confirmed against the host).
         if (running != nullptr &&
-            -static_cast<int64_t>(D2COMMON_GetStatListStat(running, kStatPoisonPerFrame, 0)) <= amount)
+            -static_cast<int64_t>(D2COMMON_GetStatListStat(running, kStatLifePerFrame, 0)) <= amount)
             duration = static_cast<int64_t>(game->frame) + 1 + damage->poisonLength - running->expiryFrame;
         counted *= std::max<int64_t>(duration, 0);
     }
@@ -98,7 +92,7 @@ int32_t ShareWithLinkedBoss(const DamageReductionContext* context, int32_t* amou
     value = ScalePercent(value, 100, 50.0);
     *amount = value;
     Unit* other = defender->classId == second->classId ? first : second;
-    if (other != defender && !HasState(other, kStateDeadOrInvulnerable8)) {
+    if (other != defender && !HasState(other, kStateInvulnerable)) {
         const int32_t life = D2COMMON_GetUnitStat(other, kStatLife, 0);
         D2COMMON_SetUnitStat(other, kStatLife, std::max(Clamp64(static_cast<int64_t>(life) - value), 0), 0);
     }

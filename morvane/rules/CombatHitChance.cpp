@@ -8,18 +8,14 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatAttackRating = 19;
-constexpr int32_t kStatMissileDefense = 32;
-constexpr int32_t kStatMeleeDefense = 33;
-constexpr int32_t kStatAttackRatingPercent = 119;
-constexpr int32_t kStatAttackRatingByMonsterType = 179;
-constexpr int32_t kState54 = 54;
 constexpr int kMonsterTypeEntries = 128;
 
 constexpr int32_t kSoftCap = 95;
@@ -129,7 +125,7 @@ uint32_t RollAttackHit(Unit* defender, Unit* attacker, GameInstance* game, int32
     if (RollHitChance(attacker, defender, attackBonus, false) == 0) return 0;
     const uint32_t avoid = RollAvoidOrBlock(true, attacker, defender, game, false);
     uint32_t flags = ApplyAvoidCode(kHitLanded, avoid);
-    if (avoid == 0 && D2COMMON_GetUnitState(defender, kState54) == 0) flags |= kHit4;
+    if (avoid == 0 && D2COMMON_GetUnitState(defender, kStateUninterruptible) == 0) flags |= kHit4;
     return flags & 0xFFFF;
 }
 

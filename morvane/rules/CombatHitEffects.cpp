@@ -11,6 +11,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/rules/TimedEvents.h"
@@ -22,16 +25,10 @@ constexpr uint32_t kListTimed = 0x2;
 constexpr uint32_t kListSkillHitGrant = 0x4;
 constexpr int32_t kNoOwnerType = 6;
 constexpr int32_t kNoOwnerId = -1;
-constexpr int32_t kSkillStun273 = 273;
-constexpr int32_t kSkillSmite97 = 97;
 constexpr int32_t kUniqueResistRolls = 90;
-constexpr int32_t kStatPoisonPerFrame = 74;
-constexpr int32_t kStatSkillHitGrant = 478;
 constexpr int32_t kSkillHitGrantFrames = 3;
 constexpr int32_t kSkillHitGrantFactor = 20;
 constexpr int32_t kShortenFrames = 2;
-constexpr int32_t kStatGrantedSkill = 350;
-constexpr int32_t kStatGrantedSkillLevel = 351;
 constexpr int16_t kTimedEventKind3 = 3;   // a monster's, started again next frame by a poison
 
 int32_t Negated(int32_t value) { return value == INT32_MIN ? INT32_MAX : -value; }
@@ -56,7 +53,7 @@ int32_t ActiveSkillId(Unit* unit) {
 int32_t StunFrames(Unit* attacker, Unit* defender, int32_t frames) {
     frames = std::min(frames, kStunFramesLimit);
     const int32_t skill = ActiveSkillId(attacker);
-    if (skill == kSkillStun273)
+    if (skill == kStunSkill)
         frames =
             (defender->type == kUnitPlayer || defender->type == kUnitMonster) && IsUnitInLevelWithTownArea(defender)
                 ? kStunFramesOfSkill273InTownArea
@@ -73,7 +70,7 @@ int32_t StunFrames(Unit* attacker, Unit* defender, int32_t frames) {
     if (D2COMMON_Ord11104(defender) != 0) frames = std::min(frames, kStunFramesCapOrd11104);
     if (attacker->type == kUnitPlayer && defender->type == kUnitPlayer) {
         if (IsEitherUnitInProtectedArea(attacker, defender, defender->game)) return 0;
-        if (skill == kSkillSmite97) frames = std::min(frames, kStunFramesCapSkill97);
+        if (skill == kSmiteSkill) frames = std::min(frames, kStunFramesCapSkill97);
     }
     return frames;
 }
@@ -81,7 +78,7 @@ int32_t StunFrames(Unit* attacker, Unit* defender, int32_t frames) {
 // The state's level for the skill on the unit: the list's own, the unit's
 // own level in it, whichever is higher.
 int32_t GrantedSkillLevel(Unit* unit, StatList* list, int32_t skill) {
-    int32_t level = D2COMMON_GetStatListStat(list, kStatGrantedSkillLevel, 0);
+    int32_t level = D2COMMON_GetStatListStat(list, kStatStateSkillLevel, 0);
     if (UnitSkill* own = D2COMMON_GetUnitSkill(unit, skill, -1))
         level = std::max(level, D2COMMON_GetSkillLevel(unit, own, 1));
     return level;
@@ -91,7 +88,7 @@ int32_t GrantedSkillLevel(Unit* unit, StatList* list, int32_t skill) {
 // stat is set to its charge; then the host's follow-up with one draw of the
 // unit's seed that leaves the seed as it was.
 void RunGrantedSkill(GameInstance* game, Unit* unit, Unit* source, StatList* list) {
-    const int32_t skill = D2COMMON_GetStatListStat(list, kStatGrantedSkill, 0);
+    const int32_t skill = D2COMMON_GetStatListStat(list, kStatStateSkill, 0);
     const SkillRecord* record = GetSkillRecord(skill);
     if (record == nullptr) return;
     const int32_t level = GrantedSkillLevel(unit, list, skill);
@@ -188,13 +185,13 @@ bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t fr
     if (poison == nullptr) {
         poison = AddStateList(game, defender, attacker, kListTimed, kStatePoisoned, end, StateEndCallback());
         if (poison == nullptr) return false;
-        D2COMMON_SetStatListStat(poison, kStatPoisonPerFrame, Negated(amount), 0);
+        D2COMMON_SetStatListStat(poison, kStatLifePerFrame, Negated(amount), 0);
         return true;
     }
     // A weaker poison leaves the running one as it is.
-    if (amount < Negated(D2COMMON_GetStatListStat(poison, kStatPoisonPerFrame, 0))) return false;
+    if (amount < Negated(D2COMMON_GetStatListStat(poison, kStatLifePerFrame, 0))) return false;
     RenewStateEnd(game, defender, poison, end);
-    D2COMMON_SetStatListStat(poison, kStatPoisonPerFrame, Negated(amount), 0);
+    D2COMMON_SetStatListStat(poison, kStatLifePerFrame, Negated(amount), 0);
     return true;
 }
 
@@ -215,7 +212,7 @@ void GrantState224(GameInstance* game, Unit* unit) {
         }
         span = static_cast<int64_t>(range) - start;
     }
-    D2COMMON_SetStatListStat(list, kStatSkillHitGrant,
+    D2COMMON_SetStatListStat(list, kStatBonusPerMissingLife,
                              static_cast<int32_t>(std::min<int64_t>(span * kSkillHitGrantFactor, INT32_MAX)), 0);
     D2COMMON_AttachStatList(unit, list, 1);
     D2COMMON_SetStatListCallback(list, StateEndCallback());

@@ -10,9 +10,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStateStunned = 21;
-inline constexpr int32_t kStatePoisoned = 2;
-inline constexpr int32_t kStateSkillHitGrant = 224;
 inline constexpr int32_t kStunFramesLimit = 250;
 inline constexpr int32_t kStunFramesOfSkill273 = 50;
 inline constexpr int32_t kStunFramesOfSkill273InTownArea = 33;

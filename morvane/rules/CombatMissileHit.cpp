@@ -7,6 +7,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
@@ -14,20 +17,15 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStateUnflinching = 54;
 constexpr uint32_t kMissileAddsHit4 = 0x40;
 constexpr uint32_t kMissileAdds4000 = 0x80;
 constexpr uint32_t kMissileKindSets20 = 0x1;
 constexpr uint32_t kMissileKindSets80 = 0x2;
-constexpr int32_t kStatMissilePierce = 327;
-constexpr int32_t kStatPiercesLeft = 328;
-constexpr int32_t kStatPiercesUsed = 469;
-constexpr int32_t kHitSourceSkill = 102;
 
 // The hit flags a landed missile starts with, before the target's avoid roll.
 uint32_t MissileHitFlags(const MissileRecord* record, Unit* missile, Unit* target) {
     uint32_t flags = kHitLanded;
-    if (D2COMMON_GetUnitState(target, kStateUnflinching) != 0) return flags;
+    if (D2COMMON_GetUnitState(target, kStateUninterruptible) != 0) return flags;
     if ((record->flags & kMissileAddsHit4) != 0) {
         flags |= kHit4;
     } else if ((record->flags & kMissileAdds4000) != 0) {
@@ -79,7 +77,7 @@ uint32_t MarkPlayerHitByMissile(uint32_t a, Unit* missile, uint32_t b, Unit* tar
 
 uint32_t MarkPlayerHitSource(Unit* target, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     PlayerData* player = PlayerDataOf(target);
-    if (player != nullptr) player->hittingSkill = kHitSourceSkill;
+    if (player != nullptr) player->hittingSkill = kMissileHitSkill;
     const uint32_t result = MrvnOut_D2GAME_PreApplyDamage(target, FromHostWord<GameInstance>(a), FromHostWord<Unit>(b),
                                                           c, FromHostWord<DamageRecord>(d));
     if (player != nullptr) player->hittingSkill = 0;

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
@@ -16,10 +17,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatAddedDamage = 111;
-constexpr int32_t kStatPercentOn10255 = 121;
-constexpr int32_t kStatPercentOn10239 = 122;
-constexpr int32_t kStatOffHandPierce = 425;
 constexpr int32_t kWeaponItemType = 45;
 constexpr int32_t kRightHand = 4;
 constexpr int32_t kLeftHand = 5;
@@ -72,7 +69,7 @@ int32_t OffHandPierceShare(Unit* attacker) {
         weapon = D2COMMON_GetEquippedItem(inventory, inRightHand ? kLeftHand : kRightHand);
     }
     Unit* counted = CountedWeapon(weapon);
-    return counted != nullptr ? SumStatEntries(counted, kStatOffHandPierce) : 0;
+    return counted != nullptr ? SumStatEntries(counted, kStatPierce) : 0;
 }
 
 uint32_t ComputeSkillHitDamage(GameInstance* game, DamageRecord* damage, Unit* target, int32_t skill, int32_t level,

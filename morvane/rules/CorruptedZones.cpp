@@ -10,6 +10,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
@@ -21,7 +23,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kHiddenDeadState = 7;
 constexpr double kHazardShare = 0.2;
 
 // notice + group text + "...", the notice converted to code page 1252.
@@ -74,7 +75,7 @@ PlayerData* QualifyingPlayer(Unit* unit) {
     if (unit == nullptr || unit->type != kUnitPlayer || unit->act == nullptr) return nullptr;
     PlayerData* data = PlayerDataOf(unit);
     if (data == nullptr || data->client == nullptr || data->client->state != kClientStateInGame) return nullptr;
-    if (unit->mode == kPlayerModeDead && D2COMMON_GetUnitState(unit, kHiddenDeadState) != 0) return nullptr;
+    if (unit->mode == kPlayerModeDead && D2COMMON_GetUnitState(unit, kStateHiddenDead) != 0) return nullptr;
     return data;
 }
 

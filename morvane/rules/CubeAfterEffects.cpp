@@ -5,6 +5,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/Portals.h"
@@ -17,8 +18,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatAlreadyGiven = 360;
-constexpr int32_t kStatFillerRecipe = 361;
 constexpr uint32_t kDrawRange = 1000;
 constexpr uint8_t kMarkerKind = 6;
 constexpr uint8_t kMarkerLevel = 255;

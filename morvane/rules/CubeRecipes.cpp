@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -18,11 +19,6 @@ constexpr uint16_t kInputOrd10366Set = 0x8;
 constexpr uint16_t kInputOrd10225Set = 0x10;
 constexpr uint16_t kInputOrd10225Zero = 0x20;
 
-constexpr int32_t kStatAlreadyGiven = 360;
-constexpr int32_t kStat152 = 152;
-constexpr int32_t kStat486 = 486;
-constexpr int32_t kStat493 = 493;
-constexpr int32_t kStat500 = 500;
 constexpr int32_t kAnyClass = 255;
 constexpr int32_t kQuestRecords = 3;
 constexpr int32_t kQuest40 = 40;
@@ -71,10 +67,10 @@ CubeMix MixOf(const CubeItems& items) {
         mix.quest |= IsQuestItem(item);
         mix.f1 |= f1;
         mix.f2 |= f1 || quality == kItemQualitySet || quality == kItemQualityUnique;
-        mix.c |= CodeIs(item, "7cr ") || Stat(item, kStat152) != 0 || TypeIn(type, {47, 27, 35, 85, 38});
-        mix.stat486 |= Stat(item, kStat486) != 0;
-        mix.stat493 |= Stat(item, kStat493) != 0;
-        mix.stat500 |= Stat(item, kStat500) != 0;
+        mix.c |= CodeIs(item, "7cr ") || Stat(item, kStatRecipeInputA) != 0 || TypeIn(type, {47, 27, 35, 85, 38});
+        mix.stat486 |= Stat(item, kStatRecipeInputB) != 0;
+        mix.stat493 |= Stat(item, kStatSpecialDrops) != 0;
+        mix.stat500 |= Stat(item, kStatForcesEvent) != 0;
         mix.stat360 |= Stat(item, kStatAlreadyGiven) != 0;
     }
     return mix;

@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/rules/GameHelpers.h"
@@ -20,8 +21,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatDefense = 31;
-constexpr int32_t kStatAlreadyGiven = 360;
 constexpr int32_t kItemTypeArmour = 50;
 constexpr int32_t kItemTypeSocketFiller = 104;
 constexpr int32_t kPaymentPasses = 55;

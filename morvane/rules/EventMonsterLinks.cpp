@@ -6,6 +6,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterAi.h"
@@ -15,15 +18,12 @@ namespace {
 
 constexpr int kActBossSet = 25;
 constexpr uint32_t kStrengthListFlags = 8;
-constexpr int32_t kStatBonus = 25;
 constexpr int32_t kStrengthenedStats[] = {329, 331, 330, 332};
 struct Strength {
     int32_t bonus, stats;
 };
 constexpr Strength kActBossStrength{50, 100};
 constexpr Strength kMinionStrength{100, 200};
-constexpr int32_t kFinaleFirstClass = 993;
-constexpr int32_t kFinaleLastClass = 995;
 
 MonsterAiControl* AiRecordOf(Unit* unit) {
     const MonsterData* data = MonsterDataOf(unit);
@@ -31,12 +31,12 @@ MonsterAiControl* AiRecordOf(Unit* unit) {
 }
 
 void Strengthen(GameInstance* game, Unit* minion) {
-    if (D2COMMON_GetStatListByState(minion, kStrengthenedSpawnState) != nullptr) return;
+    if (D2COMMON_GetStatListByState(minion, kStateStrengthened) != nullptr) return;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, minion->type, minion->unitId);
     if (list == nullptr) return;
     const Strength strength = IsInHeaderSet(kActBossSet, minion->classId) ? kActBossStrength : kMinionStrength;
-    D2COMMON_SetStatListState(list, kStrengthenedSpawnState);
-    D2COMMON_SetStatListStat(list, kStatBonus, strength.bonus, 0);
+    D2COMMON_SetStatListState(list, kStateStrengthened);
+    D2COMMON_SetStatListStat(list, kStatDamagePercent, strength.bonus, 0);
     for (int32_t stat : kStrengthenedStats) D2COMMON_SetStatListStat(list, stat, strength.stats, 0);
     D2COMMON_AttachStatList(minion, list, 1);
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));
@@ -52,26 +52,26 @@ bool IsTaintedFinale(const GameInstance* game) {
 void CarrySpawnLink(Unit* spawner, MonsterSpawnRequest* request) {
     MonsterAiControl* ai = AiRecordOf(spawner);
     if (ai == nullptr || request == nullptr) return;
-    if (request->classId == kLinkedClassA)
+    if (request->classId == kMonsterClassLinkedA)
         request->link = ai->state1C;
-    else if (request->classId == kLinkedClassB)
+    else if (request->classId == kMonsterClassLinkedB)
         request->link = ai->state14;
-    else if (D2COMMON_GetStatListByState(spawner, kStrengthenedSpawnState) != nullptr)
-        request->link = kStrengthenedSpawnState;
+    else if (D2COMMON_GetStatListByState(spawner, kStateStrengthened) != nullptr)
+        request->link = kStateStrengthened;
 }
 
 void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* request) {
     MonsterAiControl* ai = AiRecordOf(minion);
     if (ai != nullptr && request != nullptr) {
-        if (request->classId == kLinkedClassA)
+        if (request->classId == kMonsterClassLinkedA)
             ai->state1C = request->link;
-        else if (request->classId == kLinkedClassB)
+        else if (request->classId == kMonsterClassLinkedB)
             ai->state14 = request->link;
-        else if (request->link == kStrengthenedSpawnState && game != nullptr)
+        else if (request->link == kStateStrengthened && game != nullptr)
             Strengthen(game, minion);
     }
-    if (minion != nullptr && game != nullptr && IsTaintedFinale(game) && minion->classId >= kFinaleFirstClass &&
-        minion->classId <= kFinaleLastClass)
+    if (minion != nullptr && game != nullptr && IsTaintedFinale(game) && minion->classId >= kMonsterClassFinaleFirst &&
+        minion->classId <= kMonsterClassFinaleLast)
         RequestHostRemoval(game, minion);
 }
 

@@ -13,10 +13,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kLinkedClassA = 879;   // the link sits at AI +0x1C
-inline constexpr int32_t kLinkedClassB = 945;   // the link sits at AI +0x14
-inline constexpr int32_t kStrengthenedSpawnState = 213;
-
 // After the host prepared the spawner's request: the link of classes 879 and
 // 945 from the spawner's AI record, or state 213 for any other class when
 // the spawner has a list of that state. Nothing without an AI record.

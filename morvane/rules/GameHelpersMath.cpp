@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -82,8 +83,7 @@ bool RectanglesOverlap(int32_t a1, int32_t a2, int32_t b1, int32_t b2, int32_t c
 }
 
 int32_t GetCastFramesFromBreakpoints(Unit* unit, std::span<const int32_t> breakpoints, int32_t baseFrames) {
-    constexpr int32_t kFasterCastRate = 105;
-    const int32_t rate = unit == nullptr ? 0 : D2COMMON_GetUnitStat(unit, kFasterCastRate, 0);
+    const int32_t rate = unit == nullptr ? 0 : D2COMMON_GetUnitStat(unit, kStatFasterCastRate, 0);
     int32_t reached = 0;
     for (int32_t breakpoint : breakpoints)
         if (rate >= breakpoint) ++reached;

@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -16,7 +17,6 @@ namespace {
 constexpr uint8_t kChatMessage = 0x26;
 constexpr uint8_t kActMessage = 0x53;
 constexpr uint8_t kUnitSoundMessage = 0x2C;
-constexpr int32_t kHiddenDeadState = 7;
 constexpr int32_t kUnitTypeLimit = 240;
 
 // A message buffer, or null when it cannot be had (nothing is sent then).
@@ -29,7 +29,7 @@ void Send(ClientRecord* client, const uint8_t* bytes, size_t size) {
 }
 
 bool IsHiddenDead(Unit* player) {
-    return player->mode == kPlayerModeDead && D2COMMON_GetUnitState(player, kHiddenDeadState) != 0;
+    return player->mode == kPlayerModeDead && D2COMMON_GetUnitState(player, kStateHiddenDead) != 0;
 }
 
 ClientRecord* ClientOf(Unit* unit) {

@@ -3,13 +3,10 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
-
-namespace {
-constexpr int32_t kMonsterClass967 = 967;
-}
 
 DataTables* GameDataTables() { return *CellTarget<DataTables*>(D2COMMON_DataTables); }
 

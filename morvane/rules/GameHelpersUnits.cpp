@@ -7,6 +7,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
 
@@ -15,7 +17,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kInvulnerableResistance = 200;
-constexpr int32_t kInvulnerableState = 8;
 
 // Resistance stats and where the class record keeps each one's normal value.
 struct ResistanceRow {
@@ -149,7 +150,7 @@ bool SetMonsterInvulnerable(Unit* unit, bool on) {
         if (!on) std::memcpy(&normal, reinterpret_cast<const uint8_t*>(record) + row.recordOffset, 2);
         D2COMMON_SetUnitStat(unit, row.stat, on ? kInvulnerableResistance : normal, 0);
     }
-    D2COMMON_SetUnitState(unit, kInvulnerableState, on ? 1 : 0);
+    D2COMMON_SetUnitState(unit, kStateInvulnerable, on ? 1 : 0);
     D2COMMON_RefreshUnit(unit);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/AreaModifiers.h"
@@ -50,8 +51,6 @@ constexpr int32_t kNearSearchRadius = 7;
 constexpr int32_t kRoomSearchSize = 1;
 constexpr int32_t kCreationKind = 3;
 constexpr int16_t kCreateField28 = 1;
-// Items dropped by a monster of this class carry creation flag 1 as well.
-constexpr int32_t kFlagOneMonsterClass = 391;
 constexpr uint32_t kCreationFlagOne = 1;
 constexpr int32_t kSocketFillerModifierKind = 6;
 
@@ -186,7 +185,7 @@ Unit* CreateAtUnit(Unit*& made, Unit* unit, GameInstance* game, int32_t recordIn
     record.field28 = kCreateField28;
     record.dropValue = value;
     record.flags = flags;
-    if (unit->type == kUnitMonster && unit->classId == kFlagOneMonsterClass) record.flags |= kCreationFlagOne;
+    if (unit->type == kUnitMonster && unit->classId == kMonsterClassDropsFlagOne) record.flags |= kCreationFlagOne;
     made = D2GAME_CreateItem(game, &record, 0);
     if (made == nullptr) return nullptr;
 

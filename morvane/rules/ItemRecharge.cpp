@@ -6,6 +6,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchOwnData.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
 
@@ -16,8 +17,6 @@ constexpr int32_t kRechargePeriodFrames = 2500;
 constexpr uint32_t kChargeListFlags = 64;
 
 // The host's own item rules of the event: stats 252 and 253.
-constexpr int32_t kStatItemRuleA = 252;
-constexpr int32_t kStatItemRuleB = 253;
 constexpr uint32_t kItemRuleFlag = 256;
 constexpr int32_t kItemModeLine = 5543;
 constexpr char kItemModeSource[] = "..\\Source\\D2Game\\ITEMS\\ItemMode";

@@ -11,9 +11,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatRechargeRate = 422;
-inline constexpr int32_t kStatChargedSkill = 204;
-
 // The item's next kind-3 event: the period is 2500 / rate frames, halved when
 // the item's holder stands in a level with a town area, and the event comes
 // one frame after it. 0 and nothing scheduled for a rate of 0 or less (a

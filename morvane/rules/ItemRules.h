@@ -9,7 +9,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatItemLook = 477;
 inline constexpr int32_t kItemLooks = 21;
 
 // n - 1 for a look 1..21, else 0.

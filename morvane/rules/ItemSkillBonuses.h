@@ -9,7 +9,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatSingleSkill = 107;
 inline constexpr uint32_t kItemSkillListFlags = 0x40;
 
 // Rolls the bonuses of an item of item level `level` with the bonus `bonus`,

@@ -9,6 +9,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
 
@@ -17,16 +19,12 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kTownAreaOnlyField = 100;
-constexpr int32_t kStateGatedField = 106;
-constexpr int32_t kGatingState = 30;
+constexpr int32_t kGatedField = 106;
 constexpr uint32_t kRefusedOutsideTownAreaCode = ItemCode("pvpp");
 constexpr int32_t kExtraRefusedLevel = 173;
 
 constexpr uint32_t kItemFlagUsed = 0x4;
 constexpr uint32_t kItemFlagSkipped = 0x10;
-constexpr int32_t kNoSkill = -1;
-constexpr int32_t kSkillEntry5 = 514;
-constexpr int32_t kSkillInventoryPass = 513;
 constexpr int32_t kInventoryPassValue = 47;
 // The host's own source tag and line for the item-flag test of the inventory pass.
 constexpr const char* kInventoryPassSource = "..\\Source\\D2Game\\UNIT\\SUNITNPC";
@@ -64,7 +62,7 @@ int32_t RunEntry7(GameInstance* game, Unit* user, Unit* item, int32_t value, int
         const ItemRecord* record = ItemRecordOf(item);
         const int32_t field = record == nullptr ? 0 : record->field98;
         if (field == kTownAreaOnlyField) return 0;
-        if (field == kStateGatedField && D2COMMON_GetUnitState(user, kGatingState) != 0) return 0;
+        if (field == kGatedField && D2COMMON_GetUnitState(user, kStateGatingItemUse) != 0) return 0;
     } else if (ItemCodeOf(item) == kRefusedOutsideTownAreaCode) {
         return 0;
     }
@@ -101,9 +99,9 @@ int32_t RunSkillItem(GameInstance* game, Unit* user, Unit* item, int32_t value, 
         UnitSkill* owned = D2COMMON_Ord10708(user, skill, -1);
         if (owned == nullptr || D2COMMON_GetSkillLevel(user, owned, 1) <= 0) return 0;
     }
-    if (skill == kSkillEntry5) {
+    if (skill == kItemUseEntry5Skill) {
         RunEntry5(game, user, item, value, x, y, skill);
-    } else if (skill == kSkillInventoryPass && D2COMMON_Ord10640(user) > 0) {
+    } else if (skill == kInventoryPassSkill && D2COMMON_Ord10640(user) > 0) {
         PassInventoryItems(game, user);
         D2COMMON_Ord10689(user, kInventoryPassValue, 0);
     }

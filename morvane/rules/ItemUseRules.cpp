@@ -8,6 +8,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -30,20 +32,20 @@ int32_t EntryWord(const void* entry, uint32_t offset) {
 }   // namespace
 
 int32_t GetItemUseSkill(Unit* item) {
-    if (item == nullptr || item->type != kUnitItem) return kNoItemUseSkill;
+    if (item == nullptr || item->type != kUnitItem) return kNoSkill;
     ItemData* data = ItemDataOf(item);
-    if (data == nullptr) return kNoItemUseSkill;
+    if (data == nullptr) return kNoSkill;
     const uint8_t page = data->storagePage;
-    if (page != kItemPageInventory && page != kItemPageBelt && page != kItemPageCube) return kNoItemUseSkill;
+    if (page != kItemPageInventory && page != kItemPageBelt && page != kItemPageCube) return kNoSkill;
     if (ItemRecord* record = ItemRecordOf(item)) {
         const uint32_t code = ItemCodeOf(item);
         if (record->useFunction >= kLowestPortalUseFunction && (code == ItemCode("rid ") || code == ItemCode("rtp ")))
             return record->fieldFA;
     }
     const bool tome = D2COMMON_CheckItemType(item, kItemTypeTome) != 0;
-    if (!tome && D2COMMON_CheckItemType(item, kItemTypeScroll) == 0) return kNoItemUseSkill;
+    if (!tome && D2COMMON_CheckItemType(item, kItemTypeScroll) == 0) return kNoSkill;
     const void* entry = ClassifyBookOrScrollItem(item);
-    if (entry == nullptr) return kNoItemUseSkill;
+    if (entry == nullptr) return kNoSkill;
     return EntryWord(entry, tome ? kTomeSkillOffset : kScrollSkillOffset);
 }
 

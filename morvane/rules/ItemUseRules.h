@@ -9,7 +9,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kNoItemUseSkill = -1;
 inline constexpr int32_t kAddedStatCap = 512000;
 
 // The skill an item uses: portal items "rid " and "rtp " with a use function

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -25,9 +26,6 @@
 namespace mrvn {
 
 namespace {
-
-constexpr int32_t kStatPartyBonus = 185;
-constexpr int32_t kStatForcesEvent = 500;
 
 constexpr int32_t kDefaultPortalClass = 60;
 constexpr int32_t kSpecialAreaPortalClass = 587;

@@ -39,9 +39,6 @@ void RunAiTurn(int row, AiRule rule, MonsterAiFunction* host, GameInstance* game
 
 // ---- orders and reads --------------------------------------------------------------
 
-inline constexpr int32_t kAiStatCounter = 446;   // cooldown or step counter
-inline constexpr int32_t kAiStatPhase = 447;     // phase or second counter
-inline constexpr int32_t kAiStatFlag = 448;      // flag or third counter
 inline constexpr int32_t kMoveWalk = 2;
 
 // The class record's AI parameter word at a fixed offset (+0x56 to +0x84).

@@ -10,6 +10,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
@@ -22,8 +24,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kDifficulties = 3;
-constexpr int32_t kStatDamageReduction = 305;   // set with stat 331 while the guardian recovers
-constexpr int32_t kStatRecoveryBonus = 331;
 
 Unit* TargetOf(MonsterAiContext* context) { return context != nullptr ? context->target : nullptr; }
 bool InReach(MonsterAiContext* context) { return context != nullptr && context->inReach != 0; }
@@ -115,19 +115,19 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         t = context->target = players.nearest;
     }
     // 5. The phases at 75, 50 and 25 percent start a retreat.
-    const int32_t phase = AiStat(m, kAiStatPhase);
+    const int32_t phase = AiStat(m, kStatAiPhase);
     const int32_t life = D2COMMON_GetUnitLifePercent(m);
     for (const Phase& step : kPhases) {
         if (phase != step.phase || life >= step.lifeBelow) continue;
         SetLife(m, MaximumLife(m) * (100 - (phase / 2) * 25) / 100);
-        SetAiStat(m, kAiStatCounter, AiWord<0x72>(record));
-        SetAiStat(m, kAiStatPhase, phase + 1);
+        SetAiStat(m, kStatAiCounter, AiWord<0x72>(record));
+        SetAiStat(m, kStatAiPhase, phase + 1);
         break;
     }
     // 6. The retreat and its countdown, which runs only at the point.
-    const int32_t countdown = AiStat(m, kAiStatCounter);
+    const int32_t countdown = AiStat(m, kStatAiCounter);
     if (countdown == AiWord<0x72>(record)) {
-        SetAiStat(m, kAiStatCounter, countdown - 1);
+        SetAiStat(m, kStatAiCounter, countdown - 1);
         Retreat(game, m, record);
         return AiTurn::kDone;
     }
@@ -140,9 +140,9 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         }
         // Each turn at the point adds +0x78 more; held to 32 bits.
         const int32_t bonus = Clamp32(int64_t{AiWord<0x72>(record) - countdown + 1} * int64_t{AiWord<0x78>(record)});
-        SetAiStat(m, kStatRecoveryBonus, bonus);
+        SetAiStat(m, kStatColdPercent, bonus);
         SetAiStat(m, kStatDamageReduction, bonus);
-        SetAiStat(m, kAiStatCounter, countdown - 1);
+        SetAiStat(m, kStatAiCounter, countdown - 1);
         UseSlotSkill(game, m, record, 4, t);
         DelayAi(game, m, delay);
         SetMonsterInvulnerable(m, true);
@@ -150,7 +150,7 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         return AiTurn::kDone;
     }
     // 7. Fighting: invulnerability and the roll modifiers.
-    SetAiStat(m, kStatRecoveryBonus, 0);
+    SetAiStat(m, kStatColdPercent, 0);
     SetAiStat(m, kStatDamageReduction, 0);
     const int32_t e = game->partyLevelBonus;
     const bool far = players.farthest > kPlayersFar;
@@ -166,8 +166,8 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
     SetMonsterInvulnerable(m, phase == 0 || far || minionsHold);
     // 8.
     if (phase == 0) {
-        SetAiStat(m, kAiStatCounter, 0);
-        SetAiStat(m, kAiStatPhase, 1);
+        SetAiStat(m, kStatAiCounter, 0);
+        SetAiStat(m, kStatAiPhase, 1);
         IdleFor(game, m, kFirstPhaseIdle);
         return AiTurn::kDone;
     }
@@ -177,7 +177,7 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         const bool ends = (life < skill->parameters[3] && phase == 1) || (life < skill->parameters[4] && phase == 3) ||
                           (life < skill->parameters[5] && phase == 5);
         if (ends) {
-            SetAiStat(m, kAiStatPhase, phase + 1);
+            SetAiStat(m, kStatAiPhase, phase + 1);
             UseSlotSkill(game, m, record, 5, t);
             DelayAi(game, m, delay);
             control->state14 = 0;
@@ -224,15 +224,14 @@ AiTurn Row87(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 // ---- row 99: the burrowing minions (class 1057) -----------------------------------------------
 
 constexpr int32_t kBurrowLevel = 182;
-constexpr int32_t kAnchoredGuardianClass = 1060;
 constexpr int32_t kBurrow = 1;   // the host's routine values: under ground, above ground
 constexpr int32_t kSurfaced = 8;
 constexpr int32_t kHiddenFrames = 11;
 constexpr int32_t kStrikeFrames = 13;
 constexpr int32_t kOutsideStrikeFrames = 15;
-constexpr int32_t kStateHidden = 0;
-constexpr int32_t kStateOut = 1;
-constexpr int32_t kStateRising = 2;
+constexpr int32_t kStepHidden = 0;
+constexpr int32_t kStepOut = 1;
+constexpr int32_t kStepRising = 2;
 constexpr int32_t kSecondSkillChance = 40;
 
 // The word of parameter offset `at` for the game's difficulty.
@@ -262,19 +261,19 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
     int32_t stage = 2;   // outside the guardian's level: the distance alone decides
     if (guarded) {
         Unit* guardian = StillInGame(game, game->guardian);
-        if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kAnchoredGuardianClass)
+        if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMonsterClassAnchoredGuardian)
             return AiTurn::kHandOver;
         stage = GuardianStage(guardian);
     }
     Unit* t = context->target;
     const int32_t d = DifficultyOf(game);
-    if (control->state14 == kStateHidden) {
+    if (control->state14 == kStepHidden) {
         SetUnitTargetable(m, false);
         const bool close = context->distance < DifficultyWord(game, record, 0x5C);
         const bool rises = guarded ? stage == 2 || (stage == 1 && close) : close;
         if (rises && RollPercent(m) <= DifficultyWord(game, record, 0x56)) {
             UseSlotSkill(game, m, record, 1, t);
-            control->state14 = kStateRising;
+            control->state14 = kStepRising;
         } else {
             Burrow(game, m, t, kBurrow);
             control->state18 = FrameAfter(game, kHiddenFrames);
@@ -293,8 +292,8 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
     }
     const int32_t strikeWait = DifficultyWord(game, record, 0x68);
     if (guarded) {
-        if (control->state14 == kStateRising) {
-            control->state14 = kStateOut;
+        if (control->state14 == kStepRising) {
+            control->state14 = kStepOut;
             UseSlotSkill(game, m, record, 2, t);
             control->state18 = FrameAfter(game, int64_t{kStrikeFrames} + strikeWait);
         } else if (RollPercent(m) <= DifficultyWord(game, record, 0x62)) {
@@ -306,10 +305,10 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
         }
         return AiTurn::kDone;
     }
-    if (RollPercent(m) <= DifficultyWord(game, record, 0x62) || control->state14 == kStateRising) {
+    if (RollPercent(m) <= DifficultyWord(game, record, 0x62) || control->state14 == kStepRising) {
         UseSlotSkill(game, m, record, 3, t);
         control->state18 = FrameAfter(game, int64_t{kOutsideStrikeFrames} + strikeWait);
-        control->state14 = kStateOut;
+        control->state14 = kStepOut;
     } else {
         Burrow(game, m, t, kSurfaced);
         control->state18 = FrameAfter(game, record->aiDelays[d]);
@@ -319,7 +318,6 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
 
 // ---- row 99: the minions of guardian 789 (classes 790 to 794) ------------------------------------
 
-constexpr int32_t kMinionGuardianClass = 789;
 constexpr int32_t kLeastDelay790 = 20;
 constexpr int32_t kAloneDelayAdded = 10;
 constexpr int32_t kAreaX = 15104;
@@ -331,7 +329,7 @@ constexpr int32_t kNoSpreadFromBonus = 3;
 AiTurn GuardianMinion(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (game == nullptr || context == nullptr) return AiTurn::kHandOver;
     Unit* guardian = StillInGame(game, game->guardian);
-    if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMinionGuardianClass)
+    if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMonsterClassMinionGuardian)
         return AiTurn::kHandOver;
     const int32_t guardianLife = D2COMMON_GetUnitLifePercent(guardian);
     if (guardian->mode == kMonsterModeDead || guardian->mode == 0 || guardianLife <= 0) {
@@ -349,16 +347,16 @@ AiTurn GuardianMinion(GameInstance* game, Unit* m, MonsterAiContext* context, co
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
-    const int32_t countdown = AiStat(m, kAiStatCounter);
+    const int32_t countdown = AiStat(m, kStatAiCounter);
     if (countdown <= 0) {
         UseSlotSkill(game, m, record, 1, t);
-        SetAiStat(m, kAiStatCounter, AiWord<0x72>(record));
+        SetAiStat(m, kStatAiCounter, AiWord<0x72>(record));
         DelayAi(game, m, delay);
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatCounter, countdown - 1);
+    SetAiStat(m, kStatAiCounter, countdown - 1);
     const int32_t kind = AiWord<0x84>(record);
-    if (AiStat(guardian, kAiStatCounter) == 0 && (kind == 2 || kind == 3)) {
+    if (AiStat(guardian, kStatAiCounter) == 0 && (kind == 2 || kind == 3)) {
         if (t == nullptr || t->path == nullptr) return AiTurn::kDone;
         int32_t x = 0, y = 0;
         GetUnitPosition(t, &x, &y);

@@ -11,6 +11,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -42,13 +45,13 @@ AiTurn Class747(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
         WalkTo(game, m, t, 0);
         return AiTurn::kDone;
     }
-    if (AiStat(m, kAiStatFlag) != 0) {
+    if (AiStat(m, kStatAiFlag) != 0) {
         UseSlotSkill(game, m, record, 5, t);
-        SetAiStat(m, kAiStatFlag, 0);
+        SetAiStat(m, kStatAiFlag, 0);
         return AiTurn::kDone;
     }
     if (RollPercent(m) <= AiWord<0x5C>(record)) {
-        SetAiStat(m, kAiStatFlag, 1);
+        SetAiStat(m, kStatAiFlag, 1);
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
@@ -77,16 +80,14 @@ constexpr int32_t kNoPlayersIdle = 25;
 constexpr int64_t kFarPlayersBelow = 1500;
 constexpr int32_t kLeastDelay = 3;
 constexpr int32_t kStrengthenedFromStage = 6;
-constexpr int32_t kStrengthenedState = 103;
-constexpr int32_t kStrengthenSkill = 485;
 constexpr int32_t kStageLeaveBelowLife = 15;
 constexpr int32_t kPortalFromLevel = 162;
 constexpr int32_t kPortalFromLevelLate = 163;
 constexpr int32_t kPortalClass = 585;
 constexpr int32_t kPortalExitClass = 587;
 constexpr int32_t kLinkOneWay = 1;
-constexpr int32_t kStateSpread = 16;
-constexpr int32_t kStateWideSpread = 32;
+constexpr int32_t kSpreadNear = 16;
+constexpr int32_t kSpreadWide = 32;
 constexpr int32_t kWideSpreadBelowLife = 50;
 constexpr int32_t kStepAsideMoveValue = 1;   // the seventh value of this call, as the call site gives it
 constexpr int32_t kStepAsidePathFlags = 4;
@@ -147,7 +148,8 @@ void ScanMonsters(Guardian& g) {
 }
 
 void StrengthenFromStage6(Guardian& g) {
-    if (g.stage < kStrengthenedFromStage || D2COMMON_GetStatListByState(g.m, kStrengthenedState) != nullptr) return;
+    if (g.stage < kStrengthenedFromStage || D2COMMON_GetStatListByState(g.m, kStateStrengthenedGuardian) != nullptr)
+        return;
     if (const SkillRecord* record = GetSkillRecord(kStrengthenSkill))
         ApplySkillRecordState(g.m, g.m, kStrengthenSkill, 1, record);
 }
@@ -183,8 +185,8 @@ void State5(Guardian& g) {
         } else {
             int32_t x = 0, y = 0;
             GetUnitPosition(g.t, &x, &y);
-            Spread(&x, &y, kStateSpread);
-            if (g.life < kWideSpreadBelowLife) Spread(&x, &y, kStateWideSpread);
+            Spread(&x, &y, kSpreadNear);
+            if (g.life < kWideSpreadBelowLife) Spread(&x, &y, kSpreadWide);
             UseSlotSkillAt(g.game, g.m, g.record, 7, x, y, g.record->skillModes[7]);
         }
         if (g.T == 1 && g.Is933Or935()) {
@@ -192,7 +194,7 @@ void State5(Guardian& g) {
             g.N = 11;
         }
     }
-    SetAiStat(g.m, kAiStatFlag, 0);
+    SetAiStat(g.m, kStatAiFlag, 0);
 }
 
 // The supporting monsters that go when a guardian leaves its stage.
@@ -227,7 +229,7 @@ Store State6(Guardian& g) {
             Unit* a = SpawnUnitAt(g.game, UnitLevelId(g.m), sx, sy, kPortalClass, kUnitObject, true);
             Unit* b = SpawnUnitInLevel(g.game, toLevel, 0, kPortalExitClass, 1, 0, 0);
             LinkPortalPair(g.game, a, b, kLinkOneWay);
-            SetAiStat(g.m, kAiStatPhase, 0);
+            SetAiStat(g.m, kStatAiPhase, 0);
             UseSlotSkillAt(g.game, g.m, g.record, 6, sx, sy, g.record->skillModes[6]);
             DelayAi(g.game, g.m, 25);
             return Store::kYes;
@@ -256,7 +258,7 @@ void State40(Guardian& g) {
         g.K = g.T + 1;
         int32_t x = 0, y = 0;
         GetUnitPosition(g.t, &x, &y);
-        Spread(&x, &y, kStateSpread);
+        Spread(&x, &y, kSpreadNear);
         UseSlotSkillAt(g.game, g.m, g.record, 7, x, y, g.record->skillModes[7]);
         DelayAi(g.game, g.m, 5);
     } else if (g.T == 1 || g.T == 3) {
@@ -266,7 +268,7 @@ void State40(Guardian& g) {
         UseSlotSkill(g.game, g.m, g.record, 0, g.t);
         g.N = 5;
     }
-    SetAiStat(g.m, kAiStatFlag, 0);
+    SetAiStat(g.m, kStatAiFlag, 0);
 }
 
 void State41(Guardian& g) {
@@ -328,14 +330,14 @@ void State31(Guardian& g) {
         GetSafePoint(g.game, &sx, &sy);
         UseSlotSkillAt(g.game, g.m, g.record, 7, sx, sy, g.record->skillModes[7]);
     } else if (g.T == 1) {
-        SetAiStat(g.m, kAiStatPhase, 31);
+        SetAiStat(g.m, kStatAiPhase, 31);
         UseSlotSkill(g.game, g.m, g.record, 6, g.t);
         g.N = 10;
     }
 }
 
 void StatePhaseSkill(Guardian& g, int32_t state) {
-    SetAiStat(g.m, kAiStatPhase, state);
+    SetAiStat(g.m, kStatAiPhase, state);
     UseSlotSkill(g.game, g.m, g.record, 6, g.t);
 }
 
@@ -352,11 +354,11 @@ Ran RunState(Guardian& g, int32_t state) {
             return Ran::kState;
         case 2:
             IdleFor(g.game, g.m, g.delay / 2);
-            SetAiStat(g.m, kAiStatFlag, 0);
+            SetAiStat(g.m, kStatAiFlag, 0);
             return Ran::kState;
         case 3:
             MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), g.game, g.m);
-            SetAiStat(g.m, kAiStatFlag, 0);
+            SetAiStat(g.m, kStatAiFlag, 0);
             return Ran::kState;
         case 4: D2GAME_MonsterAiEntry53(g.game, g.m, g.context); return Ran::kState;
         case 5: State5(g); return Ran::kState;
@@ -507,7 +509,7 @@ void Decide(Guardian& g) {
             g.K = 0;
         }
     } else {
-        SetAiStat(g.m, kAiStatFlag, g.G ? 100 : AiWord<0x5C>(g.record) + g.flag);
+        SetAiStat(g.m, kStatAiFlag, g.G ? 100 : AiWord<0x5C>(g.record) + g.flag);
         const int32_t a = AiWord<0x62>(g.record);
         const int32_t ab = a + AiWord<0x64>(g.record);
         const int32_t x = ab + AiWord<0x66>(g.record);
@@ -562,8 +564,8 @@ AiTurn StageGuardian(GameInstance* game, Unit* m, MonsterAiContext* context, con
     g.delay = std::max(kLeastDelay, g.delay - 4 * game->partyLevelBonus + 1);
     // 3. What the turn reads.
     g.life = D2COMMON_GetUnitLifePercent(m);
-    g.ladder = AiStat(m, kAiStatCounter);
-    g.flag = AiStat(m, kAiStatFlag);
+    g.ladder = AiStat(m, kStatAiCounter);
+    g.flag = AiStat(m, kStatAiFlag);
     g.S = control->state14;
     g.T = control->state18;
     g.U = control->state1C;
@@ -590,7 +592,7 @@ AiTurn StageGuardian(GameInstance* game, Unit* m, MonsterAiContext* context, con
     for (const LadderRow& row : ladder) {
         if (!RowHolds(g, row)) continue;
         g.ladder = row.step;
-        SetAiStat(m, kAiStatCounter, row.step);
+        SetAiStat(m, kStatAiCounter, row.step);
         const int32_t ran = RunRung(g, row);
         if (ran < 0) break;   // a dispatch row
         // The leave runs state 6 now, at its first step.

@@ -10,6 +10,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
 
@@ -19,8 +21,6 @@ namespace {
 
 constexpr int32_t kLeverMapType = 44;
 constexpr uint32_t kSkillFlagBusy = 0x100;
-constexpr int32_t kBusyState = 54;
-constexpr int32_t kStatRaised = 67;
 constexpr int32_t kWalkFlags = 4;
 constexpr int32_t kShortIdle = 2;
 constexpr int32_t kShortDelay = 10;
@@ -136,17 +136,17 @@ void Leap(Lever& l) {
 // State 21: the stat 67 boost for one strike, then its value back.
 void Charge(Lever& l) {
     if (l.T == 0) {
-        const int32_t saved = D2COMMON_Ord10587(l.m, kStatRaised, 0);
+        const int32_t saved = D2COMMON_Ord10587(l.m, kStatVelocity, 0);
         l.control->state1C = saved;
         D2COMMON_SetUnitStat(
-            l.m, kStatRaised,
+            l.m, kStatVelocity,
             static_cast<int32_t>(std::clamp<int64_t>(int64_t{saved} + AiWord<0x5C>(l.record), INT32_MIN, INT32_MAX)),
             0);
         l.Skill(0);
         l.N = 21;
         l.K = 1;
     } else if (l.T == 1) {
-        if (l.control->state1C != 0) D2COMMON_SetUnitStat(l.m, kStatRaised, l.control->state1C, 0);
+        if (l.control->state1C != 0) D2COMMON_SetUnitStat(l.m, kStatVelocity, l.control->state1C, 0);
         l.Idle(3);
     } else {
         l.Idle(l.delay());
@@ -367,7 +367,7 @@ void Class991(Lever& l) {
 bool Busy(Unit* m) {
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(m);
     if (active != nullptr && (D2COMMON_GetSkillFlags(active) & kSkillFlagBusy) != 0) return true;
-    return D2COMMON_GetUnitState(m, kBusyState) != 0;
+    return D2COMMON_GetUnitState(m, kStateUninterruptible) != 0;
 }
 
 AiTurn Row133(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {

@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"

@@ -8,6 +8,8 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
@@ -22,8 +24,6 @@ int32_t FrameAfter(const GameInstance* game, int32_t frames) { return Saturated(
 
 // ---- row 102: the patrolling unit -----------------------------------------------------------------
 
-constexpr int32_t kStatAttackRating = 68;
-constexpr int32_t kStatAttackRatingPercent = 119;
 constexpr int32_t kFirstHitAfter = 6;
 constexpr int32_t kHitEvery = 12;
 constexpr int32_t kIdleWithoutRoute = 3;
@@ -74,7 +74,7 @@ void SpawnCompanion(GameInstance* game, Unit* m, const PatrolSkill& skill) {
     if (made == nullptr) return;
     D2COMMON_LinkUnitToUnit(made, m);
     Unit* o = skill.source;
-    D2COMMON_AddUnitStat(m, kStatAttackRating, D2COMMON_Ord10621(o), 0);
+    D2COMMON_AddUnitStat(m, kStatAttackRate, D2COMMON_Ord10621(o), 0);
     int64_t percent = int64_t{D2COMMON_GetUnitStat(o, kStatAttackRatingPercent, 0)} +
                       D2COMMON_GetSkillHitBonus(o, skill.id, skill.level);
     // The weapon's share as the hit chance reads it (the values around the
@@ -138,7 +138,6 @@ AiTurn Row102(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
 // ---- row 106, field +4: a summoned pet takes its owner's skills ---------------------------------------
 
 constexpr int32_t kSummonSkillEntries = 5;
-constexpr int16_t kNoSkill = -1;
 
 // The left and right skill: the first skill of the unit's list, else skill 0
 // (given to it when it lacks it).

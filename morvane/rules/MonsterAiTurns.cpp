@@ -4,6 +4,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -78,8 +80,6 @@ AiTurn Row6(GameInstance* game, Unit* m, MonsterAiContext* context, const Monste
 
 // ---- row 7: class 1103 -------------------------------------------------------------------
 
-constexpr int32_t kState13 = 13;
-
 AiTurn Row7(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (m->classId != 1103 || context == nullptr) return AiTurn::kHandOver;
     Unit* t = context->target;
@@ -129,8 +129,8 @@ constexpr int32_t kRow25SkillCooldown = 5;
 AiTurn Row25(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (AiWord<0x7E>(record) == 0 || context == nullptr || game == nullptr) return AiTurn::kHandOver;
     Unit* t = context->target;
-    const int32_t v = AiStat(m, kAiStatCounter);
-    if (v > 0) SetAiStat(m, kAiStatCounter, v - 1);
+    const int32_t v = AiStat(m, kStatAiCounter);
+    if (v > 0) SetAiStat(m, kStatAiCounter, v - 1);
 
     const int32_t life = D2COMMON_GetUnitLifePercent(m);
     if (life <= AiWord<0x6C>(record) && RollPercent(m) <= AiWord<0x72>(record) && v <= 0) {
@@ -139,7 +139,7 @@ AiTurn Row25(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         x += static_cast<int32_t>(NextUnitRandom(m) & 15) - 8;
         y += static_cast<int32_t>(NextUnitRandom(m) & 15) - 8;
         SummonAtPoint(game, m, record->spawnClass, kModeWalking, x, y);
-        SetAiStat(m, kAiStatCounter, AiWord<0x78>(record));
+        SetAiStat(m, kStatAiCounter, AiWord<0x78>(record));
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
@@ -159,7 +159,7 @@ AiTurn Row25(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
     }
     if (AiWord<0x84>(record) != 0 && v <= 0 && RollPercent(m) <= AiWord<0x84>(record)) {
         UseSlotSkill(game, m, record, 2, t);
-        SetAiStat(m, kAiStatCounter, kRow25SkillCooldown);
+        SetAiStat(m, kStatAiCounter, kRow25SkillCooldown);
         return AiTurn::kDone;
     }
     return AiTurn::kHandOver;
@@ -177,7 +177,6 @@ AiTurn Row32(GameInstance* game, Unit* m, MonsterAiContext*, const MonsterClassR
 
 // ---- row 35: class 894, a cycle of raised resistances --------------------------------------
 
-constexpr int32_t kShieldState = 8;
 struct Resistance {
     int32_t stat;
     int32_t raised;
@@ -196,35 +195,35 @@ int32_t OwnResistance(const MonsterClassRecord* record, uint32_t offset) {
 AiTurn Row35(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (m->classId != 894) return AiTurn::kHandOver;
     Unit* t = context != nullptr ? context->target : nullptr;
-    const int32_t v = AiStat(m, kAiStatCounter);
+    const int32_t v = AiStat(m, kStatAiCounter);
     if (v == 0) {
         for (const Resistance& r : kRaised) SetAiStat(m, r.stat, r.raised);
-        D2COMMON_SetUnitState(m, kShieldState, 1);
+        D2COMMON_SetUnitState(m, kStateInvulnerable, 1);
     }
     const int32_t shieldEnds = AiWord<0x5C>(record), cycleEnds = AiWord<0x5E>(record);
     if (v >= cycleEnds) {
-        SetAiStat(m, kAiStatCounter, 0);
+        SetAiStat(m, kStatAiCounter, 0);
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
     if (v >= shieldEnds) {
         if (v == shieldEnds) {
             for (const Resistance& r : kRaised) SetAiStat(m, r.stat, OwnResistance(record, r.ownAt));
-            D2COMMON_SetUnitState(m, kShieldState, 0);
+            D2COMMON_SetUnitState(m, kStateInvulnerable, 0);
             D2COMMON_RefreshUnit(m);
         }
-        SetAiStat(m, kAiStatCounter, v + 1);
+        SetAiStat(m, kStatAiCounter, v + 1);
         D2COMMON_RefreshUnit(m);
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatCounter, v + 1);
-    if (AiStat(m, kAiStatPhase) != 0) {
-        SetAiStat(m, kAiStatPhase, 0);
+    SetAiStat(m, kStatAiCounter, v + 1);
+    if (AiStat(m, kStatAiPhase) != 0) {
+        SetAiStat(m, kStatAiPhase, 0);
         UseSlotSkill(game, m, record, 1, t);
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatPhase, 1);
+    SetAiStat(m, kStatAiPhase, 1);
     if (RollPercent(m) <= AiWord<0x58>(record)) {
         MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(AiWord<0x56>(record)), game, m);
         return AiTurn::kDone;
@@ -237,25 +236,25 @@ AiTurn Row35(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 AiTurn Row47(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (AiWord<0x7E>(record) == 0 || context == nullptr) return AiTurn::kHandOver;
     Unit* t = context->target;
-    const int32_t cooldown = AiStat(m, kAiStatCounter);
+    const int32_t cooldown = AiStat(m, kStatAiCounter);
     if (cooldown <= 0) {
-        if (AiStat(m, kAiStatPhase) != 0) {
+        if (AiStat(m, kStatAiPhase) != 0) {
             UseSlotSkill(game, m, record, 3, t);
-            SetAiStat(m, kAiStatPhase, 0);
+            SetAiStat(m, kStatAiPhase, 0);
         } else {
             UseSlotSkill(game, m, record, 2, t);
-            SetAiStat(m, kAiStatPhase, 1);
+            SetAiStat(m, kStatAiPhase, 1);
         }
-        SetAiStat(m, kAiStatCounter, AiWord<0x78>(record));
+        SetAiStat(m, kStatAiCounter, AiWord<0x78>(record));
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatCounter, cooldown - 1);
-    if (AiStat(m, kAiStatFlag) != 0) {
-        SetAiStat(m, kAiStatFlag, 0);
+    SetAiStat(m, kStatAiCounter, cooldown - 1);
+    if (AiStat(m, kStatAiFlag) != 0) {
+        SetAiStat(m, kStatAiFlag, 0);
         IdleFor(game, m, AiDelay(record));
     } else if (t != nullptr && context->inReach != 0) {
         UseSlotSkill(game, m, record, 0, t);
-        SetAiStat(m, kAiStatFlag, 1);
+        SetAiStat(m, kStatAiFlag, 1);
     } else if (RollPercent(m) > AiWord<0x72>(record)) {
         WalkTo(game, m, t, 0);
     } else {
@@ -273,11 +272,11 @@ AiTurn Row49(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
     if (AiWord<0x7E>(record) == 0 || context == nullptr) return AiTurn::kHandOver;
     Unit* t = context->target;
     const int32_t life = D2COMMON_GetUnitLifePercent(m);
-    const int32_t v = AiStat(m, kAiStatCounter);
+    const int32_t v = AiStat(m, kStatAiCounter);
     if (v < 1) {
         if (life > AiWord<0x7E>(record)) return AiTurn::kHandOver;
         UseSlotSkill(game, m, record, 7, t);
-        SetAiStat(m, kAiStatCounter, 1);
+        SetAiStat(m, kStatAiCounter, 1);
         return AiTurn::kDone;
     }
     if (context->distance > kRow49StrikeDistance)

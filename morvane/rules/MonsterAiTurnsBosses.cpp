@@ -9,6 +9,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr int32_t kModeWalking = 1;
 constexpr int32_t kDifficulties = 3;
-constexpr int32_t kStatMaximumLife = 7;
 
 Unit* TargetOf(const MonsterAiContext* context) { return context != nullptr ? context->target : nullptr; }
 
@@ -94,20 +95,20 @@ AiTurn Row71(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 AiTurn Row89(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (AiWord<0x7E>(record) == 0) return AiTurn::kHandOver;
     Unit* t = TargetOf(context);
-    const int32_t first = AiStat(m, kAiStatCounter);
+    const int32_t first = AiStat(m, kStatAiCounter);
     if (first <= 0) {
         UseSlotSkill(game, m, record, 1, t);
-        SetAiStat(m, kAiStatCounter, AiWord<0x7E>(record));
+        SetAiStat(m, kStatAiCounter, AiWord<0x7E>(record));
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatCounter, first - 1);
-    const int32_t second = AiStat(m, kAiStatPhase);
+    SetAiStat(m, kStatAiCounter, first - 1);
+    const int32_t second = AiStat(m, kStatAiPhase);
     if (second <= 0) {
         UseSlotSkill(game, m, record, 2, t);
-        SetAiStat(m, kAiStatPhase, AiWord<0x84>(record));
+        SetAiStat(m, kStatAiPhase, AiWord<0x84>(record));
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatPhase, second - 1);
+    SetAiStat(m, kStatAiPhase, second - 1);
     return AiTurn::kHandOver;
 }
 
@@ -138,19 +139,17 @@ AiTurn Row93(GameInstance* game, Unit* m, MonsterAiContext*, const MonsterClassR
 
 // ---- row 114: class 998 ------------------------------------------------------------------------
 
-constexpr int32_t kState14 = 14;
-
 AiTurn Row114(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (m->classId != 998 || context == nullptr || context->target == nullptr) return AiTurn::kHandOver;
     Unit* t = context->target;
     const auto r = static_cast<int32_t>(NextUnitRandom(m) % 100);
-    const int32_t v = AiStat(m, kAiStatCounter);
+    const int32_t v = AiStat(m, kStatAiCounter);
     if (v < 1) {
-        SetAiStat(m, kAiStatCounter, r % 10 + 15);
+        SetAiStat(m, kStatAiCounter, r % 10 + 15);
         UseSlotSkill(game, m, record, 0, t);
         return AiTurn::kDone;
     }
-    SetAiStat(m, kAiStatCounter, v - 1);
+    SetAiStat(m, kStatAiCounter, v - 1);
     if (r < 20 && D2COMMON_GetUnitState(m, kState14) == 0) {
         UseSlotSkill(game, m, record, 2, m);
         return AiTurn::kDone;
@@ -187,22 +186,22 @@ AiTurn Row115(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
     if (m->classId != 1000 || context == nullptr || context->target == nullptr) return AiTurn::kHandOver;
     Unit* t = context->target;
     const auto r = static_cast<int32_t>(NextUnitRandom(m) % 100);
-    const int32_t a = AiStat(m, kAiStatCounter);
-    const int32_t b = AiStat(m, kAiStatPhase);
+    const int32_t a = AiStat(m, kStatAiCounter);
+    const int32_t b = AiStat(m, kStatAiPhase);
     if (a < 1 && r < 50) {
-        SetAiStat(m, kAiStatCounter, r % 3 + 4);
-        SetAiStat(m, kAiStatPhase, (r % 3) * 10 + 30);
+        SetAiStat(m, kStatAiCounter, r % 3 + 4);
+        SetAiStat(m, kStatAiPhase, (r % 3) * 10 + 30);
         UseSlotSkill(game, m, record, 1, t);
         return AiTurn::kDone;
     }
-    if (a > 0) SetAiStat(m, kAiStatCounter, a - 1);
+    if (a > 0) SetAiStat(m, kStatAiCounter, a - 1);
     if (b > 0) {
         if (r < b) {
-            SetAiStat(m, kAiStatPhase, 0);
+            SetAiStat(m, kStatAiPhase, 0);
             UseSlotSkill(game, m, record, 3, t);
             return AiTurn::kDone;
         }
-        SetAiStat(m, kAiStatPhase, b > 14 ? b - 10 : 0);
+        SetAiStat(m, kStatAiPhase, b > 14 ? b - 10 : 0);
     }
     if (r < 30 && context->distance < 15) {
         UseSlotSkill(game, m, record, 2, t);
@@ -219,7 +218,6 @@ AiTurn Row115(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
 
 // ---- row 120: class 1105, and class 1112 that stays put -------------------------------------------
 
-constexpr int32_t kState145 = 145;
 constexpr int32_t kRow120WanderValue = 5;
 
 AiTurn Row120(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
@@ -260,8 +258,7 @@ constexpr int32_t kSafePointPathFlags = 4;
 constexpr int32_t kRageAtLife = 75;
 constexpr int32_t kRow996ChargeTurns = 10;
 constexpr int32_t kRow996FarDistance = 34;
-constexpr int32_t kStat69 = 69;
-constexpr int32_t kRageStat69 = -200;
+constexpr int32_t kRageValue = -200;
 constexpr int32_t kRageDelayFactor = 4;
 
 // The first living class-934 or -936 monster with a path among the heads of
@@ -276,7 +273,7 @@ Unit* FirstHealableBoss(GameInstance* game) {
 
 // Life + (maximum / 100) x percent, at most the maximum.
 void Heal(Unit* unit, int32_t percent) {
-    const int64_t maximum = D2COMMON_GetUnitStat(unit, kStatMaximumLife, 0);
+    const int64_t maximum = D2COMMON_GetUnitStat(unit, kStatMaxLife, 0);
     const int64_t life = D2COMMON_GetUnitStat(unit, kStatLife, 0);
     const int64_t raised = std::min(maximum, life + maximum / 100 * percent);
     D2COMMON_SetUnitStat(unit, kStatLife, static_cast<int32_t>(std::max<int64_t>(raised, INT32_MIN)), 0);
@@ -304,19 +301,19 @@ void Row996(GameInstance* game, Unit* m, MonsterAiContext* context, const Monste
     Unit* t = TargetOf(context);
     const bool strikes = t != nullptr && context->inReach != 0;
     if (D2COMMON_GetUnitLifePercent(m) <= kRageAtLife) {
-        const int32_t v = AiStat(m, kAiStatCounter);
+        const int32_t v = AiStat(m, kStatAiCounter);
         if (v < 1) {
-            SetAiStat(m, kAiStatCounter, 1);
+            SetAiStat(m, kStatAiCounter, 1);
             UseSlotSkill(game, m, record, 2, t);
             return;
         }
         if (v < kRow996ChargeTurns) {
-            SetAiStat(m, kAiStatCounter, v + 1);
+            SetAiStat(m, kStatAiCounter, v + 1);
             if (!strikes) {
                 WalkTo(game, m, t, 0);
                 return;
             }
-            SetAiStat(m, kAiStatCounter, kRow996ChargeTurns);
+            SetAiStat(m, kStatAiCounter, kRow996ChargeTurns);
             UseSlotSkill(game, m, record, 3, t);
             DelayAi(game, m, AiDelay(record));
             return;
@@ -337,17 +334,17 @@ void Row996(GameInstance* game, Unit* m, MonsterAiContext* context, const Monste
 
 void RowRage(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     Unit* t = TargetOf(context);
-    SetAiStat(m, kStat69, 0);
+    SetAiStat(m, kStatRage, 0);
     if (D2COMMON_GetUnitLifePercent(m) <= kRageAtLife) {
-        const int32_t v = AiStat(m, kAiStatCounter);
+        const int32_t v = AiStat(m, kStatAiCounter);
         if (v < 1) {
-            SetAiStat(m, kStat69, kRageStat69);
+            SetAiStat(m, kStatRage, kRageValue);
             DelayAi(game, m, kRageDelayFactor * AiDelay(record));
             UseSlotSkill(game, m, record, 3, t);
-            SetAiStat(m, kAiStatCounter, AiWord<0x84>(record));
+            SetAiStat(m, kStatAiCounter, AiWord<0x84>(record));
             return;
         }
-        SetAiStat(m, kAiStatCounter, v - 1);
+        SetAiStat(m, kStatAiCounter, v - 1);
     }
     if (t == nullptr || context->inReach == 0) {
         WalkTo(game, m, t, 0);

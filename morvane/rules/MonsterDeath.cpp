@@ -15,6 +15,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/DeferredUnits.h"
@@ -36,17 +39,14 @@ constexpr int kAnyMap = -1;
 
 // ---- prelude ------------------------------------------------------------------------
 
-constexpr int32_t kClassDelayedMonster = 921;
 constexpr int16_t kDelayedMonsterSound = 705;
 constexpr int32_t kDelayedMonsterFrames = 85;
-constexpr int32_t kClassTreasureBurst = 922;
 constexpr uint32_t kTreasureBurstChance = 3;   // one time in three
 constexpr int32_t kTreasureBurstBase = 20;
 constexpr int32_t kTreasureBurstSpread = 5;
 constexpr int32_t kTreasureBurstClass = 949;
 
 constexpr int kSpecialClassSets[] = {11, 13, 15, 17, 18, 20};
-constexpr int32_t kStatSpecialDrops = 493;
 
 bool IsSpecialClass(int32_t monsterClass) {
     for (int set : kSpecialClassSets)
@@ -318,9 +318,7 @@ bool FindBurstSource(const Death& death, int32_t state, BurstSource* source) {
     return true;
 }
 
-constexpr int32_t kBurstStateA = 236;
 constexpr int32_t kBurstSkillA = 73;
-constexpr int32_t kBurstStateB = 222;
 constexpr int32_t kBurstSkillB = 230;
 constexpr uint32_t kBurstDamageWeight = 128;
 constexpr int32_t kSkillValueKind = 1;
@@ -380,9 +378,9 @@ void BurstOfState222(const Death& death, const BurstSource& source) {
 
 void DeathBursts(const Death& death) {
     BurstSource source{};
-    if (FindBurstSource(death, kBurstStateA, &source))
+    if (FindBurstSource(death, kStateDeathBurstA, &source))
         BurstOfState236(death, source);
-    else if (FindBurstSource(death, kBurstStateB, &source))
+    else if (FindBurstSource(death, kStateDeathBurstB, &source))
         BurstOfState222(death, source);
 }
 
@@ -474,8 +472,7 @@ Next RunTail(const Death& death) {
         MrvnOut_D2GAME_Off777F0(victim, death.owner, game);
     if ((victim->flags & kUnitFlagRemovalRequested) != 0) return Next::kHost;
 
-    constexpr int32_t kStrengthState = 213;
-    if (D2COMMON_GetStatListByState(victim, kStrengthState) != nullptr) {
+    if (D2COMMON_GetStatListByState(victim, kStateStrengthened) != nullptr) {
         const uint32_t drops = (NextUnitRandom(victim) & 3) + 2;
         for (uint32_t i = 0; i < drops; ++i) DropHigh(death, ItemCode("wss "));
     }
@@ -520,11 +517,11 @@ void RunDeath(GameInstance* game, DeathRecord* record) {
     death.owner = GetOwnerUnit(record->killer, true);
     death.player = death.owner != nullptr && death.owner->type == kUnitPlayer ? PlayerDataOf(death.owner) : nullptr;
 
-    if (victim->classId == kClassDelayedMonster) {
+    if (victim->classId == kMonsterClassDelayedDeath) {
         PlaySoundToPlayers(game, kDelayedMonsterSound, victim, 0);
         ScheduleUnitEvent(game, victim, kTimedEventCallback, static_cast<int32_t>(game->frame + kDelayedMonsterFrames),
                           &SpawnDelayedEventMonster, 0, 0);
-    } else if (victim->classId == kClassTreasureBurst) {
+    } else if (victim->classId == kMonsterClassTreasureBurst) {
         if (NextUnitRandom(victim) % kTreasureBurstChance == 0) DropHigh(death, ItemCode("rtmv"));
         ScheduleTimedTreasureDrop(game, victim, game->frame + 1,
                                   NextRandom() % kTreasureBurstSpread + kTreasureBurstBase,

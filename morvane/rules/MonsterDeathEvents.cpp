@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/FreePositions.h"
@@ -173,12 +174,11 @@ bool IsLivingMonsterOf(const Unit* unit, std::initializer_list<int32_t> classes)
 }
 
 void StrengthenOtherGuardian(const Death& death) {
-    constexpr int32_t kSkill = 485;
-    const SkillRecord* skill = GetSkillRecord(kSkill);
+    const SkillRecord* skill = GetSkillRecord(kStrengthenSkill);
     if (skill == nullptr) return;
     for (Unit* head : death.game->monsterBuckets) {
         if (!IsLivingMonsterOf(head, {935, 936})) continue;
-        ApplySkillRecordState(death.victim, head, kSkill, 1, skill);
+        ApplySkillRecordState(death.victim, head, kStrengthenSkill, 1, skill);
     }
 }
 

@@ -9,15 +9,17 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kLancerSkill = 425;
 constexpr int32_t kLancerNearest = 6;
 constexpr int32_t kLancerFarthest = 19;
-constexpr int32_t kStateShielded = 9;   // a target under it is left to the host
 constexpr int32_t kCasterCastPercent = 25;
 constexpr int32_t kCommandChancePercent = 66;
 constexpr int32_t kCommandKindFirst = 1;
@@ -49,7 +51,7 @@ bool IsUnusableEntries(const MonsterCommandEntry* entries) {
 int32_t HirelingAttackRule(Unit* unit, GameInstance* game, int32_t classId, Unit* owner, Unit* target, int32_t sixth,
                            MonsterAiContext* context) {
     auto host = [&] { return HostHirelingRule(unit, game, classId, owner, target, sixth, context); };
-    if (classId != kHirelingClassLancer && classId != kHirelingClassCaster) return host();
+    if (classId != kMonsterClassHirelingLancer && classId != kMonsterClassHirelingCaster) return host();
     if (unit == nullptr || game == nullptr || owner == nullptr || target == nullptr) return host();
     const auto* entry =
         FromHostWord<const HirelingEntry>(MrvnOut_D2GAME_Off96570(owner, static_cast<uint32_t>(unit->unitId)));
@@ -58,7 +60,7 @@ int32_t HirelingAttackRule(Unit* unit, GameInstance* game, int32_t classId, Unit
         D2COMMON_Ord11156(game->expansion, entry->hirelingId, D2COMMON_GetUnitStat(unit, kStatLevel, 0));
     if (record == nullptr) return host();
 
-    if (classId == kHirelingClassLancer) {
+    if (classId == kMonsterClassHirelingLancer) {
         if (record->secondSkill != kLancerSkill || GetSkillRecord(kLancerSkill) == nullptr) return host();
         if (context != nullptr) context->target = target;
         const int32_t distance = D2COMMON_GetUnitDistance(unit, target);

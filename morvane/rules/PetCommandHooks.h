@@ -64,9 +64,6 @@ int32_t MonsterAttackRule(const PetRuleInput& in);
 
 // ---- hirelings, the town area, special commands -----------------------------------------
 
-inline constexpr int32_t kHirelingClassLancer = 561;
-inline constexpr int32_t kHirelingClassCaster = 1056;
-
 int32_t HirelingAttackRule(Unit* unit, GameInstance* game, int32_t classId, Unit* owner, Unit* target, int32_t sixth,
                            MonsterAiContext* context);
 

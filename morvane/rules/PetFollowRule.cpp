@@ -7,13 +7,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/PetCommandHooks.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatOwnerSpeed = 96;
 constexpr int32_t kPetMoveWalk = 2;
 constexpr int32_t kPetMoveRun = 15;
 constexpr int32_t kReturnToOwner = 3;   // D2GAME_MoveUnitToUnit's kind for a pet far away
@@ -124,7 +124,7 @@ int32_t FollowOwner(GameInstance* game, Unit* pet, Unit* owner, bool run, bool m
     }
 
     if (const MonsterData* data = MonsterDataOf(pet); data != nullptr && data->movement != nullptr) {
-        data->movement->field1C = D2COMMON_GetUnitStat(owner, kStatOwnerSpeed, 0) / 2 + (run ? 20 : 40);
+        data->movement->field1C = D2COMMON_GetUnitStat(owner, kStatRunSpeed, 0) / 2 + (run ? 20 : 40);
         data->movement->field18 = 15;
         data->movement->field20 = 40;
     }

@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/rules/GameHelpers.h"
@@ -60,7 +61,7 @@ uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t va
 
     if (unit->mode == kPlayerModeDying || unit->mode == kPlayerModeDead) return static_cast<uint32_t>(unit->mode);
     Unit* pet = MrvnOut_D2GAME_Off96A40(unit, kCurrentPetAsked, game, static_cast<uint32_t>(kPetTypeCountedAgainst));
-    if (pet == nullptr || pet->classId != kItemCarryingPetClass) return HostWord(pet);
+    if (pet == nullptr || pet->classId != kMonsterClassItemCarrier) return HostWord(pet);
     Unit* item = pet->inventory == nullptr ? nullptr : D2COMMON_GetFirstInventoryItem(pet->inventory);
     if (item != nullptr && item->type != kUnitItem) item = nullptr;
     if (item != nullptr) MrvnOut_D2GAME_Off107E0(game, item, kItemTakenOut);

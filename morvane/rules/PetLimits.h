@@ -11,10 +11,6 @@
 
 namespace mrvn {
 
-// A pet whose owner is dismissed before its first item can be dropped (the
-// golem made of an item): the item goes to the ground near it.
-inline constexpr int32_t kItemCarryingPetClass = 291;
-
 // A unit owned by a player goes to its owner (D2GAME_MoveUnitToUnit) unless
 // it is dying or dead (modes 0 and 12), when the owner is the answer. Any
 // other unit is the host's (D2GAME_Off1F600).

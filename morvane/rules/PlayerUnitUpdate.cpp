@@ -8,6 +8,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/PlayerUnitSlots.h"
@@ -53,8 +55,6 @@ void KeepPetsNear(GameInstance* game, Unit* player) {
 
 // ---- stat 184 on worn items ------------------------------------------------------------------
 
-constexpr int32_t kStatShowsMissingLife = 487;
-
 void ShowMissingLifeOnItems(Unit* player) {
     const PlayerData* data = PlayerDataOf(player);
     if (data == nullptr || data->client == nullptr || player->inventory == nullptr) return;
@@ -98,9 +98,6 @@ void UpdateDamageMeter(GameInstance* game, Unit* player) {
 
 // ---- channelled skills -------------------------------------------------------------------------
 
-constexpr int32_t kStateChannelling = 12;
-constexpr int32_t kShapeStateA = 140;   // looked for first
-constexpr int32_t kShapeStateB = 139;
 constexpr uint8_t kChannelledKind = 18;
 constexpr uint8_t kChannelledPairA = 6;
 constexpr uint8_t kChannelledPairB = 18;
@@ -108,8 +105,8 @@ constexpr int32_t kChannelledFollowUpDelay = 4;
 
 // The cast-rate row of the player: a shape state's, else its class's.
 int32_t CastRateKey(Unit* player) {
-    if (D2COMMON_GetUnitState(player, kShapeStateA) != 0) return kShapeStateA;
-    if (D2COMMON_GetUnitState(player, kShapeStateB) != 0) return kShapeStateB;
+    if (D2COMMON_GetUnitState(player, kStateShapeA) != 0) return kStateShapeA;
+    if (D2COMMON_GetUnitState(player, kStateShapeB) != 0) return kStateShapeB;
     return player->classId;
 }
 

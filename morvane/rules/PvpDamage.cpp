@@ -4,6 +4,8 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -14,16 +16,8 @@ constexpr double kDefaultPercent = 100.0;
 constexpr uint32_t kUnitFlagNegative = 0x80000000u;   // flag word +0xC4 read as negative
 constexpr int32_t kHardestDifficulty = 2;
 
-constexpr int32_t kSkillCountedAs383 = 337;
-constexpr int32_t kMinionSkill = 62;
-constexpr int32_t kCappedSkill = 97;
 constexpr int32_t kCappedSkillLimit = 63;
 constexpr int32_t kCappedSkillFieldAt = 0x44;
-
-constexpr int32_t kMinionClassFirst = 351;
-constexpr int32_t kMinionClassLast = 353;
-constexpr int32_t kClassScaledByBase = 357;
-constexpr int32_t kClassWithPoisonKey = 425;
 
 int KeyIndex(int32_t key) {
     for (int i = 0; i < kPvpKeyCount; ++i)
@@ -47,7 +41,7 @@ int32_t SkillHittingPlayer(Unit* defender, Unit* owner) {
         if (active != nullptr && active->record != nullptr)
             skill = static_cast<int16_t>(static_cast<uint16_t>(active->record->id));
     }
-    return skill == kSkillCountedAs383 ? 383 : skill;
+    return skill == kCountedAs383Skill ? 383 : skill;
 }
 
 // Every element of the host's table in use is scaled by its key's percentage
@@ -106,21 +100,21 @@ Decision Decide(PvpHitContext* context, Unit* attacker, Unit* defender, PvpPerce
     if (IsEitherUnitInProtectedArea(owner, defender, game)) return Decision::Cancel;
 
     int32_t skill = SkillHittingPlayer(defender, owner);
-    if (IsMonsterOfClass(attacker, kMinionClassFirst, kMinionClassLast)) skill = kMinionSkill;
+    if (IsMonsterOfClass(attacker, kMonsterClassMinionFirst, kMonsterClassMinionLast)) skill = kMinionHitSkill;
     const double base = PvpBasePercent(game, attacker);
     const int32_t difficulty = game != nullptr ? game->difficulty : 0;
-    if (IsMonsterOfClass(attacker, kClassScaledByBase, kClassScaledByBase)) {
+    if (IsMonsterOfClass(attacker, kMonsterClassScaledByBase, kMonsterClassScaledByBase)) {
         percentages->Set(0, difficulty == kHardestDifficulty ? base : base * 0.7);
         return Decision::Apply;
     }
-    if (IsMonsterOfClass(attacker, kClassWithPoisonKey, kClassWithPoisonKey)) {
+    if (IsMonsterOfClass(attacker, kMonsterClassPoisonKey, kMonsterClassPoisonKey)) {
         percentages->Set(0, base);
         percentages->Set(45, base * 0.15);
         return Decision::Apply;
     }
     percentages->Set(0, base);
     AddPvpSkillPercentages(skill, difficulty, base, percentages);
-    if (skill == kCappedSkill) {
+    if (skill == kSmiteSkill) {
         DamageRecord* damage = context->damage;
         if (damage != nullptr) {
             int32_t& capped = damage->words[kCappedSkillFieldAt / 4];

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/CubeRecipes.h"
 #include "morvane/binding/records/DataTables.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
 

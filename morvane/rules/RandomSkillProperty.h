@@ -8,8 +8,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatSingleSkill = 107;
-inline constexpr int32_t kStatSkillWithLevel = 200;
 // The level packed into stat 200's parameter holds 6 bits.
 inline constexpr int32_t kPackedSkillLevelMin = 1;
 inline constexpr int32_t kPackedSkillLevelMax = 63;

@@ -3,6 +3,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/CombatHitEffects.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedStates.h"
@@ -49,9 +50,9 @@ uint32_t MRVN_STDCALL SkillEffectRuleHook(mrvn::Unit* target, mrvn::GameInstance
 int32_t MRVN_FASTCALL ApplySkill424AltState(GameInstance* game, Unit* target, Unit* caster, int32_t level) noexcept {
     try {
         if (MrvnOut_D2GAME_CanAttackTarget(caster, target, game) == 0) return 0;
-        const SkillRecord* record = GetSkillRecord(kSkillAltState424);
+        const SkillRecord* record = GetSkillRecord(kAltStateSkill);
         if (record == nullptr) return 0;
-        return ApplySkillRecordState(caster, target, kSkillAltState424, level, record) != nullptr ? 1 : 0;
+        return ApplySkillRecordState(caster, target, kAltStateSkill, level, record) != nullptr ? 1 : 0;
     } catch (...) {
         return 0;
     }

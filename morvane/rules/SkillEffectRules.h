@@ -9,8 +9,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kSkillAltState424 = 424;
-
 // 0 without target, game or caster, without the skill's record, or when its
 // state is not one of the block's skill states (0 up to the count); else the
 // state is on the target for the calc's frames and 1.

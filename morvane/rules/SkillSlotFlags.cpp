@@ -2,15 +2,13 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
 #include "morvane/skills/CustomMessages.h"
 
 namespace mrvn {
 namespace {
-
-constexpr int32_t kSkillSetInTownA = 223;
-constexpr int32_t kSkillSetInTownB = 228;
 
 bool IsSlotIndex(int32_t index) { return index >= 0 && index < kSkillSlotFlags; }
 
@@ -23,7 +21,7 @@ uint32_t SetSkillSlotFlagForFrames(int32_t frames, Unit* unit, GameInstance* gam
     const int32_t skill = record->id;
     PlayerData* player = PlayerDataOf(unit);
     if (skill == 0 || player == nullptr || player->client == nullptr) return static_cast<uint32_t>(skill);
-    if (skill != kSkillSetInTownA && skill != kSkillSetInTownB) {
+    if (skill != kSetInTownFirstSkill && skill != kSetInTownSecondSkill) {
         Room* room = D2COMMON_GetUnitRoom(unit);
         if (const int32_t town = room != nullptr ? D2COMMON_IsRoomInTown(room) : 0; town != 0)
             return static_cast<uint32_t>(town);

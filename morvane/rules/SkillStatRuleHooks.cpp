@@ -7,6 +7,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
@@ -14,26 +17,18 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatCastRateShadow = 423;
-constexpr int32_t kStatCastRatePenalty = 105;
-constexpr int32_t kStatVelocity = 67;
 constexpr int32_t kVelocityBonus = 35;
-constexpr int32_t kStatItemCharges = 191;
 constexpr uint32_t kUnitHashSlots = 0x1320;
 constexpr uint32_t kUnitHashMask = 0x7F;
-constexpr int32_t kFirstStateClass = 704;
-constexpr int32_t kLastStateClass = 709;
 constexpr int32_t kSharedStateEvent = 6;
-constexpr int32_t kStateEvent704 = 30;
-constexpr int32_t kStateEvent707 = 29;
-constexpr int32_t kSkillFor704 = 123;
+constexpr int32_t kEventOfClass704 = 30;
+constexpr int32_t kEventOfClass707 = 29;
 constexpr int32_t kSkillFor704Level = 20;
 constexpr int32_t kAssignLine704 = 4394;
 // The host's own source text for this call is not known; it only appears in
 // the host's error reports.
 constexpr char kAssignTag704[] = "";
-constexpr int16_t kBossNameFixedSkill = 37;
-constexpr int32_t kFixedSkill = 473;
+constexpr int16_t kBossNameWithFixedSkillId = 37;
 constexpr int32_t kPickedSkillSet = 7;
 
 // The skill picked for a monster other than class 704: 473 for boss name 37,
@@ -42,7 +37,7 @@ constexpr int32_t kPickedSkillSet = 7;
 int32_t PickClassSkill(Unit* unit, int32_t skill) {
     MonsterData* data = MonsterDataOf(unit);
     if (data == nullptr) return skill;
-    if (data->bossNameId == kBossNameFixedSkill) return kFixedSkill;
+    if (data->bossNameId == kBossNameWithFixedSkillId) return kBossFixedSkill;
     // Not confirmed against the host: the seed pair is seeded by ordinal
     // 10936 from the 16-bit +0x14 plus the path value of ordinal 10614, the
     // way the wandering missile seeds its pair.
@@ -69,9 +64,9 @@ using namespace mrvn;
 uint32_t MRVN_STDCALL Class704SkillRuleHook(int32_t skillId, mrvn::Unit* unit, uint32_t, uint32_t b) {
     if (unit == nullptr || unit->type != kUnitMonster) return 0;
     if (unit->classId == 704) {
-        D2COMMON_AssignSkill(unit, kSkillFor704, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
+        D2COMMON_AssignSkill(unit, kClass704Skill, kSkillFor704Level, 1, kAssignTag704, kAssignLine704);
         D2COMMON_Ord10418(unit);
-        return mrvn::PrepareUnitSkillUse(unit, 0, kSkillFor704, -1);
+        return mrvn::PrepareUnitSkillUse(unit, 0, kClass704Skill, -1);
     }
     const int32_t skill = PickClassSkill(unit, skillId);
     const int32_t level = Class704SkillLevel(D2COMMON_GetUnitStat(unit, kStatLevel, 0));
@@ -81,16 +76,16 @@ uint32_t MRVN_STDCALL Class704SkillRuleHook(int32_t skillId, mrvn::Unit* unit, u
 
 uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) {
     auto* record = reinterpret_cast<ClassStateRecord*>(static_cast<uintptr_t>(recordWord));
-    if (record != nullptr && unitWord != 0 && record->classId >= kFirstStateClass &&
-        record->classId <= kLastStateClass) {
+    if (record != nullptr && unitWord != 0 && record->classId >= kMonsterClassStateFirst &&
+        record->classId <= kMonsterClassStateLast) {
         const uint32_t game = HostWord(record->game);
         uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, FromHostWord<GameInstance>(game),
                                                   FromHostWord<Unit>(unitWord), 1);
         if (record->classId == 704)
-            result = MrvnOut_D2GAME_Off232B0(kStateEvent704, FromHostWord<GameInstance>(game),
+            result = MrvnOut_D2GAME_Off232B0(kEventOfClass704, FromHostWord<GameInstance>(game),
                                              FromHostWord<Unit>(unitWord), 1);
         if (record->classId == 707)
-            result = MrvnOut_D2GAME_Off232B0(kStateEvent707, FromHostWord<GameInstance>(game),
+            result = MrvnOut_D2GAME_Off232B0(kEventOfClass707, FromHostWord<GameInstance>(game),
                                              FromHostWord<Unit>(unitWord), 1);
         return result;
     }
@@ -106,8 +101,8 @@ int32_t MRVN_STDCALL AddStatWithCastRatePenalty(StatList* list, int32_t stat, in
         D2COMMON_AddStatListStat(list, kStatCastRateShadow, static_cast<int32_t>(static_cast<uint32_t>(value) * 3u),
                                  layer);
         if (list != nullptr && list->ownerUnit != nullptr) {
-            const int32_t r = D2COMMON_GetUnitStat(list->ownerUnit, kStatCastRatePenalty, 0);
-            if (r >= 0) D2COMMON_AddStatListStat(list, kStatCastRatePenalty, CastRatePenalty(value, r), layer);
+            const int32_t r = D2COMMON_GetUnitStat(list->ownerUnit, kStatFasterCastRate, 0);
+            if (r >= 0) D2COMMON_AddStatListStat(list, kStatFasterCastRate, CastRatePenalty(value, r), layer);
         }
         return result;
     } catch (...) {
@@ -152,7 +147,7 @@ void MRVN_STDCALL ItemStatChangeCallback(GameInstance* game, Unit* unit, Unit* i
         if (game == nullptr || unit == nullptr) return;
         const auto stat = static_cast<int32_t>(packedStat >> 16);
         if (GetItemStatCostRecord(stat) == nullptr) return;
-        if (stat == kStatItemCharges) {
+        if (stat == kStatItemGrantedSkill) {
             const uint32_t itemId = item != nullptr ? static_cast<uint32_t>(item->unitId) : 0;
             const uint32_t layer = packedStat & 0xFFFF;
             // The bridge row of the host routine gives the layout: the last

@@ -5,6 +5,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -20,11 +23,9 @@ constexpr int32_t kDelayWithoutRecord = 5;
 constexpr int32_t kReadyChecked = 1;
 constexpr int32_t kReadyCheckedByHost = 2;
 
-constexpr int32_t kSkillStoppedUnderGuard = 380;
 constexpr uint32_t kSkillRunningFlags = 0x3;
-constexpr int32_t kSkillRefusedUnderGuard = 97;
-constexpr uint32_t kStat359First = 0x1670000;   // stat 359 in the high word, any layer
-constexpr uint32_t kStat359Last = 0x167FFFF;
+constexpr uint32_t kFirstKeyOfStat359 = 0x1670000;   // stat 359 in the high word, any layer
+constexpr uint32_t kLastKeyOfStat359 = 0x167FFFF;
 
 constexpr int kFollowUpSkipSet = 6;
 constexpr int kMonsterFollowUpSet = 5;
@@ -37,7 +38,7 @@ constexpr int32_t kMonsterModeFollowUpA = 7;
 constexpr int32_t kMonsterModeFollowUpB = 14;
 constexpr int32_t kTimerSkillA = 249;
 constexpr int32_t kTimerSkillB = 250;
-constexpr uint8_t kTimerTypeTimedState = 1;
+constexpr uint8_t kTimedStateTimerType = 1;
 
 // The follow-up of a skill use, five frames on.
 void ScheduleSkillFollowUp(Unit* unit, GameInstance* game) { ScheduleFollowUpHit(unit, game, kFollowUpDelayFrames); }
@@ -55,7 +56,7 @@ bool MonsterFollowsUp(const Unit* unit, int32_t skillId) {
 
 void SendSkillTimer(Unit* player, const SkillRecord* record, int32_t skillId, int32_t level) {
     const int32_t duration = D2COMMON_EvaluateSkillCalc(player, record->auraLengthCalc, skillId, level);
-    SendBuffTimerMsg(PlayerDataOf(player)->client, record->auraState, skillId, level, 0, 0, kTimerTypeTimedState,
+    SendBuffTimerMsg(PlayerDataOf(player)->client, record->auraState, skillId, level, 0, 0, kTimedStateTimerType,
                      static_cast<uint32_t>(duration));
 }
 
@@ -109,21 +110,21 @@ uint32_t RunWithPlayerGuardFlag(Unit* unit) {
     } guard{player};
     if (player != nullptr) player->guardFlag = 1;
     if (unit != nullptr) {
-        UnitSkill* skill = D2COMMON_GetUnitSkill(unit, kSkillStoppedUnderGuard, kAnyOwner);
+        UnitSkill* skill = D2COMMON_GetUnitSkill(unit, kStoppedUnderGuardSkill, kAnyOwner);
         if (skill != nullptr && (D2COMMON_GetSkillFlags(skill) & kSkillRunningFlags) != 0)
-            MrvnOut_D2GAME_Off28170(skill, kSkillStoppedUnderGuard, unit, 0, 0);
+            MrvnOut_D2GAME_Off28170(skill, kStoppedUnderGuardSkill, unit, 0, 0);
     }
     return MrvnOut_D2GAME_OffD24B0(unit);
 }
 
 const SkillRecord* FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkillId, Unit* unit) {
     if (PlayerDataOf(unit) == nullptr) return nullptr;
-    if (IsGuardFlagSet(unit) && heldSkillId == kSkillRefusedUnderGuard) return nullptr;
+    if (IsGuardFlagSet(unit) && heldSkillId == kSmiteSkill) return nullptr;
     return GetSkillRecord(skillId);
 }
 
 uint32_t BlockStat359UnderGuard(Unit* unit, uint32_t edi, uint32_t edx, uint32_t packedStat) {
-    if (IsGuardFlagSet(unit) && packedStat >= kStat359First && packedStat <= kStat359Last) return 0;
+    if (IsGuardFlagSet(unit) && packedStat >= kFirstKeyOfStat359 && packedStat <= kLastKeyOfStat359) return 0;
     return MrvnOut_D2GAME_Off370E0(unit, edi, edx, packedStat);
 }
 
@@ -148,10 +149,6 @@ uint32_t ScheduleSkillUseFollowUps(Unit* unit, GameInstance* game, int32_t skill
 
 namespace {
 
-constexpr int32_t kStateHoldsMode = 54;
-constexpr int32_t kStateFreesMode = 15;
-constexpr int32_t kStateRollsMode = 42;
-constexpr int32_t kStatModeRollChance = 164;
 constexpr int32_t kUnitModeDeath = 0;
 constexpr int32_t kUnitModeDead = 17;
 constexpr int32_t kUnitModeNeutral = 1;
@@ -174,7 +171,7 @@ bool RollKeepsMode(Unit* unit) {
 }   // namespace
 
 int32_t ModeChangeRuleHook(GameInstance* game, Unit* unit, int32_t mode, int32_t flag, int32_t skillId) {
-    if (unit == nullptr || D2COMMON_GetUnitState(unit, kStateHoldsMode) != 0 || unit->mode == kUnitModeDeath ||
+    if (unit == nullptr || D2COMMON_GetUnitState(unit, kStateUninterruptible) != 0 || unit->mode == kUnitModeDeath ||
         unit->mode == kUnitModeDead)
         return 0;
     if (mode == 0 || flag == 0) return 1;

@@ -5,6 +5,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 
 namespace mrvn {
 namespace {

@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/skills/ItemFunctions.h"
@@ -16,7 +17,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatBonusPerMissingLifeRate = 489;
 constexpr int64_t kMissingLifeBonusCap = 40;
 constexpr uint16_t kNoStatInOp = 0xFFFF;
 constexpr uint8_t kPageCharged = 1;

@@ -4,6 +4,8 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/skills/CustomMessages.h"
@@ -20,13 +22,6 @@ constexpr uint8_t kTimerWithTwoValues = 2;
 constexpr uint8_t kTimerWithStatAndValue = 3;
 constexpr uint8_t kTimerWithoutExpiry = 4;
 
-constexpr int32_t kStatShownValue = 169;
-constexpr int32_t kStatShownWithRecord = 208;
-constexpr int32_t kStatShownWithoutExpiry = 132;
-constexpr int32_t kStatListSkill = 350;
-constexpr int32_t kStatListSkillLevel = 351;
-constexpr int32_t kFirstOfSixStates = 122;
-constexpr int32_t kLastOfSixStates = 127;
 constexpr int32_t kFirstOfSixStats = 318;
 constexpr int32_t kSixStatesSecondValue = 3;
 constexpr int32_t kValueFrameDivisor = 256;
@@ -45,8 +40,8 @@ void SkillOfList(StatList* list, int32_t state, int32_t& skill, int32_t& level) 
     skill = list->skillId;
     level = list->skillLevel;
     if (skill != 0) return;
-    skill = D2COMMON_GetStatListStat(list, kStatListSkill, 0);
-    level = D2COMMON_GetStatListStat(list, kStatListSkillLevel, 0);
+    skill = D2COMMON_GetStatListStat(list, kStatStateSkill, 0);
+    level = D2COMMON_GetStatListStat(list, kStatStateSkillLevel, 0);
     if (skill == 0) skill = FindSkillIdByState(state);
 }
 
@@ -60,10 +55,10 @@ void SendStateTimer(Unit* unit, ClientRecord* client, StatList* list, int32_t st
     if (frame >= expiry) {
         if (state == 14 || state == 151)
             SendBuffTimerMsg(client, state, skill, level, 0, 0, kTimerWithoutExpiry,
-                             static_cast<uint32_t>(stat(kStatShownWithoutExpiry) / kValueFrameDivisor));
+                             static_cast<uint32_t>(stat(kStatStateTimer) / kValueFrameDivisor));
         return;
     }
-    uint8_t kind = kTimerTypeTimedState;
+    uint8_t kind = kTimedStateTimerType;
     int32_t a = 0, b = 0;
     const SkillRecord* record = GetSkillRecord(skill);
     if (state == 94) {
@@ -71,8 +66,8 @@ void SendStateTimer(Unit* unit, ClientRecord* client, StatList* list, int32_t st
     } else if (state == 117 || state == 120) {
         kind = kTimerWithStatAndValue, a = stat(kStatShownValue);
         b = record != nullptr ? D2COMMON_EvaluateSkillCalc(unit, record->calcs[1], skill, level) : 0;
-    } else if (state >= kFirstOfSixStates && state <= kLastOfSixStates) {
-        kind = kTimerWithTwoValues, a = stat(kFirstOfSixStats + state - kFirstOfSixStates), b = kSixStatesSecondValue;
+    } else if (state >= kStateFirstOfSix && state <= kStateLastOfSix) {
+        kind = kTimerWithTwoValues, a = stat(kFirstOfSixStats + state - kStateFirstOfSix), b = kSixStatesSecondValue;
     } else if (state == 238) {
         kind = kTimerWithStatAndValue, a = stat(kStatShownWithRecord);
         b = record != nullptr ? record->parameters[5] : 0;

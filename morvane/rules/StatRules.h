@@ -14,10 +14,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatWornCountedItems = 183;
-inline constexpr int32_t kStatMissingLifePercent = 184;
-inline constexpr int32_t kStatBonusPerMissingLife = 478;
-inline constexpr int32_t kStatSourceSkill = 351;
 // Deeper op evaluations count as 0: a cycle in the op tables ends there.
 inline constexpr int kStatOpDepth = 16;
 

@@ -8,6 +8,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/skills/ItemFunctions.h"
@@ -16,15 +18,9 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatCurseResistance = 504;
 constexpr int32_t kCurseResistanceCap = 75;
 constexpr double kCappedCurseShare = 25.0;
-constexpr int32_t kStateDrainingLife = 60;
-constexpr int32_t kStatFloored = 105;
 constexpr int32_t kTownCap = 30;
-constexpr int32_t kStateTownCap = 205;
-constexpr int32_t kStatLifeFloorPercent = 488;
-constexpr int32_t kStatWornItemUpdate = 484;
 constexpr int32_t kItemTypeGuarded = 58;
 constexpr int32_t kItemTypeUnguarded = 45;
 
@@ -72,14 +68,14 @@ int32_t ResistedCurseValue(StatList* list, int32_t stat, int32_t value) {
     Unit* owner = list->ownerUnit;
     if (owner == nullptr) return value;
     if (D2COMMON_Ord10033(list->stateId) != 0) {
-        const int32_t r = D2COMMON_GetUnitStat(owner, kStatCurseResistance, 0);
+        const int32_t r = D2COMMON_GetUnitStat(owner, kStatCurseValueResistance, 0);
         if (r > kCurseResistanceCap)
             value = ScalePercent(value, 100, kCappedCurseShare);
         else if (r != 0)
             value = ScalePercent(value, 100, 100.0 - r);
     }
-    if (list->stateId == kStateDrainingLife && stat == kStatFloored) {
-        const int32_t current = D2COMMON_GetUnitStat(owner, kStatFloored, 0);
+    if (list->stateId == kStateDrainingLife && stat == kStatFasterCastRate) {
+        const int32_t current = D2COMMON_GetUnitStat(owner, kStatFasterCastRate, 0);
         if (static_cast<int64_t>(current) + value < 0) value = SaturatedInt32(-static_cast<int64_t>(current));
     }
     return value;
@@ -146,7 +142,7 @@ extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(mrvn::StatList* list, in
                                                         int32_t layer, int32_t skill) {
     auto* target = list;
     if (target == nullptr) return 0;
-    D2COMMON_SetStatListStat(target, kStatSourceSkill, skill, 0);
+    D2COMMON_SetStatListStat(target, kStatStateSkillLevel, skill, 0);
     return static_cast<uint32_t>(D2COMMON_SetStatListStat(target, stat, value, layer));
 }
 

@@ -6,6 +6,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TimedEvents.h"
 #include "morvane/skills/CustomMessages.h"
@@ -13,16 +15,6 @@
 namespace mrvn {
 
 namespace {
-
-constexpr int32_t kStatCurseLimitBonus = 368;
-constexpr int32_t kStatCurseCount = 190;
-constexpr int32_t kStatCurseResistance = 109;
-constexpr int32_t kStatStateValueResistance = 504;
-
-constexpr int32_t kStateRefusedByHostTest = 60;
-constexpr int32_t kStateRefusedBySomeClasses = 58;
-constexpr int32_t kStateResistedLikeACurse = 89;
-constexpr int32_t kStateConsumesCurses = 196;
 
 constexpr int32_t kPlayerDurationResistCap = 75;
 constexpr int32_t kPlayerValueResistCap89 = 75;
@@ -56,7 +48,7 @@ bool MonsterRefuses(Unit* monster, int32_t state) {
     const auto* rules = reinterpret_cast<const MonsterClassRules*>(
         static_cast<uintptr_t>(MrvnOut_D2GAME_Off1320(static_cast<uint32_t>(monster->classId))));
     if (rules == nullptr || (rules->flags04 & kMonsterClassRefusesTimedStates) != 0) return true;
-    if (state == kStateRefusedByHostTest && D2COMMON_Ord10278(monster) != 0) return true;
+    if (state == kStateDrainingLife && D2COMMON_Ord10278(monster) != 0) return true;
     return state == kStateRefusedBySomeClasses && IsClassRefusingState58(monster->classId);
 }
 
@@ -70,14 +62,14 @@ int32_t Resistance(Unit* target, int32_t stat, int32_t playerCap) {
 
 // False when the resistances leave nothing of the state.
 bool ShortenByResistances(Unit* target, int32_t state, int32_t& duration, int32_t& value) {
-    const int32_t r = Resistance(target, kStatCurseResistance, kPlayerDurationResistCap);
+    const int32_t r = Resistance(target, kStatCurseLengthResistance, kPlayerDurationResistCap);
     // A duration of 0 never ends: there is nothing to shorten.
     if (r != 0 && duration != 0) {
         duration = ScalePercent(duration, 100, kFullResistance - r);
         if (duration == 0) return false;
     }
     const int32_t q =
-        Resistance(target, kStatStateValueResistance,
+        Resistance(target, kStatCurseValueResistance,
                    state == kStateResistedLikeACurse ? kPlayerValueResistCap89 : kPlayerValueResistCapCurse);
     if (q != 0 && value != 0) {
         value = ScalePercent(value, 100, kFullResistance - q);
@@ -151,7 +143,7 @@ bool ConsumeCurses(GameInstance* game, const TimedStateParams& params, const Cur
 void ScheduleEnd(GameInstance* game, Unit* target, const TimedStateParams& params, uint32_t expiry, int32_t duration) {
     ScheduleUnitEvent(game, target, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, params.stateId, 0);
     if (const PlayerData* player = PlayerDataOf(target); player != nullptr && player->client != nullptr)
-        SendBuffTimerMsg(player->client, params.stateId, params.skillId, params.skillLevel, 0, 0, kTimerTypeTimedState,
+        SendBuffTimerMsg(player->client, params.stateId, params.skillId, params.skillLevel, 0, 0, kTimedStateTimerType,
                          static_cast<uint32_t>(duration));
 }
 
@@ -211,7 +203,7 @@ StatList* ApplyTimedState(const TimedStateParams& params) {
     GameInstance* game = target->game;
     if (state == nullptr || game == nullptr) return nullptr;
     if (target->type == kUnitMonster && MonsterRefuses(target, stateId)) return nullptr;
-    if (stateId == kStateRefusedByHostTest && target->type == kUnitPlayer && caster != nullptr &&
+    if (stateId == kStateDrainingLife && target->type == kUnitPlayer && caster != nullptr &&
         caster->type == kUnitPlayer)
         return nullptr;
 

@@ -9,8 +9,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kNoStat = -1;
-
 // Built by callers on their stack, the host's among them (its record is
 // handed over in eax at the calls the mod takes over).
 #define MRVN_TIMED_STATE_PARAMS_ROWS(X) \

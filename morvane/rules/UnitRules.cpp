@@ -4,6 +4,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 
 namespace mrvn {
@@ -78,7 +80,7 @@ int32_t SkipPlayerOwnedHook(Unit* unit) {
 
 int32_t CheckState18Hook(Unit* unit, int32_t a, int32_t b) {
     if (unit != nullptr) {
-        const int32_t state = D2COMMON_GetUnitState(unit, kStateReturnedByCheck);
+        const int32_t state = D2COMMON_GetUnitState(unit, kStateMoving);
         if (state != 0) return state;
     }
     return D2COMMON_Ord10819(unit, a, b);

@@ -12,12 +12,8 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStateSlowPath = 96;
 inline constexpr int32_t kSlowPathSpeedCap = 2;
 inline constexpr int32_t kFirstSmoothedLevel = 138;
-inline constexpr int32_t kStatAttackRate = 68;
-inline constexpr int32_t kStatWeaponSpeedBonus = 93;
-inline constexpr int32_t kStateReturnedByCheck = 18;
 
 // While the unit has state 96 its path +0x44 is at most 2; then D2Common
 // ordinal 10704 with the unit.

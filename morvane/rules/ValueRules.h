@@ -9,7 +9,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kStatValueScale = 357;
 inline constexpr int32_t kScaledValueKind = 3;
 
 // Kind 3 with a non-zero stat 357: D2COMMON_ScaleValue(that stat, 100, value);

@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr uint32_t kStackingListFlags = 10;
 constexpr int32_t kFullCharges = 3;
 constexpr uint32_t kMissBits = 0x8390;   // any of these outside a town is a miss
-constexpr int32_t kChargeStatWithBonus = 319;
 constexpr int32_t kBonusOnCharge = 2;
 constexpr uint32_t kBonusListFlags = 4;
 constexpr uint32_t kBonusListFrames = 3;
@@ -136,7 +136,7 @@ int32_t ChargeUpStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t 
         while (progress >= charges) {
             ApplySkillTimedEffect(game, skill, level, chargeState, chargeStat, caster);
             ++added;
-            if (chargeStat == kChargeStatWithBonus && charges + 1 == kBonusOnCharge)
+            if (chargeStat == kStatChargeWithBonus && charges + 1 == kBonusOnCharge)
                 AddChargeBonus(game, caster, CasterCalc(caster, record->calcs[0], skill, level));
             ++charges;
         }
@@ -144,7 +144,7 @@ int32_t ChargeUpStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t 
 
     MrvnOut_D2GAME_Off922A0(caster, &blow);
     D2GAME_AddWeaponDamage(game, caster, target, &blow, 0, kFullSourceWeight);
-    if (charges == 1 && chargeStat != kChargeStatWithBonus) MrvnOut_D2GAME_Off91E30(caster, &blow);
+    if (charges == 1 && chargeStat != kStatChargeWithBonus) MrvnOut_D2GAME_Off91E30(caster, &blow);
     PrepareSkillDamage(caster, kFullSourceWeight, &blow, game, target);
 
     const uint32_t result = blow.hitFlags;

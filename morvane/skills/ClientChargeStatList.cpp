@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/skills/MissileSkillParts.h"
@@ -13,7 +14,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStateMoving = 18;
 constexpr uint32_t kSkipHostClosing = 0x2;
 constexpr int16_t kTravelDoFunction = 114;
 constexpr uint32_t kTravelLanding = 0x101;

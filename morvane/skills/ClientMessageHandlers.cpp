@@ -11,6 +11,7 @@
 #include "morvane/client/ClientUnits.h"
 #include "morvane/client/StatListText.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/skills/CustomMessages.h"
 #include "morvane/skills/MessageDrop.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr int32_t kStashPageSound = 6;
 constexpr int32_t kItemGridLayout = 10;
 constexpr int32_t kItemGridKind = 7;
-constexpr int32_t kClearedAfterEffectState = 18;
 
 template <class Message>
 const Message& As(const uint8_t* bytes) {
@@ -186,7 +186,7 @@ void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept {
         case 425: MrvnOut_D2CLIENT_OffC6450(unit, msg.skillId); break;
         default: break;
     }
-    D2COMMON_SetUnitState(unit, kClearedAfterEffectState, 0);
+    D2COMMON_SetUnitState(unit, kStateMoving, 0);
 }
 
 void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) noexcept {

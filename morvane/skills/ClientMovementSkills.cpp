@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/ClientUnits.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
@@ -33,7 +34,6 @@ constexpr char kVelocitySourceTag[] = "ClientMovementSkills";
 constexpr int32_t kVelocitySourceLine = 0;
 
 constexpr uint32_t kChargeHeld = 0x2;
-constexpr int32_t kChargeModeClass = 991;
 constexpr int32_t kChargeNearMode = 12;
 constexpr int32_t kChargeFarMode = 10;
 constexpr int32_t kChargeNearDistance = 2;
@@ -98,7 +98,7 @@ int32_t Charge(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
     if (active == nullptr) return 0;
     const uint32_t flags = D2COMMON_GetSkillFlags(active);
     if ((flags & kMoveUnderWay) != 0 && MrvnOut_D2CLIENT_OffC6AA0(unit, static_cast<uint32_t>(skill), 1) == 0) {
-        if (unit->classId == kChargeModeClass) {
+        if (unit->classId == kMonsterClassCharger) {
             const int32_t distance = D2COMMON_GetUnitDistanceToPoint(unit, D2COMMON_GetSkillTargetX(active),
                                                                      D2COMMON_GetSkillTargetY(active));
             D2COMMON_Ord10542(unit, distance < kChargeNearDistance ? kChargeNearMode : kChargeFarMode);

@@ -3,6 +3,7 @@
 // (109).
 #include <cstdint>
 
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/skills/ClientSkillParts.h"
 
@@ -11,7 +12,6 @@ namespace mrvn {
 namespace {
 
 constexpr uint32_t kEntry9 = 9, kEntry25 = 25, kEntry46 = 46;
-constexpr int32_t kEntry46Skill = 159;
 
 }   // namespace
 
@@ -25,7 +25,7 @@ int32_t MRVN_FASTCALL DoClientEntry9Skill(Unit* unit, int32_t skill, int32_t lev
 int32_t MRVN_FASTCALL DoClientEntry25And46Skill(Unit* unit, int32_t skill, int32_t level) noexcept {
     return GuardedClientEntry(unit, skill, [&](const SkillRecord*) {
         CallClientSkillDoTableEntry(kEntry25, &DoClientEntry25And46Skill, unit, skill, level);
-        return CallClientSkillDoTableEntry(kEntry46, &DoClientEntry25And46Skill, unit, kEntry46Skill, level);
+        return CallClientSkillDoTableEntry(kEntry46, &DoClientEntry25And46Skill, unit, kPairedSecondSkill, level);
     });
 }
 

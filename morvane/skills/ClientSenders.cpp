@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
 #include "platform/Platform.h"
 
 namespace mrvn {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kVirtualKeyShift = 0x10;
 constexpr int kVirtualKeyControl = 0x11;
-constexpr int32_t kStatUnspentStatPoints = 4;
 constexpr int32_t kStatPointsPerMessage = 99;
 constexpr int32_t kStatPointsWithShift = 19;
 constexpr int32_t kStatPointsWithControl = 4;

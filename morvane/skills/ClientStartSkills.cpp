@@ -7,6 +7,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/QuickCast.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/skills/ClientSkillFunctions.h"
@@ -20,7 +22,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kStoredValue11031 = 7;
-constexpr int32_t kStateNotChargeable = 54;
 constexpr uint32_t kChargeFlags = 0x1001;
 constexpr uint32_t kLeapFlags = 0x80;
 constexpr int32_t kMonsterSizeMask = 256;
@@ -75,7 +76,7 @@ int32_t Charge(Unit* unit, int32_t skill, const SkillRecord* record) {
     PlayStartSound(unit, StartSound(unit, skill, record));
     // Type in X, id in Y, as the charge's do function reads them; the
     // client, unlike the server, does not refuse the unit itself.
-    const bool none = target == nullptr || D2COMMON_GetUnitState(target, kStateNotChargeable) != 0;
+    const bool none = target == nullptr || D2COMMON_GetUnitState(target, kStateUninterruptible) != 0;
     D2COMMON_SetSkillTargetX(active, none ? kStoredTargetNone : target->type);
     D2COMMON_SetSkillTargetY(active, none ? 0 : target->unitId);
     D2COMMON_Ord11031(active, kStoredValue11031);

@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"
@@ -24,7 +25,6 @@ constexpr int32_t kHighestProgress = 3;
 constexpr int32_t kFinisherValueWord = 1;
 constexpr int32_t kFrontWallReach = 8;
 constexpr uint32_t kLongerWallChance = 40;   // in 100
-constexpr int32_t kStateTimedRelease = 12;
 constexpr int32_t kReleaseMode = 1;
 constexpr int32_t kReleaseLength = 1280;
 constexpr uint32_t kWholeFrames = ~0xFFu;
@@ -105,7 +105,7 @@ int32_t WallMissileValue(int32_t missileClass, int32_t draw, bool first) {
 
 // The unit's pose after the wall while the timed release state holds.
 void ReleasePose(Unit* unit) {
-    if (D2COMMON_GetUnitState(unit, kStateTimedRelease) == 0) return;
+    if (D2COMMON_GetUnitState(unit, kStateChannelling) == 0) return;
     if (unit->sequence != nullptr) {
         D2COMMON_Ord10542(unit, kReleaseMode);
         unit->animationLength = kReleaseLength;

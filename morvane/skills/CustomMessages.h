@@ -28,7 +28,7 @@ inline constexpr uint8_t kBuffValueMsgId = 0xA9;   // the host's end-of-state me
 inline constexpr uint32_t kServerMsg22Size = 12;
 inline constexpr uint32_t kWeaponSwapMsgSize = 1;
 
-inline constexpr uint8_t kTimerTypeTimedState = 1;
+inline constexpr uint8_t kTimedStateTimerType = 1;
 
 // The page is 1-based (1..kStashPages).
 #define MRVN_STASH_PAGE_MSG_ROWS(X) \

@@ -4,16 +4,10 @@
 #include <climits>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 
 namespace mrvn {
 namespace {
-
-constexpr int32_t kStatFireMinimum = 48;
-constexpr int32_t kStatFireMaximum = 49;
-constexpr int32_t kStatLightningMinimum = 50;
-constexpr int32_t kStatLightningMaximum = 51;
-constexpr int32_t kStatColdMinimum = 54;
-constexpr int32_t kStatColdMaximum = 55;
 
 constexpr int32_t kFireEnchantStates[] = {35, 16};
 constexpr int32_t kColdEnchantStates[] = {43, 188};

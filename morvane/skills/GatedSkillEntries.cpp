@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
@@ -17,12 +19,10 @@ namespace mrvn {
 namespace {
 
 constexpr int kRestrictedLevelSet = 16;   // the header set that, with set 22, keeps entry 47 out
-constexpr int32_t kStatGrantedSkill = 191;
 constexpr int32_t kAnySkillOwner = -1;
 constexpr int16_t kPortalOnOtherPage = 19;
 constexpr int16_t kRidUsed = 6;
 constexpr int16_t kRtpUsed = 7;
-constexpr int32_t kSecondSkill = 159;
 
 int32_t LevelRestrictedEntry47(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
     const int32_t levelId = UnitLevelId(caster);
@@ -32,7 +32,7 @@ int32_t LevelRestrictedEntry47(GameInstance* game, Unit* caster, int32_t skill, 
 
 int32_t OutsideTownEntry54(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
     if (D2COMMON_GetUnitSkill(caster, skill, kAnySkillOwner) == nullptr &&
-        D2COMMON_GetUnitStat(caster, kStatGrantedSkill, skill) == 0)
+        D2COMMON_GetUnitStat(caster, kStatItemGrantedSkill, skill) == 0)
         return 0;
     Room* room = D2COMMON_GetUnitRoom(caster);
     if (room != nullptr && D2COMMON_IsRoomInTown(room) != 0) return 1;
@@ -104,7 +104,7 @@ int32_t MRVN_FASTCALL DoPortalItemSkill(GameInstance* game, Unit* caster, int32_
 int32_t MRVN_FASTCALL DoEntry22And84Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
     return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord*) {
         CallSkillDoTableEntry(22, &DoEntry22And84Skill, game, caster, skill, level);
-        return CallSkillDoTableEntry(84, &DoEntry22And84Skill, game, caster, kSecondSkill, level);
+        return CallSkillDoTableEntry(84, &DoEntry22And84Skill, game, caster, kPairedSecondSkill, level);
     });
 }
 

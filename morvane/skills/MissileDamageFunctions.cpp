@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
@@ -18,7 +19,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatMissileStack = 469;
 constexpr int32_t kStackPenaltyStep = 20;
 constexpr int32_t kStackPenaltyFloor = 20;
 // The fields the final bonus raises, as byte offsets in the damage record.
@@ -78,7 +78,7 @@ void FinalBonus(Unit* missile, DamageRecord* damage) {
 }
 
 void StackPenalty(Unit* missile, DamageRecord* damage) {
-    const int32_t stack = D2COMMON_GetUnitStat(missile, kStatMissileStack, 0);
+    const int32_t stack = D2COMMON_GetUnitStat(missile, kStatPiercesUsed, 0);
     if (stack < 2) return;
     const int64_t percent =
         std::max<int64_t>(kStackPenaltyFloor, 100 - (static_cast<int64_t>(stack) - 1) * kStackPenaltyStep);

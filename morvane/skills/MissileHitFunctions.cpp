@@ -8,6 +8,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/rules/GameHelpers.h"
@@ -19,8 +21,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatBounceDamage = 25;
-constexpr int32_t kNoMonsterClass = -1;
 constexpr int32_t kSpawnModes = 16;
 constexpr int32_t kDefaultSpawnMode = 1;
 constexpr uint32_t kRingSpawnMonsterFlags = 0x4020010;
@@ -157,9 +157,9 @@ int32_t Bounce(GameInstance* game, Unit* missile, Unit* target) {
     request.target = chosen;
     GetUnitPosition(chosen, &request.targetX, &request.targetY);
     Unit* next = D2GAME_CreateMissile(game, &request);
-    const int64_t gained = static_cast<int64_t>(D2COMMON_GetUnitStat(missile, kStatBounceDamage, 0)) +
+    const int64_t gained = static_cast<int64_t>(D2COMMON_GetUnitStat(missile, kStatDamagePercent, 0)) +
                            D2COMMON_EvaluateSkillCalc(owner, skillRecord->calcs[0], skill, level);
-    D2COMMON_SetUnitStat(missile, kStatBounceDamage, SaturatedInt32(gained), 0);
+    D2COMMON_SetUnitStat(missile, kStatDamagePercent, SaturatedInt32(gained), 0);
     if (next != nullptr) D2COMMON_Ord10637(next, bounces - 1);
     return kMissileHitStops;
 }

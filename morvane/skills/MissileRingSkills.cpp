@@ -13,6 +13,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/CombatHit.h"
@@ -48,15 +51,12 @@ void CirclePoint(int32_t cx, int32_t cy, int32_t i, int32_t count, double radius
 
 namespace {
 
-constexpr int32_t kStatHitBonusAdded = 325;
-constexpr int32_t kStatStrikeList = 336;
 constexpr uint32_t kStrikeListFlags = 4;
 constexpr uint32_t kStrikeListFrames = 6;
 constexpr uint32_t kStrikeDamageFlag = 2;
 constexpr int32_t kWanderWeight = 128;
 constexpr int32_t kWanderIndexMask = 63;
 constexpr int32_t kElementLengthKind = 1;
-constexpr int32_t kFinisherDamageSkill = 265;
 constexpr uint32_t kFinisherHit = 1;
 constexpr int32_t kFinisherValueWord = 1;
 constexpr int32_t kFullRing = 64;
@@ -71,7 +71,6 @@ constexpr int32_t kSpiralChanceFall = 2;
 constexpr int32_t kSpiralAiKindB = 8;
 constexpr int32_t kDirections = 64;
 
-constexpr int32_t kCircleClass = 1112;
 struct CircleSwitch {
     uint8_t value;
     int32_t countTimes;
@@ -219,7 +218,7 @@ int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* rec
     Unit* target = PathTarget(caster);
     if (target == nullptr) return 0;
     const int64_t bonus =
-        int64_t{D2COMMON_GetSkillHitBonus(caster, skill, level)} + D2COMMON_GetUnitStat(caster, kStatHitBonusAdded, 0);
+        int64_t{D2COMMON_GetSkillHitBonus(caster, skill, level)} + D2COMMON_GetUnitStat(caster, kStatHitBonus, 0);
     DamageRecord damage{};
     damage.flags = kStrikeDamageFlag;
     damage.hitFlags = RollAttackHit(target, caster, game, Saturate(bonus), 0);
@@ -306,7 +305,7 @@ int32_t CircleMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
     if (!SkillTarget(game, caster, &tx, &ty)) tx = 0, ty = 0;
     int64_t count = SkillCalc(caster, record, 0, skill, level);
     int64_t radius = SkillCalc(caster, record, 1, skill, level);
-    if (caster->type == kUnitMonster && caster->classId == kCircleClass)
+    if (caster->type == kUnitMonster && caster->classId == kMonsterClassRingCaster)
         for (const CircleSwitch& entry : kCircleSwitches)
             if (game->mapEventSwitch == entry.value) {
                 count *= entry.countTimes;

@@ -10,6 +10,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/ClassPredicates.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/GameHelpers.h"
@@ -82,9 +84,6 @@ int WeaponMissileIndex(int32_t itemType) {
 
 namespace {
 
-constexpr int32_t kStatMissileBonus = 25;
-constexpr int32_t kStatTimedHitBonus = 119;
-constexpr int32_t kStateTimedRelease = 12;
 constexpr int32_t kAnyOwner = -1;
 constexpr int32_t kSeededDoFunction = 143;
 constexpr int32_t kFrontWallDoFunction = 182;
@@ -141,7 +140,7 @@ int32_t MissileWall(GameInstance* game, Unit* caster, const SkillRecord* record,
         request.targetX = static_cast<int32_t>(x);
         request.targetY = static_cast<int32_t>(y);
         Unit* missile = CreateMissile(game, &request);
-        if (missile != nullptr && bonus != 0) D2COMMON_AddUnitStat(missile, kStatMissileBonus, bonus, 0);
+        if (missile != nullptr && bonus != 0) D2COMMON_AddUnitStat(missile, kStatDamagePercent, bonus, 0);
     }
     return 1;
 }
@@ -168,11 +167,11 @@ int32_t TimedMissile(GameInstance* game, Unit* caster, int32_t skill, int32_t le
         request.targetX = tx;
         request.targetY = ty;
         if (Unit* missile = CreateMissile(game, &request))
-            D2COMMON_AddUnitStat(missile, kStatTimedHitBonus, D2COMMON_GetSkillHitBonus(caster, skill, level), 0);
+            D2COMMON_AddUnitStat(missile, kStatAttackRatingPercent, D2COMMON_GetSkillHitBonus(caster, skill, level), 0);
         D2COMMON_SetSkillTargetX(own, static_cast<int32_t>(game->frame + static_cast<uint32_t>(interval)));
         result = 1;
     }
-    if (D2COMMON_GetUnitState(caster, kStateTimedRelease) != 0) MrvnOut_D2GAME_OffE2480(caster, game, 1);
+    if (D2COMMON_GetUnitState(caster, kStateChannelling) != 0) MrvnOut_D2GAME_OffE2480(caster, game, 1);
     return result;
 }
 
@@ -251,7 +250,7 @@ int32_t WeaponMissileSkill(GameInstance* game, Unit* caster, const SkillRecord* 
     if (missileClass == 0 || !IsMissileId(missileClass)) return 0;
     Unit* missile = LaunchFromSkill(game, missileClass, caster, skill, level, 1);
     if (missile == nullptr) return 1;
-    D2COMMON_AddUnitStat(missile, kStatMissileBonus, SkillCalc(caster, record, 0, skill, level), 0);
+    D2COMMON_AddUnitStat(missile, kStatDamagePercent, SkillCalc(caster, record, 0, skill, level), 0);
     D2COMMON_Ord10637(missile, SkillCalc(caster, record, 1, skill, level));
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/StrikeSkillParts.h"
 #include "morvane/skills/SummonSkillParts.h"
@@ -14,8 +15,7 @@ namespace {
 
 constexpr int32_t kStoredPointPathType = 9;
 
-constexpr int32_t kStatChargeSpeed = 67;
-constexpr int32_t kLeastChargeSpeedStat = 50;
+constexpr int32_t kLeastChargeSpeed = 50;
 constexpr int32_t kFirstPlayerClass = 0;
 constexpr int32_t kLastPlayerClass = 6;
 constexpr int32_t kBaseSpeedUnit = 256;
@@ -86,8 +86,8 @@ TakeOff TakeOffToStoredPoint(Unit* mover, UnitSkill* active, const SkillRecord* 
 }
 
 void SetChargeStartVelocity(Unit* unit, const SkillRecord* record) {
-    int32_t speedStat = D2COMMON_GetUnitStat(unit, kStatChargeSpeed, 0);
-    if (speedStat <= kLeastChargeSpeedStat) speedStat = kLeastChargeSpeedStat;
+    int32_t speedStat = D2COMMON_GetUnitStat(unit, kStatVelocity, 0);
+    if (speedStat <= kLeastChargeSpeed) speedStat = kLeastChargeSpeed;
     const double percent = static_cast<double>(record->parameters[0]) + speedStat;
     D2COMMON_SetPathVelocity(unit->path, ScalePercent(ChargeBase(unit), 100, percent), kChargeSourceTag,
                              kChargeSourceLine);

@@ -8,6 +8,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -33,7 +36,6 @@ constexpr int32_t kPlayerBaseSpeed = 2816;
 constexpr int32_t kPlayerSpeedPerCalc = 80;
 constexpr int32_t kChargeMonsterSpeed = 256;
 constexpr int32_t kLeapMonsterSpeed = 512;
-constexpr int32_t kChargeRollSkill = 143;
 constexpr int32_t kChargeDivisor = 3;
 constexpr int32_t kArrivalEventDelay = 4;
 // The source tag and line the host's velocity routine takes for its own
@@ -53,7 +55,6 @@ constexpr int32_t kInAirAnimationStart = 10;
 
 constexpr uint32_t kGrantListFlags = 4;
 constexpr uint32_t kGrantListFrames = 3;
-constexpr int32_t kStatGrantedSpeed = 478;
 constexpr int32_t kGrantSpeedFactor = 20;
 constexpr int32_t kStrikeHitClass = 112;
 constexpr uint32_t kMonsterStrikeResult = 9;
@@ -96,7 +97,7 @@ void ChargeArrival(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
     context.skill = record->sourceDamageWeight;
     context.damagePercent = CasterCalc(caster, record->calcs[0], skill, level);
     context.attackBonus = 0;
-    context.rollHit = skill == kChargeRollSkill ? 1 : 0;
+    context.rollHit = skill == kChargeSkill ? 1 : 0;
     context.flags |= record->hitFlags;
     context.hitFlags |= static_cast<uint16_t>(record->resultFlags);
     context.field18 = record->hitClass;
@@ -149,7 +150,7 @@ void GrantStrikeSpeed(GameInstance* game, Unit* caster, UnitSkill* active) {
     if (list == nullptr) return;
     D2COMMON_SetStatListState(list, kStateSkillHitGrant);
     const int64_t counter = D2COMMON_Ord10179(active) / 4;
-    D2COMMON_SetStatListStat(list, kStatGrantedSpeed, SaturatedSum(counter * kGrantSpeedFactor), 0);
+    D2COMMON_SetStatListStat(list, kStatBonusPerMissingLife, SaturatedSum(counter * kGrantSpeedFactor), 0);
     D2COMMON_Ord10748(active, 0);
     D2COMMON_AttachStatList(caster, list, 1);
     D2COMMON_SetStatListCallback(list, HostStateEndCallback());

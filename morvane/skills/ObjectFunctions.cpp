@@ -11,6 +11,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemUseEntries.h"

@@ -13,6 +13,7 @@
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/ClassPredicates.h"
@@ -35,7 +36,7 @@ constexpr int32_t kRemovedOnUseClass = 595;
 constexpr int32_t kHellDifficulty = 2;
 constexpr int32_t kMapLevelMinimumOnHell = 80;
 constexpr int32_t kEventLevelClosedLater = 173;
-constexpr int32_t kEventClosedAfterState = 2;
+constexpr int32_t kEventClosedAfterStage = 2;
 // The host's arrival routine: its third and fourth values, and how far from
 // the arrival point the player stands (level exits 2, portals 3).
 constexpr uint32_t kArrivalKind = 2;
@@ -194,7 +195,7 @@ int32_t OperatePortal(ObjectOperateRecord* operate) {
     const int32_t target = data == nullptr ? 0 : data->targetLevel;
     if (target == 0) return RefuseOperation(player);
     if (!MayEnterMapLevel(game, player, target)) return RefuseOperation(player);
-    if (game->mapType == kMapTypePortalEvent && game->mapEventState > kEventClosedAfterState &&
+    if (game->mapType == kMapTypePortalEvent && game->mapEventState > kEventClosedAfterStage &&
         target == kEventLevelClosedLater)
         return RefuseOperation(player);
     const bool kit = target == kStartKitLevel;

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRoutineForwards.h"

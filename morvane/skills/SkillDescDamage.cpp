@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/ElementalEnchant.h"
@@ -16,10 +17,6 @@
 namespace mrvn {
 namespace {
 
-constexpr int32_t kStatAddedDamage = 111;
-constexpr int32_t kStatFireMastery = 329;
-constexpr int32_t kStatLightningMastery = 330;
-constexpr int32_t kStatColdMastery = 331;
 constexpr int32_t kFullSourceWeight = 128;
 constexpr int32_t kMaximumStacks = 2;
 constexpr int32_t kElementShareOf256 = 75;   // entry 27's share of the elemental range
@@ -113,9 +110,9 @@ int32_t ElementalBurst(Unit* unit, uint32_t column, const SkillRecord* skill, in
     D2CLIENT_GetSkillDescDamage(unit, &range.minimum, &range.maximum, &type, 0, 0, column, kFullSourceWeight, 0);
     const ElementalRanges own = OwnElementalDamage(unit);
     const Range e = ElementalRange(unit, skill, level);
-    const int64_t fireMastery = Stat(unit, kStatFireMastery);
-    const int64_t coldMastery = Stat(unit, kStatColdMastery);
-    const int64_t lightningMastery = Stat(unit, kStatLightningMastery);
+    const int64_t fireMastery = Stat(unit, kStatFirePercent);
+    const int64_t coldMastery = Stat(unit, kStatColdPercent);
+    const int64_t lightningMastery = Stat(unit, kStatLightningPercent);
     int64_t calc[3];
     for (int i = 0; i < 3; ++i) calc[i] = D2COMMON_EvaluateSkillCalc(unit, skill->calcs[i], skill->id, level);
 
@@ -152,7 +149,7 @@ int32_t WeaponAndFire(Unit* unit, uint32_t column, const SkillRecord* skill, int
     int32_t baseMinimum = 0, baseMaximum = 0;
     D2COMMON_Ord10323(unit, &baseMinimum, &baseMaximum, &percent);
     Range first = WeaponRange(unit, baseMinimum, baseMaximum, int64_t{percent} + 100, 3);
-    const int64_t firePercent = 100 + int64_t{Stat(unit, kStatFireMastery)} + DescCalc(unit, desc->calc, skill, level);
+    const int64_t firePercent = 100 + int64_t{Stat(unit, kStatFirePercent)} + DescCalc(unit, desc->calc, skill, level);
     const Range second{Percent(first.minimum, firePercent), Percent(first.maximum, firePercent)};
     HostAdjustments(unit, &first, kDescTypePhysical, column);
     return WriteTwoRanges(first, second, kDescTypePhysical, out);

@@ -5,16 +5,17 @@
 #include <climits>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/SkillDescDamage.h"
 
 namespace {
 
+using mrvn::kStateSecondSkillDamageBonus;
+using mrvn::kStateSkillDamageBonus;
 using mrvn::SkillRecord;
 using mrvn::Unit;
 
-constexpr int32_t kBonusState = 78;
-constexpr int32_t kSecondBonusState = 185;
 constexpr int32_t kBonusMode = 1;
 
 template <class T>
@@ -35,7 +36,8 @@ int64_t ScaleTruncated(int64_t value, int64_t percent) {
 int64_t RangeBonus(Unit* unit, uint32_t x, uint32_t c, int32_t d) {
     int64_t bonus = d;
     if (unit == nullptr) return bonus;
-    if (D2COMMON_GetUnitState(unit, kBonusState) != 0 || D2COMMON_GetUnitState(unit, kSecondBonusState) != 0) {
+    if (D2COMMON_GetUnitState(unit, kStateSkillDamageBonus) != 0 ||
+        D2COMMON_GetUnitState(unit, kStateSecondSkillDamageBonus) != 0) {
         // The host's four values (unit, x, c, 1) laid onto the row's six as
         // the other callers lay theirs (0, unit, unit, other, value, mode);
         // not confirmed against the host.

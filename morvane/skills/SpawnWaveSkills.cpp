@@ -9,6 +9,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SpawnTables.h"
@@ -35,9 +37,7 @@ constexpr int32_t kWaveClassDraws = 4;
 constexpr int32_t kNearSpawnType = 1, kNearSpawnSize = 12;
 
 constexpr int32_t kBossMapType = 43;
-constexpr int32_t kStatBossPhase = 447;
 constexpr int32_t kPhaseSwarm = 30, kPhaseSafePoint = 31, kPhaseSingle = 32, kPhaseClassList = 33;
-constexpr int32_t kSwarmClass = 937, kSafePointClass = 938, kSingleClass = 939;
 constexpr int32_t kSingleFailures = 20;
 constexpr int32_t kNearCasterSpread = 40, kNearCasterShift = 20;
 constexpr int16_t kClassListEventKind = 2;
@@ -241,7 +241,7 @@ int32_t SafePointPhase(const BossCast& cast) {
     GetSafePoint(cast.game, &x, &y);
     if (x == 0 || y == 0) return 0;
     const int32_t spots[4][2] = {{x - 25, y}, {x, y - 25}, {x + 23, y}, {x, y + 25}};
-    for (const auto& spot : spots) SpawnChecked(cast, spot[0], spot[1], kSafePointClass);
+    for (const auto& spot : spots) SpawnChecked(cast, spot[0], spot[1], kMonsterClassWaveSafePoint);
     return 1;
 }
 
@@ -252,16 +252,16 @@ int32_t BossPhase(GameInstance* game, Unit* caster, const SkillRecord* record) {
     BossCast cast{game, D2COMMON_GetUnitRoom(caster), 0, 0, 0, 0};
     GetUnitPosition(caster, &cast.cx, &cast.cy);
     const int32_t life = D2COMMON_GetUnitLifePercent(caster);
-    const int32_t phase = D2COMMON_GetUnitStat(caster, kStatBossPhase, 0);
+    const int32_t phase = D2COMMON_GetUnitStat(caster, kStatAiPhase, 0);
     if (cast.room == nullptr) return 0;
     cast.levelId = D2COMMON_GetLevelIdFromRoom(cast.room);
     if (cast.levelId <= 0) return 0;
     cast.alignment = D2COMMON_Ord10830(caster);
     switch (phase) {
-        case kPhaseSwarm: NearCasterWave(cast, kSwarmClass, SwarmCount(life), kWaveFailures); return 1;
+        case kPhaseSwarm: NearCasterWave(cast, kMonsterClassWaveSwarm, SwarmCount(life), kWaveFailures); return 1;
         case kPhaseClassList: ClassListPhase(cast, life); return 1;
         case kPhaseSafePoint: return SafePointPhase(cast);
-        case kPhaseSingle: NearCasterWave(cast, kSingleClass, 1, kSingleFailures); return 1;
+        case kPhaseSingle: NearCasterWave(cast, kMonsterClassWaveSingle, 1, kSingleFailures); return 1;
         default: return 0;
     }
 }

@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/skills/LifeCostRule.h"

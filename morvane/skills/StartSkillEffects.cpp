@@ -6,6 +6,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/CombatHit.h"
@@ -19,14 +21,9 @@ namespace {
 
 // ---- 28 ----------------------------------------------------------------------------------
 
-constexpr int32_t kStatSkillGrantedByItem = 191;   // the skill as parameter
-constexpr int32_t kStatGrantedStateSkill = 350;
-constexpr int32_t kStatGrantedStateLevel = 351;
-constexpr int32_t kGrantingStateStat = 0;
-
 int32_t GrantingState(Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
     if (D2COMMON_GetUnitSkill(unit, skill, -1) == nullptr &&
-        D2COMMON_GetUnitStat(unit, kStatSkillGrantedByItem, skill) == 0)
+        D2COMMON_GetUnitStat(unit, kStatItemGrantedSkill, skill) == 0)
         return 0;
     if (MrvnOut_D2GAME_GetSkillSpawnClass(static_cast<uint32_t>(skill), unit) == 0) return 0;
     const int32_t length = D2COMMON_EvaluateSkillCalc(unit, record->auraLengthCalc, skill, level);
@@ -41,15 +38,15 @@ int32_t GrantingState(Unit* unit, const SkillRecord* record, int32_t skill, int3
     params.skillId = skill;
     params.skillLevel = level;
     params.duration = length;
-    params.statId = kGrantingStateStat;
+    params.statId = kStatStrength;
     params.statValue = 0;
     params.stateId = state;
     params.endCallback = nullptr;
     StatList* list = ApplyTimedState(params);
     if (list == nullptr) return 0;
     MrvnOut_D2GAME_Off448E0(record, unit, list, static_cast<uint32_t>(skill), static_cast<uint32_t>(level));
-    D2COMMON_SetStatListStat(list, kStatGrantedStateSkill, skill, 0);
-    D2COMMON_SetStatListStat(list, kStatGrantedStateLevel, level, 0);
+    D2COMMON_SetStatListStat(list, kStatStateSkill, skill, 0);
+    D2COMMON_SetStatListStat(list, kStatStateSkillLevel, level, 0);
     D2COMMON_Ord11039(unit, state, 1);
     return 1;
 }
@@ -85,7 +82,6 @@ int32_t PreparedStrike(GameInstance* game, Unit* unit, const SkillRecord* record
 
 // ---- 67 ----------------------------------------------------------------------------------
 
-constexpr int32_t kStateRestoreMark = 118;
 constexpr int32_t kRestoreLife = 6;   // the kinds are the stats restored
 constexpr int32_t kRestoreMana = 8;
 

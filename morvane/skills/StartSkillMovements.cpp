@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/MovementParts.h"
@@ -17,7 +18,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kStoredValue11031 = 7;
-constexpr int32_t kStateMoving = 18;
 
 // The distance from the unit to its path's target point, which the skill keeps.
 void KeepDistanceToPathTarget(Unit* unit, UnitSkill* active) {
@@ -44,7 +44,6 @@ int32_t TargetLock(Unit* unit) {
 
 // ---- 72 ----------------------------------------------------------------------------------
 
-constexpr int32_t kStateNotChargeable = 54;
 constexpr int32_t kNoTargetType = 6;
 constexpr uint32_t kChargeFlags = 0x1001;
 
@@ -57,7 +56,7 @@ int32_t Charge(GameInstance* game, Unit* unit, const SkillRecord* record) {
         IsTargetInMeleeRange(unit, target) != 0)
         return static_cast<int32_t>(MrvnOut_D2GAME_OffA2DE0(unit, game, target));
 
-    const bool none = target == nullptr || target == unit || D2COMMON_GetUnitState(target, kStateNotChargeable) != 0;
+    const bool none = target == nullptr || target == unit || D2COMMON_GetUnitState(target, kStateUninterruptible) != 0;
     // Type in X, id in Y, as the charge's do function reads them.
     D2COMMON_SetSkillTargetX(active, none ? kNoTargetType : target->type);
     D2COMMON_SetSkillTargetY(active, none ? 0 : target->unitId);

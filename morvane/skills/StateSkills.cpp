@@ -11,6 +11,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SkillStates.h"
@@ -32,7 +34,6 @@ constexpr int32_t kSharedDivisor = 2;
 constexpr int32_t kSweepApplies = 1;   // the radius walk's last argument where states are laid
 constexpr int32_t kSweepHits = 0;      // and where the host hits
 constexpr int32_t kCurseFlag = 1;
-constexpr int32_t kMarkState = 104;
 constexpr int32_t kSkillValueKind = 1;   // D2Common ordinal 10510's last value
 
 // The host's four curses, drawn by the low two bits of the caster's next draw.
@@ -40,7 +41,6 @@ constexpr int kRandomCurses = 4;
 constexpr uint32_t kRandomCurseMask = kRandomCurses - 1;
 constexpr int32_t kCursePenalty = -50;
 constexpr int32_t kCurseLightPenalty = -10;
-constexpr int32_t kStatCurseA = 36, kStatCurseB = 25;
 constexpr int32_t kStatsCurseD[] = {67, 105, 68, 423};
 constexpr int32_t kCurseSweepZero = 0;
 constexpr int32_t kCurseSweepKind = 3;
@@ -117,11 +117,11 @@ int32_t AreaCurse(GameInstance* game, Unit* caster, const SkillRecord* record, i
 void FillRandomCurse(uint32_t k, CurseBlock* block) {
     switch (k) {
         case 0:
-            block->statIds[0] = kStatCurseA;
+            block->statIds[0] = kStatDamageResist;
             block->statValues[0] = kCursePenalty;
             break;
         case 1:
-            block->statIds[0] = kStatCurseB;
+            block->statIds[0] = kStatDamagePercent;
             block->statValues[0] = kCursePenalty;
             break;
         case 2:
@@ -136,7 +136,7 @@ void FillRandomCurse(uint32_t k, CurseBlock* block) {
                 block->statIds[i] = kStatsCurseD[i];
                 block->statValues[i] = kCursePenalty;
             }
-            block->statIds[4] = kStatCurseA;
+            block->statIds[4] = kStatDamageResist;
             block->statValues[4] = kCurseLightPenalty;
             break;
     }
@@ -253,7 +253,7 @@ int32_t DifficultyArea(GameInstance* game, Unit* caster, int32_t skill, int32_t 
 int32_t MarkAndBuff(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     Unit* target = caster->path != nullptr ? D2COMMON_GetPathTargetUnit(caster->path) : nullptr;
     if (target == nullptr || target == caster) return 0;
-    D2COMMON_SetUnitState(target, kMarkState, 1);
+    D2COMMON_SetUnitState(target, kStateMarked, 1);
     D2COMMON_RefreshUnit(target);
     // Without a first aura stat the mark alone is the skill's act.
     if (record->auraStats[0] >= 0) {

@@ -12,9 +12,6 @@ namespace mrvn {
 inline constexpr uint32_t kStrikeSweepFilter = 0x8583;
 inline constexpr int32_t kFullSourceWeight = 128;
 inline constexpr uint32_t kRecordFlagStrike = 0x2;   // record +0x00 of the weapon strikes
-inline constexpr int32_t kStatAttackBonusOfStrikes = 325;
-inline constexpr int32_t kStatFirePercent = 329;
-inline constexpr int32_t kStatDeadlyChance = 337;
 
 // The caster's path target unit (null without a path or a target).
 Unit* PathTargetOf(Unit* caster);

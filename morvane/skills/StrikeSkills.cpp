@@ -13,6 +13,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/functions/Teleport.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -41,7 +43,7 @@ int32_t SaturatedSum(int64_t value) { return static_cast<int32_t>(std::clamp<int
 
 int32_t StrikeHitBonus(Unit* caster, int32_t skill, int32_t level, bool withStat325) {
     int64_t bonus = D2COMMON_GetSkillHitBonus(caster, skill, level);
-    if (withStat325) bonus += D2COMMON_GetUnitStat(caster, kStatAttackBonusOfStrikes, 0);
+    if (withStat325) bonus += D2COMMON_GetUnitStat(caster, kStatHitBonus, 0);
     return SaturatedSum(bonus);
 }
 
@@ -79,10 +81,7 @@ constexpr uint32_t kSecondBlowRecordFlags = 1;
 constexpr uint32_t kSecondBlowResultFlags = 8;
 constexpr int kSecondBlowChance = 50;
 constexpr int32_t kDeadlyCap = 100;
-constexpr int32_t kStateBurstCentre = 107;
 constexpr uint32_t kListTimed = 0x2;
-constexpr int32_t kStatColdPercent = 331;
-constexpr int32_t kStatLightningPercent = 330;
 constexpr int32_t kHostileScale = 128;
 constexpr int32_t kFriendlyScale = 256;
 constexpr int32_t kOverlayShown = 1;
@@ -204,12 +203,12 @@ int32_t BoostedStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t l
     DamageRecord blow{};
     blow.hitFlags = RollAttackHit(target, caster, game, StrikeHitBonus(caster, skill, level, false), 0);
     blow.damagePercent = Calc(caster, record->calcs[0], skill, level);
-    const int32_t old = D2COMMON_GetUnitStat(caster, kStatDeadlyChance, 0);
+    const int32_t old = D2COMMON_GetUnitStat(caster, kStatCriticalStrike, 0);
     const int64_t raised = static_cast<int64_t>(old) + Calc(caster, record->calcs[1], skill, level);
-    D2COMMON_SetUnitStat(caster, kStatDeadlyChance, SaturatedSum(std::min<int64_t>(kDeadlyCap, raised)), 0);
+    D2COMMON_SetUnitStat(caster, kStatCriticalStrike, SaturatedSum(std::min<int64_t>(kDeadlyCap, raised)), 0);
     PrepareSkillDamage(caster, record->sourceDamageWeight, &blow, game, target);
     ApplyHit(game, caster, target);
-    D2COMMON_SetUnitStat(caster, kStatDeadlyChance, old, 0);
+    D2COMMON_SetUnitStat(caster, kStatCriticalStrike, old, 0);
     ApplySkillAuraToTarget(game, caster, caster, skill, level, 1, false);
     return 1;
 }

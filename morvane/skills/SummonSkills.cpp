@@ -10,6 +10,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/LevelRooms.h"
@@ -52,7 +55,6 @@ void GiveAlignment(Unit* monster, int32_t alignment) {
 
 namespace {
 
-constexpr int32_t kItemCarrierClass = 291;
 constexpr int32_t kItemTakenOut = 1;
 constexpr uint32_t kDropSpotMask = 0x805;
 constexpr int32_t kDropSpotSize = 1;
@@ -76,8 +78,6 @@ constexpr int32_t kPetEndRoutineValue = 21;
 
 constexpr int32_t kAtCasterMode = 8;
 constexpr int32_t kSummonAtPosition = 1;
-constexpr int32_t kAtCasterState = 150;
-constexpr int32_t kStatSummonFlag = 74;
 constexpr uint8_t kPetTypeWithoutSetup = 13;
 
 constexpr int32_t kStoredSpotSize = 1;
@@ -123,7 +123,7 @@ int32_t ReleaseItemSummon(GameInstance* game, Unit* caster) {
     const int32_t id = D2COMMON_GetSkillTargetX(active);
     if (MrvnOut_D2GAME_Off96600(caster, static_cast<uint32_t>(id)) != 0) {
         Unit* carrier = MrvnOut_D2GAME_FindUnit(game, static_cast<uint32_t>(id), kUnitMonster);
-        Unit* item = carrier == nullptr || carrier->classId != kItemCarrierClass || carrier->inventory == nullptr
+        Unit* item = carrier == nullptr || carrier->classId != kMonsterClassItemCarrier || carrier->inventory == nullptr
                          ? nullptr
                          : D2COMMON_GetFirstInventoryItem(carrier->inventory);
         if (item != nullptr && item->type == kUnitItem) {
@@ -262,7 +262,7 @@ int32_t MultiSummon(GameInstance* game, Unit* caster, const SkillRecord* record,
         Unit* summon = CreateSummon(game, &request);
         if (summon == nullptr) return 0;
         summon->flags &= ~kUnitFlag4;
-        D2COMMON_SetUnitStat(summon, kStatSummonFlag, 0, 0);
+        D2COMMON_SetUnitStat(summon, kStatLifePerFrame, 0, 0);
         SetSummonLevel(game, caster, summon, std::max(1, CasterCalc(caster, record->calcs[1], skill, level)));
         AddPetAndRecordSkill(game, caster, summon, skill, level, 0);
     }
@@ -277,7 +277,7 @@ int32_t SummonAtCaster(GameInstance* game, Unit* caster, const SkillRecord* reco
     SummonRecord request = SummonRequest(caster, record, skill, level, kAtCasterMode);
     Unit* summon = CreateSummon(game, &request);
     if (summon == nullptr) return 0;
-    D2COMMON_SetUnitState(summon, kAtCasterState, 1);
+    D2COMMON_SetUnitState(summon, kStateSummonAtCaster, 1);
     D2COMMON_SetUnitStat(summon, kStatLevel, std::max(1, CasterCalc(caster, record->calcs[1], skill, level)), 0);
     AddPetAndRecordSkill(game, caster, summon, skill, level, 0);
     return 1;

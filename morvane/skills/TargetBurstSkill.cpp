@@ -9,6 +9,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/StateSkills.h"
@@ -18,7 +20,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kMarkState = 104;
 constexpr int32_t kSkillValueKind = 1;    // D2Common ordinal 10510's last value
 constexpr int32_t kMonsterLifeKind = 1;   // ordinal 11089's kind for the two life values
 constexpr int kMonsterStatsWords = 16;    // what ordinal 11089 may fill
@@ -54,7 +55,7 @@ int32_t TargetBurst(GameInstance* game, Unit* caster, const SkillRecord* record,
     MrvnOut_D2GAME_RefreshPathTarget(caster, game);
     Unit* target = caster->path != nullptr ? D2COMMON_GetPathTargetUnit(caster->path) : nullptr;
     if (target == nullptr || target == caster || D2COMMON_Ord11157(target) == 0) return 0;
-    D2COMMON_SetUnitState(target, kMarkState, 1);
+    D2COMMON_SetUnitState(target, kStateMarked, 1);
     D2COMMON_RefreshUnit(target);
 
     const int32_t base = BaseLife(game, target);

@@ -9,6 +9,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/GameHelpers.h"
@@ -149,7 +151,7 @@ bool HandOverToStore(GameInstance* game, Unit* npc, Unit* item, Inventory* store
 }
 
 bool IsSharedStoreCase(GameInstance* game, Unit* npc) {
-    return IsMapLevel(UnitLevelId(npc)) && game->mapType == kMapTypeGheed && npc->classId == kSharedStoreNpcClass;
+    return IsMapLevel(UnitLevelId(npc)) && game->mapType == kMapTypeGheed && npc->classId == kMonsterClassGambler;
 }
 
 bool ItemIsIn(Unit* item, const StoreNode* node) {
@@ -302,9 +304,9 @@ uint32_t PickUpListedItem(Unit* item, GameInstance* game, Unit* npc, Unit* playe
 
 uint32_t VendorPrice(Unit* player, uint32_t a, uint32_t b, uint32_t c, uint32_t npcClass, uint32_t kind) {
     if (player == nullptr || a == 0) return 0;
-    if (IsMapLevel(UnitLevelId(player)) && npcClass == kSharedStoreNpcClass && kind == kVendorPriceKind) {
+    if (IsMapLevel(UnitLevelId(player)) && npcClass == kMonsterClassGambler && kind == kVendorPriceKind) {
         // A reduction above 100 gives the price 0: never a negative price that would pay the buyer.
-        const int32_t share = std::max(0, 100 - D2COMMON_GetUnitStat(player, kPriceReductionStat, 0));
+        const int32_t share = std::max(0, 100 - D2COMMON_GetUnitStat(player, kStatPriceReduction, 0));
         return static_cast<uint32_t>(ScalePercent(kSharedStorePrice, 100, share));
     }
     return MrvnOut_D2COMMON_GetItemPrice(player, a, b, c, npcClass, kind);

@@ -15,7 +15,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kSharedStoreNpcClass = 147;
 inline constexpr int32_t kVendorItemLevel = 99;
 inline constexpr int32_t kSharedStoreMaxItems = 5;
 inline constexpr int32_t kSharedStoreAttempts = 20;
@@ -27,7 +26,6 @@ inline constexpr int32_t kHandOverLine = 497;
 inline constexpr int32_t kNoPage = 255;
 inline constexpr uint32_t kIdentifiedFlag = 0x10;
 inline constexpr int32_t kVendorPriceKind = 2;
-inline constexpr int32_t kPriceReductionStat = 87;
 inline constexpr int32_t kSharedStorePrice = 1000000;
 
 // One affix pair of a charm: the values written to +0x68 and +0x74 of its

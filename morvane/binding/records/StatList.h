@@ -10,19 +10,6 @@ inline constexpr uint32_t kStatListItemSkillBonuses = 0x40;
 inline constexpr uint32_t kStatList800 = 0x800;
 inline constexpr uint32_t kStatListMain = 0x80000000;   // a unit's main list
 
-// Rows of the host's stat table that rules in several places read.
-inline constexpr int32_t kStatDexterity = 2;
-inline constexpr int32_t kStatUnspentSkillPoints = 5;
-inline constexpr int32_t kStatLife = 6;
-inline constexpr int32_t kStatMaxLife = 7;
-inline constexpr int32_t kStatMana = 8;
-inline constexpr int32_t kStatLevel = 12;
-inline constexpr int32_t kStatExperience = 13;
-inline constexpr int32_t kStatGold = 14;
-inline constexpr int32_t kStatMinimumDamage = 21;
-inline constexpr int32_t kStatMaximumDamage = 22;
-inline constexpr int32_t kStatQuantity = 70;
-
 // A stat key is (stat id << 16) | parameter. Both halves are unsigned: a
 // parameter at or above 0x8000 (a packed skill) must not spill into the id.
 inline constexpr uint32_t StatKey(uint16_t statId, uint16_t parameter) {

@@ -29,6 +29,7 @@
 #include "morvane/client/QuickCast.h"
 #include "morvane/core/ChatLogFile.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/top/Startup.h"
 #include "platform/Platform.h"
 #include "simhost/SimHost.h"

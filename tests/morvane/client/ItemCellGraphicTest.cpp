@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/client/PanelTestSupport.h"
 
 namespace mrvn::testing {

@@ -16,6 +16,7 @@
 #include "morvane/client/ItemCellGraphic.h"
 #include "morvane/client/ItemScreenButtons.h"
 #include "morvane/client/PanelOverlays.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/client/PanelTestSupport.h"

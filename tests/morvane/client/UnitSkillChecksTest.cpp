@@ -14,6 +14,8 @@
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/client/UnitSkillChecks.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -71,8 +73,8 @@ TEST_F(UnitSkillChecksTest, State212HidesEveryUnitButThePlayer) {
     Unit* player = world().client().AddPlayer("Alice");
     Unit* other = world().client().AddUnit(kUnitMonster, 5);
     Unit* plain = world().client().AddUnit(kUnitMonster, 6);
-    world().SetState(player, kHiddenUnitState, true);
-    world().SetState(other, kHiddenUnitState, true);
+    world().SetState(player, kStateSecondAreaRules, true);
+    world().SetState(other, kStateSecondAreaRules, true);
     EXPECT_EQ(FilterUnitsWithState212(other, 1, 2), 0u);
     EXPECT_TRUE(filter_->calls().empty());
     EXPECT_EQ(FilterUnitsWithState212(player, 1, 2), kFilterHost);
@@ -101,7 +103,7 @@ TEST_F(UnitSkillChecksTest, SpecialMonstersAreSkipped) {
     for (const Case& c : cases) {
         Unit* unit = world().client().AddUnit(c.type, c.classId);
         unit->mode = c.mode;
-        if (c.state146) world().Attach(unit, world().NewStatList(0, kSkippedMonsterState));
+        if (c.state146) world().Attach(unit, world().NewStatList(0, kStateSkippedMonster));
         const size_t before = monster_->calls().size();
         EXPECT_EQ(SkipSpecialMonsters(unit, 7, 8, 9), c.toHost ? static_cast<int32_t>(kMonsterHost) : 0) << c.what;
         EXPECT_EQ(monster_->calls().size(), before + (c.toHost ? 1 : 0)) << c.what;
@@ -197,7 +199,7 @@ TEST_F(UnitSkillChecksTest, TheSkillUseCode) {
 
 TEST_F(UnitSkillChecksTest, TwoStatsAreShownChanged) {
     Unit* scale = world().client().AddUnit(kUnitMonster, 1);
-    world().SetBaseStat(scale, kStatScale, 3);
+    world().SetBaseStat(scale, kStatMissingLifePercent, 3);
     Unit* unit = world().client().AddUnit(kUnitMonster, 2);
     auto* link = static_cast<uint8_t*>(world().Allocate(0x10));
     *reinterpret_cast<Unit**>(link + 0x08) = scale;
@@ -259,8 +261,8 @@ TEST_F(UnitSkillChecksTest, TheScreenShakeFollowsItsSetting) {
 TEST_F(UnitSkillChecksTest, ThePerCallChecksAllocateNothing) {
     Unit* player = world().client().AddPlayer("Alice");
     Unit* monster = world().client().AddUnit(kUnitMonster, 1057);
-    world().Attach(monster, world().NewStatList(0, kSkippedMonsterState));
-    world().SetState(monster, kHiddenUnitState, true);
+    world().Attach(monster, world().NewStatList(0, kStateSkippedMonster));
+    world().SetState(monster, kStateSecondAreaRules, true);
     SkillRecord* records = world().MakeSkillRecords(4);
     UnitSkill* skill = world().AddUnitSkill(player, &records[1]);
     hostCode_ = 6;
@@ -357,7 +359,7 @@ TEST_F(UnitSkillCheckCallers, TheHostReachesEachHookAndTheStackStaysBalanced) {
     }
 
     // The filter keeps ebx and ecx; the warp check removes one value; the town check four.
-    world().SetState(monster, kHiddenUnitState, true);
+    world().SetState(monster, kStateSecondAreaRules, true);
     sim::Regs regs = in;
     regs.eax = ToWord(monster);
     out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Client, 0x61A3D), {}), regs, {}, 4);

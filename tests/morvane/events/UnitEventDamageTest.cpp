@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "tests/morvane/events/UnitEventTestSupport.h"
 
@@ -46,7 +48,7 @@ protected:
     std::pair<int32_t, int32_t> BleedOn(Unit* target) {
         StatList* list = world().ListByState(target, kStateBleeding);
         if (list == nullptr) return {0, 0};
-        return {world().ListStat(list, kStatBleedingPerFrame), world().ListStat(list, kStatBleedingCount)};
+        return {world().ListStat(list, kStatLifePerFrame), world().ListStat(list, kStatBleedingCount)};
     }
     void Own(Unit* pet, Unit* owner) {
         MonsterAiControl* control = MonsterDataOf(pet)->aiControl;

@@ -11,6 +11,7 @@
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/top/PatchTable.h"
@@ -259,7 +260,7 @@ TEST_F(MonsterModEvents, EveryModifierByteIsVisitedZerosIncludedNullEntriesSkipp
 TEST_F(MonsterModEvents, TypeFourStartsTheOneFrameStateUnlessItIsThere) {
     MonsterModEventHook(world().game(), boss_, other_, 4);
     EXPECT_EQ(Modifiers(), (std::vector<int32_t>{54, 4, 2554, 4, 4, 4, 4, 4}));
-    StatList* list = world().ListByState(boss_, kStateModifierFrame);
+    StatList* list = world().ListByState(boss_, kStateBurstMark);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->expiryFrame, 701);
     EXPECT_EQ(list->flags, 2u);
@@ -267,11 +268,11 @@ TEST_F(MonsterModEvents, TypeFourStartsTheOneFrameStateUnlessItIsThere) {
     EXPECT_EQ(list->ownerId, boss_->unitId);
     EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListCallback).last(),
               (Words{ToWord(list), BoundAddress(acc::D2GAME_Off38E60)}));
-    EXPECT_TRUE(world().HasState(boss_, kStateModifierFrame));
+    EXPECT_TRUE(world().HasState(boss_, kStateBurstMark));
     ASSERT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 1);
     const TimedEvent* end = boss_->timedEvents;
     EXPECT_EQ(end->frame, 701);
-    EXPECT_EQ(end->parameter1, kStateModifierFrame);
+    EXPECT_EQ(end->parameter1, kStateBurstMark);
     EXPECT_EQ(end->callback, nullptr);
 
     // Already in state 86: no modifier runs, no second list.
@@ -305,7 +306,7 @@ TEST_F(MonsterModEvents, WhatReturnsAtOnce) {
         EXPECT_TRUE(gModCalls.empty()) << c.what;
     }
     EXPECT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 0);
-    EXPECT_FALSE(world().HasState(boss_, kStateModifierFrame));
+    EXPECT_FALSE(world().HasState(boss_, kStateBurstMark));
 }
 
 TEST_F(MonsterModEvents, AHitAllocatesNothing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/GameHelpers.h"

@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -96,11 +97,11 @@ TEST_F(GameCallbacks, SummonExpiryMarksOnlyWhatTheHostPicks) {
     MRVN_STAND_IN(world(), D2COMMON_Ord11157, [&](Unit*) { return answer; });
     TimedEventCallback* callback = &SummonExpiryMarkCallback;
     callback(world().game(), caster, 0, imp->unitId, 0);
-    EXPECT_FALSE(world().HasState(imp, kSummonExpiryState));
+    EXPECT_FALSE(world().HasState(imp, kStateMarked));
     answer = 1;
     callback(world().game(), caster, 0, imp->unitId, 0);
-    EXPECT_TRUE(world().HasState(imp, kSummonExpiryState));
-    EXPECT_FALSE(world().HasState(caster, kSummonExpiryState));
+    EXPECT_TRUE(world().HasState(imp, kStateMarked));
+    EXPECT_FALSE(world().HasState(caster, kStateMarked));
     EXPECT_EQ(world().UnitLog(imp), (std::vector<std::string>{"SetUnitState 104 1", "RefreshUnit"}));
 
     Unit* gone = world().AddMonster(7);

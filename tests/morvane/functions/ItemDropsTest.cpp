@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"

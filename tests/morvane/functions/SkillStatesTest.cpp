@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/rules/TimedStates.h"
 #include "tests/morvane/support/AllocationCounter.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/Teleport.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -62,10 +63,10 @@ TEST_F(Teleport, ALevelWithoutTeleportSaysSoInColour1) {
 
 TEST_F(Teleport, TheBlockingStateAndBlockedPointsRefuseSilently) {
     record_->teleportMode = 1;
-    world().Attach(caster_, world().NewStatList(0, kTeleportBlockedState));
+    world().Attach(caster_, world().NewStatList(0, kStateTeleportBlocked));
     EXPECT_EQ(Try(), 0);
-    world().Free(world().ListByState(caster_, kTeleportBlockedState));
-    world().SetState(caster_, kTeleportBlockedState, true);   // the bit alone does not block
+    world().Free(world().ListByState(caster_, kStateTeleportBlocked));
+    world().SetState(caster_, kStateTeleportBlocked, true);   // the bit alone does not block
     EXPECT_EQ(Try(), 1);
     EXPECT_EQ(Moves(), (Strings{"Teleport (130, 100) 0 0"}));
 

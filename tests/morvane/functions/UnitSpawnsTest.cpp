@@ -12,6 +12,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StateIds.h"
 #include "tests/morvane/functions/PlacementTestSupport.h"
 
 namespace mrvn {
@@ -190,7 +191,7 @@ TEST_F(UnitSpawns, HookStrengthensSpecialAreaMonstersByThePartyLevelBonus) {
     game_->partyLevelBonus = 5;
     Unit* monster = SpawnUnitHook(789, 1, kUnitMonster, game_, room_, 5010, 5020);
     ASSERT_NE(monster, nullptr);
-    StatList* list = world().ListByState(monster, kStrengthenedState);
+    StatList* list = world().ListByState(monster, kStateAreaRules);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->flags, 8u);
     EXPECT_EQ(list->ownerType, kUnitMonster);
@@ -231,14 +232,14 @@ TEST_F(UnitSpawns, HookLeavesOtherMonstersAsTheHostMadeThem) {
                                   [this](int32_t classId, Room*, GameInstance*, int32_t, int32_t, int32_t) -> Unit* {
                                       Unit* monster = world().AddMonster(classId);
                                       world().SetBaseStat(monster, 7, 1000);
-                                      world().Attach(monster, world().NewStatList(8, kStrengthenedState));
+                                      world().Attach(monster, world().NewStatList(8, kStateAreaRules));
                                       return monster;
                                   });
         }
         Unit* monster = SpawnUnitHook(c.classId, 1, kUnitMonster, game_, room_, 5010, 5020);
         ASSERT_NE(monster, nullptr);
         EXPECT_EQ(world().StatOf(monster, 7), c.life);
-        EXPECT_EQ(world().HasState(monster, kStrengthenedState), c.life != 1000);
+        EXPECT_EQ(world().HasState(monster, kStateAreaRules), c.life != 1000);
     }
 }
 

@@ -1,5 +1,6 @@
-"""The include check: the real tree passes; a small tree of allowed includes
-passes; each planted fault in a copy of it is found, with its file and line."""
+"""The layer check: the real tree passes; a small tree of allowed includes and
+id constants passes; each planted fault in a copy of it is found, with its
+file and line."""
 import os
 import subprocess
 import sys
@@ -9,7 +10,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 checker = os.path.join(here, "..", "..", "..", "scripts", "check-layers.py")
 
 # Includes the check must let through: down, sideways among the features,
-# outside headers in angle brackets, the shared record header.
+# outside headers in angle brackets, the shared record header. Id constants in
+# their family header, and constants whose names only look like ids.
 ALLOWED = {
     "platform/Platform.h": '#include <cstdint>\n',
     "morvane/core/Low.h": '#include "platform/Platform.h"\n',
@@ -21,6 +23,25 @@ ALLOWED = {
     "loader/Boot.h": '#pragma once\n',
     "lootglance/PatchRecord.h": '#include "morvane/binding/PatchRecords.h"\n',
     "lootglance/Apply.cpp": '#include "lootglance/PatchRecord.h"\n',
+    "morvane/core/ids/StatIds.h": ('inline constexpr int32_t kNoStat = -1;\ninline constexpr int32_t kStatLife = 6;\n'
+                                   'inline constexpr int32_t kStatSingleSkill = 107;   // a stat id, not a skill id\n'),
+    "morvane/rules/Flags.h": ('inline constexpr uint32_t kStatListMain = 0x80000000;\n'
+                              'constexpr int32_t kStatPointsPerMessage = 99, kStatOps = 16;\n'
+                              'constexpr int kStatEntryCapacity = 64, kStatus = 3, kStats = 2;\n'
+                              'int32_t Life(Unit* u) { return GetStat(u, kStatLife); }\n'),
+    "morvane/core/ids/StateIds.h": 'inline constexpr int32_t kStateMoving = 18;\n',
+    "morvane/client/Panel.cpp": ('constexpr int32_t kAltarUiState = 10, kStateFlagListFlag8 = 16;\n'
+                                 'constexpr uint8_t kTimedStateTimerType = 1;\n'
+                                 'constexpr int32_t kStates = 3, kClientStateInGame = 4;\n'),
+    "morvane/core/ids/SkillIds.h": 'inline constexpr int32_t kNoSkill = -1;\ninline constexpr int32_t kSmiteSkill = 97;\n',
+    "morvane/client/Bar.cpp": ('constexpr int32_t kSkillLevelCap = 99, kSkillIdLine = 3259, kSkillIconSkills = 558;\n'
+                               'constexpr int16_t kBossNameWithFixedSkillId = 37;\n'
+                               'bool Smites(int32_t skill) { return skill == kSmiteSkill; }\n'),
+    "morvane/core/ids/MonsterClasses.h": 'inline constexpr int32_t kMonsterClassGambler = 147;\n',
+    "morvane/binding/Tables.h": ('inline constexpr uint8_t kMonsterClassRefusesTimedStates = 0x10;   // a record flag\n'
+                                 'constexpr int32_t kPortalClass = 60, kTreasureBurstClass = 949, kHitClass = 3;\n'),
+    "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
+                                        'constexpr int32_t kStateMoving = 18;\n'),
 }
 
 # (what is planted, file, its text, the line the check must print)
@@ -42,6 +63,36 @@ PLANTED = [
      "lootglance/More.cpp:1: lootglance includes morvane/binding/PatchRecords.h, outside its own DLL"),
     ("the game side including another DLL", "morvane/top/Other.cpp", '#include "loader/Boot.h"\n',
      "morvane/top/Other.cpp:1: the game side includes loader/Boot.h of another DLL"),
+    ("a stat id in a feature file", "morvane/rules/Hit.cpp", '#pragma once\nconstexpr int32_t kStatDodge = 338;\n',
+     "morvane/rules/Hit.cpp:2: defines the stat id kStatDodge outside morvane/core/ids/StatIds.h"),
+    ("a stat id named after its user", "morvane/skills/Vendor.h", 'inline constexpr int32_t kPriceReductionStat = 87;\n',
+     "morvane/skills/Vendor.h:1: defines the stat id kPriceReductionStat outside morvane/core/ids/StatIds.h"),
+    ("a stat id among other constants of a line", "morvane/client/Aura.cpp",
+     'static constexpr int32_t kRadius = 3, kAuraStat = 0x15E;\n',
+     "morvane/client/Aura.cpp:1: defines the stat id kAuraStat outside morvane/core/ids/StatIds.h"),
+    ("a stat id inside a function", "morvane/rules/Cast.cpp", 'int F() {\n    const int kStatFasterCastRate = 105;\n}\n',
+     "morvane/rules/Cast.cpp:2: defines the stat id kStatFasterCastRate outside morvane/core/ids/StatIds.h"),
+    ("a state id in a feature file", "morvane/events/Bleed.cpp", 'constexpr int32_t kStateBleeding = 62;\n',
+     "morvane/events/Bleed.cpp:1: defines the state id kStateBleeding outside morvane/core/ids/StateIds.h"),
+    ("a state id named after its user", "morvane/rules/Lever.cpp", 'namespace {\nconstexpr int32_t kBusyState = 54;\n}\n',
+     "morvane/rules/Lever.cpp:2: defines the state id kBusyState outside morvane/core/ids/StateIds.h"),
+    ("a skill id named after its user", "morvane/rules/Frames.cpp", 'constexpr int32_t kChargingSkill = 143;\n',
+     "morvane/rules/Frames.cpp:1: defines the skill id kChargingSkill outside morvane/core/ids/SkillIds.h"),
+    ("a skill id named by its number", "morvane/rules/Stun.h", 'inline constexpr int32_t kSkill273 = 273;\n',
+     "morvane/rules/Stun.h:1: defines the skill id kSkill273 outside morvane/core/ids/SkillIds.h"),
+    ("a skill id inside a function", "morvane/rules/Death.cpp", 'void F() {\n    constexpr int32_t kSkill = 485;\n}\n',
+     "morvane/rules/Death.cpp:2: defines the skill id kSkill outside morvane/core/ids/SkillIds.h"),
+    ("a monster class named after its user", "morvane/client/Menus.h", 'inline constexpr int32_t kGambleMenuNpcClass = 147;\n',
+     "morvane/client/Menus.h:1: defines the monster class kGambleMenuNpcClass outside morvane/core/ids/MonsterClasses.h"),
+    ("a hireling's class", "morvane/rules/Pets.h", 'inline constexpr int32_t kHirelingClassLancer = 561;\n',
+     "morvane/rules/Pets.h:1: defines the monster class kHirelingClassLancer outside morvane/core/ids/MonsterClasses.h"),
+    ("a monster class among other constants", "morvane/client/Checks.cpp",
+     'constexpr int32_t kRadius = 3, kSkippedMonsterClass = 1057;\n',
+     "morvane/client/Checks.cpp:1: defines the monster class kSkippedMonsterClass outside morvane/core/ids/MonsterClasses.h"),
+    ("a monster class of the family's own form", "morvane/rules/Tables.cpp", 'constexpr int32_t kMonsterClass967 = 967;\n',
+     "morvane/rules/Tables.cpp:1: defines the monster class kMonsterClass967 outside morvane/core/ids/MonsterClasses.h"),
+    ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
+     "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]
 
 
@@ -64,7 +115,7 @@ assert (code, lines) == (0, []), lines
 
 for what, path, text, expected in PLANTED:
     code, lines = check(tree(dict(ALLOWED, **{path: text})))
-    assert code == 1 and lines == [expected, "1 include(s) refused"], (what, lines)
+    assert code == 1 and lines == [expected, "1 refused"], (what, lines)
 
 code, lines = check(os.path.join(here, "..", "..", ".."))
 assert code == 0, lines

@@ -14,6 +14,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -60,7 +61,7 @@ protected:
         return monster;
     }
     void ExpectListHolds(Unit* unit, const std::vector<ListStat>& stats) {
-        StatList* list = world().ListByState(unit, kAreaRuleState);
+        StatList* list = world().ListByState(unit, kStateAreaRules);
         ASSERT_NE(list, nullptr);
         for (const ListStat& s : stats)
             EXPECT_EQ(world().ListStat(list, s.stat, s.layer), s.value) << "stat " << s.stat << " layer " << s.layer;
@@ -237,7 +238,7 @@ TEST_F(AreaRulesTest, PartyBonusStrengthensTheSpecialClassesOnly) {
 TEST_F(AreaRulesTest, OneListPerUnitAttachedAsTheHostsStateList) {
     Unit* monster = Monster();
     ASSERT_EQ(ApplyAreaRulesToUnit(game_, monster, Table({{0, 39, 10}}), 150), 1);
-    StatList* list = world().ListByState(monster, kAreaRuleState);
+    StatList* list = world().ListByState(monster, kStateAreaRules);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->flags, 8u);
     EXPECT_EQ(world().Calls(acc::D2COMMON_AllocStatList).last(),
@@ -298,12 +299,12 @@ TEST_F(MonsterAreaRuleTest, MonstersOfMapLevelsGetTableA) {
         EXPECT_EQ(world().Calls(acc::D2GAME_OffE1D90).last(),
                   (Words{static_cast<uint32_t>(c.type), 700, static_cast<uint32_t>(room->rectX + 5),
                          static_cast<uint32_t>(room->rectY + 5), ToWord(game_), ToWord(room), 1, 1, 0}));
-        StatList* list = world().ListByState(unit, kAreaRuleState);
+        StatList* list = world().ListByState(unit, kStateAreaRules);
         EXPECT_EQ(list != nullptr, c.list);
         EXPECT_EQ(world().StatOf(unit, 39), c.stat39);
     }
     Room* room = world().AddRoom(150, 500, 500, 50, 50);
-    EXPECT_EQ(world().ListStat(world().ListByState(Spawn(kUnitMonster, room, nullptr), kAreaRuleState), 39), 10)
+    EXPECT_EQ(world().ListStat(world().ListByState(Spawn(kUnitMonster, room, nullptr), kStateAreaRules), 39), 10)
         << "without a spawn record: table A";
     MRVN_STAND_IN(world(), D2GAME_OffE1D90,
                   [](int32_t, int32_t, int32_t, int32_t, GameInstance*, Room*, int32_t, int32_t, int32_t) -> Unit* {
@@ -356,7 +357,7 @@ protected:
 TEST_F(PlayerAreaRuleTest, EnteringAMapLevelAttachesTableBAndRemovesTheRoomsWaypoints) {
     std::vector<bool> listWhenHostRan;
     auto& host = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffE1610, [&](uint32_t, Unit*, GameInstance*) -> uint32_t {
-        listWhenHostRan.push_back(world().ListByState(alice_, kAreaRuleState) != nullptr);
+        listWhenHostRan.push_back(world().ListByState(alice_, kStateAreaRules) != nullptr);
         return 0x77;
     });
     Unit* first = ObjectIn(map_, 119);
@@ -367,7 +368,7 @@ TEST_F(PlayerAreaRuleTest, EnteringAMapLevelAttachesTableBAndRemovesTheRoomsWayp
     EXPECT_EQ(Change(alice_), 0x77u);
     EXPECT_EQ(host.last(), (Words{0xA1A1, ToWord(alice_), ToWord(game_)}));
     EXPECT_EQ(PlayerDataOf(alice_)->lastLevelId, 150);
-    StatList* list = world().ListByState(alice_, kAreaRuleState);
+    StatList* list = world().ListByState(alice_, kStateAreaRules);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(world().ListStat(list, 0), 15);
     EXPECT_EQ(listWhenHostRan, std::vector<bool>{false}) << "the host's routine runs first";
@@ -378,7 +379,7 @@ TEST_F(PlayerAreaRuleTest, EnteringAMapLevelAttachesTableBAndRemovesTheRoomsWayp
     world().Place(alice_, nextMap_, 2050, 1050);
     Change(alice_);
     EXPECT_EQ(PlayerDataOf(alice_)->lastLevelId, 151);
-    EXPECT_EQ(world().ListByState(alice_, kAreaRuleState), list);
+    EXPECT_EQ(world().ListByState(alice_, kStateAreaRules), list);
     EXPECT_EQ(world().removed().size(), 2u);
     EXPECT_EQ(elsewhere->path->room, nextMap_);
 }
@@ -386,7 +387,7 @@ TEST_F(PlayerAreaRuleTest, EnteringAMapLevelAttachesTableBAndRemovesTheRoomsWayp
 TEST_F(PlayerAreaRuleTest, LeavingToTownFreesBothRuleListsAndClearsTheMark) {
     world().Place(alice_, map_, 1050, 1050);
     Change(alice_);
-    StatList* rules = world().ListByState(alice_, kAreaRuleState);
+    StatList* rules = world().ListByState(alice_, kStateAreaRules);
     StatList* second = world().NewStatList(8, 212, 0, kUnitPlayer, alice_->unitId);
     world().Attach(alice_, second);
     world().SetState(alice_, 212, true);
@@ -402,12 +403,12 @@ TEST_F(PlayerAreaRuleTest, LeavingToTownFreesBothRuleListsAndClearsTheMark) {
     EXPECT_EQ(Strings(log.begin() + static_cast<ptrdiff_t>(logBefore), log.end()),
               (Strings{"FreeStatList 212", "SetUnitState 212 0", "RefreshUnit", "FreeStatList 198", "RefreshUnit"}));
     EXPECT_EQ(world().freedLists(), (std::vector<StatList*>{second, rules}));
-    EXPECT_EQ(world().ListByState(alice_, kAreaRuleState), nullptr);
+    EXPECT_EQ(world().ListByState(alice_, kStateAreaRules), nullptr);
 
     // Back into a map level: a new list.
     world().Place(alice_, map_, 1050, 1050);
     Change(alice_);
-    EXPECT_NE(world().ListByState(alice_, kAreaRuleState), nullptr);
+    EXPECT_NE(world().ListByState(alice_, kStateAreaRules), nullptr);
 }
 
 TEST_F(PlayerAreaRuleTest, SpecialAreasCountTheSameLevelDoesNothingAndOthersOnlyRunTheHost) {
@@ -416,7 +417,7 @@ TEST_F(PlayerAreaRuleTest, SpecialAreasCountTheSameLevelDoesNothingAndOthersOnly
         Unit* bob = world().AddPlayer("Bob");
         world().Place(bob, world().AddRoom(level, 100 * level, 0, 50, 50), 100 * level + 5, 5);
         Change(bob);
-        EXPECT_NE(world().ListByState(bob, kAreaRuleState), nullptr);
+        EXPECT_NE(world().ListByState(bob, kStateAreaRules), nullptr);
     }
 
     world().Place(alice_, map_, 1050, 1050);

@@ -10,6 +10,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/AddedAreaPresets.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/AreaRules.h"
@@ -82,7 +83,7 @@ TEST_F(AreaSitesRun, LevelChangeRunsTheHostRoutineFirstAndRemovesOneValue) {
         EXPECT_EQ(host.last(), (Words{in.eax, ToWord(alice), ToWord(game_)})) << std::hex << site;
     }
     EXPECT_EQ(host.calls().size(), 2u);
-    EXPECT_NE(world().ListByState(alice, kAreaRuleState), nullptr);
+    EXPECT_NE(world().ListByState(alice, kStateAreaRules), nullptr);
 }
 
 TEST_F(AreaSitesRun, PresetPlacementTakesGameRoomAndPresetInRegisters) {

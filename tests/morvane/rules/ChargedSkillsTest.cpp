@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/ChargedSkills.h"
 #include "tests/morvane/support/WorldTest.h"
 

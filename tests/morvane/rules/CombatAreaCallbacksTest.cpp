@@ -13,6 +13,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHitEffects.h"
@@ -368,20 +370,20 @@ class ChainedBurstTest : public CombatAreaCallbacksTest {
 protected:
     void SetUp() override {
         CombatAreaCallbacksTest::SetUp();
-        record_ = GetSkillRecord(kSkillChainedBurst);
+        record_ = GetSkillRecord(kChainedBurstSkill);
         record_->auraRangeCalc = 900;
         for (int i = 0; i < 4; ++i) record_->calcs[i] = 901 + i;
         record_->burstValue = 200;
         record_->parameters[4] = 30;   // mark frames
         record_->parameters[5] = 6;    // mark radius
         record_->auraTargetState = 120;
-        world().SetSkillCalc(kSkillChainedBurst, 900, 12);
-        world().SetSkillCalc(kSkillChainedBurst, 901, 10);    // fire percent
-        world().SetSkillCalc(kSkillChainedBurst, 902, 20);    // cold percent
-        world().SetSkillCalc(kSkillChainedBurst, 903, 30);    // lightning percent
-        world().SetSkillCalc(kSkillChainedBurst, 904, 100);   // mark chance
+        world().SetSkillCalc(kChainedBurstSkill, 900, 12);
+        world().SetSkillCalc(kChainedBurstSkill, 901, 10);    // fire percent
+        world().SetSkillCalc(kChainedBurstSkill, 902, 20);    // cold percent
+        world().SetSkillCalc(kChainedBurstSkill, 903, 30);    // lightning percent
+        world().SetSkillCalc(kChainedBurstSkill, 904, 100);   // mark chance
         caster_ = PlayerAt("Caster", 1052, 1050);
-        world().GiveSkill(caster_, kSkillChainedBurst, 5);
+        world().GiveSkill(caster_, kChainedBurstSkill, 5);
         centre_ = MonsterAt(20, 1050, 1050);
         SweepOthers();
         percents_ = &MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDBED0,

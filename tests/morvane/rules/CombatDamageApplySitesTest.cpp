@@ -15,6 +15,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/GameHelpers.h"
@@ -181,7 +182,7 @@ TEST_F(CombatDamageApplySitesRun, AHitThroughTheHookAllocatesNothing) {
     Unit* defender = world().AddMonster(7);
     Unit* attacker = world().AddPlayer("Alice");
     world().Place(defender, world().AddRoom(2, 20600, 10200, 200, 200), 20650, 10250);
-    world().SetActiveSkill(attacker, world().GiveSkill(attacker, kSkillBurst96, 1));
+    world().SetActiveSkill(attacker, world().GiveSkill(attacker, kDeathBurstSkill, 1));
     world().SetState(defender, 233, true);
     world().SetBaseStat(defender, 7, 2560);
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off98A70, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0u; });

@@ -12,6 +12,8 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/CombatDamage.h"
@@ -243,7 +245,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
         Unit* defender = world().AddMonster(7);
         Unit* attacker = world().AddPlayer("Alice");
         PlaceIn(defender, kFieldLevel);
-        world().SetActiveSkill(attacker, world().GiveSkill(attacker, kSkillBurst96, 1));
+        world().SetActiveSkill(attacker, world().GiveSkill(attacker, kDeathBurstSkill, 1));
         defender->animationData = c.animation ? world().Allocate<AnimationData>(0x100) : nullptr;
         defender->animationLength = c.length;
         defender->animationRate = c.rate;
@@ -261,27 +263,27 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
         ASSERT_TRUE(TakeUnitKey(events[0]->parameter1, &kept)) << c.what;
         EXPECT_EQ(FindKeyedUnit(world().game(), kept), attacker) << c.what;
         EXPECT_EQ(events[0]->parameter2, 30000 - 100 * 100) << c.what;   // 25600 x 50 / 128
-        EXPECT_TRUE(world().HasState(defender, kStateBurst96Pending)) << c.what;
+        EXPECT_TRUE(world().HasState(defender, kStateBurstPending)) << c.what;
     }
 
     // Not a kill, or another skill: no burst.
     Unit* defender = world().AddMonster(7);
     Unit* attacker = world().AddPlayer("Bob");
-    world().SetActiveSkill(attacker, world().GiveSkill(attacker, kSkillBurst96, 1));
+    world().SetActiveSkill(attacker, world().GiveSkill(attacker, kDeathBurstSkill, 1));
     damage_->hitFlags = kHitLanded;
     ApplyDamageHook(defender, world().game(), attacker, damage_);
     world().SetActiveSkill(attacker, world().GiveSkill(attacker, 95, 1));
     damage_->hitFlags = kHitTargetDied;
     ApplyDamageHook(defender, world().game(), attacker, damage_);
     EXPECT_TRUE(EventsOf(defender, &Skill96BurstCallback).empty());
-    EXPECT_FALSE(world().HasState(defender, kStateBurst96Pending));
+    EXPECT_FALSE(world().HasState(defender, kStateBurstPending));
 }
 
 // ---- the burst and the area callbacks --------------------------------------------------------
 
 TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     GameInstance* game = world().game();
-    SkillRecord* skill = GetSkillRecord(kSkillBurst96);
+    SkillRecord* skill = GetSkillRecord(kDeathBurstSkill);
     skill->parameters[3] = 30;    // radius
     skill->parameters[4] = 150;   // percent of the monster's damage
     skill->parameters[5] = 50;    // percent of the amount left over
@@ -297,7 +299,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     world().Place(attacker, room, 20700, 10250);
     world().Place(near1, room, 20660, 10250);
     world().Place(near2, room, 20650, 10270);
-    world().SetState(dead, kStateBurst96Pending, true);
+    world().SetState(dead, kStateBurstPending, true);
     world().SetAreaFilter([&](uint32_t, Unit*, Unit* unit) { return unit == near1 || unit == near2; });
 
     std::vector<int32_t> asked;
@@ -322,7 +324,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     Skill96BurstCallback(game, dead, 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
 
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 44, 1, 2, 31, 1}));
-    EXPECT_FALSE(world().HasState(dead, kStateBurst96Pending));
+    EXPECT_FALSE(world().HasState(dead, kStateBurstPending));
     EXPECT_EQ(made.last(), (std::vector<uint32_t>{ToWord(game), 12, ToWord(dead), 96, 1, 0, 0, 20650, 10250, 1}));
     EXPECT_EQ(removed.last(), (std::vector<uint32_t>{ToWord(shown)}));
     ASSERT_EQ(world().areaWalks().size(), 1u);

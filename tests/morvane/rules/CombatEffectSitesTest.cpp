@@ -13,6 +13,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatHitEffects.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/top/PatchTable.h"

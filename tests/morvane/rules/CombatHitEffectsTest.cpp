@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"

@@ -10,6 +10,8 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapTypes.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -48,7 +50,7 @@ protected:
         ai->state1C = 0x1C;
         return monster;
     }
-    void Strengthened(Unit* unit) { world().Attach(unit, world().NewStatList(8, kStrengthenedSpawnState)); }
+    void Strengthened(Unit* unit) { world().Attach(unit, world().NewStatList(8, kStateStrengthened)); }
     uint32_t Spawner(Unit* spawner, int32_t requestClass) {
         request_->classId = requestClass;
         request_->link = kUnset;
@@ -78,13 +80,13 @@ TEST_F(EventMonsterLinks, TheSpawnerPutsItsLinkInTheRequestAfterTheHost) {
         int32_t link;
     };
     const Case cases[] = {
-        {"class 879: AI +0x1C", plain, kLinkedClassA, 0x1C},
-        {"class 945: AI +0x14", plain, kLinkedClassB, 0x14},
-        {"class 879 from a strengthened spawner", strong, kLinkedClassA, 0x1C},
-        {"another class, strengthened spawner", strong, 400, kStrengthenedSpawnState},
+        {"class 879: AI +0x1C", plain, kMonsterClassLinkedA, 0x1C},
+        {"class 945: AI +0x14", plain, kMonsterClassLinkedB, 0x14},
+        {"class 879 from a strengthened spawner", strong, kMonsterClassLinkedA, 0x1C},
+        {"another class, strengthened spawner", strong, 400, kStateStrengthened},
         {"another class, plain spawner", plain, 400, kUnset},
-        {"no AI record", object, kLinkedClassA, kUnset},
-        {"no spawner", nullptr, kLinkedClassB, kUnset},
+        {"no AI record", object, kMonsterClassLinkedA, kUnset},
+        {"no spawner", nullptr, kMonsterClassLinkedB, kUnset},
     };
     for (const Case& c : cases) {
         world().ClearCalls();
@@ -104,8 +106,8 @@ TEST_F(EventMonsterLinks, TheMinionTakesTheLinkIntoItsAiRecord) {
         int32_t ai14, ai1C;
     };
     const Case cases[] = {
-        {"class 879", kLinkedClassA, 0x14, 0x4242},
-        {"class 945", kLinkedClassB, 0x4242, 0x1C},
+        {"class 879", kMonsterClassLinkedA, 0x14, 0x4242},
+        {"class 945", kMonsterClassLinkedB, 0x4242, 0x1C},
         {"another class", 400, 0x14, 0x1C},
     };
     for (const Case& c : cases) {
@@ -115,7 +117,7 @@ TEST_F(EventMonsterLinks, TheMinionTakesTheLinkIntoItsAiRecord) {
         EXPECT_EQ(ai->state14, c.ai14) << c.what;
         EXPECT_EQ(ai->state1C, c.ai1C) << c.what;
         EXPECT_EQ(seenAi14_, 0x14) << c.what << ": the host ran first";
-        EXPECT_EQ(world().ListByState(minion, kStrengthenedSpawnState), nullptr) << c.what;
+        EXPECT_EQ(world().ListByState(minion, kStateStrengthened), nullptr) << c.what;
     }
 }
 
@@ -131,8 +133,8 @@ TEST_F(EventMonsterLinks, AStrengthenedSpawnersMinionsAreStrengthened) {
         SCOPED_TRACE(c.minionClass);
         Unit* minion = Monster(c.minionClass);
         world().ClearCalls();
-        Minion(minion, 400, kStrengthenedSpawnState);
-        StatList* list = world().ListByState(minion, kStrengthenedSpawnState);
+        Minion(minion, 400, kStateStrengthened);
+        StatList* list = world().ListByState(minion, kStateStrengthened);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->flags, 8u);
         EXPECT_EQ(list->ownerType, kUnitMonster);
@@ -149,11 +151,11 @@ TEST_F(EventMonsterLinks, AStrengthenedSpawnersMinionsAreStrengthened) {
     Unit* unlinked = Monster(300);
     Unit* linked = Monster(300);
     world().ClearCalls();
-    Minion(strong, 400, kStrengthenedSpawnState);
+    Minion(strong, 400, kStateStrengthened);
     Minion(unlinked, 400, 212);
-    Minion(linked, kLinkedClassB, kStrengthenedSpawnState);
+    Minion(linked, kMonsterClassLinkedB, kStateStrengthened);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_AllocStatList).calls().empty());
-    EXPECT_EQ(MonsterDataOf(linked)->aiControl->state14, kStrengthenedSpawnState);
+    EXPECT_EQ(MonsterDataOf(linked)->aiControl->state14, kStateStrengthened);
 }
 
 TEST_F(EventMonsterLinks, TheTaintedFinaleTakesThreeClassesAway) {
@@ -181,7 +183,7 @@ TEST_F(EventMonsterLinks, TheTaintedFinaleTakesThreeClassesAway) {
     MonsterDataOf(bare)->aiControl = nullptr;
     game_->mapType = kMapTypeTainted;
     game_->mapEventState = 50;
-    Minion(bare, kLinkedClassA, 1);
+    Minion(bare, kMonsterClassLinkedA, 1);
     EXPECT_EQ(world().Orders(bare), Strings{"Request 0 none"});
 }
 

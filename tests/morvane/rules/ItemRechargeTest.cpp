@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchOwnData.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/ItemRecharge.h"
 #include "tests/morvane/support/WorldTest.h"
 

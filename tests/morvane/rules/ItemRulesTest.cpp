@@ -11,6 +11,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchAppliers.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRules.h"
 #include "morvane/rules/StashPages.h"

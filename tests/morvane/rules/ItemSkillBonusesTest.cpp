@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/ItemSkillBonuses.h"

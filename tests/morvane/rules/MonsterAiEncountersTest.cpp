@@ -5,6 +5,7 @@
 #include <climits>
 #include <set>
 
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/HeaderTables.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -47,7 +48,7 @@ protected:
         SetWord<0x78>(m, 7);
         SetWord<0x7E>(m, 50);
         SetLife(m, 100);
-        world().SetBaseStat(m, kAiStatPhase, 1);
+        world().SetBaseStat(m, kStatAiPhase, 1);
         m->initialSeed = 0x70000 + static_cast<int32_t>(seeds_.size());
         seeds_.push_back(m->initialSeed);
         return m;
@@ -117,7 +118,7 @@ TEST_F(RetreatingGuardian, HealsWhenPlayersLeaveAndRemembersTheCount) {
         Unit* m = Guardian();
         world().SetBaseStat(m, 7, 1990);
         world().SetBaseStat(m, 6, c.life);
-        world().SetBaseStat(m, kAiStatPhase, 0);   // the first phase: idle 50 and stop
+        world().SetBaseStat(m, kStatAiPhase, 0);   // the first phase: idle 50 and stop
         if (c.remembered >= 0) gRememberedPlayerCount[m->initialSeed] = c.remembered;
         Unit* first = nullptr;
         for (int i = 0; i < c.placed; ++i) first = Player(kRetreatX + i, kRetreatY);
@@ -126,7 +127,7 @@ TEST_F(RetreatingGuardian, HealsWhenPlayersLeaveAndRemembersTheCount) {
         EXPECT_EQ(Stat(m, 6), c.expectedLife) << c.what;
         EXPECT_EQ(gRememberedPlayerCount[m->initialSeed], c.expectedCount) << c.what;
         EXPECT_EQ(turn.orders, (OrderList{"Idle 50"})) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatPhase), 1) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiPhase), 1) << c.what;
     }
 }
 
@@ -145,19 +146,19 @@ TEST_F(RetreatingGuardian, PhaseThresholdsSetLifeAndStartTheRetreat) {
         Unit* m = Guardian();
         Unit* t = Player(kRetreatX, kRetreatY + 60);
         SetLife(m, c.life);
-        world().SetBaseStat(m, kAiStatPhase, c.phase);
+        world().SetBaseStat(m, kStatAiPhase, c.phase);
         Control(m)->state14 = 2;   // no skill-6 roll
         ScriptRolls({0});          // under the idle bar
         const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t));
         if (c.expectedPercent < 0) {
             EXPECT_EQ(Stat(m, 6), c.life * 256);
-            EXPECT_EQ(Stat(m, kAiStatPhase), c.phase);
+            EXPECT_EQ(Stat(m, kStatAiPhase), c.phase);
             EXPECT_EQ(turn.orders, (OrderList{"Idle 48"}));
             continue;
         }
         EXPECT_EQ(Stat(m, 6), c.expectedPercent * 256);
-        EXPECT_EQ(Stat(m, kAiStatPhase), c.phase + 1);
-        EXPECT_EQ(Stat(m, kAiStatCounter), 4);   // +0x72, less the retreat's turn
+        EXPECT_EQ(Stat(m, kStatAiPhase), c.phase + 1);
+        EXPECT_EQ(Stat(m, kStatAiCounter), 4);   // +0x72, less the retreat's turn
         EXPECT_EQ(turn.orders, RetreatOrders());
         EXPECT_EQ(std::make_pair(int{m->path->targetX}, int{m->path->targetY}), std::make_pair(kRetreatX, kRetreatY));
         EXPECT_TRUE(world().HasState(m, kInvulnerable));
@@ -186,11 +187,11 @@ TEST_F(RetreatingGuardian, TheRetreatCountsDownOnlyAtThePoint) {
         Unit* t = Player(kRetreatX, kRetreatY + 60);
         SetWord<0x72>(m, c.word72);
         SetWord<0x78>(m, c.word78);
-        world().SetBaseStat(m, kAiStatCounter, c.countdown);
+        world().SetBaseStat(m, kStatAiCounter, c.countdown);
         world().SetBaseStat(m, 331, -1);
         world().SetBaseStat(m, 305, -1);
         const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t));
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.expectedCountdown) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.expectedCountdown) << c.what;
         EXPECT_EQ(Stat(m, 331), c.expectedBonus) << c.what;
         EXPECT_EQ(Stat(m, 305), c.expectedBonus) << c.what;
         const OrderList recovering{Skill(4, t), "SetAiDelay 48"};
@@ -241,7 +242,7 @@ TEST_F(RetreatingGuardian, InvulnerabilityAndRollModifiers) {
             world().Place(minion, area_, 15110, 6500);
             minion->mode = c.minionMode;
         }
-        world().SetBaseStat(m, kAiStatPhase, c.phase);
+        world().SetBaseStat(m, kStatAiPhase, c.phase);
         Control(m)->state14 = c.control14;
         ScriptRolls(c.rolls);
         const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t));
@@ -262,7 +263,7 @@ TEST_F(RetreatingGuardian, InvulnerabilityAndRollModifiers) {
         EXPECT_EQ(Control(m)->state14, c.expectedControl) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
         if (c.phase == 0) {
-            EXPECT_EQ(Stat(m, kAiStatPhase), 1);
+            EXPECT_EQ(Stat(m, kStatAiPhase), 1);
         }
         world().game()->partyLevelBonus = 0;
     }
@@ -298,14 +299,14 @@ TEST_F(RetreatingGuardian, PhaseEndsAndTheLastStepsRolls) {
         SetWord<0x60>(m, 20);   // with +0x66 = 10: bands below 30, 50 and 60
         Unit* t = Player(kRetreatX, kRetreatY + 60);
         SetLife(m, c.life);
-        world().SetBaseStat(m, kAiStatPhase, c.phase);
+        world().SetBaseStat(m, kStatAiPhase, c.phase);
         Control(m)->state14 = c.control14;
         ScriptRolls(c.rolls);
         const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t, 2, c.reach));
         EXPECT_EQ(turn.orders, (OrderList{Skill(std::stoi(c.skill), t), "SetAiDelay " + std::to_string(c.delay)}))
             << c.what;
         EXPECT_EQ(Control(m)->state14, c.expectedControl) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatPhase), c.expectedPhase) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiPhase), c.expectedPhase) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
     }
 }
@@ -520,10 +521,10 @@ TEST_F(GuardianMinions, ThresholdCountdownAndWhereSkillZeroLands) {
     for (const Case& c : cases) {
         world().game()->partyLevelBonus = static_cast<uint8_t>(c.bonus);
         Unit* g = Guardian(c.guardianLife);
-        world().SetBaseStat(g, kAiStatCounter, c.guardianCounter);
+        world().SetBaseStat(g, kStatAiCounter, c.guardianCounter);
         Unit* m = Minion();
         SetWord<0x84>(m, c.kind);
-        world().SetBaseStat(m, kAiStatCounter, c.countdown);
+        world().SetBaseStat(m, kStatAiCounter, c.countdown);
         ScriptRand(c.draws);
         MonsterAiContext* context = Context(m);
         const Turn turn = Run(&MonsterAiOverride99, m, context);
@@ -536,7 +537,7 @@ TEST_F(GuardianMinions, ThresholdCountdownAndWhereSkillZeroLands) {
             expected = {"UseSkill 100 none " + c.order + " 10", "SetAiDelay " + std::to_string(c.delay)};
         EXPECT_EQ(turn.orders, expected) << c.what;
         EXPECT_EQ(context->target, t) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.expectedCountdown) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.expectedCountdown) << c.what;
     }
 }
 
@@ -704,7 +705,7 @@ TEST_F(RetreatingGuardian, ABatchOfTurnsAllocatesOnlyTheFirstEntryOfANewGuardian
     EXPECT_FALSE(world().Orders(minion).empty());
 
     Unit* fresh = Guardian();
-    world().SetBaseStat(fresh, kAiStatPhase, 0);
+    world().SetBaseStat(fresh, kStatAiPhase, 0);
     MonsterAiContext* context = Context(fresh, t);
     {
         testing::AllocationScope scope;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <tuple>
 
+#include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 
@@ -44,7 +45,7 @@ protected:
         Record(m)->aiDelays[2] = 9;
         SetWord<0x56>(m, 1000);
         SetLife(m, life);
-        world().SetBaseStat(m, kAiStatCounter, step);
+        world().SetBaseStat(m, kStatAiCounter, step);
         return m;
     }
     MonsterAiControl* Control(Unit* m) { return MonsterDataOf(m)->aiControl; }
@@ -147,7 +148,7 @@ TEST_F(StageGuardians, LadderRowsFireOnceEachFromTheTop) {
             // The leave's state 6 would send the guardian on: keep each turn at its first step.
             Control(m)->state18 = 0;
             Run(&MonsterAiOverride53, m, Context(m, Target()));
-            EXPECT_EQ(Stat(m, kAiStatCounter), rung.step);
+            EXPECT_EQ(Stat(m, kStatAiCounter), rung.step);
             EXPECT_EQ(Control(m)->state1C, rung.ran);
             EXPECT_EQ(D2COMMON_GetUnitLifePercent(m), rung.lifeAfter);
             if (Control(m)->state14 == 6) Control(m)->state14 = 1;   // not the leave again: the next rung
@@ -156,7 +157,7 @@ TEST_F(StageGuardians, LadderRowsFireOnceEachFromTheTop) {
         SetLife(m, 10);
         ScriptRolls({99, 99});
         Run(&MonsterAiOverride53, m, Context(m, Target()));
-        EXPECT_EQ(Stat(m, kAiStatCounter), 8) << c.cls;
+        EXPECT_EQ(Stat(m, kStatAiCounter), 8) << c.cls;
     }
 }
 
@@ -187,7 +188,7 @@ TEST_F(StageGuardians, LadderRowsByLifeStepAndStage) {
         Unit* m = Guardian(c.cls, c.life, c.step);
         SetState(m, 2);
         Run(&MonsterAiOverride53, m, Context(m, Target()));
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.stepAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.stepAfter) << c.what;
         EXPECT_EQ(Control(m)->state1C, c.ran) << c.what;
     }
 }
@@ -571,7 +572,7 @@ TEST_F(StageGuardians, DispatchStates) {
         SetWord<0x64>(m, 10);
         SetWord<0x66>(m, 30);
         Record(m)->skillPercent = 3;
-        world().SetBaseStat(m, kAiStatFlag, 7);
+        world().SetBaseStat(m, kStatAiFlag, 7);
         game_->mapEventSwitch = 1;
         Unit* t = Target();
         Unit* g = c.withG ? Supporter(938) : nullptr;
@@ -583,10 +584,10 @@ TEST_F(StageGuardians, DispatchStates) {
         EXPECT_EQ(turn.hostRuns, c.host ? Host(53) : Runs{});
         EXPECT_EQ(StoredOf(m), (Stored{c.n, c.k, c.state}));
         if (c.phaseAfter >= 0) {
-            EXPECT_EQ(Stat(m, kAiStatPhase), c.phaseAfter);
+            EXPECT_EQ(Stat(m, kStatAiPhase), c.phaseAfter);
         }
         if (c.flagAfter >= 0) {
-            EXPECT_EQ(Stat(m, kAiStatFlag), c.flagAfter);
+            EXPECT_EQ(Stat(m, kStatAiFlag), c.flagAfter);
         }
         EXPECT_EQ(game_->mapEventSwitch, c.hazardAfter);
         EXPECT_TRUE(RollsUsedUp());
@@ -601,10 +602,10 @@ TEST_F(StageGuardians, State5WithoutATargetPathIdles) {
     MonsterAiContext* context = Context(m, t);
     t->path = nullptr;
     SetState(m, 5, 1);
-    world().SetBaseStat(m, kAiStatFlag, 4);
+    world().SetBaseStat(m, kStatAiFlag, 4);
     EXPECT_EQ(Run(&MonsterAiOverride53, m, context).orders, OrderList{"Idle 19"});
     EXPECT_EQ(StoredOf(m), (Stored{1, 0, 5}));
-    EXPECT_EQ(Stat(m, kAiStatFlag), 0);
+    EXPECT_EQ(Stat(m, kStatAiFlag), 0);
 }
 
 TEST_F(StageGuardians, State42PutsTheSkillsStateOnTheTargetAndNeedsItsRecord) {
@@ -705,7 +706,7 @@ TEST_F(StageGuardians, TheLeaveOpensThePortalPairAndEndsWithTheHostsRemoval) {
         EXPECT_EQ(std::make_tuple(a->path->room, x, y), std::make_tuple(area, c.safeX, c.safeY));
         EXPECT_EQ(b->path->room, c.toRoom);
         EXPECT_EQ(a->ownerId, b->unitId);
-        EXPECT_EQ(Stat(m, kAiStatPhase), 0);
+        EXPECT_EQ(Stat(m, kStatAiPhase), 0);
         EXPECT_EQ(StoredOf(m), (Stored{6, 2, 6}));
 
         // Turn 3: four units aside (the stage has moved on: no longer forced).
@@ -714,13 +715,13 @@ TEST_F(StageGuardians, TheLeaveOpensThePortalPairAndEndsWithTheHostsRemoval) {
         EXPECT_EQ(StoredOf(m), (Stored{6, 3, 6}));
 
         // Turn 4: the host's removal, and nothing of the guardian written after it.
-        world().SetBaseStat(m, kAiStatPhase, 99);
+        world().SetBaseStat(m, kStatAiPhase, 99);
         turn = Run(&MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, OrderList{"Request 0 none"});
         EXPECT_NE(m->flags & kUnitFlagRemovalRequested, 0u);
         EXPECT_EQ(StoredOf(m), (Stored{6, 3, 6}));
-        EXPECT_EQ(Stat(m, kAiStatPhase), 99);
-        EXPECT_EQ(Stat(m, kAiStatCounter), 8);
+        EXPECT_EQ(Stat(m, kStatAiPhase), 99);
+        EXPECT_EQ(Stat(m, kStatAiCounter), 8);
         Room* away = world().AddRoom(60, 60000, 60000);
         for (Unit* u : going) world().Place(u, away, 60010, 60010);
         for (Unit* u : staying) world().Place(u, away, 60010, 60010);
@@ -793,7 +794,7 @@ TEST_F(StageGuardians, DecisionWeights) {
         SetWord<0x66>(m, 30);
         SetWord<0x68>(m, 15);
         SetWord<0x6A>(m, 10);
-        world().SetBaseStat(m, kAiStatFlag, c.flag);
+        world().SetBaseStat(m, kStatAiFlag, c.flag);
         Unit* t = Target(5120, 5110);   // 500: the nearest
         Unit* far = c.farPlayer ? Target(5133, 5109) : nullptr;
         Unit* g = c.withG ? Supporter(938) : nullptr;
@@ -802,7 +803,7 @@ TEST_F(StageGuardians, DecisionWeights) {
         const Turn turn = Run(&MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, OrderList{"Idle 19"});
         EXPECT_EQ(StoredOf(m), (Stored{c.n, c.k, 1}));
-        EXPECT_EQ(Stat(m, kAiStatFlag), c.flagAfter);
+        EXPECT_EQ(Stat(m, kStatAiFlag), c.flagAfter);
         EXPECT_TRUE(RollsUsedUp());
         Room* away = world().AddRoom(40, 40000, 40000);
         for (Unit* u : {t, far, g})
@@ -863,13 +864,13 @@ TEST_F(StageGuardians, Class747) {
     for (const Case& c : cases) {
         Unit* m = Guardian(747);
         SetWord<0x5C>(m, 7);
-        world().SetBaseStat(m, kAiStatFlag, c.flag);
+        world().SetBaseStat(m, kStatAiFlag, c.flag);
         Unit* t = c.target ? Target() : nullptr;
         ScriptRolls(c.rolls);
         const Turn turn = Run(&MonsterAiOverride53, m, Context(m, t, c.distance));
         EXPECT_EQ(turn.orders, c.orders(t)) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(53) : Runs{}) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatFlag), c.flagAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiFlag), c.flagAfter) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
     }
 }

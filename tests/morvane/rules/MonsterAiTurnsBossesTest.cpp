@@ -4,6 +4,7 @@
 // function ran after it.
 #include <algorithm>
 
+#include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 
@@ -131,13 +132,13 @@ TEST_F(BossTurns, Row89TwoCounters) {
         Unit* m = Boss(300);
         SetWord<0x7E>(m, 5);
         SetWord<0x84>(m, 7);
-        world().SetBaseStat(m, kAiStatCounter, c.first);
-        world().SetBaseStat(m, kAiStatPhase, c.second);
+        world().SetBaseStat(m, kStatAiCounter, c.first);
+        world().SetBaseStat(m, kStatAiPhase, c.second);
         const Turn turn = Run(&MonsterAiOverride89, m, Context(m, t));
         EXPECT_EQ(turn.orders, c.orders) << c.first << " " << c.second;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(89) : Runs{}) << c.first << " " << c.second;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.firstAfter) << c.first << " " << c.second;
-        EXPECT_EQ(Stat(m, kAiStatPhase), c.secondAfter) << c.first << " " << c.second;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.firstAfter) << c.first << " " << c.second;
+        EXPECT_EQ(Stat(m, kStatAiPhase), c.secondAfter) << c.first << " " << c.second;
     }
     Unit* plain = Boss(301);   // class records are per class: a class without +0x7E
     EXPECT_EQ(Run(&MonsterAiOverride89, plain, Context(plain, t)).hostRuns, Host(89));
@@ -218,13 +219,13 @@ TEST_F(BossTurns, Row114Chain) {
         std::vector<std::string> expected = c.orders;
         for (std::string& order : expected)
             if (order == "self") order = "UseSkill 102 " + World::Who(m) + " (0, 0) 12";
-        world().SetBaseStat(m, kAiStatCounter, c.counter);
+        world().SetBaseStat(m, kStatAiCounter, c.counter);
         world().SetState(m, 14, c.state14);
         ScriptUnitDraws(m, {Mod(100, c.r)});
         const Turn turn = Run(&MonsterAiOverride114, m, Context(m, t, c.distance, c.reach));
         EXPECT_EQ(turn.orders, expected) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.counterAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
     }
     Unit* alone = Boss(998);
     EXPECT_EQ(Run(&MonsterAiOverride114, alone, Context(alone)).hostRuns, Host(114));
@@ -258,14 +259,14 @@ TEST_F(BossTurns, Row115) {
     };
     for (const Case& c : cases) {
         Unit* m = Boss(1000);
-        world().SetBaseStat(m, kAiStatCounter, c.a);
-        world().SetBaseStat(m, kAiStatPhase, c.b);
+        world().SetBaseStat(m, kStatAiCounter, c.a);
+        world().SetBaseStat(m, kStatAiPhase, c.b);
         ScriptUnitDraws(m, {Mod(100, c.r)});
         const Turn turn = Run(&MonsterAiOverride115, m, Context(m, t, c.distance, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.aAfter) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatPhase), c.bAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.aAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiPhase), c.bAfter) << c.what;
     }
     Unit* alone = Boss(1000);
     EXPECT_EQ(Run(&MonsterAiOverride115, alone, Context(alone)).hostRuns, Host(115));
@@ -432,12 +433,12 @@ TEST_F(Row141, Class996ByLifeAndRolls) {
         SetWord<0x78>(m, 30);
         SetWord<0x7E>(m, 20);
         SetLife(m, c.life);
-        world().SetBaseStat(m, kAiStatCounter, c.counter);
+        world().SetBaseStat(m, kStatAiCounter, c.counter);
         ScriptRolls(c.rolls);
         const Turn turn = Run(&MonsterAiOverride141, m, Context(m, c.target ? t : nullptr, c.distance, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.counterAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
     }
 }
@@ -466,13 +467,13 @@ TEST_F(Row141, ClassesWithWord72RageOnceHurt) {
         SetWord<0x78>(m, 40);
         SetWord<0x84>(m, 12);
         SetLife(m, c.life);
-        world().SetBaseStat(m, kAiStatCounter, c.counter);
+        world().SetBaseStat(m, kStatAiCounter, c.counter);
         world().SetBaseStat(m, 69, 7);
         ScriptRolls(c.rolls);
         const Turn turn = Run(&MonsterAiOverride141, m, Context(m, c.target ? t : nullptr, 5, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.counterAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
         EXPECT_EQ(Stat(m, 69), c.stat69After) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
     }

@@ -3,6 +3,7 @@
 // and whether the row's host function ran after it.
 #include <algorithm>
 
+#include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 
@@ -237,7 +238,7 @@ TEST_F(Row25, CallsForHelpWhenHurtAndReady) {
     EXPECT_EQ(turn.orders, (OrderList{"Idle 5"}));
     EXPECT_TRUE(turn.hostRuns.empty());
     EXPECT_TRUE(RollsUsedUp());
-    EXPECT_EQ(Stat(m, kAiStatCounter), 7);
+    EXPECT_EQ(Stat(m, kStatAiCounter), 7);
     ASSERT_EQ(world().created().size(), 1u);
     Unit* help = world().created()[0].unit;
     int32_t x = 0, y = 0;
@@ -276,7 +277,7 @@ TEST_F(Row25, TheOtherBranches) {
     };
     for (const Case& c : cases) {
         SetLife(m, c.life);
-        world().SetBaseStat(m, kAiStatCounter, c.counter);
+        world().SetBaseStat(m, kStatAiCounter, c.counter);
         world().game()->guardian = c.guardianAt;
         if (c.guardianAt == guardian) world().Place(guardian, room_, c.gx, c.gy);
         SetWord<0x84>(m, c.word84);
@@ -285,7 +286,7 @@ TEST_F(Row25, TheOtherBranches) {
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(25) : Runs{}) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.counterAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
         EXPECT_TRUE(world().created().empty()) << c.what;
     }
     SetWord<0x7E>(m, 0);
@@ -350,8 +351,8 @@ TEST_F(MonsterAiTurns, Row35RunsItsWholeResistanceCycle) {
         EXPECT_EQ(turn.orders, step.orders) << turnNumber;
         EXPECT_EQ(turn.hostRuns, step.host) << turnNumber;
         EXPECT_TRUE(RollsUsedUp()) << turnNumber;
-        EXPECT_EQ(Stat(m, kAiStatCounter), step.counter) << turnNumber;
-        EXPECT_EQ(Stat(m, kAiStatPhase), step.phase) << turnNumber;
+        EXPECT_EQ(Stat(m, kStatAiCounter), step.counter) << turnNumber;
+        EXPECT_EQ(Stat(m, kStatAiPhase), step.phase) << turnNumber;
         EXPECT_EQ(resistances(), step.resistances) << turnNumber;
         EXPECT_EQ(world().HasState(m, 8), step.shield) << turnNumber;
     }
@@ -390,20 +391,20 @@ TEST_F(MonsterAiTurns, Row47) {
         {"cooling, out of reach, skill 1", 1, 0, 0, 0, {40}, {Skill(1, t)}, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        world().SetBaseStat(m, kAiStatCounter, c.counter);
-        world().SetBaseStat(m, kAiStatPhase, c.phase);
-        world().SetBaseStat(m, kAiStatFlag, c.flag);
+        world().SetBaseStat(m, kStatAiCounter, c.counter);
+        world().SetBaseStat(m, kStatAiPhase, c.phase);
+        world().SetBaseStat(m, kStatAiFlag, c.flag);
         ScriptRolls(c.rolls);
         const Turn turn = Run(&MonsterAiOverride47, m, Context(m, t, 1, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.counterAfter) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatPhase), c.phaseAfter) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatFlag), c.flagAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiPhase), c.phaseAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiFlag), c.flagAfter) << c.what;
     }
     // In reach without a target: the roll decides.
-    world().SetBaseStat(m, kAiStatCounter, 3);
+    world().SetBaseStat(m, kStatAiCounter, 3);
     ScriptRolls({0});
     EXPECT_EQ(Run(&MonsterAiOverride47, m, Context(m, nullptr, 1, 1)).orders, (OrderList{Skill(1, nullptr)}));
     SetWord<0x7E>(m, 0);
@@ -430,11 +431,11 @@ TEST_F(MonsterAiTurns, Row49) {
     };
     for (const Case& c : cases) {
         SetLife(m, c.life);
-        world().SetBaseStat(m, kAiStatCounter, c.counter);
+        world().SetBaseStat(m, kStatAiCounter, c.counter);
         const Turn turn = Run(&MonsterAiOverride49, m, Context(m, t, c.distance));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(49) : Runs{}) << c.what;
-        EXPECT_EQ(Stat(m, kAiStatCounter), c.counterAfter) << c.what;
+        EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
     }
 }
 

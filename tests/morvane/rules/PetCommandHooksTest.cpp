@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/rules/PetCommandHooks.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
@@ -31,7 +32,7 @@ public:
         world().game()->expansion = 1;
         owner = world().AddPlayer("Owner");
         world().Place(owner, room_, 5100, 5100);
-        hireling = Monster(kHirelingClassLancer, 5100, 5100);
+        hireling = Monster(kMonsterClassHirelingLancer, 5100, 5100);
         world().SetBaseStat(hireling, 12, 30);
         target = Monster(700, 5110, 5100);
         context = Context(hireling);
@@ -72,7 +73,7 @@ TEST_F(HirelingRuleTest, Class561UsesSkill425FromSixToNineteen) {
         world().ClearCalls();
         context->target = nullptr;
         target->path->x = static_cast<uint16_t>(5100 + c.distance);
-        EXPECT_EQ(Run(kHirelingClassLancer, target), c.casts ? 1u : kHostAnswer) << c.distance;
+        EXPECT_EQ(Run(kMonsterClassHirelingLancer, target), c.casts ? 1u : kHostAnswer) << c.distance;
         EXPECT_EQ(context->target, target) << c.distance;
         EXPECT_EQ(Orders(hireling),
                   c.casts ? std::vector<std::string>{"UseSkill 425 " + testing::World::Who(target) + " (0, 0) 6"}
@@ -80,7 +81,7 @@ TEST_F(HirelingRuleTest, Class561UsesSkill425FromSixToNineteen) {
             << c.distance;
         EXPECT_EQ(host->calls().size(), c.casts ? 0u : 1u) << c.distance;
     }
-    EXPECT_EQ(host->last(), HostValues(kHirelingClassLancer, target));
+    EXPECT_EQ(host->last(), HostValues(kMonsterClassHirelingLancer, target));
     EXPECT_EQ(entries->last(), (Words{ToWord(owner), static_cast<uint32_t>(hireling->unitId)}));
     EXPECT_EQ(records->last(), (Words{1, 30, 30}));
 }
@@ -114,14 +115,14 @@ TEST_F(HirelingRuleTest, Class1056CastsOnTypes30To34WithoutState9OneTimeInFour) 
         ScriptRand({testing::Mod(100, static_cast<uint32_t>(c.rand))});
         const std::string what =
             std::to_string(c.type) + (c.shielded ? " shielded" : "") + " rand " + std::to_string(c.rand);
-        EXPECT_EQ(Run(kHirelingClassCaster, target), c.casts ? 1u : kHostAnswer) << what;
+        EXPECT_EQ(Run(kMonsterClassHirelingCaster, target), c.casts ? 1u : kHostAnswer) << what;
         EXPECT_EQ(context->target, c.writesTarget ? target : nullptr) << what;
         EXPECT_EQ(Orders(hireling),
                   c.casts ? std::vector<std::string>{"UseSkill 77 " + testing::World::Who(target) + " (0, 0) 4"}
                           : std::vector<std::string>{})
             << what;
         if (!c.casts) {
-            EXPECT_EQ(host->last(), HostValues(kHirelingClassCaster, target)) << what;
+            EXPECT_EQ(host->last(), HostValues(kMonsterClassHirelingCaster, target)) << what;
         }
     }
 }
@@ -135,10 +136,10 @@ TEST_F(HirelingRuleTest, EverythingElseGoesToTheHostWithTheSameValues) {
     };
     const Case cases[] = {
         {"another class", 560, target, true, true, true},
-        {"no target", kHirelingClassLancer, nullptr, true, true, true},
-        {"no hireling entry", kHirelingClassCaster, target, false, true, true},
-        {"no hireling record", kHirelingClassLancer, target, true, false, true},
-        {"561 with another second skill", kHirelingClassLancer, target, true, true, false},
+        {"no target", kMonsterClassHirelingLancer, nullptr, true, true, true},
+        {"no hireling entry", kMonsterClassHirelingCaster, target, false, true, true},
+        {"no hireling record", kMonsterClassHirelingLancer, target, true, false, true},
+        {"561 with another second skill", kMonsterClassHirelingLancer, target, true, true, false},
     };
     HirelingEntry* kept = entry;
     HirelingRecord* keptRecord = record;
@@ -156,13 +157,13 @@ TEST_F(HirelingRuleTest, EverythingElseGoesToTheHostWithTheSameValues) {
 
 TEST_F(HirelingRuleTest, AHookCallAllocatesNothing) {
     target->path->x = 5110;
-    Run(kHirelingClassLancer, target);
-    Run(kHirelingClassLancer + 1, target);   // the host routine's bridge binds on its first call
+    Run(kMonsterClassHirelingLancer, target);
+    Run(kMonsterClassHirelingLancer + 1, target);   // the host routine's bridge binds on its first call
     world().ClearCalls();
     {
         testing::AllocationScope scope;
-        EXPECT_EQ(Run(kHirelingClassLancer, target), 1u);
-        EXPECT_EQ(Run(kHirelingClassLancer + 1, target), kHostAnswer);
+        EXPECT_EQ(Run(kMonsterClassHirelingLancer, target), 1u);
+        EXPECT_EQ(Run(kMonsterClassHirelingLancer + 1, target), kHostAnswer);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(Orders(hireling).size(), 1u);

@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -109,7 +110,7 @@ protected:
         MRVN_STAND_IN(world(), D2GAME_Off97B50, [](GameInstance*, Unit*, int32_t, int32_t) {});
     }
     Unit* Golem(bool withItem, int32_t x = kPetX, int32_t y = kPetY) {
-        Unit* golem = world().AddMonster(kItemCarryingPetClass);
+        Unit* golem = world().AddMonster(kMonsterClassItemCarrier);
         world().Place(golem, room_, x, y);
         if (withItem) world().PutInInventory(golem, world().AddItem("axe ", 28));
         return golem;

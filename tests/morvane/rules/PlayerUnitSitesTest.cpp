@@ -16,6 +16,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchOwnData.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/ItemRecharge.h"
 #include "morvane/rules/PlayerUnitSlots.h"

@@ -11,6 +11,7 @@
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/Shrines.h"
 #include "tests/morvane/support/WorldTest.h"

@@ -6,6 +6,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/StackConsume.h"
 #include "tests/morvane/support/WorldTest.h"
 

@@ -10,6 +10,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/TimedStates.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/WorldTest.h"

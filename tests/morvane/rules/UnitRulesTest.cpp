@@ -10,6 +10,8 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchAppliers.h"
+#include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/UnitRules.h"
 #include "morvane/top/PatchTable.h"
@@ -210,7 +212,7 @@ TEST_F(UnitRulesTest, OwnedUnitsAndState18) {
     Unit* unit = world().AddMonster(3);
     EXPECT_EQ(CheckState18Hook(unit, 4, 5), 0x819);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10819).last(), (std::vector<uint32_t>{ToWord(unit), 4, 5}));
-    world().SetState(unit, kStateReturnedByCheck, true);
+    world().SetState(unit, kStateMoving, true);
     EXPECT_EQ(CheckState18Hook(unit, 4, 5), 1);
     EXPECT_EQ(CheckState18Hook(nullptr, 4, 5), 0x819);
 }
@@ -429,7 +431,7 @@ TEST_F(UnitRuleSites, RetargetedCallsReachTheirRules) {
     Unit* summon = world().AddMonster(3);
     summon->ownerType = kUnitPlayer, summon->ownerId = owner->unitId;
     Unit* stated = world().AddMonster(3);
-    world().SetState(stated, kStateReturnedByCheck, true);
+    world().SetState(stated, kStateMoving, true);
     Unit* boss = world().AddMonster(700);
     world().game()->guardian = boss;
     Room* bossRoom = world().AddRoom(150);

@@ -10,6 +10,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchAppliers.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/ValueRules.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"

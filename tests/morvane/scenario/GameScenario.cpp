@@ -18,6 +18,7 @@
 #include "morvane/client/QuickCast.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/GameLog.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CharacterSave.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/rules/GameHelpers.h"
@@ -47,7 +48,6 @@ constexpr int32_t kFieldMonsterClass = 7;
 constexpr uint32_t kAiRow = 6;              // the field monsters' AI row
 constexpr uint32_t kAttackSite = 0x27478;   // one of the host's calls of its attack roll
 constexpr uint32_t kBlockSite = 0xA10F1;    // one of its calls of the block roll
-constexpr int32_t kStatDodge = 338;
 constexpr int32_t kFightSkillLevel = 5;
 constexpr int16_t kFightState = 30;
 constexpr int16_t kFightMissile = 12;

@@ -58,7 +58,7 @@ TEST_F(GameScenario, Chapter2_TheHeroCastsASkillOfEachKind) {
     timer.stateId = 30;
     timer.skillId = 41;
     timer.skillLevel = 5;
-    timer.timerType = kTimerTypeTimedState;
+    timer.timerType = kTimedStateTimerType;
     timer.duration = 250;
     EXPECT_EQ(heroSaw_, (std::vector<std::vector<uint8_t>>{{timer.bytes, timer.bytes + sizeof timer}}));
     BuffTimer shown[kMaxBuffTimers];

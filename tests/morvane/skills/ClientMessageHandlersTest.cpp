@@ -14,6 +14,7 @@
 #include "morvane/client/ClientState.h"
 #include "morvane/client/StatListText.h"
 #include "morvane/core/Settings.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/rules/TimedStates.h"
 #include "morvane/skills/CustomMessages.h"
@@ -507,7 +508,7 @@ TEST_F(ClientMessages, TheTimedStatesTimerMessageReachesTheTimers) {
     const BuffTimer& t = timers[0];
     EXPECT_EQ((Words{ToWord(t.stateId), ToWord(t.skillId), ToWord(t.skillLevel), ToWord(t.total), ToWord(t.valueA),
                      ToWord(t.valueB), ToWord(t.type)}),
-              (Words{kState, kSkill, 3, 200, 0, 0, kTimerTypeTimedState}));
+              (Words{kState, kSkill, 3, 200, 0, 0, kTimedStateTimerType}));
 }
 
 // ---- the player-data handlers without a local player --------------------------------------

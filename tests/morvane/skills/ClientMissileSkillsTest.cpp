@@ -13,6 +13,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"
@@ -41,7 +42,7 @@ constexpr int32_t kClientMissileA = 17, kClientMissileB = 18, kClientMissileC = 
 constexpr int32_t kCasterX = 1050, kCasterY = 1060;
 constexpr int32_t kTargetX = 1120, kTargetY = 1060;   // east of the caster: walls run north to south
 constexpr int16_t kPathTargetX = 1300, kPathTargetY = 1060;
-constexpr int32_t kAuraState = 120, kAuraStat = 350;
+constexpr int32_t kAuraState = 120;
 
 using Entry = int32_t MRVN_FASTCALL (*)(Unit*, int32_t, int32_t) noexcept;
 
@@ -95,7 +96,7 @@ protected:
         for (int i = 0; i < 3; ++i) record_->calcs[i] = calcs[i], record_->clientCalcs[i] = kClientCalcs[i];
         record_->auraRangeCalc = kRangeCalc;
         record_->auraState = kAuraState;
-        record_->auraStats[0] = kAuraStat;
+        record_->auraStats[0] = kStatStateSkill;
         record_->serverMissiles[0] = kServerMissileA;
         const int16_t client[] = {kClientMissileA, kClientMissileB, kClientMissileC};
         for (int i = 0; i < 3; ++i) record_->clientMissiles[i] = client[i];
@@ -140,7 +141,7 @@ protected:
         if (StatList* old = D2COMMON_GetStatListByState(caster_, kAuraState)) D2COMMON_FreeStatList(old);
         StatList* list = D2COMMON_AllocStatList(world().game()->memoryPool, 0, 0, 0, caster_->unitId);
         D2COMMON_SetStatListState(list, kAuraState);
-        D2COMMON_SetStatListStat(list, kAuraStat, value, 0);
+        D2COMMON_SetStatListStat(list, kStatStateSkill, value, 0);
         D2COMMON_AttachStatList(caster_, list, 1);
     }
     int32_t Run(Entry entry, int32_t level = kLevel) { return entry(caster_, kSkill, level); }

@@ -14,6 +14,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/ServerSkillFunctions.h"

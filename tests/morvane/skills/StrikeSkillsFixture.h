@@ -12,6 +12,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/StrikeSkills.h"
 #include "tests/morvane/support/WorldTest.h"

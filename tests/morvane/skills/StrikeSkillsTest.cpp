@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/top/FunctionTableInstallers.h"

@@ -15,6 +15,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"

@@ -12,6 +12,8 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/GameHelpers.h"
 #include "morvane/skills/VendorStock.h"
@@ -63,11 +65,11 @@ protected:
         game_ = world().game();
         game_->mapType = kMapTypeGheed;
         room_ = world().AddRoom(140, 0, 0, 100, 100);
-        npc_ = world().AddMonster(kSharedStoreNpcClass);
+        npc_ = world().AddMonster(kMonsterClassGambler);
         world().Place(npc_, room_, 30, 40);
         alice_ = world().AddPlayer("Alice");
         world().Place(alice_, room_, 10, 10);
-        record_ = world().AddNpcRecord(kSharedStoreNpcClass);
+        record_ = world().AddNpcRecord(kMonsterClassGambler);
         LoadGameModules();
         ASSERT_EQ(ApplyPatchTable(), 1);
     }
@@ -183,7 +185,7 @@ TEST_F(VendorStockCallers, ThePickupTakesTheItemAndGameInRegistersAndRemovesThre
 }
 
 TEST_F(VendorStockCallers, ThePriceTakesThePlayerInEaxAndRemovesFive) {
-    world().SetBaseStat(alice_, kPriceReductionStat, 30);
+    world().SetBaseStat(alice_, kStatPriceReduction, 30);
     const sim::Regs in = With({{&sim::Regs::eax, ToWord(alice_)}});
     const sim::CallOutcome out = sim::CallWithRegisters(
         testing::WrapHostCallAt(testing::SiteAt(kD2Common, 0x29D7E), {1, 2, 3, 147, 2}), in, {}, 4);

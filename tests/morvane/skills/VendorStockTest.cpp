@@ -13,6 +13,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapTypes.h"
 #include "morvane/rules/GameHelpers.h"
 #include "simhost/SimHost.h"
@@ -58,13 +60,13 @@ protected:
         game_ = world().game();
         game_->mapType = kMapTypeGheed;
         mapRoom_ = world().AddRoom(kMapLevel, 0, 0, 100, 100);
-        npc_ = world().AddMonster(kSharedStoreNpcClass);
+        npc_ = world().AddMonster(kMonsterClassGambler);
         world().Place(npc_, mapRoom_, 30, 40);
         alice_ = world().AddPlayer("Alice");
         bob_ = world().AddPlayer("Bob");
         world().Place(alice_, mapRoom_, 10, 10);
         world().Place(bob_, mapRoom_, 12, 10);
-        record_ = world().AddNpcRecord(kSharedStoreNpcClass);
+        record_ = world().AddNpcRecord(kMonsterClassGambler);
         MRVN_STAND_IN(world(), D2COMMON_Ord10914, [this](Unit* item, ItemProperty* p, int32_t) {
             properties_.push_back({item, p->id, p->parameter, p->minimum, p->maximum});
             return 1;
@@ -144,7 +146,7 @@ TEST_F(VendorStock, OutsideItsCaseTheHostsRoutineAnswers) {
     MakeUniques({"uni1"});
     Unit* other = world().AddMonster(148);
     world().Place(other, mapRoom_, 20, 20);
-    Unit* outside = world().AddMonster(kSharedStoreNpcClass);
+    Unit* outside = world().AddMonster(kMonsterClassGambler);
     world().Place(outside, world().AddRoom(kPlainLevel, 200, 200), 210, 210);
     struct Case {
         const char* what;
@@ -475,7 +477,7 @@ TEST_F(VendorStock, TheStoreLookupsAllocateNothing) {
     auto lookups = [&] {
         return ItemListOwnerValue(alice_, game_, npc_) + MayTakeListedItem(alice_, game_, npc_, item, 0) +
                (IsListedItemCode(npc_, game_, item) ? 1 : 0) + PickUpListedItem(item, game_, npc_, alice_, 1) +
-               VendorPrice(alice_, 1, 2, 3, kSharedStoreNpcClass, kVendorPriceKind);
+               VendorPrice(alice_, 1, 2, 3, kMonsterClassGambler, kVendorPriceKind);
     };
     const uint32_t warm = lookups();   // thunks bind on their first call
     world().ClearCalls();
@@ -531,8 +533,8 @@ TEST_F(VendorStock, ThePriceOfTheSharedStore) {
         uint32_t price;
     };
     for (const Case c : {Case{0, 1000000}, Case{30, 700000}, Case{100, 0}, Case{150, 0}}) {
-        world().SetBaseStat(alice_, kPriceReductionStat, c.stat87);
-        EXPECT_EQ(VendorPrice(alice_, 1, 2, 3, kSharedStoreNpcClass, kVendorPriceKind), c.price) << c.stat87;
+        world().SetBaseStat(alice_, kStatPriceReduction, c.stat87);
+        EXPECT_EQ(VendorPrice(alice_, 1, 2, 3, kMonsterClassGambler, kVendorPriceKind), c.price) << c.stat87;
     }
     EXPECT_TRUE(host.calls().empty());
     Unit* townPlayer = world().AddPlayer("Town");

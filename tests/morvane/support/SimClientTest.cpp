@@ -201,7 +201,7 @@ TEST_F(SimClientTest, AServerMessageIsLoopedIntoTheClientsHandler) {
     CellTarget<int32_t>(D2NET_ServerPacketSizeTable)[kBuffTimerMsgId] = 16;
     gReceived.clear();
 
-    ASSERT_TRUE(SendBuffTimerMsg(record, 8, 9, 3, 0, 0, kTimerTypeTimedState, 250));
+    ASSERT_TRUE(SendBuffTimerMsg(record, 8, 9, 3, 0, 0, kTimedStateTimerType, 250));
     client.ReceiveAllSentTo(record);
 
     EXPECT_EQ(gReceived, (std::vector<uint8_t>{0x83, 8, 0, 9, 0, 3, 0, 0, 0, 0, 0, 1, 250, 0, 0, 0}));

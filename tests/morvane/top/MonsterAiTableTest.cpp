@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/HeaderTables.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
@@ -124,7 +125,7 @@ TEST_F(MonsterAiTable, TheEncounterEntriesActForTheirClassesAndReturnBalanced) {
     MonsterDataOf(retreating)->classRecord->aiParameters[(0x72 - 0x56) / 2] = 5;   // the retreat's countdown
     ExpectKept(CallEntry(87, retreating, Context(retreating, t)), In(retreating), 87);
     EXPECT_EQ(world().Orders(retreating), (std::vector<std::string>{"Idle 50"}));
-    EXPECT_EQ(world().StatOf(retreating, kAiStatPhase), 1);
+    EXPECT_EQ(world().StatOf(retreating, kStatAiPhase), 1);
     EXPECT_EQ(world().game()->guardian, retreating);
     gRememberedPlayerCount.erase(retreating->initialSeed);
 
