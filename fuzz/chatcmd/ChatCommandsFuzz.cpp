@@ -18,7 +18,7 @@
 #include "fuzz/FuzzWorld.h"
 #include "morvane/client/ClientChatCommands.h"
 #include "morvane/client/KeyBindings.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/SimClient.h"
 

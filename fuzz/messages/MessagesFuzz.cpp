@@ -16,8 +16,8 @@
 
 #include "fuzz/FuzzWorld.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/SimClient.h"
 

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SaveExtension.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/PanelImages.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "platform/Platform.h"
 
 namespace mrvn {

@@ -4,7 +4,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ChatLogFile.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "platform/Platform.h"
 
 namespace mrvn {

@@ -7,7 +7,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -2,7 +2,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/PanelImages.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

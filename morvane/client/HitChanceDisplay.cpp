@@ -6,7 +6,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

@@ -8,7 +8,7 @@
 #include "morvane/core/SettingsFile.h"
 #include "morvane/core/TextConversion.h"
 #include "morvane/core/WideText.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

@@ -7,7 +7,6 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
-#include "morvane/client/ClientState.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/PluginBridges.h"
@@ -16,8 +15,9 @@
 #include "morvane/core/SettingsFile.h"
 #include "morvane/core/WideText.h"
 #include "morvane/core/ids/MonsterClasses.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/ClientState.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
 #include "platform/Platform.h"
 
 namespace mrvn {

@@ -5,14 +5,14 @@
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/Unit.h"
 #include "morvane/client/BeltPanel.h"
-#include "morvane/client/ClientState.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/PanelImages.h"
 #include "morvane/client/TradingNpc.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/WideText.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/ClientState.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -14,7 +14,7 @@
 #include "morvane/client/SkillIconFrames.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/ids/SkillIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -11,7 +11,7 @@
 #include "morvane/client/QuickCastSlots.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/ids/SkillIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "platform/Platform.h"
 
 namespace mrvn {

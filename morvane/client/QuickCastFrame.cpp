@@ -11,7 +11,7 @@
 #include "morvane/client/ClientTick.h"
 #include "morvane/client/QuickCast.h"
 #include "morvane/core/WideText.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

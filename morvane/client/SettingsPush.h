@@ -8,7 +8,7 @@
 
 #include "morvane/binding/records/Unit.h"
 #include "morvane/core/Settings.h"
-#include "morvane/skills/CustomMessages.h"   // PlayerOptionRequest
+#include "morvane/shared/CustomMessages.h"   // PlayerOptionRequest
 
 namespace mrvn {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/rules/SkillTableRules.h"
 
 namespace mrvn {
 namespace {

@@ -8,7 +8,7 @@
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/WideText.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

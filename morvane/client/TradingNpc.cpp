@@ -6,7 +6,7 @@
 #include "morvane/binding/records/Unit.h"
 #include "morvane/client/ClientUnits.h"
 #include "morvane/core/ids/MonsterClasses.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

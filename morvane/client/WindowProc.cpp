@@ -6,15 +6,15 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/client/BuffTimers.h"
-#include "morvane/client/ClientState.h"
 #include "morvane/client/HotkeyCommands.h"
 #include "morvane/client/SettingsPush.h"
 #include "morvane/client/TradingNpc.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/ClientState.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
 #include "platform/Platform.h"
 
 namespace mrvn {

@@ -15,8 +15,8 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/FreePositions.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 

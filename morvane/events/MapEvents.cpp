@@ -11,12 +11,12 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/TextConversion.h"
-#include "morvane/events/MapTypes.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitSpawns.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 
 namespace mrvn {
 

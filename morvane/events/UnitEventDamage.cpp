@@ -18,10 +18,10 @@
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/CombatDamageApply.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillTableRules.h"
 #include "morvane/rules/StatRules.h"
-#include "morvane/rules/TimedStates.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedStates.h"
 
 namespace mrvn {
 namespace {

@@ -11,10 +11,10 @@
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitSkillEvents.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillTableRules.h"
 #include "morvane/rules/SkillUseRules.h"
-#include "morvane/rules/TimedEvents.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

@@ -7,8 +7,8 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

@@ -1,8 +1,8 @@
 #include "morvane/functions/ClassPredicates.h"
 
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 

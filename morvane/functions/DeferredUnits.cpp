@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

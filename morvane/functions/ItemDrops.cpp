@@ -9,8 +9,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/FreePositions.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 

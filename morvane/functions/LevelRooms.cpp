@@ -4,8 +4,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/UnitRules.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -10,9 +10,9 @@
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/functions/UnitSpawns.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/UnitRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 #include "morvane/skills/ObjectFunctions.h"
 
 namespace mrvn {

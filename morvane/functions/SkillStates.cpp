@@ -12,10 +12,10 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
-#include "morvane/rules/TimedStates.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
+#include "morvane/shared/TimedStates.h"
 
 static_assert(std::is_convertible_v<decltype(&ApplySkillStateToTarget), mrvn::AreaCallback*>);
 

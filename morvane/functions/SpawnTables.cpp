@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "morvane/core/Random.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 

@@ -9,7 +9,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/TextConversion.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -12,8 +12,8 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 

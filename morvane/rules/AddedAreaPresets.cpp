@@ -8,12 +8,12 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
-#include "morvane/events/MapTypes.h"
 #include "morvane/functions/ClassPredicates.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitSpawns.h"
 #include "morvane/rules/AreaModifiers.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 
 namespace mrvn {
 

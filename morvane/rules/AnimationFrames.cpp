@@ -13,7 +13,7 @@
 #include "morvane/core/AsmRoutine.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

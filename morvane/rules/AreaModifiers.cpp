@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

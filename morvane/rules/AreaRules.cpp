@@ -13,8 +13,8 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/rules/AreaModifiers.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 

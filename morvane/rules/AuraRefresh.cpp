@@ -7,9 +7,9 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillUse.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/rules/SkillUseRules.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

@@ -15,8 +15,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SaveExtension.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

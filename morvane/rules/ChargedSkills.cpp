@@ -4,8 +4,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/ItemFunctions.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/ItemFunctions.h"
 
 namespace mrvn {
 namespace {

@@ -18,8 +18,8 @@
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

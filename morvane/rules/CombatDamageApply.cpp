@@ -17,8 +17,8 @@
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

@@ -14,7 +14,7 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatDamage.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

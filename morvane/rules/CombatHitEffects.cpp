@@ -14,9 +14,9 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

@@ -13,11 +13,11 @@
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatDamageApply.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterAi.h"
 #include "morvane/rules/StatRules.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 #include "platform/Platform.h"
 
 namespace mrvn {

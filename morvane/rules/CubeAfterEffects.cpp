@@ -6,13 +6,13 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/events/MapTypes.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitSpawns.h"
 #include "morvane/rules/CubeRecipes.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRoutineForwards.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 
 namespace mrvn {
 

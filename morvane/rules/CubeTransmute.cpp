@@ -12,10 +12,10 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/events/MapTypes.h"
 #include "morvane/rules/CubeRecipes.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRoutineForwards.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 
 namespace mrvn {
 

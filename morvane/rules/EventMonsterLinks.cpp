@@ -9,9 +9,9 @@
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/events/MapTypes.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/shared/HeaderTables.h"
+#include "morvane/shared/MapTypes.h"
 
 namespace mrvn {
 namespace {

@@ -13,10 +13,10 @@
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/CubeRecipes.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/ItemLootMarks.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

@@ -7,8 +7,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

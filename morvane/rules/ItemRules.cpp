@@ -5,8 +5,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StashPages.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

@@ -18,9 +18,9 @@
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/functions/UnitSpawns.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
-#include "morvane/rules/TimedStates.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedStates.h"
 
 namespace mrvn {
 

@@ -12,8 +12,8 @@
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

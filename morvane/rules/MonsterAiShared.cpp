@@ -10,8 +10,8 @@
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -11,8 +11,8 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -13,9 +13,9 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 

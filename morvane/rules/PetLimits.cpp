@@ -9,7 +9,7 @@
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/PetFunctions.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StashPages.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

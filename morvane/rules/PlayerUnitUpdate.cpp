@@ -10,14 +10,14 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/rules/SkillUseRules.h"
 #include "morvane/rules/StatRules.h"
-#include "morvane/rules/TimedEvents.h"
-#include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/ItemFunctions.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
+#include "morvane/shared/ItemFunctions.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

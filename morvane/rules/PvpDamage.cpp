@@ -6,7 +6,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

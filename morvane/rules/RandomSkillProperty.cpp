@@ -11,8 +11,8 @@
 #include "morvane/binding/records/CubeRecipes.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 namespace {

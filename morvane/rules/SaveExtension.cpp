@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -17,8 +17,8 @@
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/TextConversion.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StackConsume.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {

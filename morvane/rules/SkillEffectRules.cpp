@@ -5,8 +5,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/rules/CombatHitEffects.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedStates.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedStates.h"
 
 namespace mrvn {
 namespace {

@@ -4,7 +4,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/SkillUse.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/HeaderTables.h"
 
 namespace mrvn {
 namespace {

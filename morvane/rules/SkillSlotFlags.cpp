@@ -3,9 +3,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

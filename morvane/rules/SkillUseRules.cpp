@@ -11,10 +11,10 @@
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
-#include "morvane/rules/TimedEvents.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
+#include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
 namespace {

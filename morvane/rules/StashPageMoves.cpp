@@ -10,9 +10,9 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
-#include "morvane/client/ClientState.h"
 #include "morvane/rules/StashPages.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/ClientState.h"
+#include "morvane/shared/CustomMessages.h"
 
 namespace mrvn {
 namespace {

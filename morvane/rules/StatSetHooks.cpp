@@ -10,9 +10,9 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
-#include "morvane/skills/ItemFunctions.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/ItemFunctions.h"
 
 namespace mrvn {
 

@@ -2,7 +2,7 @@
 // call: the save block's codec and its fuzz target use them alone.
 #include <iterator>
 
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 

@@ -8,8 +8,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/MissileRings.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/StatRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileFunctions.h"
 
 static_assert(std::is_convertible_v<decltype(&ClientMissileAreaHitTarget), mrvn::AreaCallback*>);

@@ -8,10 +8,10 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/functions/MissileRings.h"
+#include "morvane/rules/SkillTableRules.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/skills/ClientSkillParts.h"
 #include "morvane/skills/MissileSkillParts.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/SummonSkillParts.h"
 
 namespace mrvn {

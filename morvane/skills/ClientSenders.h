@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "morvane/core/CallingConventions.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 
 namespace mrvn {
 

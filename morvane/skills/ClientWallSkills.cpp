@@ -10,7 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/MissileRings.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/skills/ClientSkillParts.h"
 #include "morvane/skills/MissileSkillParts.h"

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 
 namespace mrvn {
 

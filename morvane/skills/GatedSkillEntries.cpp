@@ -7,10 +7,10 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/ItemUseEntries.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 #include "morvane/skills/StateSkills.h"
 #include "morvane/skills/SummonSkillParts.h"
 

@@ -10,10 +10,10 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatDamageApply.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillTableRules.h"
 #include "morvane/rules/StatRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileFunctions.h"
-#include "morvane/skills/SkillTableRules.h"
 
 namespace mrvn {
 

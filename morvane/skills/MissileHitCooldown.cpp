@@ -2,8 +2,8 @@
 // target tagged with who launched the missile and its class keeps missiles
 // of the same tags from hitting that target again until the event ends.
 #include "morvane/binding/HostWord.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 #include "morvane/skills/MissileFunctions.h"
 
 namespace mrvn {

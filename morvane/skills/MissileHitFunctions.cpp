@@ -12,10 +12,10 @@
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SkillStates.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillTableRules.h"
 #include "morvane/rules/StatRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileFunctions.h"
-#include "morvane/skills/SkillTableRules.h"
 
 namespace mrvn {
 

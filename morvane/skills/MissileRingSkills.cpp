@@ -19,10 +19,10 @@
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/CombatHit.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileSkillParts.h"
 #include "morvane/skills/MissileSkills.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/SummonSkillParts.h"
 
 namespace mrvn {

@@ -14,10 +14,10 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/ClassPredicates.h"
 #include "morvane/rules/AnimationFrames.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileSkillParts.h"
 #include "morvane/skills/MissileSkills.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/SummonSkillParts.h"
 
 namespace mrvn {

@@ -13,8 +13,8 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemUseEntries.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ObjectFunctionsParts.h"
 
 namespace mrvn {

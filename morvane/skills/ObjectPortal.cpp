@@ -15,14 +15,14 @@
 #include "morvane/core/TextConversion.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/events/MapEvents.h"
-#include "morvane/events/MapTypes.h"
 #include "morvane/functions/ClassPredicates.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/UnitRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 #include "morvane/skills/ObjectFunctionsParts.h"
 
 namespace mrvn {

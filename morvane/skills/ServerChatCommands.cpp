@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/RequestSender.h"
 

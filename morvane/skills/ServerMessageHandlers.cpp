@@ -15,10 +15,10 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/ItemDrops.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/ItemRoutineForwards.h"
 #include "morvane/rules/PlayerUnitSlots.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/skills/RequestSender.h"
 

@@ -10,7 +10,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatDamageApply.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ElementalEnchant.h"
 #include "morvane/skills/SkillDescText.h"
 

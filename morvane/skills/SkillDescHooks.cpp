@@ -6,7 +6,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/SkillDescDamage.h"
 
 namespace {

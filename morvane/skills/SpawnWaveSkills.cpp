@@ -15,11 +15,11 @@
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SpawnTables.h"
 #include "morvane/functions/UnitSpawns.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 #include "morvane/skills/ServerSkillFunctions.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/SummonSkillParts.h"
 
 namespace mrvn {

@@ -9,8 +9,8 @@
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/UnitFunctions.h"
+#include "morvane/rules/SkillTableRules.h"
 #include "morvane/skills/LifeCostRule.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/StartSkills.h"
 #include "morvane/skills/SummonSkillParts.h"
 

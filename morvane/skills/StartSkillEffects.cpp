@@ -11,8 +11,8 @@
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/CombatHit.h"
-#include "morvane/rules/TimedStates.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/TimedStates.h"
 #include "morvane/skills/StartSkills.h"
 #include "morvane/skills/SummonSkillParts.h"
 

@@ -8,9 +8,9 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatHit.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MovementParts.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/StartSkills.h"
 #include "morvane/skills/SummonSkillParts.h"
 

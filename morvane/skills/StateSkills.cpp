@@ -18,10 +18,10 @@
 #include "morvane/functions/SkillStates.h"
 #include "morvane/functions/Teleport.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedStates.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedStates.h"
 #include "morvane/skills/LifeCostRule.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/StateSkills.h"
 #include "morvane/skills/SummonSkillParts.h"
 

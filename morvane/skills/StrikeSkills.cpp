@@ -21,8 +21,8 @@
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/StrikeSkillParts.h"
 #include "morvane/skills/SummonSkillParts.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "morvane/binding/records/HostRecords.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/rules/SkillTableRules.h"
 
 namespace mrvn {
 

@@ -19,10 +19,10 @@
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/functions/UnitFunctions.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/TimedEvents.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/TimedEvents.h"
 #include "morvane/skills/ServerSkillFunctions.h"
-#include "morvane/skills/SkillTableRules.h"
 #include "morvane/skills/SummonSkillParts.h"
 
 namespace mrvn {

@@ -11,8 +11,8 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/SkillTableRules.h"
+#include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/StateSkills.h"
 #include "morvane/skills/SummonSkillParts.h"
 

@@ -11,9 +11,9 @@
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/events/MapTypes.h"
 #include "morvane/functions/ItemDrops.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 #include "platform/Platform.h"
 
 namespace mrvn {

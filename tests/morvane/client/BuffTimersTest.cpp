@@ -20,7 +20,7 @@
 #include "morvane/client/SkillIconFrames.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"

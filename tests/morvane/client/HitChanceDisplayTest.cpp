@@ -8,7 +8,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/HitChanceDisplay.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 

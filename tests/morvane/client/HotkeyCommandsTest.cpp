@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "morvane/binding/GameModules.h"
-#include "morvane/client/ClientState.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/OptionsMenu.h"
+#include "morvane/shared/ClientState.h"
 #include "morvane/top/PatchTable.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/client/KeyTestSupport.h"

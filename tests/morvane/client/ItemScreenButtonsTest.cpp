@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "morvane/client/ClientState.h"
+#include "morvane/shared/ClientState.h"
 #include "tests/morvane/client/PanelTestSupport.h"
 
 namespace mrvn::testing {

@@ -14,7 +14,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/StatList.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"

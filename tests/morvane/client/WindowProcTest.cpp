@@ -18,7 +18,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/BuffTimers.h"
-#include "morvane/client/ClientState.h"
+#include "morvane/shared/ClientState.h"
 #include "morvane/top/Startup.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/core/SettingsFolder.h"

@@ -17,7 +17,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/Random.h"
-#include "morvane/events/MapTypes.h"
+#include "morvane/shared/MapTypes.h"
 #include "tests/morvane/support/ScriptedDraws.h"
 #include "tests/morvane/support/WorldTest.h"
 

@@ -9,7 +9,7 @@
 
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/events/UnitEventTestSupport.h"
 
 namespace mrvn {

@@ -10,7 +10,7 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ServerSkillFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "tests/morvane/events/UnitEventTestSupport.h"

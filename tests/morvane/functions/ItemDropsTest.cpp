@@ -8,7 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/ItemDrops.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

@@ -9,7 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillStates.h"
-#include "morvane/rules/TimedStates.h"
+#include "morvane/shared/TimedStates.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
 

@@ -4,7 +4,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/functions/SkillUse.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SaveExtension.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/rules/CharacterSaveWorld.h"
 

@@ -18,7 +18,7 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/CombatDamageApply.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"

@@ -19,7 +19,7 @@
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

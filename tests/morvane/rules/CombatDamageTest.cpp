@@ -16,7 +16,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/CombatDamage.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"

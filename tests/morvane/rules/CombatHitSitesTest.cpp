@@ -15,7 +15,7 @@
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/rules/CombatHit.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"

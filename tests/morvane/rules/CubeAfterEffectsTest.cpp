@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "morvane/core/Random.h"
-#include "morvane/events/MapTypes.h"
 #include "morvane/rules/CubeRecipes.h"
+#include "morvane/shared/MapTypes.h"
 #include "tests/morvane/rules/CubeWorld.h"
 
 namespace mrvn {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "morvane/events/MapTypes.h"
 #include "morvane/rules/CubeRecipes.h"
+#include "morvane/shared/MapTypes.h"
 #include "tests/morvane/rules/CubeWorld.h"
 
 namespace mrvn {

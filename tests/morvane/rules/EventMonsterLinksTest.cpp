@@ -12,7 +12,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/events/MapTypes.h"
+#include "morvane/shared/MapTypes.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

@@ -11,9 +11,9 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/ItemSkillBonuses.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

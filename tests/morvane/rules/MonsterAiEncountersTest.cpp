@@ -6,7 +6,7 @@
 #include <set>
 
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/HeaderTables.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 

@@ -12,8 +12,8 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/Random.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/MonsterAi.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/ScriptedDraws.h"
 #include "tests/morvane/support/WorldTest.h"
 

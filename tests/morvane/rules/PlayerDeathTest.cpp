@@ -9,7 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/StashPages.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

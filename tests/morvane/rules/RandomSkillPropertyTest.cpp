@@ -8,8 +8,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/CubeRecipes.h"
 #include "morvane/binding/records/DataTables.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/RandomSkillProperty.h"
+#include "morvane/shared/HeaderTables.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

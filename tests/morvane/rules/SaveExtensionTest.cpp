@@ -3,7 +3,7 @@
 // malformed block leaves of the player's fields.
 #include "morvane/rules/SaveExtension.h"
 
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 #include <gtest/gtest.h>
 

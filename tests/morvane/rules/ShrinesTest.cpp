@@ -12,8 +12,8 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/Shrines.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

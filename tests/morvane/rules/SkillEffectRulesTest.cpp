@@ -7,8 +7,8 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SkillEffectRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

@@ -9,8 +9,8 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/HeaderTables.h"
 #include "morvane/rules/SkillStatRuleHooks.h"
+#include "morvane/shared/HeaderTables.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
 

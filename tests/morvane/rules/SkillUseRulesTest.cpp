@@ -9,8 +9,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/functions/GameCallbacks.h"
-#include "morvane/rules/GameHelpers.h"
 #include "morvane/rules/SkillUseRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/client/ClientState.h"
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/StashPages.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/ClientState.h"
+#include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"

@@ -9,7 +9,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/StatRules.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "morvane/binding/HostWord.h"
-#include "morvane/client/ClientState.h"
 #include "morvane/client/CommandTable.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
+#include "morvane/shared/ClientState.h"
 #include "tests/morvane/scenario/GameScenario.h"
 #include "tests/morvane/support/SimClient.h"
 

@@ -15,7 +15,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "tests/morvane/skills/InstalledEntryChecks.h"

@@ -13,7 +13,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/MissileRings.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "simhost/SimHost.h"

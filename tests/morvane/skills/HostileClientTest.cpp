@@ -17,8 +17,8 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/StatList.h"
-#include "morvane/rules/GameHelpers.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/WorldTest.h"

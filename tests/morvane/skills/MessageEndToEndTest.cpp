@@ -14,7 +14,7 @@
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/ItemRoutineForwards.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"

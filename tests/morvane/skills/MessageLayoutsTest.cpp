@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 
 namespace mrvn {
 namespace {

@@ -9,7 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"

@@ -15,7 +15,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "morvane/top/PatchTable.h"

@@ -22,7 +22,7 @@
 #include "morvane/binding/PatchRows.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileSkills.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "morvane/top/PatchTable.h"

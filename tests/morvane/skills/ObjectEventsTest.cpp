@@ -9,8 +9,8 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/Random.h"
-#include "morvane/events/MapTypes.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 #include "morvane/skills/ObjectFunctions.h"
 #include "tests/morvane/skills/ObjectTestSupport.h"
 

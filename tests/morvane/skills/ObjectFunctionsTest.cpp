@@ -11,8 +11,8 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/DataTables.h"
-#include "morvane/events/MapTypes.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 #include "tests/morvane/skills/ObjectTestSupport.h"
 
 namespace mrvn {

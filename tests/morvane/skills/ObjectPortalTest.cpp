@@ -12,8 +12,8 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/events/MapEvents.h"
-#include "morvane/events/MapTypes.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/MapTypes.h"
 #include "morvane/skills/ObjectFunctions.h"
 #include "tests/morvane/skills/ObjectTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/skills/CustomMessages.h"
-#include "morvane/skills/ItemFunctions.h"
+#include "morvane/shared/CustomMessages.h"
+#include "morvane/shared/ItemFunctions.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {

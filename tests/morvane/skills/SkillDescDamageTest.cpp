@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ElementalEnchant.h"
 #include "morvane/skills/SkillDescDamage.h"
 #include "morvane/skills/SkillDescText.h"

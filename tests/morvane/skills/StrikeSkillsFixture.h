@@ -13,7 +13,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/StrikeSkills.h"
 #include "tests/morvane/support/WorldTest.h"
 

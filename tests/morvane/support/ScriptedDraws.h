@@ -9,7 +9,7 @@
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/Random.h"
-#include "morvane/rules/GameHelpers.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn::testing {
 

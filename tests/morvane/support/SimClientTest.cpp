@@ -9,7 +9,7 @@
 #include "morvane/client/SettingsPush.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
-#include "morvane/skills/CustomMessages.h"
+#include "morvane/shared/CustomMessages.h"
 #include "morvane/top/Startup.h"
 #include "platform/Platform.h"
 #include "tests/morvane/support/AllocationCounter.h"

@@ -6,7 +6,7 @@
 
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
-#include "morvane/rules/HeaderTables.h"
+#include "morvane/shared/HeaderTables.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 

@@ -16,7 +16,7 @@
 #include "morvane/binding/PatchRows.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/FunctionTables.h"
-#include "morvane/events/MapTypes.h"
+#include "morvane/shared/MapTypes.h"
 #include "morvane/skills/ObjectFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "morvane/top/PatchTable.h"
