@@ -4,7 +4,6 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
-#include "morvane/rules/UnitRules.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {

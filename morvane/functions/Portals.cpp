@@ -10,7 +10,6 @@
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/functions/UnitSpawns.h"
-#include "morvane/rules/UnitRules.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
 #include "morvane/skills/ObjectFunctions.h"

@@ -114,11 +114,6 @@ int32_t RemoveIdFromListHook(IdListRecord* record, int32_t id) {
     return 1;
 }
 
-int32_t GetLevelAct(int32_t level) {
-    const LevelRecord* record = GetLevelRecord(level);
-    return record == nullptr ? 0 : record->act;
-}
-
 uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     if (unit != nullptr && unit->typeData != nullptr && *static_cast<const int32_t*>(unit->typeData) == 3) return 0;
     return MrvnOut_D2COMMON_Off28850(unit, a, b, c, d);

@@ -46,8 +46,6 @@ int32_t SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room);
 // whether or not the id was in it; 0 for a null record or id, a zero entry,
 // or a count outside 0..12.
 int32_t RemoveIdFromListHook(IdListRecord* record, int32_t id);
-// The act byte of the level's record; 0 without a record.
-int32_t GetLevelAct(int32_t level);
 // Nothing for a unit whose type data starts with 3; else D2COMMON_Off28850
 // with the same values.
 uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d);

@@ -68,6 +68,7 @@ bool IsInTownAreaRectangle(int32_t level, int32_t x, int32_t y);
 int32_t UnitLevelId(Unit* unit);   // through path, room, room data and level; -1 on a missing link
 bool IsUnitInLevelWithTownArea(Unit* unit);
 bool IsUnitInLevel166(Unit* unit);
+int32_t GetLevelAct(int32_t level);   // the act byte of the level's record; 0 without a record
 bool IsEitherUnitInProtectedArea(Unit* a, Unit* b, GameInstance* game);
 uint32_t GetMapItemCodeOfLevel(int32_t level);
 constexpr uint32_t ItemCode(const char (&code)[5]) {

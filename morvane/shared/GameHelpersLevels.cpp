@@ -67,6 +67,11 @@ bool IsEitherUnitInProtectedArea(Unit* a, Unit* b, GameInstance* game) {
            static_cast<uint32_t>(game->mapEventState) + kOpenTownFrames >= game->frame;
 }
 
+int32_t GetLevelAct(int32_t level) {
+    const LevelRecord* record = GetLevelRecord(level);
+    return record == nullptr ? 0 : record->act;
+}
+
 uint32_t GetMapItemCodeOfLevel(int32_t level) {
     struct Row {
         int32_t level;

@@ -14,6 +14,7 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/PlayerSequences.h"
 #include "morvane/rules/UnitRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
