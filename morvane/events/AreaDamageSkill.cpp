@@ -6,10 +6,10 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/events/AreaDamageSkill.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/SkillTableRules.h"
 #include "morvane/shared/GameHelpers.h"
-#include "morvane/skills/ServerSkillFunctions.h"
 
 namespace mrvn {
 namespace {

@@ -7,10 +7,10 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/events/AreaDamageSkill.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/events/UnitEventParts.h"
 #include "morvane/shared/GameHelpers.h"
-#include "morvane/skills/ServerSkillFunctions.h"
 
 namespace mrvn {
 namespace {

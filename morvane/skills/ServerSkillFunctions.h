@@ -12,14 +12,6 @@ namespace mrvn {
 // shared by a do and a start entry.
 int32_t MRVN_FASTCALL SkillNoOp(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;
 
-// Area damage around the caster's path target (do entry 163; also a unit
-// event's, with skill 358 at level 1): the record of the blow the caster is
-// dealing with another skill, else a monster's own skill damage, three
-// quarters of it from level 2 on, handed to AreaEventHitCallback for every
-// unit within calc 3. 0 without a target, in a level with a town area, or for
-// a skill without its record.
-int32_t MRVN_FASTCALL DoAreaDamageSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;
-
 // ---- summons and spawn waves ----------------------------------------------------------
 // Each refuses (0) a null game or caster or a skill without its record, and
 // marks the caster acted where it acts.

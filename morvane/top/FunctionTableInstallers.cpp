@@ -3,6 +3,7 @@
 #include "morvane/top/FunctionTableInstallers.h"
 
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/events/AreaDamageSkill.h"
 #include "morvane/events/UnitEventCallbacks.h"
 #include "morvane/rules/ItemUseEntries.h"
 #include "morvane/rules/MonsterAi.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/events/AreaDamageSkill.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/shared/GameHelpers.h"

@@ -15,6 +15,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/events/AreaDamageSkill.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
