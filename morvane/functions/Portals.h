@@ -1,5 +1,6 @@
-// Portals the mod opens and links, and a party moved through one from the
-// maps' meeting point. Server thread only.
+// Portals the mod opens and links, and the maps' meeting point (the party
+// moved through a portal from it is in morvane/skills/PartyPortal.h). Server
+// thread only.
 #pragma once
 #include <cstdint>
 
@@ -32,12 +33,6 @@ void RemoveWaypointsInRoom(GameInstance* game, Room* room);
 // Removes from the game every object of the room whose class record names it
 // "Waypoint" (nothing for a null room).
 void RemoveNamedWaypointsInRoom(GameInstance* game, Room* room);
-
-// Counts (`act` 0) or moves through the portal (`act` 1) the player and every
-// other player gathered at the meeting point (others below character level 80
-// only for the special-portal levels). The number of players; 0 and update
-// code 19 on the player when refused.
-int32_t MovePartyThroughPortal(GameInstance* game, Unit* player, Unit* portal, int32_t targetLevel, int32_t act);
 
 // Whether the unit stands in the meeting point's level within its radius.
 bool IsAtMeetingPoint(Unit* unit);

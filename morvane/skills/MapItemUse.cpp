@@ -22,6 +22,7 @@
 #include "morvane/rules/ItemUseEntries.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
+#include "morvane/skills/PartyPortal.h"
 
 namespace mrvn {
 

@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/skills/PartyPortal.h"
 #include "tests/morvane/functions/PlacementTestSupport.h"
 
 namespace mrvn {
