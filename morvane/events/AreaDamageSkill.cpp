@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/events/AreaDamageSkill.h"
+#include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/SkillTableRules.h"
 #include "morvane/shared/GameHelpers.h"

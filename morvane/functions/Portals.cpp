@@ -5,7 +5,6 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
-#include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/UnitFunctions.h"

@@ -14,7 +14,6 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/events/UnitEventSeam.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/rules/CombatHitEffects.h"
@@ -29,7 +28,6 @@ constexpr int32_t kBurstLengthPerChain = 15;
 constexpr uint32_t kListTimed = 0x2;
 constexpr uint32_t kHitUndeadNotTargeted = 0x9;
 constexpr int32_t kHealShown = 26;
-constexpr int32_t kWeaponHitWeight = 128;   // the full source weight (not confirmed against the host)
 constexpr int32_t kHostHitSkippedClasses[] = {789, 933, 934, 935, 936};
 
 Unit* PathTargetOf(Unit* unit) {
@@ -128,17 +126,6 @@ void RunChainedBurst(GameInstance* game, Unit* centre, Unit* caster, int32_t cha
     D2COMMON_SetUnitState(centre, kStateBurstCentre, 0);
 }
 
-int32_t EventHit(AreaRecord* sweep, Unit* unit) {
-    Unit* caster = sweep->caster;
-    if (unit == PathTargetOf(caster)) return 0;
-    auto* damage = static_cast<DamageRecord*>(sweep->parameters);
-    if (damage == nullptr || (damage->hitFlags & kHitLanded) == 0) return 1;
-    D2GAME_OffA1210(sweep, unit);
-    RunLifeFractionEvent(sweep->game, caster, unit, damage, kLifeFractionKey);
-    RunBleedingWoundEvent(sweep->game, caster, unit, damage, kBleedingWoundKey);
-    return 1;
-}
-
 int32_t HostHit(AreaRecord* sweep, Unit* unit) {
     if (unit->type == kUnitMonster)
         for (int32_t skipped : kHostHitSkippedClasses)
@@ -197,33 +184,6 @@ int32_t DamageOrHeal(AreaRecord* sweep, Unit* unit) {
         MrvnOut_D2GAME_Off4DF20(static_cast<uint32_t>(amount), unit);
         D2COMMON_Ord10689(unit, kHealShown, 0);
     }
-    return 1;
-}
-
-int32_t WeaponHit(AreaRecord* sweep, Unit* unit) {
-    const auto* params = static_cast<const AreaWeaponHitParams*>(sweep->parameters);
-    Unit* caster = sweep->caster;
-    GameInstance* game = sweep->game;
-    if (params == nullptr || caster == nullptr) return 1;
-    DamageRecord damage{};
-    damage.flags = static_cast<uint32_t>(params->flags);
-    damage.hitFlags = static_cast<uint32_t>(params->hitFlags);
-    if ((damage.hitFlags & kHitLanded) == 0) {
-        const int32_t hit = RollHitChance(caster, unit, params->attackBonus, false);
-        if (hit == 0) return 1;
-        damage.hitFlags |= static_cast<uint32_t>(hit);
-    }
-    if (params->weaponPercent != 0) D2GAME_AddWeaponDamage(game, caster, unit, &damage, 0, params->weaponPercent);
-    MrvnOut_D2GAME_PrepareSkillDamage(caster, kWeaponHitWeight, &damage, game, unit);
-    damage.townClearedAmountA /= 4;
-    damage.townClearedAmountB /= 4;
-    damage.reducibleLengthB = 0;
-    DealDamage(caster, &damage, game, unit);
-    const uint32_t* table = &MRVN_HOST_VARIABLE(D2GAME_UnitEventFunctionTable);
-    uint32_t excluded[std::size(kWeaponHitExcludedEntries)];
-    for (size_t i = 0; i < std::size(kWeaponHitExcludedEntries); ++i) excluded[i] = table[kWeaponHitExcludedEntries[i]];
-    const int32_t excludedSkills[] = {kAreaDamageSkill};
-    RunCasterSkillEvents(caster, game, unit, &damage, excluded, excludedSkills);
     return 1;
 }
 
@@ -292,9 +252,6 @@ using namespace mrvn;
 
 extern "C" {
 
-int32_t MRVN_STDCALL AreaEventHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<EventHit>(sweep, unit);
-}
 int32_t MRVN_STDCALL AreaHostHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
     return AtEdge<HostHit>(sweep, unit);
 }
@@ -306,9 +263,6 @@ int32_t MRVN_STDCALL AreaBurstMarkCallback(AreaRecord* sweep, Unit* unit) noexce
 }
 int32_t MRVN_STDCALL AreaDamageOrHealCallback(AreaRecord* sweep, Unit* unit) noexcept {
     return AtEdge<DamageOrHeal>(sweep, unit);
-}
-int32_t MRVN_STDCALL AreaWeaponHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<WeaponHit>(sweep, unit);
 }
 
 void MRVN_STDCALL Skill111BurstCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,

@@ -1,7 +1,8 @@
 // The per-unit callbacks that area skills hand to the host's radius sweep,
 // and the chained burst that marks the units it hits for another burst. Each
 // callback gets the sweep's record and one unit and returns 1 to go on; each
-// runs per unit swept and allocates nothing.
+// runs per unit swept and allocates nothing. The callbacks that run unit
+// events are in morvane/events/AreaEventCallbacks.h.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -12,12 +13,6 @@
 namespace mrvn {
 
 inline constexpr uint32_t kAreaSweepFilter = 0x8583;
-// The keys of the two unit events an area event hit runs (stats 136 and 135).
-inline constexpr uint32_t kLifeFractionKey = 0x880000;
-inline constexpr uint32_t kBleedingWoundKey = 0x870000;
-// The host's unit-event entries whose events a weapon area hit does not run,
-// (it leaves out the area damage skill's events as well).
-inline constexpr uint32_t kWeaponHitExcludedEntries[] = {8, 9, 14, 19, 28, 32};
 
 // The chained burst's numbers at chain count k: its radius (the skill's
 // range calc less k, at least 2) and its length (the record's value less 15
@@ -36,8 +31,6 @@ void FillElementalBurst(Unit* caster, int32_t skill, int32_t level, const SkillR
 
 extern "C" {
 // Area callbacks (entered from the host's sweep; nothing thrown).
-int32_t MRVN_STDCALL AreaEventHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaEventHitCallback), mrvn::AreaCallback*>);
 int32_t MRVN_STDCALL AreaHostHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
 static_assert(std::is_convertible_v<decltype(&AreaHostHitCallback), mrvn::AreaCallback*>);
 int32_t MRVN_STDCALL AreaSkillHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
@@ -46,8 +39,6 @@ int32_t MRVN_STDCALL AreaBurstMarkCallback(mrvn::AreaRecord* sweep, mrvn::Unit* 
 static_assert(std::is_convertible_v<decltype(&AreaBurstMarkCallback), mrvn::AreaCallback*>);
 int32_t MRVN_STDCALL AreaDamageOrHealCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
 static_assert(std::is_convertible_v<decltype(&AreaDamageOrHealCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL AreaWeaponHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaWeaponHitCallback), mrvn::AreaCallback*>);
 
 // A timed event (kind 7) on the burst's centre unit: the handle of the
 // caster's kept type and id (KeepUnitKey) as value 1, the chain count as

@@ -46,6 +46,7 @@
 #include "morvane/client/SkillClientFunctionList.h"
 #include "morvane/client/UnitSkillChecks.h"
 #include "morvane/core/RegistryEmulation.h"
+#include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MonsterDeath.h"
 #include "morvane/events/UnitSkillEvents.h"

@@ -9,6 +9,7 @@
 
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/AreaDamageSkill.h"
+#include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/shared/GameHelpers.h"
