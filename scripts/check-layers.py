@@ -9,9 +9,11 @@ and a quoted include that is not a root path of an own folder are refused.
 The game side is in layers, and a file may include headers of its own layer
 and of the layers below it:
 
-    platform < core < binding < rules, functions, events, skills, client < top
+    platform < core < binding < shared < functions < rules < events < skills < client < top
 
-The feature layers (rules, functions, events, skills, client) share one level.
+The shared level (morvane/shared) holds the helpers every feature uses. The
+feature folders are in one order too: a feature may include its own folder
+and the features before it, never one after it.
 The loader (loader/) and LootGlance (lootglance/) are DLLs of their own: each
 may include the platform seam and itself, and neither may be included by the
 game side or by the other. The one exception is by design: LootGlance
@@ -39,13 +41,17 @@ LEVELS = {
     "platform": 0,
     "morvane/core": 1,
     "morvane/binding": 2,
-    "morvane/rules": 3,
-    "morvane/functions": 3,
-    "morvane/events": 3,
-    "morvane/skills": 3,
-    "morvane/client": 3,
-    "morvane/top": 4,
+    "morvane/shared": 3,
+    "morvane/functions": 4,
+    "morvane/rules": 5,
+    "morvane/events": 6,
+    "morvane/skills": 7,
+    "morvane/client": 8,
+    "morvane/top": 9,
 }
+
+# The feature folders, whose order is their own rule (a backward include).
+FEATURES = ("morvane/functions", "morvane/rules", "morvane/events", "morvane/skills", "morvane/client")
 
 # The other DLLs: each may include these folders and nothing else of ours.
 ALONE = {
@@ -125,6 +131,8 @@ def refusal(root, rel, kind, target):
     mine = area_of(rel, LEVELS)
     theirs = area_of(target, LEVELS)
     if mine is not None and theirs is not None and LEVELS[theirs] > LEVELS[mine]:
+        if mine in FEATURES and theirs in FEATURES:
+            return f"{mine} includes {target} of {theirs}, a feature after it"
         return f"{mine} includes {target} of {theirs}"
     return None
 

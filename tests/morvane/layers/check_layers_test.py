@@ -9,15 +9,20 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 checker = os.path.join(here, "..", "..", "..", "scripts", "check-layers.py")
 
-# Includes the check must let through: down, sideways among the features,
-# outside headers in angle brackets, the shared record header. Id constants in
-# their family header, and constants whose names only look like ids.
+# Includes the check must let through: down, onto the shared level, forward
+# in the feature order, outside headers in angle brackets, the shared record
+# header. Id constants in their family header, and constants whose names only
+# look like ids.
 ALLOWED = {
     "platform/Platform.h": '#include <cstdint>\n',
     "morvane/core/Low.h": '#include "platform/Platform.h"\n',
     "morvane/binding/PatchRecords.h": '#include "morvane/core/Low.h"\n',
-    "morvane/rules/Beside.h": '#include "morvane/client/High.h"\n',
-    "morvane/client/High.h": '#include <vector>\n#include "morvane/core/Low.h"\n#include "morvane/rules/Beside.h"\n',
+    "morvane/shared/Common.h": '#include "morvane/binding/PatchRecords.h"\n',
+    "morvane/functions/First.h": '#include "morvane/shared/Common.h"\n',
+    "morvane/rules/Beside.h": '#include "morvane/functions/First.h"\n#include "morvane/shared/Common.h"\n',
+    "morvane/events/Middle.h": '#include "morvane/rules/Beside.h"\n',
+    "morvane/skills/Later.h": '#include "morvane/events/Middle.h"\n#include "morvane/functions/First.h"\n',
+    "morvane/client/High.h": '#include <vector>\n#include "morvane/core/Low.h"\n#include "morvane/skills/Later.h"\n',
     "morvane/top/Root.cpp": '#include "morvane/client/High.h"\n#include "platform/Platform.h"\n',
     "loader/Boot.cpp": '#include <windows.h>\n#include "loader/Boot.h"\n#include "platform/Platform.h"\n',
     "loader/Boot.h": '#pragma once\n',
@@ -48,6 +53,17 @@ ALLOWED = {
 PLANTED = [
     ("an upward include", "morvane/core/Up.h", '#pragma once\n#include "morvane/client/High.h"\n',
      "morvane/core/Up.h:2: morvane/core includes morvane/client/High.h of morvane/client"),
+    ("a backward include between feature folders", "morvane/functions/Back.cpp",
+     '#include "morvane/rules/Beside.h"\n',
+     "morvane/functions/Back.cpp:1: morvane/functions includes morvane/rules/Beside.h of morvane/rules, a feature after it"),
+    ("the skills including the client", "morvane/skills/Back.h", '#pragma once\n#include "morvane/client/High.h"\n',
+     "morvane/skills/Back.h:2: morvane/skills includes morvane/client/High.h of morvane/client, a feature after it"),
+    ("the events including the skills", "morvane/events/Back.cpp", '#include "morvane/skills/Later.h"\n',
+     "morvane/events/Back.cpp:1: morvane/events includes morvane/skills/Later.h of morvane/skills, a feature after it"),
+    ("the shared level including a feature", "morvane/shared/Up.cpp", '#include "morvane/functions/First.h"\n',
+     "morvane/shared/Up.cpp:1: morvane/shared includes morvane/functions/First.h of morvane/functions"),
+    ("the binding including the shared level", "morvane/binding/Up.cpp", '#include "morvane/shared/Common.h"\n',
+     "morvane/binding/Up.cpp:1: morvane/binding includes morvane/shared/Common.h of morvane/shared"),
     ("an own header in angle brackets", "morvane/rules/Angle.cpp", '#include <morvane/core/Low.h>\n',
      "morvane/rules/Angle.cpp:1: includes the own header morvane/core/Low.h with angle brackets"),
     ("a relative include", "morvane/rules/Rel.cpp", '#include "../core/Low.h"\n',
