@@ -106,6 +106,7 @@ MRVN_HOST_RECORD(BuffValueMsg, 7, MRVN_BUFF_VALUE_MSG_ROWS)
 
 // ---- client to server -------------------------------------------------------------
 
+inline constexpr uint8_t kChatLineId = 0x15;   // the host's, handler replaced
 inline constexpr uint8_t kSplitStackRequestId = 0x22;
 inline constexpr uint8_t kClientValueNoticeId = 0x2B;
 inline constexpr uint8_t kClientMsg2EId = 0x2E;   // the host's, handler replaced

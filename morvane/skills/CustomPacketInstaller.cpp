@@ -1,7 +1,9 @@
 // The installer of the mod's messages: the client's handler table (12-byte
 // entries {handler, size, third word}; only the first two are written) and
 // the size tables of both directions in the host's network module, one row
-// per message, written in row order.
+// per message, written in row order. The server's handlers of the
+// client-to-server messages are rows of the main patch table, derived from
+// the same rows (MRVN_CLIENT_MESSAGES).
 #include <cstdio>
 
 #include "morvane/binding/Accessor.h"
@@ -19,7 +21,6 @@ using ClientHandler = void MRVN_FASTCALL (*)(const uint8_t*) noexcept;
 
 constexpr uint32_t kHandlerEntryBytes = 12;
 constexpr uint32_t kSizeEntryBytes = 4;
-constexpr uint32_t kHostSizeKept = 0;   // the handler only: the host's size stays
 
 struct ServerMessageRow {
     uint8_t id;
@@ -47,19 +48,11 @@ struct ClientMessageRow {
     uint32_t size;
 };
 
-// The server keeps its own handlers of 0x2B, 0x55, 0x5A and 0x5B; 0x2E keeps
-// the host's layout.
-constexpr ClientMessageRow kClientMessages[] = {
-    {kSplitStackRequestId, sizeof(SplitStackRequest)},
-    {kStashTabRequestId, sizeof(StashTabRequest)},
-    {kNpcInteractRequestId, sizeof(NpcInteractRequest)},
-    {kStashPageAckId, sizeof(StashPageAck)},
-    {kRateWarningId, sizeof(RateWarning)},
-    {kPlayerOptionRequestId, sizeof(PlayerOptionRequest)},
-    {kClientMsg2EId, kClientMsg2ESize},
-    {kClientValueNoticeId, sizeof(ClientValueNotice)},
-    {kSkillPointRequestId, sizeof(SkillPointRequest)},
-};
+// The sizes of the client-to-server messages (MessageHandlers.h); 0x2E keeps
+// the host's layout, the chat line the host's size.
+#define MRVN_CLIENT_SIZE_ROW(id, size, ...) {id, size},
+constexpr ClientMessageRow kClientMessages[] = {MRVN_CLIENT_MESSAGES(MRVN_CLIENT_SIZE_ROW, MRVN_CLIENT_SIZE_ROW)};
+#undef MRVN_CLIENT_SIZE_ROW
 
 void WriteWord(uintptr_t address, uint32_t value, const char* table, uint8_t id) {
     char what[64];
@@ -82,7 +75,8 @@ int InstallCustomPackets() {
         WriteWord(serverSizes + row.id * kSizeEntryBytes, row.size, "server-to-client size", row.id);
     }
     for (const ClientMessageRow& row : kClientMessages)
-        WriteWord(clientSizes + row.id * kSizeEntryBytes, row.size, "client-to-server size", row.id);
+        if (row.size != kHostSizeKept)
+            WriteWord(clientSizes + row.id * kSizeEntryBytes, row.size, "client-to-server size", row.id);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
+#include "morvane/shared/CustomMessages.h"
 
 namespace mrvn {
 
@@ -43,6 +44,25 @@ int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player
 // host's chat handler with the same four values and its result returned.
 int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message,
                                         uint32_t size) noexcept;
+
+// ---- the client-to-server messages, one row each, in id order: the id, the
+// size the installer writes into the host's size table (kHostSizeKept: the
+// host's stays), and the server's own handler, which the main patch table
+// (morvane/top/PatchTable.cpp) puts over the host's handler entry. A message
+// whose host handler stays is SIZED only. The rows are expanded where the
+// handlers are declared: HANDLED(id, size, handler), SIZED(id, size).
+inline constexpr uint32_t kHostSizeKept = 0;
+#define MRVN_CLIENT_MESSAGES(HANDLED, SIZED)                                             \
+    HANDLED(kChatLineId, kHostSizeKept, HandleChatCommand)                               \
+    HANDLED(kSplitStackRequestId, sizeof(SplitStackRequest), HandleSplitStackRequest)    \
+    SIZED(kClientValueNoticeId, sizeof(ClientValueNotice))                               \
+    HANDLED(kClientMsg2EId, kClientMsg2ESize, HandleClientMsg2E)                         \
+    HANDLED(kSkillPointRequestId, sizeof(SkillPointRequest), HandleSkillPointRequest)    \
+    SIZED(kStashTabRequestId, sizeof(StashTabRequest))                                   \
+    HANDLED(kNpcInteractRequestId, sizeof(NpcInteractRequest), HandleNpcInteractRequest) \
+    SIZED(kStashPageAckId, sizeof(StashPageAck))                                         \
+    SIZED(kRateWarningId, sizeof(RateWarning))                                           \
+    HANDLED(kPlayerOptionRequestId, sizeof(PlayerOptionRequest), HandlePlayerOptionRequest)
 
 // Entry 4 of the host's game function table (D2Game+0xFA3F8): (first value,
 // unit) in ecx, edx, then (value, x, y) on the stack (removed). With a first

@@ -97,6 +97,14 @@
 namespace mrvn {
 namespace {
 
+// The host's handler table of client-to-server messages: 8-byte entries, the
+// handler first (the replaced entries' offsets are D2Game+0xFA078 + 8 * id).
+constexpr uint32_t kServerHandlerTable = 0xFA078;
+constexpr uint32_t kServerHandlerEntryBytes = 8;
+#define MRVN_SERVER_HANDLER_ROW(id, size, handler) \
+    OwnFunctionPointer(kD2Game, kServerHandlerTable + (id)*kServerHandlerEntryBytes, Code(&handler)),
+#define MRVN_NO_PATCH_ROW(id, size)
+
 // clang-format off
 const PatchRow kPatchRows[] = {
     // ---- D2Client ----
@@ -916,12 +924,8 @@ const PatchRow kPatchRows[] = {
     BufferSize(kD2Game, 0xECA51, 0x2000C),
     ByteFill(kD2Game, 0xF181D, 0x33),
     ByteFill(kD2Game, 0xF42AE, 0xEB),
-    OwnFunctionPointer(kD2Game, 0xFA120, Code(&HandleChatCommand)),
-    OwnFunctionPointer(kD2Game, 0xFA188, Code(&HandleSplitStackRequest)),
-    OwnFunctionPointer(kD2Game, 0xFA1E8, Code(&HandleClientMsg2E)),
-    OwnFunctionPointer(kD2Game, 0xFA250, Code(&HandleSkillPointRequest)),
-    OwnFunctionPointer(kD2Game, 0xFA330, Code(&HandleNpcInteractRequest)),
-    OwnFunctionPointer(kD2Game, 0xFA358, Code(&HandlePlayerOptionRequest)),
+    // The server's handlers of the client-to-server messages (0xFA120 ... 0xFA358).
+    MRVN_CLIENT_MESSAGES(MRVN_SERVER_HANDLER_ROW, MRVN_NO_PATCH_ROW)
     OwnFunctionPointer(kD2Game, 0xFA480, Code(&::HandlePlayerDeath)),
     OwnFunctionPointer(kD2Game, 0xFA498, Code(&::MonsterDeathHook)),
     OwnFunctionPointer(kD2Game, 0xFB5B4, Code(&::TownAreaUnitRuleHook)),
@@ -1070,6 +1074,8 @@ const PatchRow kPatchRows[] = {
     RetargetToOwn(kBnclient, 0x14C36, Code(&::BuildRealmListEntry)),
     NopFill(kBnclient, 0x150B1, 18),
 };
+#undef MRVN_SERVER_HANDLER_ROW
+#undef MRVN_NO_PATCH_ROW
 // clang-format on
 
 // The calls into inbound bridges: each site is written once, in the bridge's

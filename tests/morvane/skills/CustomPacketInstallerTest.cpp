@@ -82,8 +82,8 @@ protected:
             out.push_back({handlers_ + row.id * 12u + 4, row.size});
             out.push_back({serverSizes_ + row.id * 4u, row.size});
         }
-        const std::pair<uint8_t, uint32_t> clientSizes[] = {{0x22, 11}, {0x55, 2}, {0x57, 5}, {0x5A, 1}, {0x5B, 5},
-                                                            {0x5C, 9},  {0x2E, 5}, {0x2B, 5}, {0x3B, 4}};
+        const std::pair<uint8_t, uint32_t> clientSizes[] = {{0x22, 11}, {0x2B, 5}, {0x2E, 5}, {0x3B, 4}, {0x55, 2},
+                                                            {0x57, 5},  {0x5A, 1}, {0x5B, 5}, {0x5C, 9}};
         for (auto [id, size] : clientSizes) out.push_back({clientSizes_ + id * 4u, size});
         return out;
     }
