@@ -2,7 +2,8 @@
 """Checks that the layers below the features link without them.
 
 The code under morvane/core and morvane/binding (with platform/ below them)
-must name no function or data of the features or the top: the wiring that
+must name no function or data of the shared level, the features or the top
+(the shared level, morvane/shared, sits above the binding): the wiring that
 puts feature functions into host tables lives at the top (morvane/top),
 which hands it down. Given the static library of the game side, this lists
 every symbol a lower layer's object leaves undefined that the link could only
@@ -22,7 +23,7 @@ import subprocess
 import sys
 
 LOWER = ("platform", "morvane/core", "morvane/binding")
-UPPER = ("morvane/rules", "morvane/functions", "morvane/events", "morvane/skills", "morvane/client", "morvane/top")
+UPPER = ("morvane/shared", "morvane/rules", "morvane/functions", "morvane/events", "morvane/skills", "morvane/client", "morvane/top")
 STRONG = set("TDBRG")   # defined here, not weak, not local
 MEMBER = re.compile(r"^[^\[]*\[([^\]]+)\]: (\S+) (\S)")
 
