@@ -18,7 +18,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kPartyMinimumLevel = 80;
 constexpr int32_t kPortalOperateClass = 587;
 // The host's object-operate record is known up to +0x14; the rest stays zero.
