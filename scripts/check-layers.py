@@ -81,6 +81,11 @@ IDS = [
     ("morvane/core/ids/MonsterClasses.h", "monster class",
      re.compile(r"^k(?:Monster|Hireling)Class(?!Refuses)[A-Z0-9]"
                 r"|^k\w*(?:Monster|Npc|Pet|Hireling)Class(?:es)?(?:First|Last|Above)?$")),
+    # kTimedEventHandler... and kTimedEventTypes name the host's handlers and
+    # their count, not a kind.
+    ("morvane/core/ids/TimedEventKinds.h", "timed-event kind",
+     re.compile(r"^kTimedEvent(?!Handler|Types)[A-Z0-9]|^k\w*EventKind$")),
+    ("morvane/core/ids/ItemQualities.h", "item quality", re.compile(r"^kItemQuality[A-Z0-9]|^k\w*Quality$")),
 ]
 ID_FOLDERS = ("morvane", "simhost")
 # A constant written as a number: each declarator of a constexpr or const line.

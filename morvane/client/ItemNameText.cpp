@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/TextConversion.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/StatIds.h"
 
 namespace mrvn {

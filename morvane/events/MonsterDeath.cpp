@@ -15,9 +15,11 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MonsterDeathParts.h"
 #include "morvane/functions/DeferredUnits.h"
@@ -185,7 +187,7 @@ Next BossMap176(const Death& death, int) {
     PortalToMeeting(death);
     const AffixValues first = {DrawFromHeaderSet(32), 0, 0};
     const AffixValues second = {0, 0, 0};
-    SpawnItemByCode(death.game, death.victim, ItemCode("cm3 "), kQualityMagic, kItemLevel, &first, &second, 0,
+    SpawnItemByCode(death.game, death.victim, ItemCode("cm3 "), kItemQualityMagic, kItemLevel, &first, &second, 0,
                     kDropCreationKind);
     return Next::kTail;
 }
@@ -497,7 +499,7 @@ Next RunTail(const Death& death) {
         if (Roll(death, tokenClass ? kMapTokenRollSpecial : kMapTokenRoll, players)) {
             const MapToken& token = kMapTokens[NextUnitRandom(victim) % std::size(kMapTokens)];
             ClearGameDropFlag(game, token.dropFlag);
-            SpawnItemByCode(game, victim, token.code, kQualityUnique, kDropLevelHigh, nullptr, nullptr, 1,
+            SpawnItemByCode(game, victim, token.code, kItemQualityUnique, kDropLevelHigh, nullptr, nullptr, 1,
                             kDropCreationKind);
         }
         MapLevelDrops(death, victim);

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MonsterDeathParts.h"
@@ -40,12 +41,12 @@ void Count(const Death& death, int slot) {
 }
 
 Unit* DropLow(const Death& death, uint32_t code) {
-    return SpawnItemByCode(death.game, death.victim, code, kQualityUnique, kDropLevelLow, nullptr, nullptr, 0,
+    return SpawnItemByCode(death.game, death.victim, code, kItemQualityUnique, kDropLevelLow, nullptr, nullptr, 0,
                            kDropCreationKind);
 }
 
 Unit* DropHigh(const Death& death, uint32_t code) {
-    return SpawnItemByCode(death.game, death.victim, code, kQualityUnique, kDropLevelHigh, nullptr, nullptr, 0,
+    return SpawnItemByCode(death.game, death.victim, code, kItemQualityUnique, kDropLevelHigh, nullptr, nullptr, 0,
                            kDropCreationKind);
 }
 
@@ -245,7 +246,7 @@ Next RunLeverPuzzle(const Death& death) {
         const int32_t count = NextRandom() % (6 * b + 4) + 12 * b + 8;
         ScheduleTimedTreasureDrop(game, head, game->frame + 1, count, TreasureClassOf(kChestTreasure));
         for (int i = 0; i < b; ++i)
-            SpawnItemByCode(game, head, ItemCode("std "), kQualityUnique, kDropLevelLow, nullptr, nullptr, 0,
+            SpawnItemByCode(game, head, ItemCode("std "), kItemQualityUnique, kDropLevelLow, nullptr, nullptr, 0,
                             kDropCreationKind);
         break;
     }
@@ -316,7 +317,7 @@ Unit* MakeUnique(const Death& death, const DataTables* tables, int32_t uniqueInd
     constexpr uint32_t kByRecordValue = 1;
     return MrvnOut_D2GAME_CreateItemByRecord(kUniqueItemLevel, kByRecordValue, 0, death.victim,
                                              static_cast<uint32_t>(itemIndex), death.game, kDropCreationKind,
-                                             kQualityUnique, 0, 0, 0);
+                                             kItemQualityUnique, 0, 0, 0);
 }
 
 // Puts the item on the ground at a free spot near V.

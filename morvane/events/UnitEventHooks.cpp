@@ -10,6 +10,7 @@
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/SkillTableRules.h"
 #include "morvane/rules/SkillUseRules.h"

@@ -8,6 +8,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"
@@ -21,7 +22,6 @@ constexpr int64_t kFractionUnit = 256;
 constexpr int32_t kWanderSpeedCap = 77;
 constexpr uint32_t kWanderStayPercent = 20;
 constexpr int32_t kWanderPathType = 10;
-constexpr int16_t kAiEventKind = 2;
 
 // Units whose first field is one of these types are not a party a follow-up
 // can be aimed at (missiles and the kinds beyond units); the hit unit stands in.
@@ -132,7 +132,7 @@ int32_t MRVN_STDCALL AreaTauntCurseCallback(AreaRecord* sweep, Unit* unit) noexc
         }
         HasUnitEventOfKind2(game, unit, true);
         if (monster != nullptr) {
-            D2GAME_AddTimedEvent(game, unit, kAiEventKind, game->frame + 1, nullptr, 0, 0);
+            D2GAME_AddTimedEvent(game, unit, kTimedEventAiStep, game->frame + 1, nullptr, 0, 0);
             D2COMMON_Ord11129(unit, caster);
         }
         return 1;

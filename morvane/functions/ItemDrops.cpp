@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"

@@ -12,8 +12,6 @@
 
 namespace mrvn {
 
-inline constexpr int32_t kQualityMagic = 4;
-inline constexpr int32_t kQualityUnique = 7;
 inline constexpr int32_t kDropCreationKind = 3;
 
 using AffixValues = std::array<int32_t, kItemCreateAffixValues>;

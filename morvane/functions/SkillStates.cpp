@@ -10,6 +10,7 @@
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/shared/CustomMessages.h"

@@ -4,6 +4,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
@@ -11,7 +12,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kSkillChangingNothing = 5;
-constexpr int16_t kSkillEventKind = 8;
 constexpr int32_t kAnySkillParameter = -1;
 
 int32_t SkillIdOf(const UnitSkill* skill) { return skill->record != nullptr ? skill->record->id : -1; }
@@ -22,7 +22,7 @@ void StopSkill(Unit* unit, const SkillRecord* record) {
     GameInstance* game = unit->game;
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;   // read before the host unlinks it
-        if (event->kind == kSkillEventKind && event->parameter1 == kAnySkillParameter)
+        if (event->kind == kTimedEventSkillUpdate && event->parameter1 == kAnySkillParameter)
             MrvnOut_D2GAME_RemoveTimedEvent(event, game);
         event = next;
     }

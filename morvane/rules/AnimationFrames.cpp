@@ -13,6 +13,7 @@
 #include "morvane/core/AsmRoutine.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {

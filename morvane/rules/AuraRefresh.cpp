@@ -6,6 +6,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/rules/SkillUseRules.h"
@@ -18,9 +19,8 @@ constexpr char kSkillsSource[] = "..\\Source\\D2Game\\SKILLS\\Skills";
 constexpr int32_t kSkillIdLine = 3259;
 constexpr uint32_t kSkillFlagAura = 0x20;
 constexpr int32_t kBothAuras = -1;
-constexpr int16_t kTimedEventAura = 8;
 constexpr int32_t kAuraEventUnbound = -1;   // +0x14 of the kind-8 events removed when the right side is idle
-constexpr uint32_t kAuraEventKind = 8;      // what D2GAME_Off8E900 is handed
+constexpr uint32_t kAuraRoutineValue = 8;   // what D2GAME_Off8E900 is handed
 
 struct Aura {
     int32_t id;
@@ -50,7 +50,7 @@ bool IsStateBelowCount(int32_t state) {
 void RemoveUnboundAuraEvents(GameInstance* game, Unit* unit) {
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;   // read before the host unlinks and frees it
-        if (event->kind == kTimedEventAura && event->parameter1 == kAuraEventUnbound)
+        if (event->kind == kTimedEventSkillUpdate && event->parameter1 == kAuraEventUnbound)
             MrvnOut_D2GAME_RemoveTimedEvent(event, game);
         event = next;
     }
@@ -90,7 +90,7 @@ void RefreshOne(GameInstance* game, Unit* unit, int32_t skill) {
         StartAura(game, unit, skill, D2COMMON_GetStatListStat(list, kStatStateSkillLevel, 0), 0);
         return;
     }
-    MrvnOut_D2GAME_Off8E900(unit, static_cast<uint32_t>(skill), game, kAuraEventKind);
+    MrvnOut_D2GAME_Off8E900(unit, static_cast<uint32_t>(skill), game, kAuraRoutineValue);
 }
 
 }   // namespace

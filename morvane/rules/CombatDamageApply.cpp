@@ -14,6 +14,7 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/UnitFunctions.h"

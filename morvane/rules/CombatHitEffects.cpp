@@ -14,6 +14,7 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"
@@ -29,7 +30,6 @@ constexpr int32_t kUniqueResistRolls = 90;
 constexpr int32_t kSkillHitGrantFrames = 3;
 constexpr int32_t kSkillHitGrantFactor = 20;
 constexpr int32_t kShortenFrames = 2;
-constexpr int16_t kTimedEventKind3 = 3;   // a monster's, started again next frame by a poison
 
 int32_t Negated(int32_t value) { return value == INT32_MIN ? INT32_MAX : -value; }
 
@@ -174,10 +174,10 @@ bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t fr
     if (defender->type == kUnitMonster) {
         for (TimedEvent* event = defender->timedEvents; event != nullptr;) {
             TimedEvent* next = event->next;   // read before the host unlinks it
-            if (event->kind == kTimedEventKind3) MrvnOut_D2GAME_RemoveTimedEvent(event, game);
+            if (event->kind == kTimedEventItemRecharge) MrvnOut_D2GAME_RemoveTimedEvent(event, game);
             event = next;
         }
-        ScheduleUnitEvent(game, defender, kTimedEventKind3, FrameAfter(game, 1), nullptr, 0, 0);
+        ScheduleUnitEvent(game, defender, kTimedEventItemRecharge, FrameAfter(game, 1), nullptr, 0, 0);
     }
     const int32_t end = FrameAfter(game, frames);
     StatList* poison = IsPlayerSide(attacker) ? FindStatListNodeFor(defender, kStatePoisoned, attacker)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/shared/GameHelpers.h"
 

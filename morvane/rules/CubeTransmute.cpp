@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/rules/ItemRoutineForwards.h"

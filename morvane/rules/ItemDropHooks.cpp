@@ -8,7 +8,9 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/MonsterClasses.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/rules/AreaModifiers.h"
@@ -32,15 +34,12 @@ constexpr RuneSubstitution kRuneSubstitutions[] = {
     {ItemCode("r08 "), ItemCode("r08s")},
     {ItemCode("r09 "), ItemCode("r09s")},
 };
-constexpr int32_t kStackedQuality = 2;
 
 // The first-tier map that comes first with a quality-6 drop whose last value is 1 on Hell.
-constexpr int32_t kMapDropQuality = 6;
 constexpr int32_t kMapDropLast = 1;
 constexpr uint8_t kDifficultyHell = 2;
 constexpr int kFirstTierMapSet = 10;
 constexpr int32_t kMapItemLevel = 99;
-constexpr int32_t kMapQuality = 2;
 constexpr int32_t kMapLast = 1;
 
 // The treasure-class item's spot and record.
@@ -90,10 +89,10 @@ Unit* ConvertDrop(DropProgress& progress, int32_t itemLevel, uint32_t code, Unit
                   int32_t quality, int32_t last) {
     if (game != nullptr && UnitLevelId(unit) == kRuneTownLevel) {
         if (const uint32_t stacked = StackedRuneCode(code); stacked != 0)
-            return DropWithProgress(progress, itemLevel, stacked, unit, game, kStackedQuality, last);
-        if (quality == kMapDropQuality && last == kMapDropLast && game->difficulty == kDifficultyHell) {
+            return DropWithProgress(progress, itemLevel, stacked, unit, game, kItemQualityNormal, last);
+        if (quality == kItemQualityRare && last == kMapDropLast && game->difficulty == kDifficultyHell) {
             const uint32_t map = GetMapItemCodeOfLevel(DrawFromHeaderSet(kFirstTierMapSet));
-            if (map != 0) HostDropByCode(kMapItemLevel, map, unit, game, kMapQuality, kMapLast);
+            if (map != 0) HostDropByCode(kMapItemLevel, map, unit, game, kItemQualityNormal, kMapLast);
         }
     }
     return DropWithProgress(progress, itemLevel, code, unit, game, quality, last);

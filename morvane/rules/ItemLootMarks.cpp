@@ -4,13 +4,12 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kQualitySet = 5;
-constexpr int32_t kQualityUnique = 7;
 // Item types that take part only when set or unique.
 constexpr int32_t kSetOrUniqueOnlyTypes[] = {50, 45, 10, 12, 56};
 
@@ -42,7 +41,7 @@ int32_t IsItemLootAllocated(Unit* item) {
         if (D2COMMON_CheckItemType(item, type) == 0) continue;
         ItemData* data = ItemDataOf(item);
         if (data == nullptr) return 1;
-        return data->quality == kQualitySet || data->quality == kQualityUnique ? 1 : 0;
+        return data->quality == kItemQualitySet || data->quality == kItemQualityUnique ? 1 : 0;
     }
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"
 

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "morvane/rules/SkillUseRules.h"
 #include "morvane/rules/StatRules.h"
@@ -43,7 +44,7 @@ void KeepPetsNear(GameInstance* game, Unit* player) {
             Unit* pet = FindGameUnit(game, node->unitId, kUnitMonster);
             if (pet == nullptr) continue;
             if (pet->mode == kPetModeNeedsEvent && !HasUnitEventOfKind2(game, pet, false))
-                ScheduleUnitEvent(game, pet, kTimedEventKind2, static_cast<int32_t>(game->frame + 1), nullptr, 0, 0);
+                ScheduleUnitEvent(game, pet, kTimedEventAiStep, static_cast<int32_t>(game->frame + 1), nullptr, 0, 0);
             if (!teleports || pet->mode == kPetModeDying || pet->mode == kMonsterModeDead) continue;
             int32_t x = 0, y = 0;
             GetUnitPosition(pet, &x, &y);

@@ -3,6 +3,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"

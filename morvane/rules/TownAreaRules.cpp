@@ -3,6 +3,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {

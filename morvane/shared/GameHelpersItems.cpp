@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
 
@@ -101,7 +102,6 @@ bool IsHirelingClass(Unit* monster) {
 
 extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept {
     using namespace mrvn;
-    constexpr int32_t kUniqueQuality = 7;
     try {
         if (D2COMMON_Ord10705(item) == 0) return 0;
         ItemRecord* record = ItemRecordOf(item);
@@ -118,7 +118,7 @@ extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept {
         if (CodeIn(code, {ItemCode("ubtm"), ItemCode("dcma"), ItemCode("rtma"), ItemCode("uba "), ItemCode("llmr"),
                           ItemCode("lsvl"), ItemCode("rkey"), ItemCode("rid "), ItemCode("rtp ")}))
             return 0;
-        if (D2COMMON_Ord10106(item) == kUniqueQuality &&
+        if (D2COMMON_Ord10106(item) == kItemQualityUnique &&
             (CodeIn(code, {ItemCode("cm1 "), ItemCode("cm2 ")}) || D2COMMON_GetItemType(item) == 211))
             return 0;
         return 1;

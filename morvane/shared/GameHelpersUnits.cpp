@@ -9,6 +9,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
 
@@ -97,7 +98,7 @@ bool HasUnitEventOfKind2(GameInstance* game, Unit* unit, bool remove) {
     bool found = false;
     for (TimedEvent* event = unit->timedEvents; event != nullptr;) {
         TimedEvent* next = event->next;   // read before the host unlinks and frees it
-        if (event->kind == kTimedEventKind2) {
+        if (event->kind == kTimedEventAiStep) {
             found = true;
             if (!remove) return true;
             MrvnOut_D2GAME_RemoveTimedEvent(event, game);

@@ -4,13 +4,13 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 
 namespace mrvn {
 
 namespace {
 
 constexpr int32_t kEventTypeCount = 16;
-constexpr int32_t kAnimationEndEvent = 1;
 
 // Slot of a frame: the remainder towards the lower slot, negative frames included.
 int32_t WheelSlot(int32_t frame) {
@@ -53,7 +53,7 @@ TimedEvent* ScheduleUnitEvent(GameInstance* game, Unit* unit, int32_t type, int3
         return nullptr;
     }
     if (static_cast<uint32_t>(frame) <= game->frame) frame = static_cast<int32_t>(game->frame + 1);
-    if (type == kAnimationEndEvent && unit != nullptr && unit->type == kUnitMonster &&
+    if (type == kTimedEventAnimationEnd && unit != nullptr && unit->type == kUnitMonster &&
         D2COMMON_GetUnitState(unit, kStateUninterruptible) != 0)
         D2GAME_OffE2240(unit, 0);
     if (type == kTimedEventStateEnd && callback == nullptr && value1 != 0 && unit != nullptr)

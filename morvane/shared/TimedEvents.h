@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 
 namespace mrvn {
 

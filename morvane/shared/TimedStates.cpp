@@ -8,6 +8,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/LevelRooms.h"
 #include "morvane/functions/Portals.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/MapTypes.h"
 
 namespace mrvn {

@@ -21,7 +21,6 @@ inline constexpr int32_t kMissileHitHealed = 5;
 
 // The hit cooldown: a timed event of this kind on the target, tagged with the
 // owner and the missile class (-1 for either where it does not count).
-inline constexpr int32_t kHitCooldownEvent = 15;
 inline constexpr int32_t kNoCooldownTag = -1;
 
 // Value x (100 + p) / 100 as unsigned 64-bit, capped at the int32 maximum so

@@ -2,6 +2,7 @@
 // target tagged with who launched the missile and its class keeps missiles
 // of the same tags from hitting that target again until the event ends.
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"
 #include "morvane/skills/MissileFunctions.h"
@@ -31,8 +32,9 @@ void Start(Unit* missile, Unit* target) {
     if (owner == nullptr) return;
     const CooldownTags tags = TagsOf(missile, owner);
     GameInstance* game = missile->game;
-    ScheduleUnitEvent(game, target, kHitCooldownEvent, static_cast<int32_t>(game->frame + record->hitCooldownFrames),
-                      nullptr, tags.owner, tags.missileClass);
+    ScheduleUnitEvent(game, target, kTimedEventHitCooldown,
+                      static_cast<int32_t>(game->frame + record->hitCooldownFrames), nullptr, tags.owner,
+                      tags.missileClass);
 }
 
 bool Has(Unit* target, Unit* missile) {
@@ -41,7 +43,7 @@ bool Has(Unit* target, Unit* missile) {
     if (owner == nullptr) return false;
     const CooldownTags tags = TagsOf(missile, owner);
     for (const TimedEvent* event = target->timedEvents; event != nullptr; event = event->next)
-        if (event->kind == kHitCooldownEvent && event->parameter1 == tags.owner &&
+        if (event->kind == kTimedEventHitCooldown && event->parameter1 == tags.owner &&
             event->parameter2 == tags.missileClass)
             return true;
     return false;

@@ -11,6 +11,7 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/rules/CombatAreaCallbacks.h"

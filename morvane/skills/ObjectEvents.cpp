@@ -3,6 +3,8 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/ItemQualities.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/functions/UnitSpawns.h"
@@ -36,7 +38,6 @@ constexpr int32_t kShrineUsed = 2;
 constexpr int32_t kShrineRewardReady = 3;
 constexpr int32_t kShrineRewarded = 4;
 constexpr int16_t kTaintedShrineSounds[] = {2680, 36};
-constexpr int32_t kObjectTimerKind = 0;
 constexpr uint32_t kShardTimerFrames = 13;
 // The value the object's timed events carry (not confirmed against the host).
 constexpr int32_t kObjectTimerValue = 2;
@@ -48,7 +49,6 @@ constexpr int32_t kShardSpawnSize = 2;
 constexpr int16_t kShardSpawnSound = 668;
 constexpr int32_t kShardRewardMode = 3;
 constexpr uint32_t kShardRewardCode = ItemCode("iwss");
-constexpr int32_t kShardRewardQuality = 2;
 constexpr int32_t kShardRewardLevel = 90;
 constexpr int16_t kShardRewardSound = 35;
 
@@ -107,8 +107,8 @@ void PlayObjectSound(GameInstance* game, int16_t sound, Unit* object) {
 
 int32_t WakeShardMonster(GameInstance* game, Unit* object) {
     D2COMMON_SetUnitMode(object, kObjectModeOperated);
-    D2GAME_AddTimedEvent(game, object, kObjectTimerKind, game->frame + kShardTimerFrames, nullptr, kObjectTimerValue,
-                         0);
+    D2GAME_AddTimedEvent(game, object, kTimedEventActionFrame, game->frame + kShardTimerFrames, nullptr,
+                         kObjectTimerValue, 0);
     Room* room = D2COMMON_GetUnitRoom(object);
     const int32_t level = UnitLevelId(object);
     int32_t ox = 0, oy = 0;
@@ -129,7 +129,7 @@ int32_t RewardShard(GameInstance* game, Unit* object) {
     D2COMMON_SetUnitMode(object, kShardRewardMode);
     const uint32_t count = (NextUnitRandom(object) & 1) | 2;
     for (uint32_t i = 0; i < count; ++i)
-        SpawnItemByCode(game, object, kShardRewardCode, kShardRewardQuality, kShardRewardLevel, nullptr, nullptr, 0,
+        SpawnItemByCode(game, object, kShardRewardCode, kItemQualityNormal, kShardRewardLevel, nullptr, nullptr, 0,
                         kDropCreationKind);
     PlayObjectSound(game, kShardRewardSound, object);
     game->mapEventState = kShrineRewarded;
@@ -225,7 +225,8 @@ int32_t OperateGateLever(ObjectOperateRecord* operate) {
     D2COMMON_SetUnitMode(object, kGateOpenMode);
     PlayObjectSound(game, kGateLeverSound, object);
     D2COMMON_SetUnitMode(gate, kObjectModeOperated);
-    D2GAME_AddTimedEvent(game, gate, kObjectTimerKind, game->frame + kGateTimerFrames, nullptr, kObjectTimerValue, 0);
+    D2GAME_AddTimedEvent(game, gate, kTimedEventActionFrame, game->frame + kGateTimerFrames, nullptr, kObjectTimerValue,
+                         0);
     return 1;
 }
 

@@ -11,7 +11,9 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/ItemUseEntries.h"
 #include "morvane/shared/GameHelpers.h"
@@ -26,13 +28,12 @@ constexpr int16_t kChestOpenedUpdate = 11;
 constexpr uint32_t kChestFlagToClear = 0x2;
 constexpr int32_t kChestTreasureA = 1035;
 constexpr int32_t kChestTreasureB = 1036;
-constexpr int32_t kChestItemLevelQuality = 0;
+constexpr int32_t kChestTreasureQualityNone = 0;
 // The host's last value of its treasure drop: read as how many items its
 // out list holds (not confirmed against the host).
 constexpr int32_t kChestDropItems = 3;
 
 constexpr int32_t kDifficultyChestTreasure = 1172;
-constexpr int32_t kDifficultyChestQuality = 7;
 constexpr int32_t kDifficultyChestValue = 1;
 constexpr int32_t kWideDropItems = 6;
 
@@ -40,7 +41,6 @@ constexpr int32_t kAddedLevelsFrom = 138;
 constexpr int32_t kAddedLevelMinimum[] = {35, 55, 80};   // normal, nightmare, hell
 
 constexpr const char* kPvpNoticeKeys[] = {"NormalPVPModifiers", "NightmarePVPModifiers", "HellPVPModifiers"};
-constexpr int32_t kPvpNoticeEventKind = 1;
 
 constexpr int32_t kArenaMapType = 61;
 constexpr int32_t kArenaLevel = 166;
@@ -72,7 +72,7 @@ int32_t OperateTreasureChest(ObjectOperateRecord* operate, int32_t unread) {
     const int32_t itemLevel = CallUnitMethodIfSet(game, player);
     for (int32_t n : {kChestTreasureA, kChestTreasureB}) {
         Unit* items[kChestDropItems] = {};
-        TreasureDrop(game, object, player, GetMonsterClassOffsetFrom967(n), kChestItemLevelQuality, itemLevel, items,
+        TreasureDrop(game, object, player, GetMonsterClassOffsetFrom967(n), kChestTreasureQualityNone, itemLevel, items,
                      kChestDropItems);
     }
     object->flags &= ~kChestFlagToClear;
@@ -111,7 +111,7 @@ int32_t OperateDifficultyChest(ObjectOperateRecord* operate) {
     if (game == nullptr) return 0;
     if (game->difficulty <= 2) {
         Unit* items[kWideDropItems] = {};
-        TreasureDrop(game, operate->object, operate->player, kDifficultyChestTreasure, kDifficultyChestQuality,
+        TreasureDrop(game, operate->object, operate->player, kDifficultyChestTreasure, kItemQualityUnique,
                      kDifficultyChestValue, items, kWideDropItems);
     }
     return 1;
@@ -126,7 +126,7 @@ int32_t OperatePvpNotice(ObjectOperateRecord* operate) {
         D2COMMON_SetUnitMode(object, kObjectModeOperated);
         const ObjectClassRecord* record = D2COMMON_Ord10688(operate->classRecordIndex);
         const uint32_t delay = record == nullptr ? 0 : record->operateDelay;
-        D2GAME_AddTimedEvent(game, object, kPvpNoticeEventKind, game->frame + delay, nullptr, 0, 0);
+        D2GAME_AddTimedEvent(game, object, kTimedEventAnimationEnd, game->frame + delay, nullptr, 0, 0);
     }
     const uint16_t index = game->difficulty < std::size(kPvpNoticeKeys)
                                ? D2LANG_GetStringIndex(kPvpNoticeKeys[game->difficulty])

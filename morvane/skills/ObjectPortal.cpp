@@ -14,6 +14,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/TextConversion.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/ClassPredicates.h"
 #include "morvane/functions/ItemDrops.h"
@@ -83,7 +84,6 @@ constexpr uint8_t kStageOnLast = 4;
 constexpr int32_t kEventAwake = 1;
 constexpr int32_t kEventStarted = 2;
 constexpr const char* kEventNoticeKey = "MapEventNotifyButcher2";
-constexpr int32_t kEventTimerKind = 7;
 constexpr uint32_t kEventTimerFrames = 25;
 constexpr int32_t kEventTimerValue = 30;
 
@@ -223,8 +223,8 @@ int32_t OperatePortal(ObjectOperateRecord* operate) {
     if (game->mapType == kMapTypePortalEvent && game->mapEventState == kEventAwake) {
         game->mapEventState = kEventStarted;
         AnnounceMapEvent(game, kEventNoticeKey);
-        D2GAME_AddTimedEvent(game, paired, kEventTimerKind, game->frame + kEventTimerFrames, &SpawnDelayedEventMonster,
-                             kEventTimerValue, 0);
+        D2GAME_AddTimedEvent(game, paired, kTimedEventCallback, game->frame + kEventTimerFrames,
+                             &SpawnDelayedEventMonster, kEventTimerValue, 0);
     }
     if (kit || IsStageLevel(target))
         for (int32_t state : kStatesRemovedOnArrival) RemoveUnitState(player, state);

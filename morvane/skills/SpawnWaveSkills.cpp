@@ -11,6 +11,7 @@
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/SpawnTables.h"
@@ -40,7 +41,6 @@ constexpr int32_t kBossMapType = 43;
 constexpr int32_t kPhaseSwarm = 30, kPhaseSafePoint = 31, kPhaseSingle = 32, kPhaseClassList = 33;
 constexpr int32_t kSingleFailures = 20;
 constexpr int32_t kNearCasterSpread = 40, kNearCasterShift = 20;
-constexpr int16_t kClassListEventKind = 2;
 constexpr int32_t kClassListEventDelay = 15;
 
 int32_t Draw(int32_t bound) { return NextRandom() % bound; }
@@ -227,7 +227,7 @@ void ClassListPhase(BossCast& cast, int32_t life) {
             }
             if (monster != nullptr) {
                 GiveAlignment(monster, cast.alignment);
-                ScheduleUnitEvent(cast.game, monster, kClassListEventKind,
+                ScheduleUnitEvent(cast.game, monster, kTimedEventAiStep,
                                   static_cast<int32_t>(cast.game->frame + kClassListEventDelay), nullptr, 0, 0);
                 break;
             }

@@ -23,7 +23,7 @@ constexpr int32_t kWeaponItemTypeB = 30;
 constexpr int16_t kRefusedUpdateCode = 19;
 // The key and kind the skill's unit event is looked up and added with.
 constexpr uint32_t kSkillEventKey = 0x880000;
-constexpr uint32_t kSkillEventKind = 2;
+constexpr uint32_t kSkillEventNodeType = 2;
 
 bool HasPetLists(const Unit* unit) {
     const PlayerData* data = PlayerDataOf(unit);
@@ -51,9 +51,9 @@ int32_t UnitEventSetup(GameInstance* game, Unit* unit, const SkillRecord* record
     const int32_t eventId = record->unitEventId;
     if (eventId < 0) return 1;
     // Not confirmed against the host: 0 from the look-up means the unit has no such event yet.
-    if (MrvnOut_D2GAME_Off370E0(unit, kSkillEventKey, kSkillEventKind, kSkillEventKey) != 0) return 1;
+    if (MrvnOut_D2GAME_Off370E0(unit, kSkillEventKey, kSkillEventNodeType, kSkillEventKey) != 0) return 1;
     MrvnOut_D2GAME_Off9E290(static_cast<uint32_t>(static_cast<int32_t>(record->unitEventFunction)), kSkillEventKey,
-                            kSkillEventKind, unit, game, static_cast<uint32_t>(eventId), kSkillEventKey, 0);
+                            kSkillEventNodeType, unit, game, static_cast<uint32_t>(eventId), kSkillEventKey, 0);
     return 1;
 }
 

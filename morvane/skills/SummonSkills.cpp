@@ -13,6 +13,7 @@
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/LevelRooms.h"
@@ -71,7 +72,6 @@ constexpr uint32_t kUnitFlag8 = 0x8;
 constexpr uint32_t kUnitFlag4 = 0x4;
 constexpr uint32_t kStoredSummonFlags = 0x4020000;
 
-constexpr int16_t kStartEventKind = 2;
 constexpr int32_t kWalkStartDelay = 1;
 constexpr int32_t kPetStartDelay = 20;
 constexpr int32_t kPetEndRoutineValue = 21;
@@ -169,7 +169,8 @@ int32_t SummonInFront(GameInstance* game, Unit* caster, const SkillRecord* recor
     int32_t walk[kPathBlockWords] = {0, 0, 0, startX, startY, tx, ty};
     MrvnOut_D2GAME_Off21290(game, unit, walk);
     HasUnitEventOfKind2(game, unit, true);
-    ScheduleUnitEvent(game, unit, kStartEventKind, static_cast<int32_t>(game->frame + kWalkStartDelay), nullptr, 0, 0);
+    ScheduleUnitEvent(game, unit, kTimedEventAiStep, static_cast<int32_t>(game->frame + kWalkStartDelay), nullptr, 0,
+                      0);
     unit->flags &= ~kUnitFlag8;
     return 1;
 }
@@ -193,7 +194,7 @@ int32_t SummonPet(GameInstance* game, Unit* caster, const SkillRecord* record, i
     MrvnOut_D2GAME_Off92ED0(static_cast<uint32_t>(level), pet, game, caster,
                             static_cast<uint32_t>(PetLevel(record, level)), 0);
     HasUnitEventOfKind2(game, pet, true);
-    ScheduleUnitEvent(game, pet, kStartEventKind, static_cast<int32_t>(game->frame + kPetStartDelay), nullptr, 0, 0);
+    ScheduleUnitEvent(game, pet, kTimedEventAiStep, static_cast<int32_t>(game->frame + kPetStartDelay), nullptr, 0, 0);
     if (record->auraState != 0 && IsStateId(record->auraState)) D2COMMON_SetUnitState(pet, record->auraState, 1);
     D2COMMON_LinkUnitToUnit(pet, caster);
     const int32_t duration = CasterCalc(caster, record->auraLengthCalc, skill, level);

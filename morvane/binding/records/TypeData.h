@@ -119,10 +119,6 @@ MRVN_HOST_VIEW(MonsterCommandList, MRVN_MONSTER_COMMAND_LIST_ROWS)
 #define MRVN_COMMAND_HOLDER_DATA_ROWS(X) X(commandList, 0x38, MonsterCommandList*)
 MRVN_HOST_VIEW(CommandHolderData, MRVN_COMMAND_HOLDER_DATA_ROWS)
 
-inline constexpr int32_t kItemQualityNormal = 2;
-inline constexpr int32_t kItemQualityMagic = 4;
-inline constexpr int32_t kItemQualitySet = 5;
-inline constexpr int32_t kItemQualityUnique = 7;
 inline constexpr uint8_t kItemPageInventory = 0;
 inline constexpr uint8_t kItemPageBelt = 2;
 inline constexpr uint8_t kItemPageCube = 3;

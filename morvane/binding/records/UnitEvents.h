@@ -6,14 +6,6 @@
 
 namespace mrvn {
 
-// Timed-event types (the event's kind), below 16.
-inline constexpr int16_t kTimedEventActionFrame = 0;
-inline constexpr int16_t kTimedEventAnimationEnd = 1;
-inline constexpr int16_t kTimedEventKind2 = 2;
-inline constexpr int16_t kTimedEventItemRecharge = 3;
-inline constexpr int16_t kTimedEventCallback = 7;
-inline constexpr int16_t kTimedEventStateEnd = 12;   // ends a timed state; value 1 is the state
-
 // The host's timed event, on the game's event wheel and in its unit's list.
 #define MRVN_TIMED_EVENT_ROWS(X)        \
     X(kind, 0x00, int16_t)              \

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/ItemNameText.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
 

@@ -12,6 +12,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/CombatAreaCallbacks.h"

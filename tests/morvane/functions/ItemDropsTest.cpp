@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -72,7 +74,7 @@ TEST_F(ItemDrops, ItemByCodeFillsTheCreationRecordAtTheUnit) {
     const AffixValues first = {431, 7, -2};
     const AffixValues second = {5, 6, 8};
 
-    Unit* item = SpawnItemByCode(game_, wolf_, ItemCode("cm3 "), kQualityMagic, 99, &first, &second, 0x21, 3);
+    Unit* item = SpawnItemByCode(game_, wolf_, ItemCode("cm3 "), kItemQualityMagic, 99, &first, &second, 0x21, 3);
 
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(world().itemRequests().size(), 1u);
@@ -87,7 +89,7 @@ TEST_F(ItemDrops, ItemByCodeFillsTheCreationRecordAtTheUnit) {
     EXPECT_EQ(made.room, room_);
     EXPECT_EQ(made.field28, 1);
     EXPECT_EQ(made.creationValue, 0x1A2B);
-    EXPECT_EQ(made.quality, kQualityMagic);
+    EXPECT_EQ(made.quality, kItemQualityMagic);
     EXPECT_EQ(std::vector<int32_t>(std::begin(made.values68), std::end(made.values68)),
               (std::vector<int32_t>{431, 7, -2}));
     EXPECT_EQ(std::vector<int32_t>(std::begin(made.values74), std::end(made.values74)),
@@ -97,7 +99,8 @@ TEST_F(ItemDrops, ItemByCodeFillsTheCreationRecordAtTheUnit) {
     EXPECT_EQ(world().UnitsIn(room_).front(), item);
 
     // Without lists the record's lists stay zero; the record is zeroed apart from the fields filled.
-    ASSERT_NE(SpawnItemByCode(game_, wolf_, ItemCode("hp1 "), kQualityUnique, 130, nullptr, nullptr, 0, 3), nullptr);
+    ASSERT_NE(SpawnItemByCode(game_, wolf_, ItemCode("hp1 "), kItemQualityUnique, 130, nullptr, nullptr, 0, 3),
+              nullptr);
     const ItemCreateRecord& plain = world().itemRequests()[1];
     ItemCreateRecord expected{};
     expected.source = wolf_;
@@ -110,7 +113,7 @@ TEST_F(ItemDrops, ItemByCodeFillsTheCreationRecordAtTheUnit) {
     expected.room = room_;
     expected.field28 = 1;
     expected.creationValue = 0x1A2B;
-    expected.quality = kQualityUnique;
+    expected.quality = kItemQualityUnique;
     EXPECT_EQ(std::memcmp(plain.bytes, expected.bytes, sizeof(expected.bytes)), 0);
 }
 
@@ -118,7 +121,8 @@ TEST_F(ItemDrops, ItemByCodeMovesOffABlockedSpot) {
     world().AddItemRecord("rkey");
     world().SetCollision(room_, 480, 560, 0x1);   // the unit's own spot is a wall
 
-    ASSERT_NE(SpawnItemByCode(game_, wolf_, ItemCode("rkey"), kQualityUnique, 131, nullptr, nullptr, 0, 3), nullptr);
+    ASSERT_NE(SpawnItemByCode(game_, wolf_, ItemCode("rkey"), kItemQualityUnique, 131, nullptr, nullptr, 0, 3),
+              nullptr);
 
     const ItemCreateRecord& made = world().itemRequests().at(0);
     EXPECT_FALSE(made.x == 480 && made.y == 560);
@@ -148,7 +152,7 @@ TEST_F(ItemDrops, ItemByCodeMakesNothingWithoutItsParts) {
         {"a point at 0", game_, atOrigin, ItemCode("rkey")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SpawnItemByCode(c.game, c.unit, c.code, kQualityUnique, 130, nullptr, nullptr, 0, 3), nullptr)
+        EXPECT_EQ(SpawnItemByCode(c.game, c.unit, c.code, kItemQualityUnique, 130, nullptr, nullptr, 0, 3), nullptr)
             << c.what;
     }
     EXPECT_TRUE(world().itemRequests().empty());

@@ -43,6 +43,10 @@ ALLOWED = {
                                'constexpr int16_t kBossNameWithFixedSkillId = 37;\n'
                                'bool Smites(int32_t skill) { return skill == kSmiteSkill; }\n'),
     "morvane/core/ids/MonsterClasses.h": 'inline constexpr int32_t kMonsterClassGambler = 147;\n',
+    "morvane/core/ids/TimedEventKinds.h": 'inline constexpr int32_t kTimedEventStateEnd = 12;\n',
+    "morvane/core/ids/ItemQualities.h": 'inline constexpr int32_t kItemQualityUnique = 7;\n',
+    "morvane/binding/Events.h": ('inline constexpr int kTimedEventTypes = 16;   // a count\n'
+                                 'constexpr int32_t kTimedEventHandlerFirst = 0;\n'),
     "morvane/binding/Tables.h": ('inline constexpr uint8_t kMonsterClassRefusesTimedStates = 0x10;   // a record flag\n'
                                  'constexpr int32_t kPortalClass = 60, kTreasureBurstClass = 949, kHitClass = 3;\n'),
     "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
@@ -107,6 +111,16 @@ PLANTED = [
      "morvane/client/Checks.cpp:1: defines the monster class kSkippedMonsterClass outside morvane/core/ids/MonsterClasses.h"),
     ("a monster class of the family's own form", "morvane/rules/Tables.cpp", 'constexpr int32_t kMonsterClass967 = 967;\n',
      "morvane/rules/Tables.cpp:1: defines the monster class kMonsterClass967 outside morvane/core/ids/MonsterClasses.h"),
+    ("a timed-event kind named after its user", "morvane/skills/Portal.cpp", 'constexpr int16_t kPortalEventKind = 7;\n',
+     "morvane/skills/Portal.cpp:1: defines the timed-event kind kPortalEventKind outside morvane/core/ids/TimedEventKinds.h"),
+    ("a timed-event kind of the family's own form", "morvane/rules/Ai.h",
+     'inline constexpr int16_t kTimedEventKind2 = 2;\n',
+     "morvane/rules/Ai.h:1: defines the timed-event kind kTimedEventKind2 outside morvane/core/ids/TimedEventKinds.h"),
+    ("an item quality named after its user", "morvane/rules/Drops.cpp", 'constexpr int32_t kMapDropQuality = 7;\n',
+     "morvane/rules/Drops.cpp:1: defines the item quality kMapDropQuality outside morvane/core/ids/ItemQualities.h"),
+    ("an item quality of the family's own form", "morvane/skills/Chest.h",
+     'inline constexpr uint32_t kItemQualityMagic = 4;\n',
+     "morvane/skills/Chest.h:1: defines the item quality kItemQualityMagic outside morvane/core/ids/ItemQualities.h"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

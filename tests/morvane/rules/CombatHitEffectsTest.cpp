@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"

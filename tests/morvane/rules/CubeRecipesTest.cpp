@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "tests/morvane/rules/CubeWorld.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/shared/MapTypes.h"
 #include "tests/morvane/rules/CubeWorld.h"

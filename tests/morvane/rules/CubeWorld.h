@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "tests/morvane/support/WorldTest.h"
 

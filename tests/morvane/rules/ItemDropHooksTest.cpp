@@ -14,6 +14,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/ItemDropHooks.h"
 #include "morvane/shared/GameHelpers.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/ItemLootMarks.h"
 #include "tests/morvane/support/WorldTest.h"
 

@@ -17,6 +17,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ItemNameText.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/ItemLootMarks.h"
 #include "morvane/rules/ItemUseRules.h"
 #include "morvane/shared/GameHelpers.h"

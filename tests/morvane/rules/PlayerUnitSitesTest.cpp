@@ -17,6 +17,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/ItemRecharge.h"
 #include "morvane/rules/PlayerUnitSlots.h"

@@ -11,6 +11,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -206,17 +207,17 @@ TEST_F(PlayerUnitUpdateTest, AModeOnePetWithoutAKindTwoEventGetsOneNextFrame) {
     MakePetLists(3);
     Unit* idle = AddPet(0, 1, 1, 1);
     Unit* waiting = AddPet(0, 1, 2, 2);
-    world().AddTimedEvent(waiting, kTimedEventKind2);
+    world().AddTimedEvent(waiting, kTimedEventAiStep);
     Unit* walking = AddPet(2, 2, 3, 3);
     Unit* second = AddPet(2, 1, 4, 4);   // a later type and the second node of its list
     UpdateAt(500);
     for (Unit* pet : {idle, second}) {
-        ASSERT_EQ(world().CountTimedEvents(pet, kTimedEventKind2), 1) << pet->unitId;
+        ASSERT_EQ(world().CountTimedEvents(pet, kTimedEventAiStep), 1) << pet->unitId;
         EXPECT_EQ(pet->timedEvents->frame, 501) << pet->unitId;
         EXPECT_EQ(pet->timedEvents->callback, nullptr) << pet->unitId;
     }
-    EXPECT_EQ(world().CountTimedEvents(waiting, kTimedEventKind2), 1) << "it had one";
-    EXPECT_EQ(world().CountTimedEvents(walking, kTimedEventKind2), 0) << "mode 2";
+    EXPECT_EQ(world().CountTimedEvents(waiting, kTimedEventAiStep), 1) << "it had one";
+    EXPECT_EQ(world().CountTimedEvents(walking, kTimedEventAiStep), 0) << "mode 2";
 
     // Pets past the pet-type count are not looked at; a node whose unit is
     // gone is passed over.
@@ -225,8 +226,8 @@ TEST_F(PlayerUnitUpdateTest, AModeOnePetWithoutAKindTwoEventGetsOneNextFrame) {
     idle->timedEvents = nullptr;
     world().TakeOutOfGame(idle);
     UpdateAt(525);
-    EXPECT_EQ(world().CountTimedEvents(second, kTimedEventKind2), 0);
-    EXPECT_EQ(world().CountTimedEvents(idle, kTimedEventKind2), 0);
+    EXPECT_EQ(world().CountTimedEvents(second, kTimedEventAiStep), 0);
+    EXPECT_EQ(world().CountTimedEvents(idle, kTimedEventAiStep), 0);
 }
 
 // ---- stat 184 on worn items ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/SkillUseRules.h"
 #include "morvane/shared/GameHelpers.h"

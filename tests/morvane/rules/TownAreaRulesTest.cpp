@@ -12,6 +12,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchAppliers.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/top/PatchTable.h"

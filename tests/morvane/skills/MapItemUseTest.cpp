@@ -19,6 +19,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/rules/AreaModifiers.h"
 #include "morvane/rules/ItemUseEntries.h"

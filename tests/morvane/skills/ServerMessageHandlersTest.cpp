@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/WorldTest.h"

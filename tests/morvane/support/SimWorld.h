@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "morvane/binding/records/HostRecords.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "tests/morvane/support/StandIn.h"
 
 namespace mrvn::testing {

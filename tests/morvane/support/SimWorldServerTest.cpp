@@ -6,6 +6,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/ItemQualities.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn::testing {
