@@ -69,7 +69,7 @@ void Client(const uint8_t* data, size_t size) {
     const std::string_view word(text, std::strcspn(text, " "));
     const bool command = word == ".savepath" || word == ".savehotkeys" || word == ".loadhotkeys";
 
-    const uint32_t result = HandleClientChatCommand(ToWord(record.data()));
+    const uint32_t result = HandleClientChatCommand(record.data());
 
     const auto& host = gHostSubmit->calls();
     if (command && (result != 0 || !host.empty())) Fail(kReader, "a client command was not answered");
