@@ -142,9 +142,9 @@ def refusal(root, rel, kind, target):
     return None
 
 
-def violations(root):
-    found = []
-    for folder in OWN:
+def source_lines(root, folders):
+    """(path from the root, line number, line) of every source file under `folders`, in order."""
+    for folder in folders:
         for directory, subfolders, files in os.walk(os.path.join(root, folder)):
             subfolders.sort()
             for name in sorted(files):
@@ -154,34 +154,31 @@ def violations(root):
                 rel = os.path.relpath(full, root).replace(os.sep, "/")
                 with open(full, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
-                        match = INCLUDE.match(line)
-                        if not match:
-                            continue
-                        why = refusal(root, rel, match.group(1), match.group(2))
-                        if why is not None:
-                            found.append(f"{rel}:{number}: {why}")
+                        yield rel, number, line
+
+
+def violations(root):
+    found = []
+    for rel, number, line in source_lines(root, OWN):
+        match = INCLUDE.match(line)
+        if not match:
+            continue
+        why = refusal(root, rel, match.group(1), match.group(2))
+        if why is not None:
+            found.append(f"{rel}:{number}: {why}")
     return found
 
 
 def id_violations(root):
     found = []
-    for folder in ID_FOLDERS:
-        for directory, subfolders, files in os.walk(os.path.join(root, folder)):
-            subfolders.sort()
-            for name in sorted(files):
-                if not name.endswith(SOURCES):
-                    continue
-                full = os.path.join(directory, name)
-                rel = os.path.relpath(full, root).replace(os.sep, "/")
-                with open(full, encoding="utf-8", errors="replace") as source:
-                    for number, line in enumerate(source, 1):
-                        if not CONSTANT_LINE.match(line):
-                            continue
-                        for match in DECLARATOR.finditer(line):
-                            constant = match.group(1)
-                            for header, what, form in IDS:
-                                if rel != header and form.search(constant):
-                                    found.append(f"{rel}:{number}: defines the {what} {constant} outside {header}")
+    for rel, number, line in source_lines(root, ID_FOLDERS):
+        if not CONSTANT_LINE.match(line):
+            continue
+        for match in DECLARATOR.finditer(line):
+            constant = match.group(1)
+            for header, what, form in IDS:
+                if rel != header and form.search(constant):
+                    found.append(f"{rel}:{number}: defines the {what} {constant} outside {header}")
     return found
 
 
