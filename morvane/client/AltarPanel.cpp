@@ -182,11 +182,11 @@ void ClickAltarPanel(GameMessage* record) {
     MrvnOut_D2CLIENT_Off9F950(item);
 }
 
-uint32_t OpenOnInteract(uint32_t message) {
-    const auto& m = *FromHostWord<const ObjectInteractionMessage>(message);
-    const Unit* altar = m.unitType == kUnitObject ? FindClientUnit(kUnitObject, m.unitId) : nullptr;
+uint32_t OpenOnInteract(const ObjectInteractionMessage* message) {
+    const Unit* altar =
+        message != nullptr && message->unitType == kUnitObject ? FindClientUnit(kUnitObject, message->unitId) : nullptr;
     if (altar == nullptr || altar->classId != kAltarObjectClass) return MrvnOut_D2CLIENT_Off7DE50(message);
-    OpenAltarWindow(*altar, m.stringBase);
+    OpenAltarWindow(*altar, message->stringBase);
     return 0;
 }
 
@@ -228,7 +228,9 @@ void ResetAltarPanelForTests() noexcept {
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(uint32_t message) { return mrvn::OpenOnInteract(message); }
+uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(const mrvn::ObjectInteractionMessage* message) {
+    return mrvn::OpenOnInteract(message);
+}
 
 uint32_t MRVN_STDCALL DrawAltarPanelImage() noexcept {
     try {

@@ -55,7 +55,7 @@ extern "C" {
 // In place of the host's object-interaction routine (inbound bridge, the
 // message in eax): opens the window for an altar object, hands every other
 // message to the host's routine and gives back its answer (0 for an altar).
-uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(uint32_t message);
+uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(const mrvn::ObjectInteractionMessage* message);
 // In place of the host's object-panel draw: over an altar's panel, the mod's
 // image swapped in around the host's draw and two lines of text.
 uint32_t MRVN_STDCALL DrawAltarPanelImage() noexcept;

@@ -133,6 +133,6 @@ void ComputePositionalSoundVolume(PlayingSound* sound) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL ComputePositionalSoundVolume(uint32_t sound) {
-    mrvn::ComputePositionalSoundVolume(mrvn::FromHostWord<mrvn::PlayingSound>(sound));
+extern "C" void MRVN_STDCALL ComputePositionalSoundVolume(mrvn::PlayingSound* sound) {
+    mrvn::ComputePositionalSoundVolume(sound);
 }

@@ -28,4 +28,4 @@ void ComputePositionalSoundVolume(PlayingSound* sound);
 // Entered from host code through its inbound bridge (ebx: the playing sound),
 // nothing thrown. The host's caller reads no answer from it (not confirmed
 // against the host).
-extern "C" void MRVN_STDCALL ComputePositionalSoundVolume(uint32_t sound);
+extern "C" void MRVN_STDCALL ComputePositionalSoundVolume(mrvn::PlayingSound* sound);

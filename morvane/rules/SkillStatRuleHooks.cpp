@@ -74,24 +74,18 @@ uint32_t MRVN_STDCALL Class704SkillRuleHook(int32_t skillId, mrvn::Unit* unit, u
     return mrvn::PrepareUnitSkillUse(unit, 0, skill, -1);
 }
 
-uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t recordWord, uint32_t unitWord) {
-    auto* record = reinterpret_cast<ClassStateRecord*>(static_cast<uintptr_t>(recordWord));
-    if (record != nullptr && unitWord != 0 && record->classId >= kMonsterClassStateFirst &&
+uint32_t MRVN_STDCALL Class704To709RuleHook(ClassStateRecord* record, Unit* unit) {
+    if (record != nullptr && unit != nullptr && record->classId >= kMonsterClassStateFirst &&
         record->classId <= kMonsterClassStateLast) {
-        const uint32_t game = HostWord(record->game);
-        uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, FromHostWord<GameInstance>(game),
-                                                  FromHostWord<Unit>(unitWord), 1);
-        if (record->classId == 704)
-            result = MrvnOut_D2GAME_Off232B0(kEventOfClass704, FromHostWord<GameInstance>(game),
-                                             FromHostWord<Unit>(unitWord), 1);
-        if (record->classId == 707)
-            result = MrvnOut_D2GAME_Off232B0(kEventOfClass707, FromHostWord<GameInstance>(game),
-                                             FromHostWord<Unit>(unitWord), 1);
+        GameInstance* game = record->game;
+        uint32_t result = MrvnOut_D2GAME_Off232B0(kSharedStateEvent, game, unit, 1);
+        if (record->classId == 704) result = MrvnOut_D2GAME_Off232B0(kEventOfClass704, game, unit, 1);
+        if (record->classId == 707) result = MrvnOut_D2GAME_Off232B0(kEventOfClass707, game, unit, 1);
         return result;
     }
     // The bridge row of the host routine gives the layout: eax the record,
     // ecx the unit (the registers this hook received).
-    return MrvnOut_D2GAME_OffEE7B0(recordWord, unitWord);
+    return MrvnOut_D2GAME_OffEE7B0(record, unit);
 }
 
 int32_t MRVN_STDCALL AddStatWithCastRatePenalty(StatList* list, int32_t stat, int32_t value, int32_t layer) noexcept {

@@ -28,7 +28,7 @@ int32_t Class704SkillLevel(int32_t monsterLevel);
 
 // Entered from host code, nothing thrown. Through the inbound bridge (eax the
 // record, ecx the unit):
-extern "C" uint32_t MRVN_STDCALL Class704To709RuleHook(uint32_t record, uint32_t unit);
+extern "C" uint32_t MRVN_STDCALL Class704To709RuleHook(mrvn::ClassStateRecord* record, mrvn::Unit* unit);
 
 // Through the inbound bridge (eax the skill, esi the unit, two stack values):
 // a class-704 monster gets skill 123, any other monster its own skill at a

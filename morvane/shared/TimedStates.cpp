@@ -251,8 +251,7 @@ StatList* ApplyTimedState(const TimedStateParams& params) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ApplyTimedState(uint32_t params) {
-    if (params == 0) return 0;
-    return mrvn::HostWord(
-        mrvn::ApplyTimedState(*reinterpret_cast<const mrvn::TimedStateParams*>(static_cast<uintptr_t>(params))));
+extern "C" mrvn::StatList* MRVN_STDCALL ApplyTimedState(const mrvn::TimedStateParams* params) {
+    if (params == nullptr) return nullptr;
+    return mrvn::ApplyTimedState(*params);
 }

@@ -35,4 +35,4 @@ StatList* ApplySkillRecordState(Unit* caster, Unit* target, int32_t skill, int32
 
 // Entered from host code (patched calls, the record in eax): nothing thrown,
 // 0 for a null record or a refusal.
-extern "C" uint32_t MRVN_STDCALL ApplyTimedState(uint32_t params);
+extern "C" mrvn::StatList* MRVN_STDCALL ApplyTimedState(const mrvn::TimedStateParams* params);

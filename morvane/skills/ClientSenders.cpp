@@ -51,9 +51,8 @@ uint16_t SendCreateGameRequest(const CreateGameFields& dialog) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint32_t message, uint32_t length) {
+extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint8_t* bytes, uint32_t length) {
     using namespace mrvn;
-    auto* bytes = reinterpret_cast<uint8_t*>(message);
     const bool shift = Held(kVirtualKeyShift);
     const bool control = Held(kVirtualKeyControl);
     int32_t points = LocalPlayerStat(kStatUnspentStatPoints);
@@ -75,7 +74,7 @@ extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint32_t message, uint32_t
     return Send(bytes, length);
 }
 
-extern "C" uint32_t MRVN_STDCALL SendSkillPointRequest(uint32_t skillId, uint32_t idByte) {
+extern "C" uint32_t MRVN_STDCALL SendSkillPointRequest(int32_t skillId, uint32_t idByte) {
     using namespace mrvn;
     SkillPointRequest request{};
     request.id = static_cast<uint8_t>(idByte);

@@ -22,7 +22,7 @@ uint16_t SendCreateGameRequest(const CreateGameFields& dialog);
 
 // The stat button's send (the host's message and its length): with Shift
 // and/or Ctrl held, the count byte of the 3-byte request spends several points.
-extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint32_t message, uint32_t length);
+extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint8_t* message, uint32_t length);
 // The skill button's send (skill id, message id byte): the 4-byte request
 // with a count of 1, or more with Shift or Ctrl held.
-extern "C" uint32_t MRVN_STDCALL SendSkillPointRequest(uint32_t skillId, uint32_t idByte);
+extern "C" uint32_t MRVN_STDCALL SendSkillPointRequest(int32_t skillId, uint32_t idByte);

@@ -116,6 +116,12 @@ union ClientGameFlags;
 union AreaNameLevel;
 union AreaNameRecord;
 union SkillMessageRecord;
+union PlayingSound;
+// Records the host hands to an own function that only the feature reading
+// them lays out (their view is in that feature's header).
+union TimedStateParams;
+union ClassStateRecord;
+union ObjectInteractionMessage;
 // A control of the host's D2Win (a text box, a button): own code only holds
 // and hands back its handle, so its layout stays the host's.
 struct WinControl;

@@ -53,6 +53,7 @@ struct Message {
         std::memcpy(bytes + 0x0A, &stringBase, 2);
     }
     uint32_t word() const { return HostWord(bytes); }
+    const ObjectInteractionMessage* record() const { return reinterpret_cast<const ObjectInteractionMessage*>(bytes); }
 };
 
 class AltarPanelTest : public testing::WorldTest {
@@ -79,7 +80,7 @@ protected:
     void Open(uint16_t base, bool ui10Open = false) {
         client().SetPanel(kAltarUiState, ui10Open);
         const Message message(kUnitObject, kAltarId, base);
-        ASSERT_EQ(OpenAltarPanelOnInteract(message.word()), 0u);
+        ASSERT_EQ(OpenAltarPanelOnInteract(message.record()), 0u);
         ASSERT_EQ(gSelectedAltar, base);
     }
     // One frame of the window's drawing; its texts.
@@ -128,7 +129,7 @@ TEST_F(AltarPanelTest, AnAltarInteractionOpensTheWindowAndEveryOtherGoesToTheHos
         MRVN_HOST_VARIABLE(D2CLIENT_Off113AEC) = 0;
 
         const Message message(c.type, c.id, 0xFFFF);
-        const uint32_t answer = OpenAltarPanelOnInteract(message.word());
+        const uint32_t answer = OpenAltarPanelOnInteract(message.record());
         auto& host = world().Calls(acc::D2CLIENT_Off7DE50);
         auto& install = world().Calls(acc::D2CLIENT_InstallMessageHandlers);
         if (!c.opens) {
@@ -160,6 +161,10 @@ TEST_F(AltarPanelTest, AnAltarInteractionOpensTheWindowAndEveryOtherGoesToTheHos
         EXPECT_EQ(client().uiStateCalls()[0].state, kAltarUiState);
         EXPECT_EQ(client().uiStateCalls()[0].mode, 0);
     }
+    // No message at all: the host's routine decides, as it did before the mod.
+    world().ClearCalls();
+    EXPECT_EQ(OpenAltarPanelOnInteract(nullptr), kHostAnswer);
+    EXPECT_EQ(world().Calls(acc::D2CLIENT_Off7DE50).calls(), (std::vector<Words>{{0}}));
 }
 
 TEST_F(AltarPanelTest, TheHandlerGroupIsInstalledOnlyWhileTheHostHasNone) {

@@ -564,7 +564,7 @@ TEST_F(TimedStates, TheHostReachesItWithTheRecordInEax) {
         sim::CallWithRegisters(reinterpret_cast<const void*>(&MrvnIn_ApplyTimedState), {.eax = 0}, {0xAAAA}, 4);
     EXPECT_EQ(none.regs.eax, 0u);
     params.target = nullptr;
-    EXPECT_EQ(::ApplyTimedState(ToWord(&params)), 0u);
+    EXPECT_EQ(::ApplyTimedState(&params), nullptr);
 }
 
 }   // namespace

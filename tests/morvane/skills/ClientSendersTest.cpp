@@ -76,7 +76,7 @@ TEST_F(ClientSenders, StatPointsWithShiftAndCtrl) {
         Keys(c.shift, c.control);
         world().SetBaseStat(player_, 4, c.points);
         uint8_t message[3] = {0x3A, 2, 0x77};
-        SendStatPointRequest(ToWord(message), 3);
+        SendStatPointRequest(message, 3);
         EXPECT_EQ(CountsSent(2), c.counts) << c.what;
         for (const Bytes& sent : world().client().SentBytes()) {
             EXPECT_EQ(sent.size(), 3u) << c.what;
@@ -90,12 +90,12 @@ TEST_F(ClientSenders, AShortHostStatMessageOrNoPlayerGoesOutUnchanged) {
     Keys(true, true);
     world().SetBaseStat(player_, 4, 50);
     uint8_t shortMessage[2] = {0x3A, 2};
-    SendStatPointRequest(ToWord(shortMessage), 2);
+    SendStatPointRequest(shortMessage, 2);
     EXPECT_EQ(world().client().SentBytes(), (std::vector<Bytes>{{0x3A, 2}}));
 
     world().client().SetLocalPlayer(nullptr);
     uint8_t message[3] = {0x3A, 1, 0};
-    SendStatPointRequest(ToWord(message), 3);
+    SendStatPointRequest(message, 3);
     EXPECT_EQ(world().client().SentBytes().back(), (Bytes{0x3A, 1, 0}));
 }
 
