@@ -20,7 +20,9 @@ import re
 import sys
 
 REGS = ["eax", "ecx", "edx", "ebx", "esi", "edi", "ebp"]
-SAVED_ON_LOAD = {"ebx", "ecx", "edx", "esi", "edi", "ebp"}
+# A loaded register that own code expects back after a stdcall call: the
+# callee-saved ones. eax, ecx and edx are the caller's to lose.
+SAVED_ON_LOAD = {"ebx", "esi", "edi", "ebp"}
 SLOT_LAST_INDEX = 249998          # entry i at byte 4 + 4i of the 1,000,000-byte array
 RELOCATED_ARRAY_BYTES = 1000000
 
@@ -235,6 +237,8 @@ def parse_out(toks, where, records):
         row["restore"] = list(filter(None, fields.get("restore", "").split(",")))
         for r in row["restore"]:
             reg_index(r, where)
+            if r not in SAVED_ON_LOAD:
+                raise TableError(f"{where}: restore={r}: own code does not expect {r} back from a call")
     for _, a in row["loads"] + [s for s in row["stack"] if s[0] == "arg"]:
         if not 1 <= a <= row["args"]:
             raise TableError(f"{where}: argument a{a} outside 1..{row['args']}")
@@ -414,12 +418,15 @@ SCRATCH = ["ecx", "edx", "eax"]     # free in own code's stdcall calls unless a 
 def dropped_arguments(row):
     """How many leading arguments a jump leaves out: the host's stack values
     are then exactly the own arguments after them, in order. None when the
-    layout needs a frame: a register to give back, the caller's eax, or stack
-    values in another order or with constants."""
-    if row["noresult"] or row["saved"]:
+    layout needs a frame: a register to give back, stack values in another
+    order or with constants, or no register left for the slot (the rows that
+    load eax, ecx and edx all)."""
+    if row["saved"]:
         return None
     m = row["args"] - len(row["stack"])
     if row["stack"] != [("arg", m + 1 + i) for i in range(len(row["stack"]))]:
+        return None
+    if all(r in {x for x, _ in row["loads"]} for r in SCRATCH):
         return None
     return m
 
@@ -429,7 +436,7 @@ def outbound_asm(t, row):
     # The accessor record's slot (offset 0) holds the bound host address.
     slot = "mrvn_acc_" + row["name"]
     loaded = {r for r, _ in row["loads"]}
-    kept = (["eax"] if row["noresult"] else []) + row["saved"]
+    kept = row["saved"]
     # The slot is read once: into a register that nothing else uses, or, for
     # the few rows that take eax, ecx and edx all, onto the stack.
     free = [r for r in SCRATCH if r not in loaded and r not in kept]
@@ -449,35 +456,45 @@ def outbound_asm(t, row):
         body += [f"    pushl {slot}", "    cmpl $0, (%esp)", "    je 8f"]
     m = dropped_arguments(row)
     if m is not None:
-        # No frame. A frameless row loads eax at most (a loaded ecx or edx is
-        # given back, which needs a frame), so ecx holds the slot and edx is
-        # spare. Take the return address off, the dropped arguments into their
-        # registers (or away), load those the host also finds on its stack,
-        # put the return address back and jump; the host's ret removes the
-        # rest. Plain pops: a pop into memory costs more.
+        # No frame: the slot's register is the one the row leaves free. Take
+        # the return address off, the dropped arguments into their registers
+        # (or away), load those the host also finds on its stack, put the
+        # return address back and jump; the host's ret removes the rest.
         spare = [r for r in free if r != target]
-        if m and not spare:
-            raise TableError(f"{row['name']}: no register left for the return address")
         into = {a: r for r, a in row["loads"] if a <= m}
-        if m:
+        if m and spare:
+            # Plain pops: a pop into memory costs more.
             body.append(f"    popl %{spare[0]}")
-        skipped = 0
-        for a in range(1, m + 1):
-            if a in into:
-                if skipped:
-                    body.append(f"    leal {4 * skipped}(%esp), %esp")
-                    skipped = 0
-                body.append(f"    popl %{into[a]}")
-            else:
-                skipped += 1
-        if skipped:
-            body.append(f"    leal {4 * skipped}(%esp), %esp")
-        above = 0 if m else 4   # the return address, when it is still on the stack
-        for r, a in row["loads"]:
-            if a > m:
-                body.append(f"    movl {above + 4 * (a - m - 1)}(%esp), %{r}")
-        if m:
+            skipped = 0
+            for a in range(1, m + 1):
+                if a in into:
+                    if skipped:
+                        body.append(f"    leal {4 * skipped}(%esp), %esp")
+                        skipped = 0
+                    body.append(f"    popl %{into[a]}")
+                else:
+                    skipped += 1
+            if skipped:
+                body.append(f"    leal {4 * skipped}(%esp), %esp")
+            for r, a in row["loads"]:
+                if a > m:
+                    body.append(f"    movl {4 * (a - m - 1)}(%esp), %{r}")
             body.append(f"    pushl %{spare[0]}")
+        elif m:
+            # No register to spare: the return address moves into the last
+            # dropped argument's word, read first, through a loaded register
+            # that gets its own value after.
+            if m in into:
+                body.append(f"    movl {4 * m}(%esp), %{into[m]}")
+            temp = next(r for r, _ in row["loads"] if r != into.get(m))
+            body += ["    movl (%esp), %" + temp, f"    movl %{temp}, {4 * m}(%esp)"]
+            for r, a in row["loads"]:
+                if a != m:
+                    body.append(f"    movl {4 * a}(%esp), %{r}")
+            body.append(f"    leal {4 * m}(%esp), %esp")
+        else:
+            for r, a in row["loads"]:
+                body.append(f"    movl {4 * a}(%esp), %{r}")
         body.append(f"    jmp *%{target}")
     else:
         depth = 0 if target else 4

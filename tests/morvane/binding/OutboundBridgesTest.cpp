@@ -23,12 +23,6 @@ std::vector<uint32_t> Arguments(int count) {
     return args;
 }
 
-bool LoadsRegister(const OutboundRow& row, int reg) {
-    for (int i = 0; i < row.loadCount; ++i)
-        if (row.loads[i].reg == reg) return true;
-    return false;
-}
-
 uint32_t HostStackValue(const OutboundStackValue& v, const std::vector<uint32_t>& args) {
     return v.constant ? v.value : args[v.value - 1];
 }
@@ -36,7 +30,8 @@ uint32_t HostStackValue(const OutboundStackValue& v, const std::vector<uint32_t>
 }   // namespace
 
 // Every row: registers loaded and stack values passed as the row says, the
-// host's eax given back, all arguments removed; at both entry alignments.
+// host's eax given back (a noresult row's is not read), all arguments removed,
+// the callee-saved registers kept; at both entry alignments.
 TEST_F(OutboundBridges, EveryRowPassesItsLayoutToTheHost) {
     for (const auto& row : kOutboundRows) {
         for (uint32_t mod : {12u, 4u}) {
@@ -54,19 +49,18 @@ TEST_F(OutboundBridges, EveryRowPassesItsLayoutToTheHost) {
                 EXPECT_EQ(RegOf(call.regs, row.loads[i].reg), args[row.loads[i].arg - 1]) << RegName(row.loads[i].reg);
             for (int i = 0; i < row.stackCount; ++i)
                 EXPECT_EQ(call.stack[i], HostStackValue(row.stack[i], args)) << "stack word " << i;
-            EXPECT_EQ(out.regs.eax, row.noResult ? in.eax : 0x5E5017u);
+            if (!row.noResult) {
+                EXPECT_EQ(out.regs.eax, 0x5E5017u);
+            }
             EXPECT_EQ(out.bytesRemoved, 4 * row.args);
             for (int r : {kEbx, kEsi, kEdi, kEbp}) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
-            for (int r = kEcx; r <= kEdx; ++r)
-                if (LoadsRegister(row, r)) {
-                    EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
-                }
         }
     }
 }
 
 // A host routine may change every register it received and ecx and edx; the
-// bridge restores what it loaded, so own code sees only eax change.
+// bridge restores the callee-saved ones it loaded, so own code sees only what
+// a stdcall call may change (eax, ecx, edx) change.
 TEST_F(OutboundBridges, RestoreWhatTheyLoadedWhenTheHostChangesIt) {
     for (const auto& row : kOutboundRows) {
         SCOPED_TRACE(row.name);
@@ -81,8 +75,8 @@ TEST_F(OutboundBridges, RestoreWhatTheyLoadedWhenTheHostChangesIt) {
         const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, Arguments(row.args), 4);
 
         for (int r = kEcx; r < kRegCount; ++r) {
-            // Whatever the bridge loaded comes back, ecx and edx included.
-            const bool mustHold = r >= kEbx || (row.savedMask & (1u << r)) || LoadsRegister(row, r);
+            // ebx, esi, edi and ebp come back whether loaded or not.
+            const bool mustHold = r >= kEbx || (row.savedMask & (1u << r));
             if (mustHold) {
                 EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
             }
@@ -119,23 +113,22 @@ struct IrregularCase {
     std::vector<std::pair<int, uint32_t>> regs;   // register -> argument number
     std::vector<uint32_t> stack;                  // argument numbers from the top; 0 is the constant 0
     int args;
-    std::vector<int> restored;
 };
 
 TEST_F(OutboundBridges, IrregularLayouts) {
     const IrregularCase cases[] = {
-        {"D2CLIENT_CreateMissileToTarget", {{kEax, 4}, {kEcx, 1}, {kEdx, 2}}, {1, 2, 3}, 4, {kEcx, kEdx}},
-        {"D2CLIENT_GetLevelName", {{kEsi, 1}, {kEcx, 1}}, {}, 1, {kEsi, kEcx}},
-        {"D2CLIENT_SendPacket", {{kEbx, 2}, {kEcx, 1}, {kEdx, 2}}, {1}, 2, {kEbx, kEcx, kEdx}},
-        {"D2CLIENT_WriteSkillDescDamage", {{kEcx, 1}, {kEax, 2}}, {3, 4, 5, 6}, 6, {kEcx}},
-        {"D2COMMON_Off38940", {{kEbx, 5}}, {1, 2, 3, 4}, 5, {kEbx}},
-        {"D2GAME_CanAttackTarget", {{kEcx, 1}, {kEax, 2}}, {3}, 3, {kEcx}},
-        {"D2GAME_MonsterUseSkill", {{kEbx, 1}, {kEcx, 2}, {kEax, 7}}, {3, 4, 5, 6}, 7, {kEbx, kEcx, kEdx}},
-        {"D2GAME_Off98A70", {{kEbx, 4}}, {1, 2, 3}, 4, {kEbx}},
-        {"D2GAME_OffDBED0", {{kEax, 4}}, {1, 2, 3}, 4, {}},
-        {"D2GAME_OffE0460", {{kEax, 1}, {kEbx, 2}, {kEcx, 1}, {kEdx, 2}}, {3}, 3, {kEbx, kEcx, kEdx}},
-        {"D2GAME_OffE5D0", {{kEax, 1}, {kEcx, 1}}, {0}, 1, {kEcx}},
-        {"D2GAME_Off78610", {{kEcx, 1}, {kEax, 2}}, {3}, 3, {kEcx}},
+        {"D2CLIENT_CreateMissileToTarget", {{kEax, 4}, {kEcx, 1}, {kEdx, 2}}, {1, 2, 3}, 4},
+        {"D2CLIENT_GetLevelName", {{kEsi, 1}, {kEcx, 1}}, {}, 1},
+        {"D2CLIENT_SendPacket", {{kEbx, 2}, {kEcx, 1}, {kEdx, 2}}, {1}, 2},
+        {"D2CLIENT_WriteSkillDescDamage", {{kEcx, 1}, {kEax, 2}}, {3, 4, 5, 6}, 6},
+        {"D2COMMON_Off38940", {{kEbx, 5}}, {1, 2, 3, 4}, 5},
+        {"D2GAME_CanAttackTarget", {{kEcx, 1}, {kEax, 2}}, {3}, 3},
+        {"D2GAME_MonsterUseSkill", {{kEbx, 1}, {kEcx, 2}, {kEax, 7}}, {3, 4, 5, 6}, 7},
+        {"D2GAME_Off98A70", {{kEbx, 4}}, {1, 2, 3}, 4},
+        {"D2GAME_OffDBED0", {{kEax, 4}}, {1, 2, 3}, 4},
+        {"D2GAME_OffE0460", {{kEax, 1}, {kEbx, 2}, {kEcx, 1}, {kEdx, 2}}, {3}, 3},
+        {"D2GAME_OffE5D0", {{kEax, 1}, {kEcx, 1}}, {0}, 1},
+        {"D2GAME_Off78610", {{kEcx, 1}, {kEax, 2}}, {3}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,10 +149,16 @@ TEST_F(OutboundBridges, IrregularLayouts) {
 
         *row.target = reinterpret_cast<uintptr_t>(&BridgeTestClobber);
         const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, args, 4);
-        for (int reg : c.restored) EXPECT_EQ(RegOf(out.regs, reg), RegOf(in, reg)) << RegName(reg);
+        // A callee-saved register the row loads (ebx, esi) comes back though the host changed it.
+        for (auto [reg, arg] : c.regs)
+            if (reg >= kEbx) {
+                EXPECT_EQ(RegOf(out.regs, reg), RegOf(in, reg)) << RegName(reg);
+            }
         EXPECT_EQ(out.bytesRemoved, 4 * c.args);
-        // D2GAME_Off78610 returns no result: the caller's eax comes back.
-        EXPECT_EQ(out.regs.eax, std::string(c.name) == "D2GAME_Off78610" ? in.eax : 0xACEu);
+        // D2GAME_Off78610 returns no result: its eax is not read.
+        if (std::string(c.name) != "D2GAME_Off78610") {
+            EXPECT_EQ(out.regs.eax, 0xACEu);
+        }
     }
 }
 
@@ -213,26 +212,8 @@ TEST_F(OutboundBridges, EachFormBindsAnEmptySlotOnTheWay) {
             EXPECT_EQ(host.last().stack[i], HostStackValue(row.stack[i], args)) << "stack word " << i;
         EXPECT_EQ(out.regs.eax, 0x600Du);
         EXPECT_EQ(out.bytesRemoved, 4 * row.args);
-        for (int r = kEcx; r < kRegCount; ++r)
-            if (r >= kEbx || LoadsRegister(row, r)) {
-                EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
-            }
+        for (int r : {kEbx, kEsi, kEdi, kEbp}) EXPECT_EQ(RegOf(out.regs, r), RegOf(in, r)) << RegName(r);
     }
-}
-
-// D2GAME_Off78610 keeps the caller's eax also when its slot is bound on the way.
-TEST_F(OutboundBridges, BindingOnTheWayKeepsTheCallersEax) {
-    const OutboundRow& row = OutboundNamed("D2GAME_Off78610");
-    sim::AddModule("D2Game.dll", 0x100000);
-    sim::Recorder host(0xBAD, 4, 4);
-    sim::PlaceRoutine("D2Game.dll", 0x78610, host.entry());
-    sim::SetPageProtection(sim::ModuleBase("D2Game.dll"), 0x100000, plat::kPageExecuteReadWrite);
-    const sim::Regs in = SentinelRegs();
-
-    const sim::CallOutcome out = sim::CallWithRegisters(row.bridge, in, {1, 2, 3}, 4);
-
-    ASSERT_EQ(host.calls().size(), 1u);
-    EXPECT_EQ(out.regs.eax, in.eax);
 }
 
 // An address that cannot be bound is never called: the process ends.

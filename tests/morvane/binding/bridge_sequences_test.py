@@ -74,19 +74,19 @@ class EveryRow(unittest.TestCase):
                 self.assertEqual(run.returned_to, bp.CALLER_RETURN)
                 k = row["args"] - len(row["stack"])
                 last_in_order = row["stack"] == [("arg", k + 1 + i) for i in range(len(row["stack"]))]
-                gives_back = row["noresult"] or row["saved"]
-                if not gives_back and last_in_order:
+                loaded = {r for r, _ in row["loads"]}
+                # A register for the slot: one of eax, ecx, edx the row does
+                # not load, or one it saves anyway and does not load.
+                free = [r for r in ("eax", "ecx", "edx") if r not in loaded]
+                if not row["saved"] and last_in_order and free:
                     self.assertEqual((run.calls, run.transfers), (0, 1), "a jump to the host routine")
+                    self.assertEqual(run.writes, 1 if k else 0, "the return address, put back")
                     continue
                 self.assertEqual(run.calls, 1)
-                for r in row["saved"] + (["eax"] if row["noresult"] else []):
+                for r in row["saved"]:
                     self.assertEqual(run.regs[r], f"caller {r}", f"{r} given back")
-                # With a register to spare (free, or saved anyway and not
-                # loaded) the slot is called through it, not from the stack.
-                loaded = {r for r, _ in row["loads"]}
-                spare = [r for r in ("eax", "ecx", "edx") if r not in loaded and not (r == "eax" and row["noresult"])]
-                spare += [r for r in row["saved"] if r not in loaded]
-                self.assertEqual(run.writes, len(row["saved"]) + row["noresult"] + len(row["stack"]) + 1
+                spare = free + [r for r in row["saved"] if r not in loaded]
+                self.assertEqual(run.writes, len(row["saved"]) + len(row["stack"]) + 1
                                  + (0 if spare else 1), "saves, stack values, the call's return address, the slot")
 
 

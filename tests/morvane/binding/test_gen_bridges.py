@@ -74,6 +74,8 @@ class Faults(unittest.TestCase):
             ("out D2GAME_Typed eax +0 sig=uint32_t(Unit*) sig=uint32_t(Unit*)", "two signatures"),
             ("out D2GAME_Typed eax +0 sig=uint32_t[Unit*]", "bad signature"),
             ("out D2GAME_Typed eax +0", "sig= missing"),
+            ("out D2GAME_Typed args=1 load=eax:a1 stack= restore=edx sig=uint32_t(Unit*)",
+             "restore=edx: own code does not expect edx back"),
         ]
         for row, message in cases:
             with self.subTest(row=row):
