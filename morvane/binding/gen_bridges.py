@@ -418,15 +418,12 @@ SCRATCH = ["ecx", "edx", "eax"]     # free in own code's stdcall calls unless a 
 def dropped_arguments(row):
     """How many leading arguments a jump leaves out: the host's stack values
     are then exactly the own arguments after them, in order. None when the
-    layout needs a frame: a register to give back, stack values in another
-    order or with constants, or no register left for the slot (the rows that
-    load eax, ecx and edx all)."""
+    layout needs a frame: a register to give back, or stack values in
+    another order or with constants."""
     if row["saved"]:
         return None
     m = row["args"] - len(row["stack"])
     if row["stack"] != [("arg", m + 1 + i) for i in range(len(row["stack"]))]:
-        return None
-    if all(r in {x for x, _ in row["loads"]} for r in SCRATCH):
         return None
     return m
 
@@ -444,17 +441,22 @@ def outbound_asm(t, row):
     # A register the row gives back but does not load can hold the slot once
     # it is saved: the slot is read after the saves then.
     late = None if target else next((r for r in kept if r not in loaded), None)
+    m = dropped_arguments(row)
     body = t.begin(sym)
     body.append("0:")
     if target:
         body += [f"    movl {slot}, %{target}", f"    testl %{target}, %{target}", "    je 9f"]
+    elif m is not None:
+        # No frame and no register for the slot (eax, ecx and edx all
+        # loaded): the slot is tested in memory and jumped through. A bound
+        # slot never changes (only tests unbind), so both reads agree.
+        body += [f"    cmpl $0, {slot}", "    je 9f"]
     elif late:
         body += [f"    pushl %{r}" for r in kept]
         body += [f"    movl {slot}, %{late}", f"    testl %{late}, %{late}", "    je 8f"]
         target = late
     else:
         body += [f"    pushl {slot}", "    cmpl $0, (%esp)", "    je 8f"]
-    m = dropped_arguments(row)
     if m is not None:
         # No frame: the slot's register is the one the row leaves free. Take
         # the return address off, the dropped arguments into their registers
@@ -495,7 +497,7 @@ def outbound_asm(t, row):
         else:
             for r, a in row["loads"]:
                 body.append(f"    movl {4 * a}(%esp), %{r}")
-        body.append(f"    jmp *%{target}")
+        body.append(f"    jmp *%{target}" if target else f"    jmp *{slot}")
     else:
         depth = 0 if target else 4
         for r in kept:
@@ -518,7 +520,7 @@ def outbound_asm(t, row):
         body.append(ret(4 * row["args"]))
     if late:
         body += ["8:"] + [f"    popl %{r}" for r in reversed(kept)]
-    elif not target:
+    elif not target and m is None:
         body += ["8:", "    leal 4(%esp), %esp"]
     # Not bound yet: bind it (an address that cannot be bound ends the process,
     # never a call of 0) and start again; nothing is loaded at this point.

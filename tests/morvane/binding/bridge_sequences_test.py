@@ -75,13 +75,13 @@ class EveryRow(unittest.TestCase):
                 k = row["args"] - len(row["stack"])
                 last_in_order = row["stack"] == [("arg", k + 1 + i) for i in range(len(row["stack"]))]
                 loaded = {r for r, _ in row["loads"]}
-                # A register for the slot: one of eax, ecx, edx the row does
-                # not load, or one it saves anyway and does not load.
-                free = [r for r in ("eax", "ecx", "edx") if r not in loaded]
-                if not row["saved"] and last_in_order and free:
+                if not row["saved"] and last_in_order:
                     self.assertEqual((run.calls, run.transfers), (0, 1), "a jump to the host routine")
                     self.assertEqual(run.writes, 1 if k else 0, "the return address, put back")
                     continue
+                # A register for the slot: one of eax, ecx, edx the row does
+                # not load, or one it saves anyway and does not load.
+                free = [r for r in ("eax", "ecx", "edx") if r not in loaded]
                 self.assertEqual(run.calls, 1)
                 for r in row["saved"]:
                     self.assertEqual(run.regs[r], f"caller {r}", f"{r} given back")
