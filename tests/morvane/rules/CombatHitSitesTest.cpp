@@ -183,11 +183,9 @@ TEST_F(CombatHitSitesRun, HitChanceAvoidAndBonusSitesRunIntoTheRulesAndBack) {
                 testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {ToWord(alice), c.bonus, c.ranged}), in, {}, 4);
             EXPECT_EQ(out.regs.eax, c.hits) << std::hex << site << " bonus " << c.bonus << " ranged " << c.ranged;
             testing::ExpectCalleeSavedKept(out, in, site);
-            if (c.hits != 0) {
-                EXPECT_EQ(hitLanded.last(), (std::vector<uint32_t>{ToWord(wolf), ToWord(alice)})) << std::hex << site;
-            } else {
-                EXPECT_TRUE(hitLanded.calls().empty()) << std::hex << site;
-            }
+            const std::vector<std::vector<uint32_t>> landed = {{ToWord(wolf), ToWord(alice)}};
+            EXPECT_EQ(hitLanded.calls(), c.hits != 0 ? landed : std::vector<std::vector<uint32_t>>{})
+                << std::hex << site;
         }
 
     // The avoid roll: first roll in eax, attacker in ecx, defender in esi;
@@ -217,11 +215,9 @@ TEST_F(CombatHitSitesRun, HitChanceAvoidAndBonusSitesRunIntoTheRulesAndBack) {
             EXPECT_EQ(out.regs.eax, c.expected)
                 << std::hex << site << " first " << c.firstRoll << " ranged " << c.ranged;
             testing::ExpectCalleeSavedKept(out, in, site);
-            if (c.firstRoll != 0) {
-                EXPECT_EQ(first.last(), (std::vector<uint32_t>{ToWord(wolf), 1})) << std::hex << site;
-            } else {
-                EXPECT_TRUE(first.calls().empty()) << std::hex << site;
-            }
+            const std::vector<std::vector<uint32_t>> asked = {{ToWord(wolf), 1}};
+            EXPECT_EQ(first.calls(), c.firstRoll != 0 ? asked : std::vector<std::vector<uint32_t>>{})
+                << std::hex << site;
         }
 
     // The deadly-strike bonus: the record in ebp, the attacker the first of
