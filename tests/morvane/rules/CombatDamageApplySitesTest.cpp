@@ -204,20 +204,21 @@ TEST_F(CombatDamageApplySitesRun, MissileHitSitesRunIntoTheRulesAndBack) {
     auto& step770E0 = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off770E0, [](Unit*, DamageRecord*, Unit*) { return 0; });
     auto& apply = MRVN_STAND_IN_BRIDGED(world(), D2GAME_ApplyDamage,
                                         [](Unit*, GameInstance*, Unit*, DamageRecord*) { return 0x3Du; });
+    using Calls = std::vector<Words>;
     for (uint32_t site : {0x3AFF7u, 0xDE559u}) {
         *damage = DamageRecord{};
+        for (testing::StandIn* routine : {&hitClass, &step770E0, &apply}) routine->clear();
         sim::Regs in = testing::kSentinelRegs;
         in.edi = ToWord(damage);
         const sim::CallOutcome out = sim::CallWithRegisters(
             testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {game, ToWord(missile), ToWord(wolf)}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, 0x3Du) << std::hex << site;
         testing::ExpectCalleeSavedKept(out, in, site);
-        EXPECT_EQ(hitClass.last(), (Words{ToWord(missile)})) << std::hex << site;
-        EXPECT_EQ(step770E0.last(), (Words{ToWord(owner), ToWord(damage), ToWord(wolf)})) << std::hex << site;
-        EXPECT_EQ(apply.last(), (Words{ToWord(wolf), game, ToWord(owner), ToWord(damage)})) << std::hex << site;
+        EXPECT_EQ(hitClass.calls(), (Calls{{ToWord(missile)}})) << std::hex << site;
+        EXPECT_EQ(step770E0.calls(), (Calls{{ToWord(owner), ToWord(damage), ToWord(wolf)}})) << std::hex << site;
+        EXPECT_EQ(apply.calls(), (Calls{{ToWord(wolf), game, ToWord(owner), ToWord(damage)}})) << std::hex << site;
         EXPECT_EQ(damage->hitFlags & kHitLanded, kHitLanded) << std::hex << site;
     }
-    EXPECT_EQ(apply.calls().size(), 2u);
 
     // The player hit by a missile: everything in registers, nothing pushed;
     // the missile's skill is the player's while the host's routine runs.
@@ -227,6 +228,7 @@ TEST_F(CombatDamageApplySitesRun, MissileHitSitesRunIntoTheRulesAndBack) {
         return 0x77u;
     });
     for (uint32_t site : {0x3F0B0u, 0x3DCD0u}) {
+        hit.clear();
         sim::Regs in = testing::kSentinelRegs;
         in.eax = 0xA;
         in.ebx = ToWord(missile);
@@ -236,7 +238,7 @@ TEST_F(CombatDamageApplySitesRun, MissileHitSitesRunIntoTheRulesAndBack) {
             sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, 0x77u) << std::hex << site;
         testing::ExpectCalleeSavedKept(out, in, site);
-        EXPECT_EQ(hit.last(), (Words{0xA, ToWord(missile), 0xB, ToWord(player)})) << std::hex << site;
+        EXPECT_EQ(hit.calls(), (Calls{{0xA, ToWord(missile), 0xB, ToWord(player)}})) << std::hex << site;
     }
     EXPECT_EQ(during, (std::vector<int32_t>{37, 37}));
     EXPECT_EQ(PlayerDataOf(player)->hittingSkill, 0);
@@ -256,7 +258,7 @@ TEST_F(CombatDamageApplySitesRun, MissileHitSitesRunIntoTheRulesAndBack) {
         4);
     EXPECT_EQ(out.regs.eax, 0x44u);
     testing::ExpectCalleeSavedKept(out, in, 0x9A8A2);
-    EXPECT_EQ(pre.last(), (Words{ToWord(player), game, ToWord(owner), 1, ToWord(damage)}));
+    EXPECT_EQ(pre.calls(), (Calls{{ToWord(player), game, ToWord(owner), 1, ToWord(damage)}}));
     EXPECT_EQ(during, (std::vector<int32_t>{kMissileHitSkill}));
     EXPECT_EQ(PlayerDataOf(player)->hittingSkill, 0);
 
