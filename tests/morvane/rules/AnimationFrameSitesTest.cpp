@@ -12,6 +12,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/rules/AnimationFrames.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
@@ -99,6 +100,26 @@ TEST_F(AnimationFrameCallers, BridgedSitesRunIntoTheRoutinesAndBack) {
         out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x7849C), {}), in, {}, 4);
         EXPECT_EQ(out.regs.eax, answer);
         testing::ExpectCalleeSavedKept(out, in, "command type");
+    }
+}
+
+// The shortening: the unit in esi, game and percent pushed and removed. The
+// unit's pending action event goes and its clock moves by the percent of the
+// frames elapsed since its start.
+TEST_F(AnimationFrameCallers, ShorteningSiteRunsIntoTheRoutineAndBack) {
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    for (const auto& [percent, clock] : {std::pair{50u, 995 * 256}, std::pair{0u, 990 * 256}}) {
+        Unit* wolf = Animated();
+        wolf->animationClock = 990 * 256;
+        world().AddTimedEvent(wolf, kTimedEventActionFrame);
+        sim::Regs in = testing::kSentinelRegs;
+        in.esi = ToWord(wolf);
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xA3603), {ToWord(world().game()), percent}), in, {}, 4);
+        testing::ExpectCalleeSavedKept(out, in, 0xA3603);
+        EXPECT_EQ(wolf->animationClock, clock) << percent;
+        ASSERT_FALSE(world().UnitLog(wolf).empty()) << percent;
+        EXPECT_EQ(world().UnitLog(wolf).front(), "RemoveTimedEvent 0") << percent;
     }
 }
 

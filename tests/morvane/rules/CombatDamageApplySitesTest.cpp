@@ -24,12 +24,14 @@
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
+#include "tests/morvane/support/SkillHitHost.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
 namespace {
 
 using testing::ToWord;
+using Words = std::vector<uint32_t>;
 
 TEST(CombatDamageApplySites, EveryRecordAtItsSite) {
     const PatchKind toBridge = PatchKind::RetargetToBridge;
@@ -174,6 +176,167 @@ TEST_F(CombatDamageApplySitesRun, HostCallsRunIntoTheRulesAndBack) {
     EXPECT_EQ(out.regs.ebp, in.ebp);
     EXPECT_EQ(world().DamageStepNames().back(), "DealDamage");
     EXPECT_EQ(world().damageSteps().back().args.at(3), ToWord(defender));
+}
+
+// The missile's side of a hit at each of its sites: the host's registers and
+// pushed values reach the rule (seen in what it hands the host's routines),
+// its answer comes back in eax, the pushed values are removed and the
+// callee-saved registers kept.
+TEST_F(CombatDamageApplySitesRun, MissileHitSitesRunIntoTheRulesAndBack) {
+    Unit* owner = world().AddPlayer("Alice");
+    Unit* player = world().AddPlayer("Bob");
+    Unit* wolf = world().AddMonster(7);
+    world().Place(wolf, world().AddRoom(2, 20600, 10200, 200, 200), 20650, 10250);
+    Unit* missile = world().AddMissile(5);
+    missile->ownerId = owner->unitId;
+    missile->ownerType = owner->type;
+    missile->flags2 |= kUnitFlag2LaunchedByUnit;
+    MissileDataOf(missile)->skillId = 37;
+    DamageRecord* damage = world().Allocate<DamageRecord>();
+    const uint32_t game = ToWord(world().game());
+
+    // The hit flags: the record in edi; game, missile and target pushed and
+    // removed; the damage hook's answer (the host's damage routine's) in eax.
+    auto& hitClass = MRVN_STAND_IN(world(), D2COMMON_Ord10677, [](Unit*) { return 0; });
+    MRVN_STAND_IN(world(), D2COMMON_Ord10623, [](Unit*) { return 0u; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDA540, [](Unit*) { return 0; });
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off98A70, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0u; });
+    auto& step770E0 = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off770E0, [](Unit*, DamageRecord*, Unit*) { return 0; });
+    auto& apply = MRVN_STAND_IN_BRIDGED(world(), D2GAME_ApplyDamage,
+                                        [](Unit*, GameInstance*, Unit*, DamageRecord*) { return 0x3Du; });
+    using Calls = std::vector<Words>;
+    for (uint32_t site : {0x3AFF7u, 0xDE559u}) {
+        *damage = DamageRecord{};
+        for (testing::StandIn* routine : {&hitClass, &step770E0, &apply}) routine->clear();
+        sim::Regs in = testing::kSentinelRegs;
+        in.edi = ToWord(damage);
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {game, ToWord(missile), ToWord(wolf)}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 0x3Du) << std::hex << site;
+        testing::ExpectCalleeSavedKept(out, in, site);
+        EXPECT_EQ(hitClass.calls(), (Calls{{ToWord(missile)}})) << std::hex << site;
+        EXPECT_EQ(step770E0.calls(), (Calls{{ToWord(owner), ToWord(damage), ToWord(wolf)}})) << std::hex << site;
+        EXPECT_EQ(apply.calls(), (Calls{{ToWord(wolf), game, ToWord(owner), ToWord(damage)}})) << std::hex << site;
+        EXPECT_EQ(damage->hitFlags & kHitLanded, kHitLanded) << std::hex << site;
+    }
+
+    // The player hit by a missile: everything in registers, nothing pushed;
+    // the missile's skill is the player's while the host's routine runs.
+    std::vector<int32_t> during;
+    auto& hit = MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off3AFF0, [&](uint32_t, Unit*, uint32_t, Unit*) {
+        during.push_back(PlayerDataOf(player)->hittingSkill);
+        return 0x77u;
+    });
+    for (uint32_t site : {0x3F0B0u, 0x3DCD0u}) {
+        hit.clear();
+        sim::Regs in = testing::kSentinelRegs;
+        in.eax = 0xA;
+        in.ebx = ToWord(missile);
+        in.ecx = 0xB;
+        in.esi = ToWord(player);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 0x77u) << std::hex << site;
+        testing::ExpectCalleeSavedKept(out, in, site);
+        EXPECT_EQ(hit.calls(), (Calls{{0xA, ToWord(missile), 0xB, ToWord(player)}})) << std::hex << site;
+    }
+    EXPECT_EQ(during, (std::vector<int32_t>{37, 37}));
+    EXPECT_EQ(PlayerDataOf(player)->hittingSkill, 0);
+
+    // The hit source: the target in eax; game, attacker, flag and record
+    // pushed and removed; the host's pre-damage step answers.
+    during.clear();
+    auto& pre =
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_PreApplyDamage, [&](Unit*, GameInstance*, Unit*, int32_t, DamageRecord*) {
+            during.push_back(PlayerDataOf(player)->hittingSkill);
+            return 0x44u;
+        });
+    sim::Regs in = testing::kSentinelRegs;
+    in.eax = ToWord(player);
+    sim::CallOutcome out = sim::CallWithRegisters(
+        testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x9A8A2), {game, ToWord(owner), 1, ToWord(damage)}), in, {},
+        4);
+    EXPECT_EQ(out.regs.eax, 0x44u);
+    testing::ExpectCalleeSavedKept(out, in, 0x9A8A2);
+    EXPECT_EQ(pre.calls(), (Calls{{ToWord(player), game, ToWord(owner), 1, ToWord(damage)}}));
+    EXPECT_EQ(during, (std::vector<int32_t>{kMissileHitSkill}));
+    EXPECT_EQ(PlayerDataOf(player)->hittingSkill, 0);
+
+    // The missile's damage step: the unit in ebx; game, value, missile and
+    // record pushed and removed. A value or record given goes on as it is; a
+    // missile whose record asks for it hands the host a cleared record.
+    GetMissileRecord(5)->byte12D = 1;
+    Words handed;
+    std::vector<uint8_t> handedBytes;
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off37030,
+                          [&](uint32_t unit, uint32_t g, uint32_t value, uint32_t m, uint32_t record) {
+                              handed = {unit, g, value, m, record};
+                              const auto* bytes = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(record));
+                              handedBytes.assign(bytes, bytes + (record != 0 ? kDamageRecordSize : 0));
+                              return 5u;
+                          });
+    std::memset(damage, 0x5A, kDamageRecordSize);
+    struct Case {
+        uint32_t value, record;
+        bool cleared;
+    };
+    for (uint32_t site : {0x3EF96u, 0x3F01Du})
+        for (const Case& c : {Case{3, ToWord(damage), false}, Case{0, 0, true}}) {
+            handed.clear();
+            in = testing::kSentinelRegs;
+            in.ebx = ToWord(wolf);
+            out = sim::CallWithRegisters(
+                testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {game, c.value, ToWord(missile), c.record}), in,
+                {}, 4);
+            EXPECT_EQ(out.regs.eax, 5u) << std::hex << site;
+            testing::ExpectCalleeSavedKept(out, in, site);
+            ASSERT_EQ(handed.size(), 5u) << std::hex << site;
+            EXPECT_EQ(handed[0], ToWord(wolf)) << std::hex << site;
+            EXPECT_EQ(handed[1], game) << std::hex << site;
+            EXPECT_EQ(handed[2], c.value) << std::hex << site;
+            EXPECT_EQ(handed[3], ToWord(missile)) << std::hex << site;
+            if (c.cleared) {
+                EXPECT_NE(handed[4], 0u) << std::hex << site;
+                EXPECT_EQ(handedBytes, std::vector<uint8_t>(kDamageRecordSize, 0)) << std::hex << site;
+            } else {
+                EXPECT_EQ(handed[4], c.record) << std::hex << site;
+            }
+        }
+}
+
+// A skill hit's damage at its three sites: game, record, target, skill and
+// level pushed and removed, the attacker in eax; the host's last step's
+// answer in eax.
+TEST_F(CombatDamageApplySitesRun, SkillHitSitesRunIntoTheRuleAndBack) {
+    testing::SkillHitHost host;
+    host.Install(world());
+    host.result = 0x92;
+    Unit* attacker = world().AddPlayer("Alice");
+    Unit* target = world().AddMonster(7);
+    world().SetBaseStat(attacker, 21, 10);   // minimum and maximum damage: one value, no draw
+    world().SetBaseStat(attacker, 22, 10);
+    DamageRecord* damage = world().Allocate<DamageRecord>();
+    const uint32_t game = ToWord(world().game());
+    for (uint32_t site : {0x92C83u, 0x92A23u, 0x93808u}) {
+        *damage = DamageRecord{};
+        sim::Regs in = testing::kSentinelRegs;
+        in.eax = ToWord(attacker);
+        const size_t before = world().damageSteps().size();
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {game, ToWord(damage), ToWord(target), 70, 9}), in,
+            {}, 4);
+        EXPECT_EQ(out.regs.eax, 0x92u) << std::hex << site;
+        testing::ExpectCalleeSavedKept(out, in, site);
+        EXPECT_EQ(damage->physical, 10 * 256) << std::hex << site;
+        EXPECT_EQ(damage->flags & 3u, 3u) << std::hex << site;
+        const auto& steps = world().damageSteps();
+        ASSERT_EQ(steps.size(), before + 2) << std::hex << site;
+        EXPECT_EQ(steps[before].step, "AddWeaponDamage");
+        EXPECT_EQ(steps[before].args, (Words{game, ToWord(attacker), ToWord(target), ToWord(damage), 1, 128}))
+            << std::hex << site;
+        EXPECT_EQ(steps[before + 1].step, "AddSkillDamage");
+        EXPECT_EQ(steps[before + 1].args, (Words{70, ToWord(attacker), ToWord(damage), 9})) << std::hex << site;
+    }
 }
 
 // A hit with every step of the hook taken: the host's missile step, the

@@ -21,6 +21,7 @@
 #include "morvane/rules/CombatDamageApply.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/shared/GameHelpers.h"
+#include "tests/morvane/support/SkillHitHost.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -660,25 +661,15 @@ protected:
         target_ = world().AddMonster(7);
         sword_ = world().AddItem("ssd ", 45);
         world().Equip(attacker_, sword_, 4);
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off922A0, [](Unit*, DamageRecord*) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off91E30, [](Unit*, DamageRecord*) { return 0x91u; });
-        MRVN_STAND_IN(world(), D2COMMON_GetWieldedWeapon, [this](Inventory*) { return wielded_; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord11006, [](Unit*) { return 1; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord11160, [](Unit*, int32_t) { return 1; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10239, [this](Unit*) { return ord10239_; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10255, [this](Unit*) { return ord10255_; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10323, [this](Unit*, int32_t* minimum, int32_t* maximum, int32_t* percent) {
-            *minimum += addMinimum_;
-            *maximum += addMaximum_;
-            *percent += addPercent_;
-        });
+        host_.Install(world());
     }
     Unit* attacker_ = nullptr;
     Unit* target_ = nullptr;
     Unit* sword_ = nullptr;
-    Unit* wielded_ = nullptr;
-    int32_t ord10239_ = 0, ord10255_ = 0;
-    int32_t addMinimum_ = 0, addMaximum_ = 0, addPercent_ = 0;
+    testing::SkillHitHost host_;
+    Unit*& wielded_ = host_.wielded;
+    int32_t &ord10239_ = host_.ord10239, &ord10255_ = host_.ord10255;
+    int32_t &addMinimum_ = host_.addMinimum, &addMaximum_ = host_.addMaximum, &addPercent_ = host_.addPercent;
 };
 
 TEST_F(SkillHitDamageTest, RangeWithoutTheWeaponsOwnDamageScaledByThePercent) {

@@ -14,12 +14,14 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/HitChanceDisplay.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
+#include "tests/morvane/support/ScriptedDraws.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -149,6 +151,92 @@ TEST_F(CombatHitSitesRun, HostCallsRunIntoTheRulesAndBack) {
     out = sim::CallWithRegisters(caller, in, {}, 4);
     EXPECT_EQ(out.regs.eax, 75u);
     testing::ExpectCalleeSavedKept(out, in, "hit-chance display");
+}
+
+// The hit chance, the avoid roll and the deadly-strike bonus at each of
+// their sites: each register and pushed value the row names changes the
+// answer (or what the rule hands the host), the answer comes back in eax, the
+// pushed values are removed and the callee-saved registers kept.
+TEST_F(CombatHitSitesRun, HitChanceAvoidAndBonusSitesRunIntoTheRulesAndBack) {
+    Unit* wolf = world().AddMonster(7);
+    Unit* alice = world().AddPlayer("Alice");
+    world().SetBaseStat(wolf, kStatLevel, 10);
+    world().SetBaseStat(alice, kStatLevel, 10);
+    world().SetBaseStat(alice, kStatMeleeDefense, 1000);
+    world().SetBaseStat(alice, kStatMissileDefense, 10'000'000);
+    auto& hitLanded = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDCE70, [](Unit*, Unit*) { return 0; });
+
+    // The chance: the attacker in eax; defender, bonus and ranged pushed and
+    // removed. Against 1000 defense a bonus of 100000 is a chance of 100, no
+    // bonus one of 5, and the missile defense one of 5: a draw of 50 hits only
+    // the first.
+    struct Chance {
+        uint32_t bonus, ranged, hits;
+    };
+    for (uint32_t site : {0x3B05Cu, 0x3EF72u, 0xDE642u})
+        for (const Chance& c : {Chance{100'000, 0, 1}, Chance{0, 0, 0}, Chance{100'000, 1, 0}}) {
+            testing::ScriptUnitDraws(wolf, {testing::Mod(100, 50)});
+            hitLanded.clear();
+            sim::Regs in = testing::kSentinelRegs;
+            in.eax = ToWord(wolf);
+            const sim::CallOutcome out = sim::CallWithRegisters(
+                testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {ToWord(alice), c.bonus, c.ranged}), in, {}, 4);
+            EXPECT_EQ(out.regs.eax, c.hits) << std::hex << site << " bonus " << c.bonus << " ranged " << c.ranged;
+            testing::ExpectCalleeSavedKept(out, in, site);
+            const std::vector<std::vector<uint32_t>> landed = {{ToWord(wolf), ToWord(alice)}};
+            EXPECT_EQ(hitLanded.calls(), c.hits != 0 ? landed : std::vector<std::vector<uint32_t>>{})
+                << std::hex << site;
+        }
+
+    // The avoid roll: first roll in eax, attacker in ecx, defender in esi;
+    // game and ranged pushed and removed. The first roll's chance is asked
+    // of the defender with the game's expansion; a dodge of 100 takes a melee
+    // hit and no ranged one.
+    world().game()->expansion = 1;
+    world().SetBaseStat(wolf, kStatDodge, 100);
+    int32_t firstChance = 0;
+    auto& first = MRVN_STAND_IN(world(), D2COMMON_Ord10212, [&](Unit*, int32_t) { return firstChance; });
+    struct Avoid {
+        uint32_t firstRoll;
+        int32_t chance;
+        uint32_t ranged, expected;
+    };
+    for (uint32_t site : {0x3AF05u, 0xDE661u})
+        for (const Avoid& c : {Avoid{1, 100, 0, kAvoidFirstRoll}, Avoid{0, 100, 0, kAvoidDodged},
+                               Avoid{1, 0, 0, kAvoidDodged}, Avoid{0, 0, 1, 0}}) {
+            firstChance = c.chance;
+            first.clear();
+            sim::Regs in = testing::kSentinelRegs;
+            in.eax = c.firstRoll;
+            in.ecx = ToWord(alice);
+            in.esi = ToWord(wolf);
+            const sim::CallOutcome out = sim::CallWithRegisters(
+                testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {ToWord(world().game()), c.ranged}), in, {}, 4);
+            EXPECT_EQ(out.regs.eax, c.expected)
+                << std::hex << site << " first " << c.firstRoll << " ranged " << c.ranged;
+            testing::ExpectCalleeSavedKept(out, in, site);
+            const std::vector<std::vector<uint32_t>> asked = {{ToWord(wolf), 1}};
+            EXPECT_EQ(first.calls(), c.firstRoll != 0 ? asked : std::vector<std::vector<uint32_t>>{})
+                << std::hex << site;
+        }
+
+    // The deadly-strike bonus: the record in ebp, the attacker the first of
+    // three pushed values, all three removed; the bonus only for an attacker
+    // with the stat.
+    world().SetBaseStat(alice, kStatDeadlyStrike, 5);
+    for (Unit* attacker : {alice, wolf}) {
+        DamageRecord* damage = world().Allocate<DamageRecord>();
+        damage->physical = 256;
+        sim::Regs in = testing::kSentinelRegs;
+        in.ebp = ToWord(damage);
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x3A730), {ToWord(attacker), 0x2222, 0x3333}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 1u);
+        testing::ExpectCalleeSavedKept(out, in, 0x3A730);
+        const bool bonus = attacker == alice;
+        EXPECT_EQ(damage->hitFlags, bonus ? kHitCritical : 0u);
+        EXPECT_EQ(damage->physical, bonus ? 384 : 256);
+    }
 }
 
 }   // namespace

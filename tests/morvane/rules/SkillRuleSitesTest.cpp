@@ -16,6 +16,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/rules/SkillSelectionRules.h"
 #include "morvane/rules/SkillUseRules.h"
@@ -204,6 +205,122 @@ TEST_F(SkillRuleSitesRun, ClientNewCallGivesTheCountInEaxAndEdi) {
     EXPECT_EQ(out.regs.ebp, in.ebp);
     EXPECT_EQ(gClientEntryCall, (Words{ToWord(alice), 0xAA, 0xBB}));
     EXPECT_EQ(world().ListStat(list, 300), 2);
+}
+
+// The follow-ups of a skill use, the mode-change rule and the guard at each
+// of their sites: the host's registers and pushed values reach the rule (in
+// what it hands the host's routines and what it decides), its answer comes
+// back in eax, the pushed values are removed and the callee-saved registers
+// kept.
+TEST_F(SkillRuleSitesRun, FollowUpModeAndGuardSitesRunIntoTheRulesAndBack) {
+    Unit* alice = world().AddPlayer("Alice");
+    world().Place(alice, world().AddRoom(2, 20600, 10200, 200, 200), 20650, 10250);
+    const uint32_t game = ToWord(world().game());
+
+    // The follow-ups: the unit in eax; game, skill, level and three values
+    // pushed and removed. A skill of the follow-up kind schedules the hit five
+    // frames on; the host's routine gets every value.
+    skills_[50].byte10 = 10;
+    MRVN_STAND_IN(world(), D2COMMON_GetPathTargetUnit, [](Path*) { return static_cast<Unit*>(nullptr); });
+    auto& host = MRVN_STAND_IN_BRIDGED(
+        world(), D2GAME_OffA19A0,
+        [](Unit*, GameInstance*, int32_t, int32_t, uint32_t, uint32_t, uint32_t) { return 0x3Cu; });
+    for (const auto& [skill, followsUp] : {std::pair{51u, false}, std::pair{50u, true}}) {
+        sim::Regs in = testing::kSentinelRegs;
+        in.eax = ToWord(alice);
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xA209C), {game, skill, 3, 7, 8, 9}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 0x3Cu) << skill;
+        testing::ExpectCalleeSavedKept(out, in, 0xA209C);
+        EXPECT_EQ(host.last(), (Words{ToWord(alice), game, skill, 3, 7, 8, 9})) << skill;
+        int followUps = 0;
+        for (TimedEvent* e = alice->timedEvents; e != nullptr; e = e->next)
+            followUps += e->callback == &DelayedHitFollowUp && e->frame == 105;
+        EXPECT_EQ(followUps, followsUp ? 1 : 0) << skill;
+    }
+
+    // The mode change: game in ebx, unit in esi; mode, flag and skill pushed
+    // and removed. The active skill's do-function 19 allows a change only to
+    // another do-function; a mode or flag of 0 allows any.
+    Unit* wolf = world().AddMonster(7);
+    wolf->mode = 5;
+    world().SetActiveSkill(wolf, world().GiveSkill(wolf, 40, 1));
+    skills_[40].doFunction = 19;
+    skills_[41].doFunction = 19;
+    skills_[42].doFunction = 20;
+    struct Mode {
+        uint32_t mode, flag, skill, allowed;
+    };
+    for (uint32_t site : {0x784BBu, 0x7859Fu})
+        for (const Mode& c : {Mode{4, 1, 41, 0}, Mode{4, 1, 42, 1}, Mode{0, 1, 41, 1}, Mode{4, 0, 41, 1}}) {
+            sim::Regs in = testing::kSentinelRegs;
+            in.ebx = game;
+            in.esi = ToWord(wolf);
+            const sim::CallOutcome out = sim::CallWithRegisters(
+                testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {c.mode, c.flag, c.skill}), in, {}, 4);
+            EXPECT_EQ(out.regs.eax, c.allowed)
+                << std::hex << site << std::dec << " mode " << c.mode << " flag " << c.flag << " skill " << c.skill;
+            testing::ExpectCalleeSavedKept(out, in, site);
+        }
+    // A unit in mode 1 has the host's routine run with the game and the unit.
+    skills_[40].doFunction = 1;
+    wolf->mode = 1;
+    auto& neutral =
+        MRVN_STAND_IN(world(), D2GAME_Off78550,
+                      [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; });
+    for (uint32_t site : {0x784BBu, 0x7859Fu}) {
+        neutral.clear();
+        sim::Regs in = testing::kSentinelRegs;
+        in.ebx = game;
+        in.esi = ToWord(wolf);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {4, 1, 41}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 1u) << std::hex << site;
+        testing::ExpectCalleeSavedKept(out, in, site);
+        EXPECT_EQ(neutral.calls(), (std::vector<Words>{{game, ToWord(wolf), 0, 1, 0, 0, 1}})) << std::hex << site;
+    }
+
+    // The guard: the unit in ebx, nothing pushed; the flag is up only while
+    // the host's routine runs, whose answer comes back.
+    std::vector<int32_t> seen;
+    auto& guarded = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffD24B0, [&](Unit* unit) {
+        seen.push_back(PlayerDataOf(unit)->guardFlag);
+        return 0x44u;
+    });
+    sim::Regs in = testing::kSentinelRegs;
+    in.ebx = ToWord(alice);
+    sim::CallOutcome out =
+        sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0xEB249), {}), in, {}, 4);
+    EXPECT_EQ(out.regs.eax, 0x44u);
+    testing::ExpectCalleeSavedKept(out, in, 0xEB249);
+    EXPECT_EQ(guarded.calls(), (std::vector<Words>{{ToWord(alice)}}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{1}));
+    EXPECT_EQ(PlayerDataOf(alice)->guardFlag, 0);
+
+    // The stat read under the guard: unit in eax, two values in edi and edx,
+    // the packed stat in esi, nothing pushed. Stat 359 is refused while the
+    // guard is up; any other read goes to the host's routine with all four.
+    auto& read =
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off370E0, [](Unit*, uint32_t, uint32_t, uint32_t) { return 0x77u; });
+    struct Read {
+        int32_t guard;
+        uint32_t packed;
+        bool refused;
+    };
+    for (uint32_t site : {0x4FA54u, 0xD94F9u})
+        for (const Read& c : {Read{1, 0x1670003, true}, Read{1, 0x1680000, false}, Read{0, 0x1670003, false}}) {
+            PlayerDataOf(alice)->guardFlag = c.guard;
+            read.clear();
+            in = testing::kSentinelRegs;
+            in.eax = ToWord(alice);
+            in.esi = c.packed;
+            out = sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, site), {}), in, {}, 4);
+            EXPECT_EQ(out.regs.eax, c.refused ? 0u : 0x77u) << std::hex << site << " " << c.packed;
+            testing::ExpectCalleeSavedKept(out, in, site);
+            const std::vector<Words> handed = {{ToWord(alice), in.edi, in.edx, c.packed}};
+            EXPECT_EQ(read.calls(), c.refused ? std::vector<Words>{} : handed) << std::hex << site << " " << c.packed;
+        }
+    PlayerDataOf(alice)->guardFlag = 0;
 }
 
 }   // namespace
