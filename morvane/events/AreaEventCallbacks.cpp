@@ -11,20 +11,14 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/events/UnitEventSeam.h"
+#include "morvane/rules/CombatAreaCallbacks.h"
 #include "morvane/rules/CombatHit.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 namespace {
 
 constexpr int32_t kWeaponHitWeight = 128;   // the full source weight (not confirmed against the host)
-
-Unit* PathTargetOf(Unit* unit) {
-    return unit != nullptr && unit->path != nullptr ? D2COMMON_GetPathTargetUnit(unit->path) : nullptr;
-}
-
-void DealDamage(Unit* caster, DamageRecord* damage, GameInstance* game, Unit* unit) {
-    MrvnOut_D2GAME_DealDamage(caster, damage, game, unit);
-}
 
 int32_t EventHit(AreaRecord* sweep, Unit* unit) {
     Unit* caster = sweep->caster;
@@ -55,24 +49,13 @@ int32_t WeaponHit(AreaRecord* sweep, Unit* unit) {
     damage.townClearedAmountA /= 4;
     damage.townClearedAmountB /= 4;
     damage.reducibleLengthB = 0;
-    DealDamage(caster, &damage, game, unit);
+    MrvnOut_D2GAME_DealDamage(caster, &damage, game, unit);
     const uint32_t* table = &MRVN_HOST_VARIABLE(D2GAME_UnitEventFunctionTable);
     uint32_t excluded[std::size(kWeaponHitExcludedEntries)];
     for (size_t i = 0; i < std::size(kWeaponHitExcludedEntries); ++i) excluded[i] = table[kWeaponHitExcludedEntries[i]];
     const int32_t excludedSkills[] = {kAreaDamageSkill};
     RunCasterSkillEvents(caster, game, unit, &damage, excluded, excludedSkills);
     return 1;
-}
-
-// Runs one callback at the sweep's edge: a missing record or unit goes on.
-template <int32_t (*Callback)(AreaRecord*, Unit*)>
-int32_t AtEdge(AreaRecord* sweep, Unit* unit) noexcept {
-    try {
-        if (sweep == nullptr || unit == nullptr) return 1;
-        return Callback(sweep, unit);
-    } catch (...) {
-        return 1;
-    }
 }
 
 }   // namespace

@@ -205,15 +205,6 @@ void ApplyPlayerLevelRule(GameInstance* game, Unit* player) {
 
 }   // namespace mrvn
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 extern "C" mrvn::Unit* MRVN_STDCALL SpawnMonsterWithAreaRules(int32_t unitType, int32_t classId, int32_t x, int32_t y,
                                                               mrvn::GameInstance* game, mrvn::Room* room,
                                                               int32_t value1, int32_t mode, int32_t value2,

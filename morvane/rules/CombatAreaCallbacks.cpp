@@ -31,10 +31,6 @@ constexpr uint32_t kHitUndeadNotTargeted = 0x9;
 constexpr int32_t kHealShown = 26;
 constexpr int32_t kHostHitSkippedClasses[] = {789, 933, 934, 935, 936};
 
-Unit* PathTargetOf(Unit* unit) {
-    return unit != nullptr && unit->path != nullptr ? D2COMMON_GetPathTargetUnit(unit->path) : nullptr;
-}
-
 int32_t Saturated(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // A value from `minimum` up to `maximum` drawn from the caster's seed; the
@@ -44,10 +40,6 @@ int32_t DrawBetween(Unit* caster, int32_t minimum, int32_t maximum) {
     const uint32_t drawn =
         MrvnOut_D2GAME_SeedRandom(&caster->seedLow, static_cast<uint32_t>(std::min<int64_t>(span, INT32_MAX)));
     return Saturated(static_cast<int64_t>(minimum) + static_cast<int32_t>(drawn));
-}
-
-void DealDamage(Unit* caster, DamageRecord* damage, GameInstance* game, Unit* unit) {
-    MrvnOut_D2GAME_DealDamage(caster, damage, game, unit);
 }
 
 int32_t SkillCalc(Unit* caster, int32_t calc, int32_t level) {
@@ -164,7 +156,7 @@ int32_t SkillHit(AreaRecord* sweep, Unit* unit) {
         damage.townClearedAmountB = params->divisor == -1 ? Saturated(-static_cast<int64_t>(damage.townClearedAmountB))
                                                           : damage.townClearedAmountB / params->divisor;
     }
-    DealDamage(caster, &damage, game, unit);
+    MrvnOut_D2GAME_DealDamage(caster, &damage, game, unit);
     return 1;
 }
 
@@ -179,7 +171,7 @@ int32_t DamageOrHeal(AreaRecord* sweep, Unit* unit) {
         damage.hitFlags = unit->type == kUnitMonster && D2COMMON_Ord10239(unit) != 0 && unit != PathTargetOf(caster)
                               ? kHitUndeadNotTargeted
                               : kHitLanded;
-        DealDamage(caster, &damage, game, unit);
+        MrvnOut_D2GAME_DealDamage(caster, &damage, game, unit);
     } else {
         const int32_t amount = DrawBetween(caster, params->healMinimum, params->healMaximum);
         MrvnOut_D2GAME_Off4DF20(static_cast<uint32_t>(amount), unit);
@@ -211,17 +203,6 @@ int32_t BurstMark(AreaRecord* sweep, Unit* unit) {
         ScheduleUnitEvent(game, unit, kTimedEventCallback, FrameAfter(game, params->markFrames), &Skill111BurstCallback,
                           KeepUnitKey(KeyOfUnit(caster)), Saturated(int64_t{params->chainCount} + 1));
     return 1;
-}
-
-// Runs one callback at the sweep's edge: a missing record or unit goes on.
-template <int32_t (*Callback)(AreaRecord*, Unit*)>
-int32_t AtEdge(AreaRecord* sweep, Unit* unit) noexcept {
-    try {
-        if (sweep == nullptr || unit == nullptr) return 1;
-        return Callback(sweep, unit);
-    } catch (...) {
-        return 1;
-    }
 }
 
 }   // namespace

@@ -14,6 +14,18 @@ namespace mrvn {
 
 inline constexpr uint32_t kAreaSweepFilter = 0x8583;
 
+// Runs one area callback at the sweep's edge: a missing record or unit, or
+// anything thrown, goes on to the next unit.
+template <int32_t (*Callback)(AreaRecord*, Unit*)>
+int32_t AtEdge(AreaRecord* sweep, Unit* unit) noexcept {
+    try {
+        if (sweep == nullptr || unit == nullptr) return 1;
+        return Callback(sweep, unit);
+    } catch (...) {
+        return 1;
+    }
+}
+
 // The chained burst's numbers at chain count k: its radius (the skill's
 // range calc less k, at least 2) and its length (the record's value less 15
 // per chain, at least 0).

@@ -90,15 +90,6 @@ uint32_t RollBlock(Unit* defender, Unit* /*attacker*/, bool ranged) {
 
 }   // namespace mrvn
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, mrvn::Unit* attacker, mrvn::Unit* defender,
                                                   mrvn::GameInstance* game, uint32_t ranged) {

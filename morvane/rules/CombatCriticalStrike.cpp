@@ -59,15 +59,6 @@ int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker) {
 
 }   // namespace mrvn
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker,
                                                              mrvn::Unit* target) {

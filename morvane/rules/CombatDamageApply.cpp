@@ -181,15 +181,6 @@ int32_t MRVN_STDCALL Skill96AreaDamageCallback(AreaRecord* sweep, Unit* unit) no
     }
 }
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(mrvn::Unit* defender, mrvn::GameInstance* game, mrvn::Unit* attacker,
                                                  mrvn::DamageRecord* damage) {

@@ -214,15 +214,6 @@ void ReduceDamageInTownArea(DamageRecord* damage, uint32_t a, uint32_t b, Unit* 
 
 }   // namespace mrvn
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(mrvn::DamageElementEntry* element,
                                                       mrvn::DamageReductionContext* context, uint32_t flag) {

@@ -141,15 +141,6 @@ int32_t IsInMeleeRangeClient(Unit* attacker, Unit* defender) {
 
 }   // namespace mrvn
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).
 // The direct hook below catches its own faults (a miss).
 extern "C" uint32_t MRVN_STDCALL RollAttackHit(mrvn::Unit* defender, mrvn::Unit* attacker, mrvn::GameInstance* game,
@@ -162,8 +153,8 @@ extern "C" uint32_t MRVN_STDCALL RollHitChance(mrvn::Unit* attacker, mrvn::Unit*
 }
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept {
     try {
-        return static_cast<uint32_t>(
-            mrvn::IsTargetInMeleeRange(Pointer<mrvn::Unit>(attacker), Pointer<mrvn::Unit>(defender)));
+        return static_cast<uint32_t>(mrvn::IsTargetInMeleeRange(mrvn::FromHostWord<mrvn::Unit>(attacker),
+                                                                mrvn::FromHostWord<mrvn::Unit>(defender)));
     } catch (...) {
         return 0;
     }

@@ -106,11 +106,6 @@ void RunGrantedSkill(GameInstance* game, Unit* unit, Unit* source, StatList* lis
     StartChargeFinisher(source, unit, skill, level, charges);
 }
 
-template <typename T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
 }   // namespace
 
 StatList* AddStateList(GameInstance* game, Unit* unit, Unit* owner, uint32_t flags, int32_t state, int32_t endFrame,

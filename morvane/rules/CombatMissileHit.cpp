@@ -121,15 +121,6 @@ uint32_t MissileHitDamageHook(Unit* unit, uint32_t game, uint32_t value, Unit* m
 
 }   // namespace mrvn
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 using mrvn::Unit;
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).

@@ -122,15 +122,6 @@ int32_t ScaleStatEffectByUnitType(int32_t statA, Unit* unit, int32_t statB, int3
 
 }   // namespace mrvn
 
-namespace {
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
-
-}   // namespace
-
 using mrvn::Unit;
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).

@@ -45,7 +45,7 @@ bool IsOwnerMoving(Unit* owner) {
            (owner->sequenceMode == kPlayerSequenceWalk || owner->sequenceMode == kPlayerSequenceRun);
 }
 
-Point PathTargetOf(Unit* unit) {
+Point PathTargetPoint(Unit* unit) {
     return unit->path == nullptr ? Point{} : Point{unit->path->targetX, unit->path->targetY};
 }
 
@@ -111,7 +111,7 @@ int32_t FollowOwner(GameInstance* game, Unit* pet, Unit* owner, bool run, bool m
 
     Point goal;   // (0, 0): the owner itself
     if (moving) {
-        const Point target = PathTargetOf(owner);
+        const Point target = PathTargetPoint(owner);
         int32_t dx = 0, dy = 0;
         do {
             dx = DrawOffset(pet, 6, 3);
@@ -150,7 +150,7 @@ int32_t ApplyPetRule(const PetRuleInput& in) {
 
     const int32_t d = Distance(petAt, ownerAt);
     const bool moving = IsOwnerMoving(owner);
-    const Point ownerGoal = PathTargetOf(owner);
+    const Point ownerGoal = PathTargetPoint(owner);
     const int32_t g = moving && ownerGoal.known() ? Distance(petAt, ownerGoal) : 0;
     const int32_t m = std::max(d, g);
     const double leash = kPetLeash * (enemy != nullptr ? kPetLeashFactorWithEnemy : 1.0);

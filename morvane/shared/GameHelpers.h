@@ -91,6 +91,7 @@ bool IsHirelingClass(Unit* monster);
 
 // ---- unit and state helpers ----------------------------------------------------------
 void GetUnitPosition(Unit* unit, int32_t* x, int32_t* y);
+Unit* PathTargetOf(Unit* unit);   // null without a unit, its path or a target
 Unit* FindGameUnit(GameInstance* game, int32_t id, int32_t type);
 Unit* GetOwnerUnit(Unit* unit, bool followToPlayer);
 bool HasUnitEventOfKind2(GameInstance* game, Unit* unit, bool remove);

@@ -54,6 +54,10 @@ void GetUnitPosition(Unit* unit, int32_t* x, int32_t* y) {
     }
 }
 
+Unit* PathTargetOf(Unit* unit) {
+    return unit != nullptr && unit->path != nullptr ? D2COMMON_GetPathTargetUnit(unit->path) : nullptr;
+}
+
 Unit* FindGameUnit(GameInstance* game, int32_t id, int32_t type) {
     if (game == nullptr) return nullptr;
     return MrvnOut_D2GAME_FindUnit(game, static_cast<uint32_t>(id), static_cast<uint32_t>(type));

@@ -13,8 +13,6 @@ inline constexpr uint32_t kStrikeSweepFilter = 0x8583;
 inline constexpr int32_t kFullSourceWeight = 128;
 inline constexpr uint32_t kRecordFlagStrike = 0x2;   // record +0x00 of the weapon strikes
 
-// The caster's path target unit (null without a path or a target).
-Unit* PathTargetOf(Unit* caster);
 // The host's refresh of the caster's path target, then that target.
 Unit* RefreshedPathTarget(GameInstance* game, Unit* caster);
 // The hit the host keeps of the caster against the target; null for none.

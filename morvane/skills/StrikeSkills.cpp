@@ -28,10 +28,6 @@
 
 namespace mrvn {
 
-Unit* PathTargetOf(Unit* caster) {
-    return caster->path != nullptr ? D2COMMON_GetPathTargetUnit(caster->path) : nullptr;
-}
-
 Unit* RefreshedPathTarget(GameInstance* game, Unit* caster) {
     MrvnOut_D2GAME_RefreshPathTarget(caster, game);
     return PathTargetOf(caster);

@@ -32,6 +32,7 @@
 #include "simhost/SimFileFaults.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/FileJournal.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -275,13 +276,7 @@ TEST_F(ChatLogTest, TheReplaysRewriteIsOnTheDiskBeforeItReplacesTheLog) {
     PutLog(Lines(1, 25));
     const size_t before = sim::Journal().size();
     ReplayChatLog();
-    const std::vector<std::string> journal(sim::Journal().begin() + static_cast<long>(before), sim::Journal().end());
-    const auto flush = std::find(journal.begin(), journal.end(), "FlushFile");
-    const auto replace = std::find_if(journal.begin(), journal.end(),
-                                      [](const std::string& line) { return line.rfind("ReplaceFile", 0) == 0; });
-    ASSERT_NE(flush, journal.end());
-    ASSERT_NE(replace, journal.end());
-    EXPECT_LT(flush, replace);
+    ASSERT_TRUE(FlushedBeforeReplaced(before));
 
     PutLog(Lines(1, 25));
     sim::FailFileFlushes(1);

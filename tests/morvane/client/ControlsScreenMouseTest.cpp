@@ -54,7 +54,7 @@ TEST_F(ControlsMouse, APressSelectsTheCellAndItsReleaseStartsCapture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScreen();
+        ResetControlsScreen();
         world().Calls(acc::D2CLIENT_Off12EB0).clear();
         ForgetSounds();
         First() = c.first;
@@ -107,7 +107,7 @@ TEST_F(ControlsMouse, ArrowsStepOncePer50MillisecondsWithinTheScrollSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScreen();
+        ResetControlsScreen();
         steps_ = c.steps;
         First() = c.first;
         ThumbY() = 150;

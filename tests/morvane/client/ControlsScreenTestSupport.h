@@ -12,6 +12,7 @@
 #include "morvane/client/ControlsScreen.h"
 #include "morvane/client/KeyDispatch.h"
 #include "morvane/client/PanelImages.h"
+#include "tests/morvane/client/FreshClientState.h"
 #include "tests/morvane/client/OptionsMenuTestSupport.h"
 #include "tests/morvane/support/SimClient.h"
 
@@ -21,7 +22,7 @@ class ControlsTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        ResetScreen();
+        ResetControlsScreen();
         MRVN_STAND_IN(world(), D2CLIENT_ControlsScrollBy, [](int32_t) {});
         // The host's scroll by rows, taken to keep the first visible row within its steps.
         MRVN_STAND_IN(world(), D2CLIENT_ControlsScrollRows,
@@ -44,20 +45,9 @@ protected:
         DropPanelImages();   // handles of an earlier world
     }
     void TearDown() override {
-        ResetScreen();
+        ResetControlsScreen();
         MenuTest::TearDown();
     }
-    static void ResetScreen() {
-        gControlsKeyLatch = 1;
-        gControlsStatusId = 0;
-        gControlsStatusTime = 0;
-        gControlsCapturing = 0;
-        gControlsMouseDown = 0;
-        gControlsHoveredButton = kNoControlsButton;
-        gControlsFrameCounter = 0;
-        gControlsPointer = ControlsPointer{};
-    }
-
     static int32_t& Selected() { return HostVariable<int32_t>(D2CLIENT_ControlsSelectedRow); }
     static int32_t& First() { return HostVariable<int32_t>(D2CLIENT_ControlsFirstVisibleRow); }
     static int32_t& ThumbY() { return HostVariable<int32_t>(D2CLIENT_ControlsScrollThumbY); }

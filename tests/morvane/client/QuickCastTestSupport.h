@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/QuickCast.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/client/FreshClientState.h"
 #include "tests/morvane/client/KeyTestSupport.h"
 #include "tests/morvane/support/SimClient.h"
 
@@ -18,22 +19,12 @@ class QuickCastTest : public KeyTest {
 protected:
     void SetUp() override {
         KeyTest::SetUp();
-        ClearShared();
+        ResetQuickCast();
         me_ = client().AddPlayer("Alice");
     }
     void TearDown() override {
-        ClearShared();
+        ResetQuickCast();
         KeyTest::TearDown();
-    }
-    static void ClearShared() {
-        gQuickCastKey = -1;
-        gQuickCastSkill = -1;
-        gQuickCastThreads = 0;
-        gQuickCastStartPending = 0;
-        gQuickCastReleasePending = 0;
-        gQuickCastMouseState = 0;
-        gFrameCounter = 0;
-        gLastQuickCastFrame = 0;
     }
 
     SimClient& client() { return world().client(); }

@@ -19,6 +19,7 @@
 #include "morvane/core/Settings.h"
 #include "simhost/SimFileFaults.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/support/FileJournal.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -282,13 +283,7 @@ TEST_F(SettingsFileTest, ASaveIsOnTheDiskBeforeItReplacesTheFile) {
     const size_t before = sim::Journal().size();
     gSettings.video.gamma.value = 70;
     SaveSettings();
-    const std::vector<std::string> journal(sim::Journal().begin() + static_cast<long>(before), sim::Journal().end());
-    const auto flush = std::find(journal.begin(), journal.end(), "FlushFile");
-    const auto replace = std::find_if(journal.begin(), journal.end(),
-                                      [](const std::string& line) { return line.rfind("ReplaceFile", 0) == 0; });
-    ASSERT_NE(flush, journal.end());
-    ASSERT_NE(replace, journal.end());
-    EXPECT_LT(flush - journal.begin(), replace - journal.begin());
+    ASSERT_TRUE(mrvn::testing::FlushedBeforeReplaced(before));
 
     // A flush that fails leaves the file as it was, and no temporary file.
     sim::FailFileFlushes(1);

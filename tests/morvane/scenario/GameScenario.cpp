@@ -26,6 +26,7 @@
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/top/Startup.h"
+#include "tests/morvane/client/FreshClientState.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/SimClient.h"
@@ -70,23 +71,9 @@ void ResetClientState() {
     AllocateKeyBindingTables();
     ForgetPlugins();
     gMenuEscArmed = 0;
-    gControlsKeyLatch = 1;
-    gControlsStatusId = 0;
-    gControlsStatusTime = 0;
-    gControlsCapturing = 0;
-    gControlsMouseDown = 0;
-    gControlsHoveredButton = kNoControlsButton;
-    gControlsFrameCounter = 0;
-    gControlsPointer = ControlsPointer{};
+    ResetControlsScreen();
     gMenuBackEntry = nullptr;
-    gQuickCastKey = -1;
-    gQuickCastSkill = -1;
-    gQuickCastThreads = 0;
-    gQuickCastStartPending = 0;
-    gQuickCastReleasePending = 0;
-    gQuickCastMouseState = 0;
-    gFrameCounter = 0;
-    gLastQuickCastFrame = 0;
+    ResetQuickCast();
     gCurrentStashPage = 0;
     gBuySellNextClick = 0;
     gBuySellButtonPressed = gEquipLockButtonPressed = 0;

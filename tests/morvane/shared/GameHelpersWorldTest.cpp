@@ -302,6 +302,22 @@ TEST_F(GameHelpers, Positions) {
     EXPECT_EQ(x, -7);
 }
 
+// The host is asked only for a unit with a path; a caster gone or without a
+// path has no target.
+TEST_F(GameHelpers, PathTargets) {
+    Unit* alice = world().AddPlayer("Alice");
+    Unit* wolf = world().AddMonster(7);
+    auto& asked = MRVN_STAND_IN(world(), D2COMMON_GetPathTargetUnit, [wolf](Path*) { return wolf; });
+    EXPECT_EQ(PathTargetOf(alice), wolf);
+    EXPECT_EQ(asked.last()[0], ToWord(alice->path));
+    EXPECT_EQ(PathTargetOf(nullptr), nullptr);
+    Path* path = alice->path;
+    alice->path = nullptr;
+    EXPECT_EQ(PathTargetOf(alice), nullptr);
+    alice->path = path;
+    EXPECT_EQ(asked.calls().size(), 1u);
+}
+
 // Special objects near the caster's room and near the room at the target
 // point: the nearest of each class, and which one wins.
 TEST_F(GameHelpers, NearestSpecialObjects) {
