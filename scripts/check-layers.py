@@ -86,6 +86,15 @@ IDS = [
     ("morvane/core/ids/TimedEventKinds.h", "timed-event kind",
      re.compile(r"^kTimedEvent(?!Handler|Types)[A-Z0-9]|^k\w*EventKind$")),
     ("morvane/core/ids/ItemQualities.h", "item quality", re.compile(r"^kItemQuality[A-Z0-9]|^k\w*Quality$")),
+    # kStateFlag...ListFlag... is a flag of the state table's records (the one
+    # that makes a timed list carry a list flag), not a flag of a list.
+    ("morvane/core/ids/StatListFlags.h", "stat-list flag",
+     re.compile(r"^kStatList[A-Z0-9]|^k(?!StateFlag)\w*ListFlags?\d*$")),
+    # A unit-event type (the event nodes' +0x00, also the monster-modifier
+    # events' index); kEventNode... are flags of a node, kModifierEventKinds
+    # the modifier table's count of types.
+    ("morvane/core/ids/UnitEventTypes.h", "unit-event type",
+     re.compile(r"^kUnitEvent[A-Z0-9]|^kModifierEvent(?!Kinds)[A-Z0-9]|^k\w*(?:EventNode|UnitEvent)Type$")),
 ]
 ID_FOLDERS = ("morvane", "simhost")
 # A constant written as a number: each declarator of a constexpr or const line.

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/QuickCast.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/TownAreaRules.h"
 #include "morvane/shared/GameHelpers.h"
@@ -26,9 +27,8 @@ constexpr uint32_t kChargeFlags = 0x1001;
 constexpr uint32_t kLeapFlags = 0x80;
 constexpr int32_t kMonsterSizeMask = 256;
 constexpr int32_t kOtherSizeMask = 128;
-// The stat list whose end calls ClientChargeStatListCallback: no pool,
-// flags 6, the host's value 15 where a list takes its expiry.
-constexpr uint32_t kEndListFlags = 6;
+// The stat list whose end calls ClientChargeStatListCallback: no pool, the
+// host's value 15 where a list takes its expiry.
 constexpr uint32_t kEndListExpiry = 15;
 
 // The active skill of a movement start; null refuses: no active skill, no
@@ -57,7 +57,8 @@ void PlayStartSound(Unit* unit, uint32_t sound) {
 // The list whose end hands the movement its last step; without a list the
 // movement still runs (the host's own end of the animation stops it).
 void AttachEndList(Unit* unit) {
-    StatList* list = D2COMMON_AllocStatList(nullptr, kEndListFlags, kEndListExpiry, unit->type, unit->unitId);
+    StatList* list =
+        D2COMMON_AllocStatList(nullptr, kStatListTimed | kStatListFlag4, kEndListExpiry, unit->type, unit->unitId);
     if (list == nullptr) return;
     D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(&ClientChargeStatListCallback));
     D2COMMON_AttachStatList(unit, list, 1);

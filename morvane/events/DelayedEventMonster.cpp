@@ -12,6 +12,7 @@
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/FreePositions.h"
@@ -30,7 +31,6 @@ constexpr int32_t kVariantKind = 2;
 constexpr int32_t kWeakestActBoss = 544;
 constexpr int32_t kModeCreated = 1;
 
-constexpr uint32_t kStrengthListFlags = 8;
 constexpr int32_t kStatsOfTwiceBonus[] = {329, 331, 330, 332};
 
 struct Strength {
@@ -47,7 +47,7 @@ void Strengthen(GameInstance* game, Unit* monster, Strength strength) {
     const int64_t life = static_cast<int64_t>(D2COMMON_GetUnitStat(monster, kStatMaxLife, 0)) * strength.lifeMultiplier;
     D2COMMON_SetUnitStat(monster, kStatMaxLife, static_cast<int32_t>(std::clamp<int64_t>(life, INT32_MIN, INT32_MAX)),
                          0);
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, monster->type, monster->unitId);
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag8, 0, monster->type, monster->unitId);
     if (list == nullptr) return;
     D2COMMON_SetStatListState(list, kStateStrengthened);
     D2COMMON_SetStatListStat(list, kStatDamagePercent, strength.bonus, 0);

@@ -9,8 +9,10 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
+#include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/events/UnitSkillEvents.h"
 #include "morvane/rules/SkillTableRules.h"
 #include "morvane/rules/SkillUseRules.h"
@@ -66,15 +68,12 @@ bool StartGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill,
 
 // ---- the monster modifiers' events ----------------------------------------------------------
 
-constexpr int32_t kModifierEventTimed = 4;
-constexpr int32_t kModifierEventOther = 5;
 constexpr int32_t kModifierEventKinds = static_cast<int32_t>(kMonsterModEvents);
-constexpr uint32_t kOneFrameListFlags = 2;
 
 // State 86 on the monster for one frame, its end through the host's callback.
 void StartModifierFrame(GameInstance* game, Unit* unit) {
     const uint32_t next = game->frame + 1;
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kOneFrameListFlags, next, unit->type, unit->unitId);
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListTimed, next, unit->type, unit->unitId);
     if (list == nullptr) return;
     ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(next), nullptr, kStateBurstMark, 0);
     D2COMMON_SetStatListState(list, kStateBurstMark);
@@ -89,14 +88,14 @@ void RunModifierEvents(GameInstance* game, Unit* unit, Unit* other, int32_t type
     if (monster == nullptr || monster->modifierIds[0] == 0) return;
     if (game == nullptr || type < 0 || type >= kModifierEventKinds) return;
     const int32_t unique = (monster->flags & kMonsterFlagUnique) != 0 ? 1 : 0;
-    if (type == kModifierEventTimed) {
+    if (type == kUnitEventType4) {
         if (D2COMMON_GetUnitState(unit, kStateBurstMark) != 0) return;
         StartModifierFrame(game, unit);
     }
     // A modifier byte indexes the host's table as the host's own call did:
     // the table's length is not known, so it is bounded only by the byte.
     MonsterModEventFunction* const* table = &MRVN_HOST_VARIABLE(D2GAME_MonsterModEventTable);
-    Unit* subject = type == kModifierEventOther ? other : unit;
+    Unit* subject = type == kUnitEventHit ? other : unit;
     for (int i = 0; i < kMonsterModifierSlots; ++i) {
         const uint8_t modifier = monster->modifierIds[i];
         MonsterModEventFunction* event = table[MonsterModEventEntry(modifier, static_cast<uint32_t>(type))];

@@ -1,5 +1,7 @@
 #include "morvane/events/UnitEventSeam.h"
 
+#include "morvane/core/ids/UnitEventTypes.h"
+
 namespace mrvn {
 
 UnitEventSeam gUnitEventSeam;

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {

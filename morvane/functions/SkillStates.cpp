@@ -9,6 +9,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/PetFunctions.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kFlagShared = 0x80000000;
 
 constexpr int32_t kLargestTimedEffectStep = 3;
 constexpr int32_t kMaxProgress = 3;
-constexpr uint32_t kListTimed = 0x2;
 constexpr uint8_t kSkillStartsAtOnce = 0x20;
 
 bool IsHalvedResistStat(int32_t statId) {
@@ -170,7 +170,7 @@ int32_t ApplySkillTimedEffect(GameInstance* game, int32_t skillId, int32_t skill
     const uint32_t expiry = game->frame + static_cast<uint32_t>(duration);
     StatList* list = D2COMMON_GetStatListByState(unit, stateId);
     if (list == nullptr) {
-        list = D2COMMON_AllocStatList(game->memoryPool, kListTimed, expiry, unit->type, unit->unitId);
+        list = D2COMMON_AllocStatList(game->memoryPool, kStatListTimed, expiry, unit->type, unit->unitId);
         if (list == nullptr) return 0;
         D2COMMON_SetStatListState(list, stateId);
         D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)));

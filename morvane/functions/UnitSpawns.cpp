@@ -9,6 +9,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/LevelRooms.h"
@@ -23,7 +24,6 @@ constexpr int kStrengthenedClassesSet = 27;
 constexpr int32_t kRefusedObjectClass = 573;
 constexpr int32_t kSpecialObjectFirst = 574;
 constexpr int32_t kSpecialObjectLast = 583;
-constexpr uint32_t kStrengthListFlags = 8;
 constexpr std::array<int32_t, 6> kStatsOfEightTimesBonus = {142, 148, 144, 146, 425, 110};
 constexpr int32_t kLifeShareOfBonus = 10;   // percent of the life per bonus point
 // The host's item placement reads a parameter record of this size.
@@ -37,7 +37,7 @@ void Strengthen(GameInstance* game, Unit* monster, int32_t classId) {
     const int32_t bonus = game->partyLevelBonus;
     if (bonus == 0 || !IsInHeaderSet(kStrengthenedClassesSet, classId)) return;
     if (D2COMMON_GetStatListByState(monster, kStateAreaRules) != nullptr) return;
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, monster->type, monster->unitId);
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag8, 0, monster->type, monster->unitId);
     if (list == nullptr) return;
     D2COMMON_SetStatListState(list, kStateAreaRules);
     D2COMMON_SetStatListStat(list, kStatAttackRatingBonus, 4 * bonus, 0);

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/Portals.h"
 #include "morvane/rules/AreaModifiers.h"
@@ -20,7 +21,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr uint32_t kRuleListFlags = 8;
 constexpr int kStrengthenedClassesSet = 27;
 
 constexpr uint16_t kKindMaxLife = 76;
@@ -154,7 +154,7 @@ bool IsAreaRuleLevel(int32_t levelId) {
 
 int32_t ApplyAreaRulesToUnit(GameInstance* game, Unit* unit, std::span<const AreaModifier> table, int32_t levelId) {
     if (game == nullptr || unit == nullptr || HasRuleList(unit, kStateAreaRules)) return 0;
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kRuleListFlags, 0, unit->type, unit->unitId);
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag8, 0, unit->type, unit->unitId);
     if (list == nullptr) return 0;
     D2COMMON_SetStatListState(list, kStateAreaRules);
     AddTableStats(unit, list, table);

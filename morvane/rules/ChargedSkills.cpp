@@ -4,13 +4,13 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/ItemFunctions.h"
 
 namespace mrvn {
 namespace {
 
-constexpr uint32_t kItemOwnStatsFlags = 0x40;
 constexpr uint8_t kChargedPageOne = 1;
 constexpr int kLayerSkillShift = 6;
 
@@ -36,7 +36,7 @@ void RestoreChargedSkillCharges(Unit* player) {
         if (GetActiveBodyLocation(item) <= 0) continue;
         const uint8_t page = ItemDataOf(item)->storagePage;
         if (page != kChargedPageOne && page != kItemPageEquipped) continue;
-        const StatList* list = D2COMMON_Ord10930(item, kItemOwnStatsFlags);
+        const StatList* list = D2COMMON_Ord10930(item, kStatListItemStats);
         if (list == nullptr) continue;
         const StatEntry* entry = FirstEntryOf(list->entries, list->entryCount, kStatChargedSkill);
         if (entry == nullptr) continue;

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/DeferredUnits.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int32_t kMinimumBurstRadius = 2;
 constexpr int32_t kBurstLengthPerChain = 15;
-constexpr uint32_t kListTimed = 0x2;
 constexpr uint32_t kHitUndeadNotTargeted = 0x9;
 constexpr int32_t kHealShown = 26;
 constexpr int32_t kHostHitSkippedClasses[] = {789, 933, 934, 935, 936};
@@ -84,7 +84,7 @@ void PutTimedState(GameInstance* game, Unit* unit, Unit* owner, int32_t state, i
     if (StatList* running = D2COMMON_GetStatListByState(unit, state))
         RenewStateEnd(game, unit, running, endFrame);
     else
-        AddStateList(game, unit, owner, kListTimed, state, endFrame, callback);
+        AddStateList(game, unit, owner, kStatListTimed, state, endFrame, callback);
 }
 
 int32_t FrameAfter(const GameInstance* game, int32_t frames) {

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/rules/StatRules.h"
@@ -22,8 +23,6 @@
 namespace mrvn {
 namespace {
 
-constexpr uint32_t kListTimed = 0x2;
-constexpr uint32_t kListSkillHitGrant = 0x4;
 constexpr int32_t kNoOwnerType = 6;
 constexpr int32_t kNoOwnerId = -1;
 constexpr int32_t kUniqueResistRolls = 90;
@@ -138,7 +137,7 @@ bool ApplyStunState(Unit* attacker, Unit* defender, int32_t frames) {
         if (!(IsPlayerSide(attacker) && defender->type == kUnitPlayer)) RenewStateEnd(game, defender, running, end);
         return true;
     }
-    return AddStateList(game, defender, attacker, kListTimed, kStateStunned, end, StateEndCallback()) != nullptr;
+    return AddStateList(game, defender, attacker, kStatListTimed, kStateStunned, end, StateEndCallback()) != nullptr;
 }
 
 void ShortenState21(Unit* attacker, GameInstance* game, Unit* defender) {
@@ -178,7 +177,7 @@ bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t fr
     StatList* poison = IsPlayerSide(attacker) ? FindStatListNodeFor(defender, kStatePoisoned, attacker)
                                               : D2COMMON_GetStatListByState(defender, kStatePoisoned);
     if (poison == nullptr) {
-        poison = AddStateList(game, defender, attacker, kListTimed, kStatePoisoned, end, StateEndCallback());
+        poison = AddStateList(game, defender, attacker, kStatListTimed, kStatePoisoned, end, StateEndCallback());
         if (poison == nullptr) return false;
         D2COMMON_SetStatListStat(poison, kStatLifePerFrame, Negated(amount), 0);
         return true;
@@ -192,7 +191,7 @@ bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t fr
 
 void GrantState224(GameInstance* game, Unit* unit) {
     if (game == nullptr || unit == nullptr || D2COMMON_GetStatListByState(unit, kStateSkillHitGrant) != nullptr) return;
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kListSkillHitGrant, game->frame + kSkillHitGrantFrames,
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag4, game->frame + kSkillHitGrantFrames,
                                             unit->type, unit->unitId);
     if (list == nullptr) return;
     D2COMMON_SetStatListState(list, kStateSkillHitGrant);

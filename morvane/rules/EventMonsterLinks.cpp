@@ -8,6 +8,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/MonsterAi.h"
 #include "morvane/shared/HeaderTables.h"
@@ -17,7 +18,6 @@ namespace mrvn {
 namespace {
 
 constexpr int kActBossSet = 25;
-constexpr uint32_t kStrengthListFlags = 8;
 constexpr int32_t kStrengthenedStats[] = {329, 331, 330, 332};
 struct Strength {
     int32_t bonus, stats;
@@ -32,7 +32,7 @@ MonsterAiControl* AiRecordOf(Unit* unit) {
 
 void Strengthen(GameInstance* game, Unit* minion) {
     if (D2COMMON_GetStatListByState(minion, kStateStrengthened) != nullptr) return;
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrengthListFlags, 0, minion->type, minion->unitId);
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag8, 0, minion->type, minion->unitId);
     if (list == nullptr) return;
     const Strength strength = IsInHeaderSet(kActBossSet, minion->classId) ? kActBossStrength : kMinionStrength;
     D2COMMON_SetStatListState(list, kStateStrengthened);

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"
@@ -15,7 +16,6 @@ namespace mrvn {
 namespace {
 
 constexpr int32_t kRechargePeriodFrames = 2500;
-constexpr uint32_t kChargeListFlags = 64;
 
 // The host's own item rules of the event: stats 252 and 253.
 constexpr uint32_t kItemRuleFlag = 256;
@@ -50,7 +50,7 @@ void RaiseOneCharge(Unit* item) {
     const ItemStatCostRecord* cost = GetItemStatCostRecord(kStatChargedSkill);
     const int32_t divisor = cost != nullptr ? cost->field10 : 0;
     if (divisor <= 0) return;
-    StatList* charges = D2COMMON_GetStatListByFlags(item, kChargeListFlags);
+    StatList* charges = D2COMMON_GetStatListByFlags(item, kStatListItemStats);
     const ChargeEntry found = FirstChargeEntry(charges);
     if (found.entry == nullptr || MainEntryOf(item->statList, KeyOf(*found.entry)) == nullptr) return;
     const int32_t value = found.entry->value;

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
 
@@ -87,9 +88,9 @@ void RollItemSkillBonuses(Unit* item, int32_t level, uint32_t bonus) {
         }
         if (skill < 0) continue;
         chosen[chosenCount++] = skill;
-        if (list == nullptr) list = D2COMMON_Ord10930(item, kItemSkillListFlags);
+        if (list == nullptr) list = D2COMMON_Ord10930(item, kStatListItemStats);
         if (list == nullptr) {
-            list = D2COMMON_AllocStatList(item->memoryPool, kItemSkillListFlags, 0, kOwnerTypeItem, item->unitId);
+            list = D2COMMON_AllocStatList(item->memoryPool, kStatListItemStats, 0, kOwnerTypeItem, item->unitId);
             if (list == nullptr) return;
             D2COMMON_AttachStatList(item, list, 1);
         }

@@ -1,6 +1,6 @@
 // Single-skill bonuses rolled onto a new item by the game server: how many,
 // which skills (from the item's class skill list) and at what level, each
-// written as stat 107 (layer = skill) into the item's stat list of flags 0x40.
+// written as stat 107 (layer = skill) into the item's own stat list (kStatListItemStats).
 #pragma once
 #include <cstdint>
 
@@ -8,8 +8,6 @@
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
-
-inline constexpr uint32_t kItemSkillListFlags = 0x40;
 
 // Rolls the bonuses of an item of item level `level` with the bonus `bonus`,
 // drawing from the item's own random sequence in the host's order: the count,

@@ -12,6 +12,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
@@ -33,8 +34,8 @@ int32_t LevelOf(Unit* unit) { return D2COMMON_GetUnitStat(unit, kStatLevel, 0); 
 bool NamedBySummonerList(GameInstance* game, Unit* killer, Unit* victim, Unit** named) {
     StatList* last = nullptr;
     for (Unit* unit : {killer, victim})
-        if (D2COMMON_Ord10927(unit, kSummonerListFlag) != 0)
-            if (StatList* list = D2COMMON_GetStatListByFlags(unit, kSummonerListFlag)) last = list;
+        if (D2COMMON_Ord10927(unit, kStatListOwnerEarns) != 0)
+            if (StatList* list = D2COMMON_GetStatListByFlags(unit, kStatListOwnerEarns)) last = list;
     if (last == nullptr) return false;
     *named = FindGameUnit(game, D2COMMON_Ord11131(last), D2COMMON_Ord10473(last));
     return true;

@@ -12,7 +12,6 @@
 
 namespace mrvn {
 
-inline constexpr uint32_t kSummonerListFlag = 0x800;     // a stat list naming the unit that earns for its kills
 inline constexpr uint32_t kHirelingShare = 86;           // in 1/256, unless the hireling made the kill
 inline constexpr uint32_t kPartyBonusPerMember = 89;     // in 1/256 of the experience, per member after the first
 inline constexpr int32_t kNoExperienceBelowLevel = 80;   // in the special-portal levels and levels 133 to 135

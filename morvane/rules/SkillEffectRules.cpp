@@ -4,14 +4,13 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/rules/CombatHitEffects.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedStates.h"
 
 namespace mrvn {
 namespace {
-
-constexpr uint32_t kSkillEffectListFlags = 2;
 
 void* HostStateEndCallback() { return reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off9F7A0)); }
 
@@ -27,8 +26,7 @@ int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t
     const int32_t frames = D2COMMON_EvaluateSkillCalc(caster, record->auraLengthCalc, skillId, level);
     const int32_t end = static_cast<int32_t>(game->frame + static_cast<uint32_t>(frames));
     StatList* list = D2COMMON_GetStatListByState(target, state);
-    if (list == nullptr)
-        list = AddStateList(game, target, caster, kSkillEffectListFlags, state, end, HostStateEndCallback());
+    if (list == nullptr) list = AddStateList(game, target, caster, kStatListTimed, state, end, HostStateEndCallback());
     if (list == nullptr) return 0;
     D2COMMON_Ord11039(target, state, 1);
     RenewStateEnd(game, target, list, end);

@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/ItemFunctions.h"

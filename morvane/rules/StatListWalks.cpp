@@ -5,6 +5,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/shared/CustomMessages.h"
@@ -14,7 +15,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr uint32_t kSecondChainFlag = 0x2000;
 constexpr int32_t kCountedMonsterKind = 2;
 
 // The timer kinds of the state message beyond the plain timed state.
@@ -79,8 +79,9 @@ void SendStateTimer(Unit* unit, ClientRecord* client, StatList* list, int32_t st
 
 StatList* FindStatListForFlags(StatList* list, uint32_t flags) {
     if (list == nullptr) return nullptr;
-    if (IsMainList(list)) list = (flags & kSecondChainFlag) != 0 ? list->attachedChainB : list->attachedChainA;
-    const uint32_t wanted = flags & ~kSecondChainFlag;
+    if (IsMainList(list))
+        list = (flags & kStatListSearchSecondChain) != 0 ? list->attachedChainB : list->attachedChainA;
+    const uint32_t wanted = flags & ~kStatListSearchSecondChain;
     for (; list != nullptr; list = list->next)
         if ((list->flags & wanted) != 0) return list;
     return nullptr;

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/CustomMessages.h"
@@ -22,8 +23,6 @@ constexpr int32_t kPlayerValueResistCap89 = 75;
 constexpr int32_t kPlayerValueResistCapCurse = 50;
 constexpr int32_t kFullResistance = 100;
 
-constexpr uint32_t kListTimed = 0x2;
-constexpr uint32_t kListFlag8 = 0x8;
 constexpr uint32_t kNotExpiring = 0x7FFFFFFF;
 constexpr int32_t kNoOwnerType = 6;
 constexpr int32_t kNoOwnerId = -1;
@@ -156,12 +155,12 @@ StatList* NewList(GameInstance* game, const TimedStateParams& params, const Stat
     uint32_t flags = curse ? kStatListCurse : 0;
     uint32_t expiry = 0;
     if (duration != 0) {
-        flags |= kListTimed;
+        flags |= kStatListTimed;
         expiry = game->frame + static_cast<uint32_t>(duration);
         ScheduleUnitEvent(game, target, kTimedEventStateEnd, static_cast<int32_t>(expiry), nullptr, params.stateId, 0);
     }
-    if (D2COMMON_Ord10226(params.stateId) != 0) flags |= kStatList800;
-    if ((state->flags & kStateFlagListFlag8) != 0) flags |= kListFlag8;
+    if (D2COMMON_Ord10226(params.stateId) != 0) flags |= kStatListOwnerEarns;
+    if ((state->flags & kStateFlagListFlag8) != 0) flags |= kStatListFlag8;
     Unit* caster = params.caster;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, flags, expiry, caster ? caster->type : kNoOwnerType,
                                             caster ? caster->unitId : kNoOwnerId);

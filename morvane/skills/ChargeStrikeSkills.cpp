@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/rules/CombatDamageApply.h"
@@ -24,11 +25,9 @@
 namespace mrvn {
 namespace {
 
-constexpr uint32_t kStackingListFlags = 10;
 constexpr int32_t kFullCharges = 3;
 constexpr uint32_t kMissBits = 0x8390;   // any of these outside a town is a miss
 constexpr int32_t kBonusOnCharge = 2;
-constexpr uint32_t kBonusListFlags = 4;
 constexpr uint32_t kBonusListFrames = 3;
 constexpr int32_t kBonusStats[] = {60, 62};
 
@@ -43,7 +42,8 @@ StatList* StackingList(GameInstance* game, Unit* caster, int32_t skill, int32_t 
                        int32_t duration) {
     if (StatList* list = D2COMMON_GetStatListByState(caster, state)) return list;
     const uint32_t end = FrameAfter(game, duration);
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStackingListFlags, end, caster->type, caster->unitId);
+    StatList* list =
+        D2COMMON_AllocStatList(game->memoryPool, kStatListTimed | kStatListFlag8, end, caster->type, caster->unitId);
     if (list == nullptr) return nullptr;
     D2COMMON_SetStatListState(list, state);
     D2COMMON_Ord10725(list, skill);
@@ -104,7 +104,7 @@ void ClearChargeStates(Unit* caster) {
 }
 
 void AddChargeBonus(GameInstance* game, Unit* caster, int32_t value) {
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kBonusListFlags, FrameAfter(game, kBonusListFrames),
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag4, FrameAfter(game, kBonusListFrames),
                                             caster->type, caster->unitId);
     if (list == nullptr) return;
     for (int32_t stat : kBonusStats) D2COMMON_SetStatListStat(list, stat, value, 0);

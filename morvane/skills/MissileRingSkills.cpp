@@ -16,6 +16,7 @@
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/CombatHit.h"
@@ -51,7 +52,6 @@ void CirclePoint(int32_t cx, int32_t cy, int32_t i, int32_t count, double radius
 
 namespace {
 
-constexpr uint32_t kStrikeListFlags = 4;
 constexpr uint32_t kStrikeListFrames = 6;
 constexpr uint32_t kStrikeDamageFlag = 2;
 constexpr int32_t kWanderWeight = 128;
@@ -115,7 +115,7 @@ int32_t MissileRing(GameInstance* game, Unit* caster, const SkillRecord* record,
 // ---- 164 ----------------------------------------------------------------------------
 
 void AttachStrikeList(GameInstance* game, Unit* caster, int32_t value) {
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStrikeListFlags, game->frame + kStrikeListFrames,
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag4, game->frame + kStrikeListFrames,
                                             caster->type, caster->unitId);
     if (list == nullptr) return;
     D2COMMON_SetStatListStat(list, kStatStrikeList, value, 0);

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/MissileRings.h"
@@ -54,7 +55,6 @@ constexpr int32_t kOtherLandingPathType = 2;
 constexpr int32_t kInAirMonsterLength = 1536;
 constexpr int32_t kInAirAnimationStart = 10;
 
-constexpr uint32_t kGrantListFlags = 4;
 constexpr uint32_t kGrantListFrames = 3;
 constexpr int32_t kGrantSpeedFactor = 20;
 constexpr int32_t kStrikeHitClass = 112;
@@ -146,7 +146,7 @@ bool InReach(Unit* caster, Unit* target) { return target != nullptr && IsTargetI
 // counter, which is then reset.
 void GrantStrikeSpeed(GameInstance* game, Unit* caster, UnitSkill* active) {
     if (D2COMMON_GetStatListByState(caster, kStateSkillHitGrant) != nullptr) return;
-    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kGrantListFlags, FrameAfter(game, kGrantListFrames),
+    StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag4, FrameAfter(game, kGrantListFrames),
                                             caster->type, caster->unitId);
     if (list == nullptr) return;
     D2COMMON_SetStatListState(list, kStateSkillHitGrant);

@@ -7,6 +7,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/functions/PetFunctions.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/SkillTableRules.h"
@@ -21,9 +22,8 @@ constexpr uint32_t kHandedOnStartEntry = 32;
 constexpr int32_t kWeaponItemTypeA = 114;
 constexpr int32_t kWeaponItemTypeB = 30;
 constexpr int16_t kRefusedUpdateCode = 19;
-// The key and kind the skill's unit event is looked up and added with.
+// The key the skill's unit event is looked up and added with (of type kUnitEventType2).
 constexpr uint32_t kSkillEventKey = 0x880000;
-constexpr uint32_t kSkillEventNodeType = 2;
 
 bool HasPetLists(const Unit* unit) {
     const PlayerData* data = PlayerDataOf(unit);
@@ -51,9 +51,9 @@ int32_t UnitEventSetup(GameInstance* game, Unit* unit, const SkillRecord* record
     const int32_t eventId = record->unitEventId;
     if (eventId < 0) return 1;
     // Not confirmed against the host: 0 from the look-up means the unit has no such event yet.
-    if (MrvnOut_D2GAME_Off370E0(unit, kSkillEventKey, kSkillEventNodeType, kSkillEventKey) != 0) return 1;
+    if (MrvnOut_D2GAME_Off370E0(unit, kSkillEventKey, kUnitEventType2, kSkillEventKey) != 0) return 1;
     MrvnOut_D2GAME_Off9E290(static_cast<uint32_t>(static_cast<int32_t>(record->unitEventFunction)), kSkillEventKey,
-                            kSkillEventNodeType, unit, game, static_cast<uint32_t>(eventId), kSkillEventKey, 0);
+                            kUnitEventType2, unit, game, static_cast<uint32_t>(eventId), kSkillEventKey, 0);
     return 1;
 }
 

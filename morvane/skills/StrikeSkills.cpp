@@ -14,6 +14,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/functions/Teleport.h"
@@ -77,7 +78,6 @@ constexpr uint32_t kSecondBlowRecordFlags = 1;
 constexpr uint32_t kSecondBlowResultFlags = 8;
 constexpr int kSecondBlowChance = 50;
 constexpr int32_t kDeadlyCap = 100;
-constexpr uint32_t kListTimed = 0x2;
 constexpr int32_t kHostileScale = 128;
 constexpr int32_t kFriendlyScale = 256;
 constexpr int32_t kOverlayShown = 1;
@@ -235,7 +235,7 @@ int32_t ElementalBurstStrike(GameInstance* game, Unit* caster, int32_t skill, in
     context.params.markFrames = record->parameters[4];
     context.params.markRadius = record->parameters[5];
     if (IsStateId(record->auraTargetState))
-        AddStateList(game, target, caster, kListTimed, record->auraTargetState,
+        AddStateList(game, target, caster, kStatListTimed, record->auraTargetState,
                      static_cast<int32_t>(game->frame + static_cast<uint32_t>(context.params.markFrames)),
                      HostStateEndCallback());
     int32_t x = 0, y = 0;

@@ -2,13 +2,9 @@
 #pragma once
 #include "morvane/binding/records/Forward.h"
 #include "morvane/binding/records/HostRecord.h"
+#include "morvane/core/ids/StatListFlags.h"
 
 namespace mrvn {
-
-inline constexpr uint32_t kStatListCurse = 0x20;
-inline constexpr uint32_t kStatListItemSkillBonuses = 0x40;
-inline constexpr uint32_t kStatList800 = 0x800;
-inline constexpr uint32_t kStatListMain = 0x80000000;   // a unit's main list
 
 // A stat key is (stat id << 16) | parameter. Both halves are unsigned: a
 // parameter at or above 0x8000 (a packed skill) must not spill into the id.

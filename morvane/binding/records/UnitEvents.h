@@ -26,7 +26,6 @@ inline constexpr int32_t kEventWheelSlots = 64;
 inline constexpr uint32_t kEventWheelFirstAt = 0x4;
 inline constexpr uint32_t kEventWheelHeadAt = 0x504;
 
-inline constexpr uint16_t kUnitEventHit = 5;   // the one type the mod runs
 inline constexpr uint16_t kEventNodeRunning = 0x1;
 inline constexpr uint16_t kEventNodeRemoveAfterRun = 0x2;
 

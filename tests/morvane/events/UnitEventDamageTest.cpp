@@ -9,6 +9,7 @@
 
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/events/UnitEventTestSupport.h"
 

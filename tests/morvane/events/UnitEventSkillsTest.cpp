@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvane/core/ids/StateIds.h"
+#include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/events/AreaDamageSkill.h"
 #include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/events/UnitEventSeam.h"

@@ -11,6 +11,7 @@
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/rules/CombatAreaCallbacks.h"

@@ -30,8 +30,7 @@ ALLOWED = {
     "lootglance/Apply.cpp": '#include "lootglance/PatchRecord.h"\n',
     "morvane/core/ids/StatIds.h": ('inline constexpr int32_t kNoStat = -1;\ninline constexpr int32_t kStatLife = 6;\n'
                                    'inline constexpr int32_t kStatSingleSkill = 107;   // a stat id, not a skill id\n'),
-    "morvane/rules/Flags.h": ('inline constexpr uint32_t kStatListMain = 0x80000000;\n'
-                              'constexpr int32_t kStatPointsPerMessage = 99, kStatOps = 16;\n'
+    "morvane/rules/Flags.h": ('constexpr int32_t kStatPointsPerMessage = 99, kStatOps = 16;\n'
                               'constexpr int kStatEntryCapacity = 64, kStatus = 3, kStats = 2;\n'
                               'int32_t Life(Unit* u) { return GetStat(u, kStatLife); }\n'),
     "morvane/core/ids/StateIds.h": 'inline constexpr int32_t kStateMoving = 18;\n',
@@ -47,6 +46,12 @@ ALLOWED = {
     "morvane/core/ids/ItemQualities.h": 'inline constexpr int32_t kItemQualityUnique = 7;\n',
     "morvane/binding/Events.h": ('inline constexpr int kTimedEventTypes = 16;   // a count\n'
                                  'constexpr int32_t kTimedEventHandlerFirst = 0;\n'),
+    "morvane/core/ids/StatListFlags.h": ('inline constexpr uint32_t kStatListFlag8 = 0x8;\n'
+                                         'inline constexpr uint32_t kStatListMain = 0x80000000;   // not a stat id\n'),
+    "morvane/core/ids/UnitEventTypes.h": 'inline constexpr int32_t kUnitEventHit = 5;\n',
+    "morvane/events/Nodes.cpp": ('constexpr uint16_t kEventNodeRunning = 0x1;   // a flag of a node\n'
+                                 'constexpr int32_t kModifierEventKinds = 6, kListTop = 40;\n'
+                                 'constexpr uint8_t kTimerTypeUnitEvent = 4;   // a message timer type\n'),
     "morvane/binding/Tables.h": ('inline constexpr uint8_t kMonsterClassRefusesTimedStates = 0x10;   // a record flag\n'
                                  'constexpr int32_t kPortalClass = 60, kTreasureBurstClass = 949, kHitClass = 3;\n'),
     "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
@@ -121,6 +126,22 @@ PLANTED = [
     ("an item quality of the family's own form", "morvane/skills/Chest.h",
      'inline constexpr uint32_t kItemQualityMagic = 4;\n',
      "morvane/skills/Chest.h:1: defines the item quality kItemQualityMagic outside morvane/core/ids/ItemQualities.h"),
+    ("a stat-list flag named after its user", "morvane/rules/Links.cpp", 'constexpr uint32_t kStrengthListFlags = 8;\n',
+     "morvane/rules/Links.cpp:1: defines the stat-list flag kStrengthListFlags outside morvane/core/ids/StatListFlags.h"),
+    ("a stat-list flag of the family's own form", "morvane/binding/records/Lists.h",
+     'inline constexpr uint32_t kStatList800 = 0x800;\n',
+     "morvane/binding/records/Lists.h:1: defines the stat-list flag kStatList800 outside morvane/core/ids/StatListFlags.h"),
+    ("a stat-list flag among other constants", "morvane/rules/Kills.h",
+     'inline constexpr uint32_t kHirelingShare = 86, kSummonerListFlag = 0x800;\n',
+     "morvane/rules/Kills.h:1: defines the stat-list flag kSummonerListFlag outside morvane/core/ids/StatListFlags.h"),
+    ("a unit-event type named after its user", "morvane/skills/Checks.cpp",
+     'constexpr uint32_t kSkillEventNodeType = 2;\n',
+     "morvane/skills/Checks.cpp:1: defines the unit-event type kSkillEventNodeType outside morvane/core/ids/UnitEventTypes.h"),
+    ("a unit-event type of the family's own form", "morvane/binding/records/Events.h",
+     'inline constexpr uint16_t kUnitEventHit = 5;\n',
+     "morvane/binding/records/Events.h:1: defines the unit-event type kUnitEventHit outside morvane/core/ids/UnitEventTypes.h"),
+    ("a monster-modifier event type", "morvane/events/Mods.cpp", 'constexpr int32_t kModifierEventTimed = 4;\n',
+     "morvane/events/Mods.cpp:1: defines the unit-event type kModifierEventTimed outside morvane/core/ids/UnitEventTypes.h"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

@@ -16,6 +16,7 @@
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
+#include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/functions/DeferredUnits.h"

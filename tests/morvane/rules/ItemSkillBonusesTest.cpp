@@ -25,6 +25,7 @@ using Written = std::vector<std::pair<int32_t, int32_t>>;   // (skill, level)
 
 constexpr uint32_t kSeedHigh = 666;
 constexpr uint32_t kMinusThree = 0xFFFFFFFD;
+constexpr uint32_t kItemOwnStatsFlags = 0x40;   // the host's flag of an item's own stats
 
 class ItemSkillBonuses : public testing::WorldTest {
 protected:
@@ -261,15 +262,15 @@ TEST_F(ItemSkillBonuses, TheItemsListOfFlags40IsUsedOrMade) {
     ASSERT_EQ(written.size(), 3u);
     const auto& made = world().Calls(acc::D2COMMON_AllocStatList).calls();
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0], (std::vector<uint32_t>{ToWord(item->memoryPool), kItemSkillListFlags, 0, 4,
+    EXPECT_EQ(made[0], (std::vector<uint32_t>{ToWord(item->memoryPool), kItemOwnStatsFlags, 0, 4,
                                               static_cast<uint32_t>(item->unitId)}));
-    StatList* list = D2COMMON_GetStatListByFlags(item, kItemSkillListFlags);
+    StatList* list = D2COMMON_GetStatListByFlags(item, kItemOwnStatsFlags);
     ASSERT_NE(list, nullptr);
     for (auto [skill, level] : written) EXPECT_EQ(world().ListStat(list, kStatSingleSkill, skill), level);
 
     // One there already: it takes the stats.
     Unit* other = ItemWithSeed(28, seed);
-    StatList* existing = world().NewStatList(kItemSkillListFlags, 0, 0, 4, other->unitId);
+    StatList* existing = world().NewStatList(kItemOwnStatsFlags, 0, 0, 4, other->unitId);
     world().Attach(other, existing);
     EXPECT_EQ(Roll(other, 60, 0), written);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_AllocStatList).calls().empty());

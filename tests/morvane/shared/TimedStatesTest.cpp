@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/shared/TimedStates.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/WorldTest.h"

@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatListFlags.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/SimItemTypes.h"
