@@ -418,9 +418,12 @@ SCRATCH = ["ecx", "edx", "eax"]     # free in own code's stdcall calls unless a 
 def dropped_arguments(row):
     """How many leading arguments a jump leaves out: the host's stack values
     are then exactly the own arguments after them, in order. None when the
-    layout needs a frame: a register to give back, or stack values in
-    another order or with constants."""
+    layout needs a frame: a register to give back, stack values in another
+    order or with constants, or an argument loaded into two registers."""
     if row["saved"]:
+        return None
+    args = [a for _, a in row["loads"]]
+    if len(set(args)) != len(args):
         return None
     m = row["args"] - len(row["stack"])
     if row["stack"] != [("arg", m + 1 + i) for i in range(len(row["stack"]))]:

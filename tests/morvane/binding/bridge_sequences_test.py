@@ -108,6 +108,41 @@ MADE_UP = [
 ]
 
 
+# Outbound rows made up to reach each form: (layout, frameless).
+MADE_UP_OUT = [
+    ("eax +2", True),                                  # a free register for the return address
+    ("eax,ecx +1", True),                              # none: it moves into a1's word through ecx
+    ("ecx,eax +1", True),
+    ("eax,ecx,edx +0", True),                          # the slot tested in memory
+    ("eax,ecx,edx +2", True),
+    ("args=3 load=edx:a3,eax:a1 stack=a2,a3", True),   # an argument both loaded and on the stack
+    ("args=3 load=ecx:a2 stack=a3", True),             # a1 dropped unread
+    ("args=2 load=eax:a1,ecx:a1 stack=a2", False),     # one argument in two registers: the frame
+    ("args=2 load=ebx:a1 stack=a2", False),            # ebx is given back: the frame
+]
+
+
+class MadeUpOutboundRows(unittest.TestCase):
+    def test_each_form_loads_the_registers_and_leaves_the_host_its_stack(self):
+        for layout, frameless in MADE_UP_OUT:
+            with self.subTest(row=layout):
+                toks = ["out", "D2GAME_Made"] + layout.split()
+                nargs = int(layout.split()[0][5:]) if layout.startswith("args=") else \
+                    len(layout.split()[0].split(",")) + int(layout.split()[1][1:])
+                row = GEN.parse_out(toks + ["sig=uint32_t(" + ",".join(["uint32_t"] * nargs) + ")"], "made up",
+                                    GEN.record_names())
+                run = bp.run_outbound(GEN, row)
+                for reg, a in row["loads"]:
+                    self.assertEqual(run.callee_regs[reg], f"a{a}", reg)
+                host_stack = [f"a{v}" for _, v in row["stack"]]
+                self.assertEqual(run.callee_frame[1:1 + len(host_stack)], host_stack, "the host's stack values")
+                self.assertEqual(run.regs["esp"], bp.ENTRY_ESP + 4 + 4 * nargs, "every argument removed")
+                self.assertEqual(run.returned_to, bp.CALLER_RETURN)
+                self.assertEqual(run.calls == 0, frameless)
+                for r in ("ebx", "esi", "edi", "ebp"):
+                    self.assertEqual(run.regs[r], f"caller {r}", r)
+
+
 class MadeUpRows(unittest.TestCase):
     def test_each_ordering_hands_over_the_values_and_removes_the_host_words(self):
         for spec, want, frameless in MADE_UP:
