@@ -9,6 +9,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/SkillTableRules.h"
+#include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/skills/ClientSkillParts.h"
 #include "morvane/skills/MissileSkillParts.h"
@@ -23,8 +24,6 @@ constexpr int32_t kSixRing = 6;
 constexpr uint32_t kCreateAtStart = 3;
 
 int32_t LevelValue(int32_t missileClass, int32_t level) { return D2COMMON_GetMissileLevelValue(missileClass, level); }
-
-Unit* PathTarget(Unit* unit) { return unit->path == nullptr ? nullptr : D2COMMON_GetPathTargetUnit(unit->path); }
 
 int32_t Saturate(int64_t value) {
     return static_cast<int32_t>(
@@ -43,7 +42,7 @@ int32_t MissileRing(Unit* unit, const SkillRecord* record, int32_t skill, int32_
 
 int32_t EightRing(Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
     int32_t x = 0, y = 0;
-    if (Unit* target = PathTarget(unit); target != nullptr && target->path != nullptr) {
+    if (Unit* target = PathTargetOf(unit); target != nullptr && target->path != nullptr) {
         CasterPoint(target, &x, &y);
     } else if (unit->path != nullptr) {
         x = unit->path->targetX, y = unit->path->targetY;
@@ -63,7 +62,7 @@ int32_t EightRing(Unit* unit, const SkillRecord* record, int32_t skill, int32_t 
 }
 
 int32_t SixRing(Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
-    Unit* target = PathTarget(unit);
+    Unit* target = PathTargetOf(unit);
     if (target == nullptr || target->path == nullptr) return 0;
     const int32_t ring = ClientMissile(record, kClientMissileA);
     if (!IsMissileId(ring)) return 0;

@@ -80,8 +80,6 @@ constexpr CircleSwitch kCircleSwitches[] = {{2, 2, 3}, {3, 3, 6}};
 
 int32_t LevelValue(int32_t missileClass, int32_t level) { return D2COMMON_GetMissileLevelValue(missileClass, level); }
 
-Unit* PathTarget(Unit* caster) { return caster->path == nullptr ? nullptr : D2COMMON_GetPathTargetUnit(caster->path); }
-
 int32_t Saturate(int64_t value) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -124,7 +122,7 @@ void AttachStrikeList(GameInstance* game, Unit* caster, int32_t value) {
 
 int32_t StrikeAndRing(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     MarkActed(caster);
-    Unit* target = PathTarget(caster);
+    Unit* target = PathTargetOf(caster);
     if (target == nullptr) return 0;
     const uint32_t hit = RollAttackHit(target, caster, game, D2COMMON_GetSkillHitBonus(caster, skill, level), 0);
 
@@ -215,7 +213,7 @@ int32_t FinisherRing(GameInstance* game, Unit* caster, const SkillRecord* record
 // ---- 175 ----------------------------------------------------------------------------
 
 int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
-    Unit* target = PathTarget(caster);
+    Unit* target = PathTargetOf(caster);
     if (target == nullptr) return 0;
     const int64_t bonus =
         int64_t{D2COMMON_GetSkillHitBonus(caster, skill, level)} + D2COMMON_GetUnitStat(caster, kStatHitBonus, 0);
@@ -248,7 +246,7 @@ int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* rec
 
 int32_t FullRing(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     int32_t x = 0, y = 0;
-    if (Unit* target = PathTarget(caster))
+    if (Unit* target = PathTargetOf(caster))
         GetUnitPosition(target, &x, &y);
     else
         CasterPoint(caster, &x, &y);

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/SkillDescDamage.h"
@@ -17,11 +18,6 @@ using mrvn::SkillRecord;
 using mrvn::Unit;
 
 constexpr int32_t kBonusMode = 1;
-
-template <class T>
-T* Pointer(uint32_t word) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
-}
 
 int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
@@ -41,7 +37,7 @@ int64_t RangeBonus(Unit* unit, uint32_t x, uint32_t c, int32_t d) {
         // The host's four values (unit, x, c, 1) laid onto the row's six as
         // the other callers lay theirs (0, unit, unit, other, value, mode);
         // not confirmed against the host.
-        bonus += D2COMMON_Ord10804(0, unit, unit, Pointer<Unit>(x), static_cast<int32_t>(c), kBonusMode);
+        bonus += D2COMMON_Ord10804(0, unit, unit, mrvn::FromHostWord<Unit>(x), static_cast<int32_t>(c), kBonusMode);
     }
     return bonus;
 }

@@ -30,7 +30,7 @@ int32_t TargetLock(Unit* unit) {
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(unit);
     if (active == nullptr) return 0;
     D2COMMON_SetSkillFlags(active, 0);
-    Unit* target = unit->path == nullptr ? nullptr : D2COMMON_GetPathTargetUnit(unit->path);
+    Unit* target = PathTargetOf(unit);
     if (target == nullptr || target == unit) return 1;
     // Id in X, type in Y: no do function reads this pair back.
     D2COMMON_SetSkillTargetX(active, target->unitId);

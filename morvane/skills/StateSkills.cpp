@@ -251,7 +251,7 @@ int32_t DifficultyArea(GameInstance* game, Unit* caster, int32_t skill, int32_t 
 // ---- 165 ----------------------------------------------------------------------------------
 
 int32_t MarkAndBuff(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
-    Unit* target = caster->path != nullptr ? D2COMMON_GetPathTargetUnit(caster->path) : nullptr;
+    Unit* target = PathTargetOf(caster);
     if (target == nullptr || target == caster) return 0;
     D2COMMON_SetUnitState(target, kStateMarked, 1);
     D2COMMON_RefreshUnit(target);

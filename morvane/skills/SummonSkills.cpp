@@ -157,7 +157,7 @@ int32_t SummonInFront(GameInstance* game, Unit* caster, const SkillRecord* recor
     ToFreeSpot(game, levelId, &startX, &startY);
     // A signed sum, so a target up or left of the caster always counts as near.
     if (int64_t{tx} - cx + (int64_t{ty} - cy) < kNearTargetSum) tx += 2 * sx, ty += 2 * sy;
-    if (caster->path != nullptr && D2COMMON_GetPathTargetUnit(caster->path) != nullptr) {
+    if (PathTargetOf(caster) != nullptr) {
         tx += sx, ty += sy;
         ToFreeSpot(game, levelId, &tx, &ty);
     }
@@ -220,7 +220,7 @@ int32_t PetLimitedEntry57(GameInstance* game, Unit* caster, int32_t skill, int32
 
 int32_t TargetSpawn(GameInstance* game, Unit* caster, const SkillRecord* record) {
     MrvnOut_D2GAME_RefreshPathTarget(caster, game);
-    Unit* target = caster->path == nullptr ? nullptr : D2COMMON_GetPathTargetUnit(caster->path);
+    Unit* target = PathTargetOf(caster);
     // A path aimed at an object is not followed: the ordinal that would name
     // its id is bound with another argument list (see the catalogue row).
     if (target == nullptr || target == caster) return 0;

@@ -53,7 +53,7 @@ int32_t DrawDamage(Unit* target, int32_t lo, int32_t hi) {
 
 int32_t TargetBurst(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     MrvnOut_D2GAME_RefreshPathTarget(caster, game);
-    Unit* target = caster->path != nullptr ? D2COMMON_GetPathTargetUnit(caster->path) : nullptr;
+    Unit* target = PathTargetOf(caster);
     if (target == nullptr || target == caster || D2COMMON_Ord11157(target) == 0) return 0;
     D2COMMON_SetUnitState(target, kStateMarked, 1);
     D2COMMON_RefreshUnit(target);
