@@ -184,13 +184,15 @@ TEST_F(OutboundBridges, EmptySlotIsBoundBeforeTheCall) {
     EXPECT_EQ(out.bytesRemoved, 16);
 }
 
-// Each form of bridge reads its slot once: with no frame (the slot in a free
-// register), with a frame and a free register, and with eax, ecx and edx all
-// taken (the slot on the stack), once with registers to restore as well. An
-// empty slot is bound on the way and the host gets its layout all the same.
+// Each form of bridge: with no frame (the slot in a free register, or tested
+// in memory when eax, ecx and edx are all taken), with a frame and a free
+// register (once with ebx to give back), and with a frame and eax, ecx and edx
+// all taken (the slot on the stack, esi to give back). An empty slot is bound
+// on the way and the host gets its layout all the same.
 TEST_F(OutboundBridges, EachFormBindsAnEmptySlotOnTheWay) {
     sim::AddModule("D2Game.dll", 0x100000);
-    for (const char* name : {"D2GAME_ApplyDamage", "D2GAME_OffDBED0", "D2GAME_FindUnit", "D2GAME_MonsterUseSkill"}) {
+    for (const char* name :
+         {"D2GAME_ApplyDamage", "D2GAME_FindUnit", "D2GAME_OffDBED0", "D2GAME_MonsterUseSkill", "D2GAME_Off9E290"}) {
         SCOPED_TRACE(name);
         const OutboundRow& row = OutboundNamed(name);
         const auto& accessor = *reinterpret_cast<const mrvn::HostAccessor*>(row.target);
