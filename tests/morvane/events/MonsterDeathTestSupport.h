@@ -14,6 +14,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/events/MonsterDeath.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 
 namespace mrvn::testing {
 
@@ -79,10 +80,7 @@ protected:
     }
     Unit* SummonOf(Unit* owner) {
         Unit* summon = world().AddMonster(300);
-        MonsterAiControl* control = MonsterDataOf(summon)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
+        testing::SetMonsterOwner(summon, owner);
         return summon;
     }
     // Every roll of the treasure class of k succeeds (odds 1).

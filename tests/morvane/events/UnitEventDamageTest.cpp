@@ -12,6 +12,7 @@
 #include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/events/UnitEventTestSupport.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 
 namespace mrvn {
 namespace {
@@ -50,12 +51,6 @@ protected:
         StatList* list = world().ListByState(target, kStateBleeding);
         if (list == nullptr) return {0, 0};
         return {world().ListStat(list, kStatLifePerFrame), world().ListStat(list, kStatBleedingCount)};
-    }
-    void Own(Unit* pet, Unit* owner) {
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
     }
     Unit* wielded_ = nullptr;
     Unit* primary_ = nullptr;
@@ -130,7 +125,7 @@ TEST_F(UnitEventDamage, ReturnedDamageRefusals) {
     lostOwner->ownerId = 9999;
     Unit* playersPet = Monster(23);
     playersPet->flags |= kUnitFlagTakesReturnedDamage | kUnitFlagOwnerLookup;
-    Own(playersPet, player);
+    testing::SetMonsterOwner(playersPet, player);
     DamageRecord hit{};
     struct Case {
         const char* what;
@@ -247,7 +242,7 @@ TEST_F(UnitEventDamage, BleedResistancePierceAndWhereTheTargetStands) {
             ord10747_ = 1;
         }
         Unit* other = Monster(21);
-        if (c.playersPet) Own(other, world().AddPlayer("Carol"));
+        if (c.playersPet) testing::SetMonsterOwner(other, world().AddPlayer("Carol"));
         world().SetBaseStat(other, 36, c.resist);
         EXPECT_EQ(Bleed(owner, other), 1) << c.what;
         EXPECT_EQ(BleedOn(other).first, -c.perFrame) << c.what;

@@ -20,6 +20,7 @@
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 
 namespace mrvn {
 namespace {
@@ -46,12 +47,6 @@ protected:
         MRVN_STAND_IN(world(), D2GAME_UnitEventEntry25, entry(25));
         MRVN_STAND_IN(world(), D2GAME_UnitEventEntry27, entry(27));
     }
-    void Own(Unit* pet, Unit* owner) {
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
-    }
     static int32_t Call(UnitEventFunction* event, GameInstance* game, Unit* owner, Unit* other,
                         DamageRecord* damage = nullptr, uint32_t key = 0, int32_t value = 0) {
         return event(game, kUnitEventHit, owner, other, damage, key, value);
@@ -68,7 +63,7 @@ TEST_F(UnitEventSkills, FilteredEntriesKeepEachTheirOwnerRule) {
     Unit* wolf = Monster();
     Unit* bat = Monster(21);
     Unit* pet = Monster(22);
-    Own(pet, alice);
+    testing::SetMonsterOwner(pet, alice);
     Unit* chest = world().AddObject(5);
     auto missileOf = [&](Unit* shooter) {
         Unit* missile = world().AddMissile(7);
@@ -208,7 +203,7 @@ TEST_F(UnitEventSkills, SharedHealHealsTheUnitAndItsOwnerOrRefuses) {
     });
     Unit* alice = world().AddPlayer("Alice");
     Unit* pet = Monster(20);
-    Own(pet, alice);
+    testing::SetMonsterOwner(pet, alice);
     Unit* bob = world().AddPlayer("Bob");
     Unit* healable = Monster(30);
     classes_[30].perDifficulty[1] = 1;

@@ -11,6 +11,7 @@
 #include "morvane/functions/SkillStates.h"
 #include "morvane/shared/TimedStates.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -343,14 +344,8 @@ TEST_F(SkillStates, ASummonGetsTheRecordsStatsAndSkillsAndItsOwnersEntry) {
     world().MakePetTypeRecords(4);
 
     Unit* alice = world().AddPlayer("Alice");
-    auto ownedBy = [](Unit* pet, Unit* owner) {
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerType = owner->type;
-        control->ownerId = owner->unitId;
-    };
     Unit* summon = world().AddMonster(5);
-    ownedBy(summon, alice);
+    testing::SetMonsterOwner(summon, alice);
     PetNode* node = world().Allocate<PetNode>(0x20);
     node->unitId = summon->unitId;
     PetListHead* lists = world().Allocate<PetListHead>(4 * 12);
@@ -378,7 +373,7 @@ TEST_F(SkillStates, ASummonGetsTheRecordsStatsAndSkillsAndItsOwnersEntry) {
     EXPECT_EQ(node->skillLevel, 7);
 
     Unit* guard = world().AddMonster(932);
-    ownedBy(guard, alice);
+    testing::SetMonsterOwner(guard, alice);
     node->unitId = guard->unitId;
     node->skillId = 0;
     ApplySkillEffectToTarget(&record, game_, guard, alice, kSkill, 7);

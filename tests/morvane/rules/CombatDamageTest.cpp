@@ -21,6 +21,7 @@
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -82,10 +83,7 @@ protected:
     int32_t& Fire() { return *DamageAmountAt(damage_, kFireOffset); }
     Unit* Pet(Unit* owner) {
         Unit* pet = world().AddMonster(20);
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
+        testing::SetMonsterOwner(pet, owner);
         return pet;
     }
 

@@ -14,6 +14,7 @@
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -58,10 +59,7 @@ protected:
     void UseSkill(Unit* unit, int32_t skill) { world().SetActiveSkill(unit, world().GiveSkill(unit, skill, 1)); }
     Unit* PetOf(Unit* owner) {
         Unit* pet = Monster(21);
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
+        testing::SetMonsterOwner(pet, owner);
         return pet;
     }
     // The frame the unit's stun ends, or 0 without one.

@@ -15,6 +15,8 @@
 #include "morvane/rules/CombatHit.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/AttackRollHost.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -117,23 +119,7 @@ protected:
         world().game()->frame = 100;
         world().game()->expansion = 1;
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 1; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord11138, [](Unit*, Unit*, int32_t) { return 1; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord11133, [](Unit*) { return 5; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10143, [](Unit*) { return 3; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10672, [this](Unit*) { return defenseBonus_; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10621, [](Unit*) { return 200; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDB1F0, [](Unit*, Unit*, int32_t*, int32_t*) { return 0; });
-        MRVN_STAND_IN(world(), D2GAME_Off372C0, [](Unit*) -> Unit* { return nullptr; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1620,
-                              [](int32_t t, int32_t parameter) { return t == parameter ? 1 : 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDCE70, [](Unit*, Unit*) { return 0; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10212, [this](Unit*, int32_t) { return firstRollChance_; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDA540, [this](Unit*) { return blockChance_; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10431, [this](int32_t, Unit*, Inventory*, int32_t* kind, int32_t, int32_t) {
-            *kind = blockKind_;
-            return 0;
-        });
+        roll_.Install(world());
     }
 
     void Script(Unit* unit, const std::vector<uint32_t>& rolls) {
@@ -159,17 +145,11 @@ protected:
 
     Unit* Pet(Unit* owner) {
         Unit* pet = world().AddMonster(20);
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
+        testing::SetMonsterOwner(pet, owner);
         return pet;
     }
 
-    int32_t defenseBonus_ = 0;
-    int32_t firstRollChance_ = 0;
-    int32_t blockChance_ = 0;
-    int32_t blockKind_ = 0;
+    testing::AttackRollHost roll_;
     Seed scripted_{};
 };
 
@@ -188,7 +168,7 @@ TEST_F(CombatHitTest, MonsterAttackerRollsAgainstItsChance) {
     world().SetBaseStat(player, 12, 10);
     world().SetBaseStat(player, 33, 200);
     world().SetBaseStat(player, 32, 500);
-    defenseBonus_ = 100;
+    roll_.defenseBonus = 100;
     struct Case {
         bool ranged;
         uint32_t roll;
@@ -226,7 +206,7 @@ TEST_F(CombatHitTest, PlayerAttackerRatingPercentAndMonsterTypeBonus) {
     world().SetBaseStat(wolf, 12, 10);
     world().SetBaseStat(wolf, 33, 250);
     world().SetBaseStat(wolf, 32, 250);
-    defenseBonus_ = 50;
+    roll_.defenseBonus = 50;
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDB1F0, [](Unit*, Unit*, int32_t* rating, int32_t* defense) {
         *rating += 50;    // 250
         *defense -= 50;   // 250
@@ -362,9 +342,9 @@ TEST_F(CombatHitTest, AttackFlagsByAvoidCode) {
         world().SetBaseStat(player, 340, c.evade);
         world().SetState(player, 54, c.state54);
         player->mode = c.mode;
-        firstRollChance_ = c.firstRoll;
-        blockChance_ = c.block;
-        blockKind_ = c.blockKind;
+        roll_.firstAvoidChance = c.firstRoll;
+        roll_.blockChance = c.block;
+        roll_.blockKind = c.blockKind;
         Script(player, c.defenderRolls);
         EXPECT_EQ(RollAttackHit(player, wolf, world().game(), 0, 2), c.expected) << c.what;
         EXPECT_EQ(DrawsTaken(player), static_cast<int>(c.defenderRolls.size())) << c.what;
@@ -391,7 +371,7 @@ TEST_F(CombatHitTest, FirstAvoidRollComesBeforeTheBlock) {
     };
     for (const Case& c : cases) {
         world().ClearCalls();
-        firstRollChance_ = c.chance;
+        roll_.firstAvoidChance = c.chance;
         Script(player, c.rolls);
         EXPECT_EQ(RollAvoidOrBlock(c.firstRoll, wolf, player, world().game(), false), c.expected) << c.chance;
         EXPECT_EQ(DrawsTaken(player), static_cast<int>(c.rolls.size())) << c.chance;
@@ -452,8 +432,8 @@ TEST_F(CombatHitTest, BlockEvadeAvoidAndDodge) {
         world().SetBaseStat(defender, 340, c.evade);
         world().SetBaseStat(defender, 339, c.avoid);
         world().SetBaseStat(defender, 338, c.dodge);
-        blockChance_ = c.block;
-        blockKind_ = c.kind;
+        roll_.blockChance = c.block;
+        roll_.blockKind = c.kind;
         Script(defender, c.rolls);
         world().ClearCalls();
         const size_t sentBefore = world().sent().size();
@@ -495,8 +475,8 @@ TEST_F(CombatHitTest, SuccessesKeepAPlayerFromAnotherForFourFrames) {
     EXPECT_EQ(RollBlock(player, attacker, false), kAvoidDodged);
     EXPECT_EQ(PlayerDataOf(player)->avoidCooldownFrame, 104);
 
-    blockChance_ = 75;
-    blockKind_ = 13;
+    roll_.blockChance = 75;
+    roll_.blockKind = 13;
     for (uint32_t frame : {100u, 103u}) {
         world().game()->frame = frame;
         Script(player, {50});
@@ -505,10 +485,10 @@ TEST_F(CombatHitTest, SuccessesKeepAPlayerFromAnotherForFourFrames) {
         EXPECT_EQ(DrawsTaken(player), 0) << frame;
         EXPECT_TRUE(world().Calls(acc::D2GAME_OffDA540).calls().empty()) << frame;
         // The first avoid roll is not held back by it.
-        firstRollChance_ = 100;
+        roll_.firstAvoidChance = 100;
         EXPECT_EQ(RollAvoidOrBlock(true, attacker, player, world().game(), false), kAvoidFirstRoll) << frame;
         EXPECT_EQ(DrawsTaken(player), 1) << frame;
-        firstRollChance_ = 0;
+        roll_.firstAvoidChance = 0;
     }
     world().game()->frame = 104;
     Script(player, {74});
@@ -667,8 +647,8 @@ TEST_F(CriticalStrikeTest, AnAttackAllocatesNothing) {
     world().SetBaseStat(player, 337, 50);
     MRVN_STAND_IN(world(), D2GAME_Off372C0, [&](Unit*) { return sword; });
     DamageRecord* damage = world().Allocate<DamageRecord>();
-    blockChance_ = 60;
-    blockKind_ = 5;
+    roll_.blockChance = 60;
+    roll_.blockKind = 5;
 
     uint32_t blocked = 0, playerHit = 0;
     int32_t critical = 0;

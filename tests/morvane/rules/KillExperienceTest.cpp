@@ -11,6 +11,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/rules/KillExperience.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -52,10 +53,7 @@ protected:
     }
     Unit* OwnedMonster(Unit* owner, int32_t classId = 7) {
         Unit* pet = world().AddMonster(classId);
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
+        testing::SetMonsterOwner(pet, owner);
         return pet;
     }
     // The hireling of the player, found through its pet list 7 (class 338).

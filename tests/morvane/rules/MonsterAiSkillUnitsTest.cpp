@@ -8,6 +8,7 @@
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 
 namespace mrvn {
 namespace {
@@ -68,10 +69,8 @@ protected:
         Unit* unit = Monster(classId, 5100, 5100);
         SetSkills(unit);
         world().GiveSkill(unit, kSkill, 3, 1);   // level 4 with its bonus
+        testing::SetMonsterOwner(unit, owner);
         MonsterAiControl* control = MonsterDataOf(unit)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = kUnitPlayer;
         control->state14 = -1;
         auto* route = world().Allocate<AiPatrolRoute>(0x20);
         route->ax = 5100;
@@ -275,9 +274,7 @@ protected:
         control->state14 = 5;
         control->state18 = 6;
         control->state1C = 9;
-        control->hasOwner = 1;
-        control->ownerId = by->unitId;
-        control->ownerType = kUnitPlayer;
+        testing::SetMonsterOwner(m, by);
     }
     std::vector<std::string> SetUpPet() {
         world().ClearCalls();

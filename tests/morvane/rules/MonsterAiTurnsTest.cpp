@@ -6,6 +6,7 @@
 #include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 
 namespace mrvn {
 namespace {
@@ -539,10 +540,7 @@ protected:
         world().Place(owner, room_, 5110, 5100);
         hireling = Monster(338, 5100, 5100);
         world().SetBaseStat(hireling, 12, 20);
-        MonsterAiControl* control = MonsterDataOf(hireling)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = kUnitPlayer;
+        testing::SetMonsterOwner(hireling, owner);
         entry = world().Allocate<HirelingEntry>(0x20);
         entry->hirelingId = 25;
         record = world().Allocate<HirelingRecord>(0x100);
@@ -628,9 +626,7 @@ TEST_F(Row61, WithoutOwnerEntryOrRecordTheHostDecides) {
         record = recordKept;
         record->skill = kSkill;
         GetSkillRecord(kSkill)->auraState = kState;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = kUnitPlayer;
+        testing::SetMonsterOwner(hireling, owner);
         c.change();
         const Turn turn = RunIt();
         EXPECT_TRUE(turn.orders.empty()) << c.what;

@@ -18,6 +18,7 @@
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 
 namespace mrvn {
 namespace {
@@ -51,10 +52,7 @@ protected:
         world().Place(owner, room_, 5100, 5100);
         pet = Monster(300, 5102, 5101);
         Record(pet)->mobility = 1;
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = kUnitPlayer;
+        testing::SetMonsterOwner(pet, owner);
         context = Context(pet);
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1560, [](int32_t, int32_t) { return 1; });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_IsUnitDead, [](Unit*) { return 0; });

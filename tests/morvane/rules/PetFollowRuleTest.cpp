@@ -13,6 +13,7 @@
 #include "morvane/rules/PetCommandHooks.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 
 namespace mrvn {
 namespace {
@@ -33,10 +34,7 @@ public:
         world().Place(owner, room_, kOwnerX, kOwnerY);
         pet = Monster(300, kOwnerX + 10, kOwnerY + 10);
         Record(pet)->mobility = 1;
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = kUnitPlayer;
+        testing::SetMonsterOwner(pet, owner);
         MonsterDataOf(pet)->movement = world().Allocate<MonsterMovement>(0x30);
         context = Context(pet);
         ZeroDraws();

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/MonsterClasses.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -33,10 +34,7 @@ protected:
     Unit* OwnedBy(Unit* owner, int32_t mode) {
         Unit* pet = world().AddMonster(7);
         pet->mode = mode;
-        MonsterAiControl* control = MonsterDataOf(pet)->aiControl;
-        control->hasOwner = 1;
-        control->ownerId = owner->unitId;
-        control->ownerType = owner->type;
+        testing::SetMonsterOwner(pet, owner);
         return pet;
     }
     Unit* player_ = nullptr;

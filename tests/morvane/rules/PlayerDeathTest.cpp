@@ -10,6 +10,7 @@
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/shared/CustomMessages.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -39,10 +40,7 @@ protected:
     Unit* KilledBy(Unit* player, Unit* owner) {
         Unit* killer = world().AddMonster(7);
         if (owner != nullptr) {
-            MonsterAiControl* control = MonsterDataOf(killer)->aiControl;
-            control->hasOwner = 1;
-            control->ownerId = owner->unitId;
-            control->ownerType = owner->type;
+            testing::SetMonsterOwner(killer, owner);
         }
         player->killedByMonster = 1;
         player->killerMonsterId = killer->unitId;

@@ -25,6 +25,7 @@
 #include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -81,10 +82,7 @@ protected:
         Unit* monster = world().AddMonster(classId);
         world().Place(monster, wild_, 5000, 5000);
         if (owner != nullptr) {
-            MonsterAiControl* control = MonsterDataOf(monster)->aiControl;
-            control->hasOwner = 1;
-            control->ownerId = owner->unitId;
-            control->ownerType = owner->type;
+            testing::SetMonsterOwner(monster, owner);
         }
         return monster;
     }

@@ -206,22 +206,7 @@ void GameScenario::PlayFight() {
     // The attack roll: the host's reach, defense and avoid answers leave a
     // sure hit and nothing avoided.
     world().SetBaseStat(hero(), 19, 1000);   // attack rating
-    MRVN_STAND_IN(world(), D2COMMON_Ord11138, [](Unit*, Unit*, int32_t) { return 1; });
-    MRVN_STAND_IN(world(), D2COMMON_Ord11133, [](Unit*) { return 5; });
-    MRVN_STAND_IN(world(), D2COMMON_Ord10143, [](Unit*) { return 3; });
-    MRVN_STAND_IN(world(), D2COMMON_Ord10672, [](Unit*) { return 0; });
-    MRVN_STAND_IN(world(), D2COMMON_Ord10621, [](Unit*) { return 200; });
-    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDB1F0, [](Unit*, Unit*, int32_t*, int32_t*) { return 0; });
-    MRVN_STAND_IN(world(), D2GAME_Off372C0, [](Unit*) -> Unit* { return nullptr; });
-    MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 0; });
-    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1620, [](int32_t t, int32_t parameter) { return t == parameter ? 1 : 0; });
-    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDCE70, [](Unit*, Unit*) { return 0; });
-    MRVN_STAND_IN(world(), D2COMMON_Ord10212, [](Unit*, int32_t) { return 0; });
-    MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDA540, [](Unit*) { return 0; });
-    MRVN_STAND_IN(world(), D2COMMON_Ord10431, [](int32_t, Unit*, Inventory*, int32_t* kind, int32_t, int32_t) {
-        *kind = 0;
-        return 0;
-    });
+    roll_.Install(world());
     // The host's sweep filter leaves the caster out.
     world().SetAreaFilter([](uint32_t, Unit* source, Unit* unit) { return unit != source; });
     const size_t sentBefore = world().sent().size();

@@ -21,6 +21,7 @@
 #include "tests/morvane/client/KeyTestSupport.h"
 #include "tests/morvane/core/SettingsFolder.h"
 #include "tests/morvane/scenario/ScenarioWorld.h"
+#include "tests/morvane/support/AttackRollHost.h"
 
 namespace mrvn::testing {
 
@@ -162,6 +163,7 @@ protected:
     std::vector<Unit*> monsters_;   // the field's monsters
     std::vector<int32_t> casts_;    // what each skill entry answered
     DamageRecord* hit_ = nullptr;   // the host's hit of the strike's frame
+    AttackRollHost roll_;           // the host's answers to the monsters' attack rolls
     struct AiTurn {
         Unit* monster;
         MonsterAiContext* context;

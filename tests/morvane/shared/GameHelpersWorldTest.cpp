@@ -10,6 +10,7 @@
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
@@ -376,12 +377,8 @@ TEST_F(GameHelpers, OwnersOfMonstersAndMissiles) {
     Unit* lone = world().AddMonster(291);
     lone->typeData = world().Allocate(kMonsterDataSize);   // no AI control record
 
-    MonsterDataOf(golem)->aiControl->hasOwner = 1;
-    MonsterDataOf(golem)->aiControl->ownerId = alice->unitId;
-    MonsterDataOf(golem)->aiControl->ownerType = kUnitPlayer;
-    MonsterDataOf(minion)->aiControl->hasOwner = 1;
-    MonsterDataOf(minion)->aiControl->ownerId = golem->unitId;
-    MonsterDataOf(minion)->aiControl->ownerType = kUnitMonster;
+    testing::SetMonsterOwner(golem, alice);
+    testing::SetMonsterOwner(minion, golem);
 
     EXPECT_EQ(GetOwnerUnit(alice, true), alice);
     EXPECT_EQ(GetOwnerUnit(golem, false), alice);

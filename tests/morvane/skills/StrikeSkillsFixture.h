@@ -15,6 +15,7 @@
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/StrikeSkills.h"
+#include "tests/morvane/support/AttackRollHost.h"
 #include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn::strike_test {
@@ -123,23 +124,7 @@ protected:
     void LandHits() {
         world().SetBaseStat(caster_, 19, 1000);
         world().SetBaseStat(caster_, kStatLevel, 10);
-        MRVN_STAND_IN(world(), D2COMMON_Ord11138, [](Unit*, Unit*, int32_t) { return 1; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord11133, [](Unit*) { return 5; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10143, [](Unit*) { return 3; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10672, [](Unit*) { return 0; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10621, [](Unit*) { return 200; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDB1F0, [](Unit*, Unit*, int32_t*, int32_t*) { return 0; });
-        MRVN_STAND_IN(world(), D2GAME_Off372C0, [](Unit*) -> Unit* { return nullptr; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1620,
-                              [](int32_t t, int32_t parameter) { return t == parameter ? 1 : 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDCE70, [](Unit*, Unit*) { return 0; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10212, [](Unit*, int32_t) { return 0; });
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDA540, [](Unit*) { return 0; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10431, [](int32_t, Unit*, Inventory*, int32_t* kind, int32_t, int32_t) {
-            *kind = 0;
-            return 0;
-        });
+        roll_.Install(world());
     }
 
     int32_t Run(Entry entry, int32_t skill = kSkill) { return entry(world().game(), caster_, skill, kLevel); }
@@ -177,6 +162,7 @@ protected:
     bool arrived_ = false;
     int32_t hold_ = 0;
     int32_t counter_ = 0;
+    testing::AttackRollHost roll_;
 };
 
 }   // namespace mrvn::strike_test

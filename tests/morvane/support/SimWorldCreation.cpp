@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/SimWorld.h"
 
 namespace mrvn::testing {
@@ -277,10 +278,7 @@ void World::InstallCreationDefaults() {
         if (Unit* owner = request->owner; owner != nullptr) {
             summon->ownerType = owner->type;
             summon->ownerId = owner->unitId;
-            MonsterAiControl* control = MonsterDataOf(summon)->aiControl;
-            control->hasOwner = 1;
-            control->ownerType = owner->type;
-            control->ownerId = owner->unitId;
+            SetMonsterOwner(summon, owner);
         }
         int32_t x = request->x, y = request->y;
         if (x == 0 && y == 0) PositionOf(request->owner, &x, &y);
