@@ -3,7 +3,6 @@
 // caster's picture and show the client's rings; the server's pairs decide.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
@@ -51,9 +50,6 @@ constexpr int32_t kStrikeCounterCap = 2;
 constexpr int32_t kFullAnimationRate = 256;
 
 constexpr int32_t kFramesWithoutAnimation = 15;
-constexpr int32_t kLandingReach = 2;
-constexpr int32_t kPlayerLandingValue = 128;
-constexpr uint32_t kPlayerLandingMask = 0x1C09;
 constexpr int32_t kPlayerLandingPathType = 7;
 constexpr int32_t kOtherLandingValue = 256;
 constexpr uint32_t kOtherLandingMask = 0x3C01;
@@ -225,8 +221,7 @@ int32_t Travel(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
     const uint32_t flags = D2COMMON_GetSkillFlags(active);
 
     if ((flags & kMoveUnderWay) != 0) {
-        const bool there = std::llabs(static_cast<int64_t>(landX) - startX) <= kLandingReach &&
-                           std::llabs(static_cast<int64_t>(landY) - startY) <= kLandingReach;
+        const bool there = WithinLandingReach(startX, startY, landX, landY);
         if (!there) {
             SwingCheck(unit);
             ClearActed(unit);

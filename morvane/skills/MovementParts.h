@@ -3,6 +3,7 @@
 // sets and the leap's landing point. Nothing here allocates.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 
 #include "morvane/binding/records/HostRecords.h"
 
@@ -15,6 +16,19 @@ inline constexpr uint32_t kMoveDone = 0x1000;
 inline constexpr uint32_t kMoveStarted = 0x1101;
 // Set in every movement's flags while it runs (0x1001, 0x1101).
 inline constexpr uint32_t kMoveRunning = 0x1;
+
+// A player's landing: the value the room and the path get, and the path's
+// collision mask.
+inline constexpr int32_t kPlayerLandingValue = 128;
+inline constexpr uint32_t kPlayerLandingMask = 0x1C09;
+
+// A mover under way has landed once it is within two of the skill's stored
+// point on both axes (in 64 bits: a far point must not wrap).
+inline bool WithinLandingReach(int32_t x, int32_t y, int32_t landX, int32_t landY) {
+    constexpr int64_t kLandingReach = 2;
+    return std::llabs(static_cast<int64_t>(landX) - x) <= kLandingReach &&
+           std::llabs(static_cast<int64_t>(landY) - y) <= kLandingReach;
+}
 
 // The take-off speed by the mover's type: a monster's class speed times
 // `monsterFactor`; a player's `playerBase` + `playerPerCalc` x calc 2, never

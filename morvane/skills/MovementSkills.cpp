@@ -3,7 +3,6 @@
 // leap (185).
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
@@ -45,9 +44,6 @@ constexpr int32_t kArrivalEventDelay = 4;
 constexpr char kVelocitySourceTag[] = "MovementSkills";
 constexpr int32_t kVelocitySourceLine = 0;
 
-constexpr int32_t kLandingReach = 2;
-constexpr int32_t kPlayerLandingValue = 128;
-constexpr uint32_t kPlayerLandingMask = 0x1C09;
 constexpr int32_t kPlayerLandingPathType = 7;
 constexpr int32_t kOtherLandingValue = 256;
 constexpr uint32_t kOtherLandingMask = 0x3C01;
@@ -270,8 +266,7 @@ int32_t Leap(GameInstance* game, Unit* caster, int32_t skill, int32_t level, con
     const int32_t landY = D2COMMON_GetSkillTargetY(active);
     const uint32_t flags = D2COMMON_GetSkillFlags(active);
     if ((flags & kMoveUnderWay) != 0) {
-        const bool there = std::llabs(static_cast<int64_t>(landX) - startX) <= kLandingReach &&
-                           std::llabs(static_cast<int64_t>(landY) - startY) <= kLandingReach;
+        const bool there = WithinLandingReach(startX, startY, landX, landY);
         if (there) {
             Land(game, caster, startX, startY, landX, landY);
             D2COMMON_SetSkillFlags(active, 0);
