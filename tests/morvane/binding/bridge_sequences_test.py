@@ -119,6 +119,7 @@ MADE_UP_OUT = [
     ("args=3 load=ecx:a2 stack=a3", True),             # a1 dropped unread
     ("args=2 load=eax:a1,ecx:a1 stack=a2", False),     # one argument in two registers: the frame
     ("args=2 load=ebx:a1 stack=a2", False),            # ebx is given back: the frame
+    ("args=3 load=eax:a1,ecx:a2,edx:a3 stack= restore=ebx", False),   # the slot in ebx once it is saved
 ]
 
 
