@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,8 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "launcher/src/bridge/BodyCheck.h"
 #include "launcher/src/bridge/HttpDownload.h"
 #include "launcher/src/bridge/ProgramStart.h"
+#include "launcher/src/bridge/Report.h"
 
 namespace mrvn::launcher {
 
@@ -21,8 +25,12 @@ using nlohmann::json;
 
 namespace {
 
+// A request refused or failed, with a line fit for the player and, for the
+// page to tell failures apart, an optional code.
 struct Refusal : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit Refusal(const std::string& text, std::string code = "")
+        : std::runtime_error(text), code(std::move(code)) {}
+    std::string code;
 };
 
 const json& Arg(const json& args, const char* name, json::value_t type) {
@@ -43,23 +51,28 @@ std::string TextArg(const json& args, const char* name) {
 // through.
 void WriteFileAtomically(const std::filesystem::path& target, const std::string& bytes,
                          const std::filesystem::path& temp) {
+    auto fail = [&](int error) {
+        LogDetail("cannot write " + target.string() + ": " + std::strerror(error));
+        throw Refusal(FolderWriteFailure(error));
+    };
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) throw Refusal("cannot write " + target.filename().string());
-    bool written = true;
+    if (fd < 0) fail(errno);
+    int error = 0;
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) {
-            written = false;
+            error = n < 0 ? errno : ENOSPC;
             break;
         }
         done += std::size_t(n);
     }
-    written = ::close(fd) == 0 && written;
+    if (::close(fd) != 0 && error == 0) error = errno;
     std::error_code ec;
-    if (written) std::filesystem::rename(temp, target, ec);
-    if (!written || ec) {
+    if (error == 0) std::filesystem::rename(temp, target, ec);
+    if (error != 0 || ec) {
+        if (error == 0) error = ec.value();
         std::filesystem::remove(temp, ec);
-        throw Refusal("cannot write " + target.filename().string());
+        fail(error);
     }
 }
 
@@ -118,6 +131,25 @@ bool NestsDeeperThan(std::string_view text, int limit) {
     return false;
 }
 
+// The first bytes of a file, readable in a log line.
+std::string Printable(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char bytes[24] = {};
+    in.read(bytes, sizeof bytes);
+    std::string shown = "\"";
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            shown += char(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        }
+    }
+    return shown + "\"";
+}
+
 MessageKind KindFrom(const std::string& kind) {
     if (kind == "error") return MessageKind::Error;
     if (kind == "warning") return MessageKind::Warning;
@@ -138,7 +170,11 @@ public:
         : id(std::move(id)), op(std::move(op)), args(std::move(args)), reply_(std::move(reply)) {}
 
     void Succeed(json value) { Send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
-    void Fail(const std::string& error) { Send({{"id", id}, {"ok", false}, {"error", error}}); }
+    void Fail(const std::string& error, const std::string& code = "") {
+        json message = {{"id", id}, {"ok", false}, {"error", error}};
+        if (!code.empty()) message["code"] = code;
+        Send(message);
+    }
 
     const json id;
     const std::string op;
@@ -225,7 +261,7 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
         try {
             body();
         } catch (const Refusal& e) {
-            call->Fail(e.what());
+            call->Fail(e.what(), e.code);
         } catch (const std::exception& e) {
             call->Fail(std::string("failed: ") + e.what());
         }
@@ -270,6 +306,7 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
     if (op == "writeBinaryFile") return guarded([&] { WriteBinaryFile(call); });
     if (op == "discardDownloads") return guarded([&] { DiscardDownloads(call); });
     if (op == "runCommand") return guarded([&] { RunCommand(call); });
+    if (op == "watchCommand") return guarded([&] { WatchCommand(call); });
 
     if (op == "messageBox")
         return guarded([&] {
@@ -295,8 +332,11 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
     if (op == "openUrl")
         return guarded([&] {
             auto url = NormaliseWebAddress(TextArg(call->args, "url"));
-            if (!url) throw Refusal("only http and https addresses can be opened");
-            if (auto error = desktop_.OpenInBrowser(*url)) throw Refusal(*error);
+            if (!url) throw Refusal("it is not a web address (http:// or https://)");
+            if (auto error = desktop_.OpenInBrowser(*url)) {
+                LogDetail("cannot open " + *url + ": " + *error);
+                throw Refusal("no web browser could be started for it; is a default web browser set?");
+            }
             call->Succeed(nullptr);
         });
 
@@ -305,7 +345,9 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
 
 void Bridge::HttpGet(const std::shared_ptr<Call>& call) {
     auto url = http_.Allow(TextArg(call->args, "url"));
-    if (!url) throw Refusal("address outside the download scope");
+    if (!url)
+        throw Refusal("the launcher does not download from that address; check the addresses in " +
+                      std::string(kRemotesFileName));
     const auto temp = NewTempPath("download");
     const std::string token = temp.filename().string();
     RunInBackground([this, call, url = *url, temp, token] {
@@ -367,11 +409,19 @@ void Bridge::WriteBinaryFile(const std::shared_ptr<Call>& call) {
     }
     RunInBackground([call, body, target] {
         std::error_code ec;
+        // What cannot be the file never replaces it: the old file stays.
+        if (auto wrong = WhyBodyIsNotTheFile(target.filename().string(), body)) {
+            LogDetail("refused the body for " + target.string() + ": " +
+                      std::to_string(std::filesystem::file_size(body, ec)) + " bytes beginning " + Printable(body));
+            std::filesystem::remove(body, ec);
+            return call->Fail(*wrong, "not-the-file");
+        }
         // The body sits in the same folder, so this replaces the file in one step.
         std::filesystem::rename(body, target, ec);
         if (ec) {
+            LogDetail("cannot replace " + target.string() + ": " + ec.message());
             std::filesystem::remove(body, ec);
-            return call->Fail("cannot write " + target.filename().string());
+            return call->Fail(FolderWriteFailure(ec.value()));
         }
         call->Succeed(nullptr);
     });
@@ -396,17 +446,63 @@ void Bridge::RunCommand(const std::shared_ptr<Call>& call) {
         if (!args->is_null() && !(args->is_array() && args->empty()))
             throw Refusal("command \"" + name + "\" takes no arguments");
     const auto program = paths_.root() / config_.commandProgram;
-    RunInBackground([this, call, program, dir = paths_.root(), watch = config_.startWatch] {
+    const std::string token = "watch-" + std::to_string(++counter_);
+    RunInBackground([this, call, program, token, dir = paths_.root(), watch = config_.startWatch] {
         auto line = CommandLineFor(program);
         if (auto* error = std::get_if<std::string>(&line)) return call->Fail(*error);
         const auto& argv = std::get<std::vector<std::string>>(line);
-        if (auto error = StartDetached(argv, dir, watch, &stopping_)) {
-            const bool wine = argv.size() > 1;
-            return call->Fail(program.filename().string() + " " + *error +
-                              (wine ? "; it ran through Wine, whose message is in the launcher's output" : ""));
+        const std::string wine =
+            argv.size() > 1 ? "; it ran through Wine, whose message is in the launcher's output" : "";
+        auto started = StartWatched(argv, dir, watch, &stopping_);
+        if (started.error) return call->Fail(program.filename().string() + " " + *started.error + wine);
+        if (!started.watch) return call->Succeed({{"started", true}});
+
+        // The start is answered; the program is watched on, in this worker,
+        // and the page asks for the outcome with "watchCommand".
+        auto entry = std::make_shared<Watch>();
+        {
+            std::lock_guard lock(mutex_);
+            watches_[token] = entry;
         }
-        call->Succeed({{"started", true}});
+        call->Succeed({{"started", true}, {"watch", token}});
+        auto failure = started.watch->Wait(&stopping_);
+        if (failure) *failure = program.filename().string() + " " + *failure + wine;
+        std::vector<std::shared_ptr<Call>> waiting;
+        {
+            std::lock_guard lock(mutex_);
+            entry->done = true;
+            entry->failure = failure;
+            waiting.swap(entry->waiting);
+            if (!waiting.empty()) watches_.erase(token);
+        }
+        for (const auto& w : waiting) AnswerWatch(*w, failure);
     });
+}
+
+void Bridge::AnswerWatch(Call& call, const std::optional<std::string>& failure) {
+    if (failure)
+        call.Fail(*failure, "stopped");
+    else
+        call.Succeed(nullptr);
+}
+
+// Answered when the watch of that start is over: a failure when the program
+// ended with an error within it.
+void Bridge::WatchCommand(const std::shared_ptr<Call>& call) {
+    const std::string token = TextArg(call->args, "watch");
+    std::optional<std::string> failure;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = watches_.find(token);
+        if (it == watches_.end()) throw Refusal("no such started program");
+        if (!it->second->done) {
+            it->second->waiting.push_back(call);
+            return;
+        }
+        failure = it->second->failure;
+        watches_.erase(it);
+    }
+    AnswerWatch(*call, failure);
 }
 
 }   // namespace mrvn::launcher

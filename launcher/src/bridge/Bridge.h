@@ -3,6 +3,9 @@
 //   {"id": <number or text>, "op": "<operation>", "args": {...}}
 // and every request gets exactly one reply
 //   {"id": ..., "ok": true, "value": ...}  or  {"id": ..., "ok": false, "error": "..."}.
+// A failure may carry "code": "not-the-file" (a downloaded body that cannot
+// be the file it was to replace) or "stopped" (a started program that ended
+// with an error while it was watched).
 // File and network work runs on worker threads; replies may come from them.
 // A request larger than kMaxRequestSize or nested deeper than
 // kMaxRequestDepth is refused before it is parsed.
@@ -14,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -66,6 +70,8 @@ private:
     void WriteBinaryFile(const std::shared_ptr<Call>& call);
     void DiscardDownloads(const std::shared_ptr<Call>& call);
     void RunCommand(const std::shared_ptr<Call>& call);
+    void WatchCommand(const std::shared_ptr<Call>& call);
+    static void AnswerWatch(Call& call, const std::optional<std::string>& failure);
 
     std::filesystem::path NewTempPath(std::string_view kind);
     // The resolved path of argument "path" when it names one of `allowed`
@@ -90,6 +96,14 @@ private:
     std::vector<Worker> workers_;
     // Downloaded bodies waiting for the page to store them, by token.
     std::map<std::string, std::filesystem::path> bodies_;
+    // Started programs still watched, or whose outcome the page has not yet
+    // asked for, by token.
+    struct Watch {
+        bool done = false;
+        std::optional<std::string> failure;
+        std::vector<std::shared_ptr<Call>> waiting;
+    };
+    std::map<std::string, std::shared_ptr<Watch>> watches_;
 };
 
 }   // namespace mrvn::launcher

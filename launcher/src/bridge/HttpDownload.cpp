@@ -6,7 +6,11 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include "launcher/src/bridge/Report.h"
 
 namespace mrvn::launcher {
 namespace {
@@ -79,8 +83,8 @@ std::string Rate(long bytesPerSecond) {
                                       : std::to_string(bytesPerSecond) + " bytes";
 }
 
-// curl's words are for developers; the common failures are told the player's way.
-std::string FailureInWords(CURLcode code, const char* curlText, const DownloadFloor& floor) {
+// curl's words are for developers (they go to the output); the player gets these.
+std::string FailureInWords(CURLcode code, const DownloadFloor& floor) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST: return "the server's name could not be found (is the computer online?)";
         case CURLE_COULDNT_CONNECT: return "the server could not be reached";
@@ -92,7 +96,12 @@ std::string FailureInWords(CURLcode code, const char* curlText, const DownloadFl
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR: return "the server's secure connection could not be verified";
         case CURLE_TOO_MANY_REDIRECTS: return "the server sent the download round in circles (too many redirects)";
-        default: return curlText[0] ? curlText : curl_easy_strerror(code);
+        // A redirect to a file: or ftp: address, or from https down to http.
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return "the server sent the download on to an address the launcher does not download from; please tell "
+                   "the pack's makers";
+        default:
+            return "the download failed (the launcher's output has the details); check the connection and try again";
     }
 }
 
@@ -134,11 +143,13 @@ DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bo
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
 
     if (code != CURLE_OK) {
+        LogDetail("download of " + url + ": " + (errorText[0] ? errorText : curl_easy_strerror(code)));
         result.error = cancel.load()                                      ? "cancelled"
                        : sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the file is too large"
                        : sink.failed                                      ? kDiskFailure
-                                                                          : FailureInWords(code, errorText, floor);
+                                                                          : FailureInWords(code, floor);
     } else if (result.status < 200 || result.status > 299) {
+        LogDetail("download of " + url + ": status " + std::to_string(result.status));
         result.error = "the server answered with error " + std::to_string(result.status) +
                        (result.status == 404 ? " (not found)" : "");
     } else if (!BodyEndIsKnown(h)) {
@@ -157,12 +168,15 @@ DownloadResult DownloadToFile(const std::string& url, const std::filesystem::pat
     Sink sink;
     sink.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (sink.fd < 0) {
+        const int error = errno;
+        LogDetail("cannot create " + target.string() + ": " + std::strerror(error));
         DownloadResult result;
-        result.error = "no temporary file could be made in the launcher's folder";
+        result.error = FolderWriteFailure(error);
         return result;
     }
     DownloadResult result = Transfer(url, sink, cancel, floor);
     const bool closed = ::close(sink.fd) == 0;
+    if (!closed) LogDetail("cannot close " + target.string() + ": " + std::strerror(errno));
     if (result.ok && !closed) {
         result.ok = false;
         result.error = kDiskFailure;

@@ -1,6 +1,7 @@
 #include "launcher/src/bridge/ProgramStart.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,18 +48,96 @@ std::variant<std::vector<std::string>, std::string> CommandLineFor(const std::fi
 
 namespace {
 
-// What the started side reports through the pipe; each record is written in
-// one piece.
+// What the middle process reports through the pipe; each record is written
+// in one piece (far below the pipe's atomic size).
 struct StartReport {
-    enum Kind : int { ExecFailed = 1, EndedEarly = 2 } kind;
-    int value;   // errno, or the wait status
+    enum Kind : int { ExecFailed = 1, Ended = 2, StillRunning = 3 } kind;
+    int value;        // errno, or the wait status
+    long elapsedMs;   // since the start, for Ended
 };
+
+constexpr long kPollNs = 20'000'000;
+
+void Pause() {
+    const timespec pause{0, kPollNs};
+    ::nanosleep(&pause, nullptr);
+}
+
+long long PollsFor(std::chrono::milliseconds time) { return (time.count() * 1'000'000LL + kPollNs - 1) / kPollNs; }
+
+long MonotonicMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+enum class Next { Record, MiddleEnded, Cancelled };
+
+// Waits for the middle process's next record, its end, or the cancel flag.
+// The pipe's end is not waited for: another start's middle process, forked
+// meanwhile, may hold a copy of its writing side.
+Next NextRecord(pid_t middle, int fd, const std::atomic<bool>* cancel, StartReport& got, bool& reaped) {
+    for (;;) {
+        const ssize_t n = ::read(fd, &got, sizeof got);
+        if (n == static_cast<ssize_t>(sizeof got)) return Next::Record;
+        if (cancel && cancel->load()) return Next::Cancelled;
+        int status = 0;
+        const pid_t ended = ::waitpid(middle, &status, WNOHANG);
+        if (ended == middle || (ended < 0 && errno != EINTR)) {
+            reaped = true;
+            // A record written just before the end is still in the pipe.
+            return ::read(fd, &got, sizeof got) == static_cast<ssize_t>(sizeof got) ? Next::Record : Next::MiddleEnded;
+        }
+        Pause();
+    }
+}
+
+std::string EndText(const StartReport& report, bool early) {
+    const int status = report.value;
+    std::string when = "right after it started";
+    if (!early) {
+        const long seconds = (report.elapsedMs + 500) / 1000;
+        when = std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") + " after it started";
+    }
+    if (WIFSIGNALED(status)) return "stopped " + when + " (ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+    return "stopped " + when + " (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+void EndMiddle(pid_t middle, bool reaped) {
+    if (reaped) return;
+    // Our own unreaped child: its id cannot have been reused.
+    ::kill(middle, SIGKILL);
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
 
 }   // namespace
 
-std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
-                                         std::chrono::milliseconds watch, const std::atomic<bool>* cancel) {
-    if (argv.empty()) return "nothing to run";
+ProgramWatch::ProgramWatch(int middle, int report) : middle_(middle), report_(report) {}
+
+ProgramWatch::~ProgramWatch() { Stop(); }
+
+void ProgramWatch::Stop() {
+    if (middle_ > 0) EndMiddle(middle_, false);
+    middle_ = -1;
+    if (report_ >= 0) ::close(report_);
+    report_ = -1;
+}
+
+std::optional<std::string> ProgramWatch::Wait(const std::atomic<bool>* cancel) {
+    if (middle_ <= 0) return std::nullopt;
+    StartReport got{};
+    bool reaped = false;
+    const Next next = NextRecord(middle_, report_, cancel, got, reaped);
+    if (reaped) middle_ = -1;
+    Stop();
+    if (next == Next::Record && got.kind == StartReport::Ended) return EndText(got, false);
+    return std::nullopt;
+}
+
+StartResult StartWatched(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
+                         StartWatch watch, const std::atomic<bool>* cancel) {
+    if (argv.empty()) return {"nothing to run", nullptr};
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are allowed (other threads may hold locks).
     std::vector<char*> args;
@@ -71,87 +150,98 @@ std::optional<std::string> StartDetached(const std::vector<std::string>& argv, c
     const int highestFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                               ? int(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
                               : 1 << 16;
-    constexpr long kPollNs = 20'000'000;
-    const long long polls = (watch.count() * 1'000'000LL + kPollNs - 1) / kPollNs;
+    const long long firstPolls = PollsFor(watch.first);
+    const long long wholePolls = std::max(firstPolls, PollsFor(watch.whole));
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+    if (::pipe2(report, O_CLOEXEC) != 0) return {std::string("pipe: ") + std::strerror(errno), nullptr};
 
     const pid_t middle = ::fork();
     if (middle < 0) {
         ::close(report[0]);
         ::close(report[1]);
-        return std::string("fork: ") + std::strerror(errno);
+        return {std::string("fork: ") + std::strerror(errno), nullptr};
     }
     if (middle == 0) {
-        // The middle process watches the program for a moment and then exits,
-        // so the program is adopted by init and never becomes a zombie of the
-        // launcher.
+        // The middle process keeps nothing of the launcher's open but its
+        // report pipe: it lives up to the whole watch.
         ::close(report[0]);
+        const unsigned keep = unsigned(report[1]);
+        if ((keep > 3 && ::close_range(3, keep - 1, 0) != 0) || ::close_range(keep + 1, ~0u, 0) != 0)
+            for (int fd = 3; fd < highestFd; ++fd)
+                if (fd != report[1]) ::close(fd);
+        // The program tells a failed exec through its own pipe, which the
+        // exec closes: the middle process knows the outcome before it watches.
+        int exec[2];
+        if (::pipe2(exec, O_CLOEXEC) != 0) {
+            const StartReport failed{StartReport::ExecFailed, errno, 0};
+            (void)!::write(report[1], &failed, sizeof failed);
+            ::_exit(0);
+        }
+        const long startMs = MonotonicMs();
         const pid_t program = ::fork();
         if (program == 0) {
             ::setsid();
-            // Everything from 3 on closes at exec; the report pipe stays usable
-            // until then.
-            if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
-                for (int fd = 3; fd < highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
             int err = 0;
             if (::chdir(dir.c_str()) != 0) err = errno;
             if (err == 0) {
                 ::execv(args[0], args.data());
                 err = errno;
             }
-            const StartReport failed{StartReport::ExecFailed, err};
-            (void)!::write(report[1], &failed, sizeof failed);
+            (void)!::write(exec[1], &err, sizeof err);
             ::_exit(127);
         }
-        if (program < 0) {
-            const StartReport failed{StartReport::ExecFailed, errno};
+        ::close(exec[1]);
+        int execError = program < 0 ? errno : 0;
+        if (program > 0) {
+            ssize_t n;
+            while ((n = ::read(exec[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+            }
+            if (n != static_cast<ssize_t>(sizeof execError)) execError = 0;
+        }
+        if (execError != 0) {
+            const StartReport failed{StartReport::ExecFailed, execError, 0};
             (void)!::write(report[1], &failed, sizeof failed);
+            if (program > 0) ::waitpid(program, nullptr, 0);
             ::_exit(0);
         }
-        for (long long i = 0; i < polls; ++i) {
+        for (long long i = 0; i < wholePolls; ++i) {
+            if (i == firstPolls) {
+                const StartReport running{StartReport::StillRunning, 0, 0};
+                (void)!::write(report[1], &running, sizeof running);
+            }
             int status = 0;
             const pid_t ended = ::waitpid(program, &status, WNOHANG);
             if (ended == program) {
                 if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                    const StartReport early{StartReport::EndedEarly, status};
-                    (void)!::write(report[1], &early, sizeof early);
+                    const StartReport end{StartReport::Ended, status, MonotonicMs() - startMs};
+                    (void)!::write(report[1], &end, sizeof end);
                 }
                 break;
             }
             if (ended < 0) break;
-            const timespec pause{0, kPollNs};
-            ::nanosleep(&pause, nullptr);
+            Pause();
         }
         ::_exit(0);
     }
     ::close(report[1]);
-    int status = 0;
-    for (;;) {
-        const pid_t ended = ::waitpid(middle, &status, cancel ? WNOHANG : 0);
-        if (ended == middle || (ended < 0 && errno != EINTR)) break;
-        if (ended == 0) {
-            // The launcher is closing: the middle process ends by itself.
-            if (cancel->load()) {
-                ::close(report[0]);
-                return std::nullopt;
-            }
-            const timespec pause{0, kPollNs};
-            ::nanosleep(&pause, nullptr);
-        }
-    }
-    // The first record tells: a failed exec comes before the exit it causes.
+    ::fcntl(report[0], F_SETFL, O_NONBLOCK);
+
     StartReport got{};
-    ssize_t n;
-    while ((n = ::read(report[0], &got, sizeof got)) < 0 && errno == EINTR) {
-    }
+    bool reaped = false;
+    const Next next = NextRecord(middle, report[0], cancel, got, reaped);
+    if (next == Next::Record && got.kind == StartReport::StillRunning)
+        return {std::nullopt, std::make_unique<ProgramWatch>(middle, report[0])};
+    EndMiddle(middle, reaped);
     ::close(report[0]);
-    if (n != static_cast<ssize_t>(sizeof got)) return std::nullopt;
-    if (got.kind == StartReport::ExecFailed) return std::string("cannot start: ") + std::strerror(got.value);
-    if (WIFSIGNALED(got.value))
-        return "stopped right after it started (ended by signal " + std::to_string(WTERMSIG(got.value)) + ")";
-    return "stopped right after it started (exit code " + std::to_string(WEXITSTATUS(got.value)) + ")";
+    if (next != Next::Record) return {};
+    if (got.kind == StartReport::ExecFailed) return {std::string("cannot start: ") + std::strerror(got.value), nullptr};
+    return {EndText(got, true), nullptr};
+}
+
+std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
+                                         std::chrono::milliseconds watch, const std::atomic<bool>* cancel) {
+    return StartWatched(argv, workingDir, {watch, watch}, cancel).error;
 }
 
 }   // namespace mrvn::launcher

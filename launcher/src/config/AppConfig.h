@@ -44,6 +44,15 @@ struct DownloadFloor {
     long seconds = 60;
 };
 
+// How long a started game is watched. An end with an error within `first`
+// fails the start itself (Play waits that long); one later but within
+// `whole` is reported afterwards (Wine may take a minute to give up on a
+// broken program).
+struct StartWatch {
+    std::chrono::milliseconds first{5000};
+    std::chrono::milliseconds whole{60000};
+};
+
 struct AppConfig {
     std::string productName = "MRVN Emberfall Launcher";
     std::string version = "1.1.2";
@@ -66,9 +75,7 @@ struct AppConfig {
     std::string remotesWarning;
     std::filesystem::path programDir;
     DownloadFloor downloadFloor;
-    // How long a started game is watched: an exit with an error within this
-    // time is reported to the page as a failed start.
-    std::chrono::milliseconds startWatch{5000};
+    StartWatch startWatch;
 };
 
 // The name of the optional file beside the program that overrides the
@@ -78,11 +85,17 @@ inline constexpr const char* kRemotesFileName = "launcher-remotes.json";
 // Shortens the download floor's window, in seconds (at most the default).
 inline constexpr const char* kDownloadWindowVariable = "MRVN_LAUNCHER_SLOW_DOWNLOAD_SECONDS";
 
+// Shortens the whole watch of a started game, in seconds (at most the
+// default); the first part is then no longer than the whole.
+inline constexpr const char* kStartWatchVariable = "MRVN_LAUNCHER_START_WATCH_SECONDS";
+
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 
 // Built-in locations, then the file beside the program, then the
 // environment (MRVN_LAUNCHER_RELEASE_URL, _MANIFEST_URL, _LINKS_URL).
-// A file that is present but unreadable is reported through `warning`.
+// A file that is present but unreadable, and a value in it or in the
+// environment that is not a web address, are reported through `warning`
+// (the value before it is kept).
 RemoteLocations LoadRemoteLocations(const RemoteLocations& builtIn, const std::filesystem::path& programDir,
                                     const EnvLookup& env, std::string* warning = nullptr);
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <future>
+#include <sstream>
 
 #include "tests/launcher/support/BridgeFixture.h"
 
@@ -36,7 +40,7 @@ std::string Nested(const std::string& open, const std::string& close, int depth)
 
 std::vector<Case> Cases() {
     const std::string outside = "path outside the program folder";
-    const std::string scope = "address outside the download scope";
+    const std::string scope = "the launcher does not download from that address";
     const std::string notWritten = "is not a file the launcher writes";
     const std::string documents = "neither the manifest nor the links list";
     return {
@@ -147,9 +151,9 @@ std::vector<Case> Cases() {
          "PlugY.exe not found"},
         {"open, https", R"({"id":9,"op":"openUrl","args":{"url":"https://example.org/notes"}})", true, nullptr, ""},
         {"open, file", R"({"id":9,"op":"openUrl","args":{"url":"file:///etc/passwd"}})", false, nullptr,
-         "only http and https"},
+         "it is not a web address"},
         {"open, script", R"x({"id":9,"op":"openUrl","args":{"url":"javascript:alert(1)"}})x", false, nullptr,
-         "only http and https"},
+         "it is not a web address"},
         {"message", R"({"id":10,"op":"messageBox","args":{"title":"Error","text":"x","kind":"error"}})", true, nullptr,
          ""},
         {"message, unknown kind", R"({"id":10,"op":"messageBox","args":{"title":"Error","text":"x","kind":"loud"}})",
@@ -273,6 +277,69 @@ TEST_F(BridgeRequests, AWriteDoesNotFollowALinkPlantedUnderItsTemporaryName) {
                  {"args", {{"path", InFolder("Morvane.json")}, {"contents", "{\"planted\":false}"}}}});
     EXPECT_EQ(ReadAll(root / "elsewhere.txt"), "not the launcher's");
     EXPECT_FALSE(std::filesystem::is_symlink(folder / "Morvane.json"));
+}
+
+// A game folder the player may not write to (installed by another user, or
+// on a read-only disk): the settings and the downloads say so in the player's
+// words. Root may write anywhere, so the requests run in a child process that
+// takes another user's identity first.
+TEST_F(BridgeRequests, AReadOnlyGameFolderIsToldInThePlayersWords) {
+    WriteAll(folder / "Morvane.json", "{}");
+    std::filesystem::permissions(root, std::filesystem::perms(0755));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    int answers[2];
+    ASSERT_EQ(::pipe(answers), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(answers[0]);
+        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(2);
+        Bridge own(config, desktop);
+        std::string replies;
+        for (const json& request :
+             {json{{"id", 1},
+                   {"op", "writeTextFile"},
+                   {"args", {{"path", InFolder("Morvane.json")}, {"contents", "{\"a\":1}"}}}},
+              json{{"id", 2}, {"op", "httpGet"}, {"args", {{"url", config.remotes.release + "/mrvndata.mpq"}}}}}) {
+            std::promise<std::string> reply;
+            own.Handle(kPage, request.dump(), [&reply](std::string text) { reply.set_value(std::move(text)); });
+            replies += reply.get_future().get() + "\n";
+        }
+        (void)!::write(answers[1], replies.data(), replies.size());
+        ::_exit(0);
+    }
+    ::close(answers[1]);
+    std::string replies;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(answers[0], chunk, sizeof chunk)) > 0;) replies.append(chunk, size_t(n));
+    ::close(answers[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::string readOnly =
+        "the game folder is read-only for you, so the launcher cannot store files in it; allow writing to the folder, "
+        "or install the game in a folder of your own";
+    std::stringstream lines(replies);
+    std::string line;
+    int seen = 0;
+    while (std::getline(lines, line)) {
+        const json reply = json::parse(line);
+        EXPECT_EQ(reply["ok"], false) << line;
+        EXPECT_EQ(reply.value("error", ""), readOnly) << line;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(ReadAll(folder / "Morvane.json"), "{}");
+}
+
+TEST_F(BridgeRequests, ALinkWithoutABrowserToOpenItIsToldInThePlayersWords) {
+    desktop.browserError = "Operation not supported";
+    const json reply = Ask(R"({"id":1,"op":"openUrl","args":{"url":"https://example.org/notes"}})");
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_EQ(reply.value("error", ""), "no web browser could be started for it; is a default web browser set?");
 }
 
 TEST_F(BridgeRequests, CancelledFolderChoiceIsNull) {

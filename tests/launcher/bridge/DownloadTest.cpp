@@ -86,6 +86,12 @@ TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
          "/releases/latest/mrvndata.mpq",
          {200, std::string(4000, 'z'), 0, true, "", Framing::Chunked},
          ""},
+        // curl's own words ("Protocol "file" not supported") go to the output.
+        {"redirect to a file: address",
+         "/releases/latest/mrvndata.mpq",
+         {302, "", 0, false, "file:///etc/passwd"},
+         "the server sent the download on to an address the launcher does not download from; please tell the "
+         "pack's makers"},
         {"redirect to nowhere",
          "/releases/latest/mrvndata.mpq",
          {302, "", 0, false, "http://127.0.0.1:1/x"},
@@ -103,13 +109,68 @@ TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
     }
 }
 
+// A captive Wi-Fi portal answers every address with 200 and its own page;
+// a broken server may answer with nothing. Neither replaces a pack file.
+TEST_F(Downloads, ABodyThatCannotBeTheFileNeverReplacesIt) {
+    const std::string portal = "<html><body>Please log in to Hotel Wi-Fi.</body></html>\n";
+    const std::string archive = std::string("MPQ\x1A", 4) + std::string(60, 'a');
+    const std::string archiveWithUserData = std::string("MPQ\x1B", 4) + std::string(60, 'u');
+    const std::string library = std::string("MZ\x90\0", 4) + "plug-in";
+    const std::string manifest = "\xEF\xBB\xBF{\"version\":\"2.0\",\"date\":\"2026-12-01\"}";
+    const std::string notIt = "the server sent something that is not ";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string body;
+        std::string error;   // empty: stored
+    };
+    const std::vector<Case> cases = {
+        {"archive, a login page", "mrvndata.mpq", portal,
+         notIt + "the game archive (mrvndata.mpq); is a Wi-Fi login page in the way?"},
+        {"archive, empty", "mrvndata.mpq", "",
+         "the server sent an empty file instead of the game archive (mrvndata.mpq)"},
+        {"archive, three bytes of its header", "mrvndata.mpq", "MPQ",
+         notIt + "the game archive (mrvndata.mpq); is a Wi-Fi login page in the way?"},
+        {"archive, good", "mrvndata.mpq", archive, ""},
+        {"archive, with a user-data header", "mrvndata.mpq", archiveWithUserData, ""},
+        {"plug-in, a login page", "BH.dll", portal,
+         notIt + "the item-display plug-in (BH.dll); is a Wi-Fi login page in the way?"},
+        {"plug-in, empty", "BH.dll", "", "the server sent an empty file instead of the item-display plug-in (BH.dll)"},
+        {"plug-in, good", "BH.dll", library, ""},
+        {"manifest, a login page", "mrvn-emberfall.json", portal,
+         notIt + "the release information (mrvn-emberfall.json); is a Wi-Fi login page in the way?"},
+        {"manifest, empty", "mrvn-emberfall.json", "",
+         "the server sent an empty file instead of the release information (mrvn-emberfall.json)"},
+        {"manifest, version a number", "mrvn-emberfall.json", R"({"version":2})",
+         notIt + "the release information (mrvn-emberfall.json); is a Wi-Fi login page in the way?"},
+        {"manifest, too large", "mrvn-emberfall.json",
+         R"({"version":"2.0","pad":")" + std::string(kMaxDocument, 'x') + "\"}",
+         notIt + "the release information (mrvn-emberfall.json): it is far too large"},
+        {"manifest, good", "mrvn-emberfall.json", manifest, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / c.file, "old " + c.file);
+        server.Serve("/releases/latest/" + c.file, {200, c.body});
+        const json got = Get("/releases/latest/" + c.file);
+        ASSERT_EQ(got["ok"], true) << got.dump();
+        const json stored = Store(got, c.file);
+        EXPECT_EQ(stored["ok"], c.error.empty()) << stored.dump();
+        EXPECT_EQ(stored.value("error", ""), c.error);
+        EXPECT_EQ(stored.value("code", ""), c.error.empty() ? "" : "not-the-file");
+        EXPECT_EQ(ReadAll(folder / c.file), c.error.empty() ? c.body : "old " + c.file);
+        EXPECT_EQ(FilesInFolder(), 1u) << "the refused body was left behind";
+        std::filesystem::remove(folder / c.file);
+    }
+}
+
 TEST_F(Downloads, RedirectsAreFollowedAndChunkedBodiesTaken) {
     server.Serve("/releases/latest/BH.dll", {302, "", 0, false, server.Url("/storage/BH-2.dll")});
-    server.Serve("/storage/BH-2.dll", {200, "moved plug-in"});
+    server.Serve("/storage/BH-2.dll", {200, "MZ moved plug-in"});
     const json got = Get("/releases/latest/BH.dll");
     ASSERT_EQ(got["ok"], true) << got.dump();
     EXPECT_EQ(Store(got, "BH.dll")["ok"], true);
-    EXPECT_EQ(ReadAll(folder / "BH.dll"), "moved plug-in");
+    EXPECT_EQ(ReadAll(folder / "BH.dll"), "MZ moved plug-in");
 
     server.Serve("/releases/latest/mrvndata.mpq", {200, "", 300000, false, "", Framing::Chunked});
     const json chunked = Get("/releases/latest/mrvndata.mpq");

@@ -29,8 +29,9 @@ class StartingPlugY : public BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        EXPECT_EQ(config.startWatch, std::chrono::seconds(5));
-        config.startWatch = std::chrono::milliseconds(300);
+        EXPECT_EQ(config.startWatch.first, std::chrono::seconds(5));
+        EXPECT_EQ(config.startWatch.whole, std::chrono::minutes(1));
+        config.startWatch = {std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
     }
 };
 
@@ -80,7 +81,7 @@ TEST_F(StartingPlugY, AStarterThatCannotRunIsReported) {
 }
 
 TEST_F(StartingPlugY, AnEarlyEndWithAnErrorIsReported) {
-    config.startWatch = std::chrono::seconds(2);
+    config.startWatch = {std::chrono::seconds(2), std::chrono::seconds(2)};
     struct Case {
         const char* name;
         std::string script;
@@ -108,15 +109,72 @@ TEST_F(StartingPlugY, AnEarlyEndWithAnErrorIsReported) {
     }
 }
 
+// A program that ends with an error after Play was answered but within the
+// whole watch is told through "watchCommand"; the program is not a child of
+// the launcher meanwhile.
+TEST_F(StartingPlugY, ALaterEndWithAnErrorIsToldWhenTheWatchAsks) {
+    config.startWatch = {std::chrono::milliseconds(300), std::chrono::seconds(3)};
+    struct Case {
+        const char* name;
+        std::string script;
+        bool ok;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"exit code", "sleep 1; exit 3", false, "PlugY.exe stopped 1 second after it started (exit code 3)"},
+        {"signal", "sleep 2; kill -9 $$", false, "PlugY.exe stopped 2 seconds after it started (ended by signal 9)"},
+        {"exit 0", "sleep 1; exit 0", true, ""},
+        {"ends after the watch", "sleep 4; exit 1", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / "PlugY.exe", "#!/bin/sh\necho $PPID > parent.txt\n" + c.script + "\n");
+        ::chmod((folder / "PlugY.exe").c_str(), 0755);
+        const auto started = std::chrono::steady_clock::now();
+        const json reply = Ask(R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})");
+        ASSERT_EQ(reply["ok"], true) << reply.dump();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+        ASSERT_TRUE(reply["value"]["watch"].is_string()) << reply.dump();
+        EXPECT_NE(std::stol(ReadAll(folder / "parent.txt")), long(::getpid()));
+
+        const json watched =
+            AskJson({{"id", 2}, {"op", "watchCommand"}, {"args", {{"watch", reply["value"]["watch"]}}}});
+        EXPECT_EQ(watched["ok"], c.ok) << watched.dump();
+        EXPECT_EQ(watched.value("error", ""), c.error);
+        EXPECT_EQ(watched.value("code", ""), c.ok ? "" : "stopped");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3800));
+        // Asked once; the token is gone after its answer.
+        const json again = AskJson({{"id", 3}, {"op", "watchCommand"}, {"args", {{"watch", reply["value"]["watch"]}}}});
+        EXPECT_EQ(again["ok"], false);
+    }
+}
+
 TEST_F(StartingPlugY, ClosingTheLauncherDoesNotWaitForTheWatch) {
-    config.startWatch = std::chrono::seconds(20);
-    WriteAll(folder / "PlugY.exe", "#!/bin/sh\nsleep 5\n");
-    ::chmod((folder / "PlugY.exe").c_str(), 0755);
-    GetBridge().Handle(kPage, R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})", [](std::string) {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto closing = std::chrono::steady_clock::now();
-    bridge.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
+    // Closed during the first part of the watch, and during the rest of it.
+    for (const auto first : {std::chrono::seconds(20), std::chrono::seconds(0)}) {
+        SCOPED_TRACE(first.count());
+        config.startWatch = {first, std::chrono::seconds(20)};
+        WriteAll(folder / "PlugY.exe", "#!/bin/sh\nsleep 5\n");
+        ::chmod((folder / "PlugY.exe").c_str(), 0755);
+        auto watched = std::make_shared<std::promise<std::string>>();
+        GetBridge().Handle(
+            kPage, R"({"id":1,"op":"runCommand","args":{"name":"PlugY","args":[]}})",
+            [this, watched](std::string text) {
+                const json reply = json::parse(text);
+                if (!reply["value"].contains("watch")) return;
+                GetBridge().Handle(
+                    kPage,
+                    json({{"id", 2}, {"op", "watchCommand"}, {"args", {{"watch", reply["value"]["watch"]}}}}).dump(),
+                    [watched](std::string w) { watched->set_value(std::move(w)); });
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const auto closing = std::chrono::steady_clock::now();
+        bridge.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
+        if (first.count() == 0) {
+            EXPECT_EQ(watched->get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        }
+    }
 }
 
 TEST_F(StartingPlugY, AWindowsStarterThatWineCannotRunIsReported) {

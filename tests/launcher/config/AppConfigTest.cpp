@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "launcher/src/config/AppConfig.h"
 #include "launcher/src/shell/ContentPolicy.h"
@@ -70,6 +71,74 @@ TEST(AppConfig, TheDownloadWindowCanOnlyBeShortened) {
         EXPECT_EQ(c.downloadFloor.seconds, seconds) << '"' << value << '"';
         EXPECT_EQ(c.downloadFloor.bytesPerSecond, 10 * 1024);
     }
+}
+
+TEST(AppConfig, TheStartWatchCanOnlyBeShortened) {
+    const AppConfig standard = MakeAppConfig("/nowhere", Env({}));
+    EXPECT_EQ(standard.startWatch.first, std::chrono::seconds(5));
+    EXPECT_EQ(standard.startWatch.whole, std::chrono::seconds(60));
+    // {value, whole, first}
+    const std::vector<std::tuple<std::string, long, long>> cases = {
+        {"20", 20, 5}, {"3", 3, 3}, {"60", 60, 5}, {"61", 60, 5}, {"0", 60, 5}, {"x", 60, 5},
+    };
+    for (const auto& [value, whole, first] : cases) {
+        const AppConfig c = MakeAppConfig("/nowhere", Env({{kStartWatchVariable, value}}));
+        EXPECT_EQ(c.startWatch.whole, std::chrono::seconds(whole)) << value;
+        EXPECT_EQ(c.startWatch.first, std::chrono::seconds(first)) << value;
+    }
+}
+
+// An address the launcher cannot use is said on the notice line, naming what
+// to correct, instead of failing each download with a refusal.
+TEST(AppConfig, AnAddressThatCannotBeUsedIsToldAndTheOneBeforeItKept) {
+    const auto folder = testing::MakeTempFolder();
+    const RemoteLocations builtIn{"https://a.example/rel", "https://a.example/m.json", "https://a.example/l.json"};
+    struct Case {
+        const char* name;
+        std::string file;
+        std::map<std::string, std::string> env;
+        RemoteLocations expected;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {"links a number",
+         R"({"links":7})",
+         {},
+         builtIn,
+         "The links list address in launcher-remotes.json (\"links\") is not written as an address in quotes, so the "
+         "launcher uses its own; correct it in the file"},
+        {"release on ftp",
+         R"({"release":"ftp://files.example/rel","manifest":"https://b.example/m.json"})",
+         {},
+         {builtIn.release, "https://b.example/m.json", builtIn.links},
+         "The release address in launcher-remotes.json is not a web address (http:// or https://), so the launcher "
+         "uses its own; correct it in the file"},
+        {"two at once",
+         R"({"release":["x"],"manifest":"file:///etc/m.json"})",
+         {},
+         builtIn,
+         "The release address in launcher-remotes.json (\"release\") is not written as an address in quotes, so the "
+         "launcher uses its own; correct it in the file\nThe manifest address in launcher-remotes.json is not a web "
+         "address (http:// or https://), so the launcher uses its own; correct it in the file"},
+        {"environment on ftp",
+         R"({"release":"https://b.example/rel"})",
+         {{"MRVN_LAUNCHER_RELEASE_URL", "ftp://files.example/rel"}},
+         {"https://b.example/rel", builtIn.manifest, builtIn.links},
+         "The release address in MRVN_LAUNCHER_RELEASE_URL is not a web address (http:// or https://), so the "
+         "launcher does not use it"},
+        {"null is no value", R"({"links":null})", {}, builtIn, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriteAll(folder / kRemotesFileName, c.file);
+        std::string warning;
+        const RemoteLocations got = LoadRemoteLocations(builtIn, folder, Env(c.env), &warning);
+        EXPECT_EQ(got.release, c.expected.release);
+        EXPECT_EQ(got.manifest, c.expected.manifest);
+        EXPECT_EQ(got.links, c.expected.links);
+        EXPECT_EQ(warning, c.warning);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A broken remote configuration reaches the page's notice line, not only the

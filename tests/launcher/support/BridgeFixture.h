@@ -29,6 +29,8 @@ public:
     std::vector<Message> messages;
     std::vector<std::string> pickerStarts, opened;
     std::optional<std::string> folderChoice;
+    // What the desktop says when no browser can be started; nothing: it can.
+    std::optional<std::string> browserError;
 
     void ShowMessage(const std::string& title, const std::string& text, MessageKind kind,
                      std::function<void()> closed) override {
@@ -41,7 +43,7 @@ public:
     }
     std::optional<std::string> OpenInBrowser(const std::string& url) override {
         opened.push_back(url);
-        return std::nullopt;
+        return browserError;
     }
 };
 

@@ -31,7 +31,8 @@ struct TestResponse {
     int trickleBytesPerSecond = 0;
 };
 
-inline char GeneratedByte(std::uint64_t i) { return char((i * 131 + (i >> 12)) & 0xFF); }
+// A generated body begins as a game archive does, so it may be stored as one.
+inline char GeneratedByte(std::uint64_t i) { return i < 4 ? "MPQ\x1A"[i] : char((i * 131 + (i >> 12)) & 0xFF); }
 
 class TestHttpServer {
 public:
