@@ -12,5 +12,7 @@ export default defineConfig({
     },
     test: {
         include: ['tests/flows/**/*.test.ts'],
+        // The page logs each failure whole for the launcher's output.
+        onConsoleLog: (log) => !log.startsWith('mrvn-emberfall-launcher page:'),
     },
 });

@@ -10,6 +10,12 @@ export interface DownloadedBody {
     readonly size: number;
 }
 
+// A started program: `watch` names its watch when it is watched on after the
+// start was answered.
+export interface StartedCommand {
+    readonly watch?: string;
+}
+
 export interface FolderPickerOptions {
     directory: true;
     multiple: false;
@@ -30,11 +36,17 @@ export interface Bridge {
     writeBinaryFile(path: string, body: DownloadedBody): Promise<void>;
     // The update is over: bodies that were never stored are removed.
     discardDownloads(): Promise<void>;
-    runCommand(name: string, args?: string[]): Promise<void>;
+    runCommand(name: string, args?: string[]): Promise<StartedCommand>;
+    // Settles when the watch of a start is over; fails (code "stopped") when
+    // the program ended with an error within it.
+    watchCommand(watch: string): Promise<void>;
     messageBox(title: string, text: string, kind: MessageKind): Promise<void>;
     pickFolder(options: FolderPickerOptions): Promise<string | null>;
     openUrl(url: string): Promise<void>;
 }
+
+// The failure codes the shell gives besides its words.
+export type FailureCode = 'not-the-file' | 'stopped';
 
 // `detail` is the shell's own words, fit to show; the message adds the
 // operation's name for logs.
@@ -42,15 +54,33 @@ export class BridgeError extends Error {
     constructor(
         readonly op: string,
         readonly detail: string,
+        readonly code?: FailureCode,
     ) {
         super(`${op}: ${detail}`);
         this.name = 'BridgeError';
     }
 }
 
+// The whole failure, operation included, for the launcher's output (the
+// shell writes the page's console there).
+export function logFailure(error: unknown): void {
+    console.warn(`mrvn-emberfall-launcher page: ${error instanceof Error ? error.message : String(error)}`);
+}
+
+// Told by its shape, not its class: a stand-in bridge bundled apart from the
+// page (the browser tests) has a class of its own.
+function asBridgeError(error: unknown): BridgeError | null {
+    if (error instanceof BridgeError) return error;
+    if (!(error instanceof Error) || error.name !== 'BridgeError') return null;
+    return typeof (error as { detail?: unknown }).detail === 'string' ? (error as BridgeError) : null;
+}
+
 // What a failure says to the player: never an operation's name.
 export function failureText(error: unknown): string {
-    if (error instanceof BridgeError) return error.detail;
+    const bridgeError = asBridgeError(error);
+    if (bridgeError) return bridgeError.detail;
     if (error instanceof Error) return error.message;
     return String(error);
 }
+
+export const failureCode = (error: unknown): FailureCode | undefined => asBridgeError(error)?.code;

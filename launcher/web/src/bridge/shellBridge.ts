@@ -1,7 +1,7 @@
 // The adapter for the real shell: each call is one JSON request through the
 // web view's message handler, answered by one JSON reply.
 
-import { BridgeError, type Bridge, type DownloadedBody } from './Bridge';
+import { BridgeError, type Bridge, type DownloadedBody, type FailureCode, type StartedCommand } from './Bridge';
 
 interface ShellHandler {
     postMessage(message: string): Promise<unknown>;
@@ -12,6 +12,7 @@ interface Reply {
     ok: boolean;
     value?: unknown;
     error?: string;
+    code?: FailureCode;
 }
 
 export function findShellHandler(): ShellHandler | undefined {
@@ -31,7 +32,7 @@ export function createShellBridge(handler: ShellHandler): Bridge {
             throw new BridgeError(op, 'unreadable reply');
         }
         if (reply.id !== id) throw new BridgeError(op, 'reply to another request');
-        if (!reply.ok) throw new BridgeError(op, reply.error ?? 'failed');
+        if (!reply.ok) throw new BridgeError(op, reply.error ?? 'failed', reply.code);
         return reply.value as T;
     }
 
@@ -56,7 +57,11 @@ export function createShellBridge(handler: ShellHandler): Bridge {
             await call('discardDownloads');
         },
         runCommand: async (name, args = []) => {
-            await call('runCommand', { name, args });
+            const value = await call<{ watch?: unknown } | null>('runCommand', { name, args });
+            return typeof value?.watch === 'string' ? { watch: value.watch } : {};
+        },
+        watchCommand: async (watch) => {
+            await call('watchCommand', { watch });
         },
         messageBox: async (title, text, kind) => {
             await call('messageBox', { title, text, kind });

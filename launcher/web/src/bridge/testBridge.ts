@@ -1,10 +1,11 @@
 // An in-memory stand-in for the shell, for the flow tests and the browser
 // tests. It keeps the shell's rules: files only inside the program folder,
 // writes only to the files the page writes, the one command "PlugY" without
-// arguments, failed downloads store nothing, documents only from the two
-// configured addresses.
+// arguments, failed downloads store nothing, a body that cannot be the file
+// it is stored as is refused, documents only from the two configured
+// addresses.
 
-import { BridgeError, type Bridge, type DownloadedBody, type MessageKind } from './Bridge';
+import { BridgeError, type Bridge, type DownloadedBody, type MessageKind, type StartedCommand } from './Bridge';
 
 export type FileBody = string | Uint8Array;
 
@@ -37,6 +38,14 @@ export interface TestBridgeOptions {
     // File names the shell refuses to touch at all, as it refuses a link that
     // leads out of the folder (with the shell's words).
     refused?: string[];
+    // The folder cannot be written to: writes and downloads fail as the
+    // shell's do.
+    readOnly?: boolean;
+    // No web browser can be started for a link.
+    noBrowser?: boolean;
+    // Each start is watched on: the outcome of its watch, an error text when
+    // the program ended with one.
+    programEnds?: () => Promise<string | null>;
 }
 
 export interface TestBridge extends Bridge {
@@ -62,6 +71,50 @@ const DOWNLOADS_STORED = ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'];
 export const serverErrorText = (status: number) =>
     `the server answered with error ${status}${status === 404 ? ' (not found)' : ''}`;
 
+// The shell's words for a folder the player may not write to.
+export const readOnlyFolderText =
+    'the game folder is read-only for you, so the launcher cannot store files in it; allow writing to the folder, or install the game in a folder of your own';
+
+export const noBrowserText = 'no web browser could be started for it; is a default web browser set?';
+
+// What each stored download must be, in the shell's words.
+const KINDS: Record<string, { what: string; fits: (bytes: Uint8Array) => boolean }> = {
+    'mrvndata.mpq': {
+        what: 'the game archive',
+        fits: (b) =>
+            b.length >= 4 && b[0] === 0x4d && b[1] === 0x50 && b[2] === 0x51 && (b[3] === 0x1a || b[3] === 0x1b),
+    },
+    'BH.dll': { what: 'the item-display plug-in', fits: (b) => b.length >= 2 && b[0] === 0x4d && b[1] === 0x5a },
+    'mrvn-emberfall.json': {
+        what: 'the release information',
+        fits: (b) => {
+            try {
+                const text = new TextDecoder().decode(b);
+                const value: unknown = JSON.parse(text.startsWith('\uFEFF') ? text.slice(1) : text);
+                return (
+                    typeof value === 'object' &&
+                    value !== null &&
+                    !Array.isArray(value) &&
+                    typeof (value as { version?: unknown }).version === 'string'
+                );
+            } catch {
+                return false;
+            }
+        },
+    },
+};
+const MAX_MANIFEST = 64 * 1024;
+
+// The shell's words for a body that cannot be the file `name`, or null.
+export function notTheFileText(name: string, bytes: Uint8Array): string | null {
+    const kind = KINDS[name];
+    if (!kind) return null;
+    if (bytes.length === 0) return `the server sent an empty file instead of ${kind.what} (${name})`;
+    const notIt = `the server sent something that is not ${kind.what} (${name})`;
+    if (name === 'mrvn-emberfall.json' && bytes.length > MAX_MANIFEST) return `${notIt}: it is far too large`;
+    return kind.fits(bytes) ? null : `${notIt}; is a Wi-Fi login page in the way?`;
+}
+
 // The shell's words for a name in the folder that is a link leading out of it.
 export const refusedText = (name: string) =>
     `${name} in the launcher's folder is a link to a place outside it, which the launcher does not use`;
@@ -81,6 +134,7 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
     const bodies = new Map<string, Uint8Array>();
     const unreadable = new Set(options.unreadable ?? []);
     const refused = new Set(options.refused ?? []);
+    const watches = new Map<string, Promise<string | null>>();
     let nextBody = 1;
 
     const bridge: TestBridge = {
@@ -120,6 +174,7 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
         },
         async writeTextFile(path, contents) {
             const name = writable('writeTextFile', path, TEXT_FILES_WRITTEN);
+            if (options.readOnly) throw new BridgeError('writeTextFile', readOnlyFolderText);
             files.set(name, contents);
             unreadable.delete(name);
             bridge.writes.push(name);
@@ -127,6 +182,8 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
         async httpGet(url) {
             bridge.downloads.push(url);
             await options.beforeDownload?.(url);
+            // The shell makes the body's file before it connects.
+            if (options.readOnly) throw new BridgeError('httpGet', readOnlyFolderText);
             const bytes = await fetchBytes('httpGet', url);
             const token = `body-${nextBody++}`;
             bodies.set(token, bytes);
@@ -145,6 +202,8 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
             bodies.delete(body.body);
             const name = writable('writeBinaryFile', path, DOWNLOADS_STORED);
             if (!bytes) throw new BridgeError('writeBinaryFile', 'unknown download body');
+            const wrong = notTheFileText(name, bytes);
+            if (wrong) throw new BridgeError('writeBinaryFile', wrong, 'not-the-file');
             files.set(name, bytes);
             unreadable.delete(name);
             bridge.writes.push(name);
@@ -152,11 +211,22 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
         async discardDownloads() {
             bodies.clear();
         },
-        async runCommand(name, args = []) {
+        async runCommand(name, args = []): Promise<StartedCommand> {
             if (name !== 'PlugY') throw new BridgeError('runCommand', `command "${name}" is not allowed`);
             if (args.length > 0) throw new BridgeError('runCommand', `command "${name}" takes no arguments`);
             if (!files.has('PlugY.exe')) throw new BridgeError('runCommand', 'PlugY.exe not found');
             bridge.commands.push({ name, args });
+            if (!options.programEnds) return {};
+            const watch = `watch-${bridge.commands.length}`;
+            watches.set(watch, options.programEnds());
+            return { watch };
+        },
+        async watchCommand(watch) {
+            const outcome = watches.get(watch);
+            watches.delete(watch);
+            if (!outcome) throw new BridgeError('watchCommand', 'no such started program');
+            const failure = await outcome;
+            if (failure) throw new BridgeError('watchCommand', failure, 'stopped');
         },
         async messageBox(title, text, kind) {
             bridge.messages.push({ title, text, kind });
@@ -167,7 +237,8 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
         },
         async openUrl(url) {
             if (!/^https?:\/\//i.test(url))
-                throw new BridgeError('openUrl', 'only http and https addresses can be opened');
+                throw new BridgeError('openUrl', 'it is not a web address (http:// or https://)');
+            if (options.noBrowser) throw new BridgeError('openUrl', noBrowserText);
             bridge.opened.push(url);
         },
     };

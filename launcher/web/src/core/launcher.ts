@@ -1,7 +1,7 @@
 // The launcher's flows: start-up, local check, update and Play. The view
 // only reads `state` and calls these.
 
-import { failureText, type Bridge } from '../bridge/Bridge';
+import { failureCode, failureText, logFailure, type Bridge } from '../bridge/Bridge';
 import { FILES, STARTER_COMMAND, downloadPath, folderFrom, localPath } from './files';
 import {
     DocumentTooLarge,
@@ -25,7 +25,8 @@ export interface LauncherState {
     localManifest: Manifest | null;
     settings: LauncherSettings;
     updating: boolean;
-    // Play was just pressed: the game is starting, Play waits a moment.
+    // Play was pressed and takes no clicks until its start is over: the
+    // checks, the first watch of the game and a short pause after it.
     starting: boolean;
     // One short line for the user, e.g. after a failed update.
     notice: string;
@@ -35,7 +36,12 @@ export const downloadFailedNotice = (file: string, reason: string) =>
     `Update failed: ${file} could not be downloaded: ${reason}`;
 export const storeFailedNotice = (file: string, reason: string) =>
     `Update failed: ${file} could not be saved: ${reason}`;
+// A body the shell refused: the reason says what came instead.
+export const notTheFileNotice = (reason: string) =>
+    `Update failed: ${reason}${/[.?!]$/.test(reason) ? '' : '.'} The files you had were kept.`;
 export const startFailedNotice = (reason: string) => `The game could not be started: ${reason}`;
+export const gameStoppedNotice = (reason: string) => `The game stopped: ${reason}. The launcher's output may say why.`;
+export const linkFailedNotice = (reason: string) => `The link could not be opened: ${reason}`;
 export const playFailedNotice = (reason: string) => `Play failed: ${reason}`;
 export const checkFailedNotice = (reason: string) => `The launcher could not check its files: ${reason}`;
 export const unreadableReleaseNotice = (reason: string) =>
@@ -44,7 +50,7 @@ export const unreadableReleaseNotice = (reason: string) =>
 // Where a line comes from; when several have one, the first of this order
 // shows, below the shell's line about its configuration (which is often the
 // cause of the others).
-const NOTICE_ORDER = ['play', 'update', 'startup', 'release'] as const;
+const NOTICE_ORDER = ['link', 'play', 'update', 'startup', 'release'] as const;
 type NoticeSource = (typeof NOTICE_ORDER)[number] | 'config';
 
 export interface LauncherOptions {
@@ -112,6 +118,12 @@ export class Launcher {
     private showNotice(): void {
         const latest = NOTICE_ORDER.map((s) => this.notices.get(s)).find(Boolean);
         this.state.notice = [this.notices.get('config'), latest].filter(Boolean).join('\n');
+    }
+
+    // A failure: its line for the player, the whole of it for the output.
+    private sayFailure(notice: (reason: string) => string, error: unknown, source: NoticeSource): void {
+        logFailure(error);
+        this.say(notice(failureText(error)), source);
     }
 
     private say(text: string, source: NoticeSource): void {
@@ -204,7 +216,7 @@ export class Launcher {
             else await this.startupUpdate();
             this.clearNoticeFrom('startup');
         } catch (e) {
-            this.say(checkFailedNotice(failureText(e)), 'startup');
+            this.sayFailure(checkFailedNotice, e, 'startup');
         }
         this.changed();
     }
@@ -292,18 +304,25 @@ export class Launcher {
                 try {
                     body = await this.bridge.httpGet(url);
                 } catch (e) {
+                    logFailure(e);
                     failure = downloadFailedNotice(remoteName, failureText(e));
                     return false;
                 }
                 try {
                     await this.bridge.writeBinaryFile(downloadPath(folder, name), body);
                 } catch (e) {
-                    failure = storeFailedNotice(name, failureText(e));
+                    // A body that cannot be the file leaves the old one, and
+                    // the manifest copy keeps the old version: the next start
+                    // downloads again.
+                    logFailure(e);
+                    const notIt = failureCode(e) === 'not-the-file';
+                    failure = notIt ? notTheFileNotice(failureText(e)) : storeFailedNotice(name, failureText(e));
                     return false;
                 }
             }
             return true;
         } catch (e) {
+            logFailure(e);
             failure = `Update failed: ${failureText(e)}`;
             return false;
         } finally {
@@ -320,11 +339,14 @@ export class Launcher {
         if (this.playing || this.state.updating) return;
         this.playing = true;
         this.state.starting = true;
+        this.clearNoticeFrom('link');
         this.changed();
         let started = false;
         try {
             const folder = await this.resourceFolder();
             if (!(await this.bridge.exists(localPath(folder, FILES.starter)))) {
+                // The box says what holds now; an earlier start's line does not.
+                this.clearNoticeFrom('play');
                 await this.bridge.messageBox('Error', missingStarterMessage(), 'error');
                 return;
             }
@@ -340,16 +362,18 @@ export class Launcher {
             if ((!present.every(Boolean) || !current) && checked !== false) await this.update(this.state.settings);
 
             // The game runs on its own; the launcher does not wait for it.
+            let watch: string | undefined;
             try {
-                await this.bridge.runCommand(STARTER_COMMAND, []);
+                ({ watch } = await this.bridge.runCommand(STARTER_COMMAND, []));
             } catch (e) {
-                this.say(startFailedNotice(failureText(e)), 'play');
+                this.sayFailure(startFailedNotice, e, 'play');
                 return;
             }
             started = true;
             this.clearNoticeFrom('play');
+            if (watch) void this.watchStarted(watch);
         } catch (e) {
-            this.say(playFailedNotice(failureText(e)), 'play');
+            this.sayFailure(playFailedNotice, e, 'play');
         } finally {
             // After a start Play rests a moment: the game takes a while to show.
             const ready = () => {
@@ -371,7 +395,24 @@ export class Launcher {
         return this.update(this.state.settings);
     }
 
-    openAddress(url: string): void {
-        if (url) this.bridge.openUrl(url).catch(() => undefined);
+    // The shell watches a started game on for a while after Play is free
+    // again; an end with an error within that time is said then.
+    private async watchStarted(watch: string): Promise<void> {
+        try {
+            await this.bridge.watchCommand(watch);
+        } catch (e) {
+            this.sayFailure(gameStoppedNotice, e, 'play');
+        }
+    }
+
+    // Resolves when the browser was asked, or the failure said.
+    async openAddress(url: string): Promise<void> {
+        if (!url) return;
+        try {
+            await this.bridge.openUrl(url);
+            this.clearNoticeFrom('link');
+        } catch (e) {
+            this.sayFailure(linkFailedNotice, e, 'link');
+        }
     }
 }

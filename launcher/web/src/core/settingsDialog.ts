@@ -17,6 +17,9 @@ type Tree = Record<string, unknown>;
 export const UNREADABLE_GAME_SETTINGS_NOTE =
     'Morvane.json could not be read, so Save leaves it as it is and the save path cannot be changed here.';
 
+// The dialog's line when Save failed, with the shell's reason.
+export const saveFailedText = (reason: string) => `The settings could not be saved: ${reason}.`;
+
 export class SettingsDialogModel {
     launcherSettings: LauncherSettings = defaultLauncherSettings();
     // Null when "Morvane.json" exists but neither it nor its backup could be

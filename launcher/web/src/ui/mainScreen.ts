@@ -27,7 +27,7 @@ export function createMainScreen(launcher: Launcher, openSettings: () => void): 
     );
     notesCard.addEventListener('click', () => {
         const notes = launcher.state.remoteManifest?.latestPatchNotes;
-        if (notes) launcher.openAddress(notes);
+        if (notes) void launcher.openAddress(notes);
     });
 
     const playTitle = el('span', { class: 'card-title' }, 'Play');
@@ -63,7 +63,7 @@ export function createMainScreen(launcher: Launcher, openSettings: () => void): 
                     { class: 'link-button', type: 'button' },
                     shorten(link.title, MAX_LINK_TITLE),
                 );
-                button.addEventListener('click', () => launcher.openAddress(link.url));
+                button.addEventListener('click', () => void launcher.openAddress(link.url));
                 return button;
             }),
         );
@@ -83,13 +83,17 @@ export function createMainScreen(launcher: Launcher, openSettings: () => void): 
 
         playCard.disabled = s.updating || s.starting;
         playCard.classList.toggle('updating', s.updating);
+        // Play takes no clicks while the game starts: it says so, dimmed as
+        // the Settings button is while updating.
+        const starting = s.starting && !s.updating;
+        playCard.classList.toggle('starting', starting);
         if (s.updating) {
             playTitle.replaceChildren(
                 'Updating ',
                 el('span', { class: 'dots', 'aria-hidden': 'true' }, el('i'), el('i'), el('i')),
             );
         } else {
-            playTitle.replaceChildren('Play');
+            playTitle.replaceChildren(starting ? 'Starting\u2026' : 'Play');
         }
 
         notice.textContent = s.notice;

@@ -1,7 +1,8 @@
 // The Settings dialog: crafting league, save path, Cancel and Save.
 
 import type { Launcher } from '../core/launcher';
-import type { SettingsDialogModel } from '../core/settingsDialog';
+import { failureText, logFailure } from '../bridge/Bridge';
+import { saveFailedText, type SettingsDialogModel } from '../core/settingsDialog';
 import { el } from './dom';
 
 export interface SettingsDialogView {
@@ -128,8 +129,9 @@ export function createSettingsDialog(
         let saved;
         try {
             saved = await model.save();
-        } catch {
-            error.textContent = 'The settings could not be saved.';
+        } catch (e) {
+            logFailure(e);
+            error.textContent = saveFailedText(failureText(e));
             return;
         } finally {
             busy = false;

@@ -107,9 +107,9 @@ export async function startHarness() {
 
     function serveRelease(version, overrides = {}) {
         remote.clear();
-        remote.set('/releases/latest/mrvndata.mpq', { body: 'standard archive' });
-        remote.set('/releases/latest/crafting-league-mrvndata.mpq', { body: 'league archive' });
-        remote.set('/releases/latest/BH.dll', { body: 'plug-in' });
+        remote.set('/releases/latest/mrvndata.mpq', { body: 'MPQ\x1Astandard archive' });
+        remote.set('/releases/latest/crafting-league-mrvndata.mpq', { body: 'MPQ\x1Aleague archive' });
+        remote.set('/releases/latest/BH.dll', { body: 'MZ plug-in' });
         remote.set('/mrvn-emberfall.json', { body: JSON.stringify(manifest(version)) });
         // The links list lives on another host behind a redirect.
         remote.set('/links.json', { redirect: `${otherHost}/remote/cdn/links.json` });
@@ -121,7 +121,7 @@ export async function startHarness() {
     }
 
     // Opens the page with a bridge over `files` (by name in the program folder).
-    async function openPage({ files, folderChoice = null }) {
+    async function openPage({ files, folderChoice = null, readOnly = false }) {
         const context = await browser.newContext({ viewport: { width: 820, height: 540 } });
         const page = await context.newPage();
         const errors = [];
@@ -132,13 +132,14 @@ export async function startHarness() {
             return { status: r.status, body: [...new Uint8Array(await r.arrayBuffer())] };
         });
         await page.addInitScript(
-            ({ script, remotes, files, folderChoice }) => {
+            ({ script, remotes, files, folderChoice, readOnly }) => {
                 // eslint-disable-next-line no-eval
                 (0, eval)(script);
                 window.__MRVN_CONFIG__ = remotes;
                 window.__mrvnTestBridge = globalThis.MrvnTestBridge.createTestBridge({
                     files,
                     folderChoice,
+                    readOnly,
                     documents: [remotes.manifest, remotes.links],
                     fetchRemote: async (url) => {
                         const r = await window.__mrvnFetchOutside(url);
@@ -146,7 +147,7 @@ export async function startHarness() {
                     },
                 });
             },
-            { script: bridgeScript, remotes, files, folderChoice },
+            { script: bridgeScript, remotes, files, folderChoice, readOnly },
         );
         await page.goto(`${base}/index.html`);
         const bridge = {

@@ -41,8 +41,8 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
             const f = await bridge.files();
             return f['mrvn-emberfall.json'] && f;
         }, 'the update');
-        assert.equal(files['mrvndata.mpq'], 'standard archive');
-        assert.equal(files['BH.dll'], 'plug-in');
+        assert.equal(files['mrvndata.mpq'], 'MPQ\x1Astandard archive');
+        assert.equal(files['BH.dll'], 'MZ plug-in');
         assert.equal(files['mrvn-emberfall-launcher.json'], '{"craftingLeague":false}');
 
         await page.getByRole('button', { name: 'Wiki' }).waitFor();
@@ -85,6 +85,17 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
         await until(async () => (await bridge.get('commands')).length === 1, 'the game start');
         assert.deepEqual(await bridge.get('commands'), [{ name: 'PlugY', args: [] }]);
         assert.deepEqual(await bridge.get('downloads'), []);
+        // While it takes no clicks, Play says that the game is starting, dimmed
+        // as Settings is while updating; then it is Play again.
+        const look = () =>
+            page.locator('.play-card').evaluate((e) => ({
+                title: e.querySelector('.card-title').textContent,
+                disabled: e.disabled,
+                opacity: getComputedStyle(e).opacity,
+            }));
+        assert.deepEqual(await look(), { title: 'Starting\u2026', disabled: true, opacity: '0.4' });
+        await page.locator('.play-card .card-title', { hasText: /^Play$/ }).waitFor();
+        assert.deepEqual(await look(), { title: 'Play', disabled: false, opacity: '1' });
         await context.close();
     });
 
@@ -109,7 +120,7 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
 
     it('while updating, Play shows the loader and Play and Settings are disabled; a failure is reported', async () => {
         h.serveRelease('3.0', {
-            '/releases/latest/mrvndata.mpq': { body: 'new archive', delay: 1500 },
+            '/releases/latest/mrvndata.mpq': { body: 'MPQ\x1Anew archive', delay: 1500 },
             '/releases/latest/BH.dll': { status: 500, body: 'oops' },
         });
         const { page, context, bridge } = await h.openPage({ files: FULL('2.0') });
@@ -128,7 +139,7 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
         await page.locator('.notice', { hasText: 'Update failed: BH.dll could not be downloaded' }).waitFor();
         assert.equal(await page.locator('.play-card').isEnabled(), true);
         const files = await bridge.files();
-        assert.equal(files['mrvndata.mpq'], 'new archive');
+        assert.equal(files['mrvndata.mpq'], 'MPQ\x1Anew archive');
         assert.equal(files['BH.dll'], 'old plug-in');
         assert.equal(JSON.parse(files['mrvn-emberfall.json']).version, '2.0');
         await context.close();
@@ -229,7 +240,7 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
         await dialog.waitFor({ state: 'hidden' });
         const files = await until(async () => {
             const f = await bridge.files();
-            return f['mrvndata.mpq'] === 'league archive' && f;
+            return f['mrvndata.mpq'] === 'MPQ\x1Aleague archive' && f;
         }, 'the league archive');
         assert.equal(files['mrvn-emberfall-launcher.json'], '{"craftingLeague":true}');
         const game = JSON.parse(files['Morvane.json']);
@@ -260,6 +271,21 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
         // folder change that Save would drop.
         assert.match(await page.locator('.dialog-note').textContent(), /Morvane\.json could not be read/);
         assert.equal(await page.getByRole('button', { name: 'Change Save Path' }).isDisabled(), true);
+        await context.close();
+    });
+
+    it('Save in a read-only game folder keeps the reason on the dialog', async () => {
+        h.serveRelease('2.0');
+        const { page, context } = await h.openPage({ files: FULL('2.0'), readOnly: true });
+        await page.locator('.notes-card .card-detail', { hasText: 'v2.0' }).waitFor();
+        await page.getByRole('button', { name: 'Settings' }).click();
+        await page.getByRole('button', { name: 'Save', exact: true }).click();
+        await page.locator('.dialog-error', { hasText: 'could not be saved' }).waitFor();
+        assert.equal(
+            await page.locator('.dialog-error').textContent(),
+            'The settings could not be saved: the game folder is read-only for you, so the launcher cannot store files in it; allow writing to the folder, or install the game in a folder of your own.',
+        );
+        assert.equal(await page.getByRole('dialog').isVisible(), true);
         await context.close();
     });
 

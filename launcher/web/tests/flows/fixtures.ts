@@ -29,9 +29,9 @@ export const LINKS = {
 
 export function remoteFiles(version: string): Record<string, RemoteFile> {
     return {
-        [ARCHIVE_URL]: { body: 'standard archive' },
-        [LEAGUE_URL]: { body: 'league archive' },
-        [PLUGIN_URL]: { body: 'plug-in' },
+        [ARCHIVE_URL]: { body: 'MPQ\x1Astandard archive' },
+        [LEAGUE_URL]: { body: 'MPQ\x1Aleague archive' },
+        [PLUGIN_URL]: { body: 'MZ plug-in' },
         [REMOTES.manifest]: { body: JSON.stringify(manifest(version)) },
     };
 }

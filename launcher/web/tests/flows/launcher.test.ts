@@ -1,8 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { BridgeError } from '../../src/bridge/Bridge';
-import { refusedText, serverErrorText } from '../../src/bridge/testBridge';
+import { BridgeError, failureText } from '../../src/bridge/Bridge';
+import { refusedText, serverErrorText, type TestBridge } from '../../src/bridge/testBridge';
 import {
+    Launcher,
     checkFailedNotice,
     downloadFailedNotice,
     playFailedNotice,
@@ -11,7 +12,7 @@ import {
     unreadableReleaseNotice,
 } from '../../src/core/launcher';
 import { MAX_DOCUMENT, MAX_LINKS } from '../../src/core/model';
-import { SettingsDialogModel } from '../../src/core/settingsDialog';
+import { SettingsDialogModel, saveFailedText } from '../../src/core/settingsDialog';
 import {
     ARCHIVE_URL,
     FULL_FOLDER,
@@ -40,8 +41,8 @@ describe('start-up', () => {
         await launcher.startup();
         expect(bridge.text('mrvn-emberfall-launcher.json')).toBe('{"craftingLeague":false}');
         expect(bridge.downloads).toEqual(UPDATE);
-        expect(bridge.text('mrvndata.mpq')).toBe('standard archive');
-        expect(bridge.text('BH.dll')).toBe('plug-in');
+        expect(bridge.text('mrvndata.mpq')).toBe('MPQ\x1Astandard archive');
+        expect(bridge.text('BH.dll')).toBe('MZ plug-in');
         expect(JSON.parse(bridge.text('mrvn-emberfall.json')!)).toEqual(manifest('2.0'));
         expect(launcher.state.version).toBe('1.1.2');
         expect(launcher.state.updating).toBe(false);
@@ -85,7 +86,7 @@ describe('start-up', () => {
         });
         await launcher.start();
         expect(bridge.downloads).toEqual([LEAGUE_URL, PLUGIN_URL, REMOTES.manifest]);
-        expect(bridge.text('mrvndata.mpq')).toBe('league archive');
+        expect(bridge.text('mrvndata.mpq')).toBe('MPQ\x1Aleague archive');
         expect(bridge.files.has('crafting-league-mrvndata.mpq')).toBe(false);
     });
 
@@ -220,7 +221,7 @@ describe('start-up', () => {
         expect(launcher.state.notice).toBe(line);
         await launcher.start();
         expect(launcher.state.notice).toBe(`${line}\n${downloadFailedNotice('mrvndata.mpq', serverErrorText(404))}`);
-        remotes[ARCHIVE_URL] = { body: 'fixed' };
+        remotes[ARCHIVE_URL] = { body: 'MPQ\x1Afixed' };
         expect(await launcher.update({ craftingLeague: false })).toBe(true);
         expect(launcher.state.notice).toBe(line);
     });
@@ -276,7 +277,9 @@ describe('update', () => {
             expect(await Promise.all(results), name).toEqual(c.asked.map(() => true));
             // Each run fetched its files in order before the next began.
             expect(bridge.downloads, name).toEqual(c.runs.flatMap(run));
-            expect(bridge.text('mrvndata.mpq'), name).toBe(c.runs.at(-1) ? 'league archive' : 'standard archive');
+            expect(bridge.text('mrvndata.mpq'), name).toBe(
+                c.runs.at(-1) ? 'MPQ\x1Aleague archive' : 'MPQ\x1Astandard archive',
+            );
             expect(launcher.state.updating, name).toBe(false);
         }
     });
@@ -308,7 +311,7 @@ describe('update', () => {
             const saved = launcher.applySavedSettings(await dialog.save());
             gate.resolve();
             await Promise.all([started, saved]);
-            expect(bridge.text('mrvndata.mpq'), holdAt).toBe('league archive');
+            expect(bridge.text('mrvndata.mpq'), holdAt).toBe('MPQ\x1Aleague archive');
             expect(launcher.state.settings, holdAt).toEqual({ craftingLeague: true });
 
             // A later start sees matching versions and changes nothing.
@@ -316,7 +319,7 @@ describe('update', () => {
             await launcher.start();
             await launcher.play();
             expect(bridge.downloads.length, holdAt).toBe(downloads);
-            expect(bridge.text('mrvndata.mpq'), holdAt).toBe('league archive');
+            expect(bridge.text('mrvndata.mpq'), holdAt).toBe('MPQ\x1Aleague archive');
         }
     });
 
@@ -419,10 +422,10 @@ describe('update', () => {
         const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('1.0'), remotes } });
         expect(await launcher.update({ craftingLeague: false })).toBe(false);
         expect(launcher.state.notice).toBe(downloadFailedNotice('mrvndata.mpq', serverErrorText(404)));
-        remotes[ARCHIVE_URL] = { body: 'fixed' };
+        remotes[ARCHIVE_URL] = { body: 'MPQ\x1Afixed' };
         expect(await launcher.update({ craftingLeague: false })).toBe(true);
         expect(launcher.state.notice).toBe('');
-        expect(bridge.text('mrvndata.mpq')).toBe('fixed');
+        expect(bridge.text('mrvndata.mpq')).toBe('MPQ\x1Afixed');
     });
 });
 
@@ -549,5 +552,249 @@ describe('Play', () => {
         launcher.openAddress(launcher.state.remoteManifest!.latestPatchNotes);
         await Promise.resolve();
         expect(bridge.opened).toEqual(['https://wiki.test', 'https://notes.test/2.0']);
+    });
+});
+
+// A captive Wi-Fi portal answers every address with 200 and a page of its
+// own; a broken server answers with nothing.
+describe('a reply that is not the file', () => {
+    const PORTAL = '<html><body>Log in to Hotel Wi-Fi</body></html>';
+    const kept = 'The files you had were kept.';
+    const GOOD: Record<string, string> = {
+        [ARCHIVE_URL]: 'MPQ\x1Astandard archive',
+        [PLUGIN_URL]: 'MZ plug-in',
+        [REMOTES.manifest]: JSON.stringify(manifest('2.0')),
+    };
+    const STORED_AS: Record<string, string> = {
+        [ARCHIVE_URL]: 'mrvndata.mpq',
+        [PLUGIN_URL]: 'BH.dll',
+        [REMOTES.manifest]: 'mrvn-emberfall.json',
+    };
+    const cases: { name: string; url: string; body: string; notice: string }[] = [
+        {
+            name: 'archive, a login page',
+            url: ARCHIVE_URL,
+            body: PORTAL,
+            notice: `Update failed: the server sent something that is not the game archive (mrvndata.mpq); is a Wi-Fi login page in the way? ${kept}`,
+        },
+        {
+            name: 'archive, empty',
+            url: ARCHIVE_URL,
+            body: '',
+            notice: `Update failed: the server sent an empty file instead of the game archive (mrvndata.mpq). ${kept}`,
+        },
+        { name: 'archive, good', url: ARCHIVE_URL, body: GOOD[ARCHIVE_URL], notice: '' },
+        {
+            name: 'plug-in, a login page',
+            url: PLUGIN_URL,
+            body: PORTAL,
+            notice: `Update failed: the server sent something that is not the item-display plug-in (BH.dll); is a Wi-Fi login page in the way? ${kept}`,
+        },
+        {
+            name: 'plug-in, empty',
+            url: PLUGIN_URL,
+            body: '',
+            notice: `Update failed: the server sent an empty file instead of the item-display plug-in (BH.dll). ${kept}`,
+        },
+        { name: 'plug-in, good', url: PLUGIN_URL, body: GOOD[PLUGIN_URL], notice: '' },
+        {
+            name: 'manifest, a login page',
+            url: REMOTES.manifest,
+            body: PORTAL,
+            notice: `Update failed: the server sent something that is not the release information (mrvn-emberfall.json); is a Wi-Fi login page in the way? ${kept}`,
+        },
+        {
+            name: 'manifest, empty',
+            url: REMOTES.manifest,
+            body: '',
+            notice: `Update failed: the server sent an empty file instead of the release information (mrvn-emberfall.json). ${kept}`,
+        },
+        {
+            name: 'manifest, far too large',
+            url: REMOTES.manifest,
+            body: JSON.stringify({ ...manifest('2.0'), pad: 'x'.repeat(200 * 1024) }),
+            notice: `Update failed: the server sent something that is not the release information (mrvn-emberfall.json): it is far too large. ${kept}`,
+        },
+        { name: 'manifest, good', url: REMOTES.manifest, body: GOOD[REMOTES.manifest], notice: '' },
+    ];
+    it('never replaces a file, says so, and the next start downloads again once the server is mended', async () => {
+        for (const c of cases) {
+            const remotes = { ...remoteFiles('2.0'), [c.url]: { body: c.body } };
+            const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('1.0'), remotes } });
+            const before = new Map(bridge.files);
+            await launcher.start();
+            expect(launcher.state.notice, c.name).toBe(c.notice);
+            expect(launcher.state.updating, c.name).toBe(false);
+            const name = STORED_AS[c.url];
+            if (c.notice) {
+                // The refused file and every later one keep their bytes; the
+                // manifest copy still names the old release.
+                expect(bridge.text(name), c.name).toBe(before.get(name));
+                expect(JSON.parse(bridge.text('mrvn-emberfall.json')!).version, c.name).toBe('1.0');
+            } else {
+                expect(bridge.text(name), c.name).toBe(c.body);
+            }
+            expect(bridge.pendingBodies(), c.name).toBe(0);
+
+            // The next start, with the server mended.
+            Object.assign(remotes, { [c.url]: { body: GOOD[c.url] } });
+            const downloads = bridge.downloads.length;
+            const next = new Launcher(bridge, REMOTES, { playPauseMs: 0 });
+            await next.start();
+            expect(bridge.downloads.length - downloads, c.name).toBe(c.notice ? UPDATE.length : 0);
+            for (const [url, body] of Object.entries(GOOD)) expect(bridge.text(STORED_AS[url]), c.name).toBe(body);
+            expect(next.state.notice, c.name).toBe('');
+        }
+    });
+
+    it('behind a login page that answers every address, Play keeps the old files and starts the game with them', async () => {
+        const page = { body: PORTAL };
+        const { bridge, launcher } = setUp({
+            bridge: {
+                files: FULL_FOLDER('1.0'),
+                fetchRemote: async () => page,
+                fetchDocument: async () => PORTAL,
+            },
+        });
+        const before = new Map(bridge.files);
+        await launcher.start();
+        await launcher.play();
+        expect(bridge.downloads).toEqual([ARCHIVE_URL]);
+        expect(new Map(bridge.files)).toEqual(before);
+        expect(bridge.commands.length).toBe(1);
+        expect(launcher.state.notice).toBe(
+            `Update failed: the server sent something that is not the game archive (mrvndata.mpq); is a Wi-Fi login page in the way? ${kept}`,
+        );
+    });
+});
+
+describe('what the player is told', () => {
+    const readOnly =
+        'the game folder is read-only for you, so the launcher cannot store files in it; allow writing to the folder, or install the game in a folder of your own';
+    it('failures come in words the player can act on, with the whole failure on the output', async () => {
+        const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+        const cases: {
+            name: string;
+            setup: Parameters<typeof setUp>[0];
+            breakIt?: (b: TestBridge) => void;
+            notice: string;
+        }[] = [
+            {
+                name: 'a release redirected to a file: address',
+                setup: { bridge: { files: FULL_FOLDER('1.0') } },
+                breakIt: (b) => {
+                    // The shell's reply; curl's own words went to its output.
+                    b.httpGet = () =>
+                        Promise.reject(
+                            new BridgeError(
+                                'httpGet',
+                                "the server sent the download on to an address the launcher does not download from; please tell the pack's makers",
+                            ),
+                        );
+                },
+                notice: "Update failed: mrvndata.mpq could not be downloaded: the server sent the download on to an address the launcher does not download from; please tell the pack's makers",
+            },
+            {
+                name: 'an ftp: release address in launcher-remotes.json',
+                setup: {
+                    bridge: { files: FULL_FOLDER('2.0') },
+                    configNotice:
+                        'The release address in launcher-remotes.json is not a web address (http:// or https://), so the launcher uses its own; correct it in the file',
+                },
+                notice: 'The release address in launcher-remotes.json is not a web address (http:// or https://), so the launcher uses its own; correct it in the file',
+            },
+            {
+                name: 'a read-only game folder',
+                setup: { bridge: { files: FULL_FOLDER('1.0'), readOnly: true } },
+                notice: `Update failed: mrvndata.mpq could not be downloaded: ${readOnly}`,
+            },
+        ];
+        for (const c of cases) {
+            warn.mockClear();
+            const { bridge, launcher } = setUp(c.setup);
+            c.breakIt?.(bridge);
+            await launcher.start();
+            expect(launcher.state.notice, c.name).toBe(c.notice);
+            expect(launcher.state.notice, c.name).not.toMatch(/httpGet|scope|libcurl|temporary/);
+            if (!c.setup?.configNotice)
+                expect(warn.mock.calls.flat().join('\n'), c.name).toMatch(/mrvn-emberfall-launcher page: httpGet: /);
+        }
+
+        // Save in a read-only folder keeps the reason.
+        const { bridge } = setUp({ bridge: { files: FULL_FOLDER('2.0'), readOnly: true } });
+        const dialog = new SettingsDialogModel(bridge);
+        await dialog.load();
+        const failure = await dialog.save().then(
+            () => null,
+            (e: unknown) => e,
+        );
+        expect(saveFailedText(failureText(failure))).toBe(`The settings could not be saved: ${readOnly}.`);
+        warn.mockRestore();
+    });
+
+    it('says what used to go unsaid, and clears a line that no longer holds', async () => {
+        // A link without a browser to open it.
+        const links = setUp({ bridge: { files: FULL_FOLDER('2.0'), noBrowser: true }, links: LINKS });
+        await links.launcher.start();
+        await links.launcher.openAddress(links.launcher.state.links![0].url);
+        expect(links.launcher.state.notice).toBe(
+            'The link could not be opened: no web browser could be started for it; is a default web browser set?',
+        );
+        await links.launcher.openAddress('mailto:team@example.org');
+        expect(links.launcher.state.notice).toBe(
+            'The link could not be opened: it is not a web address (http:// or https://)',
+        );
+
+        // The missing-PlugY box replaces an earlier start's failure line.
+        const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') } });
+        await launcher.start();
+        const run = bridge.runCommand;
+        bridge.runCommand = () =>
+            Promise.reject(new BridgeError('runCommand', 'PlugY.exe stopped right after it started (exit code 53)'));
+        await launcher.play();
+        expect(launcher.state.notice).toBe(
+            'The game could not be started: PlugY.exe stopped right after it started (exit code 53)',
+        );
+        bridge.runCommand = run;
+        bridge.files.delete('PlugY.exe');
+        await launcher.play();
+        expect(bridge.messages.length).toBe(1);
+        expect(launcher.state.notice).toBe('');
+
+        // A key of the wrong type in launcher-remotes.json, as the shell says it.
+        const wrongType =
+            'The links list address in launcher-remotes.json ("links") is not written as an address in quotes, so the launcher uses its own; correct it in the file';
+        const config = setUp({ bridge: { files: FULL_FOLDER('2.0') }, configNotice: wrongType });
+        await config.launcher.start();
+        expect(config.launcher.state.notice).toBe(wrongType);
+    });
+
+    it('a game that fails after Play is free again is said on the notice line', async () => {
+        const ends = later<string | null>();
+        const { bridge, launcher } = setUp({
+            bridge: { files: FULL_FOLDER('2.0'), programEnds: () => ends.promise },
+            launcher: { playPauseMs: 50 },
+        });
+        await launcher.start();
+        const play = launcher.play();
+        expect(launcher.state.starting).toBe(true);
+        await play;
+        await new Promise((r) => setTimeout(r, 80));
+        // Play takes clicks again while the game is still watched.
+        expect(launcher.state.starting).toBe(false);
+        expect(launcher.state.notice).toBe('');
+        ends.resolve('PlugY.exe stopped 20 seconds after it started (exit code 3)');
+        await new Promise((r) => setTimeout(r, 0));
+        expect(launcher.state.notice).toBe(
+            "The game stopped: PlugY.exe stopped 20 seconds after it started (exit code 3). The launcher's output may say why.",
+        );
+        expect(bridge.commands.length).toBe(1);
+
+        // A game that keeps running says nothing, and a good start clears the line.
+        const fine = setUp({ bridge: { files: FULL_FOLDER('2.0'), programEnds: async () => null } });
+        await fine.launcher.start();
+        await fine.launcher.play();
+        await new Promise((r) => setTimeout(r, 0));
+        expect(fine.launcher.state.notice).toBe('');
     });
 });
