@@ -12,7 +12,5 @@ export default defineConfig({
     },
     test: {
         include: ['tests/flows/**/*.test.ts'],
-        // The page logs each failure whole for the launcher's output.
-        onConsoleLog: (log) => !log.startsWith('mrvn-emberfall-launcher page:'),
     },
 });

@@ -270,6 +270,16 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
     auto resolve = [this](const json& args) { return Resolve(args); };
 
     if (op == "version") return call->Succeed(config_.version);
+    // The page's lines for the developer: what the player was told and each
+    // failure whole. One line each, cut to a sane length.
+    if (op == "log")
+        return guarded([&] {
+            std::string text = TextArg(call->args, "text").substr(0, kMaxLogLine);
+            for (char& c : text)
+                if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+            LogDetail("page: " + text);
+            call->Succeed(nullptr);
+        });
     if (op == "resourceDir") return call->Succeed(paths_.root().string());
 
     if (op == "exists")

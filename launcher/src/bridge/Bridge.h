@@ -47,6 +47,8 @@ inline constexpr std::uintmax_t kMaxDocument = 64u << 10;
 // could only carry an oversized file is refused unread.
 inline constexpr std::size_t kMaxRequestSize = kMaxTextFile + (64u << 10);
 inline constexpr int kMaxRequestDepth = 32;
+// The longest line the page may write to the launcher's output.
+inline constexpr std::size_t kMaxLogLine = 2000;
 
 class Bridge {
 public:

@@ -45,6 +45,8 @@ std::vector<Case> Cases() {
     const std::string documents = "neither the manifest nor the links list";
     return {
         {"version", R"({"id":1,"op":"version"})", true, "1.1.2", ""},
+        {"log", R"({"id":1,"op":"log","args":{"text":"notice: \"\""}})", true, nullptr, ""},
+        {"log, no text", R"({"id":1,"op":"log","args":{"text":7}})", false, nullptr, "wrong type"},
         {"resource folder", R"({"id":"a","op":"resourceDir","args":{}})", true, "{R}", ""},
         {"exists, slash", R"({"id":2,"op":"exists","args":{"path":"{R}/present.txt"}})", true, true, ""},
         {"exists, backslash", R"({"id":2,"op":"exists","args":{"path":"{R}\\present.txt"}})", true, true, ""},
@@ -340,6 +342,17 @@ TEST_F(BridgeRequests, ALinkWithoutABrowserToOpenItIsToldInThePlayersWords) {
     const json reply = Ask(R"({"id":1,"op":"openUrl","args":{"url":"https://example.org/notes"}})");
     EXPECT_EQ(reply["ok"], false);
     EXPECT_EQ(reply.value("error", ""), "no web browser could be started for it; is a default web browser set?");
+}
+
+// The page's lines reach the launcher's output one line each, however long
+// or broken up the text.
+TEST_F(BridgeRequests, ThePagesLogLinesStayOneShortLineEach) {
+    ::testing::internal::CaptureStderr();
+    const json reply =
+        AskJson({{"id", 1}, {"op", "log"}, {"args", {{"text", "first\nsecond\r" + std::string(3000, 'x')}}}});
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(written, "mrvn-emberfall-launcher: page: first second " + std::string(kMaxLogLine - 13, 'x') + "\n");
 }
 
 TEST_F(BridgeRequests, CancelledFolderChoiceIsNull) {

@@ -43,6 +43,8 @@ export interface Bridge {
     messageBox(title: string, text: string, kind: MessageKind): Promise<void>;
     pickFolder(options: FolderPickerOptions): Promise<string | null>;
     openUrl(url: string): Promise<void>;
+    // One line on the launcher's output, for the developer.
+    log(text: string): Promise<void>;
 }
 
 // The failure codes the shell gives besides its words.
@@ -61,10 +63,9 @@ export class BridgeError extends Error {
     }
 }
 
-// The whole failure, operation included, for the launcher's output (the
-// shell writes the page's console there).
-export function logFailure(error: unknown): void {
-    console.warn(`mrvn-emberfall-launcher page: ${error instanceof Error ? error.message : String(error)}`);
+// The whole failure, operation included, on the launcher's output.
+export function logFailure(bridge: Bridge, error: unknown): void {
+    bridge.log(error instanceof Error ? error.message : String(error)).catch(() => undefined);
 }
 
 // Told by its shape, not its class: a stand-in bridge bundled apart from the

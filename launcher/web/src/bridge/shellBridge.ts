@@ -70,5 +70,8 @@ export function createShellBridge(handler: ShellHandler): Bridge {
         openUrl: async (url) => {
             await call('openUrl', { url });
         },
+        log: async (text) => {
+            await call('log', { text });
+        },
     };
 }

@@ -57,6 +57,8 @@ export interface TestBridge extends Bridge {
     readonly commands: { name: string; args: string[] }[];
     readonly opened: string[];
     readonly pickerStarts: string[];
+    // The lines written to the launcher's output.
+    readonly logged: string[];
     // The names of `refused`; a test may change it.
     readonly refused: Set<string>;
     // Downloaded bodies not stored (nor discarded) yet.
@@ -146,6 +148,7 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
         commands: [],
         opened: [],
         pickerStarts: [],
+        logged: [],
         refused,
 
         pendingBodies() {
@@ -240,6 +243,9 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
                 throw new BridgeError('openUrl', 'it is not a web address (http:// or https://)');
             if (options.noBrowser) throw new BridgeError('openUrl', noBrowserText);
             bridge.opened.push(url);
+        },
+        async log(text) {
+            bridge.logged.push(text);
         },
     };
 

@@ -117,12 +117,15 @@ export class Launcher {
 
     private showNotice(): void {
         const latest = NOTICE_ORDER.map((s) => this.notices.get(s)).find(Boolean);
-        this.state.notice = [this.notices.get('config'), latest].filter(Boolean).join('\n');
+        const notice = [this.notices.get('config'), latest].filter(Boolean).join('\n');
+        // The output keeps what the player was told, beside the details.
+        if (notice !== this.state.notice) this.bridge.log(`notice: ${JSON.stringify(notice)}`).catch(() => undefined);
+        this.state.notice = notice;
     }
 
     // A failure: its line for the player, the whole of it for the output.
     private sayFailure(notice: (reason: string) => string, error: unknown, source: NoticeSource): void {
-        logFailure(error);
+        logFailure(this.bridge, error);
         this.say(notice(failureText(error)), source);
     }
 
@@ -304,7 +307,7 @@ export class Launcher {
                 try {
                     body = await this.bridge.httpGet(url);
                 } catch (e) {
-                    logFailure(e);
+                    logFailure(this.bridge, e);
                     failure = downloadFailedNotice(remoteName, failureText(e));
                     return false;
                 }
@@ -314,7 +317,7 @@ export class Launcher {
                     // A body that cannot be the file leaves the old one, and
                     // the manifest copy keeps the old version: the next start
                     // downloads again.
-                    logFailure(e);
+                    logFailure(this.bridge, e);
                     const notIt = failureCode(e) === 'not-the-file';
                     failure = notIt ? notTheFileNotice(failureText(e)) : storeFailedNotice(name, failureText(e));
                     return false;
@@ -322,7 +325,7 @@ export class Launcher {
             }
             return true;
         } catch (e) {
-            logFailure(e);
+            logFailure(this.bridge, e);
             failure = `Update failed: ${failureText(e)}`;
             return false;
         } finally {

@@ -28,7 +28,7 @@ export class SettingsDialogModel {
     // A line for the dialog, empty when there is nothing to say.
     note = '';
 
-    constructor(private readonly bridge: Bridge) {}
+    constructor(readonly bridge: Bridge) {}
 
     private async folder(): Promise<string> {
         return folderFrom(await this.bridge.resourceDir());

@@ -130,7 +130,7 @@ export function createSettingsDialog(
         try {
             saved = await model.save();
         } catch (e) {
-            logFailure(e);
+            logFailure(model.bridge, e);
             error.textContent = saveFailedText(failureText(e));
             return;
         } finally {

@@ -17,6 +17,7 @@ const OUTPUT = join(WEB, 'test-output');
 const BINARY = process.env.MRVN_LAUNCHER_BIN ?? resolve(WEB, '../../build/launcher/launcher/mrvn-emberfall-launcher');
 const TITLE = 'MRVN Emberfall Launcher';
 const MANIFEST = { version: '7.1', date: '2026-12-01', latestPatchNotes: 'https://notes.test/7.1' };
+const PORTAL = '<html><body>Log in to Hotel Wi-Fi to continue.</body></html>';
 
 const exists = (file) =>
     readFile(file).then(
@@ -32,6 +33,22 @@ const until = async (check, what, ms = 30000) => {
         await new Promise((r) => setTimeout(r, 100));
     }
 };
+
+// The Play card as the window shows it now, cut out of a picture of the
+// window; what the mouse hovers is part of it.
+async function playCard(env, id, name) {
+    const shot = join(OUTPUT, `e2e-play-${name}.png`);
+    await run('import', ['-window', id, shot], { env });
+    const card = join(OUTPUT, `e2e-play-${name}-card.png`);
+    await run('convert', [shot, '-crop', '220x70+460+387', '+repage', card]);
+    return card;
+}
+
+// How many pixels of two pictures differ noticeably.
+async function differingPixels(a, b) {
+    const { stderr } = await run('compare', ['-metric', 'AE', '-fuzz', '8%', a, b, 'null:']).catch((e) => e);
+    return Number(String(stderr).trim().split(' ')[0]);
+}
 
 async function startXvfb() {
     const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
@@ -61,8 +78,8 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         await chmod(join(folder, 'PlugY.exe'), 0o755);
 
         const files = {
-            '/releases/latest/mrvndata.mpq': 'archive bytes',
-            '/releases/latest/BH.dll': 'plug-in bytes',
+            '/releases/latest/mrvndata.mpq': 'MPQ\x1Aarchive bytes',
+            '/releases/latest/BH.dll': 'MZ plug-in bytes',
             '/mrvn-emberfall.json': JSON.stringify(MANIFEST),
             '/links.json': JSON.stringify({ sublinks: [{ title: 'Wiki', url: 'https://wiki.test' }] }),
             '/links-elsewhere.json': JSON.stringify({ sublinks: [{ title: 'Forum', url: 'https://forum.test' }] }),
@@ -70,6 +87,10 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         // Like most static hosts, the server sends no CORS headers.
         server = createServer((req, res) => {
             requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
+            if (req.url.startsWith('/portal/')) {
+                // A hotel's Wi-Fi login: every address answers with its page.
+                return res.writeHead(200, { 'Content-Type': 'text/html' }).end(PORTAL);
+            }
             if (req.url.startsWith('/slow/')) {
                 // A byte every quarter second, of an announced 100,000.
                 res.writeHead(200, { 'Content-Length': '100000' });
@@ -119,8 +140,8 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         // The page's requests reach the shell and its replies come back: each
         // file is asked for only after the previous one was stored.
         await until(() => exists(join(folder, 'mrvn-emberfall.json')), 'the update');
-        assert.equal(await readFile(join(folder, 'mrvndata.mpq'), 'utf8'), 'archive bytes');
-        assert.equal(await readFile(join(folder, 'BH.dll'), 'utf8'), 'plug-in bytes');
+        assert.equal(await readFile(join(folder, 'mrvndata.mpq'), 'utf8'), 'MPQ\x1Aarchive bytes');
+        assert.equal(await readFile(join(folder, 'BH.dll'), 'utf8'), 'MZ plug-in bytes');
         assert.deepEqual(JSON.parse(await readFile(join(folder, 'mrvn-emberfall.json'), 'utf8')), MANIFEST);
         assert.equal(await readFile(join(folder, 'mrvn-emberfall-launcher.json'), 'utf8'), '{"craftingLeague":false}');
 
@@ -152,9 +173,15 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         assert.ok(Number(spread) > 0.02, `the window looks blank (deviation ${spread})`);
 
         // Play: the manifest arrived, the files are current, so the stand-in
-        // starts at once.
-        await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+        // starts at once. While Play takes no clicks it looks it (starting),
+        // then it looks as before.
+        await run('xdotool', ['mousemove', '--window', id, '570', '422'], { env });
+        await new Promise((r) => setTimeout(r, 500));
+        const idle = await playCard(env, id, 'idle');
+        await run('xdotool', ['click', '1'], { env });
         await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
+        const starting = await playCard(env, id, 'starting');
+        assert.ok((await differingPixels(idle, starting)) > 2000, 'Play does not look starting');
         // Clicks soon after a start start nothing more; a later one does.
         const starts = async () => (await readFile(join(folder, 'plugy-started'), 'utf8')).split('\n').filter(Boolean);
         for (let i = 0; i < 2; i++) {
@@ -164,6 +191,7 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         await new Promise((r) => setTimeout(r, 1000));
         assert.deepEqual(await starts(), ['0']);
         await new Promise((r) => setTimeout(r, 3000));
+        assert.ok((await differingPixels(idle, await playCard(env, id, 'idle-again'))) < 50, 'Play does not look idle');
         await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
         await until(async () => (await starts()).length === 2, 'the second start');
         const downloads = requests.filter((r) => r.path.startsWith('/releases/'));
@@ -256,8 +284,10 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
                 MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
                 MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
             },
-            stdio: 'ignore',
+            stdio: ['ignore', 'ignore', 'pipe'],
         });
+        let output = '';
+        child.stderr.on('data', (d) => (output += d));
         const exited = new Promise((r) => child.once('exit', r));
         try {
             // No manifest copy: the update starts at once and gives up on the
@@ -266,7 +296,9 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
             await until(() => slowClosed.length === 1, 'the slow download to be given up', 15000);
             assert.ok(Date.now() - started < 12000, `the update took ${Date.now() - started} ms`);
             assert.equal(slowClosed[0], '/slow/releases/latest/mrvndata.mpq');
-            await new Promise((r) => setTimeout(r, 1000));
+            // The page has ended its update when it says so.
+            await until(() => output.includes('could not be downloaded: the download was too slow'), 'the line');
+            await new Promise((r) => setTimeout(r, 500));
             const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
             const id = ids.trim().split('\n')[0];
             await run('import', ['-window', id, join(OUTPUT, 'e2e-slow-server.png')], { env });
@@ -281,6 +313,162 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
             child.kill('SIGTERM');
             await exited;
             await rm(slowFolder, { recursive: true, force: true });
+        }
+    });
+
+    // A folder of its own with the launcher, the given starter and the pack
+    // files of the first test (current), started against `remotes`.
+    async function launcherIn(name, starter, remotes, extraEnv = {}) {
+        const own = await mkdtemp(join(tmpdir(), `mrvn-e2e-${name}-`));
+        for (const file of ['mrvn-emberfall-launcher', 'mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'])
+            await copyFile(join(folder, file), join(own, file));
+        await chmod(join(own, 'mrvn-emberfall-launcher'), 0o755);
+        await writeFile(join(own, 'PlugY.exe'), starter);
+        await chmod(join(own, 'PlugY.exe'), 0o755);
+        let output = '';
+        const requestsBefore = requests.length;
+        const child = spawn(join(own, 'mrvn-emberfall-launcher'), [], {
+            cwd: tmpdir(),
+            env: {
+                ...process.env,
+                DISPLAY: x.display,
+                MRVN_LAUNCHER_RELEASE_URL: `${base}${remotes}/releases/latest`,
+                MRVN_LAUNCHER_MANIFEST_URL: `${base}${remotes}/mrvn-emberfall.json`,
+                MRVN_LAUNCHER_LINKS_URL: `${base}${remotes}/links.json`,
+                ...extraEnv,
+            },
+            stdio: ['ignore', 'pipe', 'pipe'],
+        });
+        child.stdout.on('data', (d) => (output += d));
+        child.stderr.on('data', (d) => (output += d));
+        const exited = new Promise((r) => child.once('exit', r));
+        const env = { ...process.env, DISPLAY: x.display };
+        // The window once the page's start-up checks are done (both documents
+        // asked for by this launcher) and it has drawn them and stays still.
+        const window = async () => {
+            const { stdout } = await until(
+                () =>
+                    run(
+                        'xdotool',
+                        ['search', '--all', '--onlyvisible', '--pid', String(child.pid), '--name', `^${TITLE}$`],
+                        {
+                            env,
+                        },
+                    ).catch(() => null),
+                'the window',
+            );
+            const id = stdout.trim().split('\n')[0];
+            await until(
+                () => requests.slice(requestsBefore).filter((r) => !r.path.includes('/releases/')).length >= 2,
+                'the documents',
+            );
+            let shots = 0;
+            let last = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
+            await until(async () => {
+                await new Promise((r) => setTimeout(r, 700));
+                const now = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
+                const { stdout: spread } = await run('convert', [now, '-format', '%[fx:standard_deviation]', 'info:']);
+                const still = Number(spread) > 0.02 && (await differingPixels(last, now)) < 50;
+                last = now;
+                return still;
+            }, 'the drawn window');
+            return id;
+        };
+        const stop = async ({ keep = false } = {}) => {
+            child.kill('SIGTERM');
+            await exited;
+            await writeFile(join(OUTPUT, `e2e-${name}.log`), output);
+            if (!keep) await rm(own, { recursive: true, force: true });
+        };
+        return { own, env, window, output: () => output, stop };
+    }
+
+    it('a game that fails 20 s after its start is reported on the notice line; Play is free again before', async () => {
+        const l = await launcherIn(
+            'late-failure',
+            '#!/bin/sh\nexec >/dev/null 2>&1\ntouch started\nsleep 20\nexit 3\n',
+            '',
+        );
+        try {
+            const id = await l.window();
+            await run('xdotool', ['mousemove', '--window', id, '570', '422'], { env: l.env });
+            await new Promise((r) => setTimeout(r, 500));
+            const idle = await playCard(l.env, id, 'late-idle');
+            await run('xdotool', ['click', '1'], { env: l.env });
+            const clicked = Date.now();
+            await until(() => exists(join(l.own, 'started')), 'PlugY to start');
+            // Held through the first watch (5 s) and the pause after it (3 s).
+            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 6500 - Date.now())));
+            const held = await playCard(l.env, id, 'late-held');
+            assert.ok((await differingPixels(idle, held)) > 2000, 'Play does not look starting during the watch');
+            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 10000 - Date.now())));
+            assert.ok(
+                (await differingPixels(idle, await playCard(l.env, id, 'late-free'))) < 50,
+                'Play is not free again after its pause',
+            );
+            assert.doesNotMatch(l.output(), /The game stopped/);
+            const line = 'The game stopped: PlugY.exe stopped 20 seconds after it started (exit code 3).';
+            await until(() => l.output().includes(line), 'the line about the stopped game', 20000);
+            await run('import', ['-window', id, join(OUTPUT, 'e2e-late-failure.png')], { env: l.env });
+        } finally {
+            await l.stop();
+        }
+    });
+
+    it('behind a Wi-Fi login page the old files keep their bytes, the game starts, and a later start downloads again', async () => {
+        const before = {};
+        for (const file of ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'])
+            before[file] = await readFile(join(folder, file), 'utf8');
+        // The pack files are those of an older release.
+        const l = await launcherIn('portal', '#!/bin/sh\nexec >/dev/null 2>&1\ntouch started\n', '/portal');
+        await writeFile(join(l.own, 'mrvn-emberfall.json'), JSON.stringify({ ...MANIFEST, version: '7.0' }));
+        before['mrvn-emberfall.json'] = JSON.stringify({ ...MANIFEST, version: '7.0' });
+        let stopped = false;
+        try {
+            const id = await l.window();
+            // Without readable release information there is no patch-notes
+            // card: Play sits in the middle.
+            await run('xdotool', ['mousemove', '--window', id, '410', '422', 'click', '1'], { env: l.env });
+            await until(() => exists(join(l.own, 'started')), 'PlugY to start');
+            const line =
+                'Update failed: the server sent something that is not the game archive (mrvndata.mpq); is a Wi-Fi login page in the way? The files you had were kept.';
+            await until(() => l.output().includes(line), 'the line about the login page');
+            for (const [file, bytes] of Object.entries(before))
+                assert.equal(await readFile(join(l.own, file), 'utf8'), bytes, file);
+            assert.deepEqual(
+                (await readdir(l.own)).filter((n) => n.endsWith('.part')),
+                [],
+            );
+            await run('import', ['-window', id, join(OUTPUT, 'e2e-portal.png')], { env: l.env });
+            await l.stop({ keep: true });
+            stopped = true;
+
+            // The next start, on the mended network, downloads the release.
+            const mended = spawn(join(l.own, 'mrvn-emberfall-launcher'), [], {
+                cwd: tmpdir(),
+                env: {
+                    ...process.env,
+                    DISPLAY: x.display,
+                    MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
+                    MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+                    MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+                },
+                stdio: 'ignore',
+            });
+            const gone = new Promise((r) => mended.once('exit', r));
+            try {
+                await until(
+                    async () => (await readFile(join(l.own, 'mrvn-emberfall.json'), 'utf8')).includes('"7.1"'),
+                    'the update on the mended network',
+                );
+                assert.equal(await readFile(join(l.own, 'mrvndata.mpq'), 'utf8'), 'MPQ\x1Aarchive bytes');
+            } finally {
+                mended.kill('SIGTERM');
+                await gone;
+            }
+        } finally {
+            if (!stopped) await l.stop();
+            await rm(l.own, { recursive: true, force: true });
         }
     });
 

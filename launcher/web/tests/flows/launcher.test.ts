@@ -672,7 +672,6 @@ describe('what the player is told', () => {
     const readOnly =
         'the game folder is read-only for you, so the launcher cannot store files in it; allow writing to the folder, or install the game in a folder of your own';
     it('failures come in words the player can act on, with the whole failure on the output', async () => {
-        const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
         const cases: {
             name: string;
             setup: Parameters<typeof setUp>[0];
@@ -710,14 +709,15 @@ describe('what the player is told', () => {
             },
         ];
         for (const c of cases) {
-            warn.mockClear();
             const { bridge, launcher } = setUp(c.setup);
             c.breakIt?.(bridge);
             await launcher.start();
             expect(launcher.state.notice, c.name).toBe(c.notice);
             expect(launcher.state.notice, c.name).not.toMatch(/httpGet|scope|libcurl|temporary/);
+            // The output has the failure whole, and what the player was told.
             if (!c.setup?.configNotice)
-                expect(warn.mock.calls.flat().join('\n'), c.name).toMatch(/mrvn-emberfall-launcher page: httpGet: /);
+                expect(bridge.logged, c.name).toContain(`httpGet: ${c.notice.split(': ').slice(2).join(': ')}`);
+            expect(bridge.logged.at(-1), c.name).toBe(`notice: ${JSON.stringify(c.notice)}`);
         }
 
         // Save in a read-only folder keeps the reason.
@@ -729,7 +729,6 @@ describe('what the player is told', () => {
             (e: unknown) => e,
         );
         expect(saveFailedText(failureText(failure))).toBe(`The settings could not be saved: ${readOnly}.`);
-        warn.mockRestore();
     });
 
     it('says what used to go unsaid, and clears a line that no longer holds', async () => {
