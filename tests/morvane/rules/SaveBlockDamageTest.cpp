@@ -282,8 +282,9 @@ TEST(SaveBlockDamage, EveryIntactSectionIsReadAndEveryChangeSurvives) {
                 session.TakeLoaded(loaded);
                 const Bytes saved = WriteBlock(session, &read.keep);
                 const bool fresh = (read.unread & ~read.keep.covered) != 0;
-                if (read.keep.whole || (g.version == kSaveExtensionVersion && d.headerIntact && !fresh))
+                if (read.keep.whole || (g.version == kSaveExtensionVersion && d.headerIntact && !fresh)) {
                     EXPECT_EQ(ToHex(saved), ToHex(d.image)) << "saved with nothing changed";
+                }
 
                 // And that save loads the same way again.
                 Character again;
@@ -296,9 +297,10 @@ TEST(SaveBlockDamage, EveryIntactSectionIsReadAndEveryChangeSurvives) {
                 if (!read.keep.whole && read.version != 0 && !olderNamed) {
                     EXPECT_EQ(reread.keep.covered, read.keep.covered);
                     for (int s = 0; s < kSaveSections; ++s)
-                        if (!(read.unread & Bit(s)))
+                        if (!(read.unread & Bit(s))) {
                             EXPECT_TRUE(SameSection(again.data(), loaded.data(), s, g.version, kSavedSummons))
                                 << kSaveSectionTags[s] << " reads otherwise after a save";
+                        }
                 }
                 Character second;
                 second.TakeLoaded(again);
@@ -407,9 +409,10 @@ TEST(SaveBlockDamage, TheSmallestDamagesCostOnlyWhatTheyHit) {
         EXPECT_EQ(read.damagedHeader, k.damagedHeader);
         EXPECT_EQ(loaded.data()->saveExtensionVersion, kSaveExtensionVersion);
         for (int s = 0; s < kSaveSections; ++s)
-            if (!(k.unread & Bit(s)))
+            if (!(k.unread & Bit(s))) {
                 EXPECT_TRUE(SameSection(loaded.data(), source.data(), s, kSaveExtensionVersion, 2))
                     << kSaveSectionTags[s] << " is not read with its values";
+            }
 
         Character session;
         session.TakeLoaded(loaded);
