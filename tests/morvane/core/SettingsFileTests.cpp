@@ -295,13 +295,15 @@ TEST_F(SettingsFileTest, HeldFilesNeverCostASavedSetting) {
         LoadSettings();
         for (const char* file : {"Morvane.json", "Morvane.json.bak"}) {
             const Json document = Json::parse(ReadFile(file));
-            EXPECT_EQ(document["classic_game_settings"]["video"]["gamma"], 60) << file;
-            EXPECT_EQ(document["classic_game_settings"]["audio"]["master_volume"], c.playerChange ? 44 : 33) << file;
-            EXPECT_EQ(document["classic_game_settings"]["bnet"]["default_channel"], "Trade") << file;
-            EXPECT_EQ(document["mrvn_game_settings"]["equipment_lock"], true) << file;
-            EXPECT_EQ(document["launcher_window"]["width"], 1280) << file;
+            // Null where the file lacks the value.
+            auto at = [&](const char* pointer) { return document.value(Json::json_pointer(pointer), Json()); };
+            EXPECT_EQ(at("/classic_game_settings/video/gamma"), 60) << file;
+            EXPECT_EQ(at("/classic_game_settings/audio/master_volume"), c.playerChange ? 44 : 33) << file;
+            EXPECT_EQ(at("/classic_game_settings/bnet/default_channel"), "Trade") << file;
+            EXPECT_EQ(at("/mrvn_game_settings/equipment_lock"), true) << file;
+            EXPECT_EQ(at("/launcher_window/width"), 1280) << file;
             if (!c.playerChange) {
-                EXPECT_EQ(document["classic_game_settings"]["bnet"]["lasttcpip"], "10.0.0.7") << file;
+                EXPECT_EQ(at("/classic_game_settings/bnet/lasttcpip"), "10.0.0.7") << file;
             }
         }
     }
