@@ -170,13 +170,6 @@ bool WriteCharacterKeyFile(const KeyBindingTable& table) {
     return false;
 }
 
-void SaveKeyFiles(int32_t which, bool withGlobalFile) {
-    const KeyBindingTable table = gKeyBindings;   // both files get the same records
-    if (!WriteCharacterKeyFile(table) || !withGlobalFile) return;
-    KeyFilePath path{};
-    if (GlobalKeyFilePath(which, path)) WriteReplacing(path.data(), kGlobalHeader, sizeof kGlobalHeader, table);
-}
-
 // No usable character file: "default.key", else the defaults.
 GlobalFile LoadFallback() {
     const GlobalFile global = ReadGlobalKeyFile(0);
@@ -189,28 +182,108 @@ GlobalFile LoadFallback() {
     return global;
 }
 
-void LoadCharacterKeys() {
-    for (KeyBinding& record : gKeyBindings) record.key = kUnboundKey;
-    const plat::FileHandle file = OpenCharacterKeyFile(kGenericRead, kOpenExisting);
-    if (file == plat::InvalidFile()) {
-        // Written afresh; a refused "default.key" stays as the player left it.
-        const GlobalFile global = LoadFallback();
-        SaveKeyFiles(0, global != GlobalFile::Refused);
-        return;
+enum class CharacterFile { Read, Missing, Held, Refused };
+
+// Whether the character's file is missing in every place it may be, as
+// opposed to there but not opened (another program holds it, access): the
+// host's open tells no reason, so each place is asked again through the seam.
+bool CharacterFileIsMissing() {
+    KeyFilePath paths[2]{};
+    const int count = CharacterKeyFilePaths(paths);
+    for (int i = 0; i < count; ++i) {
+        bool missing = false;
+        const plat::FileHandle file = plat::OpenOwnFile(paths[i].data(), plat::OwnFileMode::kRead, &missing);
+        if (file != plat::InvalidFile()) plat::CloseFileHandle(file);
+        if (!missing) return false;
     }
+    return true;
+}
+
+// The character's file into a whole table (records it lacks from the defaults).
+CharacterFile ReadCharacterFile(KeyBindingTable& table) {
+    const plat::FileHandle file = OpenCharacterKeyFile(kGenericRead, kOpenExisting);
+    if (file == plat::InvalidFile()) return CharacterFileIsMissing() ? CharacterFile::Missing : CharacterFile::Held;
     std::array<uint8_t, kCharacterKeyFileSize> bytes{};
     uint32_t size = 0;
     if (!ReadAndClose(file, bytes, size) || size < kCharacterKeyFileMinimum || bytes[0] != kCharacterHeader[0]) {
-        // Kept for the player to see: nothing is written over it.
         Warn("Key file of the character: refused ({} bytes, or not the expected header); using the defaults", size);
-        LoadFallback();
-        return;
+        return CharacterFile::Refused;
     }
     const int32_t count = static_cast<int32_t>((size - sizeof kCharacterHeader) / sizeof(KeyBinding));
-    KeyBindingTable table = gDefaultKeyBindings;
+    table = gDefaultKeyBindings;
     TakeRecords(bytes.data() + sizeof kCharacterHeader, count, table, "of the character");
-    gKeyBindings = table;
-    RebuildMouseKeyHandlers();
+    return CharacterFile::Read;
+}
+
+// The character's file was there but could not be read at load: the keys the
+// load left, so that a save puts only this session's changes on top of the
+// file once it reads. Window thread only.
+bool gCharacterFileHeld = false;
+KeyBindingTable gKeysAtLoad{};
+
+// The file as it reads now with the session's changes on top: each record
+// whose key changed takes it, and the key leaves any other record that the
+// session did not change (a key is bound to one command and slot).
+void PutChangesOn(KeyBindingTable& file) {
+    std::array<bool, kKeyBindingCount> changed{};
+    for (int32_t i = 0; i < kKeyBindingCount; ++i) changed[i] = gKeyBindings[i].key != gKeysAtLoad[i].key;
+    for (int32_t i = 0; i < kKeyBindingCount; ++i) {
+        if (!changed[i]) continue;
+        file[i] = gKeyBindings[i];
+        if (gKeyBindings[i].key == kUnboundKey) continue;
+        for (int32_t j = 0; j < kKeyBindingCount; ++j)
+            if (j != i && !changed[j] && file[j].key == gKeyBindings[i].key) file[j].key = kUnboundKey;
+    }
+}
+
+void SaveKeyFiles(int32_t which, bool withGlobalFile) {
+    if (gCharacterFileHeld) {
+        KeyBindingTable file{};
+        if (ReadCharacterFile(file) != CharacterFile::Read) {
+            Warn("Key file of the character: still not readable; nothing is written and the keys stay as they are");
+            return;
+        }
+        PutChangesOn(file);
+        gKeyBindings = file;
+        RebuildMouseKeyHandlers();
+        gCharacterFileHeld = false;
+    }
+    const KeyBindingTable table = gKeyBindings;   // both files get the same records
+    if (!WriteCharacterKeyFile(table) || !withGlobalFile) return;
+    KeyFilePath path{};
+    if (GlobalKeyFilePath(which, path)) WriteReplacing(path.data(), kGlobalHeader, sizeof kGlobalHeader, table);
+}
+
+void LoadCharacterKeys() {
+    gCharacterFileHeld = false;
+    for (KeyBinding& record : gKeyBindings) record.key = kUnboundKey;
+    KeyBindingTable table{};
+    switch (ReadCharacterFile(table)) {
+        case CharacterFile::Read:
+            gKeyBindings = table;
+            RebuildMouseKeyHandlers();
+            return;
+        case CharacterFile::Missing: {
+            // Written afresh; a refused "default.key" stays as the player left it.
+            const GlobalFile global = LoadFallback();
+            SaveKeyFiles(0, global != GlobalFile::Refused);
+            return;
+        }
+        case CharacterFile::Held:
+            // There but not opened: not written over. The fallback serves,
+            // and a save reads the file again first.
+            Warn(
+                "Key file of the character: there but it cannot be opened; using the defaults and writing "
+                "nothing over it");
+            LoadFallback();
+            gKeysAtLoad = gKeyBindings;
+            gCharacterFileHeld = true;
+            return;
+        case CharacterFile::Refused:
+            // Kept for the player to see: nothing is written over it.
+            LoadFallback();
+            return;
+    }
 }
 
 }   // namespace

@@ -27,7 +27,10 @@ inline constexpr uint32_t kGlobalKeyFileMinimum = 6 + 1140;
 int32_t LoadGlobalKeyFile(int32_t which);
 // Writes the character's file and then the global file `which` names; when
 // the character's file cannot be written, neither is. Each file is written
-// beside its target first, so a failed write keeps the old file.
+// beside its target first, so a failed write keeps the old file. After a load
+// that found the character's file there but could not open it, the file is
+// read first and only this session's changes go on top of it; while it still
+// cannot be read, nothing is written.
 void SaveKeyBindings(int32_t which);
 // The character's key file, opened in the host's save sub-folder (created
 // first) when the host names one, else or when that fails in the save folder.
@@ -36,5 +39,7 @@ plat::FileHandle OpenCharacterKeyFile(uint32_t access, uint32_t creation);
 }   // namespace mrvn
 
 // Entered from the host's call that loads its key configuration for the
-// character (stdcall without arguments; not confirmed against the host).
+// character (stdcall without arguments; not confirmed against the host). A
+// missing file is written afresh from "default.key" or the defaults; one that
+// is there but cannot be opened or read is never written over.
 extern "C" void MRVN_STDCALL LoadCharacterKeyBindings() noexcept;

@@ -65,9 +65,13 @@ bool WriteDocument(const std::string& path, const Json& document) {
 bool gBackupWithSaves = false;
 // After a settings file could not be read, saves write nothing until a value
 // differs from the ones the load left (the defaults): a file that another
-// program holds for a moment is not replaced by defaults nobody chose.
+// program holds for a moment is not replaced by defaults nobody chose. The
+// first save with a change reads the files again and puts only the changes on
+// top of what they hold.
 std::atomic<bool> gHoldingSaves{false};
 Json gHeldTree;
+// One log line for a change that waits in memory for a file to read.
+bool gHeldChangeLogged = false;
 
 // The document with the system's tree, keeping the file's other top-level
 // keys only while the text as written stays within the size cap.
@@ -114,6 +118,50 @@ int32_t LimitedInt(const Json& value, const IntSetting& setting) {
     return static_cast<int32_t>(v);
 }
 
+// The value a tree the system built holds for a setting.
+const Json& TreeValue(const Json& tree, const SettingField& field) {
+    return tree.at(Json::json_pointer(field.group)).at(field.key);
+}
+
+void ReadField(const Json& document, const SettingField& field) {
+    if (field.intSetting)
+        field.intSetting->value = ReadIntSetting(document, field.group, field.key, *field.intSetting);
+    else if (field.stringSetting)
+        field.stringSetting->value = ReadStringSetting(document, field.group, field.key, *field.stringSetting);
+    else
+        field.boolSetting->value = ReadBoolSetting(document, field.group, field.key, *field.boolSetting);
+}
+
+// A save after a file could not be read, with a change: the main file read
+// again, else the backup, becomes the document, and every setting this
+// session did not change takes its value from it, so that the save writes
+// the player's saved settings with only this session's changes on top.
+// False, with the change kept in memory and nothing written, while neither
+// file reads.
+bool TakeFileUnderChanges(Json& tree) {
+    Settings& settings = gSettings;
+    ReadSettings read = ReadSettingsFile(settings.file->fileName);
+    std::string source = settings.file->fileName;
+    if (!read.document) {
+        read = ReadSettingsFile(settings.backupFileName);
+        source = settings.backupFileName;
+    }
+    if (!read.document) {
+        if (!gHeldChangeLogged)
+            WarnSettings("neither " + settings.file->fileName + " nor " + settings.backupFileName +
+                         " reads; the changed settings are kept in memory and saved once one of them reads");
+        gHeldChangeLogged = true;
+        return false;
+    }
+    for (const SettingField& field : kSettingFields) {
+        if (TreeValue(tree, field) == TreeValue(gHeldTree, field)) ReadField(*read.document, field);
+    }
+    settings.document = std::move(*read.document);
+    tree = BuildSettingsTree();
+    WarnSettings("the settings are saved on top of " + source + " as it reads now");
+    return true;
+}
+
 void LoadSettingsUnguarded() {
     Settings& settings = gSettings;
     if (!settings.file) {
@@ -124,6 +172,7 @@ void LoadSettingsUnguarded() {
     const std::string& backupFile = settings.backupFileName;
     gBackupWithSaves = false;
     gHoldingSaves = false;
+    gHeldChangeLogged = false;
 
     bool restoreMain = false;
     ReadSettings main = ReadSettingsFile(mainFile);
@@ -141,6 +190,13 @@ void LoadSettingsUnguarded() {
         WarnSettings("could not read " + mainFile +
                      "; the defaults are used and nothing is written until a setting "
                      "changes");
+        settings.document = Json::object();
+        gHoldingSaves = true;
+    } else if (!main.document && main.status == FileReadStatus::kRead && backup.status == FileReadStatus::kFailed) {
+        // The backup may hold what the damaged file lost: as a file that
+        // cannot be read, neither is written until one of them reads.
+        WarnSettings(mainFile + " does not parse and " + backupFile +
+                     " cannot be read; the defaults are used and neither file is written until one of them reads");
         settings.document = Json::object();
         gHoldingSaves = true;
     } else if (main.status == FileReadStatus::kMissing) {
@@ -167,15 +223,7 @@ void LoadSettingsUnguarded() {
         settings.document = Json::object();
     }
 
-    for (const SettingField& field : kSettingFields) {
-        if (field.intSetting)
-            field.intSetting->value = ReadIntSetting(settings.document, field.group, field.key, *field.intSetting);
-        else if (field.stringSetting)
-            field.stringSetting->value =
-                ReadStringSetting(settings.document, field.group, field.key, *field.stringSetting);
-        else
-            field.boolSetting->value = ReadBoolSetting(settings.document, field.group, field.key, *field.boolSetting);
-    }
+    for (const SettingField& field : kSettingFields) ReadField(settings.document, field);
 
     if (gHoldingSaves) gHeldTree = BuildSettingsTree();
     // Other keys that would take a save over the cap are dropped once here,
@@ -203,10 +251,11 @@ void SaveSettingsUnguarded() {
     if (!settings.file) return;
 
     // Works on a copy: the document only ever holds the file as read, so
-    // saves on two threads never change shared state.
+    // saves on two threads never change shared state (but for the first save
+    // with a change after a read failure, which takes the file as it reads then).
     Json tree = BuildSettingsTree();
     if (gHoldingSaves) {
-        if (tree == gHeldTree) return;
+        if (tree == gHeldTree || !TakeFileUnderChanges(tree)) return;
         gHoldingSaves = false;
     }
     const std::optional<std::string> text = SavedText(settings.document, tree);

@@ -25,7 +25,11 @@ extern uint8_t gSettingsFileCreated;
 // memory and logs a warning. A save before gSettings.file exists writes nothing.
 // A file that is there but cannot be read (another program holds it) is not
 // taken as damaged: the defaults serve that run, and saves write nothing until
-// a setting differs from them.
+// a setting differs from them. A main file that does not parse while the
+// backup cannot be read counts the same. The first save with a change reads
+// the main file again, else the backup, and writes what it holds with only
+// this session's changes on top; while neither reads, the change stays in
+// memory and nothing is written.
 void LoadSettings() noexcept;
 void SaveSettings() noexcept;
 

@@ -227,12 +227,17 @@ void ReadBlockAtCursor(const Load& load, PlayerData* data) {
     if (r.image == nullptr || load.cursor < r.image || load.cursor > r.image + r.size) return;
     const auto offset = static_cast<uint32_t>(load.cursor - r.image);
     const SaveExtensionRead read = ReadSaveExtension(r.image, r.size, offset, data);
-    if (read.keep.whole) {
+    if (read.keep.whole)
         LogLine(
             "character save of {}: the block's version 0x{:04X} is not one this build reads; it is kept as it is "
             "and the character plays with fresh values for it until the end of this game",
             NameOf(data), read.version);
-    } else if (read.version != 0 && (!read.whole || !read.keep.empty())) {
+    if (read.damagedHeader)
+        LogLine(
+            "character save of {}: the block's header is damaged; a chain of sections follows, so it is read as "
+            "version 0x{:04X} and the next save writes the header afresh",
+            NameOf(data), read.version);
+    if (!read.keep.whole && read.version != 0 && (!read.whole || !read.keep.empty())) {
         std::string sections;
         for (int section = kSummonSection; section < kSaveSections; ++section)
             if (read.unread & (1u << section)) {
@@ -243,7 +248,8 @@ void ReadBlockAtCursor(const Load& load, PlayerData* data) {
         for (uint8_t i = 0; i < read.keep.runCount; ++i) keptBytes += read.keep.runs[i].length;
         LogLine(
             "character save of {}: the block is damaged from offset {} (sections not read: {}); {} bytes are "
-            "kept and written back unchanged, the other sections were read",
+            "kept and written back unchanged, the other sections were read, and an unread section that no kept "
+            "byte holds is saved from this game's values",
             NameOf(data), read.stoppedOffset, sections.empty() ? "none" : sections, keptBytes);
     }
     if (!read.keep.empty()) RememberKeptBlock(data, read.keep);

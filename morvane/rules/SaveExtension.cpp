@@ -1,6 +1,7 @@
 // The save block's codec: no host call, no allocation.
 #include "morvane/rules/SaveExtension.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "morvane/shared/GameHelpers.h"
@@ -131,7 +132,7 @@ SaveExtensionWrite WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData*
     SaveExtensionWrite result;
     if (keep != nullptr && keep->whole) {
         if (!Fits(cursor, keep->length)) {
-            result.stoppedAt = kMagic;
+            result.stoppedAt = "mv";
             return result;
         }
         std::memcpy(cursor.at, keep->bytes, keep->length);
@@ -140,40 +141,48 @@ SaveExtensionWrite WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData*
         return result;
     }
     if (!Fits(cursor, kSaveExtensionHeaderBytes)) {
-        result.stoppedAt = kMagic;
+        result.stoppedAt = "mv";
         return result;
     }
     PutTag(cursor.at, kMagic);
     Put16(cursor.at, kSaveExtensionVersion);
     const uint8_t covered = keep != nullptr ? keep->covered : 0;
-    for (int section = kSummonSection; section <= kSaveSections; ++section) {
+    // The runs kept after `after`, in their order; false when one does not fit.
+    auto writeRuns = [&](uint8_t after, const char* next) {
         for (uint8_t r = 0; keep != nullptr && r < keep->runCount; ++r) {
             const SaveBlockRun& run = keep->runs[r];
-            if (run.before != section) continue;
+            if (run.after != after) continue;
             if (!Fits(cursor, run.length)) {
-                result.stoppedAt = section < kSaveSections ? kSaveSectionTags[section] : "the kept bytes";
-                return result;
+                result.stoppedAt = next;
+                return false;
             }
             std::memcpy(cursor.at, keep->bytes + run.offset, run.length);
             cursor.at += run.length;
         }
-        if (section == kSaveSections || (covered & (1u << section)) != 0) continue;
-        bool written = false;
-        switch (section) {
-            case kSummonSection:
-                // Without pet lists there is nothing to save; the next section follows.
-                if (data != nullptr && data->petLists == nullptr) continue;
-                written = WriteSummonSection(cursor, data, petTypes);
-                break;
-            case kFlagsSection: written = WriteFlagsSection(cursor, data); break;
-            case kStatsSection: written = WriteStatsSection(cursor, data); break;
-            case kHomeSection: written = WriteHomeSection(cursor, data); break;
-            case kNoExpSection: written = WriteNoExpSection(cursor, data); break;
+        return true;
+    };
+    if (!writeRuns(kRunAfterHeader, kSaveSectionTags[kSummonSection])) return result;
+    for (int section = kSummonSection; section < kSaveSections; ++section) {
+        if ((covered & (1u << section)) == 0) {
+            bool written = false;
+            switch (section) {
+                case kSummonSection:
+                    // Without pet lists there is nothing to save; the next section follows.
+                    written =
+                        (data != nullptr && data->petLists == nullptr) || WriteSummonSection(cursor, data, petTypes);
+                    break;
+                case kFlagsSection: written = WriteFlagsSection(cursor, data); break;
+                case kStatsSection: written = WriteStatsSection(cursor, data); break;
+                case kHomeSection: written = WriteHomeSection(cursor, data); break;
+                case kNoExpSection: written = WriteNoExpSection(cursor, data); break;
+            }
+            if (!written) {
+                result.stoppedAt = kSaveSectionTags[section];
+                return result;
+            }
         }
-        if (!written) {
-            result.stoppedAt = kSaveSectionTags[section];
-            return result;
-        }
+        const char* next = section + 1 < kSaveSections ? kSaveSectionTags[section + 1] : "the kept bytes";
+        if (!writeRuns(static_cast<uint8_t>(section), next)) return result;
     }
     result.complete = true;
     return result;
@@ -234,6 +243,10 @@ bool ReadNoExpSection(SaveReadCursor& cursor, PlayerData* data) {
 
 namespace {
 
+bool IsReadableVersion(uint16_t version) {
+    return version >= kSaveExtensionFirstVersion && version <= kSaveExtensionVersion;
+}
+
 // The sections a block of `version` holds, in order.
 int SectionsOf(uint16_t version, SaveSection (&out)[kSaveSections]) {
     int count = 0;
@@ -242,8 +255,26 @@ int SectionsOf(uint16_t version, SaveSection (&out)[kSaveSections]) {
     return count;
 }
 
+uint32_t StatsBytes(uint16_t version) {
+    return version >= kSaveExtensionVersion ? kStatsSectionBytes : kOldStatsSectionBytes;
+}
+
+// The fewest bytes a section takes (with its tag), where a run is measured
+// for the sections it holds.
+uint32_t LeastSectionBytes(SaveSection section, uint16_t version) {
+    switch (section) {
+        case kSummonSection: return SummonSectionBytes(0);
+        case kFlagsSection: return kFlagsSectionBytes;
+        case kStatsSection: return StatsBytes(version);
+        case kHomeSection: return kHomeSectionBytes;
+        case kNoExpSection: return kNoExpSectionBytes;
+        case kSaveSections: break;
+    }
+    return 0;
+}
+
 // The size of the section at `at` when it is whole there (tag, count, every
-// byte inside the image), else 0.
+// byte inside the image, every summon slot one the writer writes), else 0.
 uint32_t SectionBytesAt(const uint8_t* image, uint32_t size, uint32_t at, SaveSection section, uint16_t version) {
     const SaveReadCursor cursor{image, size, at};
     const char* tag = kSaveSectionTags[section];
@@ -252,33 +283,19 @@ uint32_t SectionBytesAt(const uint8_t* image, uint32_t size, uint32_t at, SaveSe
             if (!HasSection(cursor, tag, SummonSectionBytes(0))) return 0;
             const uint32_t count = image[at + 2];
             if (count > kSavedSummonsPerSection || Left(cursor) < SummonSectionBytes(count)) return 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint8_t slot = image[at + 3 + 2 * i];
+                if (slot == 0 || slot > kSummonSlots) return 0;
+            }
             return SummonSectionBytes(count);
         }
         case kFlagsSection: return HasSection(cursor, tag, kFlagsSectionBytes) ? kFlagsSectionBytes : 0;
-        case kStatsSection: {
-            const uint32_t bytes = version >= kSaveExtensionVersion ? kStatsSectionBytes : kOldStatsSectionBytes;
-            return HasSection(cursor, tag, bytes) ? bytes : 0;
-        }
+        case kStatsSection: return HasSection(cursor, tag, StatsBytes(version)) ? StatsBytes(version) : 0;
         case kHomeSection: return HasSection(cursor, tag, kHomeSectionBytes) ? kHomeSectionBytes : 0;
         case kNoExpSection: return HasSection(cursor, tag, kNoExpSectionBytes) ? kNoExpSectionBytes : 0;
         case kSaveSections: break;
     }
     return 0;
-}
-
-// How well the sections from index `first` on stand at `at`: 0 when the
-// first is not whole there; else twice the number of them that follow one
-// another whole, plus 1 when all do and the last ends at the image's end.
-int ChainScore(const uint8_t* image, uint32_t size, uint32_t at, const SaveSection* sections, int first, int count,
-               uint16_t version) {
-    uint32_t cursor = at;
-    int whole = 0;
-    for (int i = first; i < count; ++i, ++whole) {
-        const uint32_t bytes = SectionBytesAt(image, size, cursor, sections[i], version);
-        if (bytes == 0) return 2 * whole;
-        cursor += bytes;
-    }
-    return 2 * whole + (cursor == size ? 1 : 0);
 }
 
 bool ReadSection(SaveReadCursor& cursor, PlayerData* data, SaveSection section, uint16_t version) {
@@ -293,8 +310,228 @@ bool ReadSection(SaveReadCursor& cursor, PlayerData* data, SaveSection section, 
     return false;
 }
 
-void AddRun(SaveBlockKeep& keep, uint8_t before, uint32_t from, uint32_t to) {
-    if (to > from) keep.runs[keep.runCount++] = SaveBlockRun{before, from, to - from};
+// ---- the best reading of a block ----------------------------------------------------------------
+//
+// A placement is a section where its tag stands and it is whole. A reading
+// takes placements of distinct sections in their order, none overlapping the
+// next, with the bytes between kept. Readings are compared by:
+// 1. the sections read;
+// 2. how often the reading is contradicted: a section it reads holds, from
+//    inside its bytes, a placement of a section it skips that ends exactly
+//    where the next section read begins (or where the image ends). That is a
+//    section whose length is wrong swallowing the next one, or a value that
+//    spells a tag, rather than a section that lost all its bytes;
+// 3. its runs of kept bytes that hold no section it skips (between two
+//    sections read that follow one another in the order): bytes no section
+//    accounts for;
+// 4. its longest chain: placements that follow one another without a byte
+//    between, the header's end and the image's end counted as links. A
+//    section that a longer chain contradicts is the damaged one;
+// 5. whether its last section ends at the image's end;
+// 6. the fewest bytes kept.
+// One pass over the placements in the order of their offsets keeps, for each
+// placement and each length of the chain it ends, the best reading that ends
+// there: that length is all a later choice depends on.
+
+// Far more tag-shaped byte pairs than any block holds; an image with more
+// after the block's start is not one this system wrote, and the first ones are used.
+constexpr int kMaxPlacements = 256;
+// A chain's links: the header, the sections (the image's end is added at the end).
+constexpr int kMaxChain = kSaveSections + 1;
+
+struct Placement {
+    uint8_t index;   // into the version's sections
+    uint32_t start, end;
+};
+
+// How good a reading is, in the order above.
+struct ReadingKey {
+    int count = 0;
+    int contradicted = 0;
+    int junk = 0;
+    int longest = 0;
+    bool endsAtImageEnd = false;
+    uint32_t kept = 0;
+    bool BetterThan(const ReadingKey& other) const {
+        if (count != other.count) return count > other.count;
+        if (contradicted != other.contradicted) return contradicted < other.contradicted;
+        if (junk != other.junk) return junk < other.junk;
+        if (longest != other.longest) return longest > other.longest;
+        if (endsAtImageEnd != other.endsAtImageEnd) return endsAtImageEnd;
+        return kept < other.kept;
+    }
+};
+
+// The best reading ending at a placement with a given chain length.
+struct Partial {
+    ReadingKey key;   // count 0: none
+    int16_t previous = -1;
+    uint8_t previousChain = 0;
+};
+
+struct Reading {
+    uint16_t version = 0;
+    ReadingKey key;
+    bool adjacentPair = false;   // two sections read follow one another
+    bool read[kSaveSections] = {};
+    uint32_t start[kSaveSections] = {}, end[kSaveSections] = {};
+};
+
+// The placements starting inside `from`, of sections between `from`'s and
+// `toIndex` in the order, that end at `toStart`.
+int Contradictions(const Placement* placements, int count, int from, int toIndex, uint32_t toStart) {
+    const Placement& outer = placements[from];
+    int found = 0;
+    for (int i = from + 1; i < count && placements[i].start < outer.end; ++i) {
+        const Placement& inner = placements[i];
+        if (inner.end == toStart && inner.index > outer.index && inner.index < toIndex) ++found;
+    }
+    return found;
+}
+
+Reading BestReading(const uint8_t* image, uint32_t size, uint32_t headerEnd, uint16_t version) {
+    Reading reading;
+    reading.version = version;
+    reading.key.kept = size - headerEnd;
+    SaveSection sections[kSaveSections];
+    const int sectionCount = SectionsOf(version, sections);
+
+    Placement placements[kMaxPlacements];
+    int placementCount = 0;
+    for (uint32_t at = headerEnd; at + 2 <= size && placementCount < kMaxPlacements; ++at)
+        for (int i = 0; i < sectionCount && placementCount < kMaxPlacements; ++i)
+            if (const uint32_t bytes = SectionBytesAt(image, size, at, sections[i], version))
+                placements[placementCount++] = Placement{static_cast<uint8_t>(i), at, at + bytes};
+
+    // best[p][chain - 1]
+    Partial best[kMaxPlacements][kMaxChain];
+    int bestPlacement = -1, bestChain = 0;
+    for (int p = 0; p < placementCount; ++p) {
+        const Placement& here = placements[p];
+        const int first = here.start == headerEnd ? 2 : 1;   // the header's end as a link
+        const int junkFirst = here.start > headerEnd && here.index == 0 ? 1 : 0;
+        best[p][first - 1] = Partial{ReadingKey{1, 0, junkFirst, first, false, here.start - headerEnd}, -1, 0};
+        for (int q = 0; q < p; ++q) {
+            const Placement& before = placements[q];
+            if (before.index >= here.index || before.end > here.start) continue;
+            const int contradicted = Contradictions(placements, placementCount, q, here.index, here.start);
+            for (int chain = 1; chain <= kMaxChain; ++chain) {
+                const ReadingKey& from = best[q][chain - 1].key;
+                if (from.count == 0) continue;
+                const int next = before.end == here.start ? chain + 1 : 1;
+                if (next > kMaxChain) continue;
+                const int junk = here.start > before.end && here.index == before.index + 1 ? 1 : 0;
+                const ReadingKey key{from.count + 1,
+                                     from.contradicted + contradicted,
+                                     from.junk + junk,
+                                     std::max(from.longest, next),
+                                     false,
+                                     from.kept + (here.start - before.end)};
+                if (key.BetterThan(best[p][next - 1].key))
+                    best[p][next - 1] = Partial{key, static_cast<int16_t>(q), static_cast<uint8_t>(chain)};
+            }
+        }
+        const int contradictedAtEnd = Contradictions(placements, placementCount, p, sectionCount, size);
+        for (int chain = 1; chain <= kMaxChain; ++chain) {
+            ReadingKey key = best[p][chain - 1].key;
+            if (key.count == 0) continue;
+            key.contradicted += contradictedAtEnd;
+            if (here.end < size && here.index == sectionCount - 1) ++key.junk;
+            key.endsAtImageEnd = here.end == size;
+            if (key.endsAtImageEnd) key.longest = std::max(key.longest, chain + 1);   // the image's end as a link
+            key.kept += size - here.end;
+            if (key.BetterThan(reading.key)) reading.key = key, bestPlacement = p, bestChain = chain;
+        }
+    }
+    for (int p = bestPlacement, chain = bestChain; p >= 0;) {
+        const Placement& placement = placements[p];
+        const SaveSection section = sections[placement.index];
+        reading.read[section] = true;
+        reading.start[section] = placement.start;
+        reading.end[section] = placement.end;
+        const Partial& partial = best[p][chain - 1];
+        if (partial.previous >= 0 && placements[partial.previous].end == placement.start) reading.adjacentPair = true;
+        p = partial.previous;
+        chain = partial.previousChain;
+    }
+    return reading;
+}
+
+void AddRun(SaveBlockKeep& keep, uint8_t after, uint32_t from, uint32_t to) {
+    if (to > from) keep.runs[keep.runCount++] = SaveBlockRun{after, from, to - from};
+}
+
+// The reading into the player data and what the next save keeps. `runsFrom`:
+// where the kept bytes after the header begin (a damaged header's own bytes
+// are written afresh).
+void ApplyReading(const uint8_t* image, uint32_t size, uint32_t offset, uint32_t runsFrom, const Reading& reading,
+                  PlayerData* data, SaveExtensionRead& result) {
+    SaveSection sections[kSaveSections];
+    const int sectionCount = SectionsOf(reading.version, sections);
+    uint32_t at = runsFrom;
+    uint8_t after = kRunAfterHeader;
+    int firstUnread = 0;   // the unread sections since the last one read
+    // The run from `at` to `to` holds the unread sections from `firstUnread`
+    // up to `upTo` whose places, at their sizes, begin inside it.
+    auto keepRun = [&](uint32_t to, int upTo) {
+        uint32_t place = at;
+        for (int i = firstUnread; i < upTo; ++i) {
+            const SaveSection section = sections[i];
+            result.unread |= static_cast<uint8_t>(1u << section);
+            if (result.stoppedAt == nullptr) {
+                result.stoppedAt = kSaveSectionTags[section];
+                result.stoppedOffset = at;
+            }
+            if (place < to) result.keep.covered |= static_cast<uint8_t>(1u << section);
+            place += LeastSectionBytes(section, reading.version);
+        }
+        AddRun(result.keep, after, at - offset, to - offset);
+    };
+    for (int i = 0; i < sectionCount; ++i) {
+        const SaveSection section = sections[i];
+        if (!reading.read[section]) continue;
+        keepRun(reading.start[section], i);
+        SaveReadCursor cursor{image, size, reading.start[section]};
+        ReadSection(cursor, data, section, reading.version);
+        at = reading.end[section];
+        after = section;
+        firstUnread = i + 1;
+    }
+    keepRun(size, sectionCount);
+}
+
+// Where a damaged header ends and which version it names: a version this
+// code reads in its first bytes (the magic damaged, or a byte gained or lost
+// before the version); else, before a version word that no build writes or
+// none at all, every layout is tried from the first byte after the magic.
+struct DamagedHeader {
+    uint16_t version = 0;   // a version word found; 0: none
+    uint32_t headerEnd = 0;
+};
+// Bytes a header may have gained.
+constexpr uint32_t kMaxHeaderDrift = kSaveExtensionHeaderBytes + 3;
+constexpr uint32_t kVersionPlaces[] = {2, 3, 1, 4, 0, 5};
+constexpr uint16_t kLayoutVersions[] = {kSaveExtensionVersion, kSaveExtensionHomeVersion, kSaveExtensionFirstVersion};
+
+// The layout a version reads with.
+uint16_t LayoutOf(uint16_t version) {
+    if (version >= kSaveExtensionVersion) return kSaveExtensionVersion;
+    return version >= kSaveExtensionHomeVersion ? kSaveExtensionHomeVersion : kSaveExtensionFirstVersion;
+}
+
+// A version some build may write (an earlier or a later one): a block whose
+// magic stands before one this code does not read is kept whole. Words far
+// from these are a damaged header.
+bool IsPlausibleVersion(uint16_t version) { return version >= 0x0800 && version <= 0x0FFF; }
+
+DamagedHeader FindDamagedHeader(const uint8_t* image, uint32_t size, uint32_t offset, bool magic) {
+    for (uint32_t place : kVersionPlaces) {
+        if (magic && place == 2) continue;   // the version in its place is not one this code reads
+        if (size - offset < place + 2) continue;
+        const uint16_t version = Get16(image + offset + place);
+        if (IsReadableVersion(version)) return DamagedHeader{version, offset + place + 2};
+    }
+    return DamagedHeader{0, magic ? offset + 2 : offset};
 }
 
 }   // namespace
@@ -305,63 +542,51 @@ SaveExtensionRead ReadSaveExtension(const uint8_t* image, uint32_t size, uint32_
         return result;
     const uint8_t* header = image + offset;
     const bool magic = header[0] == static_cast<uint8_t>(kMagic[0]) && header[1] == static_cast<uint8_t>(kMagic[1]);
-    uint16_t version = Get16(header + 2);
-    const bool known = version >= kSaveExtensionFirstVersion && version <= kSaveExtensionVersion;
-    // A damaged magic before a version this code reads and the first section.
-    const bool damagedMagic =
-        !magic && known && size - offset >= kSaveExtensionHeaderBytes + 2 && header[4] == 's' && header[5] == 'u';
-    if (!magic && !damagedMagic) return result;
-    result.version = version;
-    // A version below the oldest is no version of a block (the scan's stays).
-    if (version >= kSaveExtensionFirstVersion) data->saveExtensionVersion = version;
+    const uint16_t version = Get16(header + 2);
     result.keep.bytes = header;
     result.keep.length = size - offset;
-    if (!known) {
-        // Not this code's layout: nothing is read, and the block goes back as it came.
-        result.keep.whole = true;
-        result.unread = (1u << kSaveSections) - 1;
-        result.stoppedAt = kSaveSectionTags[kSummonSection];
-        result.stoppedOffset = offset;
-        return result;
-    }
 
-    SaveSection sections[kSaveSections];
-    const int count = SectionsOf(version, sections);
-    uint32_t at = offset + kSaveExtensionHeaderBytes;
-    for (int i = 0; i < count;) {
-        SaveReadCursor cursor{image, size, at};
-        if (ReadSection(cursor, data, sections[i], version)) {
-            at = cursor.at;
-            ++i;
-            continue;
+    Reading reading;
+    uint32_t runsFrom = offset + kSaveExtensionHeaderBytes;
+    if (magic && IsReadableVersion(version)) {
+        reading = BestReading(image, size, runsFrom, version);
+    } else {
+        const DamagedHeader damaged = FindDamagedHeader(image, size, offset, magic);
+        // The best of the layouts it may have; a tie goes to the one the
+        // version word names, then to the newest.
+        const uint16_t named = damaged.version != 0 ? LayoutOf(damaged.version) : kSaveExtensionVersion;
+        for (uint16_t layout : kLayoutVersions) {
+            const Reading candidate = BestReading(image, size, damaged.headerEnd, layout);
+            const bool tie = !candidate.key.BetterThan(reading.key) && !reading.key.BetterThan(candidate.key);
+            if (reading.version == 0 || candidate.key.BetterThan(reading.key) || (tie && layout == named))
+                reading = candidate;
         }
-        if (result.stoppedAt == nullptr) {
-            result.stoppedAt = kSaveSectionTags[sections[i]];
-            result.stoppedOffset = at;
+        uint32_t firstStart = size;
+        for (int section = kSummonSection; section < kSaveSections; ++section)
+            if (reading.read[section] && reading.start[section] < firstStart) firstStart = reading.start[section];
+        // A chain of sections follows (no stray pair of bytes makes a block);
+        // without magic or version it must follow where the header would end.
+        const bool accepted = (!magic || !IsPlausibleVersion(version)) && reading.key.count >= 2 &&
+                              reading.adjacentPair &&
+                              (magic || damaged.version != 0 || firstStart <= offset + kMaxHeaderDrift);
+        if (!accepted) {
+            if (!magic) return SaveExtensionRead{};
+            // Not this code's layout: nothing is read, and the block goes back as it came.
+            result.version = version;
+            if (version >= kSaveExtensionFirstVersion) data->saveExtensionVersion = version;
+            result.keep.whole = true;
+            result.unread = (1u << kSaveSections) - 1;
+            result.stoppedAt = kSaveSectionTags[kSummonSection];
+            result.stoppedOffset = offset;
+            return result;
         }
-        // The first section from this one on that stands whole somewhere
-        // further on, found by its tag, where the most sections follow it.
-        int bestIndex = count;
-        uint32_t bestAt = size;
-        for (int j = i; j < count && bestIndex == count; ++j) {
-            int bestScore = 0;
-            for (uint32_t q = j == i ? at + 1 : at; q < size; ++q) {
-                const int score = ChainScore(image, size, q, sections, j, count, version);
-                if (score > bestScore) bestScore = score, bestIndex = j, bestAt = q;
-            }
-        }
-        // Sections between are not read; their bytes, if any, are kept.
-        const uint8_t before = bestIndex < count ? sections[bestIndex] : kSaveSections;
-        for (int k = i; k < bestIndex; ++k) {
-            result.unread |= static_cast<uint8_t>(1u << sections[k]);
-            if (bestAt > at) result.keep.covered |= static_cast<uint8_t>(1u << sections[k]);
-        }
-        AddRun(result.keep, before, at - offset, bestAt - offset);
-        at = bestAt;
-        i = bestIndex;
+        result.damagedHeader = true;
+        // The header's own bytes, up to its four, are written afresh.
+        runsFrom = std::max(damaged.headerEnd, std::min(offset + kSaveExtensionHeaderBytes, firstStart));
     }
-    // Bytes after the last section are kept too.
-    AddRun(result.keep, kSaveSections, at - offset, size - offset);
+    result.version = reading.version;
+    data->saveExtensionVersion = reading.version;
+    ApplyReading(image, size, offset, runsFrom, reading, data, result);
     result.whole = result.unread == 0;
     return result;
 }

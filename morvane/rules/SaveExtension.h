@@ -65,9 +65,10 @@ enum SaveSection : uint8_t { kSummonSection, kFlagsSection, kStatsSection, kHome
 inline constexpr const char* kSaveSectionTags[kSaveSections] = {"su", "bk", "st", "ht", "xp"};
 
 // Bytes of a loaded block that were not read, kept to be written back as
-// they were: a run sits before the section `before` (or at the end).
+// they were: a run follows the section `after` (kRunAfterHeader: the header).
+inline constexpr uint8_t kRunAfterHeader = 0xFF;
 struct SaveBlockRun {
-    uint8_t before;
+    uint8_t after;
     uint32_t offset;   // into the block's bytes
     uint32_t length;
 };
@@ -79,7 +80,7 @@ struct SaveBlockKeep {
     uint8_t covered = 0;
     uint8_t runCount = 0;
     SaveBlockRun runs[kSaveSections + 1] = {};
-    const uint8_t* bytes = nullptr;   // the block as loaded, from its magic on
+    const uint8_t* bytes = nullptr;   // the block as loaded, from its first byte on
     uint32_t length = 0;
     bool empty() const { return !whole && runCount == 0; }
 };
@@ -90,11 +91,12 @@ struct SaveExtensionWrite {
 };
 
 // The block: the header and the five sections, each from the player data or,
-// for what `keep` holds, as the bytes loaded. The first part that does not fit
-// ends the block (nothing after it is written), so the block never holds a
-// gap the reader cannot account for; a kept whole block that does not fit is
-// not written at all. "su" without pet lists is left out and the next
-// section follows (the reader finds it by its tag).
+// for what `keep` holds, as the bytes loaded, each kept run right after the
+// section it followed. The first part that does not fit ends the block
+// (nothing after it is written), so the block never holds a gap the reader
+// cannot account for; a kept whole block that does not fit is not written at
+// all. "su" without pet lists is left out and the next section follows (the
+// reader finds it by its tag).
 SaveExtensionWrite WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData* data, int32_t petTypes,
                                       const SaveBlockKeep* keep = nullptr);
 
@@ -118,21 +120,31 @@ bool ReadNoExpSection(SaveReadCursor& cursor, PlayerData* data);
 struct SaveExtensionRead {
     uint16_t version = 0;              // 0: no block starts at the offset
     bool whole = false;                // every section of the version was read
+    bool damagedHeader = false;        // found although its magic or version is not where it belongs
     const char* stoppedAt = nullptr;   // the first section that was not read
-    uint32_t stoppedOffset = 0;
-    uint8_t unread = 0;   // bits of the sections not read (their fields keep their values)
+    uint32_t stoppedOffset = 0;        // where that section was looked for
+    uint8_t unread = 0;                // bits of the sections not read (their fields keep their values)
     // What the next save writes back unchanged; its bytes point into the image.
     SaveBlockKeep keep;
 };
 
 // Reads the block that starts at `offset`, if one does: its version goes to
-// player data +934, then the sections of that version in order. A section
-// that cannot be read costs only itself: the following ones are found by their
-// tags and sizes and read, and the bytes that could not be read are kept
-// (with the sections they hold) for the next save. A block of a version above
-// this code's, or one whose magic stands there with a version below 0x0900,
-// is not read at all and kept whole. A header whose magic is damaged but whose
-// version this code reads and whose "su" follows still counts as the block.
+// player data +934, then the sections it holds. The reading is the best one of
+// the whole block: among the placements of the version's sections in their
+// order, each where its tag stands and whole there, with kept bytes between,
+// the one that reads the most sections, then the one whose last section ends
+// at the image's end, then the one with the longest chain of sections that
+// follow one another up to its last, then the one keeping the fewest bytes.
+// So a section whose length is wrong, or a value that spells a tag, never
+// costs a section whose own bytes are intact. The bytes not read are kept for
+// the next save, with the unread sections they hold (those whose place, at
+// their sizes, falls inside them); an unread section that no kept byte holds
+// (a block cut short) is written from the session's values.
+// A block of a version above this code's, or one whose magic stands there
+// with a version below 0x0900, is not read at all and kept whole. A header
+// whose magic or version bytes are damaged, or that lost or gained a byte,
+// still counts when a version this code reads stands in its first bytes (or
+// its magic does, before no version at all) and a chain of sections follows.
 // Writes only +0x1B0 and +612..+936 of the player data and reads nothing
 // outside the image; allocates nothing.
 SaveExtensionRead ReadSaveExtension(const uint8_t* image, uint32_t size, uint32_t offset, PlayerData* data);

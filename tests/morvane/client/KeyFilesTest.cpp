@@ -364,6 +364,60 @@ TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
     EXPECT_EQ(Contents(Global(1)), "<missing>");
 }
 
+// A character's file that is there but cannot be opened (a sync tool holds
+// it) is not taken as missing: nothing is written over it, and the first save
+// after puts only the session's change on top of it once it reads.
+TEST_F(KeyFiles, ACharacterFileThatCannotBeOpenedIsNeverWrittenOver) {
+    KeyBindingTable saved = Defaults();
+    In(saved, 3, kPrimarySlot).key = 0x4B;   // the player's binding; 'M' by default
+    In(saved, 41, kPrimarySlot).key = U;     // N freed
+    struct Case {
+        const char* what;
+        int failedReads;       // the host's opens of the file for reading that fail
+        bool heldForTheSeam;   // the seam cannot open it either
+        int savesWritingNothing;
+    };
+    const Case cases[] = {
+        {"the host's open fails once", 1, false, 0},
+        {"held for every open", 1, true, 0},
+        {"held through the first save", 2, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(Character(), CharacterFile(saved));
+        Put(Global(0), GlobalFile(Defaults()));
+        int failures = c.failedReads;
+        MRVN_STAND_IN(world(), FOG_OpenFile,
+                      [&](const char* path, uint32_t access, uint32_t, void*, uint32_t creation, uint32_t, void*) {
+                          if (access == kGenericRead && std::string(path).find("Alice.key") != std::string::npos &&
+                              failures > 0) {
+                              --failures;
+                              return plat::InvalidFile();
+                          }
+                          return sim::OpenFile(path, access, creation);
+                      });
+        sim::FailFileOpens(Character(), c.heldForTheSeam ? 1 : 0);
+        LoadCharacterKeyBindings();
+        ExpectLive(Defaults());
+        EXPECT_EQ(Contents(Character()), CharacterFile(saved)) << "not written over";
+        EXPECT_EQ(Contents(Global(0)), GlobalFile(Defaults()));
+
+        // The player binds N to command 4 on the Controls screen, then saves.
+        In(gKeyBindings, 4, kPrimarySlot).key = 0x4E;
+        In(gKeyBindings, 41, kPrimarySlot).key = U;
+        for (int save = 0; save < c.savesWritingNothing; ++save) {
+            SaveKeyBindings(0);
+            EXPECT_EQ(Contents(Character()), CharacterFile(saved)) << "nothing written while it cannot be read";
+        }
+        SaveKeyBindings(0);
+        KeyBindingTable expected = saved;
+        In(expected, 4, kPrimarySlot).key = 0x4E;
+        EXPECT_EQ(Contents(Character()), CharacterFile(expected));
+        ExpectLive(expected);
+        sim::FailFileOpens(Character(), 0);
+    }
+}
+
 TEST_F(KeyFiles, PathsLongerThanTheHostsBuffersAreNeverOpened) {
     folders_.save = folders_.root + "/" + std::string(250, 's') + "/";
     std::vector<std::string> opened;

@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morvane/core/FileReplace.h"
+#include "morvane/core/RegistryEmulation.h"
 #include "morvane/core/Settings.h"
 #include "simhost/SimFileFaults.h"
 #include "simhost/SimHost.h"
@@ -198,14 +199,14 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNotTakenAsDamaged) {
         std::string main;   // the files' contents
         std::string backup;
         bool mainHeld, backupHeld;
-        std::string mainAfterLoad;   // "" for unchanged
     };
     const std::string good = R"({"classic_game_settings":{"video":{"gamma":60}},"other":1})";
     const Case cases[] = {
-        {"main file held, good backup", good, kGammaOnly, true, false, ""},
-        {"both held", good, kGammaOnly, true, true, ""},
-        {"main file held, no backup", good, "", true, false, ""},
-        {"main file damaged, backup held", "{oops", kGammaOnly, false, true, "defaults"},
+        {"main file held, good backup", good, kGammaOnly, true, false},
+        {"both held", good, kGammaOnly, true, true},
+        {"main file held, no backup", good, "", true, false},
+        // The backup may hold what the damaged file lost: neither is written.
+        {"main file damaged, backup held", "{oops", kGammaOnly, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,9 +221,11 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNotTakenAsDamaged) {
         LoadSettings();
 
         EXPECT_EQ(gSettings.video.gamma.value, 105) << "the defaults in memory";
-        EXPECT_EQ(ReadFile("Morvane.json"), c.mainAfterLoad.empty() ? c.main : ReadFile(kGoldenDefaults));
+        EXPECT_EQ(ReadFile("Morvane.json"), c.main);
         EXPECT_EQ(ReadFile("Morvane.json.bak"), c.backup.empty() ? "{}" : c.backup) << "a backup is never written over";
         EXPECT_EQ(log.text().find("could not read") != std::string::npos, c.mainHeld) << log.text();
+        EXPECT_EQ(log.text().find("cannot be read; the defaults are used") != std::string::npos, !c.mainHeld)
+            << log.text();
 
         if (!c.mainHeld) continue;
         SaveSettings();   // a save with nothing changed (the host storing a value as it was)
@@ -231,6 +234,78 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNotTakenAsDamaged) {
         SaveSettings();
         EXPECT_EQ(Json::parse(ReadFile("Morvane.json"))["classic_game_settings"]["video"]["gamma"], 80);
         EXPECT_TRUE(StrayFiles().empty());
+    }
+    sim::FailFileOpens("Morvane.json", 0);
+    sim::FailFileOpens("Morvane.json.bak", 0);
+}
+
+// A held file never costs a setting the player saved: the first save with a
+// change after a read failure reads the files again and puts only this
+// session's changes on top of what they hold; while neither reads, the change
+// waits in memory and nothing is written.
+TEST_F(SettingsFileTest, HeldFilesNeverCostASavedSetting) {
+    // What the player saved, and a key the launcher added; a start copied it to the backup.
+    const std::string saved = R"({"classic_game_settings":{"audio":{"master_volume":33},"video":{"gamma":60},)"
+                              R"("bnet":{"default_channel":"Trade"}},"mrvn_game_settings":{"equipment_lock":true},)"
+                              R"("launcher_window":{"width":1280}})";
+    struct Case {
+        const char* name;
+        std::string main;
+        int mainHeldOpens, backupHeldOpens;   // opens that fail, from the start on
+        bool playerChange;                    // else the host writes a value through the registry
+        int savesBeforeWritten;               // saves with the change that write nothing
+    };
+    const Case cases[] = {
+        {"main file held at the start, then the player's change", saved, 1, 0, true, 0},
+        {"main file held at the start, then the host's registry write", saved, 1, 0, false, 0},
+        {"main file damaged and the backup held at the start, then a change", "{oops", 0, 1, true, 0},
+        {"both held through the first save with a change", saved, 2, 2, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("Morvane.json", c.main);
+        WriteFile("Morvane.json.bak", saved);
+        sim::FailFileOpens("Morvane.json", c.mainHeldOpens);
+        sim::FailFileOpens("Morvane.json.bak", c.backupHeldOpens);
+        gSettingsFileCreated = 0;
+        LoadSettings();
+        EXPECT_EQ(gSettings.video.gamma.value, 105) << "the defaults serve while the files are held";
+
+        LogCapture log;
+        for (int save = 0; save <= c.savesBeforeWritten; ++save) {
+            if (save == c.savesBeforeWritten) {
+                EXPECT_EQ(ReadFile("Morvane.json"), c.main) << "nothing written while neither file reads";
+                EXPECT_EQ(ReadFile("Morvane.json.bak"), saved);
+            }
+            if (c.playerChange) {
+                gSettings.audio.master_volume.value = 44;
+                SaveSettings();
+            } else {
+                EXPECT_EQ(mrvn::EmulatedRegSaveString("Diablo II", "LastTCPIP", 0, "10.0.0.7"), 1);
+            }
+        }
+        EXPECT_EQ(log.text().find("the changed settings are kept in memory") != std::string::npos,
+                  c.savesBeforeWritten > 0)
+            << log.text();
+        // The session plays on with what the player saved.
+        EXPECT_EQ(gSettings.video.gamma.value, 60);
+        EXPECT_EQ(gSettings.bnet.default_channel.value, "Trade");
+
+        // The next start copies the main file to the backup.
+        LoadSettings();
+        for (const char* file : {"Morvane.json", "Morvane.json.bak"}) {
+            const Json document = Json::parse(ReadFile(file));
+            // Null where the file lacks the value.
+            auto at = [&](const char* pointer) { return document.value(Json::json_pointer(pointer), Json()); };
+            EXPECT_EQ(at("/classic_game_settings/video/gamma"), 60) << file;
+            EXPECT_EQ(at("/classic_game_settings/audio/master_volume"), c.playerChange ? 44 : 33) << file;
+            EXPECT_EQ(at("/classic_game_settings/bnet/default_channel"), "Trade") << file;
+            EXPECT_EQ(at("/mrvn_game_settings/equipment_lock"), true) << file;
+            EXPECT_EQ(at("/launcher_window/width"), 1280) << file;
+            if (!c.playerChange) {
+                EXPECT_EQ(at("/classic_game_settings/bnet/lasttcpip"), "10.0.0.7") << file;
+            }
+        }
     }
     sim::FailFileOpens("Morvane.json", 0);
     sim::FailFileOpens("Morvane.json.bak", 0);

@@ -3,105 +3,25 @@
 // malformed block leaves of the player's fields.
 #include "morvane/rules/SaveExtension.h"
 
-#include "morvane/shared/GameHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
+
+#include "tests/morvane/rules/SaveBlockCharacter.h"
 
 namespace mrvn {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes FromHex(const std::string& hex) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string ToHex(const uint8_t* bytes, size_t count) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-std::string Repeat(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
-
-constexpr int kPetTypes = 8;
-
-// A player-data record and its pet-type lists in plain memory.
-class Character {
-public:
-    Character() {
-        std::memset(bytes_.data(), 0, bytes_.size());
-        std::memset(lists_.data(), 0, lists_.size());
-        data()->petLists = reinterpret_cast<PetListHead*>(lists_.data());
-    }
-    PlayerData* data() { return reinterpret_cast<PlayerData*>(bytes_.data()); }
-    const uint8_t* raw() const { return bytes_.data(); }
-    uint8_t* ListsForTest() { return lists_.data(); }
-    // A node at the end of the list of the pet type.
-    void AddPet(int type, int32_t skill, uint8_t level) {
-        auto& storage = nodes_.emplace_back();
-        storage.fill(0);
-        auto* node = reinterpret_cast<PetNode*>(storage.data());
-        node->skillId = skill;
-        node->skillLevel = level;
-        node->unitId = static_cast<int32_t>(nodes_.size());
-        PetListHead& head = data()->petLists[type];
-        PetNode** link = &head.first;
-        while (*link != nullptr) link = &(*link)->next;
-        *link = node;
-        ++head.count;
-    }
-    // Every field the block carries set to a value it does not write.
-    void FillSentinels() {
-        PlayerData* d = data();
-        for (SavedSummon& s : d->savedSummons) s.slot = 0x5A, s.level = 0x5A;
-        d->earnedFlags = 0x55555555;
-        d->earnedAuras = 0x1;
-        d->playedSeconds = 0x55555555;
-        d->monsterKills = 0x55555555;
-        for (uint16_t& c : d->killDeathCounters) c = 0x5555;
-        d->homeAct = 0x55;
-        d->noExperience = 0x77;
-        d->saveExtensionVersion = 0x5555;
-    }
-
-private:
-    alignas(8) std::array<uint8_t, kPlayerDataSize> bytes_;
-    alignas(8) std::array<uint8_t, 12 * kPetTypes> lists_;
-    std::deque<std::array<uint8_t, 0x20>> nodes_;
-};
-
-// The character of the golden block: pets in two lists (one of a skill
-// without a summon slot), flags, counters, home act and switch.
-void MakeGoldenCharacter(Character& c) {
-    c.AddPet(0, 70, 5);
-    c.AddPet(0, 12, 9);   // no summon slot: not saved
-    c.AddPet(3, 279, 20);
-    PlayerData* d = c.data();
-    d->earnedFlags = 0xB;
-    d->playedSeconds = 0x12345;
-    d->monsterKills = 1000;
-    for (int i = 0; i < kKillDeathCounters; ++i) d->killDeathCounters[i] = static_cast<uint16_t>(0x100 + i);
-    d->homeAct = 3;
-    d->noExperience = 1;
-}
+using saveblock::Bytes;
+using saveblock::Character;
+using saveblock::FromHex;
+using saveblock::kPetTypes;
+using saveblock::MakeGoldenCharacter;
+using saveblock::Repeat;
+using saveblock::ToHex;
 
 // clang-format off
 const std::string kGoldenBlock =
