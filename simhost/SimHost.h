@@ -36,6 +36,25 @@ void SetExecutable(const std::string& module);   // what GetExecutableModule ret
 // Forgets every module, recorder, fake and record; images are unmapped.
 void Reset();
 
+// ---- the test program's reporter --------------------------------------------
+// A check the simulated host makes for the running test (a call list read
+// while empty, the process ended while a test runs) fails that test through
+// the reporter the test program sets (tests/main/SimTestReporter.cpp). The
+// test then stops: FailTheRunningTest throws TestStopped, which the test
+// framework takes as the end of the test body. A death test's child expects
+// its end (`endExpected`): there the process ends as asked. Without a
+// reporter (the fuzz targets, the Wine scenario) the failure is printed and
+// the process aborts.
+struct TestReporter {
+    void (*fail)(const std::string& what) = nullptr;
+    bool (*endExpected)() = nullptr;
+};
+void SetTestReporter(const TestReporter& reporter);
+struct TestStopped {
+    std::string why;
+};
+[[noreturn]] void FailTheRunningTest(const std::string& what);
+
 // Memory for code a test writes (caller code, stubs): `bytes` (whole
 // pages), zero-filled, readable, writable and executable; null when none can
 // be had. FreeExecutable takes the same size back.
@@ -101,7 +120,9 @@ public:
 
     void* entry() const;   // the address host code calls
     const std::vector<RecordedCall>& calls() const { return calls_; }
-    const RecordedCall& last() const { return calls_.back(); }
+    // The last call; with none recorded the running test fails and stops
+    // (FailTheRunningTest) instead of reading past an empty list.
+    const RecordedCall& last() const;
     void setResult(uint32_t result);
     void setPopBytes(uint32_t popBytes);
     void setHandler(Handler handler) { handler_ = std::move(handler); }

@@ -88,6 +88,7 @@ int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
 extern "C" void __gcov_dump();
 #endif
 void TerminateCurrentProcess(int exitCode) {
+    sim::detail::ReportProcessEnd("TerminateCurrentProcess", exitCode);
 #if defined(MRVN_COVERAGE)
     // The coverage build: what ran before this end (a death test's child)
     // counts; _exit skips the counters' own writing at exit.
@@ -95,7 +96,10 @@ void TerminateCurrentProcess(int exitCode) {
 #endif
     _exit(exitCode);
 }
-void ExitCurrentProcess(int exitCode) { std::exit(exitCode); }
+void ExitCurrentProcess(int exitCode) {
+    sim::detail::ReportProcessEnd("ExitCurrentProcess", exitCode);
+    std::exit(exitCode);
+}
 
 std::optional<std::vector<std::string>> CommandLineArguments() {
     std::lock_guard guard(S().lock);

@@ -98,4 +98,8 @@ public:
     RecorderCallGuard& operator=(const RecorderCallGuard&) = delete;
 };
 
+// The process is about to end (the seam's exit or termination): while a test
+// runs and no death test expects it, the test fails and stops here.
+void ReportProcessEnd(const char* how, int exitCode);
+
 }   // namespace sim::detail

@@ -138,10 +138,12 @@ void DrawAltarWindow() {
 
 // The hovered unit is an altar's panel: the host shows the object panel for
 // it and the altar object (looked up by the hovered id) has the panel's class.
-bool AltarPanelHovered() {
+// The panel's image goes in for a hovered type of 1 or 2; a click is the
+// panel's only with the hovered type 1 (`clickTypeOnly`), else the host's.
+bool AltarPanelHovered(bool clickTypeOnly) {
     if (MRVN_HOST_VARIABLE(D2CLIENT_Off10B210) != 0) return false;
     const int32_t type = MRVN_HOST_VARIABLE(D2CLIENT_HoveredUnitType);
-    if (type != kUnitMonster && type != kUnitObject) return false;
+    if (type != kUnitMonster && (clickTypeOnly || type != kUnitObject)) return false;
     const Unit* object = FindClientUnit(kUnitObject, MRVN_HOST_VARIABLE(D2CLIENT_HoveredUnitId));
     return object != nullptr && object->classId == kAltarPanelObjectClass;
 }
@@ -192,7 +194,7 @@ uint32_t OpenOnInteract(const ObjectInteractionMessage* message) {
 
 uint32_t DrawPanelImage() {
     // Without the image the host's panel is drawn as it is.
-    void* image = AltarPanelHovered() ? GetPanelImage(PanelImage::AltarPanel) : nullptr;
+    void* image = AltarPanelHovered(false) ? GetPanelImage(PanelImage::AltarPanel) : nullptr;
     if (image == nullptr) return D2CLIENT_Off9F460();
     void*& panelImage = MRVN_HOST_VARIABLE(D2CLIENT_Off11BC10);
     void* const hostImage = panelImage;
@@ -242,7 +244,7 @@ uint32_t MRVN_STDCALL DrawAltarPanelImage() noexcept {
 
 void MRVN_STDCALL HandleAltarPanelClick(mrvn::GameMessage* record) noexcept {
     try {
-        if (mrvn::AltarPanelHovered()) {
+        if (mrvn::AltarPanelHovered(true)) {
             mrvn::ClickAltarPanel(record);
         } else {
             D2CLIENT_OffA0320(record);

@@ -11,6 +11,7 @@
 #include "morvane/top/OwnPatchData.h"
 #include "simhost/SimHostTest.h"
 #include "tests/morvane/binding/PatchHostImages.h"
+#include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn {
 namespace {
@@ -24,7 +25,11 @@ std::vector<std::pair<uint32_t, uint32_t>> Codes(const MessageHandlerRecord (&re
     return codes;
 }
 
-TEST(PatchOwnData, MessageTablesInTheHostsLayout) {
+// On the world: the tables take their handlers' host addresses, which the
+// game's version decides.
+using PatchOwnData = WorldTest;
+
+TEST_F(PatchOwnData, MessageTablesInTheHostsLayout) {
     PrepareOwnPatchData();
     using Codes_ = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(Codes(gControlsScreenTables.screen), (Codes_{{0, 0x201},

@@ -356,16 +356,19 @@ struct HoverCase {
     int32_t type;
     uint32_t id;
     int32_t otherPanel;
-    bool altarPanel;
+    bool altarPanel;   // its image is drawn
+    bool click;        // a click in it is the panel's: hovered as type 1 alone
 };
 const HoverCase kHoverCases[] = {
-    {"an object of the panel's class", kUnitObject, kPanelId, 0, true},
-    {"hovered as type 1, the object of that id", kUnitMonster, kPanelId, 0, true},
-    {"D2CLIENT_Off10B210 set", kUnitObject, kPanelId, 1, false},
-    {"the altar object itself", kUnitObject, kAltarId, 0, false},
-    {"an id without an object", kUnitObject, 0x4444, 0, false},
-    {"a hovered player", kUnitPlayer, kPanelId, 0, false},
-    {"a hovered item", kUnitItem, kPanelId, 0, false},
+    {"an object of the panel's class", kUnitObject, kPanelId, 0, true, false},
+    {"hovered as type 1, the object of that id", kUnitMonster, kPanelId, 0, true, true},
+    {"D2CLIENT_Off10B210 set", kUnitObject, kPanelId, 1, false, false},
+    {"type 1, D2CLIENT_Off10B210 set", kUnitMonster, kPanelId, 1, false, false},
+    {"the altar object itself", kUnitObject, kAltarId, 0, false, false},
+    {"type 1, the altar object itself", kUnitMonster, kAltarId, 0, false, false},
+    {"an id without an object", kUnitObject, 0x4444, 0, false, false},
+    {"a hovered player", kUnitPlayer, kPanelId, 0, false, false},
+    {"a hovered item", kUnitItem, kPanelId, 0, false, false},
 };
 
 TEST_F(AltarPanelImageTest, OverAnAltarsPanelTheImageIsSwappedInAroundTheHostsDrawWithTwoLines) {
@@ -568,9 +571,9 @@ TEST_F(AltarPanelClickTest, AClickNotOnAnAltarsPanelGoesToTheHostsHandler) {
         Hover(c.type, c.id, c.otherPanel);
         Click(150, 150);
         const std::vector<Words>& host = world().Calls(acc::D2CLIENT_OffA0320).calls();
-        if (c.altarPanel) {
+        if (c.click) {
             EXPECT_TRUE(host.empty()) << c.name;
-            EXPECT_EQ(HandedOver().size(), 1u) << c.name << ": the panel that is drawn can be clicked";
+            EXPECT_EQ(HandedOver().size(), 1u) << c.name;
         } else {
             EXPECT_EQ(host, (std::vector<Words>{{ToWord(record_)}})) << c.name;
             EXPECT_EQ(record_->handled, 0) << c.name;

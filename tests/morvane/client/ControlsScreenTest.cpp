@@ -19,11 +19,16 @@
 #include "tests/morvane/client/ControlsScreenTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"
+#include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn::testing {
 namespace {
 
-TEST(ControlsRows, EveryCommandButTheMenuOnceBetweenElevenSeparators) {
+// On the world: the handler tables take their handlers' host addresses, which
+// the game's version decides.
+using ControlsRows = WorldTest;
+
+TEST_F(ControlsRows, EveryCommandButTheMenuOnceBetweenElevenSeparators) {
     const std::set<int32_t> separatorRows = {8, 29, 36, 44, 51, 60, 65, 69, 77, 83, 89};
     std::vector<int> seen(kCommandCount, 0);
     for (int32_t row = 0; row < kControlsRowCount; ++row) {
@@ -50,7 +55,7 @@ TEST(ControlsRows, EveryCommandButTheMenuOnceBetweenElevenSeparators) {
     }
 }
 
-TEST(ControlsRows, EveryHandlerOfTheScreenAndCaptureTablesAtItsCode) {
+TEST_F(ControlsRows, EveryHandlerOfTheScreenAndCaptureTablesAtItsCode) {
     struct Place {
         const MessageHandlerRecord* record;
         uint32_t code;

@@ -12,6 +12,7 @@
 #include "morvane/client/OptionsMenuEntries.h"
 #include "morvane/top/OwnPatchData.h"
 #include "tests/morvane/client/OptionsMenuTestSupport.h"
+#include "tests/morvane/support/WorldTest.h"
 
 namespace mrvn::testing {
 namespace {
@@ -188,7 +189,11 @@ bool KeyIs(const char* field, size_t size, const std::string& key) {
            AllZero(reinterpret_cast<const uint8_t*>(field) + key.size(), size - key.size());
 }
 
-TEST(OptionsMenuPages, MatchTheirTranscriptionInBothVariants) {
+// On the world: the menu's handler table takes its handlers' host addresses,
+// which the game's version decides.
+using OptionsMenuPages = WorldTest;
+
+TEST_F(OptionsMenuPages, MatchTheirTranscriptionInBothVariants) {
     for (bool wide : {false, true}) {
         for (int page = 0; page < kMenuPageCount; ++page) {
             SCOPED_TRACE("page " + std::to_string(page) + (wide ? " wide" : ""));
@@ -230,7 +235,7 @@ TEST(OptionsMenuPages, MatchTheirTranscriptionInBothVariants) {
 }
 
 // Table B: the eight rows in the host's order, each with its own handler.
-TEST(OptionsMenuPages, MenuTableHoldsTheEightHandlers) {
+TEST_F(OptionsMenuPages, MenuTableHoldsTheEightHandlers) {
     PrepareOwnPatchData();
     const MessageHandlerRecord* table = gControlsScreenTables.menu;
     const struct {

@@ -3,6 +3,7 @@
 // held skill key, each through the host's entry points (the game window's
 // procedure and its message tables, the host's calls of the frame and of the
 // key configuration, the server's handler table).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -253,6 +254,15 @@ void GameScenario::PlayKeys() {
     for (KeyBinding& record : table)
         for (const auto& b : bound)
             if (record.command == b.command && record.slot == b.slot) record.key = b.key;
+    // The file's records need not stand in the defaults' order: K's and J's
+    // records trade places, and each keeps its own command.
+    auto at = [&table](int32_t command) {
+        return std::find_if(table.begin(), table.end(), [command](const KeyBinding& record) {
+            return record.command == command && record.slot == kPrimarySlot;
+        });
+    };
+    std::iter_swap(at(61), at(57));
+    keyFileTable_ = table;
     {
         std::ofstream file(folders.save + kParty[0].name + ".key", std::ios::binary);
         file.put('%').put(0);
@@ -268,6 +278,7 @@ void GameScenario::PlayKeys() {
     const sim::CallOutcome out =
         sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kKeyConfigSite), {}), kSentinelRegs, {}, 4);
     ExpectCalleeSavedKept(out, kSentinelRegs, kKeyConfigSite);
+    loadedBindings_ = gKeyBindings;
 
     // What the client sent on coming back reaches the server first: the
     // meter is on there.
@@ -370,6 +381,24 @@ void GameScenario::PlayOptionsMenu() {
         Press(key);
         selected();
     }
+    // Esc back to the mod's page, Enter on its back entry to the options
+    // page, Down (wrapping) to the sound page; Enter; Down past the host's two
+    // sliders to the menu music's; Right twice and Left once, the settings
+    // file holding the volume after each turn. The host shows the sound
+    // page's own sliders (their load handlers are the host's).
+    MRVN_STAND_IN(world(), D2CLIENT_Off64440, [](MenuItem*) {});
+    MRVN_STAND_IN(world(), D2CLIENT_Off64400, [](MenuItem*) {});
+    for (int key : {0x1B, 0x0D, 0x28, 0x0D, 0x28, 0x28, 0x28}) {
+        Press(key);
+        selected();
+    }
+    for (int key : {0x27, 0x27, 0x25}) {
+        Press(key);
+        selected();
+        menuMusic_.push_back(
+            mrvn::test::SettingsFolder::Value("Morvane.json", "/classic_game_settings/audio", "options_music_volume")
+                .get<int32_t>());
+    }
     menuSent_ = SentSince(sentBefore);
     for (const Bytes& bytes : menuSent_) client.DeliverToServer(server, bytes);
     meterSeen_.push_back(PlayerDataOf(server)->meterDisplaySwitch);
@@ -443,6 +472,10 @@ void GameScenario::PlayQuickCast() {
     for (int frame = 0; frame < 3; ++frame) DrawFrame();
     castSent_ = SentSince(sentBefore);
     for (const auto& call : start.calls()) castStarts_.push_back(call);
+    // The host's click state the next press starts from.
+    castRest_ = {CastInProgress(), MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState),
+                 MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8), MRVN_HOST_VARIABLE(D2CLIENT_OffF46C4),
+                 MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8)};
 }
 
 void GameScenario::PlayMapNotice() {
@@ -557,17 +590,19 @@ void GameScenario::PlaySoundsAndPace() {
         ExpectCalleeSavedKept(out, kSentinelRegs, kSoundSite);
         if (out.regs.eax == 0) soundsPlayed_.push_back("quiet " + std::to_string(ask.sound));
     }
-    // The player acts 201 times within a quarter second, then once more later.
-    MRVN_STAND_IN(world(), D2CLIENT_Off61D00, [this](uint32_t, uint32_t) {
-        ++paceCalls_;
+    // The player acts 201 times within a quarter second, then once more later;
+    // each action's two values (its own) go on to the host's routine.
+    MRVN_STAND_IN(world(), D2CLIENT_Off61D00, [this](uint32_t first, uint32_t second) {
+        paceCalls_.push_back({first, second});
         return 0u;
     });
     // What was sent after the 200th, after the 201st and after the later one.
     auto act = [&](int times) {
         const size_t before = client.sent().size();
         for (int call = 0; call < times; ++call) {
+            const std::vector<uint32_t> values = PaceAction(paceActs_++);
             const sim::CallOutcome out =
-                sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kActionSite), {1, 2}), kSentinelRegs, {}, 4);
+                sim::CallWithRegisters(WrapHostCallAt(SiteAt(kD2Client, kActionSite), values), kSentinelRegs, {}, 4);
             if (call == 0) ExpectCalleeSavedKept(out, kSentinelRegs, kActionSite);
         }
         paceSent_.push_back(SentSince(before));
@@ -628,7 +663,8 @@ void GameScenario::PlayBloodAltar() {
     world().SetItemFlags(spent, 0x10);
     world().SetBaseStat(spent, 360, 1);
     world().SetBaseStat(spent, 206, 1);
-    MRVN_HOST_VARIABLE(D2CLIENT_HoveredUnitType) = kUnitObject;
+    // The host names the altar's panel as a hovered unit of type 1 with the
+    // panel object's id.
     MRVN_HOST_VARIABLE(D2CLIENT_HoveredUnitId) = static_cast<uint32_t>(panel->unitId);
     MRVN_HOST_VARIABLE(D2CLIENT_Off10B210) = 0;
     MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_Off9BE70, [](uint32_t) { return 0u; });
@@ -638,14 +674,19 @@ void GameScenario::PlayBloodAltar() {
         altarClicks_.push_back(item == ToWord(amulet) ? "took the amulet" : "took another");
         return 0u;
     });
+    // The last click is hovered as type 2: the host's own panel takes it.
     const struct {
         uint64_t at;
         int32_t x, y;
         Unit* held;
-    } clicks[] = {{30000, 150, 150, amulet}, {30100, 150, 150, amulet}, {30600, 50, 50, amulet},
-                  {31100, 211, 220, amulet}, {31600, 124, 107, spent},  {32100, 212, 150, amulet}};
+        int32_t hoveredType;
+    } clicks[] = {{30000, 150, 150, amulet, kUnitMonster}, {30100, 150, 150, amulet, kUnitMonster},
+                  {30600, 50, 50, amulet, kUnitMonster},   {31100, 211, 220, amulet, kUnitMonster},
+                  {31600, 124, 107, spent, kUnitMonster},  {32100, 212, 150, amulet, kUnitMonster},
+                  {32600, 150, 150, amulet, kUnitObject}};
     for (const auto& click : clicks) {
         sim::SetTime(1700000002, click.at);
+        MRVN_HOST_VARIABLE(D2CLIENT_HoveredUnitType) = click.hoveredType;
         client.SetHoveredItem(click.held);
         const size_t before = altarClicks_.size();
         GameMessage* record = client.HostRecord(0, (click.y << 16) | click.x);

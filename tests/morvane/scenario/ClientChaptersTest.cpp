@@ -6,6 +6,7 @@
 
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/CommandTable.h"
+#include "morvane/client/KeyBindings.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/Settings.h"
 #include "morvane/shared/ClientState.h"
@@ -32,6 +33,15 @@ Bytes PickUp(const Unit* item) {
             0,
             0,
             0};
+}
+
+// A table of key bindings, record by record as the file holds them.
+std::vector<std::string> Records(const KeyBindingTable& table) {
+    std::vector<std::string> records;
+    for (const KeyBinding& record : table)
+        records.push_back(std::to_string(record.command) + " slot " + std::to_string(record.slot) + " key " +
+                          std::to_string(record.key));
+    return records;
 }
 
 // Every tab asks for its page (1-based) once it is not the page shown; the
@@ -92,6 +102,7 @@ TEST_F(GameScenario, Chapter8_GoldAroundThePlayerIsPickedUpPileByPile) {
 // nothing), J tells that D2GL is not loaded, L does nothing without BH.
 TEST_F(GameScenario, Chapter9_TheKeyFileBindsAndThePlayerPressesKeys) {
     PlayKeys();
+    EXPECT_EQ(Records(loadedBindings_), Records(keyFileTable_)) << "every record of the file, in its order";
     EXPECT_EQ(hostCommands_, (std::vector<std::string>{"D: 0"}));
     EXPECT_EQ(keySent_, (std::vector<Bytes>{{0x5C, 1, 0, 0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(meterSeen_, (std::vector<int32_t>{1, 0}));
@@ -104,18 +115,24 @@ TEST_F(GameScenario, Chapter9_TheKeyFileBindsAndThePlayerPressesKeys) {
 // switches the meter on, off (the choice wraps) and on (the server gets each),
 // finds the plug-ins' entries selectable, goes back and switches quick cast
 // on; on the loot filter's page the keys pass over the entries the filter's
-// switch disables. Then D2GL's hotkey reaches D2GL, BH's reach BH, and the
+// switch disables; on the sound page Right raises the menu music's slider and
+// Left lowers it. Then D2GL's hotkey reaches D2GL, BH's reach BH, and the
 // notify level cycles from 2 to 0 by its first key and on to 1 by its second
 // (the key file's last record).
 TEST_F(GameScenario, Chapter10_TheOptionsMenuChangesSettingsThatReachTheServer) {
     PlayOptionsMenu();
     EXPECT_EQ(menuSelected_,
-              (std::vector<std::string>{"ReturnToGame", "Options",      "Previous",         "MRVNOptions", "Previous",
-                                        "GeneralOpt",   "SPrevious",    "DPSCounter",       "DPSCounter",  "DPSCounter",
-                                        "DPSCounter",   "BeltStatus",   "ItemQuant",        "AdvStats",    "AdvStats",
-                                        "Previous",     "GeneralOpt",   "QuickCastOptions", "SPrevious",   "QuickCast",
-                                        "QuickCast",    "Previous",     "HelpOpt",          "AuraOptions", "LootFilter",
-                                        "SPrevious",    "EnableFilter", "ShowItemLevel",    "EnableFilter"}));
+              (std::vector<std::string>{
+                  "ReturnToGame", "Options",      "Previous",     "MRVNOptions",   "Previous",     "GeneralOpt",
+                  "SPrevious",    "DPSCounter",   "DPSCounter",   "DPSCounter",    "DPSCounter",   "BeltStatus",
+                  "ItemQuant",    "AdvStats",     "AdvStats",     "Previous",      "GeneralOpt",   "QuickCastOptions",
+                  "SPrevious",    "QuickCast",    "QuickCast",    "Previous",      "HelpOpt",      "AuraOptions",
+                  "LootFilter",   "SPrevious",    "EnableFilter", "ShowItemLevel", "EnableFilter", "Previous",
+                  "Previous",     "SoundOptions", "SPrevious",    "Sound",         "Music",        "MenuMusic",
+                  "MenuMusic",    "MenuMusic",    "MenuMusic"}));
+    // The menu music's slider: 28 is position 7 of 64 over 0..255; Right
+    // twice, then Left, each a position of 4.
+    EXPECT_EQ(menuMusic_, (std::vector<int32_t>{32, 36, 32}));
     EXPECT_EQ(menuSent_,
               (std::vector<Bytes>{
                   {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 0, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}}));
@@ -139,6 +156,10 @@ TEST_F(GameScenario, Chapter11_AHeldSkillKeyQuickCastsAndTheReleaseRestores) {
     EXPECT_EQ((std::vector<uint32_t>(castStarts_[0].begin() + 1, castStarts_[0].end())),
               (std::vector<uint32_t>{3, 300, 200, 8}));
     EXPECT_LT(castLoopPasses_, 50) << "the loop ended after the release";
+    // The release left the host's click state at rest (the right button is up):
+    // no cast in progress, no mouse action, no click flag, both drag states 16;
+    // the next press casts again.
+    EXPECT_EQ(castRest_, (std::vector<int32_t>{0, 0, 0, 16, 16}));
 }
 
 // In the map the area's name is the server's modifiers in the host's
@@ -159,20 +180,23 @@ TEST_F(GameScenario, Chapter12_AMapShowsItsModifiersAsTheAreaName) {
 // another kind of sound is not; after the quarter second the attack plays.
 // 200 actions within a quarter second
 // send nothing, the 201st one warning to the server, an action after the
-// quarter second nothing; each reached the host's routine.
+// quarter second nothing; each reached the host's routine with its values.
 TEST_F(GameScenario, Chapter13_SoundsAreThinnedAndAFastHandIsReported) {
     PlaySoundsAndPace();
     EXPECT_EQ(soundsPlayed_, (std::vector<std::string>{"played 300", "quiet 300", "quiet 301", "played 302",
                                                        "quiet 302", "played 301"}));
     EXPECT_EQ(paceSent_, (std::vector<std::vector<Bytes>>{{}, {{0x5B, 0, 0, 0, 0}}, {}}));
-    EXPECT_EQ(paceCalls_, 202);
+    std::vector<std::vector<uint32_t>> actions;
+    for (uint32_t n = 0; n < 202; ++n) actions.push_back(PaceAction(n));
+    EXPECT_EQ(paceCalls_, actions) << "every action reached the host's routine with its own values";
 }
 
 // The altar's window over the screen's middle: its box, the host's border,
 // the title and the subtitle centred, seven columns; UI 10 open with it. In
 // the altar's panel, an identified amulet in the slot goes to the host; a
 // click within 400 ms, one outside the slot, an amulet corrupted already and
-// one a pixel past the slot do not. The interaction's end closes the window
+// one a pixel past the slot do not; hovered as type 2, the host's panel takes
+// the click. The interaction's end closes the window
 // and gives UI 10 back as it was (closed).
 TEST_F(GameScenario, Chapter14_TheBloodAltarTakesACorruptedAmulet) {
     PlayBloodAltar();
@@ -186,7 +210,7 @@ TEST_F(GameScenario, Chapter14_TheBloodAltarTakesACorruptedAmulet) {
     EXPECT_TRUE(altarFrames_[1].empty()) << altarFrames_[1].front();
     EXPECT_EQ(altarUi10_, (std::vector<bool>{true, false}));
     EXPECT_EQ(altarClicks_, (std::vector<std::string>{"took the amulet", "nothing", "nothing", "took the amulet",
-                                                      "nothing", "nothing"}));
+                                                      "nothing", "nothing", "host's panel"}));
 }
 
 // In the Battle.net chat "/home NAME" stores the home channel and says so;
@@ -241,23 +265,23 @@ TEST_F(GameScenario, Chapter16_TheControlsScreenRebindsAKeyAndTheWheel) {
               (std::vector<std::string>{"D" + before, "D" + before, "D" + before, "G" + before, "G" + before,
                                         second + "B @(500,160) c3", second + "Wheel Up @(500,160) c3",
                                         second + "Wheel Up @(500,160) c3", second + "Wheel Up @(500,160) c3"}));
-    // The file: '%', 0, then the 186 records; command 0's first and command 1's second.
-    ASSERT_EQ(acceptedKeyFile_.size(), 2u + 1860u);
+    // The file: '%', 0, then the 186 records of the file the game loaded, in
+    // their order, with command 0's first key now G and command 1's second
+    // the wheel; a record that held either key before lost it (the wheel was
+    // command 39's); every other record as it was.
+    ASSERT_EQ(acceptedKeyFile_.size(), 2u + sizeof(KeyBindingTable));
     EXPECT_EQ(acceptedKeyFile_[0], '%');
-    auto key = [this](int32_t command, int32_t slot) {
-        for (size_t at = 2; at + 10 <= acceptedKeyFile_.size(); at += 10) {
-            int32_t c = 0, s = 0;
-            uint16_t k = 0;
-            std::memcpy(&c, &acceptedKeyFile_[at], 4);
-            std::memcpy(&k, &acceptedKeyFile_[at + 4], 2);
-            std::memcpy(&s, &acceptedKeyFile_[at + 6], 4);
-            if (c == command && s == slot) return static_cast<int>(k);
-        }
-        return -1;
-    };
-    EXPECT_EQ(key(0, 1), 'G');
-    EXPECT_EQ(key(1, 0), 0x103);
-    EXPECT_EQ(key(1, 1), 'I');
+    EXPECT_EQ(acceptedKeyFile_[1], 0);
+    KeyBindingTable written{};
+    std::memcpy(written.data(), &acceptedKeyFile_[2], sizeof written);
+    KeyBindingTable expected = keyFileTable_;
+    for (KeyBinding& record : expected)
+        if (record.key == 'G' || record.key == kWheelUpKey) record.key = kUnboundKey;
+    for (KeyBinding& record : expected) {
+        if (record.command == 0 && record.slot == kPrimarySlot) record.key = 'G';
+        if (record.command == 1 && record.slot == kSecondarySlot) record.key = kWheelUpKey;
+    }
+    EXPECT_EQ(Records(written), Records(expected));
     EXPECT_EQ(wheelUpHandler_, HostWord(reinterpret_cast<const void*>(gCommandTable[1].press)));
     EXPECT_EQ(hostCommands_, (std::vector<std::string>{"G: 0"}));
 }

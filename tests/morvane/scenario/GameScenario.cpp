@@ -8,13 +8,20 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/AltarPanel.h"
+#include "morvane/client/BeltPanel.h"
 #include "morvane/client/BuffTimers.h"
+#include "morvane/client/ClientPacing.h"
 #include "morvane/client/ClientTick.h"
 #include "morvane/client/ControlsScreen.h"
+#include "morvane/client/GameServerControls.h"
+#include "morvane/client/HotkeyCommands.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/OptionsMenu.h"
+#include "morvane/client/PanelImages.h"
 #include "morvane/client/PluginBridges.h"
 #include "morvane/client/QuickCast.h"
+#include "morvane/client/StatListText.h"
 #include "morvane/client/WindowProc.h"
 #include "morvane/core/GameLog.h"
 #include "morvane/core/ids/StatIds.h"
@@ -29,6 +36,7 @@
 #include "tests/morvane/client/FreshClientState.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
+#include "tests/morvane/support/ScriptedDraws.h"
 #include "tests/morvane/support/SimClient.h"
 
 namespace mrvn::testing {
@@ -65,7 +73,10 @@ constexpr int32_t kBuySellX = 236, kBuySellY = 600 - 80;   // the buy/sell butto
 constexpr int32_t TabX(int32_t tab) { return 14 + 29 * tab + 5; }
 constexpr int32_t kTabY = 600 - 505;
 
-// The client's process-wide state, as a new process has it.
+// The client's process-wide state, as a new process has it: every chapter
+// plays on a world of its own, and nothing the client keeps (an image's
+// handle, a title's text, a control, the host's window procedure) may point
+// into the world of a chapter before.
 void ResetClientState() {
     ClearBuffTimers();
     AllocateKeyBindingTables();
@@ -73,11 +84,25 @@ void ResetClientState() {
     gMenuEscArmed = 0;
     ResetControlsScreen();
     gMenuBackEntry = nullptr;
+    gMenuPagesWide = false;
+    gAutoMapUsesD2gl = 0;
     ResetQuickCast();
     gCurrentStashPage = 0;
     gBuySellNextClick = 0;
     gBuySellButtonPressed = gEquipLockButtonPressed = 0;
+    gBuySellButtonHover = gEquipLockButtonHover = 0;
+    gHoveredBuffIcon = -1;
+    gOriginalWndProc = 0;
     gInGame = 0;
+    gGoldPickUpDue = false;
+    DropPanelImages();
+    ResetAltarPanelForTests();
+    ResetSoundThrottle();
+    gGameServerControls = {};
+    gCommand90KeysPending = 0;
+    gSyncNextTime = gTooltipActionNextTime = 0;
+    gBeltRowMode = 0;
+    gAreaStatsText[0] = 0;
 }
 
 }   // namespace
@@ -291,7 +316,10 @@ void GameScenario::PlayBossKill() {
     bossKillsReply_ = ChatSentTo(hero(), before);
 
     // The host's death routine goes on to drop the boss's treasure at its
-    // place, one item per call, and shows each item to every client.
+    // place, one item per call, and shows each item to every client. The
+    // draws that pick among the two players near it (by ascending id) keep
+    // the axe for the hero and the ring for the second player.
+    ScriptRand({Mod(2, 0), Mod(2, 1)});
     for (const char* code : kLootCodes) {
         sim::Regs drop = kSentinelRegs;
         drop.ebx = ToWord(boss_);
@@ -482,6 +510,7 @@ void GameScenario::PlayCubeAndVendor() {
     client.MoveMouse(kBuySellX, kBuySellY);
     client.LeftDown();
     client.LeftUp();
+    refreshSent_ = SentSince(before);
     DeliverSent(hero(), before);
 
     // The host asks the price of a buy and of a sale with the hero in eax.
@@ -571,6 +600,14 @@ void GameScenario::PlayLeaveAndReturn() {
     for (const DrawCall& draw : client.DrawsOf(DrawCall::PrintedMessage))
         replayed_.push_back(std::string(draw.text()) + " @" + std::to_string(draw.colour));
     for (size_t i = before; i < client.sent().size(); ++i) returnSent_.push_back(client.sent()[i].bytes());
+
+    // The stash opened in the new game draws its tabs from an image loaded
+    // anew: the old game's handle went with it.
+    client.SetPanel(kUiStash, true);
+    DrawItemScreens();
+    tabsDrawn_.pop_back();
+    client.SetPanel(kUiStash, false);
+    for (const std::string& path : client.loadedImages()) imagesLoaded_.push_back(path);
 }
 
 }   // namespace mrvn::testing

@@ -184,10 +184,11 @@ protected:
     std::vector<int32_t> tabsDrawn_;   // the highlighted tab of each frame drawn
 
     // The cube and the vendor.
-    Unit* amulet_ = nullptr;           // what the cube made
-    std::vector<Unit*> cubeRemoved_;   // what the host's item removal took
-    Unit* vendor_ = nullptr;           // the vendor on the server
-    std::vector<std::string> store_;   // the host's store steps after the refresh request
+    Unit* amulet_ = nullptr;                          // what the cube made
+    std::vector<Unit*> cubeRemoved_;                  // what the host's item removal took
+    Unit* vendor_ = nullptr;                          // the vendor on the server
+    std::vector<std::string> store_;                  // the host's store steps after the refresh request
+    std::vector<std::vector<uint8_t>> refreshSent_;   // what the client sent on the refresh button
     uint32_t buyPrice_ = 0, sellPrice_ = 0;
 
     // The save and the new game.
@@ -200,6 +201,7 @@ protected:
     std::vector<int32_t> buffTimers_;     // the client's buff timers before and after leaving
     std::vector<std::string> replayed_;   // what the client printed on coming back
     std::vector<std::vector<uint8_t>> returnSent_;
+    std::vector<std::string> imagesLoaded_;   // every image the client loaded, through the re-join's stash
 
     // Every tab and the wheel.
     std::vector<std::vector<uint8_t>> tabClicks_;   // per click or turn: what was sent
@@ -210,6 +212,8 @@ protected:
     std::vector<std::vector<std::vector<uint8_t>>> pickUps_;
     std::vector<Unit*> piles_;   // at 2, 3, 3.16 and 4 from the player, a dropped one, a ring
     // The keys and the menu.
+    KeyBindingTable keyFileTable_{};          // the records of the character's key file, as written
+    KeyBindingTable loadedBindings_{};        // the game's bindings after the host loaded the file
     std::vector<std::string> hostCommands_;   // the host's command routines that ran, with the key pressed
     int pressing_ = 0;                        // the key of the press under way
     std::vector<std::vector<uint8_t>> keySent_, menuSent_;
@@ -218,17 +222,22 @@ protected:
     std::vector<int32_t> meterSeen_;          // the server's copy of the meter switch after each step
     std::vector<std::string> menuPages_;      // the label of the page's first entry after each open
     std::vector<std::string> menuSelected_;   // the selected entry after each key
+    std::vector<int32_t> menuMusic_;          // the menu music's volume in the file after each turn
     // Quick cast.
     std::vector<std::vector<uint8_t>> castSent_;
     std::vector<std::vector<uint32_t>> castStarts_;
     int32_t castLoopPasses_ = 0;
+    std::vector<int32_t> castRest_;   // the host's click state after the release
     // The map: the area name the host was given, per level; the light levels.
     std::vector<std::string> areaNames_;
     std::vector<std::string> lightLevels_;
     // Sounds played (the host's routine reached) and the pace's warnings.
     std::vector<std::string> soundsPlayed_;
     std::vector<std::vector<std::vector<uint8_t>>> paceSent_;   // per step of the fast hand
-    int32_t paceCalls_ = 0;                                     // the host's action routine reached
+    std::vector<std::vector<uint32_t>> paceCalls_;              // the host's action routine, as reached
+    uint32_t paceActs_ = 0;                                     // the actions the host made
+    // The two values the host hands its action routine with the n-th action.
+    static std::vector<uint32_t> PaceAction(uint32_t n) { return {0x100 + n, 0x7000 - n}; }
     // The altar: the frames drawn (open, closed), the UI state 10 after each
     // step, and per click what the host was handed.
     std::vector<std::vector<std::string>> altarFrames_;

@@ -23,6 +23,9 @@
 namespace mrvn::testing {
 namespace {
 
+// The flag word of the host's item message that marks an item kept for another player.
+constexpr uint32_t kMarkedShown = 0x10000000;
+
 TEST_F(GameScenario, StartUpAsTheDllDoesIt) {
     StartUp();
     EXPECT_TRUE(std::filesystem::exists("Morvane.json"));
@@ -76,12 +79,10 @@ TEST_F(GameScenario, Chapter2_TheHeroCastsASkillOfEachKind) {
     EXPECT_EQ(world().summonRequests()[0].petType, kSummonPetType);
     EXPECT_EQ(world().DamageStepNames(),
               (std::vector<std::string>{"ApplySkillHit", "AddWeaponDamage", "AddSkillDamage"}));
-    // The monster's first blow landed, the second was avoided, the block roll dodged.
-    ASSERT_EQ(strikes_.size(), 3u);
-    EXPECT_NE(strikes_[0], 0u);
-    EXPECT_EQ(strikes_[0] & kHitAvoided, 0u);
-    EXPECT_EQ(strikes_[1], kHitAvoided);
-    EXPECT_EQ(strikes_[2], kAvoidDodged);
+    // The monster's first blow landed and staggers the hero (nothing
+    // avoided, the hero not uninterruptible), the second was avoided, the
+    // block roll dodged.
+    EXPECT_EQ(strikes_, (std::vector<uint32_t>{kHitLanded | kHit4, kHitAvoided, kAvoidDodged}));
     // Each monster's AI turn reached the host's function of its row with its own context.
     ASSERT_EQ(aiTurns_.size(), monsters_.size());
     for (size_t i = 0; i < monsters_.size(); ++i) {
@@ -100,34 +101,38 @@ TEST_F(GameScenario, Chapter3_ABossDies) {
     EXPECT_EQ(Hero().monsterKills, 1u);
     EXPECT_EQ(Hero().killDeathCounters[kAndarielKills], 1);
     EXPECT_EQ(deaths_, (std::vector<std::string>{"host death " + World::Who(boss_)}));
-    // Asked in the chat, the server answers the hero with its counters.
-    EXPECT_EQ(bossKillsReply_.size(), 1u);
-    if (!bossKillsReply_.empty()) {
-        EXPECT_NE(bossKillsReply_[0].find("Andariel: 1, Duriel: 0, Mephisto: 0, Diablo: 0, Baal: 0"), std::string::npos)
-            << bossKillsReply_[0];
-    }
+    // Asked in the chat, the server answers with the hero's name and counters
+    // in the chat's colours.
+    EXPECT_EQ(bossKillsReply_, (std::vector<std::string>{"\xFF"
+                                                         "c4Alice\xFF"
+                                                         "c0: \xFF"
+                                                         "c1Act Boss Kills: Andariel: 1, Duriel: 0, "
+                                                         "Mephisto: 0, Diablo: 0, Baal: 0"}));
 
-    // The treasure lies at the boss's place, each item reserved for one of the
-    // two players near it: the other one's client sees it marked.
+    // The treasure lies at the boss's place, the axe reserved for the hero
+    // and the ring for the second player near it (the draws say so): each
+    // client sees the other one's item marked.
     ASSERT_EQ(loot_.size(), 2u);
     const std::vector<Unit*> inField = world().UnitsIn(field_);
-    const int32_t ids[] = {hero()->unitId, party_[1]->unitId};
+    Unit* const owners[] = {hero(), party_[1]};
     ASSERT_EQ(shown_.size(), 4u);
     for (size_t i = 0; i < loot_.size(); ++i) {
         Unit* item = loot_[i];
         SCOPED_TRACE(kLootCodes[i]);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(std::count(inField.begin(), inField.end(), item), 1);
-        const int32_t owner = ItemDataOf(item)->allocatedTo;
-        EXPECT_TRUE(owner == ids[0] || owner == ids[1]) << owner;
-        for (size_t j = 0; j < 2; ++j) {
-            const Shown& shown = shown_[2 * i + j];
-            EXPECT_EQ(shown.item, item);
-            EXPECT_EQ(shown.flags != 0, shown.player->unitId != owner) << World::Who(shown.player);
-        }
+        EXPECT_EQ(ItemDataOf(item)->allocatedTo, owners[i]->unitId);
         ASSERT_NE(item->timedEvents, nullptr);
         EXPECT_EQ(item->timedEvents->frame, 1250);
     }
+    auto seen = [](const Shown& shown) {
+        return World::Who(shown.player) + " sees " + World::Who(shown.item) + " flags " + std::to_string(shown.flags);
+    };
+    std::vector<std::string> shown;
+    for (const Shown& s : shown_) shown.push_back(seen(s));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{seen({hero(), loot_[0], 0}), seen({party_[1], loot_[0], kMarkedShown}),
+                                        seen({hero(), loot_[1], kMarkedShown}), seen({party_[1], loot_[1], 0})}));
 }
 
 TEST_F(GameScenario, Chapter3_TheLootIsFreedAfter250Frames) {
@@ -139,12 +144,15 @@ TEST_F(GameScenario, Chapter3_TheLootIsFreedAfter250Frames) {
     for (Unit* item : loot_) EXPECT_EQ(world().RunDueCallbackEvents(item, world().game()->frame), 0);
     world().game()->frame += 1;
     for (Unit* item : loot_) EXPECT_EQ(world().RunDueCallbackEvents(item, world().game()->frame), 1);
-    // Each item is free again and shown, unmarked, to the player it was not kept for.
+    // Each item is free again and shown, unmarked, to the player it was not
+    // kept for: the axe to the second player, the ring to the hero.
     ASSERT_EQ(shown_.size(), loot_.size());
+    EXPECT_EQ(owners, (std::vector<int32_t>{hero()->unitId, party_[1]->unitId}));
+    Unit* const receivers[] = {party_[1], hero()};
     for (size_t i = 0; i < loot_.size(); ++i) {
         EXPECT_EQ(ItemDataOf(loot_[i])->allocatedTo, 0);
         EXPECT_EQ(shown_[i].item, loot_[i]);
-        EXPECT_NE(shown_[i].player->unitId, owners[i]);
+        EXPECT_EQ(shown_[i].player, receivers[i]);
         EXPECT_EQ(shown_[i].flags, 0u);
     }
 }
@@ -187,7 +195,7 @@ TEST_F(GameScenario, Chapter5_TheCubeTransmutesAndAVendorBuysAndSells) {
     EXPECT_EQ(ItemDataOf(amulet_)->storagePage, kItemPageCube);
 
     const std::vector<uint8_t> refresh{0x57, static_cast<uint8_t>(vendor_->unitId), 0, 0, 0};
-    EXPECT_EQ(world().client().SentBytes().back(), refresh);
+    EXPECT_EQ(refreshSent_, (std::vector<std::vector<uint8_t>>{refresh}));
     const std::string npc = World::Who(vendor_), me = World::Who(hero());
     EXPECT_EQ(store_, (std::vector<std::string>{"Off8F620 " + npc + " " + me, "OffBE2A0 " + me + " " + npc,
                                                 "Ord10201 " + npc + " 1", "OffBF810 " + npc + " " + me + " 1 1"}));
@@ -227,7 +235,8 @@ TEST_F(GameScenario, Chapter6_TheCharacterIsSavedAndLoadedIntoANewGame) {
 
 // Leaving empties the client's buff list; coming back replays the chat's
 // last line in its colour with the log's notice, and pushes the settings
-// again for the new player unit, the lock now among them.
+// again for the new player unit, the lock now among them; the stash draws
+// its images loaded anew.
 TEST_F(GameScenario, Chapter7_ThePlayerLeavesAndTheChatLogReplaysOnTheNextJoin) {
     PlayLeaveAndReturn();
     EXPECT_EQ(inGame_, (std::vector<int32_t>{1, 0, 1}));
@@ -245,6 +254,10 @@ TEST_F(GameScenario, Chapter7_ThePlayerLeavesAndTheChatLogReplaysOnTheNextJoin) 
     EXPECT_EQ(returnSent_,
               (std::vector<Bytes>{
                   {0x5C, 0, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 2, 0, 0, 0, 1, 0, 0, 0}}));
+    // The item screens' two images, loaded in the first game and again in
+    // the next: leaving let their handles go.
+    const std::string buySell = "DATA\\GLOBAL\\ui\\panel\\buysellbtn", tabs = "DATA\\GLOBAL\\ui\\panel\\stashtabs";
+    EXPECT_EQ(imagesLoaded_, (std::vector<std::string>{buySell, tabs, buySell, tabs}));
 }
 
 }   // namespace

@@ -196,8 +196,9 @@ void ScenarioWorld::ExpectEveryoneJoinedAndLocked() {
     EXPECT_EQ(Hero().meterDisplaySwitch, 1);
     // The lock went out as the client's option message and the server took it.
     EXPECT_EQ(Hero().equipmentLock, 1);
-    EXPECT_EQ(world().client().SentBytes().back(), (Bytes{0x5C, 2, 0, 0, 0, 1, 0, 0, 0}));
-    EXPECT_EQ(world().client().SentBytes().size(), 3u);
+    EXPECT_EQ(world().client().SentBytes(),
+              (std::vector<Bytes>{
+                  {0x5C, 0, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 1, 0, 0, 0, 1, 0, 0, 0}, {0x5C, 2, 0, 0, 0, 1, 0, 0, 0}}));
     EXPECT_EQ(mrvn::test::SettingsFolder::Value("Morvane.json", "/mrvn_game_settings", "equipment_lock"), true);
 }
 

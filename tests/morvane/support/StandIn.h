@@ -162,7 +162,13 @@ public:
     const char* name() const { return accessor_.name; }
     // Every call so far: the arguments in the host routine's order.
     const std::vector<std::vector<uint32_t>>& calls() const { return calls_; }
-    const std::vector<uint32_t>& last() const { return calls_.back(); }
+    // The last call; with none recorded the running test fails and stops
+    // (sim::FailTheRunningTest) instead of reading past an empty list.
+    const std::vector<uint32_t>& last() const {
+        if (calls_.empty())
+            sim::FailTheRunningTest(std::string("last() of stand-in ") + name() + ", which was not called");
+        return calls_.back();
+    }
     // The recorder's own copies go too: a world cleared between runs (a fuzz
     // target's inputs) would otherwise keep every call it ever saw.
     void clear() {
