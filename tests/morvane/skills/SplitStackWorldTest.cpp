@@ -156,8 +156,8 @@ TEST_F(SplitStackWorld, AConversionInPlaceNeverLosesTheItem) {
         EXPECT_EQ(Holds(), c.after);
         // The grid agrees: the item that lies there holds its cells, none other.
         Unit* at = world().GridItemAt(alice_, kInventoryGrid, c.x, c.y);
-        ASSERT_NE(at, nullptr);
-        EXPECT_EQ(world().GridCodeOf(at), kInventoryGrid);
+        EXPECT_NE(at, nullptr);
+        EXPECT_EQ(at != nullptr ? world().GridCodeOf(at) : -1, kInventoryGrid);
         EXPECT_EQ(world().placementsWithoutTakeOut(), 0);
     }
 }
