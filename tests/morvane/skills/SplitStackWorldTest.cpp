@@ -88,10 +88,9 @@ protected:
         std::vector<std::string> held;
         const auto describe = [this](Unit* item) {
             std::string code(world().ItemRecordAt(item->classId)->code, 4);
-            std::string where = world().GridCodeOf(item) < 0
-                                    ? "no cell"
-                                    : "(" + std::to_string(item->path->staticX) + "," +
-                                          std::to_string(item->path->staticY) + ")";
+            std::string where = world().GridCodeOf(item) < 0 ? "no cell"
+                                                             : "(" + std::to_string(item->path->staticX) + "," +
+                                                                   std::to_string(item->path->staticY) + ")";
             return code + " x" + std::to_string(world().StatOf(item, 70)) + " page " +
                    std::to_string(ItemDataOf(item)->storagePage) + " " + where;
         };
@@ -134,8 +133,8 @@ TEST_F(SplitStackWorld, AConversionInPlaceNeverLosesTheItem) {
     struct Case {
         const char* what;
         int32_t single;
-        int32_t x, y;            // where the single lies
-        int32_t clickX, clickY;  // the cell clicked
+        int32_t x, y;             // where the single lies
+        int32_t clickX, clickY;   // the cell clicked
         bool blockBelow;
         Held after;
     };
@@ -151,8 +150,7 @@ TEST_F(SplitStackWorld, AConversionInPlaceNeverLosesTheItem) {
         SetUp();
         Unit* single = ItemAt(c.single, 1, kInventoryGrid, kInventoryPage, c.x, c.y);
         if (c.blockBelow) ItemAt(blocker_, 0, kInventoryGrid, kInventoryPage, c.x, c.y + 1);
-        EXPECT_EQ(Send(single, kInventoryPage, static_cast<uint16_t>(c.clickX), static_cast<uint16_t>(c.clickY), 0),
-                  1);
+        EXPECT_EQ(Send(single, kInventoryPage, static_cast<uint16_t>(c.clickX), static_cast<uint16_t>(c.clickY), 0), 1);
         EXPECT_EQ(Holds(), c.after);
         // The grid agrees: the item that lies there holds its cells, none other.
         Unit* at = world().GridItemAt(alice_, kInventoryGrid, c.x, c.y);
@@ -171,7 +169,7 @@ TEST_F(SplitStackWorld, ASplitTakesOnlyFromTheRequestedPageOrTheCursor) {
         const char* what;
         int32_t grid, page;   // grid -1: worn
         uint8_t requestPage;
-        int32_t stashX;       // -1: Alice talks to no stash
+        int32_t stashX;   // -1: Alice talks to no stash
     };
     const Case refused[] = {
         {"worn", -1, kItemPageEquipped, kInventoryPage, -1},
@@ -214,8 +212,8 @@ TEST_F(SplitStackWorld, ASplitTakesOnlyFromTheRequestedPageOrTheCursor) {
     Unit* stashed = ItemAt(stack_, 5, kStashGrid, kStashPage, 0, 0);
     StashAt(104, 100);
     EXPECT_EQ(Send(stashed, kStashPage, 3, 0, 0), 1);
-    EXPECT_EQ(Holds(), (Held{"kp1s x1 page 0 (2,0)", "kp1s x1 page 4 (3,0)", "kp1s x4 page 0 (0,0)",
-                             "kp1s x4 page 4 (0,0)"}));
+    EXPECT_EQ(Holds(),
+              (Held{"kp1s x1 page 0 (2,0)", "kp1s x1 page 4 (3,0)", "kp1s x4 page 0 (0,0)", "kp1s x4 page 4 (0,0)"}));
 }
 
 // Ctrl+Shift on a free cell with a single or a stack on the cursor: the
