@@ -441,7 +441,7 @@ TEST_F(UnitRuleSites, RetargetedCallsReachTheirRules) {
     summon->ownerType = kUnitPlayer, summon->ownerId = owner->unitId;
     Unit* stated = world().AddMonster(3);
     world().SetState(stated, kStateMoving, true);
-    Unit* boss = world().AddMonster(700);
+    Unit* boss = world().AddMonster(1104);   // a guardian's class
     world().game()->guardian = boss;
     Room* bossRoom = world().AddRoom(150);
     world().Place(boss, bossRoom, 5, 5);
