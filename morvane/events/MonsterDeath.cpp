@@ -28,6 +28,7 @@
 #include "morvane/functions/Portals.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/functions/UnitSpawns.h"
+#include "morvane/rules/MonsterAi.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
 #include "morvane/shared/MapTypes.h"
@@ -113,7 +114,7 @@ Next SpecialAreaGuardian(const Death& death, int position) {
     if (game->guardian != death.victim) return Next::kTail;
     game->guardian = nullptr;
     for (int i = 0; i < kBarriers[position]; ++i) {
-        Unit* barrier = StillInGame(game, game->barriers[i]);
+        Unit* barrier = KeptBarrierSlot(game, i);
         if (barrier == nullptr || barrier->type != kUnitObject) continue;
         ActivateObjectDelayed(game, barrier);
         game->barriers[i] = nullptr;
@@ -509,6 +510,17 @@ Next RunTail(const Death& death) {
     return Next::kHost;
 }
 
+// After the class's rules, which may still read the slots: a slot of the
+// map state that names the victim is cleared, as its record may go to
+// another unit. The minions of guardian 789 read its slot to leave when it
+// falls; with the slot cleared they are sent away here.
+void ForgetFallenUnit(const Death& death) {
+    GameInstance* game = death.game;
+    if (KeptUnitOfClass(game, game->guardian, kUnitMonster, kMonsterClassMinionGuardian) == death.victim)
+        SendGuardianMinionsAway(game);
+    ForgetKeptUnit(game, death.victim);
+}
+
 void RunDeath(GameInstance* game, DeathRecord* record) {
     if (game == nullptr || record == nullptr || record->victim == nullptr) return;
     Unit* victim = record->victim;
@@ -536,8 +548,8 @@ void RunDeath(GameInstance* game, DeathRecord* record) {
     death.stat493 = D2COMMON_GetUnitStat(victim, kStatSpecialDrops, 0);
     death.dropFactor = death.stat493 >= 1 && !death.special ? 2 : 1;
 
-    if (RunClassRow(death) == Next::kHost) return;
-    RunTail(death);
+    if (RunClassRow(death) != Next::kHost) RunTail(death);
+    ForgetFallenUnit(death);
 }
 
 }   // namespace

@@ -48,6 +48,21 @@ Unit* StillInGame(GameInstance* game, Unit* kept) {
     return nullptr;
 }
 
+Unit* KeptUnitOfClass(GameInstance* game, Unit* kept, int32_t type, int32_t classId) {
+    Unit* unit = StillInGame(game, kept);
+    if (unit == nullptr || unit->game != game || unit->type != type || unit->classId != classId) return nullptr;
+    return unit;
+}
+
+void ForgetKeptUnit(GameInstance* game, const Unit* unit) {
+    if (game == nullptr || unit == nullptr) return;
+    if (game->guardian == unit) game->guardian = nullptr;
+    // The barrier slots and the two after them, which the rule of the map
+    // boss's rooms reads as nine minions.
+    for (Unit*& slot : game->guardianMinions)
+        if (slot == unit) slot = nullptr;
+}
+
 int32_t KeepUnitKey(UnitKey key) {
     gLastHandle = gLastHandle >= kLargestHandle ? 1 : gLastHandle + 1;
     KeptUnit& slot = gKeptUnits[gLastHandle % kKeptUnitSlots];

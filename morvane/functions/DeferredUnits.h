@@ -31,8 +31,16 @@ bool TakeUnitKey(int32_t handle, UnitKey* key);
 // guardian and barriers, whose slots hold addresses): the address when one of
 // the game's monster or object hash chains still holds it, else null. Only
 // addresses are compared, so a unit the host freed is never read through.
-// A record the host reused for a new unit passes: callers that depend on
-// the unit being the one kept check its class as well.
+// A record the host reused for a new unit passes: read a slot through
+// KeptUnitOfClass or the map state's own readers instead.
 Unit* StillInGame(GameInstance* game, Unit* kept);
+// The kept unit while the game still holds it (StillInGame) as a unit of
+// this game, type and class, else null: a record the host reused for a unit
+// of another type or class is not the one kept.
+Unit* KeptUnitOfClass(GameInstance* game, Unit* kept, int32_t type, int32_t classId);
+// Clears every slot of the game record's map state (the guardian and the
+// barriers) that names the unit: it died or leaves the game, and its record
+// may go to another unit. Compares addresses only.
+void ForgetKeptUnit(GameInstance* game, const Unit* unit);
 
 }   // namespace mrvn

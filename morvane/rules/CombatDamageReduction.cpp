@@ -85,14 +85,16 @@ int32_t ShareWithLinkedBoss(const DamageReductionContext* context, int32_t* amou
     if (defender == nullptr || game == nullptr || defender->type != kUnitMonster ||
         (defender->classId != kLinkedBossA && defender->classId != kLinkedBossB))
         return value;
-    // Kept by address in the game record: read only while the game's tables hold them.
-    Unit* first = StillInGame(game, game->guardian);
-    Unit* second = StillInGame(game, game->barriers[0]);
-    if (first == nullptr || second == nullptr) return value;
+    // Kept by address in the game record: read only while the game's tables
+    // hold them as the two bosses, never a record the host gave to another
+    // unit; and only a hit on one of the two is shared.
+    Unit* first = KeptUnitOfClass(game, game->guardian, kUnitMonster, kLinkedBossA);
+    Unit* second = KeptUnitOfClass(game, game->barriers[0], kUnitMonster, kLinkedBossB);
+    if (first == nullptr || second == nullptr || (defender != first && defender != second)) return value;
     value = ScalePercent(value, 100, 50.0);
     *amount = value;
-    Unit* other = defender->classId == second->classId ? first : second;
-    if (other != defender && !HasState(other, kStateInvulnerable)) {
+    Unit* other = defender == second ? first : second;
+    if (!HasState(other, kStateInvulnerable)) {
         const int32_t life = D2COMMON_GetUnitStat(other, kStatLife, 0);
         D2COMMON_SetUnitStat(other, kStatLife, std::max(Clamp64(static_cast<int64_t>(life) - value), 0), 0);
     }

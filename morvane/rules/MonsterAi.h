@@ -99,8 +99,24 @@ Unit* SummonAtPoint(GameInstance* game, Unit* summoner, int32_t monsterClass, in
 // adjacent to it; null if none.
 Unit* FindNearbyClass934Monster(Unit* monster);
 
+// The map state's slots of the game record, which keep units by address:
+// the guardian (+0x2600) and the barriers or the three-stage area's second
+// guardian (+0x2604 on; the slot numbers run on through the two words after
+// the barriers, which the map boss's rooms rule reads as nine minions). A
+// slot is read through these only: the unit must
+// still be in the game's hash chains and be what the mod keeps there (a
+// monster of a guardian's class; a barrier object or the second guardian),
+// so a record the host reused for another unit is not read as the one kept.
+Unit* KeptGuardian(GameInstance* game);
+Unit* KeptBarrierSlot(GameInstance* game, int slot);
+// The minions of guardian 789 (classes 790 to 794) go when it falls, as
+// their own turn sends them once its slot is empty: every living one of the
+// game is handed to the host for removal.
+void SendGuardianMinionsAway(GameInstance* game);
+
 // Asks the host to take the monster away (1), or to act for it on a target
-// (1); 0 for a null monster.
+// (1); 0 for a null monster. The map state's slots that name it are cleared:
+// it leaves the game.
 int32_t RequestHostRemoval(GameInstance* game, Unit* monster);
 int32_t RequestHostActionOnTarget(GameInstance* game, Unit* monster, Unit* target);
 

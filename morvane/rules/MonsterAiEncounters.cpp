@@ -260,9 +260,8 @@ AiTurn Burrower(GameInstance* game, Unit* m, MonsterAiContext* context, const Mo
     const bool guarded = UnitLevelId(m) == kBurrowLevel;
     int32_t stage = 2;   // outside the guardian's level: the distance alone decides
     if (guarded) {
-        Unit* guardian = StillInGame(game, game->guardian);
-        if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMonsterClassAnchoredGuardian)
-            return AiTurn::kHandOver;
+        Unit* guardian = KeptUnitOfClass(game, game->guardian, kUnitMonster, kMonsterClassAnchoredGuardian);
+        if (guardian == nullptr) return AiTurn::kHandOver;
         stage = GuardianStage(guardian);
     }
     Unit* t = context->target;
@@ -328,9 +327,8 @@ constexpr int32_t kNoSpreadFromBonus = 3;
 
 AiTurn GuardianMinion(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (game == nullptr || context == nullptr) return AiTurn::kHandOver;
-    Unit* guardian = StillInGame(game, game->guardian);
-    if (guardian == nullptr || guardian->type != kUnitMonster || guardian->classId != kMonsterClassMinionGuardian)
-        return AiTurn::kHandOver;
+    Unit* guardian = KeptUnitOfClass(game, game->guardian, kUnitMonster, kMonsterClassMinionGuardian);
+    if (guardian == nullptr) return AiTurn::kHandOver;
     const int32_t guardianLife = D2COMMON_GetUnitLifePercent(guardian);
     if (guardian->mode == kMonsterModeDead || guardian->mode == 0 || guardianLife <= 0) {
         RequestHostRemoval(game, m);
@@ -478,9 +476,13 @@ AiTurn WaveMonster(GameInstance* game, Unit* m, MonsterAiContext* context, const
     return AiTurn::kDone;
 }
 
+constexpr int32_t kFirstGuardianMinion = 790;
+constexpr int32_t kLastGuardianMinion = 794;
+
 AiTurn Row99(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     if (m->classId == 1057) return Burrower(game, m, context, record);
-    if (m->classId >= 790 && m->classId <= 794) return GuardianMinion(game, m, context, record);
+    if (m->classId >= kFirstGuardianMinion && m->classId <= kLastGuardianMinion)
+        return GuardianMinion(game, m, context, record);
     if (m->classId == 922) return WaveMonster(game, m, context, record);
     return AiTurn::kHandOver;
 }
@@ -489,5 +491,19 @@ AiTurn Row99(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 
 MRVN_AI_TURN(87, &Row87)
 MRVN_AI_TURN(99, &Row99)
+
+void SendGuardianMinionsAway(GameInstance* game) {
+    if (game == nullptr) return;
+    // More monsters than the host's chains of one game hold: a chain the
+    // host relinks into a cycle cannot hold the server thread.
+    constexpr int kMostWalked = 1 << 16;
+    int walked = 0;
+    for (Unit* head : game->monsterBuckets)
+        for (Unit* unit = head; unit != nullptr && walked < kMostWalked; unit = unit->hashNext, ++walked)
+            if (unit->type == kUnitMonster && unit->classId >= kFirstGuardianMinion &&
+                unit->classId <= kLastGuardianMinion && unit->mode != kMonsterModeDead && unit->mode != 0 &&
+                (unit->flags & kUnitFlagRemovalRequested) == 0)
+                RequestHostRemoval(game, unit);
+}
 
 }   // namespace mrvn

@@ -8,6 +8,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/FreePositions.h"
 #include "morvane/functions/UnitFunctions.h"
 #include "morvane/rules/MonsterAi.h"
@@ -237,8 +238,47 @@ Unit* FindNearbyClass934Monster(Unit* monster) {
     return found;
 }
 
+namespace {
+
+// The classes the mod puts into the guardian slot: the preset guardians of
+// the special areas, the guardian of the minions 790 to 794,
+// the three-stage area's guardians of row 53 and the anchored guardian of
+// row 72. Row 87's guardians are known by their class record's word +0x66,
+// as that row knows them.
+constexpr int32_t kGuardianClasses[] = {743, 789, 826, 933, 934, 935, 1060, 1104, 1105};
+// The barrier objects of the preset areas, and the second guardian of row 53.
+constexpr int32_t kBarrierClasses[] = {616, 617, 618};
+constexpr int32_t kSecondGuardianClass = 936;
+
+bool IsGuardianClass(Unit* unit) {
+    for (int32_t cls : kGuardianClasses)
+        if (unit->classId == cls) return true;
+    const MonsterData* data = MonsterDataOf(unit);
+    return data != nullptr && data->classRecord != nullptr && AiWord<0x66>(data->classRecord) != 0;
+}
+
+}   // namespace
+
+Unit* KeptGuardian(GameInstance* game) {
+    Unit* unit = game != nullptr ? StillInGame(game, game->guardian) : nullptr;
+    if (unit == nullptr || unit->game != game || unit->type != kUnitMonster || !IsGuardianClass(unit)) return nullptr;
+    return unit;
+}
+
+Unit* KeptBarrierSlot(GameInstance* game, int slot) {
+    if (game == nullptr || slot < 0 || slot >= kGuardianMinionSlots) return nullptr;
+    Unit* unit = StillInGame(game, game->guardianMinions[slot]);
+    if (unit == nullptr || unit->game != game) return nullptr;
+    if (unit->type == kUnitMonster && unit->classId == kSecondGuardianClass) return unit;
+    if (unit->type == kUnitObject)
+        for (int32_t cls : kBarrierClasses)
+            if (unit->classId == cls) return unit;
+    return nullptr;
+}
+
 int32_t RequestHostRemoval(GameInstance* game, Unit* monster) {
     if (monster == nullptr) return 0;
+    ForgetKeptUnit(game, monster);
     monster->flags |= kUnitFlagRemovalRequested;
     HostRequest request{};
     request.kind = kRequestRemoval;

@@ -143,7 +143,7 @@ AiTurn Row25(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
         IdleFor(game, m, AiDelay(record));
         return AiTurn::kDone;
     }
-    if (Unit* guardian = StillInGame(game, game->guardian);
+    if (Unit* guardian = KeptGuardian(game);
         guardian != nullptr && guardian != m && m->path != nullptr && guardian->path != nullptr) {
         int32_t mx = 0, my = 0, gx = 0, gy = 0;
         GetUnitPosition(m, &mx, &my);

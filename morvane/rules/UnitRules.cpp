@@ -1,6 +1,8 @@
 // Small unit rules of the common module; see UnitRules.h.
 #include "morvane/rules/UnitRules.h"
 
+#include "morvane/rules/MonsterAi.h"
+
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
@@ -88,11 +90,15 @@ int32_t CheckState18Hook(Unit* unit, int32_t a, int32_t b) {
 
 int32_t SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room) {
     GameInstance* game = room != nullptr && room->firstUnit != nullptr ? room->firstUnit->game : nullptr;
-    if (game != nullptr && game->guardian != nullptr) {
+    // The slots keep addresses: a unit of the room matches only while the
+    // slot's unit is still what the mod keeps there, not a reused record.
+    if (Unit* boss = KeptGuardian(game); boss != nullptr) {
+        Unit* minions[kGuardianMinionSlots] = {};
+        for (int i = 0; i < kGuardianMinionSlots; ++i) minions[i] = KeptBarrierSlot(game, i);
         for (Unit* unit = room->firstUnit; unit != nullptr; unit = unit->roomNext) {
-            if (unit == game->guardian) return 0;
-            for (Unit* minion : game->guardianMinions)
-                if (unit == minion) return 0;
+            if (unit == boss) return 0;
+            for (Unit* minion : minions)
+                if (minion != nullptr && unit == minion) return 0;
         }
     }
     return D2COMMON_Ord10163(a, b, room);

@@ -2,11 +2,19 @@
 
 #include <spdlog/spdlog.h>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 
 namespace {
+
+// The host's stash object (not confirmed against the host: the class of its
+// object table's stash row).
+constexpr int32_t kStashObjectClass = 267;
+// The host's monster modes of a death and of a corpse.
+constexpr int32_t kMonsterModeDying = 0;
 
 // More items than any inventory of the host holds (every page together).
 constexpr int kInventoryWalkBound = 4096;
@@ -36,6 +44,33 @@ Unit* FindOwnInventoryItem(Unit* player, uint32_t itemId) {
 
 bool HoldsInInventory(Unit* player, const Unit* item) {
     return item != nullptr && WalkInventory(player, [item](Unit* held) { return held == item; }) != nullptr;
+}
+
+Unit* FindCursorItem(Unit* player, uint32_t itemId) {
+    if (player == nullptr || player->inventory == nullptr) return nullptr;
+    Unit* item = D2COMMON_Ord11017(player->inventory);
+    if (item == nullptr || item->type != kUnitItem || item->typeData == nullptr ||
+        static_cast<uint32_t>(item->unitId) != itemId)
+        return nullptr;
+    return item;
+}
+
+bool IsBeside(Unit* player, Unit* unit) {
+    if (player == nullptr || unit == nullptr || unit->game != player->game) return false;
+    if (unit->act != player->act || UnitLevelId(unit) != UnitLevelId(player) || UnitLevelId(unit) < 0) return false;
+    return D2COMMON_GetUnitDistance(unit, player) <= kInteractReach;
+}
+
+bool IsAliveMonster(const Unit* unit) {
+    return unit != nullptr && unit->type == kUnitMonster && unit->mode != kMonsterModeDying &&
+           unit->mode != kMonsterModeDead;
+}
+
+bool IsStashInReach(GameInstance* game, Unit* player) {
+    if (player == nullptr || player->interactFlag == 0 || player->interactUnitType != kUnitObject) return false;
+    Unit* stash = MrvnOut_D2GAME_FindUnit(game, static_cast<uint32_t>(player->interactUnitId), kUnitObject);
+    return stash != nullptr && stash->type == kUnitObject && stash->classId == kStashObjectClass &&
+           IsBeside(player, stash);
 }
 
 void LogRefusedRequest(const char* handler, const Unit* player, const char* why, int64_t value) noexcept {

@@ -9,6 +9,8 @@
 // and the sender.
 #include <algorithm>
 
+#include <spdlog/spdlog.h>
+
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
@@ -32,11 +34,8 @@ constexpr int32_t kNoGameOrPlayer = 3;
 
 constexpr int32_t kDefaultSkillCap = 20;
 constexpr int32_t kNpcMapType = 18;
-// How far from the sender the NPC of a store refresh may stand, in the
-// host's position units. Not confirmed against the host: the host opens a
-// trade only next to the NPC, and an NPC stands still while it trades; this
-// leaves room for the few steps either may have made.
-constexpr int32_t kNpcInteractReach = 20;
+
+constexpr uint8_t kStashPage = 4;
 
 constexpr uint32_t kItemFlagNew1 = 0x1;
 constexpr uint32_t kItemFlagNew80000 = 0x80000;
@@ -68,6 +67,7 @@ struct Split {
     Unit* item;
     Inventory* inventory;
     int32_t x, y, gridCode, page;
+    bool onCursor;   // the sender's cursor item, in no grid
 };
 
 // The class of the converted item, and whether it gets quantity 1; false when
@@ -91,22 +91,20 @@ bool ConvertedClass(Unit* item, int32_t* itemClass, bool* quantityOne) {
     return false;
 }
 
-// Creates the new item of the class at the request's cell and puts it into
-// the player's inventory; false when it is not made or does not fit there.
-// Whether it fits is known only once it is made (a converted class has its
-// own footprint): one that does not fit goes back to the host's routine that
-// frees an item never placed, so no request leaves an item in the game.
-bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool markSource) {
+// A new item of the class, made from the source, with the request's page;
+// null when the host could not make it.
+Unit* CreateFromSource(const Split& s, int32_t itemClass) {
     const ItemData* data = ItemDataOf(s.item);
     ItemCreateRecord record = NewItemCreateRecord(s.game, s.player, itemClass, data != nullptr ? data->itemLevel : 0,
                                                   data != nullptr ? data->quality : 0);
     Unit* created = D2GAME_CreateItem(s.game, &record, 0);
-    if (created == nullptr) return false;
-    D2COMMON_SetItemInvPage(created, s.page);
-    if (D2COMMON_CanPlaceItemAt(s.inventory, created, s.x, s.y, s.gridCode, 0, s.page) == 0) {
-        D2GAME_OffE20A0(s.game, created);
-        return false;
-    }
+    if (created != nullptr) D2COMMON_SetItemInvPage(created, s.page);
+    return created;
+}
+
+// The steps after a new item took its cells: into the game, flagged new,
+// and into the player's inventory.
+void CompleteNewItem(const Split& s, Unit* created, bool quantityOne, bool markSource) {
     MrvnOut_D2GAME_OffE0310(s.game, created);
     D2COMMON_SetItemFlag(created, kItemFlagNew1, 1);
     D2COMMON_SetItemFlag(created, kItemFlagNew80000, 1);
@@ -117,6 +115,21 @@ bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool ma
     D2COMMON_Ord10405(s.inventory, created, 1);
     D2COMMON_Ord10201(s.player, 1);
     D2COMMON_Ord10050(s.inventory, created);
+}
+
+// Creates the new item of the class at the request's cell and puts it into
+// the player's inventory; false when it is not made or does not fit there.
+// Whether it fits is known only once it is made (a converted class has its
+// own footprint): one that does not fit goes back to the host's routine that
+// frees an item never placed, so no request leaves an item in the game.
+bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool markSource) {
+    Unit* created = CreateFromSource(s, itemClass);
+    if (created == nullptr) return false;
+    if (D2COMMON_CanPlaceItemAt(s.inventory, created, s.x, s.y, s.gridCode, 0, s.page) == 0) {
+        D2GAME_OffE20A0(s.game, created);
+        return false;
+    }
+    CompleteNewItem(s, created, quantityOne, markSource);
     return true;
 }
 
@@ -132,19 +145,47 @@ int32_t SplitOntoFreeCell(const Split& s, int32_t quantity, bool convert) {
     if (single || (stack && convert && quantity <= 1)) {
         CallGameItemRoutineD39B0(s.game, s.player, s.item);
     } else {
-        D2COMMON_Ord10050(s.inventory, s.item);
+        // A cursor item is in no grid: only its quantity changes.
+        if (!s.onCursor) D2COMMON_Ord10050(s.inventory, s.item);
         SetQuantity(s.player, s.item, quantity - 1);
     }
     return kHandled;
 }
 
+// The item clicked onto itself becomes its other form in place. The other
+// form has its own footprint, so whether it fits is decided before the
+// source is lost: the source leaves its grid (ordinal 10646), the new item
+// is tried in the cells it left with the host's cell test (ordinal 11148),
+// and a new item that does not fit is freed while the source goes back to
+// its own cell (CanPlaceItemAt). Only a fitting one is placed, after the
+// source is removed, in the host's own order.
 int32_t SplitOntoItself(const Split& s, int32_t quantity) {
     if (quantity > 1) return kHandled;
     int32_t itemClass = 0;
     bool quantityOne = true;
     if (!ConvertedClass(s.item, &itemClass, &quantityOne)) return 0;
+    if (s.item->path == nullptr) return kHandled;
+    const int32_t fromX = s.item->path->staticX, fromY = s.item->path->staticY;
+    D2COMMON_Ord10646(s.inventory, s.item);
+    Unit* created = CreateFromSource(s, itemClass);
+    Unit* occupant = nullptr;
+    int32_t spare = 0;
+    if (created == nullptr ||
+        D2COMMON_Ord11148(s.inventory, created, s.x, s.y, s.gridCode, &occupant, &spare, s.page) == 0) {
+        if (created != nullptr) D2GAME_OffE20A0(s.game, created);
+        if (D2COMMON_CanPlaceItemAt(s.inventory, s.item, fromX, fromY, s.gridCode, 0, s.page) == 0)
+            spdlog::error("HandleSplitStackRequest: item {} did not go back to its cell", s.item->unitId);
+        return kHandled;
+    }
     CallGameItemRoutineD39B0(s.game, s.player, s.item);
-    CreateAndPlace(s, itemClass, quantityOne, false);   // the source is gone: nothing to mark
+    if (D2COMMON_CanPlaceItemAt(s.inventory, created, s.x, s.y, s.gridCode, 0, s.page) == 0) {
+        // The cells were free a moment ago: only a host that changed them
+        // between the two calls gets here.
+        spdlog::error("HandleSplitStackRequest: converted item {} found no cell", created->unitId);
+        D2GAME_OffE20A0(s.game, created);
+        return kHandled;
+    }
+    CompleteNewItem(s, created, quantityOne, false);   // the source is gone: nothing to mark
     return kHandled;
 }
 
@@ -160,7 +201,7 @@ void SplitOntoOtherItem(const Split& s, Unit* occupant, int32_t quantity) {
     SetQuantity(s.player, occupant, held + 1);
 }
 
-int32_t GridCodeOfPage(uint8_t page) { return page == 4 ? 12 : page == 3 ? 9 : 0; }
+int32_t GridCodeOfPage(uint8_t page) { return page == kStashPage ? 12 : page == kItemPageCube ? 9 : 0; }
 
 }   // namespace
 
@@ -176,15 +217,31 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
         return 0;
     }
     const auto& msg = As<SplitStackRequest>(message);
-    if (msg.page != kItemPageInventory && msg.page != kItemPageCube && msg.page != 4) {
+    if (msg.page != kItemPageInventory && msg.page != kItemPageCube && msg.page != kStashPage) {
         LogRefusedRequest(kName, player, "inventory page", msg.page);
         return 0;
     }
-    // Only an item of the sender's own inventory, found by its walk, never
-    // any unit of the game with the id.
-    Unit* item = FindOwnInventoryItem(player, msg.itemId);
-    if (item == nullptr) {
-        LogRefusedRequest(kName, player, "item not in the sender's inventory", msg.itemId);
+    // The source is where the request says: the sender's cursor item, looked
+    // up as such, or an item of the sender's inventory (found by its walk,
+    // never any unit of the game with the id) on the request's page. An item
+    // worn, in the belt, on another page or in the stash store is not split.
+    bool onCursor = false;
+    Unit* item = FindCursorItem(player, msg.itemId);
+    if (item != nullptr) {
+        onCursor = true;
+    } else {
+        item = FindOwnInventoryItem(player, msg.itemId);
+        if (item == nullptr) {
+            LogRefusedRequest(kName, player, "item not in the sender's inventory", msg.itemId);
+            return 0;
+        }
+        if (ItemDataOf(item)->storagePage != msg.page) {
+            LogRefusedRequest(kName, player, "item not on the requested page, but on", ItemDataOf(item)->storagePage);
+            return 0;
+        }
+    }
+    if (msg.page == kStashPage && !IsStashInReach(game, player)) {
+        LogRefusedRequest(kName, player, "stash out of reach", msg.itemId);
         return 0;
     }
     if (MrvnOut_D2GAME_OffCCE20(game, msg.itemId, player) != 0) return kHandled;
@@ -192,7 +249,7 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
     const int32_t quantity = Quantity(item);
     if (!IsStackableSingleItem(item) && !IsItemStack(item) && !IsNormalQuantityItem(item)) return kHandled;
 
-    const Split s{game, player, item, player->inventory, msg.x, msg.y, GridCodeOfPage(msg.page), msg.page};
+    const Split s{game, player, item, player->inventory, msg.x, msg.y, GridCodeOfPage(msg.page), msg.page, onCursor};
     Unit* occupant = nullptr;
     int32_t spare = 0;
     const int32_t free = D2COMMON_Ord11148(s.inventory, item, s.x, s.y, s.gridCode, &occupant, &spare, s.page);
@@ -309,7 +366,13 @@ int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player,
         LogRefusedRequest(kName, player, "no NPC of the game with id", msg.npcId);
         return 0;
     }
-    if (D2COMMON_GetUnitDistance(npc, player) > kNpcInteractReach) {
+    if (!IsAliveMonster(npc)) {
+        LogRefusedRequest(kName, player, "NPC not alive", msg.npcId);
+        return 0;
+    }
+    // In the sender's act and level, and near: a unit of another act may
+    // stand at the same coordinates.
+    if (!IsBeside(player, npc)) {
         LogRefusedRequest(kName, player, "NPC out of reach", msg.npcId);
         return 0;
     }

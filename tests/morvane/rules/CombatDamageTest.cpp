@@ -315,8 +315,65 @@ TEST_F(CombatDamageTest, LinkedBossesShareTheDamage) {
     world().game()->barriers[0] = nullptr;
     Fire() = 4000;
     EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 4000);
-    // The game record keeps the two by address: one the host removed, its
-    // record reused, is neither shared with nor read.
+    // A hit on another monster of a boss's class is not shared.
+    world().game()->barriers[0] = second;
+    world().SetBaseStat(second, 6, 3000);
+    Unit* third = world().AddMonster(kLinkedBossA);
+    Between(attacker, third, false);
+    Fire() = 4000;
+    EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 4000);
+    EXPECT_EQ(world().StatOf(second, 6), 3000);
+    world().game()->barriers[0] = nullptr;
+}
+
+// The game record keeps the two bosses by address. Once the host gave the
+// first one's record to another monster, a hit on the second is not shared
+// and the new monster is not touched.
+TEST_F(CombatDamageTest, ALinkedBossRecordReusedForAnotherMonsterIsNotShared) {
+    Unit* attacker = world().AddPlayer("Alice");
+    Unit* first = world().AddMonster(kLinkedBossA);
+    Unit* second = world().AddMonster(kLinkedBossB);
+    for (Unit* boss : {first, second}) PlaceIn(boss, kFieldLevel);
+    world().game()->guardian = first;
+    world().game()->barriers[0] = second;
+    struct Case {
+        const char* what;
+        bool reuseFirst;   // else the second's record
+        int32_t type, classId;
+    };
+    const Case cases[] = {
+        {"the first boss's record as a wolf", true, kUnitMonster, 7},
+        {"the second boss's record as a wolf", false, kUnitMonster, 7},
+        {"the second boss's record as the first boss's class", false, kUnitMonster, kLinkedBossA},
+        {"the first boss's record as an object", true, kUnitObject, kLinkedBossB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit* hit = c.reuseFirst ? second : first;
+        Unit* reused = world().ReuseRecord(c.reuseFirst ? first : second, c.type, c.classId);
+        world().SetBaseStat(reused, 6, 3000);
+        world().SetBaseStat(hit, 6, 8000);
+        Between(attacker, hit, false);
+        Fire() = 4000;
+        EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 4000);
+        EXPECT_EQ(Fire(), 4000);
+        EXPECT_EQ(world().StatOf(reused, 6), 3000);
+        // The host gives the record back to a boss of its class, now kept again: shared.
+        world().ReuseRecord(reused, kUnitMonster, c.reuseFirst ? kLinkedBossA : kLinkedBossB);
+        world().SetBaseStat(reused, 6, 3000);
+        Fire() = 4000;
+        EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 2000);
+        EXPECT_EQ(world().StatOf(reused, 6), 1000);
+    }
+}
+
+TEST_F(CombatDamageTest, ALinkedBossTheHostFreedIsNotRead) {
+    Unit* attacker = world().AddPlayer("Alice");
+    Unit* first = world().AddMonster(kLinkedBossA);
+    Unit* second = world().AddMonster(kLinkedBossB);
+    world().game()->guardian = first;
+    // One the host removed, its record filled with other bytes, is neither
+    // shared with nor read.
     world().game()->barriers[0] = second;
     world().TakeOutOfGame(second);
     std::memset(static_cast<void*>(second), 0xA5, kUnitSize);

@@ -252,7 +252,7 @@ TEST_F(Row25, CallsForHelpWhenHurtAndReady) {
 }
 
 TEST_F(Row25, TheOtherBranches) {
-    Unit* guardian = Monster(61, 5100, 5100);
+    Unit* guardian = Monster(1104, 5100, 5100);
     struct Case {
         const char* what;
         int32_t life, counter;
@@ -290,6 +290,17 @@ TEST_F(Row25, TheOtherBranches) {
         EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
         EXPECT_TRUE(world().created().empty()) << c.what;
     }
+    // The slot keeps an address: once the host gave the far guardian's
+    // record to a wolf, the wolf is not the guardian to call.
+    SetLife(m, 80);
+    world().SetBaseStat(m, kStatAiCounter, 0);
+    SetWord<0x84>(m, 60);
+    world().game()->guardian = guardian;
+    world().Place(world().ReuseRecord(guardian, kUnitMonster, 7), room_, 5100, 5127);
+    ScriptRolls({30});
+    EXPECT_EQ(Run(&MonsterAiOverride25, m, Context(m, t)).orders, (OrderList{Skill(0, t)}));
+    EXPECT_TRUE(RollsUsedUp());
+
     SetWord<0x7E>(m, 0);
     EXPECT_EQ(Run(&MonsterAiOverride25, m, Context(m, t)).hostRuns, Host(25));
 }

@@ -221,8 +221,8 @@ TEST_F(UnitRulesTest, OwnedUnitsAndState18) {
 // A room holding the map boss or any of its nine minions (the last at +0x2624) is skipped.
 TEST_F(UnitRulesTest, RoomsWithTheMapBossOrAMinionAreSkipped) {
     GameInstance* game = world().game();
-    Unit* boss = world().AddMonster(700);
-    Unit* lastMinion = world().AddMonster(701);
+    Unit* boss = world().AddMonster(935);
+    Unit* lastMinion = world().AddMonster(936);
     game->guardian = boss;
     game->guardianMinions[8] = lastMinion;
     EXPECT_EQ(reinterpret_cast<uint8_t*>(&game->guardianMinions[8]) - reinterpret_cast<uint8_t*>(game), 0x2624);
@@ -244,6 +244,14 @@ TEST_F(UnitRulesTest, RoomsWithTheMapBossOrAMinionAreSkipped) {
     EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, nullptr), 0x163);
     game->guardian = nullptr;
     EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withMinion), 0x163) << "minions count only with a boss";
+
+    // The slots keep addresses: a record the host gave to another unit, now
+    // in a room, is not the boss or a minion.
+    game->guardian = boss;
+    world().Place(world().ReuseRecord(lastMinion, kUnitMonster, 3), withMinion, 10, 10);
+    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withMinion), 0x163) << "a minion's record reused";
+    world().Place(world().ReuseRecord(boss, kUnitMonster, 3), withBoss, 10, 10);
+    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withBoss), 0x163) << "the boss's record reused";
 }
 
 TEST_F(UnitRulesTest, IdsAreRemovedFromTheList) {
@@ -433,7 +441,7 @@ TEST_F(UnitRuleSites, RetargetedCallsReachTheirRules) {
     summon->ownerType = kUnitPlayer, summon->ownerId = owner->unitId;
     Unit* stated = world().AddMonster(3);
     world().SetState(stated, kStateMoving, true);
-    Unit* boss = world().AddMonster(700);
+    Unit* boss = world().AddMonster(1104);   // a guardian's class
     world().game()->guardian = boss;
     Room* bossRoom = world().AddRoom(150);
     world().Place(boss, bossRoom, 5, 5);

@@ -479,6 +479,7 @@ void GameScenario::PlayCubeAndVendor() {
     store_.clear();   // the transmute's own refresh of the hero
     world().Place(hero(), town_, 5100, 5200);
     vendor_ = world().AddMonster(kVendorClass);
+    vendor_->mode = 1;   // standing: the store refresh needs a living vendor
     world().Place(vendor_, town_, 5110, 5210);
     world().AddNpcRecord(kVendorClass)->trade = 1;
     hero()->interactFlag = 1;

@@ -90,6 +90,7 @@ protected:
         vendor_ = world().AddMonster(kVendorClass);
         world().Place(farVendor_, farRoom_, 1050, 1050);
         world().Place(vendor_, room_, 56, 56);
+        farVendor_->mode = vendor_->mode = 1;   // standing
         Talk(alice_, vendor_);
         Talk(bob_, farVendor_);
         npcRecord_ = world().Allocate<NpcRecord>(0x20);
@@ -359,7 +360,7 @@ TEST_F(HostileClient, SkillPointsGoOnlyToASenderOfTheGame) {
     EXPECT_EQ(world().StatOf(bob_, 5), 10);
 }
 
-TEST_F(HostileClient, TheStoreRefreshIsOnlyForTheNpcTheSenderTalksToNearby) {
+TEST_F(HostileClient, TheStoreRefreshIsOnlyForALivingNpcTheSenderTalksToNearby) {
     GameInstance* other = stranger_->game;
     std::vector<Request> requests = {
         {"Bob's vendor", alice_, Npc(Id(farVendor_)), kOwnSize},
@@ -376,6 +377,24 @@ TEST_F(HostileClient, TheStoreRefreshIsOnlyForTheNpcTheSenderTalksToNearby) {
     Talk(alice_, farVendor_);
     ExpectRefused(&HandleNpcInteractRequest, "HandleNpcInteractRequest", 0,
                   {{"a vendor out of reach", alice_, Npc(Id(farVendor_)), kOwnSize}});
+    // A vendor of another act three units away: the same coordinates in
+    // another act's level are not beside her.
+    world().AddLevel(2, 1);
+    Room* otherAct = world().AddRoom(2, 0, 0, 200, 200);
+    Unit* otherActVendor = world().AddMonster(kVendorClass);
+    world().Place(otherActVendor, otherAct, 53, 50);
+    otherActVendor->mode = 1;
+    Talk(alice_, otherActVendor);
+    ExpectRefused(&HandleNpcInteractRequest, "HandleNpcInteractRequest", 0,
+                  {{"a vendor of another act three units away", alice_, Npc(Id(otherActVendor)), kOwnSize}});
+    // Her own vendor beside her, dying or dead.
+    Talk(alice_, vendor_);
+    for (int32_t mode : {0, 12}) {
+        vendor_->mode = mode;
+        ExpectRefused(&HandleNpcInteractRequest, "HandleNpcInteractRequest", 0,
+                      {{"a vendor not alive", alice_, Npc(Id(vendor_)), kOwnSize}});
+    }
+    vendor_->mode = 1;
     // Her vendor's id, but the unit found is of another game.
     Talk(alice_, vendor_);
     vendor_->game = other;

@@ -145,6 +145,7 @@ public:   // the case tables reach into the world they arrange
     }
     void ArrangeNpcInteract() {
         npc_ = world().AddMonster(154);
+        npc_->mode = 1;   // standing
         world().AddLevelRecord(1);
         Room* room = world().AddRoom(1);
         world().Place(npc_, room, 100, 100);

@@ -59,8 +59,14 @@ protected:
             if (std::string(text) == "sgls") return stack_->classId;
             return -1;
         });
+        // The request's cell holds the occupant the case gives; a new item
+        // tried in the cells its source left finds them free when it fits.
         MRVN_STAND_IN(world(), D2COMMON_Ord11148,
-                      [this](Inventory*, Unit*, int32_t, int32_t, int32_t, Unit** occupant, int32_t*, int32_t) {
+                      [this](Inventory*, Unit* item, int32_t, int32_t, int32_t, Unit** occupant, int32_t*, int32_t) {
+                          if (Name(item) == "new") {
+                              *occupant = nullptr;
+                              return fits_ ? 1 : 0;
+                          }
                           *occupant = occupantGiven_;
                           return occupantGiven_ == nullptr ? 1 : 0;
                       });
@@ -73,8 +79,11 @@ protected:
             return item;
         });
         MRVN_STAND_IN(world(), D2COMMON_SetItemInvPage, [](Unit*, int32_t) {});
+        // fits_: whether the new item fits; a source put back always does.
         MRVN_STAND_IN(world(), D2COMMON_CanPlaceItemAt,
-                      [this](Inventory*, Unit*, int32_t, int32_t, int32_t, int32_t, int32_t) { return fits_ ? 1 : 0; });
+                      [this](Inventory*, Unit* item, int32_t, int32_t, int32_t, int32_t, int32_t) {
+                          return fits_ || Name(item) != "new" ? 1 : 0;
+                      });
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffE0310, [](GameInstance*, Unit*) { return 0; });
         MRVN_STAND_IN(world(), D2COMMON_SetItemFlag, [](Unit*, uint32_t, int32_t) {});
         MRVN_STAND_IN(world(), D2COMMON_Ord10892, [this](Unit* item, uint32_t flag, int32_t) {
@@ -171,12 +180,13 @@ TEST_F(SplitStack, EveryCellKindQuantityAndFlagAgainstTheHostCalls) {
         {Cell::Free, Kind::Neither, 5, 0, 1, "create NEITHER|" + newSame + "|" + keeps4},
         {Cell::Free, Kind::Neither, 5, 1, 0, ""},
         // the item clicked onto itself: converted in place at quantity 1, whatever the flag
-        {Cell::Self, Kind::Single, 1, 0, 1, "remove src|create STACK|new.qty=1|10201 player|new.put|10201 player"},
-        {Cell::Self, Kind::Single, 1, 1, 1, "remove src|create STACK|new.qty=1|10201 player|new.put|10201 player"},
+        // (the new item is made and found to fit before the source is removed)
+        {Cell::Self, Kind::Single, 1, 0, 1, "create STACK|remove src|new.qty=1|10201 player|new.put|10201 player"},
+        {Cell::Self, Kind::Single, 1, 1, 1, "create STACK|remove src|new.qty=1|10201 player|new.put|10201 player"},
         {Cell::Self, Kind::Single, 5, 0, 1, "10201 player"},
         {Cell::Self, Kind::Single, 5, 1, 1, "10201 player"},
-        {Cell::Self, Kind::Stack, 1, 0, 1, "remove src|create SINGLE|10201 player|new.put|10201 player"},
-        {Cell::Self, Kind::Stack, 1, 1, 1, "remove src|create SINGLE|10201 player|new.put|10201 player"},
+        {Cell::Self, Kind::Stack, 1, 0, 1, "create SINGLE|remove src|10201 player|new.put|10201 player"},
+        {Cell::Self, Kind::Stack, 1, 1, 1, "create SINGLE|remove src|10201 player|new.put|10201 player"},
         {Cell::Self, Kind::Stack, 5, 0, 1, "10201 player"},
         {Cell::Self, Kind::Stack, 5, 1, 1, "10201 player"},
         {Cell::Self, Kind::Neither, 1, 0, 0, ""},
@@ -248,9 +258,19 @@ TEST_F(SplitStack, TheNewItemIsMadeFromTheSourceAndTriedAtTheRequestedCell) {
         uint8_t page;
         int32_t gridCode;
     };
+    // The stash beside the player, for the request on the stash page.
+    world().AddLevel(1, 0, true);
+    Room* room = world().AddRoom(1, 0, 0, 200, 200);
+    world().Place(player_, room, 50, 50);
+    Unit* stash = world().AddObject(267);
+    world().Place(stash, room, 53, 50);
+    player_->interactFlag = 1;
+    player_->interactUnitType = kUnitObject;
+    player_->interactUnitId = stash->unitId;
     for (const Case& c : {Case{0, 0}, Case{3, 9}, Case{4, 12}}) {
         world().ClearCalls();
         journal_.clear();
+        ItemDataOf(stack_)->storagePage = c.page;
         world().SetBaseStat(stack_, 70, 5);
         static_cast<ItemData*>(stack_->typeData)->itemLevel = 42;
         world().game()->itemCreationValue = 0x1234;
@@ -272,6 +292,7 @@ TEST_F(SplitStack, TheNewItemIsMadeFromTheSourceAndTriedAtTheRequestedCell) {
     }
     // A new item that does not fit there goes no further and is freed by the
     // host's routine for an item never placed; the source is untouched.
+    ItemDataOf(stack_)->storagePage = 0;
     journal_.clear();
     fits_ = false;
     const size_t removedBefore = world().removed().size();
@@ -513,6 +534,7 @@ protected:
         steps_.clear();
         player_ = world().AddPlayer("Alice");
         npc_ = world().AddMonster(154);
+        npc_->mode = 1;   // standing
         world().AddLevelRecord(1);
         Room* room = world().AddRoom(1);
         world().Place(npc_, room, 100, 100);
@@ -576,16 +598,19 @@ TEST_F(NpcInteract, TheStoreIsRefreshedOnlyForTheNpcThePlayerTalksTo) {
         {"an NPC record without trade", [&] { record_->trade = 0; }, false},
         {"in a map level of map type 18",
          [&] {
-             npc_->path->room = world().AddRoom(140);
+             npc_->path->room = player_->path->room = world().AddRoom(140);
              world().game()->mapType = 18;
          },
          false},
         {"in a map level of another map type",
          [&] {
-             npc_->path->room = world().AddRoom(140);
+             npc_->path->room = player_->path->room = world().AddRoom(140);
              world().game()->mapType = 17;
          },
          true},
+        {"in another level", [&] { npc_->path->room = world().AddRoom(2); }, false},
+        {"dying", [&] { npc_->mode = 0; }, false},
+        {"dead", [&] { npc_->mode = 12; }, false},
         {"map type 18 outside map levels", [&] { world().game()->mapType = 18; }, true},
         {"a message too short", [&] { size_ = 4; }, false},
     };

@@ -147,6 +147,11 @@ public:
     // in order: out of their room's chain, their hash chain and FindUnit's reach.
     const std::vector<Unit*>& removed() const { return removed_; }
     void TakeOutOfGame(Unit* unit);
+    // The host hands the record of a unit it took out of the game to a new
+    // unit: the gone unit is taken out (when it is not yet) and a new
+    // monster or object of the class, with the next id of its type, fills
+    // the same address. Returns that address.
+    Unit* ReuseRecord(Unit* gone, int32_t type, int32_t classId);
     // Two portals paired as the host pairs them (unit +0x94/+0x98 of each naming the other).
     static void Pair(Unit* a, Unit* b);
     // A unit's position as the host keeps it (dynamic or static path).

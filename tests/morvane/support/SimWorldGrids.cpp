@@ -3,6 +3,7 @@
 // grid position in their path and their storage page in their item data.
 #include <algorithm>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "tests/morvane/support/SimWorld.h"
 
@@ -180,6 +181,20 @@ void World::InstallGridDefaults() {
                               if (grid->cells[row * grid->width + column] != nullptr) return 0;
                       return 1;
                   });
+    // The host's removal of an item its owner held (item in eax, owner in
+    // ecx, game): out of its grid, its inventory's walk or the cursor, and
+    // out of the game; answers 1 (not confirmed against the host).
+    MRVN_STAND_IN_BRIDGED(*this, D2GAME_OffD39B0, [this](Unit* item, Unit* owner, GameInstance*) -> uint32_t {
+        if (item == nullptr) return 0;
+        if (owner != nullptr && owner->inventory != nullptr) {
+            auto cursor = cursorItems_.find(owner->inventory);
+            if (cursor != cursorItems_.end() && cursor->second == item) cursorItems_.erase(cursor);
+        }
+        TakeFromInventory(item);
+        Log(item, "RemovedFromOwner");
+        TakeOutOfGame(item);
+        return 1;
+    });
     MRVN_STAND_IN(*this, D2COMMON_SetItemInvPage, [](Unit* item, int32_t page) {
         if (ItemData* data = ItemDataOf(item)) data->storagePage = static_cast<uint8_t>(page);
     });

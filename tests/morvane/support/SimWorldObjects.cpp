@@ -1,5 +1,7 @@
 // The world's objects and the host's removal: object values, portal pairs,
 // unit links, and units taken out of the game.
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "morvane/binding/HostCatalogue.h"
@@ -42,6 +44,26 @@ void World::TakeOutOfGame(Unit* unit) {
     if (unit->type == kUnitObject) Unlink(&game_->objectBuckets[bucket], unit, HashNext);
     units_.erase({unit->type, unit->unitId});
     removed_.push_back(unit);
+}
+
+Unit* World::ReuseRecord(Unit* gone, int32_t type, int32_t classId) {
+    if (gone == nullptr || (type != kUnitMonster && type != kUnitObject))
+        throw std::logic_error("ReuseRecord: a monster or object record only");
+    if (units_.count({gone->type, gone->unitId}) != 0 && units_.at({gone->type, gone->unitId}) == gone)
+        TakeOutOfGame(gone);
+    // Made as a new unit, then moved into the gone one's record: its hash
+    // chain, FindUnit's table, its path and its stat list name the record.
+    Unit* made = AddUnitOfType(type, classId);
+    std::memcpy(static_cast<void*>(gone), static_cast<const void*>(made), kUnitSize);
+    auto& buckets = type == kUnitMonster ? game_->monsterBuckets : game_->objectBuckets;
+    Unit*& head = buckets[static_cast<size_t>(made->unitId) & (kGameUnitSlots - 1)];
+    if (head == made) head = gone;
+    units_[{type, made->unitId}] = gone;
+    pathOwners_[gone->path] = gone;
+    gone->statList->ownerUnit = gone;
+    gone->statList->mainOwner = gone;
+    std::memset(static_cast<void*>(made), 0, kUnitSize);
+    return gone;
 }
 
 void World::InstallObjectDefaults() {

@@ -1,6 +1,8 @@
 // The world's vendors: NPC records by class, the store inventories the host
 // makes, the hand-over of a new item, and the item answers the store rules
 // ask (flags, code, the page of a new item).
+#include <algorithm>
+
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "tests/morvane/support/SimWorld.h"
@@ -34,7 +36,9 @@ void World::InstallStoreDefaults() {
     MRVN_STAND_IN(*this, D2COMMON_Ord10050, [this](Inventory* inventory, Unit* item) -> int32_t {
         ItemData* data = ItemDataOf(item);
         if (inventory == nullptr || data == nullptr) return 0;
-        inventoryItems_[inventory].push_back(item);
+        // An item already in the inventory stays where it is in the walk.
+        auto& items = inventoryItems_[inventory];
+        if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
         data->holder = inventory;
         return 1;
     });
