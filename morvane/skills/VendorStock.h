@@ -7,7 +7,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <span>
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/HostRecords.h"
@@ -28,25 +27,8 @@ inline constexpr uint32_t kIdentifiedFlag = 0x10;
 inline constexpr int32_t kVendorPriceKind = 2;
 inline constexpr int32_t kSharedStorePrice = 1000000;
 
-// One affix pair of a charm: the values written to +0x68 and +0x74 of its
-// creation record (-1: none).
-struct CharmPair {
-    int32_t first, second;
-};
-struct CharmList {
-    uint32_t code;
-    std::span<const CharmPair> pairs;
-};
-// The three charm lists, in order: 12 + 5 + 21 pairs.
-std::span<const CharmList> PvpCharmLists();
-
-// The ring's properties: four always, then three of the variant drawn.
+// The ring draws one of its variants' property rows.
 inline constexpr int kRingVariants = 6;
-struct RingProperty {
-    int32_t id, parameter, minimum, maximum;
-};
-std::span<const RingProperty> RingBaseProperties();
-std::span<const RingProperty> RingVariantProperties(int variant);
 
 // The owner key of a store lookup: the player's unit id, but the shared
 // store's key (-1) when the NPC stands in a map level of map type 18.
