@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -52,10 +53,8 @@ uint32_t Class991FrameHook(Unit* unit);
 
 // Entered from host code, nothing thrown. The first four come through their
 // inbound bridges (values in the bridges' order).
-extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(mrvn::Unit* unit, mrvn::GameInstance* game);
-extern "C" void MRVN_STDCALL ShortenUnitAnimation(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t percent);
-extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(mrvn::GameInstance* game, mrvn::Unit* unit);
-extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, uint32_t commandType);
+// UpdateUnitAnimationFrames, ShortenUnitAnimation, RemovePendingAnimationEvents, TargetTypeRuleHook: declared from
+// their bridge rows in morvane/binding/Bridges.h.
 // Called straight from the host's code, stdcall with the unit, removing it
 // (not confirmed against the host): the convention of D2Common ordinal 10426,
 // whose calls the class-991 mode hook takes over.

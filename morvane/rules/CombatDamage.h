@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -46,10 +47,7 @@ int32_t OffHandPierceShare(Unit* attacker);
 
 // Entered from host code through inbound bridges, values in row order;
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(mrvn::DamageElementEntry* element,
-                                                      mrvn::DamageReductionContext* context, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(mrvn::DamageReductionContext* context);
+// ApplyDamageReduction, ClearDamageByStat153: declared from their bridge rows in morvane/binding/Bridges.h.
 // The halving flag is the row's deep stack value (s10), as the bridge row reads
 // it; eax comes back as the host left it.
-extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(mrvn::DamageRecord* damage, uint32_t a, uint32_t b,
-                                                        mrvn::Unit* defender, uint32_t halve);
+// ReduceDamageInTownArea: declared from its bridge row in morvane/binding/Bridges.h.

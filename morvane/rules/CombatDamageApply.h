@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -70,27 +71,14 @@ Unit* CountedWeapon(Unit* item);
 
 // Entered from host code, nothing thrown. The inbound bridges hand their
 // values in row order.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(mrvn::Unit* defender, mrvn::GameInstance* game, mrvn::Unit* attacker,
-                                                 mrvn::DamageRecord* damage);
-extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(mrvn::DamageRecord* damage, mrvn::GameInstance* game,
-                                                      mrvn::Unit* missile, mrvn::Unit* target);
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, mrvn::Unit* missile, uint32_t b,
-                                                        mrvn::Unit* target);
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(mrvn::Unit* target, uint32_t a, uint32_t b, uint32_t c,
-                                                     uint32_t d);
+// ApplyDamageHook, ApplyMissileHitFlags, MarkPlayerHitByMissile, MarkPlayerHitSource: declared from their bridge rows
+// in morvane/binding/Bridges.h.
 // The second value is not read (the host's register holds something else at
 // the two sites).
-extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(mrvn::Unit* missile, uint32_t, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(mrvn::Unit* unit, uint32_t game, uint32_t value,
-                                                      mrvn::Unit* missile, uint32_t record);
-extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(mrvn::GameInstance* game, mrvn::DamageRecord* damage,
-                                                       mrvn::Unit* target, int32_t skill, int32_t level,
-                                                       mrvn::Unit* attacker);
+// ResolveMissilePierce, MissileHitDamageHook, ComputeSkillHitDamage: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 // The fourth value (edx at the new call) is not read: the host keeps it.
-extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(mrvn::SkillRecord* record, int32_t skillId, int32_t level,
-                                                         uint32_t);
-extern "C" int32_t MRVN_STDCALL ScaleStatEffectByUnitType(int32_t statA, mrvn::Unit* unit, int32_t statB, int32_t statC,
-                                                          int32_t x, int32_t y, int32_t d);
+// EvaluateSkillCalcNoUnit, ScaleStatEffectByUnitType: declared from their bridge rows in morvane/binding/Bridges.h.
 
 extern "C" {
 // Timed event (kind 7): the burst of a kill by skill 96, value 1 the handle

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -61,14 +62,11 @@ int32_t TriggerObjectForNearbyPlayers(Unit* object, uint32_t a);
 
 // Entered from host code, nothing thrown. Through inbound bridges (values in
 // row order):
-extern "C" uint32_t MRVN_STDCALL ApplyStunState(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t frames);
+// ApplyStunState: declared from its bridge row in morvane/binding/Bridges.h.
 // ecx the game, edx the defender, the five stack values those of the host's
 // routine it hands on to, ebx (which that routine does not take) the attacker:
 // the register roles are the mod's reading, not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL ShortenState21OnHit(mrvn::Unit* attacker, mrvn::GameInstance* game,
-                                                     mrvn::Unit* defender, uint32_t v1, uint32_t v2, uint32_t v3,
-                                                     uint32_t v4, uint32_t v5);
-extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(mrvn::Unit* object, uint32_t a);
+// ShortenState21OnHit, TriggerObjectForNearbyPlayers: declared from their bridge rows in morvane/binding/Bridges.h.
 
 // Direct hooks: each takes the convention of the host routine whose calls it
 // takes over (declared here once), and own code calls them as they are.

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -59,16 +60,14 @@ uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, ui
 // with the values listed (not confirmed against the host); the one million's
 // site pushes eax, which is not read. The rest come through inbound bridges.
 extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInState96(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(int32_t level, uint32_t a, mrvn::VelocityRecord* record);
+// SmoothUnitVelocityHook: declared from its bridge row in morvane/binding/Bridges.h.
 // The bridge hands the unit (edi), the first weapon (esi), the second (ebx)
 // and the base (ebp); the result replaces the base in ebp.
-extern "C" int32_t MRVN_STDCALL ComputeDualWieldAttackRate(mrvn::Unit* unit, mrvn::Unit* first, mrvn::Unit* second,
-                                                           int32_t base);
+// ComputeDualWieldAttackRate: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) noexcept;
 extern "C" uint32_t MRVN_STDCALL SkipPlayerOwnedHook(uint32_t unit) noexcept;
 extern "C" uint32_t MRVN_STDCALL CheckState18Hook(uint32_t unit, uint32_t a, uint32_t b) noexcept;
 extern "C" uint32_t MRVN_STDCALL SkipRoomWithMapBossHook(uint32_t a, uint32_t b, uint32_t room) noexcept;
 extern "C" uint32_t MRVN_STDCALL RemoveIdFromListHook(uint32_t record, uint32_t id) noexcept;
 extern "C" uint32_t MRVN_STDCALL ReturnOneMillion(uint32_t unread) noexcept;
-extern "C" uint32_t MRVN_STDCALL GetLevelAct(int32_t level);
-extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(mrvn::Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+// GetLevelAct, SkipForTypeThreeData: declared from their bridge rows in morvane/binding/Bridges.h.

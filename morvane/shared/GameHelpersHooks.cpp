@@ -1,6 +1,8 @@
 // Small answers the host asks through patched calls (inbound bridges).
 #include "morvane/shared/GameHelpers.h"
 
+#include "morvane/binding/Bridges.h"
+
 namespace mrvn {
 
 bool IsStateIdInList148(int32_t id) {

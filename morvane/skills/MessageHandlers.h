@@ -28,7 +28,8 @@ void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept;
 void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) noexcept;
 
 // ---- server handlers: game and player in ecx, edx; message and size on the
-// stack (removed). 0 or 1 handled, 2 refused, 3 no game or player.
+// stack (removed). 1 handled, 0 refused or dropped (logged); the host's codes
+// 2 (refused) and 3 (no game or player) are not answered.
 int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                               uint32_t size) noexcept;
 int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -58,15 +59,5 @@ uint32_t VendorPrice(Unit* player, uint32_t a, uint32_t b, uint32_t c, uint32_t 
 // and the inbound bridges' values, in their rows' order); nothing thrown
 // leaves them. The stock hook keeps the host routine's convention.
 extern "C" mrvn::host_types::D2GAME_OffBF2E0 StockPvpVendor;
-extern "C" uint32_t MRVN_STDCALL DropSpecialContainerItems(mrvn::NpcRecord* holder, uint32_t value,
-                                                           mrvn::GameInstance* game, mrvn::Unit* npc);
-extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(mrvn::Unit* player, mrvn::GameInstance* game, mrvn::Unit* npc);
-extern "C" uint32_t MRVN_STDCALL CanTakeListedItem(mrvn::Unit* player, mrvn::GameInstance* game, mrvn::Unit* npc,
-                                                   mrvn::Unit* item, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(mrvn::Unit* npc, mrvn::GameInstance* game, mrvn::Unit* item);
-extern "C" uint32_t MRVN_STDCALL HandleListedItemPickup(mrvn::Unit* item, mrvn::GameInstance* game, mrvn::Unit* npc,
-                                                        mrvn::Unit* player, uint32_t mode);
-extern "C" uint32_t MRVN_STDCALL AdjustVendorPrice(mrvn::Unit* player, uint32_t a, uint32_t b, uint32_t c,
-                                                   uint32_t npcClass, uint32_t kind);
-extern "C" uint32_t MRVN_STDCALL GuardedGameItemCall(uint32_t first, uint32_t second, uint32_t s1, uint32_t s2,
-                                                     uint32_t s3, uint32_t s4, uint32_t s5);
+// DropSpecialContainerItems, GetItemListOwnerValue, CanTakeListedItem, IsItemCodeListed, HandleListedItemPickup,
+// AdjustVendorPrice, GuardedGameItemCall: declared from their bridge rows in morvane/binding/Bridges.h.
