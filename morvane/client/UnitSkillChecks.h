@@ -17,7 +17,7 @@ inline constexpr int32_t kSkillCodeRefused = 6;
 inline constexpr uint8_t kSkillRecordUsableFlag = 0x20;
 inline constexpr int64_t kScaledStatCap = 40;
 
-uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b);
+uint32_t FilterUnitsWithSecondAreaRulesState(Unit* unit, uint32_t a, uint32_t b);
 int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c);
 uint32_t KeepWarpTileWithFlag2(uint32_t ebx, Unit* record, uint32_t value);
 uint32_t SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -32,7 +32,7 @@ int32_t GateScreenShake(uint32_t a, uint32_t b);
 // Entered from host code, nothing thrown. SkipSpecialMonsters and
 // GateScreenShake replace calls of stdcall host routines (four and two stack
 // values); the others are reached through their inbound bridges.
-// FilterUnitsWithState212: declared from its bridge row in morvane/binding/Bridges.h.
+// FilterUnitsWithSecondAreaRulesState: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, uint32_t b, uint32_t c) noexcept;
 // KeepWarpTileWithFlag2, SuppressInTownAreaLevels, CheckSkillUsableClient, AdjustStatDisplayValue, DrawTileChecked:
 // declared from their bridge rows in morvane/binding/Bridges.h.

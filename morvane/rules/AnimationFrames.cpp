@@ -184,7 +184,7 @@ void AdvanceAnimation(Unit* unit) {
 
 // The active skill's flags when the unit is a class-991 monster charging with
 // skill 143 (flag 0x100), else nothing.
-bool IsChargingClass991(Unit* unit, uint32_t* flags) {
+bool IsChargingChargerClass(Unit* unit, uint32_t* flags) {
     if (unit == nullptr || unit->type != kUnitMonster || unit->classId != kMonsterClassCharger) return false;
     UnitSkill* skill = D2COMMON_GetUnitActiveSkill(unit);
     if (skill == nullptr || skill->record == nullptr || skill->record->id != kChargeSkill) return false;
@@ -301,13 +301,13 @@ uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType
 
 int32_t Class991SkillModeHook(Unit* unit) {
     uint32_t flags = 0;
-    if (IsChargingClass991(unit, &flags)) return 0;
+    if (IsChargingChargerClass(unit, &flags)) return 0;
     return D2COMMON_Ord10426(unit);
 }
 
 uint32_t Class991FrameHook(Unit* unit) {
     uint32_t flags = 0;
-    if (IsChargingClass991(unit, &flags) && unit->sequencePosition == kChargingFramePosition) return flags;
+    if (IsChargingChargerClass(unit, &flags) && unit->sequencePosition == kChargingFramePosition) return flags;
     return AdvanceUnitAnimationFrame(unit);
 }
 

@@ -34,7 +34,7 @@ int32_t ApplyAbsorb(const DamageReductionContext* context, int32_t amount, const
 int32_t ApplyDamageReduction(const DamageElementEntry* element, const DamageReductionContext* context, bool flag);
 // Clears or halves the two reducible lengths by the defender's stats 153 and
 // 118, and the amounts that states 133 and 131 cancel.
-void ClearDamageByStat153(const DamageReductionContext* context);
+void ClearDamageByClearsLengthsStat(const DamageReductionContext* context);
 // A defender in a town-area level loses the two town-cleared amounts, else
 // with the flag they are halved; then the host's routine with the same four values.
 void ReduceDamageInTownArea(DamageRecord* damage, uint32_t a, uint32_t b, Unit* defender, bool halve);
@@ -47,7 +47,7 @@ int32_t OffHandPierceShare(Unit* attacker);
 
 // Entered from host code through inbound bridges, values in row order;
 // nothing thrown.
-// ApplyDamageReduction, ClearDamageByStat153: declared from their bridge rows in morvane/binding/Bridges.h.
+// ApplyDamageReduction, ClearDamageByClearsLengthsStat: declared from their bridge rows in morvane/binding/Bridges.h.
 // The halving flag is the row's deep stack value (s10), as the bridge row reads
 // it; eax comes back as the host left it.
 // ReduceDamageInTownArea: declared from its bridge row in morvane/binding/Bridges.h.

@@ -53,7 +53,7 @@ bool RollCriticalStrike(Unit* target, Unit* attacker);
 // null inputs, else 1.
 int32_t ApplyConditionalDamageBonus(DamageRecord* damage, Unit* attacker, Unit* target);
 // The same whenever the attacker has deadly strike (stat 141).
-int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker);
+int32_t ApplyDeadlyStrikeDamageBonus(DamageRecord* damage, Unit* attacker);
 
 }   // namespace mrvn
 
@@ -65,10 +65,9 @@ int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker);
 // RollAttackHit, RollHitChance, RollAvoidOrBlock, RollBlock: declared from their bridge rows in
 // morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept;
-// ApplyConditionalDamageBonus, ApplyStat141DamageBonus: declared from their bridge rows in morvane/binding/Bridges.h.
-// RollCriticalStrike(b, a): 1 on a critical strike.
-// SwapArgumentsCheck: declared from its bridge row in morvane/binding/Bridges.h.
-// Sits in the host routine of the SwapArgumentsCheck call at D2Common+0x6BD1B,
+// ApplyConditionalDamageBonus, ApplyDeadlyStrikeDamageBonus: declared from their bridge rows in
+// morvane/binding/Bridges.h. RollCriticalStrike(b, a): 1 on a critical strike. SwapArgumentsCheck: declared from its
+// bridge row in morvane/binding/Bridges.h. Sits in the host routine of the SwapArgumentsCheck call at D2Common+0x6BD1B,
 // whose call passes eax and one stack value; taken as stdcall with that one
 // stack value (removed), which is not confirmed against the host.
 extern "C" uint32_t MRVN_STDCALL ReturnZeroHook(uint32_t unused) noexcept;

@@ -46,7 +46,7 @@ struct Lever {
     void Idle(int32_t frames) const { IdleFor(game, m, frames); }
     void Walk(int32_t flags) const { WalkTo(game, m, t, flags); }
     // The opening turn of every class: idle for the class's delay, then state 12.
-    void IdleIntoState12() {
+    void IdleIntoTurn12() {
         Idle(delay());
         N = 12;
     }
@@ -195,7 +195,7 @@ void Class989(Lever& l) {
         return;
     }
     switch (l.S) {
-        case 0: l.IdleIntoState12(); return;
+        case 0: l.IdleIntoTurn12(); return;
         case 3: MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), l.game, l.m); return;
         case 4: l.Walk(kWalkFlags); return;
         case 10: l.Skill(0); return;
@@ -266,7 +266,7 @@ void Draw990(Lever& l) {
 
 void Class990(Lever& l) {
     switch (l.S) {
-        case 0: l.IdleIntoState12(); return;
+        case 0: l.IdleIntoTurn12(); return;
         case 4: l.StepAndWait(); return;
         case 5:
             MrvnOut_D2GAME_OffF2D80(l.t, l.game, l.m, 30, 1);
@@ -332,7 +332,7 @@ void Class991(Lever& l) {
         return;
     }
     switch (l.S) {
-        case 0: l.IdleIntoState12(); return;
+        case 0: l.IdleIntoTurn12(); return;
         case 4: l.StepAndWait(); return;
         case 12: l.Skill(2); return;
         case 14: l.Skill(4); return;

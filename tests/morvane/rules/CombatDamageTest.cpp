@@ -351,7 +351,7 @@ TEST_F(CombatDamageTest, LengthsClearedOrHalvedByStatsAndStates) {
         damage_->reducibleLengthB = c.lengthB;
         damage_->poisonLength = 9;
         damage_->state131Amount = 7;
-        ClearDamageByStat153(context_);
+        ClearDamageByClearsLengthsStat(context_);
         EXPECT_EQ(damage_->reducibleLengthA, c.expectedA);
         EXPECT_EQ(damage_->reducibleLengthB, c.expectedB);
         EXPECT_EQ(damage_->poisonLength, c.poisonLength);
@@ -497,7 +497,7 @@ TEST_F(CombatDamageTest, AReductionAllocatesNothing) {
         Fire() = 10000;
         damage_->reducibleLengthA = 4;
         testing::AllocationScope scope;
-        ClearDamageByStat153(context_);
+        ClearDamageByClearsLengthsStat(context_);
         left = ApplyDamageReduction(&poison, context_, false);
         const size_t allocations = scope.count();
         if (round == 1) {

@@ -76,10 +76,10 @@ std::vector<Record> Records() {
     own(kD2Game, Own(&::GetItemRecordByCodeOrRam), {0xBF382});
     own(kD2Game, Own(&::ConditionalOrd10890Hook), {0xEC43});
     own(kD2Game, Own(&::PlaceItemOnStashPageHook), {0xD77AA});
-    own(kD2Game, Own(&::ClampPathSpeedInState96), {0x5152A});
+    own(kD2Game, Own(&::ClampPathSpeedInSlowPathState), {0x5152A});
     own(kD2Game, Own(&::GetMissileOwnerSkillHitBonus), {0x3EF67});
     own(kD2Game, Own(&::SkipPlayerOwnedHook), {0x986D9});
-    own(kD2Game, Own(&::CheckState18Hook), {0x9A398});
+    own(kD2Game, Own(&::CheckMovingStateHook), {0x9A398});
     own(kD2Game, Own(&::SkipRoomWithMapBossHook), {0x2CF75});
     own(kD2Game, Own(&::RemoveIdFromListHook), {0x9D59B, 0x9D9E4});
     bridge(kD2Game, Own(&MrvnIn_AdjustValueForMapLevels), {0xAFF0C});
@@ -90,7 +90,7 @@ std::vector<Record> Records() {
     bridge(kD2Client, Own(&MrvnIn_GetMercenaryDescription), {0x49ADD, 0x49B52});
     bridge(kD2Client, Own(&MrvnIn_SetClientUiOptionHook),
            {0x4301F, 0x44EC8, 0x718D6, 0x71C23, 0x71D68, 0x71EA8, 0x89E34, 0xA7F7C, 0xC1524});
-    own(kD2Client, Own(&::ClampPathSpeedInState96), {0x735AA, 0xA5A11, 0xA5A26, 0xAF6BB});
+    own(kD2Client, Own(&::ClampPathSpeedInSlowPathState), {0x735AA, 0xA5A11, 0xA5A26, 0xAF6BB});
     own(kD2Client, Own(&::SkillLevelCap99Hook), {0x28C71, 0x3E93F});
     own(kD2Client, Own(&::PlaceItemOnStashPageHook), {0x82737});
     return records;

@@ -21,8 +21,8 @@ constexpr uint32_t kSignFlag = 0x80;
 TEST(GameHelperHooks, StateListsAndTheComparison) {
     for (int32_t id : {148, 176, 178, 255, 405, 513}) EXPECT_TRUE(IsStateIdInList148(id)) << id;
     for (int32_t id : {149, 150, 0, -148}) EXPECT_FALSE(IsStateIdInList148(id)) << id;
-    for (int32_t id : {150, 198, 252, 515, 367}) EXPECT_TRUE(IsStateIdInList150(id)) << id;
-    for (int32_t id : {148, 151, 0}) EXPECT_FALSE(IsStateIdInList150(id)) << id;
+    for (int32_t id : {150, 198, 252, 515, 367}) EXPECT_TRUE(IsStateIdInSummonAtCasterList(id)) << id;
+    for (int32_t id : {148, 151, 0}) EXPECT_FALSE(IsStateIdInSummonAtCasterList(id)) << id;
     const std::pair<int32_t, int32_t> comparisons[] = {{253, 0}, {252, -1}, {-5, -1}, {254, 1}, {1000, 1}};
     for (auto [value, expected] : comparisons) EXPECT_EQ(CompareWith253(value), expected) << value;
 }
