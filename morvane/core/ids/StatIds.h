@@ -81,6 +81,7 @@ inline constexpr int32_t kStatPiercesLeft = 328;
 inline constexpr int32_t kStatFirePercent = 329;
 inline constexpr int32_t kStatLightningPercent = 330;
 inline constexpr int32_t kStatColdPercent = 331;
+inline constexpr int32_t kStatPoisonPercent = 332;
 inline constexpr int32_t kStatStrikeList = 336;
 inline constexpr int32_t kStatCriticalStrike = 337;
 inline constexpr int32_t kStatDodge = 338;
