@@ -97,9 +97,36 @@ NOT_A_FUNCTION = re.compile(r"^\s*(?:using|typedef|friend|static_assert|template
 DECLARED_NAME = re.compile(r"(?:^|[\s\*&:>])((?:\w+::)*~?\w+)\s*\($")
 
 
+def arity(parameters):
+    """How many parameters a parameter list (without its parentheses) holds."""
+    depth, count, seen = 0, 0, False
+    for ch in parameters:
+        depth += ch in "(<[{"
+        depth -= ch in ")>]}"
+        if ch == "," and depth == 0:
+            count += 1
+        elif not ch.isspace():
+            seen = True
+    text = parameters.strip()
+    return 0 if not seen or text == "void" else count + 1
+
+
+def parameter_list(text):
+    """The text between the first top-level '(' and its ')'."""
+    start = text.index("(")
+    depth = 0
+    for i in range(start, len(text)):
+        depth += text[i] == "("
+        depth -= text[i] == ")"
+        if depth == 0:
+            return text[start + 1:i]
+    return text[start + 1:]
+
+
 def declarations(text):
     """The free functions a header declares at namespace scope (without a body),
-    by their qualified names: extern "C" functions without a namespace."""
+    as (qualified name, number of parameters): extern "C" functions without a
+    namespace."""
     keep_c_linkage = '"C"'
     text = COMMENT.sub(" ", text)
     text = DIRECTIVE.sub(" ", text)
@@ -108,12 +135,18 @@ def declarations(text):
     scopes = []          # per open brace: the namespace it adds, or None for a body
     statement = ""
     depth_of_body = 0    # braces inside a body (class, function, initializer)
+    parentheses = 0      # a default argument's braces are no body
     for ch in text:
         if depth_of_body:
             if ch == "{":
                 depth_of_body += 1
             elif ch == "}":
                 depth_of_body -= 1
+            continue
+        if ch in "()":
+            parentheses = max(0, parentheses + (1 if ch == "(" else -1))
+        if parentheses:
+            statement += ch
             continue
         if ch == "{":
             opener = SCOPE_OPENER.search(statement)
@@ -132,7 +165,8 @@ def declarations(text):
             if name and "(anonymous)" not in scopes:
                 namespaces = [s for s in scopes if s != "C"]
                 c_linkage = "C" in scopes or re.search(r'\bextern\s+"C"', statement)
-                found.add(name if c_linkage and "::" not in name else "::".join(namespaces + [name]))
+                qualified = name if c_linkage and "::" not in name else "::".join(namespaces + [name])
+                found.add((qualified, arity(parameter_list(statement))))
             statement = ""
         else:
             statement += ch
@@ -176,13 +210,18 @@ def header_declarations(root):
     return found
 
 
-def function_name(demangled):
-    """The qualified name of a demangled function symbol, without its parameters;
-    None for what is no plain function (a template, a guard variable, a datum)."""
+def function_key(symbol, demangled):
+    """(qualified name, number of parameters) of a function symbol; None for what
+    is no plain function (a template, a guard variable, a datum). An extern "C"
+    symbol (not mangled) gives its name and no count."""
+    if demangled == symbol:
+        return (symbol, None) if re.fullmatch(r"\w+", symbol) and not symbol.startswith("_Z") else None
     if "(" not in demangled or "<" in demangled.split("(", 1)[0]:
         return None
     name = demangled.split("(", 1)[0]
-    return name if re.fullmatch(r"(?:\w+::)*\w+", name) else None
+    if not re.fullmatch(r"(?:\w+::)*\w+", name):
+        return None
+    return (name, arity(parameter_list(demangled)))
 
 
 # ---- the two refusals ----------------------------------------------------------------
@@ -220,14 +259,20 @@ def refusals(nm, library, root):
                 calls.append((user, symbol, owner))
 
     declared = header_declarations(root)
-    strong_functions = sorted(s for s, owners in defined.items() if any(True for _ in owners))
+    by_name = {}
+    for name, count in declared:
+        by_name.setdefault(name, []).extend(declared[(name, count)])
+    strong_functions = sorted(defined)
     readable = dict(zip(strong_functions, demangle(strong_functions)))
     later = []
     for symbol in strong_functions:
-        name = function_name(readable[symbol]) or (symbol if re.fullmatch(r"\w+", symbol) else None)
-        if name is None or name not in declared:
+        key = function_key(symbol, readable[symbol])
+        if key is None:
             continue
-        headers = declared[name]
+        # A C-linkage function has no overloads: its name is its key.
+        headers = by_name.get(key[0]) if key[1] is None else declared.get(key)
+        if not headers:
+            continue
         lowest_header = min(headers, key=lambda h: level_of(os.path.dirname(h))[1])
         header_level = level_of(os.path.dirname(lowest_header))[1]
         for level, owner in defined[symbol]:
