@@ -20,7 +20,7 @@ inline constexpr uint32_t kMissileStops = 3;
 
 // The frames between a kill by skill 96 and its burst: 3, or from the
 // defender's animation (length / rate - 6, within 3..30); a rate of 0 keeps 3.
-int32_t Skill96BurstDelay(const Unit* defender);
+int32_t DeathBurstSkillDelay(const Unit* defender);
 
 // Adjusts the hit flags, schedules the delayed follow-up where it applies,
 // hands the four values to the host's damage routine unchanged and, for a
@@ -84,15 +84,15 @@ extern "C" {
 // Timed event (kind 7): the burst of a kill by skill 96, value 1 the handle
 // of the attacker's kept type and id (KeepUnitKey) and value 2 the amount the
 // kill left over; an attacker gone by then sets off nothing.
-void MRVN_STDCALL Skill96BurstCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused,
-                                       int32_t attackerHandle, int32_t amount) noexcept;
-static_assert(std::is_convertible_v<decltype(&Skill96BurstCallback), mrvn::TimedEventCallback*>);
+void MRVN_STDCALL DeathBurstSkillBurstCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused,
+                                               int32_t attackerHandle, int32_t amount) noexcept;
+static_assert(std::is_convertible_v<decltype(&DeathBurstSkillBurstCallback), mrvn::TimedEventCallback*>);
 
 // Area sweeps whose parameters are a damage record: each unit is dealt a copy
 // of it. The first is also the host's own callback at D2Game+0x3E02F; the
 // second is the one the skill-96 burst hands to its sweep.
 int32_t MRVN_STDCALL AreaDealDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
 static_assert(std::is_convertible_v<decltype(&AreaDealDamageCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL Skill96AreaDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&Skill96AreaDamageCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL DeathBurstSkillAreaDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&DeathBurstSkillAreaDamageCallback), mrvn::AreaCallback*>);
 }

@@ -29,7 +29,7 @@ int32_t Class704SkillLevel(int32_t monsterLevel);
 
 // Entered from host code, nothing thrown. Through the inbound bridge (eax the
 // record, ecx the unit):
-// Class704To709RuleHook: declared from its bridge row in morvane/binding/Bridges.h.
+// StateClassesRuleHook: declared from its bridge row in morvane/binding/Bridges.h.
 
 // Through the inbound bridge (eax the skill, esi the unit, two stack values):
 // a class-704 monster gets skill 123, any other monster its own skill at a

@@ -38,7 +38,7 @@ TEST(SkillEffectSites, EveryRecordAtItsSite) {
                     pointer = PatchKind::OwnFunctionPointer;
     const std::map<const void*, std::set<Site>> expected = {
         {Code(&MrvnIn_SkillEffectRuleHook), {{kD2Game, 0x2979A, bridge}, {kD2Game, 0x3EAC8, bridge}}},
-        {Code(&MrvnIn_Class704To709RuleHook), {{kD2Game, 0xEF40F, bridge}}},
+        {Code(&MrvnIn_StateClassesRuleHook), {{kD2Game, 0xEF40F, bridge}}},
         {Code(&MrvnIn_Class704SkillRuleHook), {{kD2Game, 0x24E4E, bridge}}},
         {Code(&MrvnIn_SkillTargetSearchHook), {{kD2Game, 0x28D22, bridge}}},
         {Code(&MrvnIn_AreaEffectHookA09E3), {{kD2Game, 0xA09E3, bridge}}},
