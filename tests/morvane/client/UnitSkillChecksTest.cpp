@@ -288,7 +288,7 @@ TEST(UnitSkillCheckSites, EveryRecordAtItsSite) {
     for (uint32_t site : {0x5182Bu, 0x518C5u, 0x51AB8u, 0x51E3Cu, 0x51ECEu, 0x5202Cu})
         expected[Code(&::SkipSpecialMonsters)].insert({kD2Client, site, own});
     expected[Code(&::GateScreenShake)] = {{kD2Client, 0x442A3, own}};
-    expected[Code(&MrvnIn_FilterUnitsWithState212)] = {{kD2Client, 0x61A3D, bridge}};
+    expected[Code(&MrvnIn_FilterUnitsWithSecondAreaRulesState)] = {{kD2Client, 0x61A3D, bridge}};
     expected[Code(&MrvnIn_KeepWarpTileWithFlag2)] = {{kD2Client, 0x51CF4, bridge}};
     expected[Code(&MrvnIn_SuppressInTownAreaLevels)] = {{kD2Client, 0x51CBA, bridge}};
     expected[Code(&MrvnIn_CheckSkillUsableClient)] = {{kD2Client, 0x18FB6, bridge}, {kD2Client, 0x18FF6, bridge}};

@@ -365,7 +365,7 @@ TEST(CombatDamageSites, EveryRecordAtItsSite) {
     using Site = std::tuple<int, uint32_t, PatchKind>;
     const PatchKind toBridge = PatchKind::RetargetToBridge;
     std::map<const void*, std::set<Site>> expected{
-        {Code(&MrvnIn_ClearDamageByStat153), {{kD2Game, 0xDC478, toBridge}}},
+        {Code(&MrvnIn_ClearDamageByClearsLengthsStat), {{kD2Game, 0xDC478, toBridge}}},
         {Code(&MrvnIn_ApplyDamageReduction), {{kD2Game, 0xDC4EA, toBridge}}},
         {Code(&MrvnIn_ReduceDamageInTownArea), {{kD2Game, 0xDE219, toBridge}}},
     };

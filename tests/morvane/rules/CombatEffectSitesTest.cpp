@@ -31,7 +31,7 @@ TEST(CombatEffectSites, EveryRecordAtItsSite) {
     const PatchKind toBridge = PatchKind::RetargetToBridge, toOwn = PatchKind::RetargetToOwn;
     testing::SitesByTarget expected;
     expected[Code(&MrvnIn_ApplyStunState)] = {{kD2Game, 0xDE288, toBridge}};
-    expected[Code(&MrvnIn_ShortenState21OnHit)] = {{kD2Game, 0xDD41B, toBridge}};
+    expected[Code(&MrvnIn_ShortenStunOnHit)] = {{kD2Game, 0xDD41B, toBridge}};
     expected[Code(&MrvnIn_TriggerObjectForNearbyPlayers)] = {{kD2Game, 0x6E219, toBridge},
                                                              {kD2Game, 0x6E427, toBridge}};
     expected[Code(&::ApplyPoisonState)] = {{kD2Game, 0xDE2AF, toOwn}};

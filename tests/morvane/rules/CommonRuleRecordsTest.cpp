@@ -58,8 +58,8 @@ std::vector<Record> Records() {
     bridge(kD2Common, Own(&MrvnIn_GetPlayerSequenceRecord),
            {0x327E0, 0x2E905, 0x2E925, 0x2E945, 0x3282C, 0x32840, 0x32862});
     own(kD2Common, Own(&::ReturnOneMillion), {0x31946}, true);
-    bridge(kD2Common, Own(&MrvnIn_ScaleByStat357Common), {0x50443, 0x5054A});
-    bridge(kD2Common, Own(&MrvnIn_ScaleByStat357Common2), {0x6BBCF, 0x6BBE2});
+    bridge(kD2Common, Own(&MrvnIn_ScaleByValueScaleStatCommon), {0x50443, 0x5054A});
+    bridge(kD2Common, Own(&MrvnIn_ScaleByValueScaleStatCommon2), {0x6BBCF, 0x6BBE2});
     bridge(kD2Common, Own(&MrvnIn_ForwardD2CommonCall21640),
            {0x2173A, 0x21779, 0x217C1, 0x2184D, 0x21A13, 0x21B27, 0x21B61, 0x21B71, 0x2A5D1});
     bridge(kD2Common, Own(&MrvnIn_ForwardGameCall2B914),

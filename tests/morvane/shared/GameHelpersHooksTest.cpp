@@ -39,8 +39,8 @@ TEST(GameHelperHooks, BridgesHandTheAnswerBackAsTheHostReadsIt) {
     const Case cases[] = {
         {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList148), {.eax = 0x77, .ecx = 405}, false, false, 0x77},
         {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList148), {.eax = 0x77, .ecx = 406}, true, false, 0x77},
-        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList150), {.eax = 515}, false, false, 1},
-        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList150), {.eax = 516}, true, false, 0},
+        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInSummonAtCasterList), {.eax = 515}, false, false, 1},
+        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInSummonAtCasterList), {.eax = 516}, true, false, 0},
         {reinterpret_cast<const void*>(&MrvnIn_CompareWith253), {.eax = 253}, true, false, 253},
         {reinterpret_cast<const void*>(&MrvnIn_CompareWith253), {.eax = 100}, false, true, 100},
         {reinterpret_cast<const void*>(&MrvnIn_CompareWith253), {.eax = 300}, false, false, 300},
@@ -85,7 +85,7 @@ TEST(GameHelperHooks, PatchRowsReachTheHooksAtExactlyTheirSites) {
                                                                 {kD2Client, 0x96D2A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInList148)], (std::set<Site>{{kD2Game, 0xBD82A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_CompareWith253)], (std::set<Site>{{kD2Game, 0x8FDDE}}));
-    EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInList150)], (std::set<Site>{{kD2Game, 0xBD347}}));
+    EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInSummonAtCasterList)], (std::set<Site>{{kD2Game, 0xBD347}}));
     for (const PatchRow& row : PatchRows())
         if (row.target == Code(&CheckItemCodeRules)) {
             EXPECT_EQ(row.kind, PatchKind::RetargetToOwn);
