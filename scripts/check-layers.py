@@ -23,11 +23,14 @@ includes the game side's record header (SHARED below) instead of copying it.
 Ids of the host's tables have one name each, in their family's header under
 morvane/core/ids/ (IDS below). A numeric constant of a family (a name of the
 family's form) defined anywhere else in the game's code (morvane/, simhost/) is
-refused. Tests may pick rows of their own.
+refused. Tests may pick rows of their own. And where the game's code calls a
+host routine of the catalogue (morvane/binding/HostCatalogueRows.h) whose
+typed row names a parameter stat, state or skill (statId, stateId, skillId),
+that argument is a name, never a bare number (nor a choice between numbers).
 
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
-Prints each refused include or id constant with its file and line, and exits 1
-when there is one.
+Prints each refused include, id constant or bare id with its file and line,
+and exits 1 when there is one.
 """
 import os
 import re
@@ -100,6 +103,15 @@ ID_FOLDERS = ("morvane", "simhost")
 # A constant written as a number: each declarator of a constexpr or const line.
 CONSTANT_LINE = re.compile(r"^\s*(?:(?:static|inline|extern)\s+)*(?:constexpr|const)\s")
 DECLARATOR = re.compile(r"\b(k\w+)\s*=\s*-?(?:0[xX][0-9A-Fa-f]+|\d+)[uUlL]*\s*(?=[,;])")
+
+# The host routines that take an id: the catalogue's typed rows, by the names
+# of their parameters.
+CATALOGUE = "morvane/binding/HostCatalogueRows.h"
+CATALOGUE_ROW = re.compile(r"MRVN_THUNK\((\w+),[^\n]*?TYPED\([^\n]*?MRVN_\w+\(([^()]*)\)\)\)")
+ID_PARAMETERS = {"stat": "stat id", "statId": "stat id", "state": "state id", "stateId": "state id",
+                 "skill": "skill id", "skillId": "skill id"}
+BARE_NUMBER = re.compile(r"-?(?:0[xX][0-9A-Fa-f]+|\d+)[uUlL]*")
+LINE_COMMENT = re.compile(r"//[^\n]*")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCES = (".h", ".cpp", ".inc", ".c")
@@ -191,9 +203,99 @@ def id_violations(root):
     return found
 
 
+def id_routines(root):
+    """Routine name -> [(argument index, what an id there is)], from the catalogue."""
+    path = os.path.join(root, CATALOGUE)
+    if not os.path.isfile(path):
+        return {}
+    routines = {}
+    with open(path, encoding="utf-8", errors="replace") as rows:
+        for match in CATALOGUE_ROW.finditer(rows.read()):
+            for index, parameter in enumerate(match.group(2).split(",")):
+                words = re.findall(r"\w+", parameter)
+                if words and words[-1] in ID_PARAMETERS and "*" not in parameter:
+                    routines.setdefault(match.group(1), []).append((index, ID_PARAMETERS[words[-1]]))
+    return routines
+
+
+def call_arguments(text, start):
+    """The top-level arguments of the call whose '(' is at `start`, or None."""
+    depth, arguments, current = 0, [], ""
+    for ch in text[start:]:
+        if ch in "([{":
+            depth += 1
+            if depth == 1:
+                continue
+        elif ch in ")]}":
+            depth -= 1
+            if depth == 0:
+                return arguments + [current]
+        elif ch == "," and depth == 1:
+            arguments.append(current)
+            current = ""
+            continue
+        current += ch
+    return None
+
+
+def top_level_split(text, mark):
+    """`text` split at `mark` where it stands outside brackets."""
+    depth, parts, current = 0, [], ""
+    for ch in text:
+        depth += ch in "([{"
+        depth -= ch in ")]}"
+        if ch == mark and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += ch
+    return parts + [current]
+
+
+def values_of(argument):
+    """The values an argument can be: itself, or each branch of a choice (a ? b : c)."""
+    condition = top_level_split(argument, "?")
+    if len(condition) == 2:
+        return top_level_split(condition[1], ":")
+    return [argument]
+
+
+def bare_id_violations(root):
+    routines = id_routines(root)
+    if not routines:
+        return []
+    call = re.compile(r"\b(" + "|".join(sorted(routines)) + r")\s*\(")
+    found = []
+    for folder in ID_FOLDERS:
+        for directory, subfolders, files in os.walk(os.path.join(root, folder)):
+            subfolders.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCES):
+                    continue
+                full = os.path.join(directory, name)
+                rel = os.path.relpath(full, root).replace(os.sep, "/")
+                if rel == CATALOGUE:
+                    continue
+                with open(full, encoding="utf-8", errors="replace") as source:
+                    text = LINE_COMMENT.sub("", source.read())
+                for match in call.finditer(text):
+                    arguments = call_arguments(text, match.end() - 1)
+                    if arguments is None:
+                        continue
+                    for index, what in routines[match.group(1)]:
+                        if index >= len(arguments):
+                            continue
+                        for value in values_of(arguments[index]):
+                            if BARE_NUMBER.fullmatch(value.strip()):
+                                line = text.count("\n", 0, match.start()) + 1
+                                found.append(f"{rel}:{line}: passes the bare {what} {value.strip()} to "
+                                             f"{match.group(1)}; its name is in morvane/core/ids/")
+    return found
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    found = violations(root) + id_violations(root)
+    found = violations(root) + id_violations(root) + bare_id_violations(root)
     for line in found:
         print(line)
     if found:

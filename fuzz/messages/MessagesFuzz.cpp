@@ -16,6 +16,7 @@
 
 #include "fuzz/FuzzWorld.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -17,27 +18,20 @@ uint32_t CallGameItemPropertyFunction(uint32_t a1, uint32_t a2, uint32_t a3, uin
 
 // Entered from host code; each value goes back in the register (or stack
 // place) it came from.
-extern "C" uint32_t MRVN_STDCALL ForwardD2CommonCall8605B(uint32_t esi, uint32_t s1, uint32_t s2, uint32_t s3,
-                                                          uint32_t s4);
-extern "C" uint32_t MRVN_STDCALL ForwardD2CommonCall21640(uint32_t eax, uint32_t ecx);
-extern "C" uint32_t MRVN_STDCALL ForwardGameCall2B914(uint32_t eax, uint32_t edi, uint32_t s1, uint32_t s2);
-extern "C" uint32_t MRVN_STDCALL ForwardGameCall2C973(uint32_t eax, uint32_t s1, uint32_t s2);
-extern "C" uint32_t MRVN_STDCALL ForwardGameCall10C88(uint32_t ebx, uint32_t esi);
+// ForwardD2CommonCall8605B, ForwardD2CommonCall21640, ForwardGameCall2B914, ForwardGameCall2C973, ForwardGameCall10C88:
+// declared from their bridge rows in morvane/binding/Bridges.h.
 // D2Game's calls of its routines at +0x2D090 (esi and two stack values, six
 // calls), +0x4B7F0 (eax and two stack values, eight calls) and +0x2CE20 (eax,
 // three calls).
-extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D28B(uint32_t esi, uint32_t s1, uint32_t s2);
-extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D07C(uint32_t eax, uint32_t s1, uint32_t s2);
-extern "C" uint32_t MRVN_STDCALL ForwardGameCall2D92C(uint32_t eax);
+// ForwardGameCall2D28B, ForwardGameCall2D07C, ForwardGameCall2D92C: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 // D2Game's calls at +0x2CF18 and +0x2CF90 of its routine at +0x209B0 (esi and
 // one stack value), and at +0xE1E7D of its routine at +0xE0110 (edi, esi).
-extern "C" uint32_t MRVN_STDCALL ForwardGameCall2CF18(uint32_t esi, uint32_t s1);
-extern "C" uint32_t MRVN_STDCALL ForwardGameCallE1E7D(uint32_t edi, uint32_t esi);
+// ForwardGameCall2CF18, ForwardGameCallE1E7D: declared from their bridge rows in morvane/binding/Bridges.h.
 // The host's calls at D2Game+0x9BB9B and +0x9BBFB of its routine at +0x9B630
 // (eax, ecx and one stack value).
-extern "C" uint32_t MRVN_STDCALL RedirectToD2GameOff9B630(uint32_t eax, uint32_t ecx, uint32_t s1);
+// RedirectToD2GameOff9B630: declared from its bridge row in morvane/binding/Bridges.h.
 // D2Client's call at +0xAE182 of its routine at +0x84080 (edi).
-extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOff84080(uint32_t edi);
+// RedirectToD2ClientOff84080: declared from its bridge row in morvane/binding/Bridges.h.
 // D2Client's call at +0x842E6 of its routine at +0x82660 (eax, ecx and three stack values).
-extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOff82660(uint32_t eax, uint32_t ecx, uint32_t s1, uint32_t s2,
-                                                            uint32_t s3);
+// RedirectToD2ClientOff82660: declared from its bridge row in morvane/binding/Bridges.h.

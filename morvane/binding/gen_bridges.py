@@ -31,6 +31,14 @@ class TableError(Exception):
     pass
 
 
+def number(text, where, what, base=10):
+    """An integer field of a row; a word that is none names the row."""
+    try:
+        return int(text, base)
+    except ValueError:
+        raise TableError(f"{where}: {what} '{text}' is not a number") from None
+
+
 def reg_index(name, where):
     if name not in REGS:
         raise TableError(f"{where}: '{name}' is not a register")
@@ -178,7 +186,7 @@ def parse_sites(tokens, where):
         if module is None:
             raise TableError(f"{where}: site '{tok}' before any @Module")
         new = tok.endswith("*")
-        off = int(tok.rstrip("*"), 16)
+        off = number(tok.rstrip("*"), where, "site offset", 16)
         if off == 0:
             raise TableError(f"{where}: site offset 0")
         sites.append((module, off, new))
@@ -199,6 +207,8 @@ def check_out_signature(row, where):
 
 
 def parse_out(toks, where, records):
+    if len(toks) < 2:
+        raise TableError(f"{where}: an out row needs the host routine's name")
     name = toks[1]
     row = {"name": name, "noresult": False, "restore": [], "regular": False, "sig": None, "where": where}
     rest = toks[2:]
@@ -209,7 +219,7 @@ def parse_out(toks, where, records):
     if "noresult" in rest:
         row["noresult"] = True
         rest = [t for t in rest if t != "noresult"]
-    if rest and not rest[0].startswith("args="):
+    if rest and "=" not in rest[0]:
         regs = rest[0].split(",")
         m = re.fullmatch(r"\+(\d+)", rest[1]) if len(rest) == 2 else None
         if not m:
@@ -221,19 +231,29 @@ def parse_out(toks, where, records):
                    loads=[(r, i + 1) for i, r in enumerate(regs)],
                    stack=[("arg", k + 1 + i) for i in range(n)])
     else:
+        bare = [t for t in rest if "=" not in t]
+        if bare:
+            raise TableError(f"{where}: unknown field '{bare[0]}'")
         fields = dict(t.split("=", 1) for t in rest)
         unknown = set(fields) - {"args", "load", "stack", "restore"}
         if unknown:
             raise TableError(f"{where}: unknown fields {sorted(unknown)}")
-        row["args"] = int(fields["args"])
+        if "args" not in fields:
+            raise TableError(f"{where}: args= missing")
+        row["args"] = number(fields["args"], where, "args=")
         row["loads"] = []
         for item in filter(None, fields.get("load", "").split(",")):
-            r, a = item.split(":")
-            reg_index(r, where)
-            row["loads"].append((r, int(a[1:])))
+            m = re.fullmatch(r"(\w+):a(\d+)", item)
+            if not m:
+                raise TableError(f"{where}: load item '{item}' is not REGISTER:aN")
+            reg_index(m.group(1), where)
+            row["loads"].append((m.group(1), int(m.group(2))))
         row["stack"] = []
         for item in filter(None, fields.get("stack", "").split(",")):
-            row["stack"].append(("arg", int(item[1:])) if item.startswith("a") else ("const", int(item, 0)))
+            if item.startswith("a"):
+                row["stack"].append(("arg", number(item[1:], where, "stack argument")))
+            else:
+                row["stack"].append(("const", number(item, where, "stack constant", 0)))
         row["restore"] = list(filter(None, fields.get("restore", "").split(",")))
         for r in row["restore"]:
             reg_index(r, where)
@@ -256,6 +276,8 @@ def parse_out(toks, where, records):
 
 
 def parse_in(toks, where, records):
+    if len(toks) < 3:
+        raise TableError(f"{where}: an in row needs its own function and its values")
     full = toks[1]
     own, _, suffix = full.partition("/")
     row = {"name": own + ("_" + suffix if suffix else ""), "own": own,
@@ -267,7 +289,7 @@ def parse_in(toks, where, records):
     while i < len(toks) and not toks[i].startswith("@"):
         t = toks[i]
         if t.startswith("removes="):
-            row["removes"] = int(t[8:])
+            row["removes"] = number(t[8:], where, "removes=")
         elif t.startswith("keep="):
             row["keep"] = t[5:].split(",")
             for r in row["keep"]:
@@ -319,13 +341,17 @@ def parse_in(toks, where, records):
 
 def parse_redirect(toks, where):
     sites = parse_sites(toks[1:3], where)
+    if len(sites) != 1:
+        raise TableError(f"{where}: a redirect row needs @Module and one site")
     row = {"site": sites[0], "fill": None, "effects": []}
     for t in toks[3:]:
+        if "=" not in t:
+            raise TableError(f"{where}: unknown field '{t}'")
         k, v = t.split("=", 1)
         if k == "fill":
-            row["fill"] = int(v)
+            row["fill"] = number(v, where, "fill=")
         elif k == "byte":
-            row["effects"].append(("byte", int(v, 0)))
+            row["effects"].append(("byte", number(v, where, "byte=", 0)))
         else:
             reg_index(k, where)
             m = re.fullmatch(r"slot\((\w+)\)", v)
@@ -333,7 +359,7 @@ def parse_redirect(toks, where):
                 reg_index(m.group(1), where)
                 row["effects"].append(("slot", k, m.group(1)))
             elif v.startswith("esp+"):
-                row["effects"].append(("esp", k, int(v[4:], 0)))
+                row["effects"].append(("esp", k, number(v[4:], where, "esp offset", 0)))
             else:
                 reg_index(v, where)
                 row["effects"].append(("copy", k, v))
@@ -348,6 +374,15 @@ def tokens(text):
     return re.findall(r"sig=[^()]*\([^)]*\)|(?:[^\s(]|\([^)]*\))+", text)
 
 
+def malformed(e):
+    """What a row's own parse tripped on, in words."""
+    if isinstance(e, KeyError):
+        return f"{e.args[0]}= missing"
+    if isinstance(e, IndexError):
+        return "a field missing"
+    return str(e)
+
+
 def parse_table(path, records=None):
     if records is None:
         records = record_names()
@@ -358,19 +393,23 @@ def parse_table(path, records=None):
             if not toks:
                 continue
             where = f"{path}:{n}"
-            if toks[0] == "out":
-                outs.append(parse_out(toks, where, records))
-            elif toks[0] == "in":
-                ins.append(parse_in(toks, where, records))
-            elif toks[0] == "redirect":
-                redirects.append(parse_redirect(toks, where))
-            else:
+            kinds = {"out": (outs, lambda: parse_out(toks, where, records)),
+                     "in": (ins, lambda: parse_in(toks, where, records)),
+                     "redirect": (redirects, lambda: parse_redirect(toks, where))}
+            if toks[0] not in kinds:
                 raise TableError(f"{where}: unknown row kind '{toks[0]}'")
+            rows, parse_row = kinds[toks[0]]
+            try:
+                rows.append(parse_row())
+            except (ValueError, KeyError, IndexError) as e:
+                # A field missing or not of its form: the row is named all the same.
+                raise TableError(f"{where}: malformed {toks[0]} row ({malformed(e)})") from None
     for kind, rows in (("out", outs), ("in", ins)):
-        names = [r["name"] for r in rows]
-        dup = {x for x in names if names.count(x) > 1}
-        if dup:
-            raise TableError(f"duplicate {kind} rows: {sorted(dup)}")
+        seen = {}
+        for r in rows:
+            if r["name"] in seen:
+                raise TableError(f"{r['where']}: duplicate {kind} row {r['name']} (first at {seen[r['name']]})")
+            seen[r["name"]] = r["where"]
     outs_by_name = {r["name"]: r for r in outs}
     first = {}
     for r in ins:

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecord.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -55,7 +56,7 @@ extern "C" {
 // In place of the host's object-interaction routine (inbound bridge, the
 // message in eax): opens the window for an altar object, hands every other
 // message to the host's routine and gives back its answer (0 for an altar).
-uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(const mrvn::ObjectInteractionMessage* message);
+// OpenAltarPanelOnInteract: declared from its bridge row in morvane/binding/Bridges.h.
 // In place of the host's object-panel draw: over an altar's panel, the mod's
 // image swapped in around the host's draw and two lines of text.
 uint32_t MRVN_STDCALL DrawAltarPanelImage() noexcept;

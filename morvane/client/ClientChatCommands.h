@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -21,4 +22,4 @@ bool AnswerClientChatCommand(const uint8_t* record);
 // goes to the host's submit routine with the same record, whose result is
 // passed back. The result is not confirmed to be read by the host. Nothing
 // is thrown.
-extern "C" uint32_t MRVN_STDCALL HandleClientChatCommand(const uint8_t* record);
+// HandleClientChatCommand: declared from its bridge row in morvane/binding/Bridges.h.

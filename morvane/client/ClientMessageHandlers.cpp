@@ -2,6 +2,7 @@
 // network-receive path: no allocation, and every index or count taken from a
 // message is checked before anything is written (a bad one drops the message
 // with a log line).
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"

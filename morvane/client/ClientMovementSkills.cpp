@@ -7,6 +7,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientMovementSkills.h"
 #include "morvane/client/ClientUnits.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/functions/MissileRings.h"

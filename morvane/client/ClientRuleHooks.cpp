@@ -4,6 +4,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
 
@@ -17,7 +18,7 @@ const char* const kMercenaryDescriptionKeys[kMercenaryDescriptionKinds] = {
 namespace {
 
 constexpr uint32_t kLastPlainOption = 4;   // options above it also refresh the client's view
-constexpr int32_t kCappedSkills[] = {513, 514};
+constexpr int32_t kCappedSkills[] = {kInventoryPassSkill, kItemUseEntry5Skill};
 
 }   // namespace
 

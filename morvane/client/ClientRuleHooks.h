@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -33,7 +34,6 @@ uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
 // setter come through their inbound bridges (the value in ecx); the skill
 // cap replaces calls of the stdcall D2Common ordinal 10353, and the 0x2B
 // sender a call of D2COMMON_Off26F0 whose caller removes its three values.
-extern "C" const char16_t* MRVN_STDCALL GetMercenaryDescription(int32_t kind);
-extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value);
+// GetMercenaryDescription, SetClientUiOptionHook: declared from their bridge rows in morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept;
 extern "C" uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) noexcept;

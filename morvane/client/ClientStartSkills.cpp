@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientMovementSkills.h"
 #include "morvane/client/QuickCast.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StatListFlags.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr int32_t kStoredValue11031 = 7;
 constexpr uint32_t kChargeFlags = 0x1001;
 constexpr uint32_t kLeapFlags = 0x80;
-constexpr int32_t kMonsterSizeMask = 256;
-constexpr int32_t kOtherSizeMask = 128;
 // The stat list whose end calls ClientChargeStatListCallback: no pool, the
 // host's value 15 where a list takes its expiry.
 constexpr uint32_t kEndListExpiry = 15;
@@ -94,13 +93,8 @@ int32_t Leap(Unit* unit, int32_t skill, const SkillRecord* record) {
     UnitSkill* active = MovementStartSkill(unit, skill);
     if (active == nullptr) return 0;
     const uint32_t sound = StartSound(unit, skill, record);
-    const int32_t sizeMask = unit->type == kUnitMonster ? kMonsterSizeMask : kOtherSizeMask;
     int32_t x = 0, y = 0;
-    Room* room = LeapLanding(unit, D2COMMON_GetPathTargetUnit(unit->path), &x, &y);
-    if (room == nullptr) return 0;
-    int32_t startX = 0, startY = 0;
-    GetUnitPosition(unit, &startX, &startY);
-    D2COMMON_Ord10565(room, startX, startY, D2COMMON_Ord10123(unit), sizeMask);
+    if (!LeapFromStart(unit, &x, &y)) return 0;
     D2COMMON_SetSkillTargetX(active, x);
     D2COMMON_SetSkillTargetY(active, y);
     D2COMMON_Ord10748(active, 0);

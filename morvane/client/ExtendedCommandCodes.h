@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -19,5 +20,4 @@ uint32_t HandleExtendedCommandCodes(uint32_t ebx, uint32_t id, uint32_t code, ui
 
 // Entered from host code through its inbound bridge (ebx, ecx the id, edx the
 // code, esi, one stack value the sound id), nothing thrown.
-extern "C" uint32_t MRVN_STDCALL HandleExtendedCommandCodes(uint32_t ebx, uint32_t id, uint32_t code, uint32_t esi,
-                                                            uint32_t sound);
+// HandleExtendedCommandCodes: declared from its bridge row in morvane/binding/Bridges.h.

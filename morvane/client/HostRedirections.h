@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 
 // Jump stubs (D2Client+0x4A776, +0x144A2 and the function pointer at +0x7AC5B);
@@ -15,4 +16,4 @@ extern "C" void RedirectToSendToServer() asm("RedirectToSendToServer");
 extern "C" void RedirectToD2ClientOff7A5D0() asm("RedirectToD2ClientOff7A5D0");
 
 // Entered from host code through its inbound bridge (eax, one stack value).
-extern "C" uint32_t MRVN_STDCALL RedirectToD2ClientOffACE20(uint32_t eax, uint32_t value);
+// RedirectToD2ClientOffACE20: declared from its bridge row in morvane/binding/Bridges.h.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -21,4 +22,4 @@ int32_t DrawItemCellGraphic(Unit* item, int32_t x, int32_t y);
 
 // Entered from host code through its inbound bridge (item in ebx, x and y on
 // the stack); nothing thrown.
-extern "C" uint32_t MRVN_STDCALL DrawItemCellGraphic(mrvn::Unit* item, int32_t x, int32_t y);
+// DrawItemCellGraphic: declared from its bridge row in morvane/binding/Bridges.h.

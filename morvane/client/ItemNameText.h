@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -34,5 +35,4 @@ const char16_t* TextForItemLine(const char16_t* text, Unit* unit);
 // SkipTextForNormalItems: eax, the text in esi and the unit on the stack,
 // handed to the host routine at D2Client+0x8D600 with the text of
 // TextForItemLine; its answer.
-extern "C" void MRVN_STDCALL AppendItemQuantityText(char16_t* name, mrvn::Unit* item);
-extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, const char16_t* text, mrvn::Unit* unit);
+// AppendItemQuantityText, SkipTextForNormalItems: declared from their bridge rows in morvane/binding/Bridges.h.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -91,15 +92,14 @@ void CompleteFromDefaults(KeyBindingTable& table, const std::array<bool, kKeyBin
 // the host's registers); nothing is thrown.
 extern "C" {
 // The key of (command, slot); 0xFFFF when unbound or when there is no such record.
-uint32_t MRVN_STDCALL GetBoundKey(int32_t command, int32_t slot);
+// GetBoundKey: declared from its bridge row in morvane/binding/Bridges.h.
 // 1 when (command, slot) has a record holding a key.
-uint32_t MRVN_STDCALL IsCommandKeyBound(int32_t command, int32_t slot);
+// IsCommandKeyBound: declared from its bridge row in morvane/binding/Bridges.h.
 // Display names of the key of (command, slot), from the host's string table;
 // a key without a name of its own is its character in a static buffer that
 // the next such call overwrites.
-const char16_t* MRVN_STDCALL GetKeyName(int32_t command, int32_t slot);
-const char16_t* MRVN_STDCALL GetShortKeyName(int32_t command, int32_t slot);
+// GetKeyName, GetShortKeyName: declared from their bridge rows in morvane/binding/Bridges.h.
 // Draws the short name of the command's primary key at (x, y), else that of
 // its secondary key; a name wider than 13 pixels ends at x + 13.
-void MRVN_STDCALL DrawCommandKeyNames(int32_t command, int32_t x, int32_t y, int32_t colour);
+// DrawCommandKeyNames: declared from its bridge row in morvane/binding/Bridges.h.
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -19,4 +20,4 @@ const char16_t* GetLevelDisplayName(const AreaNameRecord* record);
 
 // Entered from host code (the level-name call, through its bridge): stdcall,
 // nothing thrown.
-extern "C" const char16_t* MRVN_STDCALL GetLevelDisplayName(const mrvn::AreaNameRecord* record);
+// GetLevelDisplayName: declared from its bridge row in morvane/binding/Bridges.h.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -38,8 +39,7 @@ int32_t GetOutsideTownGameFlag();
 extern "C" uint32_t MRVN_STDCALL ReturnZeroClient(uint32_t value) noexcept;
 extern "C" int32_t MRVN_STDCALL RemapLevelIdA(uint32_t room) noexcept;
 extern "C" int32_t MRVN_STDCALL RemapLevelIdB(uint32_t room) noexcept;
-extern "C" uint32_t MRVN_STDCALL StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, mrvn::Room* room, uint8_t* out,
-                                                             uint32_t a, uint32_t b, uint32_t c);
+// StepLevelValueTowardsTarget: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" int32_t MRVN_STDCALL GetLevelByteOverride(uint32_t record) noexcept;
-extern "C" int32_t MRVN_STDCALL CapByDifficulty(int32_t value);
+// CapByDifficulty: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" int32_t MRVN_STDCALL GetOutsideTownGameFlag() noexcept;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -26,5 +27,4 @@ uint32_t AddNpcMenuEntries(const NpcMenuEntryValues& entry);
 }   // namespace mrvn
 
 // Entered from host code through its inbound bridge, nothing thrown.
-extern "C" uint32_t MRVN_STDCALL AddNpcMenuEntries(uint32_t eax, uint32_t ecx, uint32_t s1, uint32_t s2, uint32_t s3,
-                                                   uint32_t s4, uint32_t s5, uint32_t s6);
+// AddNpcMenuEntries: declared from its bridge row in morvane/binding/Bridges.h.

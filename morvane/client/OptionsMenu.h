@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/OptionsMenu.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -66,7 +67,7 @@ void MRVN_STDCALL FreeOptionsMenuPages() noexcept;
 // 1; anything else is ignored with a log line), first closing the host's open
 // panels when `closePanels` is set. Also entered from host code through an
 // inbound bridge (stdcall, the two values in the bridge's row order).
-void MRVN_STDCALL OpenOptionsMenuPage(uint32_t closePanels, uint32_t page);
+// OpenOptionsMenuPage: declared from its bridge row in morvane/binding/Bridges.h.
 }
 
 // The handlers of table B (the menu's keys and mouse buttons, see

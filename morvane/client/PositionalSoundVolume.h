@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -28,4 +29,4 @@ void ComputePositionalSoundVolume(PlayingSound* sound);
 // Entered from host code through its inbound bridge (ebx: the playing sound),
 // nothing thrown. The host's caller reads no answer from it (not confirmed
 // against the host).
-extern "C" void MRVN_STDCALL ComputePositionalSoundVolume(mrvn::PlayingSound* sound);
+// ComputePositionalSoundVolume: declared from its bridge row in morvane/binding/Bridges.h.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
@@ -94,13 +95,13 @@ extern "C" void MRVN_STDCALL ResetQuickCastState() noexcept;
 
 extern "C" {
 // The sixteen skill-hotkey calls of the host (the slot in esi).
-void MRVN_STDCALL HandleSkillHotkey(int32_t slot);
+// HandleSkillHotkey: declared from its bridge row in morvane/binding/Bridges.h.
 // The host's send of its select-skill message (size in ebx, message on the
 // stack); the message is sent on unchanged and the send's result given back.
-uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, const uint8_t* message);
+// RecordSelectedSkill: declared from its bridge row in morvane/binding/Bridges.h.
 // The host's call of its skill-message routine (the record in eax); that
 // routine runs first and its result is given back.
-uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(mrvn::SkillMessageRecord* record);
+// ResetQuickCastOnSkillMessage: declared from its bridge row in morvane/binding/Bridges.h.
 // The host's call once per drawn frame (stdcall without values: not confirmed
 // against the host); the replaced routine runs last and its result is given back.
 uint32_t MRVN_STDCALL GameFrameHook() noexcept;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -24,5 +25,4 @@ int32_t RunSkillClientFunctionList(int32_t a, int32_t b, Unit* unit, int32_t cou
 
 // Entered from host code through the inbound bridge (values in row order); the
 // bridge gives the result in eax and edi. Nothing thrown.
-extern "C" int32_t MRVN_STDCALL RunSkillClientFunctionList(int32_t a, int32_t b, mrvn::Unit* unit, int32_t count,
-                                                           const mrvn::SkillRecord* record, mrvn::StatList* list);
+// RunSkillClientFunctionList: declared from its bridge row in morvane/binding/Bridges.h.

@@ -32,7 +32,7 @@ Unit* ScaleUnitOf(Unit* unit) {
 
 }   // namespace
 
-uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b) {
+uint32_t FilterUnitsWithSecondAreaRulesState(Unit* unit, uint32_t a, uint32_t b) {
     if (unit != nullptr && unit != Player() && D2COMMON_GetUnitState(unit, kStateSecondAreaRules) != 0) return 0;
     return MrvnOut_D2CLIENT_Off61490(unit, a, b);
 }
@@ -93,8 +93,8 @@ int32_t GateScreenShake(uint32_t a, uint32_t b) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL FilterUnitsWithState212(mrvn::Unit* unit, uint32_t a, uint32_t b) {
-    return mrvn::FilterUnitsWithState212(unit, a, b);
+extern "C" uint32_t MRVN_STDCALL FilterUnitsWithSecondAreaRulesState(mrvn::Unit* unit, uint32_t a, uint32_t b) {
+    return mrvn::FilterUnitsWithSecondAreaRulesState(unit, a, b);
 }
 extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, uint32_t b, uint32_t c) noexcept {
     try {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -16,7 +17,7 @@ inline constexpr int32_t kSkillCodeRefused = 6;
 inline constexpr uint8_t kSkillRecordUsableFlag = 0x20;
 inline constexpr int64_t kScaledStatCap = 40;
 
-uint32_t FilterUnitsWithState212(Unit* unit, uint32_t a, uint32_t b);
+uint32_t FilterUnitsWithSecondAreaRulesState(Unit* unit, uint32_t a, uint32_t b);
 int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c);
 uint32_t KeepWarpTileWithFlag2(uint32_t ebx, Unit* record, uint32_t value);
 uint32_t SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -31,12 +32,8 @@ int32_t GateScreenShake(uint32_t a, uint32_t b);
 // Entered from host code, nothing thrown. SkipSpecialMonsters and
 // GateScreenShake replace calls of stdcall host routines (four and two stack
 // values); the others are reached through their inbound bridges.
-extern "C" uint32_t MRVN_STDCALL FilterUnitsWithState212(mrvn::Unit* unit, uint32_t a, uint32_t b);
+// FilterUnitsWithSecondAreaRulesState: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, uint32_t b, uint32_t c) noexcept;
-extern "C" uint32_t MRVN_STDCALL KeepWarpTileWithFlag2(uint32_t ebx, mrvn::Unit* record, uint32_t value);
-extern "C" uint32_t MRVN_STDCALL SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-extern "C" int32_t MRVN_STDCALL CheckSkillUsableClient(mrvn::UnitSkill* skill, mrvn::Unit* unit);
-extern "C" int32_t MRVN_STDCALL AdjustStatDisplayValue(uint32_t eax, uint32_t edi, mrvn::Unit* unit, int32_t stat);
-extern "C" uint32_t MRVN_STDCALL DrawTileChecked(uint32_t ebx, uint32_t tile, uint32_t v2, uint32_t v3, uint32_t v4,
-                                                 uint32_t v5, uint32_t v6);
+// KeepWarpTileWithFlag2, SuppressInTownAreaLevels, CheckSkillUsableClient, AdjustStatDisplayValue, DrawTileChecked:
+// declared from their bridge rows in morvane/binding/Bridges.h.
 extern "C" int32_t MRVN_STDCALL GateScreenShake(uint32_t a, uint32_t b) noexcept;

@@ -31,7 +31,8 @@ constexpr int32_t kVariantKind = 2;
 constexpr int32_t kWeakestActBoss = 544;
 constexpr int32_t kModeCreated = 1;
 
-constexpr int32_t kStatsOfTwiceBonus[] = {329, 331, 330, 332};
+constexpr int32_t kStatsOfTwiceBonus[] = {kStatFirePercent, kStatColdPercent, kStatLightningPercent,
+                                          kStatPoisonPercent};
 
 struct Strength {
     int32_t lifeMultiplier, bonus;

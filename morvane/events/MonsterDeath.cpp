@@ -122,7 +122,7 @@ Next SpecialAreaGuardian(const Death& death, int position) {
     return Next::kTail;
 }
 
-Next Class789(const Death& death, int) { return RunClass789Rewards(death); }
+Next Class789(const Death& death, int) { return RunMinionGuardianRewards(death); }
 Next StraightToHost(const Death&, int) { return Next::kHost; }
 
 Next MapPortalEvent(const Death& death, int) {
@@ -342,7 +342,7 @@ void FireRing(const Death& death, const BurstSource& source, int32_t missile, in
                            false);
 }
 
-void BurstOfState236(const Death& death, const BurstSource& source) {
+void BurstOfDeathBurstA(const Death& death, const BurstSource& source) {
     const SkillRecord* skill = GetSkillRecord(kBurstSkillA);
     if (skill == nullptr) return;
     const int32_t missile = skill->serverMissiles[0];
@@ -360,7 +360,7 @@ void BurstOfState236(const Death& death, const BurstSource& source) {
     FireRing(death, source, missile, kBurstSkillA, levelValue, skill->parameters[kRingCountA], ring);
 }
 
-void BurstOfState222(const Death& death, const BurstSource& source) {
+void BurstOfDeathBurstB(const Death& death, const BurstSource& source) {
     const SkillRecord* skill = GetSkillRecord(kBurstSkillB);
     if (skill == nullptr) return;
     const int32_t missile = skill->serverMissiles[1];
@@ -382,9 +382,9 @@ void BurstOfState222(const Death& death, const BurstSource& source) {
 void DeathBursts(const Death& death) {
     BurstSource source{};
     if (FindBurstSource(death, kStateDeathBurstA, &source))
-        BurstOfState236(death, source);
+        BurstOfDeathBurstA(death, source);
     else if (FindBurstSource(death, kStateDeathBurstB, &source))
-        BurstOfState222(death, source);
+        BurstOfDeathBurstB(death, source);
 }
 
 struct ChanceDrop {

@@ -102,7 +102,7 @@ void DropHighOneOf(const Death& death, const std::array<uint32_t, N>& codes) {
 
 // ---- class 789 -----------------------------------------------------------------------
 
-Next RunClass789Rewards(const Death& death) {
+Next RunMinionGuardianRewards(const Death& death) {
     constexpr std::array kRareCodes = {ItemCode("utb "), ItemCode("uhl "), ItemCode("uth "), ItemCode("7qr "),
                                        ItemCode("7bs ")};
     constexpr uint32_t kTier2Aura = 0x8;

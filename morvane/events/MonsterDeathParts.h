@@ -47,7 +47,7 @@ bool IsSoloRun(const GameInstance* game);
 void RemoveClassNear(GameInstance* game, Room* room, int32_t monsterClass);
 
 // The longer rules of single classes (MonsterDeathEvents.cpp).
-Next RunClass789Rewards(const Death& death);
+Next RunMinionGuardianRewards(const Death& death);
 Next RunMapPortalEvent(const Death& death);   // class 919
 Next RunStageGuardians(const Death& death);   // classes 935 and 936
 Next RunLeverPuzzle(const Death& death);      // classes 989 to 991

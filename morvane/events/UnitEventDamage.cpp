@@ -185,7 +185,7 @@ int32_t BleedingWound(GameInstance* game, Unit* owner, Unit* other, uint32_t key
 
 // ---- a fraction of the current life ---------------------------------------------------
 
-UnitSkill* ActiveSkill97(Unit* unit) {
+UnitSkill* ActiveSmiteSkill(Unit* unit) {
     UnitSkill* skill = D2COMMON_GetUnitActiveSkill(unit);
     return skill != nullptr && skill->record != nullptr && skill->record->id == kSmiteSkill ? skill : nullptr;
 }
@@ -210,7 +210,7 @@ int32_t LifeFraction(GameInstance* game, Unit* owner, Unit* other, DamageRecord*
     if (game == nullptr || owner == nullptr || other == nullptr) return 0;
     Unit* ownerOwner = GetOwnerUnit(owner, true);
     if (IsPlayer(other) && IsPlayer(ownerOwner) && IsEitherUnitInProtectedArea(ownerOwner, other, game)) return 0;
-    UnitSkill* skill97 = ActiveSkill97(owner);
+    UnitSkill* skill97 = ActiveSmiteSkill(owner);
     int32_t bonus = 0;
     if (skill97 != nullptr)
         bonus = D2COMMON_EvaluateSkillCalc(owner, skill97->record->calcs[2], kSmiteSkill, skill97->level);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -29,5 +30,4 @@ bool FindInventoryItemByCode(Unit* unit);
 
 // Entered from host code (new calls, the class in eax; the bridge keeps the
 // registers and sets the flags from the result): nothing thrown.
-extern "C" uint32_t MRVN_STDCALL IsOwnObjectClass(int32_t classId);
-extern "C" uint32_t MRVN_STDCALL IsSpecialObjectClass(int32_t classId);
+// IsOwnObjectClass, IsSpecialObjectClass: declared from their bridge rows in morvane/binding/Bridges.h.

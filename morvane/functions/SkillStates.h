@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -68,7 +69,7 @@ int32_t GetHighestStateProgress(Unit* unit);
 
 extern "C" {
 // Entered from host code (value in ebx, stat in edi, target in esi): nothing thrown.
-int32_t MRVN_STDCALL HalveNegativeResistHook(int32_t value, int32_t statId, mrvn::Unit* target);
+// HalveNegativeResistHook: declared from its bridge row in morvane/binding/Bridges.h.
 // An area sweep's callback: the skill state of the sweep's parameters on one
 // unit; 1 applied, 0 refused. Allocates nothing of its own.
 int32_t MRVN_STDCALL ApplySkillStateToTarget(mrvn::SkillStateCall* call, mrvn::Unit* target) noexcept;

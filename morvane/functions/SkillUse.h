@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -29,4 +30,4 @@ void ClearSelfRunningSkillState(Unit* unit, const SkillRecord* record);
 
 // The host's routine start: ecx the unit, edx the side, then skill and owner
 // id; nothing thrown.
-extern "C" uint32_t MRVN_STDCALL PrepareUnitSkillUse(mrvn::Unit* unit, int32_t side, int32_t skillId, int32_t ownerId);
+// PrepareUnitSkillUse: declared from its bridge row in morvane/binding/Bridges.h.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -31,4 +32,4 @@ constexpr int32_t Sign(int32_t value) { return value > 0 ? 1 : value < 0 ? -1 : 
 }   // namespace mrvn
 
 // Entered from host code (the drop roll's patched call): nothing thrown.
-extern "C" uint32_t MRVN_STDCALL RunMonsterDropRoll(mrvn::MonsterDropRequest* request, mrvn::GameInstance* game);
+// RunMonsterDropRoll: declared from its bridge row in morvane/binding/Bridges.h.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -40,5 +41,4 @@ Unit* SpawnUnitInLevel(GameInstance* game, int32_t levelId, int32_t preset, int3
 }   // namespace mrvn
 
 // Entered from host code (the host's unit creation calls): nothing thrown.
-extern "C" mrvn::Unit* MRVN_STDCALL SpawnUnitHook(int32_t classId, int32_t mode, int32_t unitType,
-                                                  mrvn::GameInstance* game, mrvn::Room* room, int32_t x, int32_t y);
+// SpawnUnitHook: declared from its bridge row in morvane/binding/Bridges.h.

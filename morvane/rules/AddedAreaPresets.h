@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -24,5 +25,4 @@ uint32_t PopulateAddedArea(GameInstance* game, Room* room, PresetUnit* preset);
 
 // Entered from host code at D2Game+0xE14D3 and +0xE1543 through the inbound
 // bridge (game in ebx, room in edi, preset in esi); nothing thrown.
-extern "C" uint32_t MRVN_STDCALL PopulateAddedArea(mrvn::GameInstance* game, mrvn::Room* room,
-                                                   mrvn::PresetUnit* preset);
+// PopulateAddedArea: declared from its bridge row in morvane/binding/Bridges.h.

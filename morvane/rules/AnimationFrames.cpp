@@ -184,7 +184,7 @@ void AdvanceAnimation(Unit* unit) {
 
 // The active skill's flags when the unit is a class-991 monster charging with
 // skill 143 (flag 0x100), else nothing.
-bool IsChargingClass991(Unit* unit, uint32_t* flags) {
+bool IsChargingChargerClass(Unit* unit, uint32_t* flags) {
     if (unit == nullptr || unit->type != kUnitMonster || unit->classId != kMonsterClassCharger) return false;
     UnitSkill* skill = D2COMMON_GetUnitActiveSkill(unit);
     if (skill == nullptr || skill->record == nullptr || skill->record->id != kChargeSkill) return false;
@@ -299,15 +299,15 @@ uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType
     }
 }
 
-int32_t Class991SkillModeHook(Unit* unit) {
+int32_t ChargerSkillModeHook(Unit* unit) {
     uint32_t flags = 0;
-    if (IsChargingClass991(unit, &flags)) return 0;
+    if (IsChargingChargerClass(unit, &flags)) return 0;
     return D2COMMON_Ord10426(unit);
 }
 
-uint32_t Class991FrameHook(Unit* unit) {
+uint32_t ChargerFrameHook(Unit* unit) {
     uint32_t flags = 0;
-    if (IsChargingClass991(unit, &flags) && unit->sequencePosition == kChargingFramePosition) return flags;
+    if (IsChargingChargerClass(unit, &flags) && unit->sequencePosition == kChargingFramePosition) return flags;
     return AdvanceUnitAnimationFrame(unit);
 }
 
@@ -337,17 +337,17 @@ extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexce
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL Class991SkillModeHook(uint32_t unit) noexcept {
+extern "C" uint32_t MRVN_STDCALL ChargerSkillModeHook(uint32_t unit) noexcept {
     try {
-        return static_cast<uint32_t>(mrvn::Class991SkillModeHook(mrvn::FromHostWord<mrvn::Unit>(unit)));
+        return static_cast<uint32_t>(mrvn::ChargerSkillModeHook(mrvn::FromHostWord<mrvn::Unit>(unit)));
     } catch (...) {
         return 0;
     }
 }
 
-extern "C" uint32_t MRVN_STDCALL Class991FrameHook(uint32_t unit) noexcept {
+extern "C" uint32_t MRVN_STDCALL ChargerFrameHook(uint32_t unit) noexcept {
     try {
-        return mrvn::Class991FrameHook(mrvn::FromHostWord<mrvn::Unit>(unit));
+        return mrvn::ChargerFrameHook(mrvn::FromHostWord<mrvn::Unit>(unit));
     } catch (...) {
         return 0;
     }

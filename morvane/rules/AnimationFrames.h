@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -45,23 +46,21 @@ uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType
 // A monster of class 991 charging with skill 143 (flag 0x100): its mode
 // answer is 0, and at sequence position 2048 its frame answer is the skill's
 // flags. Every other unit gets the host's answers.
-int32_t Class991SkillModeHook(Unit* unit);
-uint32_t Class991FrameHook(Unit* unit);
+int32_t ChargerSkillModeHook(Unit* unit);
+uint32_t ChargerFrameHook(Unit* unit);
 
 }   // namespace mrvn
 
 // Entered from host code, nothing thrown. The first four come through their
 // inbound bridges (values in the bridges' order).
-extern "C" void MRVN_STDCALL UpdateUnitAnimationFrames(mrvn::Unit* unit, mrvn::GameInstance* game);
-extern "C" void MRVN_STDCALL ShortenUnitAnimation(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t percent);
-extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(mrvn::GameInstance* game, mrvn::Unit* unit);
-extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, uint32_t commandType);
+// UpdateUnitAnimationFrames, ShortenUnitAnimation, RemovePendingAnimationEvents, TargetTypeRuleHook: declared from
+// their bridge rows in morvane/binding/Bridges.h.
 // Called straight from the host's code, stdcall with the unit, removing it
 // (not confirmed against the host): the convention of D2Common ordinal 10426,
 // whose calls the class-991 mode hook takes over.
 extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL Class991SkillModeHook(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL Class991FrameHook(uint32_t unit) noexcept;
+extern "C" uint32_t MRVN_STDCALL ChargerSkillModeHook(uint32_t unit) noexcept;
+extern "C" uint32_t MRVN_STDCALL ChargerFrameHook(uint32_t unit) noexcept;
 // The host's call of its routine at D2Game+0x782F0 with the second and third
 // stack values zeroed in place; every register and the other values as the
 // caller left them, so whatever the routine's convention, it removes its own

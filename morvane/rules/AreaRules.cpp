@@ -100,17 +100,17 @@ void AddTableStats(Unit* unit, StatList* list, std::span<const AreaModifier> tab
 
 void AddTownAreaStats(GameInstance* game, Unit* unit, StatList* list, int32_t levelId) {
     if (!IsLevelWithTownArea(levelId)) return;
-    D2COMMON_AddStatListStat(list, 443, -4, 0);
-    D2COMMON_AddStatListStat(list, 481, -4, 0);
-    D2COMMON_AddStatListStat(list, 491, 1, 0);
-    D2COMMON_AddStatListStat(list, game->difficulty != 0 ? 482 : 492, 25, 0);
+    D2COMMON_AddStatListStat(list, kStat443, -4, 0);
+    D2COMMON_AddStatListStat(list, kStat481, -4, 0);
+    D2COMMON_AddStatListStat(list, kStat491, 1, 0);
+    D2COMMON_AddStatListStat(list, game->difficulty != 0 ? kStat482 : kStat492, 25, 0);
     if (unit->type != kUnitPlayer) return;
     // Whether pets of type 3 go too is not stated; they stay, as at the portals.
     DismissPlayerPets(game, unit, false);
     if (levelId != kArenaLevel) return;
-    D2COMMON_AddStatListStat(list, 27, 400, 0);
+    D2COMMON_AddStatListStat(list, kStatManaRecoveryBonus, 400, 0);
     D2COMMON_AddStatListStat(list, kStatMaxLife, 102400, 0);
-    D2COMMON_AddStatListStat(list, 9, 51200, 0);
+    D2COMMON_AddStatListStat(list, kStatMaxMana, 51200, 0);
 }
 
 // The first kind-10 entry of this level counts; the drop rules add entries

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -43,11 +44,8 @@ bool IsAreaRuleLevel(int32_t levelId);
 // nothing thrown.
 // In place of the host's unit creation at D2Game+0xEF36C: the type (ecx), the
 // class (edx), the seven stack values of the creation, the spawn record (esi).
-extern "C" mrvn::Unit* MRVN_STDCALL SpawnMonsterWithAreaRules(int32_t unitType, int32_t classId, int32_t x, int32_t y,
-                                                              mrvn::GameInstance* game, mrvn::Room* room,
-                                                              int32_t value1, int32_t mode, int32_t value2,
-                                                              mrvn::MonsterSpawnRecord* spawn);
+// SpawnMonsterWithAreaRules: declared from its bridge row in morvane/binding/Bridges.h.
 // In place of the host's level-change routine at D2Game+0xE1B03 and +0xE1BE2:
 // its eax, the unit (ebx) and the game (stack); the host routine runs first
 // and its result is returned.
-extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, mrvn::Unit* unit, mrvn::GameInstance* game);
+// HandlePlayerLevelChange: declared from its bridge row in morvane/binding/Bridges.h.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -73,6 +74,5 @@ uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::GameInstance* 
 // Stands in for the host's save reader through its bridge row (the size in
 // eax, then the game, the host record, the image and the player's place).
 // Nothing thrown.
-uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, mrvn::GameInstance* game, void* record, const uint8_t* image,
-                                        uint32_t playerPlace);
+// ReadCharacterSave: declared from its bridge row in morvane/binding/Bridges.h.
 }

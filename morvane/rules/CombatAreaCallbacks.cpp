@@ -200,8 +200,9 @@ int32_t BurstMark(AreaRecord* sweep, Unit* unit) {
                   reinterpret_cast<void*>(BoundAddress(acc::D2GAME_Off38E60)));
     if (unit != PathTargetOf(caster) &&
         NextUnitRandom(caster) % 100 < static_cast<uint32_t>(std::max(params->markChance, 0)))
-        ScheduleUnitEvent(game, unit, kTimedEventCallback, FrameAfter(game, params->markFrames), &Skill111BurstCallback,
-                          KeepUnitKey(KeyOfUnit(caster)), Saturated(int64_t{params->chainCount} + 1));
+        ScheduleUnitEvent(game, unit, kTimedEventCallback, FrameAfter(game, params->markFrames),
+                          &ChainedBurstSkillCallback, KeepUnitKey(KeyOfUnit(caster)),
+                          Saturated(int64_t{params->chainCount} + 1));
     return 1;
 }
 
@@ -247,8 +248,8 @@ int32_t MRVN_STDCALL AreaDamageOrHealCallback(AreaRecord* sweep, Unit* unit) noe
     return AtEdge<DamageOrHeal>(sweep, unit);
 }
 
-void MRVN_STDCALL Skill111BurstCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,
-                                        int32_t chainCount) noexcept {
+void MRVN_STDCALL ChainedBurstSkillCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,
+                                            int32_t chainCount) noexcept {
     try {
         UnitKey key;
         if (!TakeUnitKey(casterHandle, &key)) return;

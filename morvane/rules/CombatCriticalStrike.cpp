@@ -51,7 +51,7 @@ int32_t ApplyConditionalDamageBonus(DamageRecord* damage, Unit* attacker, Unit* 
     return 1;
 }
 
-int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker) {
+int32_t ApplyDeadlyStrikeDamageBonus(DamageRecord* damage, Unit* attacker) {
     if (damage == nullptr || attacker == nullptr) return 0;
     if (D2COMMON_GetUnitStat(attacker, kStatDeadlyStrike, 0) != 0) ApplyCriticalBonus(damage);
     return 1;
@@ -64,8 +64,8 @@ extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(mrvn::DamageRecord*
                                                              mrvn::Unit* target) {
     return static_cast<uint32_t>(mrvn::ApplyConditionalDamageBonus(damage, attacker, target));
 }
-extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker) {
-    return static_cast<uint32_t>(mrvn::ApplyStat141DamageBonus(damage, attacker));
+extern "C" uint32_t MRVN_STDCALL ApplyDeadlyStrikeDamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker) {
+    return static_cast<uint32_t>(mrvn::ApplyDeadlyStrikeDamageBonus(damage, attacker));
 }
 extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(mrvn::Unit* a, mrvn::Unit* b) {
     return mrvn::RollCriticalStrike(b, a) ? 1 : 0;

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -33,7 +34,7 @@ int32_t ApplyAbsorb(const DamageReductionContext* context, int32_t amount, const
 int32_t ApplyDamageReduction(const DamageElementEntry* element, const DamageReductionContext* context, bool flag);
 // Clears or halves the two reducible lengths by the defender's stats 153 and
 // 118, and the amounts that states 133 and 131 cancel.
-void ClearDamageByStat153(const DamageReductionContext* context);
+void ClearDamageByClearsLengthsStat(const DamageReductionContext* context);
 // A defender in a town-area level loses the two town-cleared amounts, else
 // with the flag they are halved; then the host's routine with the same four values.
 void ReduceDamageInTownArea(DamageRecord* damage, uint32_t a, uint32_t b, Unit* defender, bool halve);
@@ -46,10 +47,7 @@ int32_t OffHandPierceShare(Unit* attacker);
 
 // Entered from host code through inbound bridges, values in row order;
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(mrvn::DamageElementEntry* element,
-                                                      mrvn::DamageReductionContext* context, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(mrvn::DamageReductionContext* context);
+// ApplyDamageReduction, ClearDamageByClearsLengthsStat: declared from their bridge rows in morvane/binding/Bridges.h.
 // The halving flag is the row's deep stack value (s10), as the bridge row reads
 // it; eax comes back as the host left it.
-extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(mrvn::DamageRecord* damage, uint32_t a, uint32_t b,
-                                                        mrvn::Unit* defender, uint32_t halve);
+// ReduceDamageInTownArea: declared from its bridge row in morvane/binding/Bridges.h.

@@ -77,7 +77,7 @@ void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const D
     // The attacker may be gone when the burst comes (up to 30 frames on): it
     // is kept by type and id, and the event carries its handle.
     ScheduleUnitEvent(game, defender, kTimedEventCallback,
-                      static_cast<int32_t>(game->frame) + Skill96BurstDelay(defender), &Skill96BurstCallback,
+                      static_cast<int32_t>(game->frame) + DeathBurstSkillDelay(defender), &DeathBurstSkillBurstCallback,
                       KeepUnitKey(KeyOfUnit(attacker)), amount);
 }
 
@@ -99,7 +99,7 @@ int32_t DealCopiedDamage(AreaRecord* sweep, Unit* unit) {
 
 }   // namespace
 
-int32_t Skill96BurstDelay(const Unit* defender) {
+int32_t DeathBurstSkillDelay(const Unit* defender) {
     if (defender == nullptr || defender->animationData == nullptr || defender->animationRate == 0)
         return kBurstDelayDefault;
     const int64_t frames = static_cast<int64_t>(defender->animationLength) / defender->animationRate;
@@ -122,8 +122,8 @@ uint32_t ApplyDamageHook(Unit* defender, GameInstance* game, Unit* attacker, Dam
 
 using namespace mrvn;
 
-void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, int32_t attackerHandle,
-                                       int32_t amount) noexcept {
+void MRVN_STDCALL DeathBurstSkillBurstCallback(GameInstance* game, Unit* unit, int32_t, int32_t attackerHandle,
+                                               int32_t amount) noexcept {
     try {
         UnitKey key;
         if (!TakeUnitKey(attackerHandle, &key)) return;
@@ -158,9 +158,9 @@ void MRVN_STDCALL Skill96BurstCallback(GameInstance* game, Unit* unit, int32_t, 
             BroadcastUnitToClients(shown, game);
             RemoveUnitFromGame(game, shown);
         }
-        MrvnOut_D2GAME_ForEachUnitInRadius(game, attacker, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                           static_cast<uint32_t>(radius), kBurstSweepFilter,
-                                           reinterpret_cast<const void*>(&Skill96AreaDamageCallback), &record, 0);
+        MrvnOut_D2GAME_ForEachUnitInRadius(
+            game, attacker, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(radius),
+            kBurstSweepFilter, reinterpret_cast<const void*>(&DeathBurstSkillAreaDamageCallback), &record, 0);
     } catch (...) {
     }
 }
@@ -173,7 +173,7 @@ int32_t MRVN_STDCALL AreaDealDamageCallback(AreaRecord* sweep, Unit* unit) noexc
     }
 }
 
-int32_t MRVN_STDCALL Skill96AreaDamageCallback(AreaRecord* sweep, Unit* unit) noexcept {
+int32_t MRVN_STDCALL DeathBurstSkillAreaDamageCallback(AreaRecord* sweep, Unit* unit) noexcept {
     try {
         return DealCopiedDamage(sweep, unit);
     } catch (...) {

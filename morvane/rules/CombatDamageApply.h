@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -19,7 +20,7 @@ inline constexpr uint32_t kMissileStops = 3;
 
 // The frames between a kill by skill 96 and its burst: 3, or from the
 // defender's animation (length / rate - 6, within 3..30); a rate of 0 keeps 3.
-int32_t Skill96BurstDelay(const Unit* defender);
+int32_t DeathBurstSkillDelay(const Unit* defender);
 
 // Adjusts the hit flags, schedules the delayed follow-up where it applies,
 // hands the four values to the host's damage routine unchanged and, for a
@@ -70,41 +71,28 @@ Unit* CountedWeapon(Unit* item);
 
 // Entered from host code, nothing thrown. The inbound bridges hand their
 // values in row order.
-extern "C" uint32_t MRVN_STDCALL ApplyDamageHook(mrvn::Unit* defender, mrvn::GameInstance* game, mrvn::Unit* attacker,
-                                                 mrvn::DamageRecord* damage);
-extern "C" uint32_t MRVN_STDCALL ApplyMissileHitFlags(mrvn::DamageRecord* damage, mrvn::GameInstance* game,
-                                                      mrvn::Unit* missile, mrvn::Unit* target);
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitByMissile(uint32_t a, mrvn::Unit* missile, uint32_t b,
-                                                        mrvn::Unit* target);
-extern "C" uint32_t MRVN_STDCALL MarkPlayerHitSource(mrvn::Unit* target, uint32_t a, uint32_t b, uint32_t c,
-                                                     uint32_t d);
+// ApplyDamageHook, ApplyMissileHitFlags, MarkPlayerHitByMissile, MarkPlayerHitSource: declared from their bridge rows
+// in morvane/binding/Bridges.h.
 // The second value is not read (the host's register holds something else at
 // the two sites).
-extern "C" uint32_t MRVN_STDCALL ResolveMissilePierce(mrvn::Unit* missile, uint32_t, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL MissileHitDamageHook(mrvn::Unit* unit, uint32_t game, uint32_t value,
-                                                      mrvn::Unit* missile, uint32_t record);
-extern "C" uint32_t MRVN_STDCALL ComputeSkillHitDamage(mrvn::GameInstance* game, mrvn::DamageRecord* damage,
-                                                       mrvn::Unit* target, int32_t skill, int32_t level,
-                                                       mrvn::Unit* attacker);
+// ResolveMissilePierce, MissileHitDamageHook, ComputeSkillHitDamage: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 // The fourth value (edx at the new call) is not read: the host keeps it.
-extern "C" uint32_t MRVN_STDCALL EvaluateSkillCalcNoUnit(mrvn::SkillRecord* record, int32_t skillId, int32_t level,
-                                                         uint32_t);
-extern "C" int32_t MRVN_STDCALL ScaleStatEffectByUnitType(int32_t statA, mrvn::Unit* unit, int32_t statB, int32_t statC,
-                                                          int32_t x, int32_t y, int32_t d);
+// EvaluateSkillCalcNoUnit, ScaleStatEffectByUnitType: declared from their bridge rows in morvane/binding/Bridges.h.
 
 extern "C" {
 // Timed event (kind 7): the burst of a kill by skill 96, value 1 the handle
 // of the attacker's kept type and id (KeepUnitKey) and value 2 the amount the
 // kill left over; an attacker gone by then sets off nothing.
-void MRVN_STDCALL Skill96BurstCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused,
-                                       int32_t attackerHandle, int32_t amount) noexcept;
-static_assert(std::is_convertible_v<decltype(&Skill96BurstCallback), mrvn::TimedEventCallback*>);
+void MRVN_STDCALL DeathBurstSkillBurstCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused,
+                                               int32_t attackerHandle, int32_t amount) noexcept;
+static_assert(std::is_convertible_v<decltype(&DeathBurstSkillBurstCallback), mrvn::TimedEventCallback*>);
 
 // Area sweeps whose parameters are a damage record: each unit is dealt a copy
 // of it. The first is also the host's own callback at D2Game+0x3E02F; the
 // second is the one the skill-96 burst hands to its sweep.
 int32_t MRVN_STDCALL AreaDealDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
 static_assert(std::is_convertible_v<decltype(&AreaDealDamageCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL Skill96AreaDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&Skill96AreaDamageCallback), mrvn::AreaCallback*>);
+int32_t MRVN_STDCALL DeathBurstSkillAreaDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
+static_assert(std::is_convertible_v<decltype(&DeathBurstSkillAreaDamageCallback), mrvn::AreaCallback*>);
 }

@@ -182,7 +182,7 @@ int32_t ApplyDamageReduction(const DamageElementEntry* element, const DamageRedu
     return ShareWithLinkedBoss(context, amount, value);
 }
 
-void ClearDamageByStat153(const DamageReductionContext* context) {
+void ClearDamageByClearsLengthsStat(const DamageReductionContext* context) {
     if (context == nullptr || context->damage == nullptr) return;
     DamageRecord* damage = context->damage;
     Unit* defender = context->defender;
@@ -221,8 +221,8 @@ extern "C" uint32_t MRVN_STDCALL ApplyDamageReduction(mrvn::DamageElementEntry* 
                                                       mrvn::DamageReductionContext* context, uint32_t flag) {
     return static_cast<uint32_t>(mrvn::ApplyDamageReduction(element, context, flag != 0));
 }
-extern "C" uint32_t MRVN_STDCALL ClearDamageByStat153(mrvn::DamageReductionContext* context) {
-    mrvn::ClearDamageByStat153(context);
+extern "C" uint32_t MRVN_STDCALL ClearDamageByClearsLengthsStat(mrvn::DamageReductionContext* context) {
+    mrvn::ClearDamageByClearsLengthsStat(context);
     return 0;
 }
 extern "C" uint32_t MRVN_STDCALL ReduceDamageInTownArea(mrvn::DamageRecord* damage, uint32_t a, uint32_t b,

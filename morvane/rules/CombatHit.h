@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -52,7 +53,7 @@ bool RollCriticalStrike(Unit* target, Unit* attacker);
 // null inputs, else 1.
 int32_t ApplyConditionalDamageBonus(DamageRecord* damage, Unit* attacker, Unit* target);
 // The same whenever the attacker has deadly strike (stat 141).
-int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker);
+int32_t ApplyDeadlyStrikeDamageBonus(DamageRecord* damage, Unit* attacker);
 
 }   // namespace mrvn
 
@@ -61,20 +62,12 @@ int32_t ApplyStat141DamageBonus(DamageRecord* damage, Unit* attacker);
 // critical-strike stand-in at D2Common+0x6BD73, and the client's display in
 // HitChanceDisplay.h) are stdcall with the values the rules name, which is
 // not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL RollAttackHit(mrvn::Unit* defender, mrvn::Unit* attacker, mrvn::GameInstance* game,
-                                               int32_t attackBonus, int32_t reach);
-extern "C" uint32_t MRVN_STDCALL RollHitChance(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t attackBonus,
-                                               uint32_t ranged);
-extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, mrvn::Unit* attacker, mrvn::Unit* defender,
-                                                  mrvn::GameInstance* game, uint32_t ranged);
-extern "C" uint32_t MRVN_STDCALL RollBlock(mrvn::Unit* defender, mrvn::Unit* attacker, uint32_t ranged);
+// RollAttackHit, RollHitChance, RollAvoidOrBlock, RollBlock: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept;
-extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker,
-                                                             mrvn::Unit* target);
-extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker);
-// RollCriticalStrike(b, a): 1 on a critical strike.
-extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(mrvn::Unit* a, mrvn::Unit* b);
-// Sits in the host routine of the SwapArgumentsCheck call at D2Common+0x6BD1B,
+// ApplyConditionalDamageBonus, ApplyDeadlyStrikeDamageBonus: declared from their bridge rows in
+// morvane/binding/Bridges.h. RollCriticalStrike(b, a): 1 on a critical strike. SwapArgumentsCheck: declared from its
+// bridge row in morvane/binding/Bridges.h. Sits in the host routine of the SwapArgumentsCheck call at D2Common+0x6BD1B,
 // whose call passes eax and one stack value; taken as stdcall with that one
 // stack value (removed), which is not confirmed against the host.
 extern "C" uint32_t MRVN_STDCALL ReturnZeroHook(uint32_t unused) noexcept;

@@ -140,7 +140,7 @@ bool ApplyStunState(Unit* attacker, Unit* defender, int32_t frames) {
     return AddStateList(game, defender, attacker, kStatListTimed, kStateStunned, end, StateEndCallback()) != nullptr;
 }
 
-void ShortenState21(Unit* attacker, GameInstance* game, Unit* defender) {
+void ShortenStun(Unit* attacker, GameInstance* game, Unit* defender) {
     if (game != nullptr && defender != nullptr && defender->type == kUnitPlayer && IsPlayerSide(attacker)) {
         if (StatList* stun = D2COMMON_GetStatListByState(defender, kStateStunned)) {
             const int64_t left = static_cast<int64_t>(stun->expiryFrame) - static_cast<int64_t>(game->frame);
@@ -153,9 +153,9 @@ void ShortenState21(Unit* attacker, GameInstance* game, Unit* defender) {
     }
 }
 
-int32_t ShortenState21OnHit(Unit* attacker, GameInstance* game, Unit* defender, const uint32_t (&values)[5]) {
+int32_t ShortenStunOnHit(Unit* attacker, GameInstance* game, Unit* defender, const uint32_t (&values)[5]) {
     try {
-        ShortenState21(attacker, game, defender);
+        ShortenStun(attacker, game, defender);
     } catch (...) {
     }
     return D2GAME_Off78550(game, defender, values[0], values[1], values[2], values[3], values[4]);
@@ -189,7 +189,7 @@ bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t fr
     return true;
 }
 
-void GrantState224(GameInstance* game, Unit* unit) {
+void GrantSkillHitGrantState(GameInstance* game, Unit* unit) {
     if (game == nullptr || unit == nullptr || D2COMMON_GetStatListByState(unit, kStateSkillHitGrant) != nullptr) return;
     StatList* list = D2COMMON_AllocStatList(game->memoryPool, kStatListFlag4, game->frame + kSkillHitGrantFrames,
                                             unit->type, unit->unitId);
@@ -249,11 +249,10 @@ extern "C" uint32_t MRVN_STDCALL ApplyStunState(mrvn::Unit* attacker, mrvn::Unit
     return mrvn::ApplyStunState(attacker, defender, frames) ? 1 : 0;
 }
 
-extern "C" uint32_t MRVN_STDCALL ShortenState21OnHit(mrvn::Unit* attacker, mrvn::GameInstance* game,
-                                                     mrvn::Unit* defender, uint32_t v1, uint32_t v2, uint32_t v3,
-                                                     uint32_t v4, uint32_t v5) {
+extern "C" uint32_t MRVN_STDCALL ShortenStunOnHit(mrvn::Unit* attacker, mrvn::GameInstance* game, mrvn::Unit* defender,
+                                                  uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5) {
     const uint32_t values[5] = {v1, v2, v3, v4, v5};
-    return static_cast<uint32_t>(mrvn::ShortenState21OnHit(attacker, game, defender, values));
+    return static_cast<uint32_t>(mrvn::ShortenStunOnHit(attacker, game, defender, values));
 }
 
 extern "C" uint32_t MRVN_STDCALL ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount,
@@ -265,9 +264,10 @@ extern "C" uint32_t MRVN_STDCALL ApplyPoisonState(Unit* attacker, Unit* defender
     }
 }
 
-extern "C" int32_t MRVN_FASTCALL GrantState224OnSkillHit(GameInstance* game, Unit* unit, Unit* target) noexcept {
+extern "C" int32_t MRVN_FASTCALL GrantSkillHitGrantStateOnSkillHit(GameInstance* game, Unit* unit,
+                                                                   Unit* target) noexcept {
     try {
-        mrvn::GrantState224(game, unit);
+        mrvn::GrantSkillHitGrantState(game, unit);
     } catch (...) {
     }
     try {
@@ -276,7 +276,7 @@ extern "C" int32_t MRVN_FASTCALL GrantState224OnSkillHit(GameInstance* game, Uni
         return 0;
     }
 }
-static_assert(std::is_convertible_v<decltype(&::GrantState224OnSkillHit), host_types::D2GAME_ApplySkillHit*>);
+static_assert(std::is_convertible_v<decltype(&::GrantSkillHitGrantStateOnSkillHit), host_types::D2GAME_ApplySkillHit*>);
 
 extern "C" void MRVN_STDCALL SetSkillTargetBothHook(UnitSkill* skill, int32_t value) noexcept {
     try {

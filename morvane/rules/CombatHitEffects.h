@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -32,12 +33,12 @@ bool ApplyStunState(Unit* attacker, Unit* defender, int32_t frames);
 // A player's stun ends 2 frames earlier, or at once when fewer than 3 remain,
 // when a player's side hits it; then the host's routine with the seven values
 // (also when the rule fails).
-void ShortenState21(Unit* attacker, GameInstance* game, Unit* defender);
-int32_t ShortenState21OnHit(Unit* attacker, GameInstance* game, Unit* defender, const uint32_t (&values)[5]);
+void ShortenStun(Unit* attacker, GameInstance* game, Unit* defender);
+int32_t ShortenStunOnHit(Unit* attacker, GameInstance* game, Unit* defender, const uint32_t (&values)[5]);
 
 // The short state a skill hit grants when the unit has none: stat 478 from
 // its active skill's stored target and next-ready frame.
-void GrantState224(GameInstance* game, Unit* unit);
+void GrantSkillHitGrantState(GameInstance* game, Unit* unit);
 
 // Poisons the defender for `frames` at `amount` a frame; a weaker poison than
 // the running one of the attacker's side leaves it as it is. True when the
@@ -61,14 +62,11 @@ int32_t TriggerObjectForNearbyPlayers(Unit* object, uint32_t a);
 
 // Entered from host code, nothing thrown. Through inbound bridges (values in
 // row order):
-extern "C" uint32_t MRVN_STDCALL ApplyStunState(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t frames);
+// ApplyStunState: declared from its bridge row in morvane/binding/Bridges.h.
 // ecx the game, edx the defender, the five stack values those of the host's
 // routine it hands on to, ebx (which that routine does not take) the attacker:
 // the register roles are the mod's reading, not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL ShortenState21OnHit(mrvn::Unit* attacker, mrvn::GameInstance* game,
-                                                     mrvn::Unit* defender, uint32_t v1, uint32_t v2, uint32_t v3,
-                                                     uint32_t v4, uint32_t v5);
-extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(mrvn::Unit* object, uint32_t a);
+// ShortenStunOnHit, TriggerObjectForNearbyPlayers: declared from their bridge rows in morvane/binding/Bridges.h.
 
 // Direct hooks: each takes the convention of the host routine whose calls it
 // takes over (declared here once), and own code calls them as they are.
@@ -76,8 +74,8 @@ extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(mrvn::Unit* objec
 extern "C" uint32_t MRVN_STDCALL ApplyPoisonState(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t amount,
                                                   int32_t frames) noexcept;
 // In place of the host's skill hit (its convention); its result.
-extern "C" int32_t MRVN_FASTCALL GrantState224OnSkillHit(mrvn::GameInstance* game, mrvn::Unit* unit,
-                                                         mrvn::Unit* target) noexcept;
+extern "C" int32_t MRVN_FASTCALL GrantSkillHitGrantStateOnSkillHit(mrvn::GameInstance* game, mrvn::Unit* unit,
+                                                                   mrvn::Unit* target) noexcept;
 // In place of the host's set of a skill entry's stored target (its convention).
 extern "C" void MRVN_STDCALL SetSkillTargetBothHook(mrvn::UnitSkill* skill, int32_t value) noexcept;
 // In place of the host's object trigger (its convention): 0 for a unit that is

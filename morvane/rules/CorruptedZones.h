@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -65,4 +66,4 @@ uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept;
 // host routine's own two stack values) and the inbound bridge of the game
 // loop (game in eax). Nothing thrown.
 extern "C" uint32_t MRVN_STDCALL AnnounceCorruptedZone(uint32_t game, uint32_t client) noexcept;
-extern "C" uint32_t MRVN_STDCALL RunCorruptedZoneFrame(mrvn::GameInstance* game);
+// RunCorruptedZoneFrame: declared from its bridge row in morvane/binding/Bridges.h.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -84,7 +85,6 @@ void RepairCubeStacks(GameInstance* game, Unit* player, const CubeItems& items);
 // output step with the four values of the host's output routine (stdcall,
 // not confirmed against the host), the new item or 0.
 extern "C" void MRVN_STDCALL TransmuteCube(mrvn::GameInstance* game, mrvn::Unit* player) noexcept;
-extern "C" uint32_t MRVN_STDCALL MatchCubeRecipe(mrvn::CubeRecipe* recipe, mrvn::Inventory* inventory,
-                                                 mrvn::GameInstance* game, void* matchedSet);
+// MatchCubeRecipe: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL CreateCubeOutputs(uint32_t game, uint32_t player, uint32_t recipe,
                                                    uint32_t matchedSet) noexcept;

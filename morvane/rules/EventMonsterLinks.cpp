@@ -18,7 +18,8 @@ namespace mrvn {
 namespace {
 
 constexpr int kActBossSet = 25;
-constexpr int32_t kStrengthenedStats[] = {329, 331, 330, 332};
+constexpr int32_t kStrengthenedStats[] = {kStatFirePercent, kStatColdPercent, kStatLightningPercent,
+                                          kStatPoisonPercent};
 struct Strength {
     int32_t bonus, stats;
 };

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -29,7 +30,4 @@ void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* re
 // stack values): the host routine of the site runs first and its answer is
 // the result; a fault of the own part after it is logged, nothing thrown
 // leaves them.
-extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(mrvn::Unit* spawner, uint32_t game,
-                                                       mrvn::MonsterSpawnRequest* request);
-extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(mrvn::Unit* minion, mrvn::GameInstance* game,
-                                                  mrvn::MonsterSpawnRequest* request);
+// LinkEventMonsterSpawn, SpawnMinionsHook: declared from their bridge rows in morvane/binding/Bridges.h.

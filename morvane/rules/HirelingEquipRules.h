@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -30,5 +31,4 @@ extern "C" uint32_t MRVN_STDCALL CanHirelingEquipItem(uint32_t item, uint32_t hi
                                                       uint32_t c, uint32_t d) noexcept;
 extern "C" uint32_t MRVN_STDCALL IsHirelingBodySlotAllowed(uint32_t record, uint32_t slot,
                                                            uint32_t hirelingClass) noexcept;
-extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(mrvn::GameInstance* game, mrvn::Unit* player,
-                                                           uint32_t value);
+// RefreshAfterGameCallC16ED: declared from its bridge row in morvane/binding/Bridges.h.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -22,13 +23,9 @@ inline constexpr int kLootCandidateSlots = 128;
 // 32-bit word in the row's order and nothing is thrown. The two drop hooks
 // take (item level, code, unit, game, quality, last value) and answer the item.
 extern "C" {
-uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit,
-                                             mrvn::GameInstance* game, uint32_t quality, uint32_t last);
-uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit, mrvn::GameInstance* game,
-                                         uint32_t quality, uint32_t last);
+// ConvertDropToStackCode, CreateDropItemHook: declared from their bridge rows in morvane/binding/Bridges.h.
 // (unit, game, item record index, quality, value, flags) -> the item or 0.
-mrvn::Unit* MRVN_STDCALL CreateDropAtUnit(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t recordIndex,
-                                          int32_t quality, int32_t value, uint32_t flags);
+// CreateDropAtUnit: declared from its bridge row in morvane/binding/Bridges.h.
 // The allocation's timed event (kind 7): the game and the item; the values are 0.
 void MRVN_STDCALL ReleaseLootAllocation(mrvn::GameInstance* game, mrvn::Unit* item, int32_t unused, int32_t value1,
                                         int32_t value2) noexcept;

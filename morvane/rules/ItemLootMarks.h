@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -28,5 +29,4 @@ uint32_t MarkAllocationFlags(ClientRecord* record, Unit* item, uint32_t flags);
 // item in esi, three stack values, the last the flag word); nothing thrown.
 // Answers as the host routine at D2Game+0x8D3D0 with the same values, the
 // flag word possibly marked.
-extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(mrvn::ClientRecord* record, mrvn::Unit* item, uint32_t s1,
-                                                          uint32_t s2, uint32_t flags);
+// MarkItemAllocatedToOther: declared from its bridge row in morvane/binding/Bridges.h.

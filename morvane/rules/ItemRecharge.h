@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -30,7 +31,7 @@ uint32_t RechargeItemChargedSkill(GameInstance* game, Unit* item);
 
 // The new call at D2Game+0xEABD, through its inbound bridge (the host's ebp the
 // game, ebx the item; ecx and edx kept). Nothing is thrown.
-extern "C" uint32_t MRVN_STDCALL ScheduleItemStatEvent(mrvn::GameInstance* game, mrvn::Unit* item);
+// ScheduleItemStatEvent: declared from its bridge row in morvane/binding/Bridges.h.
 
 // Entry 3 of table T: the item's timed event of kind 3 (recharge). The host
 // calls it with the game and the item; stdcall, as the timed-event callbacks

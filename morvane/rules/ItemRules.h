@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -48,12 +49,11 @@ extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, 
                                                      uint32_t alternate) noexcept;
 // The hireling in ebp and the item as the first stack value; the second stack
 // value is not read (not confirmed against the host).
-extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(mrvn::Unit* monster, mrvn::Unit* item, uint32_t);
-extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(mrvn::Unit* item, uint32_t);
-extern "C" uint32_t MRVN_STDCALL GetHirelingAct(int32_t hirelingClass);
+// CheckSpecialItemRule271Or359, IsItemOfTypes4To41, GetHirelingAct: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept;
 extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(mrvn::Unit* unit, int32_t kind, int32_t flag);
+// GetUnitGridKind: declared from its bridge row in morvane/binding/Bridges.h.
 // The seven stack values of the host's placement call (stdcall, as the sites
 // push them; not confirmed against the host), the sixth not read here.
 extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, uint32_t item, uint32_t x, uint32_t y,

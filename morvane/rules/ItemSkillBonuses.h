@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -21,5 +22,4 @@ void RollItemSkillBonuses(Unit* item, int32_t level, uint32_t bonus);
 // RollItemSkillBonuses: the item in ebx, three stack values (item level, an
 // unused value, bonus). RollItemSkillBonusesDefault: the item level in eax, the
 // item in ebx and one stack value, with bonus 0. Both answer 0.
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonuses(mrvn::Unit* item, int32_t level, uint32_t, uint32_t bonus);
-extern "C" uint32_t MRVN_STDCALL RollItemSkillBonusesDefault(int32_t level, mrvn::Unit* item, uint32_t);
+// RollItemSkillBonuses, RollItemSkillBonusesDefault: declared from their bridge rows in morvane/binding/Bridges.h.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -47,9 +48,8 @@ int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value);
 // item right before the call and nothing after it pops it;
 // CapAddedStat keeps the convention of the stat-add export it replaces;
 // CheckStackItemType removes its two values.
-extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(mrvn::Unit* item);
-extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(mrvn::Unit* player, uint32_t value);
+// GetItemUseSkill, HasKeyItemOrOriginal: declared from their bridge rows in morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept;
 extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept;
 extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept;
-extern "C" mrvn::Unit* MRVN_STDCALL FindStackTargetInInventory(mrvn::Unit* item, mrvn::Unit* player, int32_t* room);
+// FindStackTargetInInventory: declared from its bridge row in morvane/binding/Bridges.h.

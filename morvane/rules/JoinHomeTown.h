@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -34,6 +35,4 @@ uint32_t PlaceJoiningPlayer(const JoinPlacementValues& values);
 
 // Entered from host code through its bridge row's values; nothing thrown
 // leaves it.
-extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uint32_t c, mrvn::Unit* player,
-                                                     mrvn::ClientRecord* join, mrvn::GameInstance* game, uint32_t d,
-                                                     uint32_t e);
+// ApplyHomeTownOnJoin: declared from its bridge row in morvane/binding/Bridges.h.

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -46,10 +47,8 @@ bool GrantMaxLevelFlags(Unit* unit);
 
 // Entered from host code; nothing thrown leaves them. The bridged ones take
 // their bridge rows' values in row order.
-extern "C" uint32_t MRVN_STDCALL SkipWhenPlayerFlagged(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t level,
-                                                       uint32_t experience);
-extern "C" int32_t MRVN_STDCALL ScaleByLevelDifference(int32_t gainerLevel, int32_t victimLevel, int32_t value);
-extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(mrvn::Unit* unit, uint32_t value);
+// SkipWhenPlayerFlagged, ScaleByLevelDifference, GrantMaxLevelAura: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 // A retargeted call whose callee took the game, killer and victim on the
 // stack and removed them (stdcall, as the call site pushes them); no result
 // is read by the host after it (not confirmed against the host).

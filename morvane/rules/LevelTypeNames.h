@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -20,4 +21,4 @@ int32_t ParseLevelTypeName(const char* text);
 }   // namespace mrvn
 
 // Entered from host code through its inbound bridge (the text in eax), nothing thrown.
-extern "C" uint32_t MRVN_STDCALL ParseLevelTypeName(const char* text);
+// ParseLevelTypeName: declared from its bridge row in morvane/binding/Bridges.h.

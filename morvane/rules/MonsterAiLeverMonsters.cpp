@@ -45,6 +45,16 @@ struct Lever {
     }
     void Idle(int32_t frames) const { IdleFor(game, m, frames); }
     void Walk(int32_t flags) const { WalkTo(game, m, t, flags); }
+    // The opening turn of every class: idle for the class's delay, then state 12.
+    void IdleIntoTurn12() {
+        Idle(delay());
+        N = 12;
+    }
+    // A plain step towards the target, then a short wait.
+    void StepAndWait() const {
+        Walk(0);
+        DelayAi(game, m, kShortDelay);
+    }
     // N = state with K = T + 1 while T is below `steps`; else the defaults.
     void Continue(int32_t state, int32_t steps) {
         if (T < steps) {
@@ -185,10 +195,7 @@ void Class989(Lever& l) {
         return;
     }
     switch (l.S) {
-        case 0:
-            l.Idle(l.delay());
-            l.N = 12;
-            return;
+        case 0: l.IdleIntoTurn12(); return;
         case 3: MrvnOut_D2GAME_OffF1B10(static_cast<uint32_t>(5 + NextRandom() % 5), l.game, l.m); return;
         case 4: l.Walk(kWalkFlags); return;
         case 10: l.Skill(0); return;
@@ -259,14 +266,8 @@ void Draw990(Lever& l) {
 
 void Class990(Lever& l) {
     switch (l.S) {
-        case 0:
-            l.Idle(l.delay());
-            l.N = 12;
-            return;
-        case 4:
-            l.Walk(0);
-            DelayAi(l.game, l.m, kShortDelay);
-            return;
+        case 0: l.IdleIntoTurn12(); return;
+        case 4: l.StepAndWait(); return;
         case 5:
             MrvnOut_D2GAME_OffF2D80(l.t, l.game, l.m, 30, 1);
             DelayAi(l.game, l.m, 20);
@@ -331,14 +332,8 @@ void Class991(Lever& l) {
         return;
     }
     switch (l.S) {
-        case 0:
-            l.Idle(l.delay());
-            l.N = 12;
-            return;
-        case 4:
-            l.Walk(0);
-            DelayAi(l.game, l.m, kShortDelay);
-            return;
+        case 0: l.IdleIntoTurn12(); return;
+        case 4: l.StepAndWait(); return;
         case 12: l.Skill(2); return;
         case 14: l.Skill(4); return;
         case 10: Approach(l); return;

@@ -142,12 +142,12 @@ constexpr int32_t kSummonSkillEntries = 5;
 // The left and right skill: the first skill of the unit's list, else skill 0
 // (given to it when it lacks it).
 void SetHandSkills(Unit* m) {
-    int32_t id = 0;
+    int32_t id = kAttackSkill;
     const UnitSkill* first = D2COMMON_Ord10947(m);
     if (first != nullptr && first->record != nullptr) {
         id = first->record->id;
-    } else if (D2COMMON_Ord10708(m, 0, -1) == nullptr) {
-        D2COMMON_AssignSkill(m, 0, 1, 0, nullptr, 0);
+    } else if (D2COMMON_Ord10708(m, kAttackSkill, -1) == nullptr) {
+        D2COMMON_AssignSkill(m, kAttackSkill, 1, 0, nullptr, 0);
     }
     D2COMMON_SetLeftSkill(m, id, -1);
     D2COMMON_SetRightSkill(m, id, -1);

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -79,13 +80,8 @@ int32_t MonsterSpecialCommand(GameInstance* game, Unit* monster, Unit* holder);
 // Entered from host code; nothing thrown leaves them (a fault is logged and
 // answered with the host routine's answer where the site has one, else 0).
 // The three bridged rules take their bridge rows' values, in row order.
-extern "C" uint32_t MRVN_STDCALL MonsterTargetRuleHook(mrvn::MonsterAiContext* context, mrvn::Unit* pet,
-                                                       mrvn::GameInstance* game);
-extern "C" uint32_t MRVN_STDCALL MonsterAttackRuleHook(uint32_t s1, uint32_t s2, uint32_t s3, uint32_t s4, uint32_t s5,
-                                                       uint32_t s6, uint32_t esi, uint32_t frame);
-extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t classId,
-                                                        mrvn::Unit* owner, mrvn::Unit* target, int32_t sixth,
-                                                        mrvn::MonsterAiContext* context);
+// MonsterTargetRuleHook, MonsterAttackRuleHook, HirelingAttackRuleHook: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 // Written over the host's function pointer at D2Game+0xFB5B4, so it has that
 // pointer's type: fastcall, a and b in ecx and edx, two stack values.
 extern "C" mrvn::host_types::D2GAME_OffB1660 TownAreaUnitRuleHook;

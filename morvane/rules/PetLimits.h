@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -26,6 +27,4 @@ uint32_t SummonPetRule(int32_t type, Unit* unit, GameInstance* game, uint32_t va
 // Entered from host code through their inbound bridges, with the rows'
 // values in order; nothing thrown leaves them (a fault is logged and the
 // host routine of the site decides, or 0 when that fails as well).
-extern "C" uint32_t MRVN_STDCALL ResolvePetOwnerHook(mrvn::Unit* unit, uint32_t record);
-extern "C" uint32_t MRVN_STDCALL SummonPetRuleHook(int32_t type, mrvn::Unit* unit, mrvn::GameInstance* game,
-                                                   uint32_t value);
+// ResolvePetOwnerHook, SummonPetRuleHook: declared from their bridge rows in morvane/binding/Bridges.h.

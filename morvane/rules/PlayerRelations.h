@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -29,7 +30,4 @@ int32_t CheckQuestFlag(void* questRecord, int32_t quest, const QuestFlagSource* 
 // Entered from host code through their inbound bridges, with the rows'
 // values in order; nothing thrown leaves them (a fault is logged and
 // answered 0: no relation, no flag).
-extern "C" uint32_t MRVN_STDCALL FindPlayerListEntryHook(mrvn::Unit* unit, mrvn::Unit* other, int32_t mask);
-extern "C" uint32_t MRVN_STDCALL CheckQuestFlagHook(void* questRecord, int32_t quest,
-                                                    const mrvn::QuestFlagSource* source,
-                                                    const mrvn::QuestRecordOwner* secondOwner);
+// FindPlayerListEntryHook, CheckQuestFlagHook: declared from their bridge rows in morvane/binding/Bridges.h.

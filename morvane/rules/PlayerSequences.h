@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -25,4 +26,4 @@ const SequenceRecord* GetPlayerSequenceRecord(Unit* unit);
 }   // namespace mrvn
 
 // Entered from host code through its inbound bridge (the unit in eax), nothing thrown.
-extern "C" const mrvn::SequenceRecord* MRVN_STDCALL GetPlayerSequenceRecord(mrvn::Unit* unit);
+// GetPlayerSequenceRecord: declared from its bridge row in morvane/binding/Bridges.h.

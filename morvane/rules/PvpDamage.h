@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -58,4 +59,4 @@ void ClearPvpDamageRecord(DamageRecord* damage);
 
 // Entered from host code through its inbound bridge (the context in eax);
 // nothing thrown, and on any failure the hit goes on unchanged with 100.
-extern "C" uint32_t MRVN_STDCALL ApplyPvpDamageModifiers(mrvn::PvpHitContext* context);
+// ApplyPvpDamageModifiers: declared from its bridge row in morvane/binding/Bridges.h.

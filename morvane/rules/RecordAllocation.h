@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -33,6 +34,5 @@ uint32_t PlayerAllocationMask();
 
 // Entered from host code (the three routines replaced whole, through their
 // inbound bridges): nothing thrown; the failures end the process.
-extern "C" mrvn::Unit* MRVN_STDCALL AllocateUnitRecord(void* pool, int32_t type);
-extern "C" mrvn::PlayerData* MRVN_STDCALL AllocatePlayerData(mrvn::Unit* unit);
-extern "C" mrvn::ItemData* MRVN_STDCALL AllocateItemData(void* pool, mrvn::Unit* unit);
+// AllocateUnitRecord, AllocatePlayerData, AllocateItemData: declared from their bridge rows in
+// morvane/binding/Bridges.h.

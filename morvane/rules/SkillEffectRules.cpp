@@ -45,7 +45,7 @@ uint32_t MRVN_STDCALL SkillEffectRuleHook(mrvn::Unit* target, mrvn::GameInstance
     return static_cast<uint32_t>(ApplySkillEffect(target, game, caster, skill, level));
 }
 
-int32_t MRVN_FASTCALL ApplySkill424AltState(GameInstance* game, Unit* target, Unit* caster, int32_t level) noexcept {
+int32_t MRVN_FASTCALL ApplyAltStateSkillState(GameInstance* game, Unit* target, Unit* caster, int32_t level) noexcept {
     try {
         if (MrvnOut_D2GAME_CanAttackTarget(caster, target, game) == 0) return 0;
         const SkillRecord* record = GetSkillRecord(kAltStateSkill);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -18,10 +19,9 @@ int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t
 
 // Entered from host code through the inbound bridge (values in row order);
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL SkillEffectRuleHook(mrvn::Unit* target, mrvn::GameInstance* game, mrvn::Unit* caster,
-                                                     int32_t skill, int32_t level);
+// SkillEffectRuleHook: declared from its bridge row in morvane/binding/Bridges.h.
 // In place of the host's function pointer at D2Game+0x242EB: fastcall, ecx
 // the game, edx the target, then caster and level on the stack. 1 when the
 // state was applied, else 0 (the result is not confirmed against the host).
-extern "C" int32_t MRVN_FASTCALL ApplySkill424AltState(mrvn::GameInstance* game, mrvn::Unit* target, mrvn::Unit* caster,
-                                                       int32_t level) noexcept;
+extern "C" int32_t MRVN_FASTCALL ApplyAltStateSkillState(mrvn::GameInstance* game, mrvn::Unit* target,
+                                                         mrvn::Unit* caster, int32_t level) noexcept;

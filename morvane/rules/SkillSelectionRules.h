@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -24,7 +25,7 @@ bool ActiveSkillLeavesTheSet(Unit* unit);
 
 // Entered from host code, nothing thrown. Through the inbound bridge (values
 // in row order):
-extern "C" uint32_t MRVN_STDCALL ClearSkillStatesOnSwitch(mrvn::Unit* unit, uint32_t value);
+// ClearSkillStatesOnSwitch: declared from its bridge row in morvane/binding/Bridges.h.
 
 // Direct hooks: stdcall, all values on the stack, as the host routines whose
 // calls they take over (not confirmed against the host).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -24,11 +25,9 @@ uint32_t SetSkillSlotFlagForFrames(int32_t frames, Unit* unit, GameInstance* gam
 // for frames of 0 or less; the record's skill id when that is 0 or the unit
 // is not a player with a client; the town answer in town (but for skills 223
 // and 228); else the scheduled event.
-extern "C" uint32_t MRVN_STDCALL AreaEffectHookA1CD9(int32_t frames, mrvn::Unit* unit, mrvn::GameInstance* game,
-                                                     const mrvn::SkillRecord* record);
+// AreaEffectHookA1CD9: declared from its bridge row in morvane/binding/Bridges.h.
 // The same values in the order eax, edi, the stack value, ecx.
-extern "C" uint32_t MRVN_STDCALL AreaEffectHookA09E3(int32_t frames, mrvn::Unit* unit, mrvn::GameInstance* game,
-                                                     const mrvn::SkillRecord* record);
+// AreaEffectHookA09E3: declared from its bridge row in morvane/binding/Bridges.h.
 
 extern "C" {
 // The flag's timed event: value 2 the index (-1 the main flag). For a player

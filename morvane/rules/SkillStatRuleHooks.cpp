@@ -74,7 +74,7 @@ uint32_t MRVN_STDCALL Class704SkillRuleHook(int32_t skillId, mrvn::Unit* unit, u
     return mrvn::PrepareUnitSkillUse(unit, 0, skill, -1);
 }
 
-uint32_t MRVN_STDCALL Class704To709RuleHook(ClassStateRecord* record, Unit* unit) {
+uint32_t MRVN_STDCALL StateClassesRuleHook(ClassStateRecord* record, Unit* unit) {
     if (record != nullptr && unit != nullptr && record->classId >= kMonsterClassStateFirst &&
         record->classId <= kMonsterClassStateLast) {
         GameInstance* game = record->game;

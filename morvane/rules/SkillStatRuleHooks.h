@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -28,14 +29,14 @@ int32_t Class704SkillLevel(int32_t monsterLevel);
 
 // Entered from host code, nothing thrown. Through the inbound bridge (eax the
 // record, ecx the unit):
-extern "C" uint32_t MRVN_STDCALL Class704To709RuleHook(mrvn::ClassStateRecord* record, mrvn::Unit* unit);
+// StateClassesRuleHook: declared from its bridge row in morvane/binding/Bridges.h.
 
 // Through the inbound bridge (eax the skill, esi the unit, two stack values):
 // a class-704 monster gets skill 123, any other monster its own skill at a
 // level from its monster level, each prepared for use; other units are left
 // alone (0). Otherwise PrepareUnitSkillUse's answer (what the host's caller
 // does with the result is not confirmed against the host).
-extern "C" uint32_t MRVN_STDCALL Class704SkillRuleHook(int32_t skillId, mrvn::Unit* unit, uint32_t, uint32_t b);
+// Class704SkillRuleHook: declared from its bridge row in morvane/binding/Bridges.h.
 
 // Direct hooks, each in the convention of the host routine whose calls it
 // takes over (not confirmed against the host).

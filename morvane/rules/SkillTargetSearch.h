@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -32,9 +33,7 @@ Unit* SkillTargetSearch(uint32_t flags, int32_t preferredId, GameInstance* game,
 // Entered from host code through the inbound bridge (values in row order: eax
 // the flags, ecx the preferred id, edi and edx not read, then game, unit, x,
 // y); nothing thrown.
-extern "C" mrvn::Unit* MRVN_STDCALL SkillTargetSearchHook(uint32_t flags, int32_t preferredId, uint32_t, uint32_t,
-                                                          mrvn::GameInstance* game, mrvn::Unit* unit, int32_t x,
-                                                          int32_t y);
+// SkillTargetSearchHook: declared from its bridge row in morvane/binding/Bridges.h.
 
 extern "C" {
 // The sweep's per-unit callback: always 1 (the sweep goes on).

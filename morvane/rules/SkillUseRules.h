@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -49,20 +50,10 @@ bool StepTargetPointBeyond(Unit* unit, int32_t* x, int32_t* y);
 
 // Entered from host code, nothing thrown. Through inbound bridges (values in
 // row order):
-extern "C" uint32_t MRVN_STDCALL SkillCooldownRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game,
-                                                       mrvn::UnitSkill* skill);
+// SkillCooldownRuleHook: declared from its bridge row in morvane/binding/Bridges.h.
 // x and y are the host's 32-bit out values (not confirmed against the host).
-extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetServer(mrvn::Unit* unit, int32_t* x, uint32_t game, int32_t* y);
-extern "C" uint32_t MRVN_STDCALL StepPathTowardsTargetClient(mrvn::Unit* unit, int32_t* x, int32_t* y);
-extern "C" uint32_t MRVN_STDCALL RunWithPlayerGuardFlag(mrvn::Unit* unit);
+// StepPathTowardsTargetServer, StepPathTowardsTargetClient, RunWithPlayerGuardFlag: declared from their bridge rows in
+// morvane/binding/Bridges.h.
 // eax the skill to look up, esi the skill the host holds, ebp the unit.
-extern "C" const mrvn::SkillRecord* MRVN_STDCALL FilterSkillRecordUnderGuard(int32_t skillId, int32_t heldSkillId,
-                                                                             mrvn::Unit* unit);
-extern "C" uint32_t MRVN_STDCALL BlockStat359UnderGuard(mrvn::Unit* unit, uint32_t edi, uint32_t edx,
-                                                        uint32_t packedStat);
-extern "C" uint32_t MRVN_STDCALL SkipCallWhenFlaggedAC551(const uint32_t* record, uint32_t v1, uint32_t v2, uint32_t v3,
-                                                          uint32_t v4, uint32_t v5, uint32_t v6);
-extern "C" uint32_t MRVN_STDCALL ScheduleSkillUseFollowUps(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t skill,
-                                                           int32_t level, uint32_t a, uint32_t b, uint32_t c);
-extern "C" uint32_t MRVN_STDCALL ModeChangeRuleHook(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t mode,
-                                                    int32_t flag, int32_t skill);
+// FilterSkillRecordUnderGuard, BlockStat359UnderGuard, SkipCallWhenFlaggedAC551, ScheduleSkillUseFollowUps,
+// ModeChangeRuleHook: declared from their bridge rows in morvane/binding/Bridges.h.

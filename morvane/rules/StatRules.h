@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/CallingConventions.h"
@@ -42,14 +43,8 @@ bool LinkUnitIntoRoom(Unit* unit, Room* room);
 
 // ---- entries from host code -----------------------------------------------------------
 // Through inbound bridges: stdcall, one 4-byte value per value of the bridge's row.
-extern "C" uint32_t MRVN_STDCALL GetStatValueOverride(mrvn::StatList* list, uint32_t key,
-                                                      mrvn::ItemStatCostRecord* record);
-extern "C" uint32_t MRVN_STDCALL GetListedStatValue(int32_t n, mrvn::Unit* unit);
-extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(mrvn::StatList* list, int32_t stat, int32_t value,
-                                                        int32_t layer, int32_t skill);
-extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(mrvn::Unit* unit, int32_t stat, uint32_t value, int32_t layer);
-extern "C" mrvn::StatList* MRVN_STDCALL FindStatListForFlags(mrvn::StatList* list, uint32_t flags);
-extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(mrvn::Unit* unit, mrvn::Room* room, uint32_t);
+// GetStatValueOverride, GetListedStatValue, SetStatWithSourceSkill, ForwardStatListCall, FindStatListForFlags,
+// LinkUnitIntoRoomHook: declared from their bridge rows in morvane/binding/Bridges.h.
 
 // Direct: each keeps the convention of the host routine whose calls it takes
 // over, and own code calls them as they are (no second C++ version, so a

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -50,13 +51,8 @@ uint32_t TownAreaShortcut(Unit* unit, uint32_t a, uint32_t b);
 // values in order; nothing thrown leaves them. A fault is logged and the host
 // routine of the site decides; where the site is a new call without one, the
 // answer is the rule's answer for missing records (1).
-extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(const mrvn::ObjectOperateRecord* record);
-extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(const mrvn::LinkedRecord* a, const mrvn::LinkedRecord* b,
-                                                        uint32_t id1, uint32_t id2);
-extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(void* s1, int32_t s2, int32_t s3,
-                                                            const mrvn::ObjectOperateRecord* record);
-extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(mrvn::Unit* unit, mrvn::ClientRecord* record);
-extern "C" uint32_t MRVN_STDCALL TownAreaShortcutHook(mrvn::Unit* unit, uint32_t a, uint32_t b);
+// IsOtherOwnerOutsideTownArea, AreDistinctRecordsHook, ObjectCheckOutsideMapsHook, AllowInTownAreaHook,
+// TownAreaShortcutHook: declared from their bridge rows in morvane/binding/Bridges.h.
 // Stands in for the host's call of D2GAME_Off79210 and has that routine's
 // type (the row's). Nothing thrown leaves it.
 extern "C" mrvn::host_types::D2GAME_Off79210 RefuseInTownAreaRoom;

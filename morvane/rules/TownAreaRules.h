@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -45,8 +46,8 @@ int32_t CheckItemAllowedHook(Unit* item);
 // its one value (not confirmed against the host). The server's room test and
 // the skill test come through their inbound bridges.
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept;
-extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(mrvn::Room* room, mrvn::Unit* unit);
+// IsUnitInTownAreaServer: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownHook(uint32_t unit) noexcept;
 extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(mrvn::Unit* unit, const void* skillEntry);
+// IsSkillAllowedInTown: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL CheckItemAllowedHook(uint32_t item) noexcept;

@@ -24,7 +24,7 @@ int32_t AttackRateOf(Unit* weapon) { return weapon == nullptr ? 0 : D2COMMON_Get
 
 }   // namespace
 
-int32_t ClampPathSpeedInState96(Unit* unit) {
+int32_t ClampPathSpeedInSlowPathState(Unit* unit) {
     if (unit != nullptr && unit->path != nullptr && D2COMMON_GetUnitState(unit, kStateSlowPath) != 0 &&
         unit->path->sizeValue > kSlowPathSpeedCap)
         unit->path->sizeValue = kSlowPathSpeedCap;
@@ -80,7 +80,7 @@ int32_t SkipPlayerOwnedHook(Unit* unit) {
     return D2COMMON_Ord10501(unit);
 }
 
-int32_t CheckState18Hook(Unit* unit, int32_t a, int32_t b) {
+int32_t CheckMovingStateHook(Unit* unit, int32_t a, int32_t b) {
     if (unit != nullptr) {
         const int32_t state = D2COMMON_GetUnitState(unit, kStateMoving);
         if (state != 0) return state;
@@ -138,8 +138,8 @@ using mrvn::FromHostWord;
         return 0;                  \
     }
 
-extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInState96(uint32_t unit) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::ClampPathSpeedInState96(FromHostWord<mrvn::Unit>(unit))))
+extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInSlowPathState(uint32_t unit) noexcept {
+    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::ClampPathSpeedInSlowPathState(FromHostWord<mrvn::Unit>(unit))))
 }
 extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(int32_t level, uint32_t a, mrvn::VelocityRecord* record) {
     return mrvn::SmoothUnitVelocityHook(level, a, record);
@@ -154,9 +154,9 @@ extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) 
 extern "C" uint32_t MRVN_STDCALL SkipPlayerOwnedHook(uint32_t unit) noexcept {
     MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipPlayerOwnedHook(FromHostWord<mrvn::Unit>(unit))))
 }
-extern "C" uint32_t MRVN_STDCALL CheckState18Hook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
+extern "C" uint32_t MRVN_STDCALL CheckMovingStateHook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
     MRVN_HOOK_EDGE(static_cast<uint32_t>(
-        mrvn::CheckState18Hook(FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(a), static_cast<int32_t>(b))))
+        mrvn::CheckMovingStateHook(FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(a), static_cast<int32_t>(b))))
 }
 extern "C" uint32_t MRVN_STDCALL SkipRoomWithMapBossHook(uint32_t a, uint32_t b, uint32_t room) noexcept {
     MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipRoomWithMapBossHook(static_cast<int32_t>(a), static_cast<int32_t>(b),

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -17,7 +18,7 @@ inline constexpr int32_t kFirstSmoothedLevel = 138;
 
 // While the unit has state 96 its path +0x44 is at most 2; then D2Common
 // ordinal 10704 with the unit.
-int32_t ClampPathSpeedInState96(Unit* unit);
+int32_t ClampPathSpeedInSlowPathState(Unit* unit);
 // D2COMMON_Off376F0 with the same values; then, while there is a local player
 // and for level 138 and above, the record's new value is replaced by a step
 // from the old value towards its target (0 when a stop is asked, else the
@@ -37,7 +38,7 @@ int32_t GetMissileOwnerSkillHitBonus(Unit* missile);
 // else D2Common ordinal 10501.
 int32_t SkipPlayerOwnedHook(Unit* unit);
 // The unit's state 18 when it is non-zero; else D2Common ordinal 10819.
-int32_t CheckState18Hook(Unit* unit, int32_t a, int32_t b);
+int32_t CheckMovingStateHook(Unit* unit, int32_t a, int32_t b);
 // 0 for a room whose unit chain holds the map boss of its game or one of the
 // boss's nine minions; else D2Common ordinal 10163.
 int32_t SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room);
@@ -58,17 +59,15 @@ uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, ui
 // million replace calls whose callee is not named, and are taken as stdcall
 // with the values listed (not confirmed against the host); the one million's
 // site pushes eax, which is not read. The rest come through inbound bridges.
-extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInState96(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(int32_t level, uint32_t a, mrvn::VelocityRecord* record);
+extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInSlowPathState(uint32_t unit) noexcept;
+// SmoothUnitVelocityHook: declared from its bridge row in morvane/binding/Bridges.h.
 // The bridge hands the unit (edi), the first weapon (esi), the second (ebx)
 // and the base (ebp); the result replaces the base in ebp.
-extern "C" int32_t MRVN_STDCALL ComputeDualWieldAttackRate(mrvn::Unit* unit, mrvn::Unit* first, mrvn::Unit* second,
-                                                           int32_t base);
+// ComputeDualWieldAttackRate: declared from its bridge row in morvane/binding/Bridges.h.
 extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) noexcept;
 extern "C" uint32_t MRVN_STDCALL SkipPlayerOwnedHook(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL CheckState18Hook(uint32_t unit, uint32_t a, uint32_t b) noexcept;
+extern "C" uint32_t MRVN_STDCALL CheckMovingStateHook(uint32_t unit, uint32_t a, uint32_t b) noexcept;
 extern "C" uint32_t MRVN_STDCALL SkipRoomWithMapBossHook(uint32_t a, uint32_t b, uint32_t room) noexcept;
 extern "C" uint32_t MRVN_STDCALL RemoveIdFromListHook(uint32_t record, uint32_t id) noexcept;
 extern "C" uint32_t MRVN_STDCALL ReturnOneMillion(uint32_t unread) noexcept;
-extern "C" uint32_t MRVN_STDCALL GetLevelAct(int32_t level);
-extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(mrvn::Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+// GetLevelAct, SkipForTypeThreeData: declared from their bridge rows in morvane/binding/Bridges.h.

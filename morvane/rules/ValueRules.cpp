@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kPercentDivisor = 100;
 
 // The scaled value, or nothing when the rule does not apply.
-bool ScaledByStat357(Unit* unit, int32_t kind, int32_t value, int32_t* scaled) {
+bool ScaledByValueScaleStat(Unit* unit, int32_t kind, int32_t value, int32_t* scaled) {
     if (unit == nullptr || kind != kScaledValueKind) return false;
     const int32_t factor = D2COMMON_GetUnitStat(unit, kStatValueScale, 0);
     if (factor == 0) return false;
@@ -27,16 +27,16 @@ bool ScaledByStat357(Unit* unit, int32_t kind, int32_t value, int32_t* scaled) {
 
 }   // namespace
 
-int32_t ScaleByStat357Common(Unit* unit, int32_t kind, int32_t value) {
+int32_t ScaleByValueScaleStatCommon(Unit* unit, int32_t kind, int32_t value) {
     int32_t scaled = 0;
-    if (ScaledByStat357(unit, kind, value, &scaled)) return scaled;
+    if (ScaledByValueScaleStat(unit, kind, value, &scaled)) return scaled;
     return static_cast<int32_t>(
         MrvnOut_D2COMMON_Off4F870(unit, static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
 }
 
-int32_t ScaleByStat357Common2(Unit* unit, int32_t kind, int32_t value) {
+int32_t ScaleByValueScaleStatCommon2(Unit* unit, int32_t kind, int32_t value) {
     int32_t scaled = 0;
-    if (ScaledByStat357(unit, kind, value, &scaled)) return scaled;
+    if (ScaledByValueScaleStat(unit, kind, value, &scaled)) return scaled;
     return static_cast<int32_t>(
         MrvnOut_D2COMMON_Off6AB20(unit, static_cast<uint32_t>(kind), static_cast<uint32_t>(value)));
 }
@@ -51,13 +51,13 @@ int32_t AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y, GameInstanc
 
 }   // namespace mrvn
 
-extern "C" int32_t MRVN_STDCALL ScaleByStat357Common(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t,
-                                                     uint32_t) {
-    return mrvn::ScaleByStat357Common(unit, kind, value);
+extern "C" int32_t MRVN_STDCALL ScaleByValueScaleStatCommon(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t,
+                                                            uint32_t) {
+    return mrvn::ScaleByValueScaleStatCommon(unit, kind, value);
 }
-extern "C" int32_t MRVN_STDCALL ScaleByStat357Common2(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t,
-                                                      uint32_t) {
-    return mrvn::ScaleByStat357Common2(unit, kind, value);
+extern "C" int32_t MRVN_STDCALL ScaleByValueScaleStatCommon2(mrvn::Unit* unit, int32_t kind, int32_t value, uint32_t,
+                                                             uint32_t) {
+    return mrvn::ScaleByValueScaleStatCommon2(unit, kind, value);
 }
 extern "C" uint32_t MRVN_STDCALL AdjustValueForMapLevels(int32_t level, int32_t x, int32_t y,
                                                          mrvn::GameInstance* game) {

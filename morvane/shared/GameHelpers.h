@@ -159,7 +159,7 @@ int32_t BroadcastUnitToClients(Unit* unit, GameInstance* game);
 
 // ---- hooks reached by the host ---------------------------------------------------------
 bool IsStateIdInList148(int32_t id);
-bool IsStateIdInList150(int32_t id);
+bool IsStateIdInSummonAtCasterList(int32_t id);
 int32_t CompareWith253(int32_t value);
 
 }   // namespace mrvn
@@ -167,6 +167,5 @@ int32_t CompareWith253(int32_t value);
 // Entered from host code (patched call sites): stdcall, one 4-byte value each,
 // nothing thrown.
 extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept;
-extern "C" uint32_t MRVN_STDCALL IsStateIdInList148(int32_t id);
-extern "C" uint32_t MRVN_STDCALL IsStateIdInList150(int32_t id);
-extern "C" uint32_t MRVN_STDCALL CompareWith253(int32_t value);
+// IsStateIdInList148, IsStateIdInSummonAtCasterList, CompareWith253: declared from their bridge rows in
+// morvane/binding/Bridges.h.

@@ -12,6 +12,7 @@
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
+#include "morvane/shared/HeaderTables.h"
 #include "morvane/shared/TimedEvents.h"
 
 namespace mrvn {
@@ -31,10 +32,9 @@ constexpr uint32_t kStrikeSweepFlags = 0x8583;
 constexpr uint32_t kStrikeFlags = 1;
 constexpr uint32_t kStrikeHitFlags = 5;
 
-bool IsClassRefusingState58(int32_t classId) {
-    for (int32_t boss : {747, 1000, 1103, 743, 1104, 1105})
-        if (classId == boss) return true;
-    return false;
+// The classes of header sets 17 and 18 refuse the state.
+bool IsClassRefusingStateRefusedBySomeClasses(int32_t classId) {
+    return IsInHeaderSet(17, classId) || IsInHeaderSet(18, classId);
 }
 
 int32_t StatOf(Unit* unit, int32_t stat) { return unit != nullptr ? D2COMMON_GetUnitStat(unit, stat, 0) : 0; }
@@ -49,7 +49,7 @@ bool MonsterRefuses(Unit* monster, int32_t state) {
         static_cast<uintptr_t>(MrvnOut_D2GAME_Off1320(static_cast<uint32_t>(monster->classId))));
     if (rules == nullptr || (rules->flags04 & kMonsterClassRefusesTimedStates) != 0) return true;
     if (state == kStateDrainingLife && D2COMMON_Ord10278(monster) != 0) return true;
-    return state == kStateRefusedBySomeClasses && IsClassRefusingState58(monster->classId);
+    return state == kStateRefusedBySomeClasses && IsClassRefusingStateRefusedBySomeClasses(monster->classId);
 }
 
 // Resistance above full would turn the shortening into a sign flip (a

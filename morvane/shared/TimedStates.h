@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -35,4 +36,4 @@ StatList* ApplySkillRecordState(Unit* caster, Unit* target, int32_t skill, int32
 
 // Entered from host code (patched calls, the record in eax): nothing thrown,
 // 0 for a null record or a refusal.
-extern "C" mrvn::StatList* MRVN_STDCALL ApplyTimedState(const mrvn::TimedStateParams* params);
+// ApplyTimedState: declared from its bridge row in morvane/binding/Bridges.h.

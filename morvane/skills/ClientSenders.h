@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/core/CallingConventions.h"
 #include "morvane/shared/CustomMessages.h"
 
@@ -22,7 +23,7 @@ uint16_t SendCreateGameRequest(const CreateGameFields& dialog);
 
 // The stat button's send (the host's message and its length): with Shift
 // and/or Ctrl held, the count byte of the 3-byte request spends several points.
-extern "C" uint32_t MRVN_STDCALL SendStatPointRequest(uint8_t* message, uint32_t length);
+// SendStatPointRequest: declared from its bridge row in morvane/binding/Bridges.h.
 // The skill button's send (skill id, message id byte): the 4-byte request
 // with a count of 1, or more with Shift or Ctrl held.
-extern "C" uint32_t MRVN_STDCALL SendSkillPointRequest(int32_t skillId, uint32_t idByte);
+// SendSkillPointRequest: declared from its bridge row in morvane/binding/Bridges.h.

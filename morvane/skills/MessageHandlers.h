@@ -1,5 +1,6 @@
-// The handlers the mod puts into the host's handler tables, the installer that
-// writes the client's table and both size tables, and the client's senders.
+// The server's handlers of the client's messages, the rows of those messages
+// (their sizes and handlers), and the game function table's path entry. The
+// client's handlers and their installer: morvane/client/ClientMessageHandlers.h.
 // Every handler is entered from host code: none lets an exception out.
 #pragma once
 #include <cstdint>
@@ -10,25 +11,9 @@
 
 namespace mrvn {
 
-// Writes the client's handler table and both message size tables; returns 1.
-int InstallCustomPackets();
-
-// ---- client handlers: the message in ecx, the result ignored ---------------------
-void MRVN_FASTCALL HandleServerMsg22(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleStashPageMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandlePlayerValueMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleItemGridPlaceMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleUnitStatsMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleAverageValueMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleBuffTimerMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandlePlayerSlotValueMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleWeaponSwapMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleServerMsg9C(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept;
-void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) noexcept;
-
 // ---- server handlers: game and player in ecx, edx; message and size on the
-// stack (removed). 0 or 1 handled, 2 refused, 3 no game or player.
+// stack (removed). 1 handled, 0 refused or dropped (logged); the host's codes
+// 2 (refused) and 3 (no game or player) are not answered.
 int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
                                               uint32_t size) noexcept;
 int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message,

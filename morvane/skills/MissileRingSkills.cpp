@@ -227,12 +227,8 @@ int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* rec
     const int32_t missileClass = ServerMissile(record, kServerMissileA);
     if (!IsMissileId(missileClass)) return 0;
     const int32_t count = SkillCalc(caster, record, 1, skill, level);
-    int32_t tx = 0, ty = 0;
-    if (!SkillTarget(game, caster, &tx, &ty)) return 0;
-    MissileCreateRecord request = CasterMissile(caster, kMissileFlagsVolley, missileClass, skill, level, false);
-    CasterPoint(caster, &request.x, &request.y);
-    request.targetX = tx;
-    request.targetY = ty;
+    MissileCreateRecord request{};
+    if (!VolleyTowardsTarget(game, caster, missileClass, skill, level, &request)) return 0;
     request.callback = reinterpret_cast<void*>(&WanderingMissileCallback);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t argument = (static_cast<uint32_t>(i) + caster->seedHigh) & kWanderIndexMask;

@@ -25,6 +25,11 @@ int32_t SkillCalc(Unit* caster, const SkillRecord* record, int n, int32_t skill,
 MissileCreateRecord CasterMissile(Unit* caster, uint32_t flags, int32_t missileClass, int32_t skill, int32_t level,
                                   bool withSource);
 
+// A volley's creation record, from the caster's point to the skill's target;
+// false (the record untouched) when the skill has no target.
+bool VolleyTowardsTarget(GameInstance* game, Unit* caster, int32_t missileClass, int32_t skill, int32_t level,
+                         MissileCreateRecord* request);
+
 // The host's spawn class of the skill for the caster (negative for none).
 int32_t SkillSpawnClass(Unit* caster, int32_t skill);
 

@@ -27,6 +27,17 @@ void CasterPoint(Unit* caster, int32_t* x, int32_t* y) {
     if (caster != nullptr && caster->path != nullptr) *x = caster->path->x, *y = caster->path->y;
 }
 
+bool VolleyTowardsTarget(GameInstance* game, Unit* caster, int32_t missileClass, int32_t skill, int32_t level,
+                         MissileCreateRecord* request) {
+    int32_t tx = 0, ty = 0;
+    if (!SkillTarget(game, caster, &tx, &ty)) return false;
+    *request = CasterMissile(caster, kMissileFlagsVolley, missileClass, skill, level, false);
+    CasterPoint(caster, &request->x, &request->y);
+    request->targetX = tx;
+    request->targetY = ty;
+    return true;
+}
+
 int32_t ServerMissile(const SkillRecord* record, int index) {
     return static_cast<uint16_t>(record->serverMissiles[index]);
 }
@@ -262,12 +273,8 @@ int32_t MissileVolley(GameInstance* game, Unit* caster, const SkillRecord* recor
     const int32_t missileClass = ServerMissile(record, kServerMissileA);
     if (!IsMissileId(missileClass)) return 0;
     const int32_t count = SkillCalc(caster, record, 0, skill, level);
-    int32_t tx = 0, ty = 0;
-    if (!SkillTarget(game, caster, &tx, &ty)) return 0;
-    MissileCreateRecord request = CasterMissile(caster, kMissileFlagsVolley, missileClass, skill, level, false);
-    CasterPoint(caster, &request.x, &request.y);
-    request.targetX = tx;
-    request.targetY = ty;
+    MissileCreateRecord request{};
+    if (!VolleyTowardsTarget(game, caster, missileClass, skill, level, &request)) return 0;
     request.callback = reinterpret_cast<void*>(BoundAddress(acc::D2GAME_OffB31D0));
     for (int32_t i = 0; i < count; ++i) {
         request.callbackArgument = reinterpret_cast<void*>(static_cast<uintptr_t>(i));

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -90,5 +91,4 @@ void CirclePoint(int32_t cx, int32_t cy, int32_t i, int32_t count, double radius
 // do-function 182 run DoFrontWallSkill, every other the host's dispatcher with
 // the five values unchanged. 0 for a null caster or game or a skill without
 // its record.
-extern "C" uint32_t MRVN_STDCALL DispatchSkillDoFunction(mrvn::Unit* caster, mrvn::GameInstance* game, uint32_t skill,
-                                                         uint32_t level, uint32_t fifth);
+// DispatchSkillDoFunction: declared from its bridge row in morvane/binding/Bridges.h.

@@ -26,6 +26,8 @@ constexpr int32_t kChargeSourceLine = 816;
 
 constexpr uint32_t kMonsterLandingMask = 0x3C01;
 constexpr uint32_t kOtherLandingMask = 0x1C09;
+constexpr int32_t kMonsterSizeMask = 256;
+constexpr int32_t kOtherSizeMask = 128;
 
 // The class's base speed x 256 for a player of a character class; any other
 // unit or class id, or a block without the class table, takes 256 (a
@@ -99,6 +101,16 @@ Room* LeapLanding(Unit* unit, Unit* target, int32_t* x, int32_t* y) {
     Room* own = D2COMMON_GetUnitRoom(unit);
     if (own == nullptr) return nullptr;
     return MrvnOut_D2GAME_FindRoomAt(own, static_cast<uint32_t>(*x), static_cast<uint32_t>(*y));
+}
+
+bool LeapFromStart(Unit* unit, int32_t* x, int32_t* y) {
+    const int32_t sizeMask = unit->type == kUnitMonster ? kMonsterSizeMask : kOtherSizeMask;
+    Room* room = LeapLanding(unit, D2COMMON_GetPathTargetUnit(unit->path), x, y);
+    if (room == nullptr) return false;
+    int32_t startX = 0, startY = 0;
+    GetUnitPosition(unit, &startX, &startY);
+    D2COMMON_Ord10565(room, startX, startY, D2COMMON_Ord10123(unit), sizeMask);
+    return true;
 }
 
 }   // namespace mrvn

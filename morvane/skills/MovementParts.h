@@ -57,5 +57,9 @@ void SetChargeStartVelocity(Unit* unit, const SkillRecord* record);
 // room) or the host's own point without one, and the room there; null when
 // there is no point, no room of the unit or no room at the point.
 Room* LeapLanding(Unit* unit, Unit* target, int32_t* x, int32_t* y);
+// The leap's landing towards the unit's path target, with the host's room
+// routine run on the unit's start cell for its size (256 for a monster, 128
+// for others) in the landing's room; false without a landing room.
+bool LeapFromStart(Unit* unit, int32_t* x, int32_t* y);
 
 }   // namespace mrvn

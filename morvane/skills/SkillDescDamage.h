@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -50,10 +51,8 @@ int32_t MRVN_FASTCALL DescribeSkillRangeDamage(Unit* unit, uint32_t column, Skil
 // saturated to int32. The bonus is d, plus the host's ordinal 10804 of the unit
 // (with x and c) while the unit has state 78, else state 185. Answers 0, which
 // the host does not read.
-extern "C" uint32_t MRVN_STDCALL ScaleSkillDamageRange(int32_t* minimum, int32_t* maximum, int32_t a, int32_t b,
-                                                       uint32_t x, uint32_t c, int32_t d, mrvn::Unit* unit);
+// ScaleSkillDamageRange: declared from its bridge row in morvane/binding/Bridges.h.
 // `value` plus the skill's description calc (the record at the skill record's
 // +0x194) for the unit and level, saturated; `value` itself without a record or
 // a description table. `skill` is the host's skill record.
-extern "C" uint32_t MRVN_STDCALL EvalSkillDescCalc(mrvn::Unit* unit, mrvn::SkillRecord* skill, int32_t level,
-                                                   uint32_t value);
+// EvalSkillDescCalc: declared from its bridge row in morvane/binding/Bridges.h.

@@ -9,8 +9,6 @@ constexpr int32_t kThousandsFrom = 10000;
 
 void AppendDash(WideTextBuilder& text) { text.Append(u"-"); }
 
-void AppendText(WideTextBuilder& text, const char16_t* other) { text.Append(other); }
-
 void AppendThousandsSuffix(WideTextBuilder& text) { text.Append(u"K"); }
 
 void AppendNumberText(WideTextBuilder& text, int32_t value) {

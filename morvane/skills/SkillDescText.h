@@ -15,7 +15,6 @@ inline constexpr size_t kRangeTextCapacity = 24;
 using RangeText = WideText<kRangeTextCapacity>;
 
 void AppendDash(WideTextBuilder& text);
-void AppendText(WideTextBuilder& text, const char16_t* other);
 void AppendThousandsSuffix(WideTextBuilder& text);
 
 void AppendNumberText(WideTextBuilder& text, int32_t value);

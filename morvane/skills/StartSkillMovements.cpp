@@ -71,8 +71,6 @@ int32_t Charge(GameInstance* game, Unit* unit, const SkillRecord* record) {
 // ---- 76 ----------------------------------------------------------------------------------
 
 constexpr uint32_t kLeapUnderWay = 0x1;
-constexpr int32_t kMonsterSizeMask = 256;
-constexpr int32_t kOtherSizeMask = 128;
 constexpr uint32_t kLeapFlags = 0x80;
 
 int32_t Leap(GameInstance* game, Unit* unit, int32_t skill) {
@@ -81,14 +79,9 @@ int32_t Leap(GameInstance* game, Unit* unit, int32_t skill) {
     if (active->record != nullptr && active->record->id == skill &&
         (D2COMMON_GetSkillFlags(active) & kLeapUnderWay) != 0)
         return 0;
-    const int32_t sizeMask = unit->type == kUnitMonster ? kMonsterSizeMask : kOtherSizeMask;
     MrvnOut_D2GAME_RefreshPathTarget(unit, game);
     int32_t x = 0, y = 0;
-    Room* room = LeapLanding(unit, D2COMMON_GetPathTargetUnit(unit->path), &x, &y);
-    if (room == nullptr) return 0;
-    int32_t startX = 0, startY = 0;
-    GetUnitPosition(unit, &startX, &startY);
-    D2COMMON_Ord10565(room, startX, startY, D2COMMON_Ord10123(unit), sizeMask);
+    if (!LeapFromStart(unit, &x, &y)) return 0;
     D2GAME_OffE2240(unit, 1);
     D2COMMON_SetSkillTargetX(active, x);
     D2COMMON_SetSkillTargetY(active, y);

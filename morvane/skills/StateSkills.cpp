@@ -41,11 +41,11 @@ constexpr int kRandomCurses = 4;
 constexpr uint32_t kRandomCurseMask = kRandomCurses - 1;
 constexpr int32_t kCursePenalty = -50;
 constexpr int32_t kCurseLightPenalty = -10;
-constexpr int32_t kStatsCurseD[] = {67, 105, 68, 423};
+constexpr int32_t kStatsCurseD[] = {kStatVelocity, kStatFasterCastRate, kStatAttackRate, kStatCastRateShadow};
 constexpr int32_t kCurseSweepZero = 0;
 constexpr int32_t kCurseSweepKind = 3;
 
-constexpr int32_t kNovaStats[] = {329, 331, 330, 332};
+constexpr int32_t kNovaStats[] = {kStatFirePercent, kStatColdPercent, kStatLightningPercent, kStatPoisonPercent};
 
 int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 

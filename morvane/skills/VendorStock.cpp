@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <span>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
@@ -21,6 +22,20 @@ namespace mrvn {
 
 namespace {
 
+// One affix pair of a charm: the values written to +0x68 and +0x74 of its
+// creation record (-1: none).
+struct CharmPair {
+    int32_t first, second;
+};
+struct CharmList {
+    uint32_t code;
+    std::span<const CharmPair> pairs;
+};
+// The ring's properties: four always, then three of the variant drawn.
+struct RingProperty {
+    int32_t id, parameter, minimum, maximum;
+};
+
 constexpr CharmPair kSmallCharms[] = {{816, 917}, {817, 917}, {818, 917}, {819, 917}, {820, 917}, {821, 917},
                                       {818, 920}, {819, 920}, {820, 920}, {821, 920}, {-1, 918},  {-1, 919}};
 constexpr CharmPair kLargeCharms[] = {{738, 918}, {739, 918}, {740, 918}, {741, 918}, {742, 918}};
@@ -28,6 +43,7 @@ constexpr CharmPair kGrandCharms[] = {{430, 918}, {431, 918}, {432, 918}, {442, 
                                       {454, 918}, {455, 918}, {456, 918}, {466, 918}, {467, 918}, {468, 918},
                                       {478, 918}, {479, 918}, {480, 918}, {490, 918}, {491, 918}, {492, 918},
                                       {502, 918}, {503, 918}, {504, 918}};
+// The three charm lists, in order: 12 + 5 + 21 pairs.
 const CharmList kCharmLists[] = {
     {ItemCode("cm1p"), kSmallCharms}, {ItemCode("cm2p"), kLargeCharms}, {ItemCode("cm3p"), kGrandCharms}};
 
@@ -161,13 +177,6 @@ bool ItemIsIn(Unit* item, const StoreNode* node) {
 }
 
 }   // namespace
-
-std::span<const CharmList> PvpCharmLists() { return kCharmLists; }
-std::span<const RingProperty> RingBaseProperties() { return kRingBase; }
-std::span<const RingProperty> RingVariantProperties(int variant) {
-    if (variant < 0 || variant >= kRingVariants) return {};
-    return kRingVariantRows[variant];
-}
 
 int32_t StoreOwnerKey(GameInstance* game, Unit* npc, Unit* player) {
     if (IsMapLevel(UnitLevelId(npc)) && game->mapType == kMapTypeGheed) return kSharedStoreOwner;

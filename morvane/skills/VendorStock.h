@@ -7,8 +7,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <span>
 
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -28,25 +28,8 @@ inline constexpr uint32_t kIdentifiedFlag = 0x10;
 inline constexpr int32_t kVendorPriceKind = 2;
 inline constexpr int32_t kSharedStorePrice = 1000000;
 
-// One affix pair of a charm: the values written to +0x68 and +0x74 of its
-// creation record (-1: none).
-struct CharmPair {
-    int32_t first, second;
-};
-struct CharmList {
-    uint32_t code;
-    std::span<const CharmPair> pairs;
-};
-// The three charm lists, in order: 12 + 5 + 21 pairs.
-std::span<const CharmList> PvpCharmLists();
-
-// The ring's properties: four always, then three of the variant drawn.
+// The ring draws one of its variants' property rows.
 inline constexpr int kRingVariants = 6;
-struct RingProperty {
-    int32_t id, parameter, minimum, maximum;
-};
-std::span<const RingProperty> RingBaseProperties();
-std::span<const RingProperty> RingVariantProperties(int variant);
 
 // The owner key of a store lookup: the player's unit id, but the shared
 // store's key (-1) when the NPC stands in a map level of map type 18.
@@ -76,15 +59,5 @@ uint32_t VendorPrice(Unit* player, uint32_t a, uint32_t b, uint32_t c, uint32_t 
 // and the inbound bridges' values, in their rows' order); nothing thrown
 // leaves them. The stock hook keeps the host routine's convention.
 extern "C" mrvn::host_types::D2GAME_OffBF2E0 StockPvpVendor;
-extern "C" uint32_t MRVN_STDCALL DropSpecialContainerItems(mrvn::NpcRecord* holder, uint32_t value,
-                                                           mrvn::GameInstance* game, mrvn::Unit* npc);
-extern "C" uint32_t MRVN_STDCALL GetItemListOwnerValue(mrvn::Unit* player, mrvn::GameInstance* game, mrvn::Unit* npc);
-extern "C" uint32_t MRVN_STDCALL CanTakeListedItem(mrvn::Unit* player, mrvn::GameInstance* game, mrvn::Unit* npc,
-                                                   mrvn::Unit* item, uint32_t flag);
-extern "C" uint32_t MRVN_STDCALL IsItemCodeListed(mrvn::Unit* npc, mrvn::GameInstance* game, mrvn::Unit* item);
-extern "C" uint32_t MRVN_STDCALL HandleListedItemPickup(mrvn::Unit* item, mrvn::GameInstance* game, mrvn::Unit* npc,
-                                                        mrvn::Unit* player, uint32_t mode);
-extern "C" uint32_t MRVN_STDCALL AdjustVendorPrice(mrvn::Unit* player, uint32_t a, uint32_t b, uint32_t c,
-                                                   uint32_t npcClass, uint32_t kind);
-extern "C" uint32_t MRVN_STDCALL GuardedGameItemCall(uint32_t first, uint32_t second, uint32_t s1, uint32_t s2,
-                                                     uint32_t s3, uint32_t s4, uint32_t s5);
+// DropSpecialContainerItems, GetItemListOwnerValue, CanTakeListedItem, IsItemCodeListed, HandleListedItemPickup,
+// AdjustVendorPrice, GuardedGameItemCall: declared from their bridge rows in morvane/binding/Bridges.h.

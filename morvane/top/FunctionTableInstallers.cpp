@@ -1,6 +1,7 @@
 // The entry lists of the function-table installers. A function that is built
 // replaces its row's kEntryNotBuiltYet with its address; nothing else changes.
 #include "morvane/top/FunctionTableInstallers.h"
+#include "morvane/client/ClientMovementSkills.h"
 
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/events/AreaDamageSkill.h"

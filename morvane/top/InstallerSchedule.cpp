@@ -1,5 +1,6 @@
 #include "morvane/top/InstallerSchedule.h"
 
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/rules/GameDataOverrides.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/top/FunctionTableInstallers.h"

@@ -8,6 +8,7 @@
 namespace mrvn {
 
 inline constexpr int32_t kNoSkill = -1;             // no skill: an empty slot, an item that casts none
+inline constexpr int32_t kAttackSkill = 0;          // the plain attack, given to a monster with no skill
 inline constexpr int32_t kMouseKeepingSkill = 43;   // keeps the mouse action value over an item or object
 inline constexpr int32_t kMinionHitSkill = 62;      // what a minion's hit on a player counts as
 inline constexpr int32_t kDeathBurstSkill = 96;     // bursts from a target its hit killed

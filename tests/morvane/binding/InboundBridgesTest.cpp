@@ -165,7 +165,7 @@ TEST_F(InboundBridges, SpecialSteps) {
              EXPECT_EQ((out.eflags & kZeroFlag) != 0, res == 0);
              EXPECT_EQ((out.eflags & kSignFlag) != 0, (res >> 31) != 0);
          }},
-        {"IsStateIdInList150",
+        {"IsStateIdInSummonAtCasterList",
          {"eax"},
          0,
          [](R, S, uint32_t res, O out) {
@@ -217,7 +217,7 @@ TEST_F(InboundBridges, SpecialSteps) {
              EXPECT_EQ(out.regs.ebx, stack[7]) << "ebx stays s8";
          }},
         {"ReadCharacterSave", {"eax", "s1", "s2", "s3", "s4"}, 7, [](R, S, uint32_t, O) {}},
-        {"ApplyStat141DamageBonus", {"ebp", "s1"}, 3, [](R, S, uint32_t, O) {}},
+        {"ApplyDeadlyStrikeDamageBonus", {"ebp", "s1"}, 3, [](R, S, uint32_t, O) {}},
         {"CheckQuestFlagHook", {"ebx", "eax", "ebp", "ecx"}, 3, [](R, S, uint32_t, O) {}},
         {"AllowInTownAreaHook",
          {"esi", "eax"},

@@ -158,7 +158,7 @@ const Belonging kBelongings[] = {
     {kD2Game, 0x3EF7F, 0x3EF82},     // push edi: StartMissileHitCooldown's first argument (the missile)
     {kD2Game, 0x3F006, 0x3F009},
     {kD2Game, 0x4338F, 0x43387},   // 60 no-operations after the call to IsItemOfTypes4To41
-    {kD2Game, 0xBD361, 0xBD347},   // jump condition of IsStateIdInList150's flags
+    {kD2Game, 0xBD361, 0xBD347},   // jump condition of IsStateIdInSummonAtCasterList's flags
     {kD2Game, 0xCFC58, 0xCFC62},   // before the call to CheckSpecialItemRule271Or359
     {kD2Game, 0xDEE85, 0xDEE9D},   // before the call to ApplyDamageHook
 };

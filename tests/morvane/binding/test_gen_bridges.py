@@ -88,6 +88,41 @@ class Faults(unittest.TestCase):
                 self.assertIn(f"{path}:3:", str(caught.exception))
                 self.assertIn(message, str(caught.exception))
 
+    def test_a_malformed_row_stops_the_generator_with_the_row_named(self):
+        cases = [
+            # (row, what the message says): fields missing or not of their form.
+            ("out", "an out row needs the host routine's name"),
+            ("out D2GAME_Typed args=two sig=uint32_t(Unit*)", "args= 'two' is not a number"),
+            ("out D2GAME_Typed load=ecx:a1 sig=uint32_t(Unit*)", "args= missing"),
+            ("out D2GAME_Typed args=1 load=eax sig=uint32_t(Unit*)", "load item 'eax' is not REGISTER:aN"),
+            ("out D2GAME_Typed args=1 stack=x1 sig=uint32_t(Unit*)", "stack constant 'x1' is not a number"),
+            ("out D2GAME_Typed args=1 stack=a1 sig=uint32_t(Unit*) junk", "unknown field 'junk'"),
+            ("out D2GAME_Typed eax +one sig=uint32_t(Unit*)", "regular row needs REGS +N"),
+            ("in", "an in row needs its own function and its values"),
+            ("in Hook", "an in row needs its own function and its values"),
+            ("in Hook eax removes=x on sig=uint32_t(Unit*) fallback=0 @D2Game 100", "removes= 'x' is not a number"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=0 @D2Game zz", "site offset 'zz' is not a number"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=0 100", "unknown option '100'"),
+            ("in Hook eax,s0 on sig=uint32_t(Unit*,int32_t) fallback=0 @D2Game 100", "bad value 's0'"),
+            ("redirect", "a redirect row needs @Module and one site"),
+            ("redirect @D2Client", "a redirect row needs @Module and one site"),
+            ("redirect @D2Client 100 fill=x", "fill= 'x' is not a number"),
+            ("redirect @D2Client 100 fill=5 eax", "unknown field 'eax'"),
+            ("redirect @D2Client 100 eax=ecx", "fill= missing"),
+            ("hook Hook eax", "unknown row kind 'hook'"),
+            # A row of a name already given: the second is named, with the first.
+            ("out D2GAME_Host  eax  +1  sig=uint32_t(uint32_t,uint32_t)", "duplicate out row D2GAME_Host (first at "),
+        ]
+        for row, message in cases:
+            with self.subTest(row=row):
+                path = table("# a comment line\n" + OUT + row + "\n")
+                try:
+                    with self.assertRaises(gen.TableError) as caught:
+                        gen.parse_table(path, RECORDS)
+                finally:
+                    os.unlink(path)
+                self.assertIn(f"{path}:3: {message}", str(caught.exception))
+
     def test_a_host_fallback_through_a_typed_outbound_row_is_refused(self):
         # The edge hands the host routine the words it was given.
         path = table("out D2GAME_Typed eax +1 sig=uint32_t(Unit*,uint32_t)\n"

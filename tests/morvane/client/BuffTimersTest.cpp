@@ -16,6 +16,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/client/PanelImages.h"
 #include "morvane/client/SkillIconFrames.h"
 #include "morvane/client/WindowProc.h"

@@ -11,6 +11,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/BuffTimers.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/client/StatListText.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/ids/StatIds.h"

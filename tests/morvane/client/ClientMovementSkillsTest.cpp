@@ -13,6 +13,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientMovementSkills.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/shared/GameHelpers.h"

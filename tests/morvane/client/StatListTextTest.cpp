@@ -14,6 +14,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "tests/morvane/support/AllocationCounter.h"

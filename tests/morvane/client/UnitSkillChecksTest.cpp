@@ -75,11 +75,11 @@ TEST_F(UnitSkillChecksTest, State212HidesEveryUnitButThePlayer) {
     Unit* plain = world().client().AddUnit(kUnitMonster, 6);
     world().SetState(player, kStateSecondAreaRules, true);
     world().SetState(other, kStateSecondAreaRules, true);
-    EXPECT_EQ(FilterUnitsWithState212(other, 1, 2), 0u);
+    EXPECT_EQ(FilterUnitsWithSecondAreaRulesState(other, 1, 2), 0u);
     EXPECT_TRUE(filter_->calls().empty());
-    EXPECT_EQ(FilterUnitsWithState212(player, 1, 2), kFilterHost);
-    EXPECT_EQ(FilterUnitsWithState212(plain, 3, 4), kFilterHost);
-    EXPECT_EQ(FilterUnitsWithState212(nullptr, 5, 6), kFilterHost);
+    EXPECT_EQ(FilterUnitsWithSecondAreaRulesState(player, 1, 2), kFilterHost);
+    EXPECT_EQ(FilterUnitsWithSecondAreaRulesState(plain, 3, 4), kFilterHost);
+    EXPECT_EQ(FilterUnitsWithSecondAreaRulesState(nullptr, 5, 6), kFilterHost);
     EXPECT_EQ(filter_->calls(), (std::vector<Words>{{ToWord(player), 1, 2}, {ToWord(plain), 3, 4}, {0, 5, 6}}));
 }
 
@@ -267,13 +267,13 @@ TEST_F(UnitSkillChecksTest, ThePerCallChecksAllocateNothing) {
     UnitSkill* skill = world().AddUnitSkill(player, &records[1]);
     hostCode_ = 6;
     for (int i = 0; i < 2; ++i) {   // the first calls of the host routines bind them, which allocates
-        FilterUnitsWithState212(monster, 1, 2);
+        FilterUnitsWithSecondAreaRulesState(monster, 1, 2);
         SkipSpecialMonsters(monster, 1, 2, 3);
         CheckSkillUsableClient(skill, player);
     }
     const testing::AllocationScope allocations;
     for (int i = 0; i < 50; ++i) {
-        EXPECT_EQ(FilterUnitsWithState212(monster, 1, 2), 0u);
+        EXPECT_EQ(FilterUnitsWithSecondAreaRulesState(monster, 1, 2), 0u);
         EXPECT_EQ(SkipSpecialMonsters(monster, 1, 2, 3), 0);
         EXPECT_EQ(CheckSkillUsableClient(skill, player), 6);
     }
@@ -288,7 +288,7 @@ TEST(UnitSkillCheckSites, EveryRecordAtItsSite) {
     for (uint32_t site : {0x5182Bu, 0x518C5u, 0x51AB8u, 0x51E3Cu, 0x51ECEu, 0x5202Cu})
         expected[Code(&::SkipSpecialMonsters)].insert({kD2Client, site, own});
     expected[Code(&::GateScreenShake)] = {{kD2Client, 0x442A3, own}};
-    expected[Code(&MrvnIn_FilterUnitsWithState212)] = {{kD2Client, 0x61A3D, bridge}};
+    expected[Code(&MrvnIn_FilterUnitsWithSecondAreaRulesState)] = {{kD2Client, 0x61A3D, bridge}};
     expected[Code(&MrvnIn_KeepWarpTileWithFlag2)] = {{kD2Client, 0x51CF4, bridge}};
     expected[Code(&MrvnIn_SuppressInTownAreaLevels)] = {{kD2Client, 0x51CBA, bridge}};
     expected[Code(&MrvnIn_CheckSkillUsableClient)] = {{kD2Client, 0x18FB6, bridge}, {kD2Client, 0x18FF6, bridge}};

@@ -12,7 +12,8 @@ checker = os.path.join(here, "..", "..", "..", "scripts", "check-layers.py")
 # Includes the check must let through: down, onto the shared level, forward
 # in the feature order, outside headers in angle brackets, the shared record
 # header. Id constants in their family header, and constants whose names only
-# look like ids.
+# look like ids. Calls of the catalogue's id-taking routines with names for
+# the ids (numbers elsewhere among their arguments).
 ALLOWED = {
     "platform/Platform.h": '#include <cstdint>\n',
     "morvane/core/Low.h": '#include "platform/Platform.h"\n',
@@ -34,6 +35,19 @@ ALLOWED = {
                               'constexpr int kStatEntryCapacity = 64, kStatus = 3, kStats = 2;\n'
                               'int32_t Life(Unit* u) { return GetStat(u, kStatLife); }\n'),
     "morvane/core/ids/StateIds.h": 'inline constexpr int32_t kStateMoving = 18;\n',
+    "morvane/binding/HostCatalogueRows.h": (
+        "MRVN_THUNK(D2COMMON_SetUnitStat, D2COMMON, -10887, -10550, "
+        "TYPED(void MRVN_STDCALL(Unit* unit, int32_t stat, int32_t value, int32_t layer)))\n"
+        "MRVN_THUNK(D2COMMON_GetUnitState, D2COMMON, -10494, -10706, "
+        "TYPED(int32_t MRVN_STDCALL(Unit* unit, int32_t state)))\n"
+        "MRVN_THUNK(D2COMMON_AssignSkill, D2COMMON, -10302, 0, TYPED(UnitSkill* MRVN_STDCALL(Unit* unit, "
+        "int32_t skillId, int32_t level, int32_t flag, const char* file, int32_t line)))\n"
+        "MRVN_THUNK(D2COMMON_GetSkillFlags, D2COMMON, -10, 0, TYPED(uint32_t MRVN_STDCALL(UnitSkill* skill)))\n"),
+    "morvane/rules/Calls.cpp": ('void Rule(Unit* u, bool on) {\n'
+                                '    D2COMMON_SetUnitStat(u, kStatLife, 0, 0);   // D2COMMON_SetUnitStat(u, 6, 0, 0) in words\n'
+                                '    D2COMMON_GetUnitState(u, on ? kStateMoving : Other(0));\n'
+                                '    D2COMMON_AssignSkill(u, Skills()[0], 1, 0, nullptr, 0);\n'
+                                '}\n'),
     "morvane/client/Panel.cpp": ('constexpr int32_t kAltarUiState = 10, kStateFlagListFlag8 = 16;\n'
                                  'constexpr uint8_t kTimedStateTimerType = 1;\n'
                                  'constexpr int32_t kStates = 3, kClientStateInGame = 4;\n'),
@@ -142,6 +156,15 @@ PLANTED = [
      "morvane/binding/records/Events.h:1: defines the unit-event type kUnitEventHit outside morvane/core/ids/UnitEventTypes.h"),
     ("a monster-modifier event type", "morvane/events/Mods.cpp", 'constexpr int32_t kModifierEventTimed = 4;\n',
      "morvane/events/Mods.cpp:1: defines the unit-event type kModifierEventTimed outside morvane/core/ids/UnitEventTypes.h"),
+    ("a bare stat id at a host stat call", "morvane/rules/Mana.cpp",
+     'void F(Unit* u) {\n    D2COMMON_SetUnitStat(u, 9, 51200, 0);\n}\n',
+     "morvane/rules/Mana.cpp:2: passes the bare stat id 9 to D2COMMON_SetUnitStat; its name is in morvane/core/ids/"),
+    ("a bare state id as a branch of a choice", "morvane/skills/Aura.cpp",
+     'bool F(Unit* u, bool a) { return D2COMMON_GetUnitState(u, a ? kStateMoving : 0x3A) != 0; }\n',
+     "morvane/skills/Aura.cpp:1: passes the bare state id 0x3A to D2COMMON_GetUnitState; its name is in morvane/core/ids/"),
+    ("a bare skill id across lines", "morvane/client/Hands.cpp",
+     'void F(Unit* u) {\n    D2COMMON_AssignSkill(u,\n                         0, 1, 0, nullptr, 0);\n}\n',
+     "morvane/client/Hands.cpp:2: passes the bare skill id 0 to D2COMMON_AssignSkill; its name is in morvane/core/ids/"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

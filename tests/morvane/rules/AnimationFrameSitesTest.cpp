@@ -38,8 +38,8 @@ TEST(AnimationFrameSites, EveryRecordAtItsSite) {
         expected[Code(&MrvnIn_TargetTypeRuleHook)].insert({kD2Game, offset, toBridge});
     for (uint32_t offset : {0x759BFu, 0x75A0Bu, 0x75D47u, 0x75D5Du, 0x75D8Cu, 0x76A1Fu})
         expected[Code(&::AdvanceUnitAnimationFrame)].insert({kD2Game, offset, toOwn});
-    expected[Code(&::Class991SkillModeHook)] = {{kD2Game, 0x76F29, toOwn}};
-    expected[Code(&::Class991FrameHook)] = {{kD2Game, 0x76FC5, toOwn}};
+    expected[Code(&::ChargerSkillModeHook)] = {{kD2Game, 0x76F29, toOwn}};
+    expected[Code(&::ChargerFrameHook)] = {{kD2Game, 0x76FC5, toOwn}};
     expected[Code(&::ForwardOff782F0Hook)] = {{kD2Game, 0x798E0, toOwn}};
 
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);

@@ -510,12 +510,12 @@ TEST_F(AnimationFramesTest, AChargingClass991MonsterGetsItsOwnAnswers) {
         unit->sequenceRate = 256;
         unit->sequencePosition = c.position;
 
-        EXPECT_EQ(::Class991SkillModeHook(ToWord(unit)), c.charging ? 0u : 77u);
+        EXPECT_EQ(::ChargerSkillModeHook(ToWord(unit)), c.charging ? 0u : 77u);
         if (!c.charging) {
             EXPECT_EQ(mode.last(), (std::vector<uint32_t>{ToWord(unit)}));
         }
         const bool own = c.charging && c.position == 2048;
-        EXPECT_EQ(::Class991FrameHook(ToWord(unit)), own ? c.flags : 0x55u);
+        EXPECT_EQ(::ChargerFrameHook(ToWord(unit)), own ? c.flags : 0x55u);
         EXPECT_EQ(unit->sequencePosition, own ? c.position : c.position + 256) << "the advance ran or not";
     }
 }

@@ -393,12 +393,12 @@ protected:
                                            [](int32_t percent, int32_t, Unit*, int32_t) { return percent; });
     }
     void Burst(int32_t chainCount) {
-        Skill111BurstCallback(world().game(), centre_, 0, KeepUnitKey(KeyOfUnit(caster_)), chainCount);
+        ChainedBurstSkillCallback(world().game(), centre_, 0, KeepUnitKey(KeyOfUnit(caster_)), chainCount);
     }
     std::vector<TimedEvent*> Chained(Unit* unit) {
         std::vector<TimedEvent*> events;
         for (TimedEvent* event = unit->timedEvents; event != nullptr; event = event->next)
-            if (event->kind == kTimedEventCallback && event->callback == &Skill111BurstCallback)
+            if (event->kind == kTimedEventCallback && event->callback == &ChainedBurstSkillCallback)
                 events.push_back(event);
         return events;
     }
@@ -497,7 +497,7 @@ TEST_F(ChainedBurstTest, ACasterGoneBeforeTheChainedBurstSetsOffNothing) {
     caster_->type = kUnitPlayer;
     caster_->unitId = 1;
     world().ClearCalls();
-    Skill111BurstCallback(world().game(), centre_, 0, handle, 1);
+    ChainedBurstSkillCallback(world().game(), centre_, 0, handle, 1);
     EXPECT_TRUE(world().areaWalks().empty());
     EXPECT_TRUE(Chained(centre_).empty());
 }

@@ -368,7 +368,7 @@ TEST_F(CombatDamageApplySitesRun, AHitThroughTheHookAllocatesNothing) {
     int followUps = 0, bursts = 0;
     for (TimedEvent* e = defender->timedEvents; e != nullptr; e = e->next) {
         followUps += e->callback == &DelayedHitFollowUp;
-        bursts += e->callback == &Skill96BurstCallback;
+        bursts += e->callback == &DeathBurstSkillBurstCallback;
     }
     EXPECT_EQ(followUps, 2);
     EXPECT_EQ(bursts, 2);

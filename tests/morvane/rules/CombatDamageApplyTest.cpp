@@ -257,8 +257,8 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
         damage_->totalTaken = 30000;
 
         ApplyDamageHook(defender, world().game(), attacker, damage_);
-        EXPECT_EQ(Skill96BurstDelay(defender), c.delay) << c.what;
-        const auto events = EventsOf(defender, &Skill96BurstCallback);
+        EXPECT_EQ(DeathBurstSkillDelay(defender), c.delay) << c.what;
+        const auto events = EventsOf(defender, &DeathBurstSkillBurstCallback);
         ASSERT_EQ(events.size(), 1u) << c.what;
         EXPECT_EQ(events[0]->frame, 1000 + c.delay) << c.what;
         UnitKey kept;
@@ -277,7 +277,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
     world().SetActiveSkill(attacker, world().GiveSkill(attacker, 95, 1));
     damage_->hitFlags = kHitTargetDied;
     ApplyDamageHook(defender, world().game(), attacker, damage_);
-    EXPECT_TRUE(EventsOf(defender, &Skill96BurstCallback).empty());
+    EXPECT_TRUE(EventsOf(defender, &DeathBurstSkillBurstCallback).empty());
     EXPECT_FALSE(world().HasState(defender, kStateBurstPending));
 }
 
@@ -323,7 +323,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     auto& removed = MRVN_STAND_IN_AS(world(), D2COMMON_Ord10408, void MRVN_STDCALL(Unit*), [](Unit*) {});
     MRVN_STAND_IN_AS(world(), D2COMMON_Ord11016, void MRVN_STDCALL(Unit*), [](Unit*) {});
 
-    Skill96BurstCallback(game, dead, 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
+    DeathBurstSkillBurstCallback(game, dead, 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
 
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 44, 1, 2, 31, 1}));
     EXPECT_FALSE(world().HasState(dead, kStateBurstPending));
@@ -336,7 +336,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     EXPECT_EQ(walk.y, 10250);
     EXPECT_EQ(walk.radius, 30);
     EXPECT_EQ(walk.filter, 34179u);
-    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&Skill96AreaDamageCallback));
+    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&DeathBurstSkillAreaDamageCallback));
     ASSERT_EQ(walk.visited.size(), 2u);
     EXPECT_EQ(std::set<Unit*>(walk.visited.begin(), walk.visited.end()), (std::set<Unit*>{near1, near2}));
     // (30 x 128 x 150 % + 1000 x 50 %) / 2 = (5760 + 500) / 2.
@@ -353,8 +353,8 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
 
     // Only a monster with a path bursts.
     world().ClearCalls();
-    Skill96BurstCallback(game, world().AddMonster(9), 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
-    Skill96BurstCallback(game, attacker, 0, KeepUnitKey(KeyOfUnit(dead)), 1000);
+    DeathBurstSkillBurstCallback(game, world().AddMonster(9), 0, KeepUnitKey(KeyOfUnit(attacker)), 1000);
+    DeathBurstSkillBurstCallback(game, attacker, 0, KeepUnitKey(KeyOfUnit(dead)), 1000);
     EXPECT_EQ(world().areaWalks().size(), 1u);
 
     // An attacker gone before the burst (its record reused by the host), a
@@ -363,13 +363,13 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     const int32_t handle = KeepUnitKey(KeyOfUnit(attacker));
     world().TakeOutOfGame(attacker);
     std::memset(static_cast<void*>(attacker), 0xA5, kUnitSize);
-    Skill96BurstCallback(game, world().AddMonster(9), 0, handle, 1000);
+    DeathBurstSkillBurstCallback(game, world().AddMonster(9), 0, handle, 1000);
     const int32_t used = KeepUnitKey(KeyOfUnit(near1));
-    Skill96BurstCallback(game, world().AddMonster(9), 0, used, 1000);
+    DeathBurstSkillBurstCallback(game, world().AddMonster(9), 0, used, 1000);
     EXPECT_EQ(world().areaWalks().size(), 1u);
-    Skill96BurstCallback(game, world().AddMonster(9), 0, used, 1000);
-    Skill96BurstCallback(game, world().AddMonster(9), 0, 0, 1000);
-    Skill96BurstCallback(game, world().AddMonster(9), 0, -5, 1000);
+    DeathBurstSkillBurstCallback(game, world().AddMonster(9), 0, used, 1000);
+    DeathBurstSkillBurstCallback(game, world().AddMonster(9), 0, 0, 1000);
+    DeathBurstSkillBurstCallback(game, world().AddMonster(9), 0, -5, 1000);
     EXPECT_EQ(world().areaWalks().size(), 1u);
 }
 

@@ -408,7 +408,7 @@ TEST_F(CombatDamageTest, LengthsClearedOrHalvedByStatsAndStates) {
         damage_->reducibleLengthB = c.lengthB;
         damage_->poisonLength = 9;
         damage_->state131Amount = 7;
-        ClearDamageByStat153(context_);
+        ClearDamageByClearsLengthsStat(context_);
         EXPECT_EQ(damage_->reducibleLengthA, c.expectedA);
         EXPECT_EQ(damage_->reducibleLengthB, c.expectedB);
         EXPECT_EQ(damage_->poisonLength, c.poisonLength);
@@ -422,7 +422,7 @@ TEST(CombatDamageSites, EveryRecordAtItsSite) {
     using Site = std::tuple<int, uint32_t, PatchKind>;
     const PatchKind toBridge = PatchKind::RetargetToBridge;
     std::map<const void*, std::set<Site>> expected{
-        {Code(&MrvnIn_ClearDamageByStat153), {{kD2Game, 0xDC478, toBridge}}},
+        {Code(&MrvnIn_ClearDamageByClearsLengthsStat), {{kD2Game, 0xDC478, toBridge}}},
         {Code(&MrvnIn_ApplyDamageReduction), {{kD2Game, 0xDC4EA, toBridge}}},
         {Code(&MrvnIn_ReduceDamageInTownArea), {{kD2Game, 0xDE219, toBridge}}},
     };
@@ -554,7 +554,7 @@ TEST_F(CombatDamageTest, AReductionAllocatesNothing) {
         Fire() = 10000;
         damage_->reducibleLengthA = 4;
         testing::AllocationScope scope;
-        ClearDamageByStat153(context_);
+        ClearDamageByClearsLengthsStat(context_);
         left = ApplyDamageReduction(&poison, context_, false);
         const size_t allocations = scope.count();
         if (round == 1) {

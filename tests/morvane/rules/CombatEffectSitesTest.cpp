@@ -31,11 +31,11 @@ TEST(CombatEffectSites, EveryRecordAtItsSite) {
     const PatchKind toBridge = PatchKind::RetargetToBridge, toOwn = PatchKind::RetargetToOwn;
     testing::SitesByTarget expected;
     expected[Code(&MrvnIn_ApplyStunState)] = {{kD2Game, 0xDE288, toBridge}};
-    expected[Code(&MrvnIn_ShortenState21OnHit)] = {{kD2Game, 0xDD41B, toBridge}};
+    expected[Code(&MrvnIn_ShortenStunOnHit)] = {{kD2Game, 0xDD41B, toBridge}};
     expected[Code(&MrvnIn_TriggerObjectForNearbyPlayers)] = {{kD2Game, 0x6E219, toBridge},
                                                              {kD2Game, 0x6E427, toBridge}};
     expected[Code(&::ApplyPoisonState)] = {{kD2Game, 0xDE2AF, toOwn}};
-    expected[Code(&::GrantState224OnSkillHit)] = {{kD2Game, 0x4DC47, toOwn}};
+    expected[Code(&::GrantSkillHitGrantStateOnSkillHit)] = {{kD2Game, 0x4DC47, toOwn}};
     for (uint32_t offset : {0x4C58Eu, 0x4C5BCu, 0x4C6ACu, 0x4C6F7u})
         expected[Code(&::SetSkillTargetBothHook)].insert({kD2Game, offset, toOwn});
     for (uint32_t offset : {0x6ADE8u, 0x6AE14u, 0x6AEBEu, 0x6E0FCu, 0x6E10Eu, 0x6E329u})

@@ -231,7 +231,7 @@ TEST_F(CombatHitEffectsTest, PlayersStunShortenedByAPlayersSide) {
         world().Attach(defender, stun);
         world().SetState(defender, kStateStunned, true);
 
-        const uint32_t result = ::ShortenState21OnHit(attacker, world().game(), defender, 1, 2, 3, 4, 5);
+        const uint32_t result = ::ShortenStunOnHit(attacker, world().game(), defender, 1, 2, 3, 4, 5);
 
         EXPECT_EQ(result, 77u);
         EXPECT_EQ(fallback.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5}));
@@ -246,7 +246,7 @@ TEST_F(CombatHitEffectsTest, PlayersStunShortenedByAPlayersSide) {
         }
     }
     // Missing units still reach the host's routine.
-    EXPECT_EQ(::ShortenState21OnHit(nullptr, nullptr, nullptr, 9, 8, 7, 6, 5), 77u);
+    EXPECT_EQ(::ShortenStunOnHit(nullptr, nullptr, nullptr, 9, 8, 7, 6, 5), 77u);
     EXPECT_EQ(fallback.last(), (std::vector<uint32_t>{0, 0, 9, 8, 7, 6, 5}));
 }
 
@@ -321,7 +321,7 @@ TEST_F(CombatHitEffectsTest, SkillHitGrantsState224Once) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10631, [&](UnitSkill*) { return nextReady; });
     auto& setReady = MRVN_STAND_IN(world(), D2COMMON_Ord11031, [&](UnitSkill*, int32_t frame) { nextReady = frame; });
 
-    GrantState224OnSkillHit(world().game(), alice, wolf);
+    GrantSkillHitGrantStateOnSkillHit(world().game(), alice, wolf);
 
     StatList* list = world().ListByState(alice, kStateSkillHitGrant);
     ASSERT_NE(list, nullptr);
@@ -335,7 +335,7 @@ TEST_F(CombatHitEffectsTest, SkillHitGrantsState224Once) {
     EXPECT_TRUE(setReady.calls().empty());
 
     // While the state lasts no second list; the host's hit still runs.
-    GrantState224OnSkillHit(world().game(), alice, wolf);
+    GrantSkillHitGrantStateOnSkillHit(world().game(), alice, wolf);
     EXPECT_EQ(world().ListByState(alice, kStateSkillHitGrant), list);
     EXPECT_EQ(world().damageSteps().size(), 2u);
 
@@ -344,7 +344,7 @@ TEST_F(CombatHitEffectsTest, SkillHitGrantsState224Once) {
     UnitSkill* bobs = world().GiveSkill(bob, 30, 1);
     world().SetActiveSkill(bob, bobs);
     D2COMMON_SetSkillTargetX(bobs, 1100);
-    GrantState224OnSkillHit(world().game(), bob, wolf);
+    GrantSkillHitGrantStateOnSkillHit(world().game(), bob, wolf);
     EXPECT_EQ(setReady.last(), (std::vector<uint32_t>{ToWord(bobs), 1100}));
     EXPECT_EQ(world().ListStat(world().ListByState(bob, kStateSkillHitGrant), 478), 0);
 }

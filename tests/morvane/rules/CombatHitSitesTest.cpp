@@ -45,7 +45,7 @@ TEST(CombatHitSites, EveryRecordAtItsSite) {
     for (uint32_t offset : {0xA10F1u, 0xDB7A0u, 0xDB7C2u, 0xDB846u})
         expected[Code(&MrvnIn_RollBlock)].insert({kD2Game, offset, toBridge});
     expected[Code(&MrvnIn_ApplyConditionalDamageBonus)] = {{kD2Game, 0xDD52D, PatchKind::NewCallToBridge}};
-    expected[Code(&MrvnIn_ApplyStat141DamageBonus)] = {{kD2Game, 0x3A730, toBridge}};
+    expected[Code(&MrvnIn_ApplyDeadlyStrikeDamageBonus)] = {{kD2Game, 0x3A730, toBridge}};
     expected[Code(&MrvnIn_SwapArgumentsCheck)] = {{kD2Common, 0x6BF88, toBridge}, {kD2Common, 0x6BD1B, toBridge}};
     expected[Code(&::IsTargetInMeleeRange)] = {{kD2Game, 0xDEDB0, toOwn}};
     expected[Code(&::ShowHitChanceClient)] = {{kD2Client, 0xBD3CB, toOwn}, {kD2Client, 0xBD3DB, toOwn}};

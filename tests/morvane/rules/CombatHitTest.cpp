@@ -600,18 +600,18 @@ TEST_F(CriticalStrikeTest, DamageBonusesSetTheFlagAndMultiplyByOneAndAHalf) {
 
     // Stat 141 alone, no roll.
     reset();
-    EXPECT_EQ(ApplyStat141DamageBonus(damage, attacker), 1);
+    EXPECT_EQ(ApplyDeadlyStrikeDamageBonus(damage, attacker), 1);
     EXPECT_EQ(damage->hitFlags, kHitLanded);
     world().SetBaseStat(attacker, 141, 1);
-    EXPECT_EQ(ApplyStat141DamageBonus(damage, attacker), 1);
+    EXPECT_EQ(ApplyDeadlyStrikeDamageBonus(damage, attacker), 1);
     EXPECT_EQ(damage->hitFlags, kHitLanded | kHitCritical);
     EXPECT_EQ(damage->physical, 1501 * 256 + 128);
 
     reset();
     EXPECT_EQ(ApplyConditionalDamageBonus(nullptr, attacker, target), 0);
     EXPECT_EQ(ApplyConditionalDamageBonus(damage, nullptr, target), 0);
-    EXPECT_EQ(ApplyStat141DamageBonus(nullptr, attacker), 0);
-    EXPECT_EQ(ApplyStat141DamageBonus(damage, nullptr), 0);
+    EXPECT_EQ(ApplyDeadlyStrikeDamageBonus(nullptr, attacker), 0);
+    EXPECT_EQ(ApplyDeadlyStrikeDamageBonus(damage, nullptr), 0);
     EXPECT_EQ(damage->physical, 1001 * 256);
     EXPECT_TRUE(rolls_.empty());
 }

@@ -58,8 +58,8 @@ std::vector<Record> Records() {
     bridge(kD2Common, Own(&MrvnIn_GetPlayerSequenceRecord),
            {0x327E0, 0x2E905, 0x2E925, 0x2E945, 0x3282C, 0x32840, 0x32862});
     own(kD2Common, Own(&::ReturnOneMillion), {0x31946}, true);
-    bridge(kD2Common, Own(&MrvnIn_ScaleByStat357Common), {0x50443, 0x5054A});
-    bridge(kD2Common, Own(&MrvnIn_ScaleByStat357Common2), {0x6BBCF, 0x6BBE2});
+    bridge(kD2Common, Own(&MrvnIn_ScaleByValueScaleStatCommon), {0x50443, 0x5054A});
+    bridge(kD2Common, Own(&MrvnIn_ScaleByValueScaleStatCommon2), {0x6BBCF, 0x6BBE2});
     bridge(kD2Common, Own(&MrvnIn_ForwardD2CommonCall21640),
            {0x2173A, 0x21779, 0x217C1, 0x2184D, 0x21A13, 0x21B27, 0x21B61, 0x21B71, 0x2A5D1});
     bridge(kD2Common, Own(&MrvnIn_ForwardGameCall2B914),
@@ -76,10 +76,10 @@ std::vector<Record> Records() {
     own(kD2Game, Own(&::GetItemRecordByCodeOrRam), {0xBF382});
     own(kD2Game, Own(&::ConditionalOrd10890Hook), {0xEC43});
     own(kD2Game, Own(&::PlaceItemOnStashPageHook), {0xD77AA});
-    own(kD2Game, Own(&::ClampPathSpeedInState96), {0x5152A});
+    own(kD2Game, Own(&::ClampPathSpeedInSlowPathState), {0x5152A});
     own(kD2Game, Own(&::GetMissileOwnerSkillHitBonus), {0x3EF67});
     own(kD2Game, Own(&::SkipPlayerOwnedHook), {0x986D9});
-    own(kD2Game, Own(&::CheckState18Hook), {0x9A398});
+    own(kD2Game, Own(&::CheckMovingStateHook), {0x9A398});
     own(kD2Game, Own(&::SkipRoomWithMapBossHook), {0x2CF75});
     own(kD2Game, Own(&::RemoveIdFromListHook), {0x9D59B, 0x9D9E4});
     bridge(kD2Game, Own(&MrvnIn_AdjustValueForMapLevels), {0xAFF0C});
@@ -90,7 +90,7 @@ std::vector<Record> Records() {
     bridge(kD2Client, Own(&MrvnIn_GetMercenaryDescription), {0x49ADD, 0x49B52});
     bridge(kD2Client, Own(&MrvnIn_SetClientUiOptionHook),
            {0x4301F, 0x44EC8, 0x718D6, 0x71C23, 0x71D68, 0x71EA8, 0x89E34, 0xA7F7C, 0xC1524});
-    own(kD2Client, Own(&::ClampPathSpeedInState96), {0x735AA, 0xA5A11, 0xA5A26, 0xAF6BB});
+    own(kD2Client, Own(&::ClampPathSpeedInSlowPathState), {0x735AA, 0xA5A11, 0xA5A26, 0xAF6BB});
     own(kD2Client, Own(&::SkillLevelCap99Hook), {0x28C71, 0x3E93F});
     own(kD2Client, Own(&::PlaceItemOnStashPageHook), {0x82737});
     return records;

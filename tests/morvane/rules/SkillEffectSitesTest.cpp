@@ -38,7 +38,7 @@ TEST(SkillEffectSites, EveryRecordAtItsSite) {
                     pointer = PatchKind::OwnFunctionPointer;
     const std::map<const void*, std::set<Site>> expected = {
         {Code(&MrvnIn_SkillEffectRuleHook), {{kD2Game, 0x2979A, bridge}, {kD2Game, 0x3EAC8, bridge}}},
-        {Code(&MrvnIn_Class704To709RuleHook), {{kD2Game, 0xEF40F, bridge}}},
+        {Code(&MrvnIn_StateClassesRuleHook), {{kD2Game, 0xEF40F, bridge}}},
         {Code(&MrvnIn_Class704SkillRuleHook), {{kD2Game, 0x24E4E, bridge}}},
         {Code(&MrvnIn_SkillTargetSearchHook), {{kD2Game, 0x28D22, bridge}}},
         {Code(&MrvnIn_AreaEffectHookA09E3), {{kD2Game, 0xA09E3, bridge}}},
@@ -47,7 +47,7 @@ TEST(SkillEffectSites, EveryRecordAtItsSite) {
         {Code(&::AddStatWithSpeedBonus), {{kD2Game, 0x6ACD5, own}}},
         {Code(&::RefreshMonsterAfterHostRoutine), {{kD2Game, 0xCFDF0, own}}},
         {Code(&::GateByUnitHashSlot), {{kD2Game, 0xCFB7A, own}}},
-        {Code(&::ApplySkill424AltState), {{kD2Game, 0x242EB, pointer}}},
+        {Code(&::ApplyAltStateSkillState), {{kD2Game, 0x242EB, pointer}}},
         {Code(&::ItemStatChangeCallback), {{kD2Game, 0xAFF16, pointer}, {kD2Game, 0x38660, pointer}}},
     };
     std::map<const void*, std::set<Site>> found;
@@ -166,7 +166,7 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
     // game, edx the target, caster and level on the stack, removed.
     uint32_t pointer = 0;
     std::memcpy(&pointer, testing::SiteAt(kD2Game, 0x242EB), 4);
-    EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&ApplySkill424AltState)));
+    EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&ApplyAltStateSkillState)));
     auto& attack =
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 0u; });
     in = testing::kSentinelRegs;

@@ -216,7 +216,7 @@ TEST_F(SkillStatRuleHooksTest, Classes704To709) {
     for (const Case& c : cases) {
         record.classId = c.classId;
         world().ClearCalls();
-        EXPECT_EQ(::Class704To709RuleHook(&record, wolf), c.result) << c.classId;
+        EXPECT_EQ(::StateClassesRuleHook(&record, wolf), c.result) << c.classId;
         EXPECT_EQ(state.calls(), c.events) << c.classId;
         if (c.events.empty()) {
             EXPECT_EQ(other.last(), (Words{ToWord(&record), u})) << c.classId;
@@ -224,8 +224,8 @@ TEST_F(SkillStatRuleHooksTest, Classes704To709) {
     }
     world().ClearCalls();
     record.classId = 704;
-    EXPECT_EQ(::Class704To709RuleHook(&record, nullptr), 0x99u) << "no unit";
-    EXPECT_EQ(::Class704To709RuleHook(nullptr, wolf), 0x99u) << "no record";
+    EXPECT_EQ(::StateClassesRuleHook(&record, nullptr), 0x99u) << "no unit";
+    EXPECT_EQ(::StateClassesRuleHook(nullptr, wolf), 0x99u) << "no record";
     EXPECT_TRUE(state.calls().empty());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/shared/ClientState.h"

@@ -77,11 +77,11 @@ TEST_F(UnitRulesTest, PathSpeedIsCappedOnlyUnderState96) {
         Unit* monster = world().AddMonster(5);
         world().SetState(monster, kStateSlowPath, c.state);
         monster->path->sizeValue = c.speed;
-        EXPECT_EQ(ClampPathSpeedInState96(monster), 0x704);
+        EXPECT_EQ(ClampPathSpeedInSlowPathState(monster), 0x704);
         EXPECT_EQ(monster->path->sizeValue, c.expected) << c.state << " " << c.speed;
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10704).last(), (std::vector<uint32_t>{ToWord(monster)}));
     }
-    EXPECT_EQ(ClampPathSpeedInState96(nullptr), 0x704) << "the host decides for no unit";
+    EXPECT_EQ(ClampPathSpeedInSlowPathState(nullptr), 0x704) << "the host decides for no unit";
 }
 
 // The host moves the value to 200; in the added levels, with a local player,
@@ -211,11 +211,11 @@ TEST_F(UnitRulesTest, OwnedUnitsAndState18) {
     EXPECT_EQ(SkipPlayerOwnedHook(nullptr), 0x501);
 
     Unit* unit = world().AddMonster(3);
-    EXPECT_EQ(CheckState18Hook(unit, 4, 5), 0x819);
+    EXPECT_EQ(CheckMovingStateHook(unit, 4, 5), 0x819);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10819).last(), (std::vector<uint32_t>{ToWord(unit), 4, 5}));
     world().SetState(unit, kStateMoving, true);
-    EXPECT_EQ(CheckState18Hook(unit, 4, 5), 1);
-    EXPECT_EQ(CheckState18Hook(nullptr, 4, 5), 0x819);
+    EXPECT_EQ(CheckMovingStateHook(unit, 4, 5), 1);
+    EXPECT_EQ(CheckMovingStateHook(nullptr, 4, 5), 0x819);
 }
 
 // A room holding the map boss or any of its nine minions (the last at +0x2624) is skipped.

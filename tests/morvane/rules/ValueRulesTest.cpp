@@ -52,8 +52,8 @@ TEST_F(ValueRulesTest, Kind3ScalesByStat357) {
         {nullptr, 3, 40, 0x4F870, 0x6AB20},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScaleByStat357Common(c.unit, c.kind, c.value), c.first) << c.kind << " " << c.value;
-        EXPECT_EQ(ScaleByStat357Common2(c.unit, c.kind, c.value), c.second) << c.kind << " " << c.value;
+        EXPECT_EQ(ScaleByValueScaleStatCommon(c.unit, c.kind, c.value), c.first) << c.kind << " " << c.value;
+        EXPECT_EQ(ScaleByValueScaleStatCommon2(c.unit, c.kind, c.value), c.second) << c.kind << " " << c.value;
     }
     EXPECT_EQ(world().Calls(acc::D2COMMON_ScaleValue).last(),
               (std::vector<uint32_t>{150, 100, static_cast<uint32_t>(-40)}));

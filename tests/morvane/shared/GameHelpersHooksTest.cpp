@@ -21,8 +21,8 @@ constexpr uint32_t kSignFlag = 0x80;
 TEST(GameHelperHooks, StateListsAndTheComparison) {
     for (int32_t id : {148, 176, 178, 255, 405, 513}) EXPECT_TRUE(IsStateIdInList148(id)) << id;
     for (int32_t id : {149, 150, 0, -148}) EXPECT_FALSE(IsStateIdInList148(id)) << id;
-    for (int32_t id : {150, 198, 252, 515, 367}) EXPECT_TRUE(IsStateIdInList150(id)) << id;
-    for (int32_t id : {148, 151, 0}) EXPECT_FALSE(IsStateIdInList150(id)) << id;
+    for (int32_t id : {150, 198, 252, 515, 367}) EXPECT_TRUE(IsStateIdInSummonAtCasterList(id)) << id;
+    for (int32_t id : {148, 151, 0}) EXPECT_FALSE(IsStateIdInSummonAtCasterList(id)) << id;
     const std::pair<int32_t, int32_t> comparisons[] = {{253, 0}, {252, -1}, {-5, -1}, {254, 1}, {1000, 1}};
     for (auto [value, expected] : comparisons) EXPECT_EQ(CompareWith253(value), expected) << value;
 }
@@ -39,8 +39,8 @@ TEST(GameHelperHooks, BridgesHandTheAnswerBackAsTheHostReadsIt) {
     const Case cases[] = {
         {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList148), {.eax = 0x77, .ecx = 405}, false, false, 0x77},
         {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList148), {.eax = 0x77, .ecx = 406}, true, false, 0x77},
-        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList150), {.eax = 515}, false, false, 1},
-        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInList150), {.eax = 516}, true, false, 0},
+        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInSummonAtCasterList), {.eax = 515}, false, false, 1},
+        {reinterpret_cast<const void*>(&MrvnIn_IsStateIdInSummonAtCasterList), {.eax = 516}, true, false, 0},
         {reinterpret_cast<const void*>(&MrvnIn_CompareWith253), {.eax = 253}, true, false, 253},
         {reinterpret_cast<const void*>(&MrvnIn_CompareWith253), {.eax = 100}, false, true, 100},
         {reinterpret_cast<const void*>(&MrvnIn_CompareWith253), {.eax = 300}, false, false, 300},
@@ -85,7 +85,7 @@ TEST(GameHelperHooks, PatchRowsReachTheHooksAtExactlyTheirSites) {
                                                                 {kD2Client, 0x96D2A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInList148)], (std::set<Site>{{kD2Game, 0xBD82A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_CompareWith253)], (std::set<Site>{{kD2Game, 0x8FDDE}}));
-    EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInList150)], (std::set<Site>{{kD2Game, 0xBD347}}));
+    EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInSummonAtCasterList)], (std::set<Site>{{kD2Game, 0xBD347}}));
     for (const PatchRow& row : PatchRows())
         if (row.target == Code(&CheckItemCodeRules)) {
             EXPECT_EQ(row.kind, PatchKind::RetargetToOwn);

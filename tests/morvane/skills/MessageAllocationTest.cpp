@@ -10,6 +10,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/client/BuffTimers.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/client/StatListText.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/shared/ClientState.h"

@@ -13,6 +13,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/rules/ItemRoutineForwards.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"

@@ -7,6 +7,7 @@
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/Settings.h"

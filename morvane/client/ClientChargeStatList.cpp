@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientMovementSkills.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ClientSkillFunctions.h"

@@ -10,6 +10,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/ProtectedWrite.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
 

@@ -11,6 +11,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "platform/Platform.h"
 #include "simhost/SimHost.h"
