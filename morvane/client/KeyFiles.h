@@ -37,4 +37,4 @@ plat::FileHandle OpenCharacterKeyFile(uint32_t access, uint32_t creation);
 
 // Entered from the host's call that loads its key configuration for the
 // character (stdcall without arguments; not confirmed against the host).
-extern "C" void MRVN_STDCALL LoadCharacterKeyBindings() noexcept;
+// LoadCharacterKeyBindings: declared from its row in Bridges.table (HostEdges.h).

@@ -42,7 +42,7 @@ uint32_t RollBlock(Unit* defender, Unit* attacker, bool ranged);
 
 // Whether the defender is within melee reach of the attacker: on the server
 // the reach follows the attacker's owner, on the client its own type.
-int32_t IsTargetInMeleeRange(Unit* attacker, Unit* defender);
+int32_t MRVN_STDCALL IsTargetInMeleeRange(Unit* attacker, Unit* defender);
 int32_t IsInMeleeRangeClient(Unit* attacker, Unit* defender);
 
 // Critical strike, then stat 337, then deadly strike, each a draw of the
@@ -68,7 +68,7 @@ extern "C" uint32_t MRVN_STDCALL RollHitChance(mrvn::Unit* attacker, mrvn::Unit*
 extern "C" uint32_t MRVN_STDCALL RollAvoidOrBlock(uint32_t firstRoll, mrvn::Unit* attacker, mrvn::Unit* defender,
                                                   mrvn::GameInstance* game, uint32_t ranged);
 extern "C" uint32_t MRVN_STDCALL RollBlock(mrvn::Unit* defender, mrvn::Unit* attacker, uint32_t ranged);
-extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept;
+// IsTargetInMeleeRange: declared from its row in Bridges.table (HostEdges.h).
 extern "C" uint32_t MRVN_STDCALL ApplyConditionalDamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker,
                                                              mrvn::Unit* target);
 extern "C" uint32_t MRVN_STDCALL ApplyStat141DamageBonus(mrvn::DamageRecord* damage, mrvn::Unit* attacker);
@@ -77,4 +77,4 @@ extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(mrvn::Unit* a, mrvn::Unit* b
 // Sits in the host routine of the SwapArgumentsCheck call at D2Common+0x6BD1B,
 // whose call passes eax and one stack value; taken as stdcall with that one
 // stack value (removed), which is not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL ReturnZeroHook(uint32_t unused) noexcept;
+// ReturnZeroHook: declared from its row in Bridges.table (HostEdges.h).

@@ -38,6 +38,5 @@ extern "C" mrvn::Unit* MRVN_STDCALL SkillTargetSearchHook(uint32_t flags, int32_
 
 extern "C" {
 // The sweep's per-unit callback: always 1 (the sweep goes on).
-int32_t MRVN_STDCALL PickNearestTargetCallback(mrvn::AreaRecord* sweep, mrvn::Unit* candidate) noexcept;
-static_assert(std::is_convertible_v<decltype(&PickNearestTargetCallback), mrvn::AreaCallback*>);
+// PickNearestTargetCallback: declared from its row in Bridges.table (HostEdges.h).
 }

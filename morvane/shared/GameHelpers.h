@@ -166,7 +166,7 @@ int32_t CompareWith253(int32_t value);
 
 // Entered from host code (patched call sites): stdcall, one 4-byte value each,
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept;
+// CheckItemCodeRules: declared from its row in Bridges.table (HostEdges.h).
 extern "C" uint32_t MRVN_STDCALL IsStateIdInList148(int32_t id);
 extern "C" uint32_t MRVN_STDCALL IsStateIdInList150(int32_t id);
 extern "C" uint32_t MRVN_STDCALL CompareWith253(int32_t value);
