@@ -492,8 +492,8 @@ TEST_F(AreaDamage, RefusalsAndAPlayersEmptyRecord) {
 // ---- how the host reaches them ------------------------------------------------------------------
 
 TEST_F(UnitEventSkills, AreaHitsReachTheLifeAndBleedEventsThroughTheSeam) {
-    EXPECT_EQ(gUnitEventSeam.lifeFraction, &MrvnEdge_LifeFractionEvent);
-    EXPECT_EQ(gUnitEventSeam.bleedingWound, &MrvnEdge_BleedingWoundEvent);
+    EXPECT_EQ(gUnitEventSeam.lifeFraction, &LifeFractionEvent);
+    EXPECT_EQ(gUnitEventSeam.bleedingWound, &BleedingWoundEvent);
     world().AddLevel(2, 0);
     Room* room = world().AddRoom(2, 1000, 1000, 200, 200);
     Unit* caster = Monster();
