@@ -41,4 +41,5 @@ const SoundRecord* SoundRecordOf(int32_t id);
 // Entered from host code, nothing thrown. The throttle and the watch replace
 // calls of stdcall host routines (one and two stack values); the two
 // wide-screen hooks are new calls without values.
-// ThrottleSoundPlayback, WatchActionRate, AdjustWideScreenOffsets, AdjustWideLayoutAndQuery: declared from their rows in Bridges.table (HostEdges.h).
+// ThrottleSoundPlayback, WatchActionRate, AdjustWideScreenOffsets, AdjustWideLayoutAndQuery: declared from their rows
+// in Bridges.table (HostEdges.h).

@@ -32,4 +32,5 @@ extern "C" uint32_t MRVN_STDCALL ClearSkillStatesOnSwitch(mrvn::Unit* unit, uint
 // KeepStateListForSkillSet: declared from its row in Bridges.table (HostEdges.h).
 // The same test; then ordinal 10993 of D2Common, whose answer is returned (0
 // when the unit is kept).
-// ResetUnitForSkillSet, SelectLeftSkillIfUsable, RedirectToD2CommonOrd10029: declared from their rows in Bridges.table (HostEdges.h).
+// ResetUnitForSkillSet, SelectLeftSkillIfUsable, RedirectToD2CommonOrd10029: declared from their rows in Bridges.table
+// (HostEdges.h).

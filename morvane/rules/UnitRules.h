@@ -62,6 +62,7 @@ extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(int32_t level, uint32_t 
 // and the base (ebp); the result replaces the base in ebp.
 extern "C" int32_t MRVN_STDCALL ComputeDualWieldAttackRate(mrvn::Unit* unit, mrvn::Unit* first, mrvn::Unit* second,
                                                            int32_t base);
-// GetMissileOwnerSkillHitBonus, SkipPlayerOwnedHook, CheckState18Hook, SkipRoomWithMapBossHook, RemoveIdFromListHook, ReturnOneMillion: declared from their rows in Bridges.table (HostEdges.h).
+// GetMissileOwnerSkillHitBonus, SkipPlayerOwnedHook, CheckState18Hook, SkipRoomWithMapBossHook, RemoveIdFromListHook,
+// ReturnOneMillion: declared from their rows in Bridges.table (HostEdges.h).
 extern "C" uint32_t MRVN_STDCALL GetLevelAct(int32_t level);
 extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(mrvn::Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
