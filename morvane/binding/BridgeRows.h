@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 
 namespace mrvn::bridges {
 
@@ -76,9 +77,17 @@ struct RedirectRow {
     const void* bridge;
 };
 
+// A hook or entry row: the edge the host enters directly.
+struct EdgeRow {
+    const char* name;   // the own function's, as the edge logs it
+    const void* edge;   // MrvnEdge_<name>
+};
+
 extern const OutboundRow kOutboundRows[kOutboundCount];
 extern const InboundRow kInboundRows[kInboundCount];
 extern const RedirectRow kRedirectRows[kRedirectCount];
+extern const EdgeRow kHookEdgeRows[kHookEdgeCount + 1];     // ends with a null row
+extern const EdgeRow kEntryEdgeRows[kEntryEdgeCount + 1];   // ends with a null row
 
 }   // namespace mrvn::bridges
 

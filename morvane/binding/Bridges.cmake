@@ -4,7 +4,8 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
 function(mrvn_add_bridges target format)
   set(dir ${CMAKE_BINARY_DIR}/generated/bridges)
-  set(outputs ${dir}/BridgesAsm.cpp ${dir}/InboundEdges.cpp ${dir}/morvane/binding/Bridges.h
+  set(outputs ${dir}/BridgesAsm.cpp ${dir}/InboundEdges.cpp ${dir}/HostEdges.cpp ${dir}/morvane/binding/Bridges.h
+              ${dir}/morvane/binding/HostEdges.h
               ${dir}/morvane/binding/InboundSites.inc)
   # The probes and row descriptors: the tests' (in the DLL's build, the Wine
   # scenario program's: tests/morvane/wine), never the DLL's.

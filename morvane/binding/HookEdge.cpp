@@ -18,6 +18,16 @@ void ReportHookFault(const char* hook, std::atomic_flag& logged) noexcept {
     }
 }
 
+void ReportStepFault(const char* step, std::atomic_flag& logged) noexcept {
+    if (logged.test_and_set()) return;
+    try {
+        if (auto* logger = spdlog::default_logger_raw())
+            logger->error("{}: the step failed; the hook goes on without it (later failures are not logged)", step);
+    } catch (...) {
+        logged.clear();   // not written (out of memory): the next failure tries again
+    }
+}
+
 void FatalHookFault(const char* hook) noexcept {
     FatalError(std::string(hook) + ": the hook failed and the host cannot go on without its result");
 }

@@ -1,6 +1,7 @@
-// What the generated exception edges of the inbound bridges (InboundEdges.cpp)
-// use: the host's 32-bit words as the own function's typed values and back,
-// and the report of an own function that threw.
+// What the generated exception edges (InboundEdges.cpp, HostEdges.cpp) use:
+// the host's 32-bit words as the own function's typed values and back, and
+// the report of an own function that threw; and the guard of a step that
+// must not stop the host's own work behind it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -34,5 +35,24 @@ void ReportHookFault(const char* hook, std::atomic_flag& logged) noexcept;
 
 // An own function whose result the host cannot go on without threw.
 [[noreturn]] void FatalHookFault(const char* hook) noexcept;
+
+// A step of a hook threw; the hook goes on (logged as ReportHookFault does).
+void ReportStepFault(const char* step, std::atomic_flag& logged) noexcept;
+
+// Runs one step of a hook whose failure must not stop what the hook does
+// after it: the host's own routine that the hook still runs, or a result the
+// host already made. A step that throws is logged by name (the first time)
+// and skipped; false then. Everything else a hook does ends at its edge.
+template <class Step>
+bool GuardedStep(const char* step, Step&& run) noexcept {
+    try {
+        run();
+        return true;
+    } catch (...) {                       // the edge of the step: the rest of the hook still runs
+        static std::atomic_flag logged;   // one per call site (each lambda is its own type)
+        ReportStepFault(step, logged);
+        return false;
+    }
+}
 
 }   // namespace mrvn::edge

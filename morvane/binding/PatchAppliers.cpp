@@ -33,6 +33,7 @@ void Log(spdlog::level::level_enum level, fmt::format_string<Args...> format, Ar
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->log(level, format, std::forward<Args>(args)...);
     } catch (...) {
+        // A log line that cannot be written (out of memory) is dropped; the walk goes on.
     }
 }
 
@@ -220,6 +221,7 @@ int ApplyPatchTable(std::span<const PatchRecord> table, std::span<const PatchRec
     try {
         return Walker<MainTable>(table, origins, walk).Run();
     } catch (...) {
+        // Start-up calls the walk, not the host: a failure stops the table as a bad record would.
         return 0;
     }
 }
@@ -228,6 +230,7 @@ int ApplyBytePatchTable(std::span<const BytePatchRecord> table, PatchWalk* walk)
     try {
         return Walker<ByteTable>(table, {}, walk).Run();
     } catch (...) {
+        // Start-up calls the walk, not the host: a failure stops the table as a bad record would.
         return 0;
     }
 }

@@ -103,6 +103,7 @@ void LogPatchWalk(const char* table, int result, const PatchWalk& walk) noexcept
             logger->warn("{}: {} record(s) applied, {} skipped (module not loaded), {}", table, walk.applied,
                          walk.skipped, result == 1 ? "complete" : "stopped early");
     } catch (...) {
+        // A log line that cannot be written (out of memory) is dropped.
     }
 }
 

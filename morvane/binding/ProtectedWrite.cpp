@@ -15,6 +15,7 @@ void LogSkippedWord(const char* what, const void* address) noexcept {
         if (auto* logger = spdlog::default_logger_raw())
             logger->warn("Host table: could not write {} at {}; skipped", what, address);
     } catch (...) {
+        // A log line that cannot be written (out of memory) is dropped.
     }
 }
 

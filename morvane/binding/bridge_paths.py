@@ -230,7 +230,7 @@ def main(argv):
     if len(argv) > 2 and argv[1] == "--generator":
         generator, argv = argv[2], argv[:1] + argv[3:]
     gen = load_generator(generator)
-    outs, ins, _ = gen.parse_table(os.path.join(HERE, "Bridges.table"))
+    outs, ins, _, _ = gen.parse_table(os.path.join(HERE, "Bridges.table"))
     names = argv[1:] or BENCH_OUT + BENCH_IN
     by_name = {("out", r["name"]): r for r in outs} | {("in", r["name"]): r for r in ins}
     print(f"{'row':40} {'kind':8} {'instructions':>12} {'transfers':>9} {'writes':>6}  frame")

@@ -4,11 +4,17 @@
 Writes, for one object format (elf: the i386 test build, pe: the i686 DLL):
   BridgesAsm.cpp        the bridges themselves (top-level asm) and their data
   morvane/binding/Bridges.h     C++ declarations of what BridgesAsm.cpp defines
+  morvane/binding/HostEdges.h   the hook and entry rows' own functions and edges
   morvane/binding/InboundSites.inc  one MRVN_INBOUND_SITE row per patched site
                         of every inbound bridge that is switched on
   InboundEdges.cpp      the exception edge of every inbound bridge that is
                         switched on: it calls the typed own function and
                         answers the row's fallback when that throws
+  HostEdges.cpp         the exception edge of every hook and entry row: the
+                        function the host enters directly (a patched call or
+                        pointer, a function-table entry), in the host's
+                        convention; it calls the own function and answers the
+                        row's fallback when that throws
   BridgeProbes.cpp      every inbound bridge called through the probe callee
                         cell, and the row descriptors the tests walk (the
                         DLL does not link it; the Wine scenario program does)
@@ -339,6 +345,80 @@ def parse_in(toks, where, records):
     return row
 
 
+# The conventions a hook or entry row may name, as the macros of
+# morvane/core/CallingConventions.h.
+CONVENTIONS = {"stdcall": "MRVN_STDCALL", "fastcall": "MRVN_FASTCALL", "thiscall": "MRVN_THISCALL",
+               "cdecl": "MRVN_CDECL"}
+
+
+def function_types(records, path=FORWARD_H):
+    """The entry types of the host's function tables that Forward.h declares
+    (using NAME = RESULT MRVN_CONV(TYPE name, ...);), as a row's signature and
+    convention."""
+    with open(path) as f:
+        text = f.read()
+    types = {}
+    for m in re.finditer(r"^using (\w+) = ([^;()]+?) MRVN_(\w+)\(([^;]*?)\);", text, re.M | re.S):
+        name, result, conv, params = m.groups()
+        types_only = [re.sub(r"\s*\b\w+$", "", " ".join(p.split())) for p in params.split(",") if p.strip()]
+        try:
+            sig = parse_signature(f"{result}({','.join(types_only)})", len(types_only), records, f"{path}: {name}")
+        except TableError:
+            continue   # names a record the rows do not know: no row can use it
+        types[name] = (conv.lower(), sig)
+    for m in re.finditer(r"^using (\w+) = (\w+);", text, re.M):
+        if m.group(2) in types:
+            types[m.group(1)] = types[m.group(2)]
+    return types
+
+
+def parse_edge(toks, where, records, types):
+    """A function the host enters without a bridge; the generated edge
+    MrvnEdge_NAME has the host's convention and the row's types, and the own
+    function mrvn::NAME the same.
+      hook NAME CONVENTION sig=RESULT(TYPE,...) fallback=F   (a patched call or pointer)
+      entry NAME TABLETYPE fallback=F                         (a host function table's
+            entry, typed by its Forward.h entry type)"""
+    kind = toks[0]
+    if len(toks) < 3:
+        raise TableError(f"{where}: {kind} row needs a name and " +
+                         ("a convention" if kind == "hook" else "an entry type"))
+    name = toks[1]
+    if not re.fullmatch(r"[A-Za-z_]\w*", name):
+        raise TableError(f"{where}: bad name '{name}'")
+    row = {"kind": kind, "name": name, "conv": None, "sig": None, "fallback": None, "where": where}
+    if kind == "entry":
+        if toks[2] not in types:
+            raise TableError(f"{where}: '{toks[2]}' is not an entry type of records/Forward.h")
+        row["table_type"] = toks[2]
+        row["conv"], row["sig"] = types[toks[2]]
+    else:
+        if toks[2] not in CONVENTIONS:
+            raise TableError(f"{where}: unknown convention '{toks[2]}' (one of {', '.join(CONVENTIONS)})")
+        row["conv"] = toks[2]
+    for t in toks[3:]:
+        if t.startswith("sig=") and kind == "hook" and row["sig"] is None:
+            m = re.fullmatch(r"(.+?)\((.*)\)", t[4:])
+            count = len(m.group(2).split(",")) if m and m.group(2).strip() else 0
+            row["sig"] = parse_signature(t[4:], count, records, where)
+        elif t.startswith("fallback=") and row["fallback"] is None:
+            row["fallback"] = t[9:]
+        else:
+            raise TableError(f"{where}: unknown option '{t}'")
+    if row["sig"] is None:
+        raise TableError(f"{where}: sig= missing")
+    fb = row["fallback"]
+    if fb is not None and fb.startswith("host="):
+        # The host's own routine through its catalogue function, with the
+        # edge's typed values: its types are checked where the edge compiles.
+        if kind != "hook" or not re.fullmatch(r"[A-Z0-9]+_\w+", fb[5:]):
+            raise TableError(f"{where}: fallback {fb}: a hook row names a host routine of the catalogue "
+                             "(an entry row has none)")
+        return row
+    check_fallback(row, {}, where)
+    return row
+
+
 def parse_redirect(toks, where):
     sites = parse_sites(toks[1:3], where)
     if len(sites) != 1:
@@ -386,7 +466,15 @@ def malformed(e):
 def parse_table(path, records=None):
     if records is None:
         records = record_names()
-    outs, ins, redirects = [], [], []
+    outs, ins, redirects, edges = [], [], [], []
+    types = None
+
+    def entry_types():
+        nonlocal types
+        if types is None:
+            types = function_types(records)
+        return types
+
     with open(path) as f:
         for n, line in enumerate(f, 1):
             toks = tokens(line.split("#", 1)[0])
@@ -395,7 +483,9 @@ def parse_table(path, records=None):
             where = f"{path}:{n}"
             kinds = {"out": (outs, lambda: parse_out(toks, where, records)),
                      "in": (ins, lambda: parse_in(toks, where, records)),
-                     "redirect": (redirects, lambda: parse_redirect(toks, where))}
+                     "redirect": (redirects, lambda: parse_redirect(toks, where)),
+                     "hook": (edges, lambda: parse_edge(toks, where, records, entry_types())),
+                     "entry": (edges, lambda: parse_edge(toks, where, records, entry_types()))}
             if toks[0] not in kinds:
                 raise TableError(f"{where}: unknown row kind '{toks[0]}'")
             rows, parse_row = kinds[toks[0]]
@@ -404,7 +494,9 @@ def parse_table(path, records=None):
             except (ValueError, KeyError, IndexError) as e:
                 # A field missing or not of its form: the row is named all the same.
                 raise TableError(f"{where}: malformed {toks[0]} row ({malformed(e)})") from None
-    for kind, rows in (("out", outs), ("in", ins)):
+    # Inbound and edge rows share the MrvnEdge_ names; the later row is named.
+    in_order = sorted(edges + ins, key=lambda r: int(r["where"].rsplit(":", 1)[1]))
+    for kind, rows in (("out", outs), ("in", ins), ("hook and entry", in_order)):
         seen = {}
         for r in rows:
             if r["name"] in seen:
@@ -419,7 +511,7 @@ def parse_table(path, records=None):
         if other["sig"]["result"][0] != r["sig"]["result"][0] or \
                 [p[0] for p in other["sig"]["params"]] != [p[0] for p in r["sig"]["params"]]:
             raise TableError(f"{r['where']}: signature differs from {other['where']} of the same own function")
-    return outs, ins, redirects
+    return outs, ins, redirects, edges
 
 
 # ---- asm -------------------------------------------------------------------------
@@ -804,6 +896,50 @@ def write(path, text):
         f.write(text)
 
 
+def edge_params(r, names=False):
+    ps = r["sig"]["params"]
+    if not ps:
+        return "void" if not names else ""
+    return ", ".join(f"{p[1]} v{i + 1}" if names else p[1] for i, p in enumerate(ps))
+
+
+# A result narrower than a word reaches the host as the whole word it reads:
+# the edge widens it (bool and unsigned to uint32_t, signed to int32_t).
+WIDENED = {"bool": "uint32_t", "uint8_t": "uint32_t", "uint16_t": "uint32_t", "int8_t": "int32_t",
+           "int16_t": "int32_t"}
+
+
+def edge_result(r):
+    """The C++ result type of a hook or entry row's edge."""
+    return WIDENED.get(r["sig"]["result"][0], r["sig"]["result"][1])
+
+
+def gen_host_edges_h(edges):
+    """The own function of every hook and entry row (in namespace mrvn, in the
+    host's convention, as the row types it) and the edge the host enters."""
+    h = [HEADER, "#pragma once", "#include <cstdint>", "",
+         "#include \"morvane/binding/records/Forward.h\"   // the host records that rows name by pointer", "",
+         "// The own functions behind the hook and entry rows (the host enters them",
+         "// directly: a patched call or pointer, a host function table), typed by their",
+         "// rows: a definition of other types or with noexcept does not compile. They",
+         "// may throw; their edges catch it.",
+         "namespace mrvn {"]
+    for r in edges:
+        h.append(f"{r['sig']['result'][1]} {CONVENTIONS[r['conv']]} {r['name']}({edge_params(r)});")
+    h += ["}  // namespace mrvn", "",
+          "// The edge of each hook and entry row, what the host enters: the own function,",
+          "// or the row's fallback when it throws (logged with the own function's name).",
+          'extern "C" {']
+    for r in edges:
+        h.append(f"{edge_result(r)} {CONVENTIONS[r['conv']]} {edge_name(r)}({edge_params(r)}) noexcept;")
+    h += ['}  // extern "C"', "",
+          "namespace mrvn::bridges {",
+          f"inline constexpr int kHookEdgeCount = {sum(r['kind'] == 'hook' for r in edges)};",
+          f"inline constexpr int kEntryEdgeCount = {sum(r['kind'] == 'entry' for r in edges)};",
+          "}  // namespace mrvn::bridges", ""]
+    return "\n".join(h)
+
+
 def gen_header(outs, ins, redirects):
     h = [HEADER, "#pragma once", "#include <cstdint>", "",
          "#include \"morvane/binding/records/Forward.h\"   // the host records that rows name by pointer", "",
@@ -903,6 +1039,46 @@ def gen_edges_cpp(ins):
     return "\n".join(c)
 
 
+def gen_host_edges_cpp(edges):
+    """The edge of every hook and entry row: in the host's convention, it calls
+    the own function and answers the row's fallback when that throws."""
+    c = [HEADER, '#include "morvane/binding/HostEdges.h"', '#include "morvane/binding/HookEdge.h"',
+         '#include "morvane/binding/HostCatalogue.h"   // the host routines of host= fallbacks', "",
+         'extern "C" {', ""]
+    for r in edges:
+        sig, n = r["sig"], len(r["sig"]["params"])
+        rtype, rkind = edge_result(r), sig["result"][2]
+        call = f"mrvn::{r['name']}(" + ", ".join(f"v{i + 1}" for i in range(n)) + ")"
+        if rtype != sig["result"][1]:
+            call = f"static_cast<{rtype}>({call})"
+        fb = r["fallback"]
+        if fb.startswith("host="):
+            host = f"::{fb[5:]}(" + ", ".join(f"v{i + 1}" for i in range(n)) + ")"
+            answer = f"        {host};\n        return;" if rkind == "void" else f"        return {host};"
+        elif fb == "none":
+            answer = "        return;"
+        elif fb == "fatal":
+            answer = None
+        elif fb == '""':
+            answer = f"        return {'u' if '16' in rtype else ''}\"\";"
+        elif re.fullmatch(r"a\d+", fb):
+            answer = f"        return v{fb[1:]};"
+        elif rkind == "pointer":
+            answer = "        return nullptr;"
+        else:
+            answer = f"        return static_cast<{rtype}>({fb});"
+        c += [f"{rtype} {CONVENTIONS[r['conv']]} {edge_name(r)}({edge_params(r, names=True)}) noexcept {{",
+              "    try {", f"        {'' if rkind == 'void' else 'return '}{call};", "    } catch (...) {"]
+        if answer is None:
+            c.append(f'        mrvn::edge::FatalHookFault("{r["name"]}");')
+        else:
+            c += ["        static std::atomic_flag logged;", f'        mrvn::edge::ReportHookFault("{r["name"]}", logged);',
+                  answer]
+        c += ["    }", "}", ""]
+    c += ['}  // extern "C"', ""]
+    return "\n".join(c)
+
+
 def gen_asm_cpp(t, outs, ins, redirects):
     lines = []
     for r in outs:
@@ -940,12 +1116,13 @@ def cpp_value(v):
     return f"{{ValueKind::Deep, {x}}}"
 
 
-def gen_probes_cpp(t, outs, ins, redirects):
+def gen_probes_cpp(t, outs, ins, redirects, edges=()):
     lines = []
     probe = "*" + t.c("MrvnInboundProbeCallee")   # as an operand of call or jmp
     for r in ins:
         lines += inbound_asm(t, r, t.c("MrvnInProbe_" + r["name"]), probe)
     c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/BridgeRows.h"',
+         '#include "morvane/binding/HostEdges.h"',
          '#include "morvane/binding/HostCatalogue.h"', "",
          "extern \"C\" {", "uint32_t MrvnInboundProbeCallee = 0;"]
     c += [f"void MrvnInProbe_{r['name']}();" for r in ins]
@@ -978,7 +1155,15 @@ def gen_probes_cpp(t, outs, ins, redirects):
     for r in redirects:
         c.append(f'    {{"{r["site"][0]}", 0x{r["site"][1]:X}, {r["fill"]}, '
                  f'reinterpret_cast<const void*>(&{redirect_symbol(r)})}},')
-    c += ["};", "", "}  // namespace mrvn::bridges", "", asm_block(lines)]
+    c.append("};\n")
+    for kind, count in (("hook", "kHookEdgeCount"), ("entry", "kEntryEdgeCount")):
+        rows = [r for r in edges if r["kind"] == kind]
+        c.append(f"const EdgeRow k{kind.capitalize()}EdgeRows[{count} + 1] = {{")
+        for r in rows:
+            c.append(f'    {{"{r["name"]}", reinterpret_cast<const void*>(&{edge_name(r)})}},')
+        c.append("    {nullptr, nullptr},   // the end")
+        c.append("};\n")
+    c += ["}  // namespace mrvn::bridges", "", asm_block(lines)]
     return "\n".join(c)
 
 
@@ -988,16 +1173,18 @@ def main(argv):
         return 2
     table, fmt, outdir = argv[1:]
     try:
-        outs, ins, redirects = parse_table(table)
+        outs, ins, redirects, edges = parse_table(table)
     except (TableError, ValueError, KeyError, IndexError) as e:
         print(f"gen_bridges: {e}", file=sys.stderr)
         return 1
     t = Target(fmt)
     write(os.path.join(outdir, "morvane/binding/Bridges.h"), gen_header(outs, ins, redirects))
+    write(os.path.join(outdir, "morvane/binding/HostEdges.h"), gen_host_edges_h(edges))
     write(os.path.join(outdir, "morvane/binding/InboundSites.inc"), gen_sites_inc(ins))
     write(os.path.join(outdir, "BridgesAsm.cpp"), gen_asm_cpp(t, outs, ins, redirects))
-    write(os.path.join(outdir, "BridgeProbes.cpp"), gen_probes_cpp(t, outs, ins, redirects))
+    write(os.path.join(outdir, "BridgeProbes.cpp"), gen_probes_cpp(t, outs, ins, redirects, edges))
     write(os.path.join(outdir, "InboundEdges.cpp"), gen_edges_cpp(ins))
+    write(os.path.join(outdir, "HostEdges.cpp"), gen_host_edges_cpp(edges))
     return 0
 
 

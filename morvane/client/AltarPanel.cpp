@@ -6,6 +6,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/Unit.h"
@@ -234,37 +235,20 @@ uint32_t MRVN_STDCALL OpenAltarPanelOnInteract(const mrvn::ObjectInteractionMess
     return mrvn::OpenOnInteract(message);
 }
 
-uint32_t MRVN_STDCALL DrawAltarPanelImage() noexcept {
-    try {
-        return mrvn::DrawPanelImage();
-    } catch (...) {
-        return 0;
+uint32_t MRVN_STDCALL mrvn::DrawAltarPanelImage() { return mrvn::DrawPanelImage(); }
+
+void MRVN_STDCALL mrvn::HandleAltarPanelClick(mrvn::GameMessage* record) {
+    if (mrvn::AltarPanelHovered(true)) {
+        mrvn::ClickAltarPanel(record);
+    } else {
+        D2CLIENT_OffA0320(record);
     }
 }
 
-void MRVN_STDCALL HandleAltarPanelClick(mrvn::GameMessage* record) noexcept {
-    try {
-        if (mrvn::AltarPanelHovered(true)) {
-            mrvn::ClickAltarPanel(record);
-        } else {
-            D2CLIENT_OffA0320(record);
-        }
-    } catch (...) {
-    }
+uint32_t MRVN_STDCALL mrvn::SkipWhileAltarOpenA() {
+    return mrvn::gSelectedAltar == mrvn::kAltarClosed ? D2CLIENT_Off37740() : 0;
 }
 
-uint32_t MRVN_STDCALL SkipWhileAltarOpenA() noexcept {
-    try {
-        return mrvn::gSelectedAltar == mrvn::kAltarClosed ? D2CLIENT_Off37740() : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
-uint32_t MRVN_STDCALL SkipWhileAltarOpenB() noexcept {
-    try {
-        return mrvn::gSelectedAltar == mrvn::kAltarClosed ? D2CLIENT_Off62680() : 0;
-    } catch (...) {
-        return 0;
-    }
+uint32_t MRVN_STDCALL mrvn::SkipWhileAltarOpenB() {
+    return mrvn::gSelectedAltar == mrvn::kAltarClosed ? D2CLIENT_Off62680() : 0;
 }

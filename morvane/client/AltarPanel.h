@@ -59,11 +59,10 @@ extern "C" {
 // OpenAltarPanelOnInteract: declared from its bridge row in morvane/binding/Bridges.h.
 // In place of the host's object-panel draw: over an altar's panel, the mod's
 // image swapped in around the host's draw and two lines of text.
-uint32_t MRVN_STDCALL DrawAltarPanelImage() noexcept;
+// DrawAltarPanelImage: declared from its row in Bridges.table (HostEdges.h).
 // The object panel's click handler entry: a click on an altar's panel hands a
 // qualifying amulet over, any other click goes to the host's handler.
-void MRVN_STDCALL HandleAltarPanelClick(mrvn::GameMessage* record) noexcept;
+// HandleAltarPanelClick: declared from its row in Bridges.table (HostEdges.h).
 // Two host draws that run only while the window is closed (their answer, 0 when skipped).
-uint32_t MRVN_STDCALL SkipWhileAltarOpenA() noexcept;
-uint32_t MRVN_STDCALL SkipWhileAltarOpenB() noexcept;
+// SkipWhileAltarOpenA, SkipWhileAltarOpenB: declared from their rows in Bridges.table (HostEdges.h).
 }

@@ -4,6 +4,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/Grids.h"
@@ -72,7 +73,7 @@ BeltView ReadBelt(Unit* player) {
     return belt;
 }
 
-void DrawBeltPanel() {
+void MRVN_STDCALL DrawBeltPanel() {
     Unit* player = MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit);
     if (player == nullptr || player->inventory == nullptr) {
         gBeltRowMode = 0;
@@ -97,10 +98,3 @@ void DrawBeltPanel() {
 }
 
 }   // namespace mrvn
-
-void MRVN_STDCALL DrawBeltPanel() noexcept {
-    try {
-        mrvn::DrawBeltPanel();
-    } catch (...) {
-    }
-}

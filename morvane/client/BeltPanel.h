@@ -34,10 +34,10 @@ extern int32_t gBeltRowMode;
 // The belt panel of the local player, in font 1: the first row always, the
 // others while the belt panel is open. Slot (column c, row r) is a 31-pixel
 // cell at (left + 31c, top - 31r): rows are stacked upward.
-void DrawBeltPanel();
+void MRVN_STDCALL DrawBeltPanel();
 
 }   // namespace mrvn
 
 // Entered from host code, nothing thrown. It takes the place of the host's
 // belt drawing (stdcall without values: not confirmed against the host).
-extern "C" void MRVN_STDCALL DrawBeltPanel() noexcept;
+// DrawBeltPanel: declared from its row in Bridges.table (HostEdges.h).

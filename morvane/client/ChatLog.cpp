@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ChatLogFile.h"
 #include "morvane/shared/GameHelpers.h"
 #include "platform/Platform.h"
@@ -34,7 +35,7 @@ void ReplayChatLog() noexcept {
 
 }   // namespace mrvn
 
-void MRVN_FASTCALL PrintAndLogChatLine(const char16_t* text, int colour) noexcept {
+void MRVN_FASTCALL mrvn::PrintAndLogChatLine(const char16_t* text, int colour) {
     if (text != nullptr && text[0] != 0) {
         try {
             // More units than the line has bytes cannot be logged anyway.

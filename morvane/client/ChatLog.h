@@ -18,4 +18,4 @@ void ReplayChatLog() noexcept;
 // Takes over the host's calls of its message print, with the print's own
 // arguments (text in ecx, colour in edx): a text that is not empty is logged,
 // every text is printed. Entered from host code; nothing is thrown.
-extern "C" void MRVN_FASTCALL PrintAndLogChatLine(const char16_t* text, int colour) noexcept;
+// PrintAndLogChatLine: declared from its row in Bridges.table (HostEdges.h).

@@ -257,18 +257,16 @@ int32_t Travel(Unit* unit, int32_t skill, int32_t level, const SkillRecord* reco
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoClientChargeSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return Charge(unit, skill, level, record); });
+int32_t MRVN_FASTCALL DoClientChargeSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord* record) { return Charge(unit, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoClientRepeatingStrikeSkill(Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedClientEntry(unit, skill, [&](const SkillRecord* record) { return RepeatingStrike(unit, record); });
+int32_t MRVN_FASTCALL DoClientRepeatingStrikeSkill(Unit* unit, int32_t skill, int32_t) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord* record) { return RepeatingStrike(unit, record); });
 }
 
-int32_t MRVN_FASTCALL DoClientTravelSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return Travel(unit, skill, level, record); });
+int32_t MRVN_FASTCALL DoClientTravelSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord* record) { return Travel(unit, skill, level, record); });
 }
 
 }   // namespace mrvn

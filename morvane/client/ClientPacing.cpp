@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/shared/CustomMessages.h"
@@ -87,7 +88,7 @@ void ResetSoundThrottle() {
     gSharedWindow = gNeutralWindow = gGetHitWindow = gAttackWindow = Window{};
 }
 
-uint32_t ThrottleSoundPlayback(void* request) {
+uint32_t MRVN_STDCALL ThrottleSoundPlayback(void* request) {
     const uint32_t now = plat::TickCount();
     int32_t id = -1;
     if (request != nullptr) std::memcpy(&id, static_cast<const uint8_t*>(request) + kSoundRequestIdOffset, sizeof id);
@@ -107,7 +108,7 @@ uint32_t ThrottleSoundPlayback(void* request) {
     return D2CLIENT_Off5D7A0(request);
 }
 
-uint32_t WatchActionRate(uint32_t a, uint32_t b) {
+uint32_t MRVN_STDCALL WatchActionRate(uint32_t a, uint32_t b) {
     Unit* player = D2CLIENT_GetPlayerUnit();
     if (PlayerData* data = PlayerDataOf(player)) {
         const uint32_t now = plat::TickCount();
@@ -127,43 +128,15 @@ uint32_t WatchActionRate(uint32_t a, uint32_t b) {
     return D2CLIENT_Off61D00(a, b);
 }
 
-void AdjustWideScreenOffsets() {
+void MRVN_STDCALL AdjustWideScreenOffsets() {
     if (MRVN_HOST_VARIABLE(D2CLIENT_ScreenWidth) != kWideScreenWidth) return;
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C1E8) = kWideOffsetX;
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C1EC) = kWideOffsetY;
 }
 
-int32_t AdjustWideLayoutAndQuery() {
+int32_t MRVN_STDCALL AdjustWideLayoutAndQuery() {
     AdjustWideScreenOffsets();
     return D2CLIENT_OffBE350(1, 0);
 }
 
 }   // namespace mrvn
-
-extern "C" uint32_t MRVN_STDCALL ThrottleSoundPlayback(uint32_t request) noexcept {
-    try {
-        return mrvn::ThrottleSoundPlayback(mrvn::FromHostWord<void>(request));
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" uint32_t MRVN_STDCALL WatchActionRate(uint32_t a, uint32_t b) noexcept {
-    try {
-        return mrvn::WatchActionRate(a, b);
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" void MRVN_STDCALL AdjustWideScreenOffsets() noexcept {
-    try {
-        mrvn::AdjustWideScreenOffsets();
-    } catch (...) {
-    }
-}
-extern "C" int32_t MRVN_STDCALL AdjustWideLayoutAndQuery() noexcept {
-    try {
-        return mrvn::AdjustWideLayoutAndQuery();
-    } catch (...) {
-        return 0;
-    }
-}

@@ -24,12 +24,12 @@ inline constexpr int32_t kWideScreenWidth = 1068;
 
 // 0 when the request's sound is still inside its slot or its group's window,
 // else the host's sound start's answer for it.
-uint32_t ThrottleSoundPlayback(void* request);
+uint32_t MRVN_STDCALL ThrottleSoundPlayback(void* request);
 // Counts the local player's calls per window and warns the server when more
 // than 200 fall into one; then the host's routine with both values.
-uint32_t WatchActionRate(uint32_t a, uint32_t b);
-void AdjustWideScreenOffsets();
-int32_t AdjustWideLayoutAndQuery();
+uint32_t MRVN_STDCALL WatchActionRate(uint32_t a, uint32_t b);
+void MRVN_STDCALL AdjustWideScreenOffsets();
+int32_t MRVN_STDCALL AdjustWideLayoutAndQuery();
 // Forgets every slot and window (a new process starts with none).
 void ResetSoundThrottle();
 // The sound's record: its own for an id the table holds, else the first one;
@@ -41,7 +41,5 @@ const SoundRecord* SoundRecordOf(int32_t id);
 // Entered from host code, nothing thrown. The throttle and the watch replace
 // calls of stdcall host routines (one and two stack values); the two
 // wide-screen hooks are new calls without values.
-extern "C" uint32_t MRVN_STDCALL ThrottleSoundPlayback(uint32_t request) noexcept;
-extern "C" uint32_t MRVN_STDCALL WatchActionRate(uint32_t a, uint32_t b) noexcept;
-extern "C" void MRVN_STDCALL AdjustWideScreenOffsets() noexcept;
-extern "C" int32_t MRVN_STDCALL AdjustWideLayoutAndQuery() noexcept;
+// ThrottleSoundPlayback, WatchActionRate, AdjustWideScreenOffsets, AdjustWideLayoutAndQuery: declared from their rows
+// in Bridges.table (HostEdges.h).

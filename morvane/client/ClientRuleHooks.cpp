@@ -3,6 +3,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/shared/CustomMessages.h"
@@ -39,7 +40,7 @@ uint32_t SetClientUiOptionHook(uint32_t value) {
     return result;
 }
 
-int32_t SkillLevelCap99Hook(UnitSkill* skill) {
+int32_t MRVN_STDCALL SkillLevelCap99Hook(UnitSkill* skill) {
     if (skill == nullptr) return 0;
     // The entry's skill is its record's id (not confirmed against the host).
     if (skill->record != nullptr)
@@ -48,7 +49,7 @@ int32_t SkillLevelCap99Hook(UnitSkill* skill) {
     return D2COMMON_Ord10353(skill);
 }
 
-uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) {
+uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) {
     ClientValueNotice notice{};
     notice.id = kClientValueNoticeId;
     notice.value = value;
@@ -62,18 +63,3 @@ extern "C" const char16_t* MRVN_STDCALL GetMercenaryDescription(int32_t kind) {
     return mrvn::GetMercenaryDescription(kind);
 }
 extern "C" uint32_t MRVN_STDCALL SetClientUiOptionHook(uint32_t value) { return mrvn::SetClientUiOptionHook(value); }
-extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::SkillLevelCap99Hook(reinterpret_cast<mrvn::UnitSkill*>(static_cast<uintptr_t>(skill))));
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) noexcept {
-    try {
-        return mrvn::SendMessage2BHook(a, b, value);
-    } catch (...) {
-        return 0;
-    }
-}

@@ -23,10 +23,10 @@ const char16_t* GetMercenaryDescription(int32_t kind);
 // routines that follow such an option run as well. The setter's result.
 uint32_t SetClientUiOptionHook(uint32_t value);
 // 99 for skills 513 and 514, 0 for no entry; else D2Common ordinal 10353.
-int32_t SkillLevelCap99Hook(UnitSkill* skill);
+int32_t MRVN_STDCALL SkillLevelCap99Hook(UnitSkill* skill);
 // Sends the client message 0x2B with the value, then answers as
 // D2COMMON_Off26F0 with the same values.
-uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
+uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
 
 }   // namespace mrvn
 
@@ -35,5 +35,4 @@ uint32_t SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
 // cap replaces calls of the stdcall D2Common ordinal 10353, and the 0x2B
 // sender a call of D2COMMON_Off26F0 whose caller removes its three values.
 // GetMercenaryDescription, SetClientUiOptionHook: declared from their bridge rows in morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL SkillLevelCap99Hook(uint32_t skill) noexcept;
-extern "C" uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value) noexcept;
+// SkillLevelCap99Hook, SendMessage2BHook: declared from their rows in Bridges.table (HostEdges.h).

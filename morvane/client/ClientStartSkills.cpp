@@ -107,8 +107,8 @@ int32_t Leap(Unit* unit, int32_t skill, const SkillRecord* record) {
 
 }   // namespace
 
-int32_t MRVN_FASTCALL StartClientQuickCastReset(Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedClientEntry(unit, skill, [&](const SkillRecord*) {
+int32_t MRVN_FASTCALL StartClientQuickCastReset(Unit* unit, int32_t skill, int32_t) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord*) {
         // A unit without a path has no +0x58 either: refused the same way.
         if (unit->path == nullptr || unit->path->clientStartValue == 0) return 0;
         ResetQuickCastState();
@@ -116,8 +116,8 @@ int32_t MRVN_FASTCALL StartClientQuickCastReset(Unit* unit, int32_t skill, int32
     });
 }
 
-int32_t MRVN_FASTCALL StartClientLifeCostCheck(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill, [&](const SkillRecord* record) {
+int32_t MRVN_FASTCALL StartClientLifeCostCheck(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord* record) {
         const int32_t life = D2COMMON_GetUnitStat(unit, kStatLife, 0);
         const int32_t cost = SkillLifeCost(CasterCalc(unit, record->calcs[0], skill, level),
                                            CasterCalc(unit, record->calcs[1], skill, level), life);
@@ -125,12 +125,12 @@ int32_t MRVN_FASTCALL StartClientLifeCostCheck(Unit* unit, int32_t skill, int32_
     });
 }
 
-int32_t MRVN_FASTCALL StartClientChargeSkill(Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedClientEntry(unit, skill, [&](const SkillRecord* record) { return Charge(unit, skill, record); });
+int32_t MRVN_FASTCALL StartClientChargeSkill(Unit* unit, int32_t skill, int32_t) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord* record) { return Charge(unit, skill, record); });
 }
 
-int32_t MRVN_FASTCALL StartClientLeapSkill(Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedClientEntry(unit, skill, [&](const SkillRecord* record) { return Leap(unit, skill, record); });
+int32_t MRVN_FASTCALL StartClientLeapSkill(Unit* unit, int32_t skill, int32_t) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord* record) { return Leap(unit, skill, record); });
 }
 
 }   // namespace mrvn

@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/KeyDispatch.h"   // GameMessage
@@ -177,16 +178,13 @@ bool ControlsStatusShowing(uint32_t now) {
     return gControlsStatusId != 0 && now - gControlsStatusTime < kControlsStatusMilliseconds;
 }
 
-void MRVN_STDCALL SelectControlsRowTable() noexcept {
-    try {
-        const bool own = MRVN_HOST_VARIABLE(D2CLIENT_Off119854) != 0;
-        MRVN_HOST_VARIABLE(D2CLIENT_ControlsRowTable) =
-            own ? HostWord(gControlsRows) : static_cast<uint32_t>(*D2CLIENT_GameControlsRowTable());
-        MRVN_HOST_VARIABLE(D2CLIENT_ControlsRowCount) = own ? kControlsRowCount : kHostControlsRowCount;
-        MRVN_HOST_VARIABLE(D2CLIENT_ControlsThumbLength) = own ? kControlsThumbLength : kHostControlsThumbLength;
-        gControlsScrollRange = own ? kControlsScrollRange : kHostControlsScrollRange;
-    } catch (...) {
-    }
+void MRVN_STDCALL SelectControlsRowTable() {
+    const bool own = MRVN_HOST_VARIABLE(D2CLIENT_Off119854) != 0;
+    MRVN_HOST_VARIABLE(D2CLIENT_ControlsRowTable) =
+        own ? HostWord(gControlsRows) : static_cast<uint32_t>(*D2CLIENT_GameControlsRowTable());
+    MRVN_HOST_VARIABLE(D2CLIENT_ControlsRowCount) = own ? kControlsRowCount : kHostControlsRowCount;
+    MRVN_HOST_VARIABLE(D2CLIENT_ControlsThumbLength) = own ? kControlsThumbLength : kHostControlsThumbLength;
+    gControlsScrollRange = own ? kControlsScrollRange : kHostControlsScrollRange;
 }
 
 const ControlsRow* ControlsRowAt(int32_t row) {

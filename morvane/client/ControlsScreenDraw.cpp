@@ -6,6 +6,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/client/ControlsScreen.h"
@@ -148,30 +149,22 @@ void Draw() {
 
 }   // namespace
 
-void MRVN_STDCALL DrawControlsScreen() noexcept {
-    try {
-        Draw();
-    } catch (...) {
-    }
-}
+void MRVN_STDCALL DrawControlsScreen() { Draw(); }
 
-void MRVN_STDCALL LayoutControlsButtons() noexcept {
-    try {
-        const ControlsGeometry g = CurrentControlsGeometry();
-        const int32_t w = (g.right - g.left) / 3;
-        const int32_t fontBefore = D2WIN_SetTextFont(kFont);
-        for (int32_t i = 0; i < kControlsButtonCount; ++i) {
-            ControlsButton& b = gControlsButtons[i];
-            const int32_t width = D2WIN_GetTextWidth(HostString(b.label));
-            const int32_t centre = g.left + i * w + w / 2;
-            b.left = centre - width / 2 - 10;
-            b.right = b.left + width + 20;
-            b.top = g.top + 329;
-            b.bottom = g.top + 367;
-        }
-        D2WIN_SetTextFont(fontBefore);
-    } catch (...) {
+void MRVN_STDCALL LayoutControlsButtons() {
+    const ControlsGeometry g = CurrentControlsGeometry();
+    const int32_t w = (g.right - g.left) / 3;
+    const int32_t fontBefore = D2WIN_SetTextFont(kFont);
+    for (int32_t i = 0; i < kControlsButtonCount; ++i) {
+        ControlsButton& b = gControlsButtons[i];
+        const int32_t width = D2WIN_GetTextWidth(HostString(b.label));
+        const int32_t centre = g.left + i * w + w / 2;
+        b.left = centre - width / 2 - 10;
+        b.right = b.left + width + 20;
+        b.top = g.top + 329;
+        b.bottom = g.top + 367;
     }
+    D2WIN_SetTextFont(fontBefore);
 }
 
 }   // namespace mrvn

@@ -4,6 +4,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/client/ControlsScreen.h"
@@ -57,44 +58,38 @@ void RestoreSnapshot() {
 
 }   // namespace
 
-void MRVN_STDCALL SetControlsScreenOpen(int32_t open) noexcept {
-    try {
-        if (MRVN_HOST_VARIABLE(D2CLIENT_Off11C540) == 0) {
-            if (open != 0) {
-                gKeyBindingsSnapshot = gKeyBindings;
-                RebuildMouseKeyHandlers();
-                MRVN_HOST_VARIABLE(D2CLIENT_KeyInputMode) = 0;
-                RemoveInGameTable();
-                D2CLIENT_Off429C0();
-                MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 1;
-            } else {
-                MRVN_HOST_VARIABLE(D2CLIENT_KeyInputMode) = 1;
-                ReinstallInGameTable();
-                D2CLIENT_Off42880();
-                MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 0;
-            }
-            MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 0;
-        }
+void MRVN_STDCALL SetControlsScreenOpen(int32_t open) {
+    if (MRVN_HOST_VARIABLE(D2CLIENT_Off11C540) == 0) {
         if (open != 0) {
-            MRVN_HOST_VARIABLE(D2CLIENT_ControlsFirstVisibleRow) = 0;
-            MRVN_HOST_VARIABLE(D2CLIENT_ControlsSelectedRow) = 0;
-            PlaceControlsThumb(CurrentControlsGeometry());
+            gKeyBindingsSnapshot = gKeyBindings;
+            RebuildMouseKeyHandlers();
+            MRVN_HOST_VARIABLE(D2CLIENT_KeyInputMode) = 0;
+            RemoveInGameTable();
+            D2CLIENT_Off429C0();
+            MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 1;
+        } else {
+            MRVN_HOST_VARIABLE(D2CLIENT_KeyInputMode) = 1;
+            ReinstallInGameTable();
+            D2CLIENT_Off42880();
+            MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 0;
         }
-        LayoutControlsButtons();
-    } catch (...) {
+        MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 0;
     }
+    if (open != 0) {
+        MRVN_HOST_VARIABLE(D2CLIENT_ControlsFirstVisibleRow) = 0;
+        MRVN_HOST_VARIABLE(D2CLIENT_ControlsSelectedRow) = 0;
+        PlaceControlsThumb(CurrentControlsGeometry());
+    }
+    LayoutControlsButtons();
 }
 
-void MRVN_STDCALL CloseControlsCapture() noexcept {
-    try {
-        int32_t& capture = MRVN_HOST_VARIABLE(D2CLIENT_Off11C540);
-        if (capture == 0) return;
-        EndControlsCapture(0);
-        RestoreSnapshot();
-        ReinstallInGameTable();
-        capture = 0;
-    } catch (...) {
-    }
+void MRVN_STDCALL CloseControlsCapture() {
+    int32_t& capture = MRVN_HOST_VARIABLE(D2CLIENT_Off11C540);
+    if (capture == 0) return;
+    EndControlsCapture(0);
+    RestoreSnapshot();
+    ReinstallInGameTable();
+    capture = 0;
 }
 
 void CancelControlsScreen() {

@@ -4,6 +4,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
@@ -78,26 +79,18 @@ void DestroyTextBox(WinControl*& box) {
 
 using namespace mrvn;
 
-uint32_t MRVN_STDCALL CreateGameServerControls(uint32_t value) noexcept {
-    try {
-        BuildControls();
-        return D2WIN_Ord10098(value);
-    } catch (...) {
-        return 0;
-    }
+uint32_t MRVN_STDCALL mrvn::CreateGameServerControls(uint32_t value) {
+    BuildControls();
+    return D2WIN_Ord10098(value);
 }
 
-uint32_t MRVN_STDCALL DestroyGameServerControls() noexcept {
-    try {
-        GameServerControls& c = gGameServerControls;
-        for (WinControl*& button : c.buttons) DestroyButton(button);
-        DestroyTextBox(c.title);
-        DestroyButton(c.lootToggle);
-        DestroyTextBox(c.lootTitle);
-        return D2WIN_Off18490();
-    } catch (...) {
-        return 0;
-    }
+uint32_t MRVN_STDCALL mrvn::DestroyGameServerControls() {
+    GameServerControls& c = gGameServerControls;
+    for (WinControl*& button : c.buttons) DestroyButton(button);
+    DestroyTextBox(c.title);
+    DestroyButton(c.lootToggle);
+    DestroyTextBox(c.lootTitle);
+    return D2WIN_Off18490();
 }
 
 uint32_t MRVN_STDCALL OnGameServerButton(WinControl* control) noexcept {

@@ -26,9 +26,9 @@ extern GameServerControls gGameServerControls;
 // and with its convention (stdcall, not confirmed against the host).
 extern "C" {
 // Builds the controls, then answers what D2WIN_Ord10098(value) answers.
-uint32_t MRVN_STDCALL CreateGameServerControls(uint32_t value) noexcept;
+// CreateGameServerControls: declared from its row in Bridges.table (HostEdges.h).
 // Destroys what was built and clears the handles, then answers D2WIN_Off18490().
-uint32_t MRVN_STDCALL DestroyGameServerControls() noexcept;
+// DestroyGameServerControls: declared from its row in Bridges.table (HostEdges.h).
 // The buttons' click handlers (stdcall (control) -> 1).
 uint32_t MRVN_STDCALL OnGameServerButton(mrvn::WinControl* control) noexcept;
 uint32_t MRVN_STDCALL OnLootAllocationButton(mrvn::WinControl* control) noexcept;

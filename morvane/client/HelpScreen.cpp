@@ -1,6 +1,7 @@
 #include "morvane/client/HelpScreen.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/PanelImages.h"
 #include "morvane/shared/GameHelpers.h"
 
@@ -180,7 +181,7 @@ void DrawTexts() {
 
 }   // namespace
 
-void DrawHelpScreen() {
+void MRVN_STDCALL DrawHelpScreen() {
     for (int32_t panel : kClosedPanels) D2CLIENT_SetUiState(panel, kUiClose, 0);
     DrawPictures();
     DrawTexts();
@@ -194,10 +195,3 @@ void DrawHelpScreen() {
 }
 
 }   // namespace mrvn
-
-void MRVN_STDCALL DrawHelpScreen() noexcept {
-    try {
-        mrvn::DrawHelpScreen();
-    } catch (...) {
-    }
-}

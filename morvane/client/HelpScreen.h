@@ -9,10 +9,10 @@
 
 namespace mrvn {
 
-void DrawHelpScreen();
+void MRVN_STDCALL DrawHelpScreen();
 
 }   // namespace mrvn
 
 // Entered from host code, nothing thrown (stdcall without values: not
 // confirmed against the host). The host's own help screen is not drawn.
-extern "C" void MRVN_STDCALL DrawHelpScreen() noexcept;
+// DrawHelpScreen: declared from its row in Bridges.table (HostEdges.h).

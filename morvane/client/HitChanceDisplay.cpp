@@ -3,6 +3,7 @@
 #include "morvane/client/HitChanceDisplay.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
@@ -17,7 +18,7 @@ constexpr int kMonsterStatsWords = 16;
 
 }   // namespace
 
-int32_t ShowHitChanceClient(int32_t attackRating) {
+int32_t MRVN_STDCALL ShowHitChanceClient(int32_t attackRating) {
     const int32_t difficulty = MRVN_HOST_VARIABLE(D2CLIENT_Off11C390);
     if (difficulty < 0 || difficulty > 2) return 0;
     const int32_t monsterClass = MRVN_HOST_VARIABLE(D2CLIENT_OffF2188);
@@ -39,10 +40,3 @@ int32_t ShowHitChanceClient(int32_t attackRating) {
 }   // namespace mrvn
 
 // A fault in own code shows 0; nothing leaves into host code.
-extern "C" uint32_t MRVN_STDCALL ShowHitChanceClient(uint32_t attackRating) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ShowHitChanceClient(static_cast<int32_t>(attackRating)));
-    } catch (...) {
-        return 0;
-    }
-}

@@ -9,10 +9,10 @@ namespace mrvn {
 // The local player's chance in percent to hit the shown monster class with
 // the attack rating, at that class's level for the difficulty; 0 for a
 // difficulty outside 0..2, a class without a record or no local player.
-int32_t ShowHitChanceClient(int32_t attackRating);
+int32_t MRVN_STDCALL ShowHitChanceClient(int32_t attackRating);
 
 }   // namespace mrvn
 
 // Entered from host code, nothing thrown; stdcall with the rating as its one
 // value, which is not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL ShowHitChanceClient(uint32_t attackRating) noexcept;
+// ShowHitChanceClient: declared from its row in Bridges.table (HostEdges.h).

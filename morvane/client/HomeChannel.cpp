@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
 #include "morvane/core/TextConversion.h"
@@ -58,26 +59,23 @@ void StoreHomeChannel(std::string_view name) {
 
 using namespace mrvn;
 
-void MRVN_STDCALL HandleHomeChannelCommand() noexcept {
-    try {
-        TypedLine buffer;
-        const std::string_view line = ReadTypedLine(buffer);
-        const size_t blank = line.find(' ');
-        const std::string_view word = line.substr(0, blank);
-        bool command = false;
-        for (std::string_view name : kCommands) command = command || word == name;
-        if (!command) {
-            D2MULTI_OffCB30();
-            return;
-        }
-        if (blank == std::string_view::npos) {
-            // The join routine never gets an empty name.
-            const std::string& channel = gSettings.bnet.default_channel.value;
-            if (!channel.empty()) D2MULTI_OffC690(channel.c_str());
-        } else {
-            StoreHomeChannel(line.substr(blank + 1));
-        }
-        if (WinControl* input = MRVN_HOST_VARIABLE(D2MULTI_Off3A0D0)) D2WIN_Ord10042(input, 0);
-    } catch (...) {
+void MRVN_STDCALL mrvn::HandleHomeChannelCommand() {
+    TypedLine buffer;
+    const std::string_view line = ReadTypedLine(buffer);
+    const size_t blank = line.find(' ');
+    const std::string_view word = line.substr(0, blank);
+    bool command = false;
+    for (std::string_view name : kCommands) command = command || word == name;
+    if (!command) {
+        D2MULTI_OffCB30();
+        return;
     }
+    if (blank == std::string_view::npos) {
+        // The join routine never gets an empty name.
+        const std::string& channel = gSettings.bnet.default_channel.value;
+        if (!channel.empty()) D2MULTI_OffC690(channel.c_str());
+    } else {
+        StoreHomeChannel(line.substr(blank + 1));
+    }
+    if (WinControl* input = MRVN_HOST_VARIABLE(D2MULTI_Off3A0D0)) D2WIN_Ord10042(input, 0);
 }

@@ -18,4 +18,4 @@ inline constexpr size_t kHomeChannelLimit = 32;
 // Stands in for the host's handling of a line typed in the chat (retargeted
 // calls whose routine takes nothing; stdcall is not confirmed against the host):
 // a home-channel command is handled here, any other line goes to the host.
-extern "C" void MRVN_STDCALL HandleHomeChannelCommand() noexcept;
+// HandleHomeChannelCommand: declared from its row in Bridges.table (HostEdges.h).

@@ -1,7 +1,9 @@
 // Host buttons whose text names the keys of their command.
 #include "morvane/client/HotkeyHints.h"
 
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/KeyBindings.h"
 
 namespace mrvn {
@@ -41,31 +43,23 @@ void FormatHotkeyHint(int32_t stringId, int32_t command, char16_t (&out)[kHotkey
 
 using namespace mrvn;
 
-void MRVN_STDCALL DrawHotkeyHintCommand6() noexcept {
-    try {
-        char16_t text[kHotkeyHintLength];
-        FormatHotkeyHint(kPanelHintString, kOpenPanelCommand, text);
-        const int32_t centre = ScreenValue(D2CLIENT_ScreenWidth) - 58;
-        D2WIN_DrawText(text, centre - D2WIN_GetTextWidth(text) / 2, ScreenValue(D2CLIENT_ScreenHeight) - 197, 0, 0);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::DrawHotkeyHintCommand6() {
+    char16_t text[kHotkeyHintLength];
+    FormatHotkeyHint(kPanelHintString, kOpenPanelCommand, text);
+    const int32_t centre = ScreenValue(D2CLIENT_ScreenWidth) - 58;
+    D2WIN_DrawText(text, centre - D2WIN_GetTextWidth(text) / 2, ScreenValue(D2CLIENT_ScreenHeight) - 197, 0, 0);
 }
 
-void MRVN_STDCALL DrawHotkeyHintCommand35() noexcept {
-    try {
-        char16_t text[kHotkeyHintLength];
-        FormatHotkeyHint(kCommand35HintString, kCommand35, text);
-        D2WIN_Ord10085(text, ScreenValue(D2CLIENT_ScreenWidth) / 2 - 145, ScreenValue(D2CLIENT_ScreenHeight) - 23, 0,
-                       1);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::DrawHotkeyHintCommand35() {
+    char16_t text[kHotkeyHintLength];
+    FormatHotkeyHint(kCommand35HintString, kCommand35, text);
+    D2WIN_Ord10085(text, ScreenValue(D2CLIENT_ScreenWidth) / 2 - 145, ScreenValue(D2CLIENT_ScreenHeight) - 23, 0, 1);
 }
 
-const char16_t* MRVN_FASTCALL FormatHotkeyHintCommand88(int32_t stringId) noexcept {
-    try {
-        FormatHotkeyHint(stringId, kCommand88, gCommand88Hint);
-    } catch (...) {
+const char16_t* MRVN_FASTCALL mrvn::FormatHotkeyHintCommand88(int32_t stringId) {
+    // A hint that failed is an empty text, never a half-written one.
+    if (!edge::GuardedStep("FormatHotkeyHintCommand88: the hint",
+                           [&] { FormatHotkeyHint(stringId, kCommand88, gCommand88Hint); }))
         gCommand88Hint[0] = 0;
-    }
     return gCommand88Hint;
 }

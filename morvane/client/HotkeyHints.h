@@ -19,8 +19,7 @@ void FormatHotkeyHint(int32_t stringId, int32_t command, char16_t (&out)[kHotkey
 // FormatHotkeyHintCommand88 replaces a call of the host's string look-up and
 // takes its string index the same way, in ecx (none confirmed against the host).
 extern "C" {
-void MRVN_STDCALL DrawHotkeyHintCommand6() noexcept;
-void MRVN_STDCALL DrawHotkeyHintCommand35() noexcept;
+// DrawHotkeyHintCommand6, DrawHotkeyHintCommand35: declared from their rows in Bridges.table (HostEdges.h).
 // Returns a static buffer that the next call overwrites.
-const char16_t* MRVN_FASTCALL FormatHotkeyHintCommand88(int32_t stringId) noexcept;
+// FormatHotkeyHintCommand88: declared from its row in Bridges.table (HostEdges.h).
 }

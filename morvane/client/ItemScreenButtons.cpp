@@ -1,7 +1,9 @@
 #include "morvane/client/ItemScreenButtons.h"
+#include "morvane/binding/HookEdge.h"
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/Unit.h"
 #include "morvane/client/BeltPanel.h"
@@ -103,14 +105,9 @@ void DrawItemScreenButtons() {
 
 }   // namespace mrvn
 
-void MRVN_STDCALL DrawItemScreenButtons(uint32_t value) noexcept {
-    try {
-        mrvn::DrawItemScreenButtons();
-    } catch (...) {
-    }
-    try {
-        const bool beltOwnsExtraRows = MRVN_HOST_VARIABLE(D2CLIENT_Off11C46C) != 0 && mrvn::gBeltRowMode >= 2;
-        if (!beltOwnsExtraRows) D2CLIENT_Off8CFB0(value);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::DrawItemScreenButtons(uint32_t value) {
+    // The host's drawing runs whatever the buttons' does.
+    mrvn::edge::GuardedStep("DrawItemScreenButtons: the buttons", [] { mrvn::DrawItemScreenButtons(); });
+    const bool beltOwnsExtraRows = MRVN_HOST_VARIABLE(D2CLIENT_Off11C46C) != 0 && mrvn::gBeltRowMode >= 2;
+    if (!beltOwnsExtraRows) D2CLIENT_Off8CFB0(value);
 }

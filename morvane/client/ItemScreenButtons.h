@@ -23,4 +23,4 @@ void DrawItemScreenButtons();
 // not confirmed against the host): the buttons, then the host's routine with
 // the same value, except while the belt panel is open with two rows or more,
 // whose extra rows the belt drawing owns.
-extern "C" void MRVN_STDCALL DrawItemScreenButtons(uint32_t value) noexcept;
+// DrawItemScreenButtons: declared from its row in Bridges.table (HostEdges.h).

@@ -3,6 +3,7 @@
 #include "morvane/client/KeyDispatch.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/CommandTable.h"
 #include "morvane/client/KeyBindings.h"
 #include "platform/Platform.h"
@@ -45,53 +46,38 @@ bool HeldNow(uint32_t key) { return key != kUnboundKey && plat::GetAsyncKeyState
 
 using namespace mrvn;
 
-void MRVN_STDCALL DispatchCommandKeyDown(GameMessage* message) noexcept {
-    try {
-        if (message->flags & kKeyRepeatFlag) return;
-        const CommandEntry* entry = CommandForKey(message->key, &CommandEntry::press);
-        if (entry == nullptr) return;
-        if (message->key == kF4Key && plat::GetKeyState(kAltKey) < 0) return;   // Alt+F4 stays the host's
-        if (!AllowedInInputMode(*entry)) return;
-        RunAndStop(message, entry->press);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::DispatchCommandKeyDown(GameMessage* message) {
+    if (message->flags & kKeyRepeatFlag) return;
+    const CommandEntry* entry = CommandForKey(message->key, &CommandEntry::press);
+    if (entry == nullptr) return;
+    if (message->key == kF4Key && plat::GetKeyState(kAltKey) < 0) return;   // Alt+F4 stays the host's
+    if (!AllowedInInputMode(*entry)) return;
+    RunAndStop(message, entry->press);
 }
 
-void MRVN_STDCALL DispatchCommandKeyUp(GameMessage* message) noexcept {
-    try {
-        const CommandEntry* entry = CommandForKey(message->key, &CommandEntry::release);
-        if (entry == nullptr || !AllowedInInputMode(*entry)) return;
-        RunAndStop(message, entry->release);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::DispatchCommandKeyUp(GameMessage* message) {
+    const CommandEntry* entry = CommandForKey(message->key, &CommandEntry::release);
+    if (entry == nullptr || !AllowedInInputMode(*entry)) return;
+    RunAndStop(message, entry->release);
 }
 
-void MRVN_STDCALL FilterCommand7Key(GameMessage* message) noexcept {
-    try {
-        for (int32_t slot : {kPrimarySlot, kSecondarySlot}) {
-            const uint32_t key = GetBoundKey(kCommand7, slot);
-            if (key < kFirstMouseKey && key == message->key) return;
-        }
-        D2CLIENT_Off7E840(message);
-    } catch (...) {
+void MRVN_STDCALL mrvn::FilterCommand7Key(GameMessage* message) {
+    for (int32_t slot : {kPrimarySlot, kSecondarySlot}) {
+        const uint32_t key = GetBoundKey(kCommand7, slot);
+        if (key < kFirstMouseKey && key == message->key) return;
     }
+    D2CLIENT_Off7E840(message);
 }
 
-void MRVN_STDCALL UpdateHoldCommandState() noexcept {
-    try {
-        const bool held =
-            HeldNow(GetBoundKey(kHoldCommand, kPrimarySlot)) || HeldNow(GetBoundKey(kHoldCommand, kSecondarySlot));
-        *CellTarget<host_types::D2CLIENT_Off11C3F0>(D2CLIENT_Off11C3F0) = held ? 1 : 0;
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::UpdateHoldCommandState() {
+    const bool held =
+        HeldNow(GetBoundKey(kHoldCommand, kPrimarySlot)) || HeldNow(GetBoundKey(kHoldCommand, kSecondarySlot));
+    *CellTarget<host_types::D2CLIENT_Off11C3F0>(D2CLIENT_Off11C3F0) = held ? 1 : 0;
 }
 
-void MRVN_STDCALL CopyCommand38Keys() noexcept {
-    try {
-        const uint32_t primary = GetBoundKey(kCommand38, kPrimarySlot);
-        const uint32_t secondary = GetBoundKey(kCommand38, kSecondarySlot);
-        if (primary < kFirstMouseKey) *CellTarget<host_types::D2CLIENT_OffDE85C>(D2CLIENT_OffDE85C) = primary;
-        if (secondary < kFirstMouseKey) *CellTarget<host_types::D2CLIENT_OffDE868>(D2CLIENT_OffDE868) = secondary;
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::CopyCommand38Keys() {
+    const uint32_t primary = GetBoundKey(kCommand38, kPrimarySlot);
+    const uint32_t secondary = GetBoundKey(kCommand38, kSecondarySlot);
+    if (primary < kFirstMouseKey) *CellTarget<host_types::D2CLIENT_OffDE85C>(D2CLIENT_OffDE85C) = primary;
+    if (secondary < kFirstMouseKey) *CellTarget<host_types::D2CLIENT_OffDE868>(D2CLIENT_OffDE868) = secondary;
 }

@@ -31,14 +31,13 @@ inline constexpr int32_t kCommand7 = 7;
 // and patched calls. stdcall with the record, as the host routine that
 // FilterCommand7Key stands in front of (not confirmed against the host).
 extern "C" {
-void MRVN_STDCALL DispatchCommandKeyDown(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL DispatchCommandKeyUp(mrvn::GameMessage* message) noexcept;
+// DispatchCommandKeyDown, DispatchCommandKeyUp: declared from their rows in Bridges.table (HostEdges.h).
 // Drops keyboard keys bound to command 7; hands every other message to the host.
-void MRVN_STDCALL FilterCommand7Key(mrvn::GameMessage* message) noexcept;
+// FilterCommand7Key: declared from its row in Bridges.table (HostEdges.h).
 
 // Retargeted host calls, stdcall without arguments (not confirmed against the host).
 // The host's hold flag: 1 while a key of command 36 is down.
-void MRVN_STDCALL UpdateHoldCommandState() noexcept;
+// UpdateHoldCommandState: declared from its row in Bridges.table (HostEdges.h).
 // Command 38's keyboard keys into the two host variables that hold them.
-void MRVN_STDCALL CopyCommand38Keys() noexcept;
+// CopyCommand38Keys: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/core/FileReplace.h"
 #include "platform/OwnFiles.h"
@@ -145,7 +146,7 @@ int WriteReplacing(const char* path, const uint8_t* header, size_t headerSize, c
     std::string temporary;
     try {
         temporary = TemporarySiblingName(path);
-    } catch (...) {
+    } catch (...) {   // file output: no name for the new file, nothing written
         return 0;
     }
     const plat::FileHandle file = OpenHostFile(temporary.c_str(), kGenericWrite, kCreateAlways);
@@ -304,10 +305,4 @@ void SaveKeyBindings(int32_t which) { SaveKeyFiles(which, true); }
 
 }   // namespace mrvn
 
-void MRVN_STDCALL LoadCharacterKeyBindings() noexcept {
-    try {
-        mrvn::LoadCharacterKeys();
-    } catch (...) {
-        mrvn::Warn("Key file of the character: loading failed; the keys are those of before");
-    }
-}
+void MRVN_STDCALL mrvn::LoadCharacterKeyBindings() { mrvn::LoadCharacterKeys(); }

@@ -42,4 +42,4 @@ plat::FileHandle OpenCharacterKeyFile(uint32_t access, uint32_t creation);
 // character (stdcall without arguments; not confirmed against the host). A
 // missing file is written afresh from "default.key" or the defaults; one that
 // is there but cannot be opened or read is never written over.
-extern "C" void MRVN_STDCALL LoadCharacterKeyBindings() noexcept;
+// LoadCharacterKeyBindings: declared from its row in Bridges.table (HostEdges.h).

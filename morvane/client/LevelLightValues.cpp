@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/shared/GameHelpers.h"
@@ -37,7 +38,7 @@ int32_t ClientPlayerLevel() {
     return player == nullptr ? kNoLevel : LevelOf(D2COMMON_GetUnitRoom(player));
 }
 
-int32_t RemapLevelIdA(Room* room) {
+int32_t MRVN_STDCALL RemapLevelIdA(Room* room) {
     if (room == nullptr) return 0;
     const int32_t level = D2COMMON_GetLevelIdFromRoom(room);
     switch (level) {
@@ -52,7 +53,7 @@ int32_t RemapLevelIdA(Room* room) {
     }
 }
 
-int32_t RemapLevelIdB(Room* room) {
+int32_t MRVN_STDCALL RemapLevelIdB(Room* room) {
     if (room == nullptr) return 0;
     const int32_t level = D2COMMON_GetLevelIdFromRoom(room);
     switch (level) {
@@ -92,7 +93,7 @@ uint32_t StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, Room* room, uin
     return answer;
 }
 
-int32_t GetLevelByteOverride(ActRecord* record) {
+int32_t MRVN_STDCALL GetLevelByteOverride(ActRecord* record) {
     const int32_t value = D2COMMON_Ord10731(record);
     const ActLight* light = LightOf(record);
     if (light == nullptr || light->darkSwitch != 1) return value;
@@ -114,7 +115,7 @@ int32_t CapByDifficulty(int32_t value) {
     return std::min(value, cap);
 }
 
-int32_t GetOutsideTownGameFlag() {
+int32_t MRVN_STDCALL GetOutsideTownGameFlag() {
     if (Player() == nullptr) return 0;
     const ClientGameFlags* record = MRVN_HOST_VARIABLE(D2CLIENT_Off11B980);
     if (record == nullptr || IsLevelWithTownArea(ClientPlayerLevel())) return 0;
@@ -123,38 +124,10 @@ int32_t GetOutsideTownGameFlag() {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL ReturnZeroClient(uint32_t) noexcept { return 0; }
+uint32_t MRVN_STDCALL mrvn::ReturnZeroClient(uint32_t) { return 0; }
 
-extern "C" int32_t MRVN_STDCALL RemapLevelIdA(uint32_t room) noexcept {
-    try {
-        return mrvn::RemapLevelIdA(mrvn::FromHostWord<mrvn::Room>(room));
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" int32_t MRVN_STDCALL RemapLevelIdB(uint32_t room) noexcept {
-    try {
-        return mrvn::RemapLevelIdB(mrvn::FromHostWord<mrvn::Room>(room));
-    } catch (...) {
-        return 0;
-    }
-}
 extern "C" uint32_t MRVN_STDCALL StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, mrvn::Room* room, uint8_t* out,
                                                              uint32_t a, uint32_t b, uint32_t c) {
     return mrvn::StepLevelValueTowardsTarget(eax, ecx, room, out, a, b, c);
 }
-extern "C" int32_t MRVN_STDCALL GetLevelByteOverride(uint32_t record) noexcept {
-    try {
-        return mrvn::GetLevelByteOverride(mrvn::FromHostWord<mrvn::ActRecord>(record));
-    } catch (...) {
-        return 0;
-    }
-}
 extern "C" int32_t MRVN_STDCALL CapByDifficulty(int32_t value) { return mrvn::CapByDifficulty(value); }
-extern "C" int32_t MRVN_STDCALL GetOutsideTownGameFlag() noexcept {
-    try {
-        return mrvn::GetOutsideTownGameFlag();
-    } catch (...) {
-        return 0;
-    }
-}

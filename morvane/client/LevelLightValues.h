@@ -20,15 +20,15 @@ inline constexpr int32_t kDarkOverride = 128;
 
 // The local player's level (the level of its room); -1 without a player or room.
 int32_t ClientPlayerLevel();
-int32_t RemapLevelIdA(Room* room);
-int32_t RemapLevelIdB(Room* room);
+int32_t MRVN_STDCALL RemapLevelIdA(Room* room);
+int32_t MRVN_STDCALL RemapLevelIdB(Room* room);
 // The host's step first, then the byte at `out` set for the player's act by
 // the room's level; the host's answer is returned.
 uint32_t StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, Room* room, uint8_t* out, uint32_t a, uint32_t b,
                                      uint32_t c);
-int32_t GetLevelByteOverride(ActRecord* record);
+int32_t MRVN_STDCALL GetLevelByteOverride(ActRecord* record);
 int32_t CapByDifficulty(int32_t value);
-int32_t GetOutsideTownGameFlag();
+int32_t MRVN_STDCALL GetOutsideTownGameFlag();
 
 }   // namespace mrvn
 
@@ -36,10 +36,8 @@ int32_t GetOutsideTownGameFlag();
 // calls of stdcall host routines with one stack value (the room, the act);
 // ReturnZeroClient removes its one value. StepLevelValueTowardsTarget and
 // CapByDifficulty are reached through their inbound bridges.
-extern "C" uint32_t MRVN_STDCALL ReturnZeroClient(uint32_t value) noexcept;
-extern "C" int32_t MRVN_STDCALL RemapLevelIdA(uint32_t room) noexcept;
-extern "C" int32_t MRVN_STDCALL RemapLevelIdB(uint32_t room) noexcept;
+// ReturnZeroClient, RemapLevelIdA, RemapLevelIdB: declared from their rows in Bridges.table (HostEdges.h).
 // StepLevelValueTowardsTarget: declared from its bridge row in morvane/binding/Bridges.h.
-extern "C" int32_t MRVN_STDCALL GetLevelByteOverride(uint32_t record) noexcept;
+// GetLevelByteOverride: declared from its row in Bridges.table (HostEdges.h).
 // CapByDifficulty: declared from its bridge row in morvane/binding/Bridges.h.
-extern "C" int32_t MRVN_STDCALL GetOutsideTownGameFlag() noexcept;
+// GetOutsideTownGameFlag: declared from its row in Bridges.table (HostEdges.h).

@@ -2,21 +2,14 @@
 #include "morvane/client/LiveLabel.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 
 namespace mrvn {
 
-int32_t FormatLiveLabel(char* buffer, uint32_t size) {
+int32_t MRVN_CDECL FormatLiveLabel(char* buffer, uint32_t size) {
     // The label names no value: the formatter's value slot is handed 0.
     return STORM_FormatString(buffer, size, kLiveLabel, 0);
 }
 
 }   // namespace mrvn
-
-extern "C" int32_t MRVN_CDECL FormatLiveLabel(uint32_t buffer, uint32_t size) noexcept {
-    try {
-        return mrvn::FormatLiveLabel(mrvn::FromHostWord<char>(buffer), size);
-    } catch (...) {
-        return 0;
-    }
-}

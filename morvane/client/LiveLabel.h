@@ -9,11 +9,11 @@ namespace mrvn {
 inline constexpr char kLiveLabel[] = "MRVN LIVE";
 
 // The host's formatter into the caller's buffer with the label as the format.
-int32_t FormatLiveLabel(char* buffer, uint32_t size);
+int32_t MRVN_CDECL FormatLiveLabel(char* buffer, uint32_t size);
 
 }   // namespace mrvn
 
 // Replaces two calls of the host's formatter, whose callers remove the values
 // they pushed (cdecl): only the buffer and its size are read, the format and
 // whatever follows it are left to the caller. Nothing thrown.
-extern "C" int32_t MRVN_CDECL FormatLiveLabel(uint32_t buffer, uint32_t size) noexcept;
+// FormatLiveLabel: declared from its row in Bridges.table (HostEdges.h).

@@ -3,18 +3,19 @@
 #include <cstring>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/Settings.h"
 
 namespace {
 constexpr size_t kSoundValueOffset = 0x18;
 }
 
-void MRVN_STDCALL ApplyMenuMusicVolume(void* sound, int32_t) noexcept {
+void MRVN_STDCALL mrvn::ApplyMenuMusicVolume(void* sound, int32_t) {
     D2SOUND_SetSoundVolume(sound, gSettings.audio.options_music_volume.value);
 }
 
 // Without a sound record there is nothing to read: the host's volume stands.
-void MRVN_STDCALL ApplyMenuSoundVolume(void* sound, int32_t volume) noexcept {
+void MRVN_STDCALL mrvn::ApplyMenuSoundVolume(void* sound, int32_t volume) {
     if (sound != nullptr) {
         int32_t value;
         std::memcpy(&value, static_cast<const uint8_t*>(sound) + kSoundValueOffset, sizeof value);

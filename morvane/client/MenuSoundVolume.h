@@ -15,7 +15,7 @@ inline constexpr int32_t kLoudSoundVolume = 64;
 
 extern "C" {
 // The menu music plays at the options_music_volume setting.
-void MRVN_STDCALL ApplyMenuMusicVolume(void* sound, int32_t volume) noexcept;
+// ApplyMenuMusicVolume: declared from its row in Bridges.table (HostEdges.h).
 // 150 for a sound whose value at +0x18 is below 3,500, else 64.
-void MRVN_STDCALL ApplyMenuSoundVolume(void* sound, int32_t volume) noexcept;
+// ApplyMenuSoundVolume: declared from its row in Bridges.table (HostEdges.h).
 }

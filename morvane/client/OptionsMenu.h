@@ -60,8 +60,7 @@ void MRVN_STDCALL OpenMenuPage10(MenuItem* entry) noexcept;
 extern "C" {
 // Retargeted host calls where the host loads and frees its menu (stdcall
 // without arguments, not confirmed against the host).
-void MRVN_STDCALL LoadOptionsMenuPages() noexcept;
-void MRVN_STDCALL FreeOptionsMenuPages() noexcept;
+// LoadOptionsMenuPages, FreeOptionsMenuPages: declared from their rows in Bridges.table (HostEdges.h).
 
 // Opens page `page` of the menu (0..10; 11 keeps the page and selects entry
 // 1; anything else is ignored with a log line), first closing the host's open

@@ -5,6 +5,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/OptionsMenuEntries.h"
@@ -273,46 +274,40 @@ MenuPageView OptionsMenuPage(int page, bool wide) {
 
 using namespace mrvn;
 
-void MRVN_STDCALL LoadOptionsMenuPages() noexcept {
-    try {
-        gMenuPagesWide = FOG_Ord10227() != 0;
-        for (int page = 0; page < kMenuPageCount; ++page) {
-            const MenuPageView view = OptionsMenuPage(page, gMenuPagesWide);
-            D2CLIENT_InitMenuPage(view.page, view.entries);
-        }
-        const MenuPageView first = OptionsMenuPage(0, gMenuPagesWide);
-        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntryCount) = first.page;
-        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = first.entries;
-        for (const MenuImage& image : kMenuImages)
-            ImageVariable(image) = reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(image.path, 0));
-        int32_t widest = 0;
-        if (void* frames = MRVN_HOST_VARIABLE(D2CLIENT_Off11B9C0)) {
-            const int32_t count = D2CMP_GetFrameCount(frames);
-            for (int32_t frame = 0; frame < count; ++frame) {
-                const int32_t width = D2CMP_GetFrameWidth(frames, frame);
-                if (width > widest) widest = width;
-            }
-        }
-        MRVN_HOST_VARIABLE(D2CLIENT_Off11C07C) = widest;
-    } catch (...) {
+void MRVN_STDCALL mrvn::LoadOptionsMenuPages() {
+    gMenuPagesWide = FOG_Ord10227() != 0;
+    for (int page = 0; page < kMenuPageCount; ++page) {
+        const MenuPageView view = OptionsMenuPage(page, gMenuPagesWide);
+        D2CLIENT_InitMenuPage(view.page, view.entries);
     }
+    const MenuPageView first = OptionsMenuPage(0, gMenuPagesWide);
+    MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntryCount) = first.page;
+    MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = first.entries;
+    for (const MenuImage& image : kMenuImages)
+        ImageVariable(image) = reinterpret_cast<void*>(MrvnOut_D2CLIENT_LoadUiImage(image.path, 0));
+    int32_t widest = 0;
+    if (void* frames = MRVN_HOST_VARIABLE(D2CLIENT_Off11B9C0)) {
+        const int32_t count = D2CMP_GetFrameCount(frames);
+        for (int32_t frame = 0; frame < count; ++frame) {
+            const int32_t width = D2CMP_GetFrameWidth(frames, frame);
+            if (width > widest) widest = width;
+        }
+    }
+    MRVN_HOST_VARIABLE(D2CLIENT_Off11C07C) = widest;
 }
 
-void MRVN_STDCALL FreeOptionsMenuPages() noexcept {
-    try {
-        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntryCount) = nullptr;
-        MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = nullptr;
-        for (int page = 0; page < kMenuPageCount; ++page) {
-            const MenuPageView view = OptionsMenuPage(page, gMenuPagesWide);
-            MrvnOut_D2CLIENT_FreeMenuPage(view.page, view.entries);
-        }
-        for (const MenuImage& image : kMenuImages) {
-            void*& handle = ImageVariable(image);
-            if (handle == nullptr) continue;   // never loaded, or freed already
-            D2CMP_FreeImage(handle);
-            FOG_FreeMemory(handle, kImageSourceFile, kImageSourceLine);
-            handle = nullptr;
-        }
-    } catch (...) {
+void MRVN_STDCALL mrvn::FreeOptionsMenuPages() {
+    MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntryCount) = nullptr;
+    MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) = nullptr;
+    for (int page = 0; page < kMenuPageCount; ++page) {
+        const MenuPageView view = OptionsMenuPage(page, gMenuPagesWide);
+        MrvnOut_D2CLIENT_FreeMenuPage(view.page, view.entries);
+    }
+    for (const MenuImage& image : kMenuImages) {
+        void*& handle = ImageVariable(image);
+        if (handle == nullptr) continue;   // never loaded, or freed already
+        D2CMP_FreeImage(handle);
+        FOG_FreeMemory(handle, kImageSourceFile, kImageSourceLine);
+        handle = nullptr;
     }
 }

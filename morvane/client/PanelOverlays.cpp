@@ -1,7 +1,9 @@
 #include "morvane/client/PanelOverlays.h"
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/Unit.h"
@@ -120,32 +122,24 @@ void DrawSkillBar(Unit* player) {
 
 using namespace mrvn;
 
-Room* MRVN_STDCALL DrawViewOverlays(Unit* unit) noexcept {
-    try {
-        if (PlayerDataOf(unit) != nullptr) {
+Room* MRVN_STDCALL mrvn::DrawViewOverlays(Unit* unit) {
+    // The host's answer comes whatever the drawing does.
+    if (PlayerDataOf(unit) != nullptr)
+        edge::GuardedStep("DrawViewOverlays: the drawing", [&] {
             DrawBuffTimerIcons();
             DrawSkillBar(unit);
-        }
-    } catch (...) {
-    }
-    try {
-        return D2COMMON_GetUnitRoom(unit);
-    } catch (...) {
-        return nullptr;
-    }
+        });
+    return D2COMMON_GetUnitRoom(unit);
 }
 
-void MRVN_STDCALL DrawBottomOverlays() noexcept {
-    try {
+void MRVN_STDCALL mrvn::DrawBottomOverlays() {
+    // The replaced call runs whatever the drawing does.
+    edge::GuardedStep("DrawBottomOverlays: the drawing", [] {
         Unit* player = MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit);
         if (PlayerDataOf(player) != nullptr) {
             DrawPotionDots(player);
             DrawAltarPanel();
         }
-    } catch (...) {
-    }
-    try {
-        D2CLIENT_Off50E70();
-    } catch (...) {
-    }
+    });
+    D2CLIENT_Off50E70();
 }

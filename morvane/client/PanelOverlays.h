@@ -29,9 +29,9 @@ extern "C" {
 // In place of the host's D2COMMON_GetUnitRoom call of the view, with its type:
 // for a player unit with player data the buff icons and the skill bar, then
 // the host's room look-up with the same unit.
-mrvn::Room* MRVN_STDCALL DrawViewOverlays(mrvn::Unit* unit) noexcept;
+// DrawViewOverlays: declared from its row in Bridges.table (HostEdges.h).
 // In place of the host's bottom-panel drawing (stdcall without values: not
 // confirmed against the host): with a local player that has player data the
 // potion dots and the altar panel, then the host's routine.
-void MRVN_STDCALL DrawBottomOverlays() noexcept;
+// DrawBottomOverlays: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -70,6 +70,7 @@ void RunLoop(void* argument) {
     try {
         QuickCastLoop(values.player, values.skill);
     } catch (...) {
+        // A thread entry: nothing may escape into the system's thread start.
     }
 }
 

@@ -50,7 +50,7 @@ inline void SetCastInProgress(int32_t value) noexcept {
 // action and the click flag to 0, and in a town level the six bytes from
 // D2Client+0x11C3DC and the two flags after them to 0. Called from the window
 // thread and from the loop's.
-void ResetQuickCastState() noexcept;
+void MRVN_STDCALL ResetQuickCastState();
 
 // The virtual key of the slot's command in the primary binding slot, the
 // mouse codes 256-258 turned into the virtual keys 4-6; 0xFFFF when unbound.
@@ -91,7 +91,7 @@ void ResetQuickCastOnSkillMessage(SkillMessageRecord* record);
 // Entered from host code, nothing thrown. Takes the place of the host's call
 // at three D2Client sites, in the no-value form of the call it replaces
 // (stdcall: not confirmed against the host).
-extern "C" void MRVN_STDCALL ResetQuickCastState() noexcept;
+// ResetQuickCastState: declared from its row in Bridges.table (HostEdges.h).
 
 extern "C" {
 // The sixteen skill-hotkey calls of the host (the slot in esi).
@@ -104,5 +104,5 @@ extern "C" {
 // ResetQuickCastOnSkillMessage: declared from its bridge row in morvane/binding/Bridges.h.
 // The host's call once per drawn frame (stdcall without values: not confirmed
 // against the host); the replaced routine runs last and its result is given back.
-uint32_t MRVN_STDCALL GameFrameHook() noexcept;
+// GameFrameHook: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/PlayerData.h"
@@ -73,24 +75,22 @@ void DrawDpsLine(Unit* player) {
 }   // namespace mrvn
 
 uint32_t MRVN_STDCALL RecordSelectedSkill(uint32_t size, const uint8_t* message) {
-    try {
-        mrvn::RecordSelectedSkill(size, message);
-    } catch (...) {
-    }
+    // The message goes to the server whatever the record does.
+    mrvn::edge::GuardedStep("RecordSelectedSkill: the record", [&] { mrvn::RecordSelectedSkill(size, message); });
     return MrvnOut_D2CLIENT_SendPacket(message, size);
 }
 
 uint32_t MRVN_STDCALL ResetQuickCastOnSkillMessage(mrvn::SkillMessageRecord* record) {
     const uint32_t result = MrvnOut_D2CLIENT_Off1B7F0(mrvn::HostWord(record));
-    try {
-        mrvn::ResetQuickCastOnSkillMessage(record);
-    } catch (...) {
-    }
+    // The host's answer stands whatever the reset does.
+    mrvn::edge::GuardedStep("ResetQuickCastOnSkillMessage: the reset",
+                            [&] { mrvn::ResetQuickCastOnSkillMessage(record); });
     return result;
 }
 
-uint32_t MRVN_STDCALL GameFrameHook() noexcept {
-    try {
+uint32_t MRVN_STDCALL mrvn::GameFrameHook() {
+    // The replaced call runs whatever happens in the frame's own work.
+    mrvn::edge::GuardedStep("GameFrameHook: the frame", [] {
         mrvn::Unit* player = D2CLIENT_GetPlayerUnit();
         if (player == nullptr || mrvn::PlayerDataOf(player) == nullptr) {
             mrvn::gFrameCounter = 0;
@@ -101,12 +101,6 @@ uint32_t MRVN_STDCALL GameFrameHook() noexcept {
             mrvn::RunDueGoldPickUp();
             ++mrvn::gFrameCounter;
         }
-    } catch (...) {
-    }
-    // The replaced call runs whatever happened above.
-    try {
-        return D2CLIENT_Off52D90();
-    } catch (...) {
-        return 0;
-    }
+    });
+    return D2CLIENT_Off52D90();
 }

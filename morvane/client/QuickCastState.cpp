@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Unit.h"
 #include "morvane/client/QuickCast.h"
 #include "morvane/shared/GameHelpers.h"
@@ -30,7 +31,7 @@ bool IsMouseResetSkill(int32_t skill) noexcept {
     return false;
 }
 
-void ResetQuickCastState() noexcept {
+void MRVN_STDCALL ResetQuickCastState() {
     MRVN_HOST_VARIABLE(D2CLIENT_OffF46C4) = kDragRest;
     MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8) = kDragRest;
     MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 0;
@@ -47,5 +48,3 @@ void ResetQuickCastState() noexcept {
 }
 
 }   // namespace mrvn
-
-void MRVN_STDCALL ResetQuickCastState() noexcept { mrvn::ResetQuickCastState(); }

@@ -1,6 +1,7 @@
 // The realm list entry and the fixed system version.
 #include "morvane/client/RealmAndVersionReports.h"
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 
 #include <algorithm>
@@ -49,7 +50,13 @@ uint32_t BuildRealmListEntry(char* buffer, uint32_t wantData, uint32_t* length) 
     return 1;
 }
 
-int32_t ReportFixedOsVersion(void* info) {
+// The host's call passes three values before the buffer that are not read.
+uint32_t MRVN_STDCALL BuildRealmListEntry(uint32_t, uint32_t, uint32_t, char* buffer, uint32_t wantData,
+                                          uint32_t* length) {
+    return BuildRealmListEntry(buffer, wantData, length);
+}
+
+int32_t MRVN_STDCALL ReportFixedOsVersion(void* info) {
     const int32_t result = plat::GetVersionExA(info);
     if (result != 0 && info != nullptr) {
         WriteWord(info, kMajorVersionAt, kReportedMajor);
@@ -60,21 +67,3 @@ int32_t ReportFixedOsVersion(void* info) {
 }
 
 }   // namespace mrvn
-
-extern "C" uint32_t MRVN_STDCALL BuildRealmListEntry(uint32_t, uint32_t, uint32_t, uint32_t buffer, uint32_t wantData,
-                                                     uint32_t length) noexcept {
-    try {
-        return mrvn::BuildRealmListEntry(mrvn::FromHostWord<char>(buffer), wantData,
-                                         mrvn::FromHostWord<uint32_t>(length));
-    } catch (...) {
-        return 1;
-    }
-}
-
-extern "C" uint32_t MRVN_STDCALL ReportFixedOsVersion(uint32_t info) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ReportFixedOsVersion(mrvn::FromHostWord<void>(info)));
-    } catch (...) {
-        return 0;
-    }
-}

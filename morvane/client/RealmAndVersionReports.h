@@ -21,12 +21,10 @@ uint32_t BuildRealmListEntry(char* buffer, uint32_t wantData, uint32_t* length);
 
 // The system's answer into the host's OSVERSIONINFOA with version 5.1 build
 // 2600 written over it when the call succeeded; its result, failure included.
-int32_t ReportFixedOsVersion(void* info);
+int32_t MRVN_STDCALL ReportFixedOsVersion(void* info);
 
 }   // namespace mrvn
 
 // Entered from host code, nothing thrown; stdcall, removing their values.
 // The realm entry's first three values are not read.
-extern "C" uint32_t MRVN_STDCALL BuildRealmListEntry(uint32_t a, uint32_t b, uint32_t c, uint32_t buffer,
-                                                     uint32_t wantData, uint32_t length) noexcept;
-extern "C" uint32_t MRVN_STDCALL ReportFixedOsVersion(uint32_t info) noexcept;
+// BuildRealmListEntry, ReportFixedOsVersion: declared from their rows in Bridges.table (HostEdges.h).

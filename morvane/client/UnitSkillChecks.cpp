@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/client/LevelLightValues.h"
@@ -37,7 +38,7 @@ uint32_t FilterUnitsWithSecondAreaRulesState(Unit* unit, uint32_t a, uint32_t b)
     return MrvnOut_D2CLIENT_Off61490(unit, a, b);
 }
 
-int32_t SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c) {
+int32_t MRVN_STDCALL SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c) {
     if (unit != nullptr && unit->type == kUnitMonster && unit->classId > kMonsterClassLastOrdinary) {
         if (unit->classId == kMonsterClassSkippedBySkillChecks && (unit->mode == 1 || unit->mode == 9)) return 0;
         if (D2COMMON_GetStatListByState(unit, kStateSkippedMonster) != nullptr) return 0;
@@ -86,7 +87,7 @@ uint32_t DrawTileChecked(uint32_t ebx, const uint32_t (&values)[6]) {
     return MrvnOut_D2CLIENT_DrawTile(ebx, values[0], values[1], values[2], values[3], values[4], values[5]);
 }
 
-int32_t GateScreenShake(uint32_t a, uint32_t b) {
+int32_t MRVN_STDCALL GateScreenShake(uint32_t a, uint32_t b) {
     if (gSettings.mod.screenshake.value == 0) return 0;
     return D2CLIENT_Off8AFD0(a, b);
 }
@@ -95,13 +96,6 @@ int32_t GateScreenShake(uint32_t a, uint32_t b) {
 
 extern "C" uint32_t MRVN_STDCALL FilterUnitsWithSecondAreaRulesState(mrvn::Unit* unit, uint32_t a, uint32_t b) {
     return mrvn::FilterUnitsWithSecondAreaRulesState(unit, a, b);
-}
-extern "C" int32_t MRVN_STDCALL SkipSpecialMonsters(uint32_t unit, uint32_t a, uint32_t b, uint32_t c) noexcept {
-    try {
-        return mrvn::SkipSpecialMonsters(mrvn::FromHostWord<mrvn::Unit>(unit), a, b, c);
-    } catch (...) {
-        return 0;
-    }
 }
 extern "C" uint32_t MRVN_STDCALL KeepWarpTileWithFlag2(uint32_t ebx, mrvn::Unit* record, uint32_t value) {
     return mrvn::KeepWarpTileWithFlag2(ebx, record, value);
@@ -120,11 +114,4 @@ extern "C" uint32_t MRVN_STDCALL DrawTileChecked(uint32_t ebx, uint32_t tile, ui
                                                  uint32_t v5, uint32_t v6) {
     const uint32_t values[6] = {tile, v2, v3, v4, v5, v6};
     return mrvn::DrawTileChecked(ebx, values);
-}
-extern "C" int32_t MRVN_STDCALL GateScreenShake(uint32_t a, uint32_t b) noexcept {
-    try {
-        return mrvn::GateScreenShake(a, b);
-    } catch (...) {
-        return 0;
-    }
 }

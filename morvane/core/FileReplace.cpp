@@ -20,6 +20,7 @@ uint64_t RandomBits() noexcept {
             std::random_device device(source);
             return (static_cast<uint64_t>(device()) << 32) ^ device();
         } catch (...) {
+            // This source cannot be read (file input): the next one is tried.
         }
     }
     return 0;
@@ -71,7 +72,7 @@ WholeFile ReadWholeFile(const std::string& path, size_t limit) noexcept {
             return file;
         }
         file.status = FileReadStatus::kRead;
-    } catch (...) {
+    } catch (...) {   // file input: any failure is a file that could not be read
         file.status = FileReadStatus::kFailed;
         file.bytes.clear();
     }
@@ -97,7 +98,7 @@ std::string WriteTemporarySibling(const std::string& path, std::string_view byte
             return std::string();
         }
         return temporary;
-    } catch (...) {
+    } catch (...) {   // file output: no name, no file beside it
         return std::string();
     }
 }

@@ -55,60 +55,44 @@ std::string NormaliseSettingName(std::string_view name) {
     return normalised;
 }
 
-// Entered from host code: nothing may escape, and a failure inside reads as
-// the registry call failing.
+// Entered from host code through the edges of their hook rows: a failure
+// inside reads as the registry call failing (the rows' fallback 0).
 
 int32_t MRVN_STDCALL EmulatedRegLoadString(const char*, const char* valueName, uint32_t, char* buffer,
-                                           uint32_t bufferSize) noexcept {
+                                           uint32_t bufferSize) {
     if (valueName == nullptr || buffer == nullptr) return kFalse;
-    try {
-        if (const StringSetting* setting = FindStringSetting(valueName)) {
-            // What "%s" would print: the text up to its first zero byte.
-            const char* text = setting->value.c_str();
-            const size_t length = std::strlen(text);
-            if (length >= bufferSize) return kFalse;
-            std::memcpy(buffer, text, length + 1);
-        }
-        return kTrue;
-    } catch (...) {
-        return kFalse;
+    if (const StringSetting* setting = FindStringSetting(valueName)) {
+        // What "%s" would print: the text up to its first zero byte.
+        const char* text = setting->value.c_str();
+        const size_t length = std::strlen(text);
+        if (length >= bufferSize) return kFalse;
+        std::memcpy(buffer, text, length + 1);
     }
+    return kTrue;
 }
 
-int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, uint32_t, uint32_t* result) noexcept {
+int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, uint32_t, uint32_t* result) {
     if (valueName == nullptr || result == nullptr) return kFalse;
-    try {
-        if (const IntSetting* setting = FindIntSetting(valueName)) *result = static_cast<uint32_t>(setting->value);
-        return kTrue;
-    } catch (...) {
-        return kFalse;
-    }
+    if (const IntSetting* setting = FindIntSetting(valueName)) *result = static_cast<uint32_t>(setting->value);
+    return kTrue;
 }
 
-int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, uint32_t, const char* text) noexcept {
+int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, uint32_t, const char* text) {
     if (valueName == nullptr || text == nullptr) return kFalse;
-    try {
-        if (StringSetting* setting = FindStringSetting(valueName)) {
-            setting->value = text;
-            SaveSettings();
-        }
-        return kTrue;
-    } catch (...) {
-        return kFalse;
+    if (StringSetting* setting = FindStringSetting(valueName)) {
+        setting->value = text;
+        SaveSettings();
     }
+    return kTrue;
 }
 
-int32_t MRVN_STDCALL EmulatedRegSaveValue(const char*, const char* valueName, uint32_t, uint32_t value) noexcept {
+int32_t MRVN_STDCALL EmulatedRegSaveValue(const char*, const char* valueName, uint32_t, uint32_t value) {
     if (valueName == nullptr) return kFalse;
-    try {
-        if (IntSetting* setting = FindIntSetting(valueName)) {
-            setting->value = static_cast<int32_t>(value);
-            SaveSettings();
-        }
-        return kTrue;
-    } catch (...) {
-        return kFalse;
+    if (IntSetting* setting = FindIntSetting(valueName)) {
+        setting->value = static_cast<int32_t>(value);
+        SaveSettings();
     }
+    return kTrue;
 }
 
 }   // namespace mrvn

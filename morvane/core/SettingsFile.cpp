@@ -27,6 +27,7 @@ void WarnSettings(std::string_view message) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->warn("Settings: {}", message);
     } catch (...) {
+        // A log line that cannot be written (out of memory) is dropped.
     }
 }
 
@@ -355,7 +356,7 @@ void LoadSettings() noexcept {
         LoadSettingsUnguarded();
     } catch (const std::exception& e) {
         WarnSettings(std::string("load failed: ") + e.what());
-    } catch (...) {
+    } catch (...) {   // file input: the settings keep their values
         WarnSettings("load failed");
     }
 }
@@ -365,7 +366,7 @@ void SaveSettings() noexcept {
         SaveSettingsUnguarded();
     } catch (const std::exception& e) {
         WarnSettings(std::string("save failed: ") + e.what());
-    } catch (...) {
+    } catch (...) {   // file output: the file keeps its last contents
         WarnSettings("save failed");
     }
 }

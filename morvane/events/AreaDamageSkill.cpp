@@ -72,12 +72,8 @@ int32_t AreaDamage(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoAreaDamageSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    try {
-        return AreaDamage(game, caster, skill, level);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_FASTCALL DoAreaDamageSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return AreaDamage(game, caster, skill, level);
 }
 
 }   // namespace mrvn

@@ -13,6 +13,6 @@ namespace mrvn {
 // quarters of it from level 2 on, handed to AreaEventHitCallback for every
 // unit within calc 3. 0 without a target, in a level with a town area, or for
 // a skill without its record.
-int32_t MRVN_FASTCALL DoAreaDamageSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;
+int32_t MRVN_FASTCALL DoAreaDamageSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
 
 }   // namespace mrvn

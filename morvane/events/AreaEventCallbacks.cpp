@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/events/UnitEventSeam.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -68,7 +69,10 @@ extern "C" {
 int32_t MRVN_STDCALL AreaEventHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
     return AtEdge<EventHit>(sweep, unit);
 }
-int32_t MRVN_STDCALL AreaWeaponHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<WeaponHit>(sweep, unit);
 }
+
+// A missing record or unit goes on to the next unit.
+int32_t MRVN_STDCALL mrvn::AreaWeaponHitCallback(AreaRecord* sweep, Unit* unit) {
+    if (sweep == nullptr || unit == nullptr) return 1;
+    return WeaponHit(sweep, unit);
 }

@@ -24,6 +24,5 @@ extern "C" {
 // Entered from the host's sweep; nothing thrown.
 int32_t MRVN_STDCALL AreaEventHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
 static_assert(std::is_convertible_v<decltype(&AreaEventHitCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL AreaWeaponHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaWeaponHitCallback), mrvn::AreaCallback*>);
+// AreaWeaponHitCallback: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
@@ -87,10 +88,7 @@ void SpawnDelayedMonster(GameInstance* game, Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL SpawnDelayedEventMonster(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t, int32_t,
-                                                      int32_t) noexcept {
-    try {
-        mrvn::SpawnDelayedMonster(game, unit);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::SpawnDelayedEventMonster(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t, int32_t,
+                                                 int32_t) {
+    mrvn::SpawnDelayedMonster(game, unit);
 }

@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/TextConversion.h"
@@ -357,7 +358,7 @@ bool RoomOverlapsSafeRectangle(const Room* room, const SafeRectangle& safe) {
                              room->rectY, room->rectY + room->rectHeight);
 }
 
-int32_t PopulateRoomWithMapEvents(GameInstance* game, Room* room) {
+int32_t MRVN_STDCALL PopulateRoomWithMapEvents(GameInstance* game, Room* room) {
     // Without a game or a room nothing is known of it: the host decides.
     if (game == nullptr || room == nullptr) return D2GAME_Off47A20(game, room);
     const int32_t level = D2COMMON_GetLevelIdFromRoom(room);
@@ -388,13 +389,3 @@ void AnnounceMapEvent(GameInstance* game, const char* key) {
 }
 
 }   // namespace mrvn
-
-extern "C" uint32_t MRVN_STDCALL PopulateRoomWithMapEvents(uint32_t game, uint32_t room) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::PopulateRoomWithMapEvents(reinterpret_cast<mrvn::GameInstance*>(static_cast<uintptr_t>(game)),
-                                            reinterpret_cast<mrvn::Room*>(static_cast<uintptr_t>(room))));
-    } catch (...) {
-        return 0;
-    }
-}

@@ -30,7 +30,7 @@ bool RoomOverlapsSafeRectangle(const Room* room, const SafeRectangle& safe);
 // The map events' pass over a room, then the host's population of it unless
 // an event fired there or the room meets a safe rectangle. The host routine's
 // result when it ran, else 0.
-int32_t PopulateRoomWithMapEvents(GameInstance* game, Room* room);
+int32_t MRVN_STDCALL PopulateRoomWithMapEvents(GameInstance* game, Room* room);
 
 // Ends the type-16 event once: state 50, the act's message, the sound to the
 // level's players, and the pack monsters among the monster bucket heads removed.
@@ -43,11 +43,9 @@ void AnnounceMapEvent(GameInstance* game, const char* key);
 
 extern "C" {
 // Entered from host code (the room population call): stdcall, nothing thrown.
-uint32_t MRVN_STDCALL PopulateRoomWithMapEvents(uint32_t game, uint32_t room) noexcept;
+// PopulateRoomWithMapEvents: declared from its row in Bridges.table (HostEdges.h).
 
 // A timed event (kind 7) on a dying boss: a strengthened monster at a free
 // spot of its room; up to 50 attempts, silently nothing otherwise.
-void MRVN_STDCALL SpawnDelayedEventMonster(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t value1,
-                                           int32_t value2) noexcept;
-static_assert(std::is_convertible_v<decltype(&SpawnDelayedEventMonster), mrvn::TimedEventCallback*>);
+// SpawnDelayedEventMonster: declared from its row in Bridges.table (HostEdges.h).
 }

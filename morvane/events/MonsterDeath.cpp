@@ -9,10 +9,10 @@
 #include <iterator>
 #include <limits>
 
-#include <spdlog/spdlog.h>
-
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/ItemQualities.h"
@@ -534,7 +534,7 @@ void RunDeath(GameInstance* game, DeathRecord* record) {
     if (victim->classId == kMonsterClassDelayedDeath) {
         PlaySoundToPlayers(game, kDelayedMonsterSound, victim, 0);
         ScheduleUnitEvent(game, victim, kTimedEventCallback, static_cast<int32_t>(game->frame + kDelayedMonsterFrames),
-                          &SpawnDelayedEventMonster, 0, 0);
+                          &MrvnEdge_SpawnDelayedEventMonster, 0, 0);
     } else if (victim->classId == kMonsterClassTreasureBurst) {
         if (NextUnitRandom(victim) % kTreasureBurstChance == 0) DropHigh(death, ItemCode("rtmv"));
         ScheduleTimedTreasureDrop(game, victim, game->frame + 1,
@@ -556,12 +556,8 @@ void RunDeath(GameInstance* game, DeathRecord* record) {
 
 }   // namespace mrvn::death
 
-extern "C" int32_t MRVN_FASTCALL MonsterDeathHook(mrvn::GameInstance* game, mrvn::DeathRecord* record) noexcept {
-    try {
-        mrvn::death::RunDeath(game, record);
-    } catch (...) {
-        // The death still goes to the host, once: what the mod did stays done.
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Monster death rules failed");
-    }
+int32_t MRVN_FASTCALL mrvn::MonsterDeathHook(mrvn::GameInstance* game, mrvn::DeathRecord* record) {
+    // The death still goes to the host, once: what the mod did stays done.
+    mrvn::edge::GuardedStep("MonsterDeathHook: the death rules", [&] { mrvn::death::RunDeath(game, record); });
     return D2GAME_Off76270(game, record);
 }

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
-extern "C" {
-// The entry of the host's function table at D2Game+0xFA498 (game in ecx, the
-// death record in edx). Returns what the host routine the entry held before
-// (D2GAME_Off76270) answers for the same two values; nothing thrown.
-int32_t MRVN_FASTCALL MonsterDeathHook(mrvn::GameInstance* game, mrvn::DeathRecord* record) noexcept;
-static_assert(std::is_convertible_v<decltype(&MonsterDeathHook), mrvn::MonsterDeathFunction*>);
-}
+// MonsterDeathHook (its hook row): the entry of the host's function table at
+// D2Game+0xFA498 (game in ecx, the death record in edx). Returns what the
+// host routine the entry held before (D2GAME_Off76270) answers for the same
+// two values.
+static_assert(std::is_convertible_v<decltype(&MrvnEdge_MonsterDeathHook), mrvn::MonsterDeathFunction*>);

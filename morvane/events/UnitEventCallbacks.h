@@ -2,8 +2,8 @@
 // with such an event node hits or is hit. Every one is a UnitEventFunction
 // (game and event type in registers; the list's owner U, the other party T,
 // the hit's damage record or null, the node's key and value on the stack),
-// answers 1 when it acted and 0 otherwise, runs per hit without allocating,
-// and throws nothing into the host.
+// answers 1 when it acted and 0 otherwise and runs per hit without allocating;
+// the host enters it through its entry row's edge (Bridges.table).
 #pragma once
 #include <cstdint>
 
@@ -19,7 +19,7 @@ inline constexpr int32_t kMissileFractionFull = 1024;   // a missile record's re
 
 #define MRVN_UNIT_EVENT_CALLBACK(name)                                                                                \
     int32_t MRVN_FASTCALL name(GameInstance* game, int32_t eventType, Unit* owner, Unit* other, DamageRecord* damage, \
-                               uint32_t key, int32_t value) noexcept
+                               uint32_t key, int32_t value)
 
 // Damage back to the other party by stat 78 or 128 of the key (a missile's
 // owner takes it, scaled by the missile record's share); stat 78 also bleeds.

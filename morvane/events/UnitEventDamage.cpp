@@ -28,7 +28,6 @@
 namespace mrvn {
 namespace {
 
-using unit_events::AtEdge;
 using unit_events::KeyStat;
 
 constexpr int32_t kShownLifeTaken = 147;
@@ -283,23 +282,23 @@ int32_t ManaAbsorb(Unit* owner, Unit* other, DamageRecord* damage, int32_t skill
 }   // namespace
 
 int32_t MRVN_FASTCALL AttackerTakesDamageEvent(GameInstance* game, int32_t, Unit* owner, Unit* other,
-                                               DamageRecord* damage, uint32_t key, int32_t) noexcept {
-    return AtEdge([&] { return AttackerTakesDamage(game, owner, other, damage, key); });
+                                               DamageRecord* damage, uint32_t key, int32_t) {
+    return AttackerTakesDamage(game, owner, other, damage, key);
 }
 
 int32_t MRVN_FASTCALL BleedingWoundEvent(GameInstance* game, int32_t, Unit* owner, Unit* other, DamageRecord*,
-                                         uint32_t key, int32_t) noexcept {
-    return AtEdge([&] { return BleedingWound(game, owner, other, key); });
+                                         uint32_t key, int32_t) {
+    return BleedingWound(game, owner, other, key);
 }
 
 int32_t MRVN_FASTCALL LifeFractionEvent(GameInstance* game, int32_t, Unit* owner, Unit* other, DamageRecord* damage,
-                                        uint32_t key, int32_t) noexcept {
-    return AtEdge([&] { return LifeFraction(game, owner, other, damage, key); });
+                                        uint32_t key, int32_t) {
+    return LifeFraction(game, owner, other, damage, key);
 }
 
 int32_t MRVN_FASTCALL ManaAbsorbEvent(GameInstance*, int32_t, Unit* owner, Unit* other, DamageRecord* damage,
-                                      uint32_t skill, int32_t level) noexcept {
-    return AtEdge([&] { return ManaAbsorb(owner, other, damage, static_cast<int32_t>(skill), level); });
+                                      uint32_t skill, int32_t level) {
+    return ManaAbsorb(owner, other, damage, static_cast<int32_t>(skill), level);
 }
 
 }   // namespace mrvn

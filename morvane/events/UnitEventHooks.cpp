@@ -6,6 +6,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/core/ids/StatIds.h"
@@ -105,25 +106,16 @@ void RunModifierEvents(GameInstance* game, Unit* unit, Unit* other, int32_t type
 
 }   // namespace
 
-void MRVN_FASTCALL StartStatGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) noexcept {
-    try {
-        if (!StartGrantedSkill(game, unit, a, skill, FollowUpGate::kNone)) D2GAME_OffA37D0(game, unit, a, skill);
-    } catch (...) {
-    }
+void MRVN_FASTCALL StartStatGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) {
+    if (!StartGrantedSkill(game, unit, a, skill, FollowUpGate::kNone)) D2GAME_OffA37D0(game, unit, a, skill);
 }
 
-void MRVN_FASTCALL StartItemGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) noexcept {
-    try {
-        if (!StartGrantedSkill(game, unit, a, skill, FollowUpGate::kState54)) D2GAME_OffA37D0(game, unit, a, skill);
-    } catch (...) {
-    }
+void MRVN_FASTCALL StartItemGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill) {
+    if (!StartGrantedSkill(game, unit, a, skill, FollowUpGate::kState54)) D2GAME_OffA37D0(game, unit, a, skill);
 }
 
-void MRVN_FASTCALL MonsterModEventHook(GameInstance* game, Unit* unit, Unit* other, int32_t type) noexcept {
-    try {
-        RunModifierEvents(game, unit, other, type);
-    } catch (...) {
-    }
+void MRVN_FASTCALL MonsterModEventHook(GameInstance* game, Unit* unit, Unit* other, int32_t type) {
+    RunModifierEvents(game, unit, other, type);
 }
 
 }   // namespace mrvn

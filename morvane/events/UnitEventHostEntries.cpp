@@ -13,8 +13,6 @@
 namespace mrvn {
 namespace {
 
-using unit_events::AtEdge;
-
 constexpr uint8_t kTimerTypeUnitEvent = 4;
 
 bool IsPlayer(const Unit* unit) { return unit != nullptr && unit->type == kUnitPlayer; }
@@ -74,8 +72,8 @@ int32_t WithStateTimer(GameInstance* game, int32_t type, Unit* owner, Unit* othe
 
 #define MRVN_FORWARD_UNIT_EVENT(name, body)                                                                      \
     int32_t MRVN_FASTCALL name(GameInstance* game, int32_t type, Unit* owner, Unit* other, DamageRecord* damage, \
-                               uint32_t key, int32_t value) noexcept {                                           \
-        return AtEdge([&] { return body(game, type, owner, other, damage, key, value); });                       \
+                               uint32_t key, int32_t value) {                                                    \
+        return body(game, type, owner, other, damage, key, value);                                               \
     }
 
 MRVN_FORWARD_UNIT_EVENT(FilteredUnitEvent7, (Filtered<&Entry7Refuses, &HostEntry7>))

@@ -14,14 +14,4 @@ inline int32_t KeyStat(Unit* unit, uint32_t key) {
     return D2COMMON_Ord10910(unit, static_cast<int32_t>(key >> 16), static_cast<int32_t>(key & 0xFFFF));
 }
 
-// Runs a callback's body; anything thrown ends the event with 0.
-template <typename Body>
-int32_t AtEdge(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
 }   // namespace mrvn::unit_events

@@ -15,7 +15,6 @@
 namespace mrvn {
 namespace {
 
-using unit_events::AtEdge;
 using unit_events::KeyStat;
 
 constexpr int32_t kShownHeal = 151;
@@ -85,21 +84,19 @@ int32_t ChanceCastSkill(GameInstance* game, Unit* owner, Unit* other, uint32_t k
 }   // namespace
 
 int32_t MRVN_FASTCALL SharedHealEvent(GameInstance* game, int32_t, Unit* owner, Unit* other, DamageRecord*,
-                                      uint32_t skill, int32_t level) noexcept {
-    return AtEdge([&] { return SharedHeal(game, owner, other, static_cast<int32_t>(skill), level); });
+                                      uint32_t skill, int32_t level) {
+    return SharedHeal(game, owner, other, static_cast<int32_t>(skill), level);
 }
 
 int32_t MRVN_FASTCALL AreaDamage358Event(GameInstance* game, int32_t, Unit* owner, Unit* other, DamageRecord*, uint32_t,
-                                         int32_t) noexcept {
-    return AtEdge([&] {
-        if (game == nullptr || owner == nullptr || other == nullptr) return 0;
-        return DoAreaDamageSkill(game, owner, kAreaDamageSkill, 1);
-    });
+                                         int32_t) {
+    if (game == nullptr || owner == nullptr || other == nullptr) return 0;
+    return DoAreaDamageSkill(game, owner, kAreaDamageSkill, 1);
 }
 
 int32_t MRVN_FASTCALL ChanceCastSkillEvent(GameInstance* game, int32_t, Unit* owner, Unit* other, DamageRecord*,
-                                           uint32_t key, int32_t) noexcept {
-    return AtEdge([&] { return ChanceCastSkill(game, owner, other, key); });
+                                           uint32_t key, int32_t) {
+    return ChanceCastSkill(game, owner, other, key);
 }
 
 }   // namespace mrvn

@@ -60,14 +60,10 @@ extern "C" {
 // Timed events (kind 7): the hit follow-up a little after a blow lands, with
 // the values ScheduleDelayedHitFollowUp packs; an aimed unit that is gone by
 // then means no follow-up.
-void MRVN_STDCALL DelayedHitFollowUp(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t value,
-                                     int32_t other) noexcept;
-static_assert(std::is_convertible_v<decltype(&DelayedHitFollowUp), mrvn::TimedEventCallback*>);
+// DelayedHitFollowUp: declared from its row in Bridges.table (HostEdges.h).
 // The expiry mark of a spawned monster: value 1 is the monster's id (a
 // monster no longer in the game is left alone).
-void MRVN_STDCALL SummonExpiryMarkCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t value1,
-                                           int32_t value2) noexcept;
-static_assert(std::is_convertible_v<decltype(&SummonExpiryMarkCallback), mrvn::TimedEventCallback*>);
+// SummonExpiryMarkCallback: declared from its row in Bridges.table (HostEdges.h).
 
 // The end of a timed pet, on the pet: value 1 the owner's type, value 2 its
 // id, kept when the pet was made. Which routine ends a pet is the host's
@@ -75,15 +71,10 @@ static_assert(std::is_convertible_v<decltype(&SummonExpiryMarkCallback), mrvn::T
 // and the pet's id, as the pet limit and the release of a carried-item
 // summon use it) takes it off the owner's list. An owner that is no longer in
 // the game, or that keeps no pet list (not a player), leaves the pet to the host.
-void MRVN_STDCALL PetExpiryCallback(mrvn::GameInstance* game, mrvn::Unit* pet, int32_t unused, int32_t ownerType,
-                                    int32_t ownerId) noexcept;
-static_assert(std::is_convertible_v<decltype(&PetExpiryCallback), mrvn::TimedEventCallback*>);
+// PetExpiryCallback: declared from its row in Bridges.table (HostEdges.h).
 
 // Area sweeps: the sweep's record and one unit; the result goes back to the sweep.
-int32_t MRVN_STDCALL AreaRestoreCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaRestoreCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL AreaTauntCurseCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaTauntCurseCallback), mrvn::AreaCallback*>);
+// AreaRestoreCallback, AreaTauntCurseCallback: declared from their rows in Bridges.table (HostEdges.h).
 
 // A wandering missile: slowed, and four times in five sent off on a path of its own.
 int32_t MRVN_STDCALL WanderingMissileCallback(mrvn::Unit* missile, int32_t value) noexcept;

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include <spdlog/spdlog.h>
-
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/FreePositions.h"
@@ -103,8 +102,8 @@ int32_t RollSpecialDrop(Unit* unit, int32_t recordId, int32_t d, int32_t players
 }
 
 void ScheduleTimedTreasureDrop(GameInstance* game, Unit* unit, uint32_t frame, int32_t count, int32_t treasureClass) {
-    ScheduleUnitEvent(game, unit, kTimedEventCallback, static_cast<int32_t>(frame), &TimedTreasureDropCallback, count,
-                      treasureClass);
+    ScheduleUnitEvent(game, unit, kTimedEventCallback, static_cast<int32_t>(frame), &MrvnEdge_TimedTreasureDropCallback,
+                      count, treasureClass);
 }
 
 namespace {
@@ -129,11 +128,7 @@ void DropTreasureInTurns(GameInstance* game, Unit* unit, int32_t count, int32_t 
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL TimedTreasureDropCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t,
-                                                       int32_t count, int32_t treasureClass) noexcept {
-    try {
-        mrvn::DropTreasureInTurns(game, unit, count, treasureClass);
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Timed treasure drop failed");
-    }
+void MRVN_STDCALL mrvn::TimedTreasureDropCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t, int32_t count,
+                                                  int32_t treasureClass) {
+    mrvn::DropTreasureInTurns(game, unit, count, treasureClass);
 }

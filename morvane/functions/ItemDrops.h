@@ -48,7 +48,5 @@ extern "C" {
 // comes back 5 frames later while items of the count n (value 1) are left.
 // Nothing for n of 0 or less or of 2000 and more; a class outside the table
 // drops nothing and ends the drops.
-void MRVN_STDCALL TimedTreasureDropCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused, int32_t count,
-                                            int32_t treasureClass) noexcept;
-static_assert(std::is_convertible_v<decltype(&TimedTreasureDropCallback), mrvn::TimedEventCallback*>);
+// TimedTreasureDropCallback: declared from its row in Bridges.table (HostEdges.h).
 }

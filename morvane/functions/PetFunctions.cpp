@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
@@ -191,14 +192,10 @@ int32_t EnforcePetTypeLimits(GameInstance* game, Unit* player, int32_t, int32_t,
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_FASTCALL AddPetAndRecordSkill(mrvn::GameInstance* game, mrvn::Unit* owner, mrvn::Unit* pet,
-                                                       int32_t skillId, int32_t skillLevel, int32_t value) {
-    try {
-        if (game == nullptr || owner == nullptr || pet == nullptr || skillId == 0) return 0;
-        const uint32_t result = ::D2GAME_Off4F970(game, owner, pet, skillId, skillLevel, value);
-        if (owner->type == mrvn::kUnitPlayer) mrvn::UpdateSummonListEntry(owner, pet, skillId, skillLevel);
-        return result & 0xFF;
-    } catch (...) {
-        return 0;
-    }
+uint32_t MRVN_FASTCALL mrvn::AddPetAndRecordSkill(mrvn::GameInstance* game, mrvn::Unit* owner, mrvn::Unit* pet,
+                                                  int32_t skillId, int32_t skillLevel, int32_t value) {
+    if (game == nullptr || owner == nullptr || pet == nullptr || skillId == 0) return 0;
+    const uint32_t result = ::D2GAME_Off4F970(game, owner, pet, skillId, skillLevel, value);
+    if (owner->type == mrvn::kUnitPlayer) mrvn::UpdateSummonListEntry(owner, pet, skillId, skillLevel);
+    return result & 0xFF;
 }

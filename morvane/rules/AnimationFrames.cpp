@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/AsmRoutine.h"
 #include "morvane/core/ids/MonsterClasses.h"
@@ -248,7 +249,7 @@ void ShortenUnitAnimation(Unit* unit, GameInstance* game, int32_t percent) {
     LayOutAnimation(game, unit, {static_cast<int32_t>(k), static_cast<int64_t>(k) - 1, true, false, false});
 }
 
-uint32_t AdvanceUnitAnimationFrame(Unit* unit) {
+uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(Unit* unit) {
     if (unit == nullptr) return 0;
     unit->frameActionCode = 0;
     if (unit->sequence != nullptr) return AdvanceSequence(unit);
@@ -299,13 +300,13 @@ uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType
     }
 }
 
-int32_t ChargerSkillModeHook(Unit* unit) {
+int32_t MRVN_STDCALL ChargerSkillModeHook(Unit* unit) {
     uint32_t flags = 0;
     if (IsChargingChargerClass(unit, &flags)) return 0;
     return D2COMMON_Ord10426(unit);
 }
 
-uint32_t ChargerFrameHook(Unit* unit) {
+uint32_t MRVN_STDCALL ChargerFrameHook(Unit* unit) {
     uint32_t flags = 0;
     if (IsChargingChargerClass(unit, &flags) && unit->sequencePosition == kChargingFramePosition) return flags;
     return AdvanceUnitAnimationFrame(unit);
@@ -327,30 +328,6 @@ extern "C" void MRVN_STDCALL RemovePendingAnimationEvents(mrvn::GameInstance* ga
 
 extern "C" uint32_t MRVN_STDCALL TargetTypeRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, uint32_t commandType) {
     return mrvn::TargetTypeRuleHook(unit, game, commandType);
-}
-
-extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexcept {
-    try {
-        return mrvn::AdvanceUnitAnimationFrame(mrvn::FromHostWord<mrvn::Unit>(unit));
-    } catch (...) {
-        return 0;
-    }
-}
-
-extern "C" uint32_t MRVN_STDCALL ChargerSkillModeHook(uint32_t unit) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ChargerSkillModeHook(mrvn::FromHostWord<mrvn::Unit>(unit)));
-    } catch (...) {
-        return 0;
-    }
-}
-
-extern "C" uint32_t MRVN_STDCALL ChargerFrameHook(uint32_t unit) noexcept {
-    try {
-        return mrvn::ChargerFrameHook(mrvn::FromHostWord<mrvn::Unit>(unit));
-    } catch (...) {
-        return 0;
-    }
 }
 
 // s1 is at esp+4 behind the return address; s2 and s3 are zeroed with moves,

@@ -33,7 +33,7 @@ void ShortenUnitAnimation(Unit* unit, GameInstance* game, int32_t percent);
 // One step of a unit's animation: the action code of the frames passed goes
 // to unit +0x4E. With a sequence record, the host's sequence answer (0 for
 // a unit without one).
-uint32_t AdvanceUnitAnimationFrame(Unit* unit);
+uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(Unit* unit);
 void NoteFrameEventCode(Unit* unit, int64_t frame);
 
 // Removes every pending action event of the unit, then every end event.
@@ -46,8 +46,8 @@ uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType
 // A monster of class 991 charging with skill 143 (flag 0x100): its mode
 // answer is 0, and at sequence position 2048 its frame answer is the skill's
 // flags. Every other unit gets the host's answers.
-int32_t ChargerSkillModeHook(Unit* unit);
-uint32_t ChargerFrameHook(Unit* unit);
+int32_t MRVN_STDCALL ChargerSkillModeHook(Unit* unit);
+uint32_t MRVN_STDCALL ChargerFrameHook(Unit* unit);
 
 }   // namespace mrvn
 
@@ -55,12 +55,6 @@ uint32_t ChargerFrameHook(Unit* unit);
 // inbound bridges (values in the bridges' order).
 // UpdateUnitAnimationFrames, ShortenUnitAnimation, RemovePendingAnimationEvents, TargetTypeRuleHook: declared from
 // their bridge rows in morvane/binding/Bridges.h.
-// Called straight from the host's code, stdcall with the unit, removing it
-// (not confirmed against the host): the convention of D2Common ordinal 10426,
-// whose calls the class-991 mode hook takes over.
-extern "C" uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL ChargerSkillModeHook(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL ChargerFrameHook(uint32_t unit) noexcept;
 // The host's call of its routine at D2Game+0x782F0 with the second and third
 // stack values zeroed in place; every register and the other values as the
 // caller left them, so whatever the routine's convention, it removes its own

@@ -1,5 +1,6 @@
 // The area rules of units; see AreaRules.h.
 #include "morvane/rules/AreaRules.h"
+#include "morvane/binding/HookEdge.h"
 
 #include <algorithm>
 #include <array>
@@ -210,24 +211,17 @@ extern "C" mrvn::Unit* MRVN_STDCALL SpawnMonsterWithAreaRules(int32_t unitType, 
                                                               int32_t value1, int32_t mode, int32_t value2,
                                                               mrvn::MonsterSpawnRecord* spawn) {
     using namespace mrvn;
-    Unit* unit = nullptr;
-    try {
-        unit = D2GAME_OffE1D90(unitType, classId, x, y, game, room, value1, mode, value2);
-        ApplyAreaRulesToSpawnedMonster(game, unit, room, spawn);
-    } catch (...) {
-        // The unit the host made is the host's answer whatever the rules did.
-    }
+    Unit* unit = D2GAME_OffE1D90(unitType, classId, x, y, game, room, value1, mode, value2);
+    // The unit the host made is the host's answer whatever the rules do.
+    edge::GuardedStep("SpawnMonsterWithAreaRules: the area rules",
+                      [&] { ApplyAreaRulesToSpawnedMonster(game, unit, room, spawn); });
     return unit;
 }
 
 extern "C" uint32_t MRVN_STDCALL HandlePlayerLevelChange(uint32_t eax, mrvn::Unit* unit, mrvn::GameInstance* game) {
     using namespace mrvn;
-    uint32_t result = 0;
-    try {
-        result = MrvnOut_D2GAME_OffE1610(eax, mrvn::HostWord(unit), mrvn::HostWord(game));
-        ApplyPlayerLevelRule(game, unit);
-    } catch (...) {
-        // The host routine's result stands.
-    }
+    const uint32_t result = MrvnOut_D2GAME_OffE1610(eax, mrvn::HostWord(unit), mrvn::HostWord(game));
+    // The host routine's result stands whatever the rule does.
+    edge::GuardedStep("HandlePlayerLevelChange: the level rule", [&] { ApplyPlayerLevelRule(game, unit); });
     return result;
 }

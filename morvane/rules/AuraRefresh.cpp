@@ -4,6 +4,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
@@ -95,15 +96,12 @@ void RefreshOne(GameInstance* game, Unit* unit, int32_t skill) {
 
 }   // namespace
 
-void MRVN_FASTCALL RefreshUnitAuraSkills(GameInstance* game, Unit* unit, int32_t skill) noexcept {
-    try {
-        if (game == nullptr || unit == nullptr) return;
-        if (skill == kBothAuras)
-            RefreshBoth(game, unit);
-        else if (skill > 0)
-            RefreshOne(game, unit, skill);
-    } catch (...) {
-    }
+void MRVN_FASTCALL RefreshUnitAuraSkills(GameInstance* game, Unit* unit, int32_t skill) {
+    if (game == nullptr || unit == nullptr) return;
+    if (skill == kBothAuras)
+        RefreshBoth(game, unit);
+    else if (skill > 0)
+        RefreshOne(game, unit, skill);
 }
 
 }   // namespace mrvn

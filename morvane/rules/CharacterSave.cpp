@@ -13,6 +13,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/SaveExtension.h"
@@ -27,6 +28,7 @@ void LogLine(fmt::format_string<Args...> format, Args&&... args) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->error(format, std::forward<Args>(args)...);
     } catch (...) {
+        // A log line that cannot be written (out of memory) is dropped.
     }
 }
 
@@ -345,16 +347,10 @@ uint32_t ReadCharacterSaveImage(const SaveReadRequest& r) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::GameInstance* game, uint8_t* buffer,
-                                                     uint32_t* sizePlace, uint32_t capacity, uint32_t hostA,
-                                                     uint32_t hostB) noexcept {
-    try {
-        return mrvn::WriteCharacterSaveImage({unit, game, buffer, sizePlace, capacity, hostA, hostB});
-    } catch (...) {
-        mrvn::LogLine("WriteCharacterSave: the save failed");
-        if (sizePlace != nullptr) *sizePlace = 0;
-        return mrvn::kSaveRefused;
-    }
+uint32_t MRVN_FASTCALL mrvn::WriteCharacterSave(mrvn::Unit* unit, mrvn::GameInstance* game, uint8_t* buffer,
+                                                uint32_t* sizePlace, uint32_t capacity, uint32_t hostA,
+                                                uint32_t hostB) {
+    return mrvn::WriteCharacterSaveImage({unit, game, buffer, sizePlace, capacity, hostA, hostB});
 }
 
 extern "C" uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, mrvn::GameInstance* game, void* record,

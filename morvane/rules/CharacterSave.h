@@ -67,9 +67,7 @@ extern "C" {
 // the game in edx, then buffer, size place, capacity and two host values on
 // the stack, removed by the callee (fastcall not confirmed against the host
 // beyond its callers' code). Nothing thrown.
-uint32_t MRVN_FASTCALL WriteCharacterSave(mrvn::Unit* unit, mrvn::GameInstance* game, uint8_t* buffer,
-                                          uint32_t* sizePlace, uint32_t capacity, uint32_t hostA,
-                                          uint32_t hostB) noexcept;
+// WriteCharacterSave: declared from its row in Bridges.table (HostEdges.h).
 
 // Stands in for the host's save reader through its bridge row (the size in
 // eax, then the game, the host record, the image and the player's place).

@@ -1,7 +1,9 @@
 // Charged skills' charges restored from the worn items' stat 204.
 #include "morvane/rules/ChargedSkills.h"
 
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StatListFlags.h"
@@ -47,13 +49,12 @@ void RestoreChargedSkillCharges(Unit* player) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL RestoreChargesOnPlayerData(uint32_t unit) noexcept {
+uint32_t MRVN_STDCALL mrvn::RestoreChargesOnPlayerData(uint32_t unit) {
     mrvn::Unit* player = reinterpret_cast<mrvn::Unit*>(static_cast<uintptr_t>(unit));
     mrvn::PlayerData* data = D2COMMON_GetPlayerData(player);
-    try {
-        if (data != nullptr && player != nullptr && player->inventory != nullptr)
-            mrvn::RestoreChargedSkillCharges(player);
-    } catch (...) {
-    }
+    // The host's answer (the player data) stands whatever the restore does.
+    if (data != nullptr && player != nullptr && player->inventory != nullptr)
+        mrvn::edge::GuardedStep("RestoreChargesOnPlayerData: the restore",
+                                [&] { mrvn::RestoreChargedSkillCharges(player); });
     return mrvn::HostWord(data);
 }

@@ -21,4 +21,4 @@ void RestoreChargedSkillCharges(Unit* player);
 // D2COMMON_GetPlayerData (the unit, removed); nothing thrown. The player data
 // that routine gives; for a unit with player data and an inventory the
 // charges are restored first.
-extern "C" uint32_t MRVN_STDCALL RestoreChargesOnPlayerData(uint32_t unit) noexcept;
+// RestoreChargesOnPlayerData: declared from its row in Bridges.table (HostEdges.h).

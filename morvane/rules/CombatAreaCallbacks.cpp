@@ -10,6 +10,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
@@ -201,7 +202,7 @@ int32_t BurstMark(AreaRecord* sweep, Unit* unit) {
     if (unit != PathTargetOf(caster) &&
         NextUnitRandom(caster) % 100 < static_cast<uint32_t>(std::max(params->markChance, 0)))
         ScheduleUnitEvent(game, unit, kTimedEventCallback, FrameAfter(game, params->markFrames),
-                          &ChainedBurstSkillCallback, KeepUnitKey(KeyOfUnit(caster)),
+                          &MrvnEdge_ChainedBurstSkillCallback, KeepUnitKey(KeyOfUnit(caster)),
                           Saturated(int64_t{params->chainCount} + 1));
     return 1;
 }
@@ -248,16 +249,13 @@ int32_t MRVN_STDCALL AreaDamageOrHealCallback(AreaRecord* sweep, Unit* unit) noe
     return AtEdge<DamageOrHeal>(sweep, unit);
 }
 
-void MRVN_STDCALL ChainedBurstSkillCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,
-                                            int32_t chainCount) noexcept {
-    try {
-        UnitKey key;
-        if (!TakeUnitKey(casterHandle, &key)) return;
-        Unit* from = FindKeyedUnit(game, key);
-        if (game == nullptr || centre == nullptr || from == nullptr) return;
-        RunChainedBurst(game, centre, from, chainCount);
-    } catch (...) {
-    }
-}
-
 }   // extern "C"
+
+void MRVN_STDCALL mrvn::ChainedBurstSkillCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,
+                                              int32_t chainCount) {
+    UnitKey key;
+    if (!TakeUnitKey(casterHandle, &key)) return;
+    Unit* from = FindKeyedUnit(game, key);
+    if (game == nullptr || centre == nullptr || from == nullptr) return;
+    RunChainedBurst(game, centre, from, chainCount);
+}

@@ -55,7 +55,5 @@ static_assert(std::is_convertible_v<decltype(&AreaDamageOrHealCallback), mrvn::A
 // A timed event (kind 7) on the burst's centre unit: the handle of the
 // caster's kept type and id (KeepUnitKey) as value 1, the chain count as
 // value 2; a caster gone by then sets off nothing.
-void MRVN_STDCALL ChainedBurstSkillCallback(mrvn::GameInstance* game, mrvn::Unit* centre, int32_t unused,
-                                            int32_t casterHandle, int32_t chainCount) noexcept;
-static_assert(std::is_convertible_v<decltype(&ChainedBurstSkillCallback), mrvn::TimedEventCallback*>);
+// ChainedBurstSkillCallback: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatHit.h"
@@ -70,4 +71,4 @@ extern "C" uint32_t MRVN_STDCALL ApplyDeadlyStrikeDamageBonus(mrvn::DamageRecord
 extern "C" uint32_t MRVN_STDCALL SwapArgumentsCheck(mrvn::Unit* a, mrvn::Unit* b) {
     return mrvn::RollCriticalStrike(b, a) ? 1 : 0;
 }
-extern "C" uint32_t MRVN_STDCALL ReturnZeroHook(uint32_t /*unused*/) noexcept { return 0; }
+uint32_t MRVN_STDCALL mrvn::ReturnZeroHook(uint32_t /*unused*/) { return 0; }

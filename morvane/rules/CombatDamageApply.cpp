@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/SkillIds.h"
@@ -77,7 +78,7 @@ void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const D
     // The attacker may be gone when the burst comes (up to 30 frames on): it
     // is kept by type and id, and the event carries its handle.
     ScheduleUnitEvent(game, defender, kTimedEventCallback,
-                      static_cast<int32_t>(game->frame) + DeathBurstSkillDelay(defender), &DeathBurstSkillBurstCallback,
+                      static_cast<int32_t>(game->frame) + DeathBurstSkillDelay(defender), &MrvnEdge_DeathBurstSkillBurstCallback,
                       KeepUnitKey(KeyOfUnit(attacker)), amount);
 }
 
@@ -122,63 +123,51 @@ uint32_t ApplyDamageHook(Unit* defender, GameInstance* game, Unit* attacker, Dam
 
 using namespace mrvn;
 
-void MRVN_STDCALL DeathBurstSkillBurstCallback(GameInstance* game, Unit* unit, int32_t, int32_t attackerHandle,
-                                               int32_t amount) noexcept {
-    try {
-        UnitKey key;
-        if (!TakeUnitKey(attackerHandle, &key)) return;
-        Unit* attacker = FindKeyedUnit(game, key);
-        if (game == nullptr || unit == nullptr || attacker == nullptr || unit->type != kUnitMonster ||
-            unit->path == nullptr)
-            return;
-        const SkillRecord* skill = GetSkillRecord(kDeathBurstSkill);
-        if (skill == nullptr) return;
-        const int32_t radius = skill->parameters[3];           // +0x154
-        const int32_t monsterPercent = skill->parameters[4];   // +0x158
-        const int32_t amountPercent = skill->parameters[5];    // +0x15C
+void MRVN_STDCALL mrvn::DeathBurstSkillBurstCallback(GameInstance* game, Unit* unit, int32_t, int32_t attackerHandle,
+                                             int32_t amount) {
+    UnitKey key;
+    if (!TakeUnitKey(attackerHandle, &key)) return;
+    Unit* attacker = FindKeyedUnit(game, key);
+    if (game == nullptr || unit == nullptr || attacker == nullptr || unit->type != kUnitMonster ||
+        unit->path == nullptr)
+        return;
+    const SkillRecord* skill = GetSkillRecord(kDeathBurstSkill);
+    if (skill == nullptr) return;
+    const int32_t radius = skill->parameters[3];           // +0x154
+    const int32_t monsterPercent = skill->parameters[4];   // +0x158
+    const int32_t amountPercent = skill->parameters[5];    // +0x15C
 
-        int32_t out[kMonsterStatsWords] = {};
-        const int32_t mode = game->monsterLevelFlagA != 0 || game->monsterLevelFlagB != 0 ? 1 : 0;
-        D2COMMON_Ord11089(0, unit->classId, mode, game->difficulty, D2COMMON_Ord10587(unit, kStatLevel, 0),
-                          kMonsterDamageKind, out);
-        const int32_t monsterDamage =
-            ScalePercent(Clamp64((static_cast<int64_t>(out[0]) + out[1]) * 128), 100, monsterPercent);
-        const int32_t burst =
-            Clamp64((static_cast<int64_t>(monsterDamage) + ScalePercent(amount, 100, amountPercent)) / 2);
-        DamageRecord record{};
-        // The two amounts that carry the burst (physical and total taken) are
-        // not named for this record: taken as the host's own recoil record holds them.
-        record.physical = burst;
-        record.totalTaken = burst;
-        D2COMMON_SetUnitState(unit, kStateBurstPending, 0);
+    int32_t out[kMonsterStatsWords] = {};
+    const int32_t mode = game->monsterLevelFlagA != 0 || game->monsterLevelFlagB != 0 ? 1 : 0;
+    D2COMMON_Ord11089(0, unit->classId, mode, game->difficulty, D2COMMON_Ord10587(unit, kStatLevel, 0),
+                      kMonsterDamageKind, out);
+    const int32_t monsterDamage =
+        ScalePercent(Clamp64((static_cast<int64_t>(out[0]) + out[1]) * 128), 100, monsterPercent);
+    const int32_t burst = Clamp64((static_cast<int64_t>(monsterDamage) + ScalePercent(amount, 100, amountPercent)) / 2);
+    DamageRecord record{};
+    // The two amounts that carry the burst (physical and total taken) are
+    // not named for this record: taken as the host's own recoil record holds them.
+    record.physical = burst;
+    record.totalTaken = burst;
+    D2COMMON_SetUnitState(unit, kStateBurstPending, 0);
 
-        int32_t x = 0, y = 0;
-        GetUnitPosition(unit, &x, &y);
-        if (Unit* shown = D2GAME_OffA28F0(game, skill->serverMissiles[0], unit, kDeathBurstSkill, 1, 0, 0, x, y, 1)) {
-            BroadcastUnitToClients(shown, game);
-            RemoveUnitFromGame(game, shown);
-        }
-        MrvnOut_D2GAME_ForEachUnitInRadius(
-            game, attacker, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(radius),
-            kBurstSweepFilter, reinterpret_cast<const void*>(&DeathBurstSkillAreaDamageCallback), &record, 0);
-    } catch (...) {
+    int32_t x = 0, y = 0;
+    GetUnitPosition(unit, &x, &y);
+    if (Unit* shown = D2GAME_OffA28F0(game, skill->serverMissiles[0], unit, kDeathBurstSkill, 1, 0, 0, x, y, 1)) {
+        BroadcastUnitToClients(shown, game);
+        RemoveUnitFromGame(game, shown);
     }
+    MrvnOut_D2GAME_ForEachUnitInRadius(game, attacker, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(radius), kBurstSweepFilter,
+                                       reinterpret_cast<const void*>(&MrvnEdge_DeathBurstSkillAreaDamageCallback), &record, 0);
 }
 
-int32_t MRVN_STDCALL AreaDealDamageCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    try {
-        return DealCopiedDamage(sweep, unit);
-    } catch (...) {
-        return 1;
-    }
+int32_t MRVN_STDCALL mrvn::AreaDealDamageCallback(AreaRecord* sweep, Unit* unit) {
+    return DealCopiedDamage(sweep, unit);
 }
 
-int32_t MRVN_STDCALL DeathBurstSkillAreaDamageCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    try {
-        return DealCopiedDamage(sweep, unit);
-    } catch (...) {
-        return 1;
-    }
+int32_t MRVN_STDCALL mrvn::DeathBurstSkillAreaDamageCallback(AreaRecord* sweep, Unit* unit) {
+    return DealCopiedDamage(sweep, unit);
 }
 
 // Entered through inbound bridges; a fault answers the row's fallback= (Bridges.table).

@@ -84,15 +84,9 @@ extern "C" {
 // Timed event (kind 7): the burst of a kill by skill 96, value 1 the handle
 // of the attacker's kept type and id (KeepUnitKey) and value 2 the amount the
 // kill left over; an attacker gone by then sets off nothing.
-void MRVN_STDCALL DeathBurstSkillBurstCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused,
-                                               int32_t attackerHandle, int32_t amount) noexcept;
-static_assert(std::is_convertible_v<decltype(&DeathBurstSkillBurstCallback), mrvn::TimedEventCallback*>);
+// DeathBurstSkillBurstCallback: declared from its row in Bridges.table (HostEdges.h).
 
-// Area sweeps whose parameters are a damage record: each unit is dealt a copy
-// of it. The first is also the host's own callback at D2Game+0x3E02F; the
-// second is the one the skill-96 burst hands to its sweep.
-int32_t MRVN_STDCALL AreaDealDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaDealDamageCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL DeathBurstSkillAreaDamageCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&DeathBurstSkillAreaDamageCallback), mrvn::AreaCallback*>);
+// An area sweep whose parameters are a damage record: each unit is dealt a
+// copy of it. The skill-96 burst hands it to its sweep; AreaDealDamageCallback
+// (its hook row) does the same as the host's own callback at D2Game+0x3E02F.
 }

@@ -43,7 +43,7 @@ uint32_t RollBlock(Unit* defender, Unit* attacker, bool ranged);
 
 // Whether the defender is within melee reach of the attacker: on the server
 // the reach follows the attacker's owner, on the client its own type.
-int32_t IsTargetInMeleeRange(Unit* attacker, Unit* defender);
+int32_t MRVN_STDCALL IsTargetInMeleeRange(Unit* attacker, Unit* defender);
 int32_t IsInMeleeRangeClient(Unit* attacker, Unit* defender);
 
 // Critical strike, then stat 337, then deadly strike, each a draw of the
@@ -64,10 +64,10 @@ int32_t ApplyDeadlyStrikeDamageBonus(DamageRecord* damage, Unit* attacker);
 // not confirmed against the host.
 // RollAttackHit, RollHitChance, RollAvoidOrBlock, RollBlock: declared from their bridge rows in
 // morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept;
+// IsTargetInMeleeRange: declared from its row in Bridges.table (HostEdges.h).
 // ApplyConditionalDamageBonus, ApplyDeadlyStrikeDamageBonus: declared from their bridge rows in
 // morvane/binding/Bridges.h. RollCriticalStrike(b, a): 1 on a critical strike. SwapArgumentsCheck: declared from its
 // bridge row in morvane/binding/Bridges.h. Sits in the host routine of the SwapArgumentsCheck call at D2Common+0x6BD1B,
 // whose call passes eax and one stack value; taken as stdcall with that one
 // stack value (removed), which is not confirmed against the host.
-extern "C" uint32_t MRVN_STDCALL ReturnZeroHook(uint32_t unused) noexcept;
+// ReturnZeroHook: declared from its row in Bridges.table (HostEdges.h).

@@ -6,6 +6,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
@@ -129,7 +130,7 @@ uint32_t RollAttackHit(Unit* defender, Unit* attacker, GameInstance* game, int32
     return flags & 0xFFFF;
 }
 
-int32_t IsTargetInMeleeRange(Unit* attacker, Unit* defender) {
+int32_t MRVN_STDCALL IsTargetInMeleeRange(Unit* attacker, Unit* defender) {
     if (attacker == nullptr || defender == nullptr) return 0;
     return D2COMMON_Ord11138(attacker, defender, MeleeReach(attacker, defender, 0, GetOwnerUnit(attacker, true)));
 }
@@ -150,12 +151,4 @@ extern "C" uint32_t MRVN_STDCALL RollAttackHit(mrvn::Unit* defender, mrvn::Unit*
 extern "C" uint32_t MRVN_STDCALL RollHitChance(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t attackBonus,
                                                uint32_t ranged) {
     return static_cast<uint32_t>(mrvn::RollHitChance(attacker, defender, attackBonus, ranged != 0));
-}
-extern "C" uint32_t MRVN_STDCALL IsTargetInMeleeRange(uint32_t attacker, uint32_t defender) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::IsTargetInMeleeRange(mrvn::FromHostWord<mrvn::Unit>(attacker),
-                                                                mrvn::FromHostWord<mrvn::Unit>(defender)));
-    } catch (...) {
-        return 0;
-    }
 }

@@ -9,7 +9,9 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
@@ -161,7 +163,7 @@ int32_t ShortenStunOnHit(Unit* attacker, GameInstance* game, Unit* defender, con
     return D2GAME_Off78550(game, defender, values[0], values[1], values[2], values[3], values[4]);
 }
 
-bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t frames) {
+bool MRVN_STDCALL ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t frames) {
     if (attacker == nullptr || defender == nullptr || defender->game == nullptr || (amount <= 0 && frames <= 0))
         return false;
     GameInstance* game = defender->game;
@@ -255,34 +257,15 @@ extern "C" uint32_t MRVN_STDCALL ShortenStunOnHit(mrvn::Unit* attacker, mrvn::Ga
     return static_cast<uint32_t>(mrvn::ShortenStunOnHit(attacker, game, defender, values));
 }
 
-extern "C" uint32_t MRVN_STDCALL ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount,
-                                                  int32_t frames) noexcept {
-    try {
-        return mrvn::ApplyPoisonState(attacker, defender, amount, frames) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_FASTCALL mrvn::GrantSkillHitGrantStateOnSkillHit(GameInstance* game, Unit* unit, Unit* target) {
+    // The host's skill hit runs whatever the grant does.
+    edge::GuardedStep("GrantSkillHitGrantStateOnSkillHit: the grant", [&] { GrantSkillHitGrantState(game, unit); });
+    return D2GAME_ApplySkillHit(game, unit, target);
 }
+static_assert(std::is_convertible_v<decltype(&MrvnEdge_GrantSkillHitGrantStateOnSkillHit), host_types::D2GAME_ApplySkillHit*>);
 
-extern "C" int32_t MRVN_FASTCALL GrantSkillHitGrantStateOnSkillHit(GameInstance* game, Unit* unit,
-                                                                   Unit* target) noexcept {
-    try {
-        mrvn::GrantSkillHitGrantState(game, unit);
-    } catch (...) {
-    }
-    try {
-        return D2GAME_ApplySkillHit(game, unit, target);
-    } catch (...) {
-        return 0;
-    }
+void MRVN_STDCALL mrvn::SetSkillTargetBothHook(UnitSkill* skill, int32_t value) {
+    D2COMMON_SetSkillTargetX(skill, value);
+    D2COMMON_Ord11031(skill, value);
 }
-static_assert(std::is_convertible_v<decltype(&::GrantSkillHitGrantStateOnSkillHit), host_types::D2GAME_ApplySkillHit*>);
-
-extern "C" void MRVN_STDCALL SetSkillTargetBothHook(UnitSkill* skill, int32_t value) noexcept {
-    try {
-        D2COMMON_SetSkillTargetX(skill, value);
-        D2COMMON_Ord11031(skill, value);
-    } catch (...) {
-    }
-}
-static_assert(std::is_convertible_v<decltype(&::SetSkillTargetBothHook), host_types::D2COMMON_SetSkillTargetX*>);
+static_assert(std::is_convertible_v<decltype(&MrvnEdge_SetSkillTargetBothHook), host_types::D2COMMON_SetSkillTargetX*>);

@@ -43,7 +43,7 @@ void GrantSkillHitGrantState(GameInstance* game, Unit* unit);
 // Poisons the defender for `frames` at `amount` a frame; a weaker poison than
 // the running one of the attacker's side leaves it as it is. True when the
 // running poison is now this one.
-bool ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t frames);
+bool MRVN_STDCALL ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t frames);
 
 // Runs again the do functions of the skills that the unit's charge states
 // grant, one per charge up to three. With `release` the states' lists are
@@ -71,13 +71,11 @@ int32_t TriggerObjectForNearbyPlayers(Unit* object, uint32_t a);
 // Direct hooks: each takes the convention of the host routine whose calls it
 // takes over (declared here once), and own code calls them as they are.
 // Stdcall (not confirmed against the host); 1 when the poison was applied.
-extern "C" uint32_t MRVN_STDCALL ApplyPoisonState(mrvn::Unit* attacker, mrvn::Unit* defender, int32_t amount,
-                                                  int32_t frames) noexcept;
+// ApplyPoisonState: declared from its row in Bridges.table (HostEdges.h).
 // In place of the host's skill hit (its convention); its result.
-extern "C" int32_t MRVN_FASTCALL GrantSkillHitGrantStateOnSkillHit(mrvn::GameInstance* game, mrvn::Unit* unit,
-                                                                   mrvn::Unit* target) noexcept;
+// GrantSkillHitGrantStateOnSkillHit: declared from its row in Bridges.table (HostEdges.h).
 // In place of the host's set of a skill entry's stored target (its convention).
-extern "C" void MRVN_STDCALL SetSkillTargetBothHook(mrvn::UnitSkill* skill, int32_t value) noexcept;
+// SetSkillTargetBothHook: declared from its row in Bridges.table (HostEdges.h).
 // In place of the host's object trigger (its convention): 0 for a unit that is
 // not an object, the host's answer for an object of trigger kind above 1, else 1.
-extern "C" int32_t MRVN_STDCALL ObjectTriggerRule(uint32_t a, mrvn::Unit* object, mrvn::Unit* unit, int32_t b) noexcept;
+// ObjectTriggerRule: declared from its row in Bridges.table (HostEdges.h).

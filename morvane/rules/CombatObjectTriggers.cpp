@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/CombatHitEffects.h"
 
 namespace mrvn {
@@ -44,14 +45,10 @@ extern "C" uint32_t MRVN_STDCALL TriggerObjectForNearbyPlayers(mrvn::Unit* objec
     return static_cast<uint32_t>(mrvn::TriggerObjectForNearbyPlayers(object, a));
 }
 
-extern "C" int32_t MRVN_STDCALL ObjectTriggerRule(uint32_t a, Unit* object, Unit* unit, int32_t b) noexcept {
-    try {
-        if (object == nullptr || object->type != kUnitObject) return 0;
-        const ObjectClassRecord* record = ObjectRecordOf(object);
-        if (record != nullptr && record->triggerKind > kTriggerKindOfHost) return D2GAME_OffF42D0(a, object, unit, b);
-        return 1;
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::ObjectTriggerRule(uint32_t a, Unit* object, Unit* unit, int32_t b) {
+    if (object == nullptr || object->type != kUnitObject) return 0;
+    const ObjectClassRecord* record = ObjectRecordOf(object);
+    if (record != nullptr && record->triggerKind > kTriggerKindOfHost) return D2GAME_OffF42D0(a, object, unit, b);
+    return 1;
 }
-static_assert(std::is_convertible_v<decltype(&::ObjectTriggerRule), host_types::D2GAME_OffF42D0*>);
+static_assert(std::is_convertible_v<decltype(&MrvnEdge_ObjectTriggerRule), host_types::D2GAME_OffF42D0*>);

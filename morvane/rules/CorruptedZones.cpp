@@ -6,7 +6,9 @@
 #include <string>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/TextConversion.h"
@@ -107,22 +109,15 @@ int32_t HazardDamageAmount(int32_t life, int32_t maxLife, int32_t* full) {
     return amount > 0 ? static_cast<int32_t>(amount) : 0;
 }
 
-uint32_t AnnounceCorruptedZone(GameInstance* game, ClientRecord* client) noexcept {
+uint32_t MRVN_STDCALL AnnounceCorruptedZone(GameInstance* game, ClientRecord* client) {
     Unit* player = client != nullptr ? client->playerUnit : nullptr;
     if (game == nullptr) player = nullptr;
-    if (player != nullptr) {
-        try {
-            RefreshPlayerAuraState(player);
-        } catch (...) {
-        }
-    }
+    // The host's routine runs whatever the own steps do.
+    if (player != nullptr)
+        edge::GuardedStep("AnnounceCorruptedZone: the aura refresh", [&] { RefreshPlayerAuraState(player); });
     const uint32_t result = D2GAME_Off2C120(game, client);
-    if (player != nullptr) {
-        try {
-            AnnounceToPlayer(game, client, player);
-        } catch (...) {
-        }
-    }
+    if (player != nullptr)
+        edge::GuardedStep("AnnounceCorruptedZone: the announcement", [&] { AnnounceToPlayer(game, client, player); });
     return result;
 }
 
@@ -169,11 +164,6 @@ uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept {
 }
 
 }   // namespace mrvn
-
-extern "C" uint32_t MRVN_STDCALL AnnounceCorruptedZone(uint32_t game, uint32_t client) noexcept {
-    return mrvn::AnnounceCorruptedZone(mrvn::FromHostWord<mrvn::GameInstance>(game),
-                                       mrvn::FromHostWord<mrvn::ClientRecord>(client));
-}
 
 extern "C" uint32_t MRVN_STDCALL RunCorruptedZoneFrame(mrvn::GameInstance* game) {
     return mrvn::RunCorruptedZoneFrame(game);

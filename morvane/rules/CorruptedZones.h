@@ -48,7 +48,7 @@ int32_t HazardDamageAmount(int32_t life, int32_t maxLife, int32_t* full);
 // routine run, then the zone chosen when none is yet (hardest difficulty with
 // the quest flag), the chat line and the zone's message. Without a player only
 // the host's routine runs. The host's result comes back whatever fails after it.
-uint32_t AnnounceCorruptedZone(GameInstance* game, ClientRecord* client) noexcept;
+uint32_t MRVN_STDCALL AnnounceCorruptedZone(GameInstance* game, ClientRecord* client);
 
 // Played time every 25 frames and hazard ticks every 12, for every player
 // slot holding a player that is in the game and not dead in state 7.
@@ -65,5 +65,5 @@ uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept;
 // Entered from host code: the retargeted call at D2Game+0x2DB2E (stdcall, the
 // host routine's own two stack values) and the inbound bridge of the game
 // loop (game in eax). Nothing thrown.
-extern "C" uint32_t MRVN_STDCALL AnnounceCorruptedZone(uint32_t game, uint32_t client) noexcept;
+// AnnounceCorruptedZone: declared from its row in Bridges.table (HostEdges.h).
 // RunCorruptedZoneFrame: declared from its bridge row in morvane/binding/Bridges.h.

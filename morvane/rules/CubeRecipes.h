@@ -84,7 +84,6 @@ void RepairCubeStacks(GameInstance* game, Unit* player, const CubeItems& items);
 // through its inbound bridge (recipe, inventory, game, matched set); the
 // output step with the four values of the host's output routine (stdcall,
 // not confirmed against the host), the new item or 0.
-extern "C" void MRVN_STDCALL TransmuteCube(mrvn::GameInstance* game, mrvn::Unit* player) noexcept;
+// TransmuteCube: declared from its row in Bridges.table (HostEdges.h).
 // MatchCubeRecipe: declared from its bridge row in morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL CreateCubeOutputs(uint32_t game, uint32_t player, uint32_t recipe,
-                                                   uint32_t matchedSet) noexcept;
+// CreateCubeOutputs: declared from its row in Bridges.table (HostEdges.h).

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/ItemQualities.h"
@@ -323,14 +324,8 @@ int32_t CarriedOverDefense(const ItemRecord* output, double share) {
 
 }   // namespace mrvn
 
-extern "C" void MRVN_STDCALL TransmuteCube(mrvn::GameInstance* game, mrvn::Unit* player) noexcept {
-    try {
-        if (game != nullptr && player != nullptr) mrvn::RunTransmutes(game, player);
-    } catch (const std::exception& error) {
-        spdlog::error("Transmute failed: {}", error.what());
-    } catch (...) {
-        spdlog::error("Transmute failed");
-    }
+void MRVN_STDCALL mrvn::TransmuteCube(mrvn::GameInstance* game, mrvn::Unit* player) {
+    if (game != nullptr && player != nullptr) mrvn::RunTransmutes(game, player);
 }
 
 extern "C" uint32_t MRVN_STDCALL MatchCubeRecipe(mrvn::CubeRecipe* recipe, mrvn::Inventory* inventory,
@@ -341,16 +336,11 @@ extern "C" uint32_t MRVN_STDCALL MatchCubeRecipe(mrvn::CubeRecipe* recipe, mrvn:
     return static_cast<uint32_t>(mrvn::MatchCubeRecipe(recipe, inventory, game, matchedSet, items));
 }
 
-extern "C" uint32_t MRVN_STDCALL CreateCubeOutputs(uint32_t game, uint32_t player, uint32_t recipe,
-                                                   uint32_t matchedSet) noexcept {
+uint32_t MRVN_STDCALL mrvn::CreateCubeOutputs(uint32_t game, uint32_t player, uint32_t recipe, uint32_t matchedSet) {
     using namespace mrvn;
-    try {
-        auto* unit = HostPointer<Unit>(player);
-        CubeItems items;
-        if (unit == nullptr || !CollectCubeItems(unit->inventory, &items)) return 0;
-        return HostWord(mrvn::CreateCubeOutputs(HostPointer<GameInstance>(game), unit, HostPointer<CubeRecipe>(recipe),
-                                                HostPointer<void>(matchedSet), items));
-    } catch (...) {
-        return 0;
-    }
+    auto* unit = HostPointer<Unit>(player);
+    CubeItems items;
+    if (unit == nullptr || !CollectCubeItems(unit->inventory, &items)) return 0;
+    return HostWord(mrvn::CreateCubeOutputs(HostPointer<GameInstance>(game), unit, HostPointer<CubeRecipe>(recipe),
+                                            HostPointer<void>(matchedSet), items));
 }

@@ -1,7 +1,6 @@
 // The spawn links of event monsters and their minions.
 #include "morvane/rules/EventMonsterLinks.h"
-
-#include <spdlog/spdlog.h>
+#include "morvane/binding/HookEdge.h"
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
@@ -78,22 +77,11 @@ void LinkSpawnedMinion(Unit* minion, GameInstance* game, MonsterSpawnRequest* re
 
 }   // namespace mrvn
 
-namespace {
-
-void LogFault(const char* hook) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
-}
-
-}   // namespace
-
 extern "C" uint32_t MRVN_STDCALL LinkEventMonsterSpawn(mrvn::Unit* spawner, uint32_t game,
                                                        mrvn::MonsterSpawnRequest* request) {
     const uint32_t answer = MrvnOut_D2GAME_Off1EF50(mrvn::HostWord(spawner), game, mrvn::HostWord(request));
-    try {
-        mrvn::CarrySpawnLink(spawner, request);
-    } catch (...) {
-        LogFault("LinkEventMonsterSpawn");
-    }
+    // The host's answer stands whatever the link does.
+    mrvn::edge::GuardedStep("LinkEventMonsterSpawn: the link", [&] { mrvn::CarrySpawnLink(spawner, request); });
     return answer;
 }
 
@@ -101,10 +89,7 @@ extern "C" uint32_t MRVN_STDCALL SpawnMinionsHook(mrvn::Unit* minion, mrvn::Game
                                                   mrvn::MonsterSpawnRequest* request) {
     const uint32_t answer =
         MrvnOut_D2GAME_Off1F2D0(mrvn::HostWord(minion), mrvn::HostWord(game), mrvn::HostWord(request));
-    try {
-        mrvn::LinkSpawnedMinion(minion, game, request);
-    } catch (...) {
-        LogFault("SpawnMinionsHook");
-    }
+    // The host's answer stands whatever the link does.
+    mrvn::edge::GuardedStep("SpawnMinionsHook: the link", [&] { mrvn::LinkSpawnedMinion(minion, game, request); });
     return answer;
 }

@@ -1,10 +1,12 @@
 // Hireling equipment rules.
 #include "morvane/rules/HirelingEquipRules.h"
+#include "morvane/binding/HookEdge.h"
 
 #include <initializer_list>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/shared/GameHelpers.h"
 
@@ -54,13 +56,13 @@ Verdict ByClass(Unit* item, Unit* hireling) {
 
 }   // namespace
 
-int32_t CanHirelingEquipItem(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d) {
+int32_t MRVN_STDCALL CanHirelingEquipItem(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d) {
     if (item == nullptr || hireling == nullptr) return 0;
     if (!IsAny(item, {37, 16, 3, 19, 15}) && ByClass(item, hireling) == Verdict::Refuse) return 0;
     return D2COMMON_Ord10244(item, hireling, a, b, c, d);
 }
 
-int32_t IsHirelingBodySlotAllowed(const int32_t* record, int32_t slot, int32_t hirelingClass) {
+int32_t MRVN_STDCALL IsHirelingBodySlotAllowed(const int32_t* record, int32_t slot, int32_t hirelingClass) {
     if ((hirelingClass == 560 || hirelingClass == 561) && slot == 4) return 1;
     if (hirelingClass == 271 && slot == 0) return 1;
     if (hirelingClass == 359 && (slot == 1 || slot == 3)) return 1;
@@ -69,35 +71,12 @@ int32_t IsHirelingBodySlotAllowed(const int32_t* record, int32_t slot, int32_t h
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL CanHirelingEquipItem(uint32_t item, uint32_t hireling, uint32_t a, uint32_t b,
-                                                      uint32_t c, uint32_t d) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::CanHirelingEquipItem(
-            mrvn::FromHostWord<mrvn::Unit>(item), mrvn::FromHostWord<mrvn::Unit>(hireling), static_cast<int32_t>(a),
-            static_cast<int32_t>(b), static_cast<int32_t>(c), static_cast<int32_t>(d)));
-    } catch (...) {
-        return 0;
-    }
-}
-
-extern "C" uint32_t MRVN_STDCALL IsHirelingBodySlotAllowed(uint32_t record, uint32_t slot,
-                                                           uint32_t hirelingClass) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::IsHirelingBodySlotAllowed(mrvn::FromHostWord<const int32_t>(record),
-                                                                     static_cast<int32_t>(slot),
-                                                                     static_cast<int32_t>(hirelingClass)));
-    } catch (...) {
-        return 0;
-    }
-}
-
 extern "C" uint32_t MRVN_STDCALL RefreshAfterGameCallC16ED(mrvn::GameInstance* game, mrvn::Unit* player,
                                                            uint32_t value) {
     // The host's answer stands whatever happens to the hireling's equipment.
     const uint32_t answer = MrvnOut_D2GAME_OffBCC60(mrvn::HostWord(game), mrvn::HostWord(player), value);
-    try {
-        if (answer != 0) mrvn::DropHirelingEquipment(game, player);
-    } catch (...) {
-    }
+    if (answer != 0)
+        mrvn::edge::GuardedStep("RefreshAfterGameCallC16ED: the hireling's equipment",
+                                [&] { mrvn::DropHirelingEquipment(game, player); });
     return answer;
 }

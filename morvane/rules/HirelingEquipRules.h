@@ -12,10 +12,10 @@ namespace mrvn {
 // 0 when the hireling's class may not equip the item; otherwise the host's
 // own check (D2Common ordinal 10244) with all six values. Items of types 37,
 // 16, 3, 19 and 15 always go to the host's check.
-int32_t CanHirelingEquipItem(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d);
+int32_t MRVN_STDCALL CanHirelingEquipItem(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d);
 // 1 for classes 560 and 561 in slot 4, 271 in slot 0 and 359 in slots 1 and 3;
 // otherwise 1 only when the record's first word is 0 and its second the slot.
-int32_t IsHirelingBodySlotAllowed(const int32_t* record, int32_t slot, int32_t hirelingClass);
+int32_t MRVN_STDCALL IsHirelingBodySlotAllowed(const int32_t* record, int32_t slot, int32_t hirelingClass);
 
 }   // namespace mrvn
 
@@ -27,8 +27,5 @@ int32_t IsHirelingBodySlotAllowed(const int32_t* record, int32_t slot, int32_t h
 // value): the host routine the call reached before (D2Game+0xBCC60) with the
 // same values, then, when it answered non-zero, the player's hireling drops
 // its equipment; the host routine's answer.
-extern "C" uint32_t MRVN_STDCALL CanHirelingEquipItem(uint32_t item, uint32_t hireling, uint32_t a, uint32_t b,
-                                                      uint32_t c, uint32_t d) noexcept;
-extern "C" uint32_t MRVN_STDCALL IsHirelingBodySlotAllowed(uint32_t record, uint32_t slot,
-                                                           uint32_t hirelingClass) noexcept;
+// CanHirelingEquipItem, IsHirelingBodySlotAllowed: declared from their rows in Bridges.table (HostEdges.h).
 // RefreshAfterGameCallC16ED: declared from its bridge row in morvane/binding/Bridges.h.

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
@@ -55,10 +56,6 @@ constexpr int32_t kSocketFillerModifierKind = 6;
 
 // What the allocation's release hands the host's mark routine.
 constexpr uint32_t kReleaseMarkValue = 3;
-
-void LogFailure(const char* what) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{} failed", what);
-}
 
 // How far a drop hook got: once the drop it answers with was asked of the
 // host, it is never asked again.
@@ -218,13 +215,14 @@ void ReleaseAllocation(Unit* item) {
 extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit,
                                                         mrvn::GameInstance* game, uint32_t quality, uint32_t last) {
     using namespace mrvn;
+    // A drop that failed hands back the item it had begun, else the host's drop.
     DropProgress progress;
-    try {
-        return HostWord(ConvertDrop(progress, static_cast<int32_t>(itemLevel), code, unit, game,
-                                    static_cast<int32_t>(quality), static_cast<int32_t>(last)));
-    } catch (...) {
-        LogFailure("The rune town's drop");
-    }
+    Unit* made = nullptr;
+    if (edge::GuardedStep("ConvertDropToStackCode: the rune town's drop", [&] {
+            made = ConvertDrop(progress, static_cast<int32_t>(itemLevel), code, unit, game,
+                               static_cast<int32_t>(quality), static_cast<int32_t>(last));
+        }))
+        return HostWord(made);
     if (progress.started) return HostWord(progress.item);
     return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last));
 }
@@ -232,15 +230,15 @@ extern "C" uint32_t MRVN_STDCALL ConvertDropToStackCode(uint32_t itemLevel, uint
 extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t code, mrvn::Unit* unit,
                                                     mrvn::GameInstance* game, uint32_t quality, uint32_t last) {
     using namespace mrvn;
+    // A drop that failed hands back the item it had begun, else the host's drop.
     DropProgress progress;
-    try {
-        Unit* item = DropWithProgress(progress, static_cast<int32_t>(itemLevel), code, unit, game,
-                                      static_cast<int32_t>(quality), static_cast<int32_t>(last));
-        if (item != nullptr) GiveSocketFillerProperty(item);
+    Unit* item = nullptr;
+    if (edge::GuardedStep("CreateDropItemHook: the socket filler's drop", [&] {
+            item = DropWithProgress(progress, static_cast<int32_t>(itemLevel), code, unit, game,
+                                    static_cast<int32_t>(quality), static_cast<int32_t>(last));
+            if (item != nullptr) GiveSocketFillerProperty(item);
+        }))
         return HostWord(item);
-    } catch (...) {
-        LogFailure("The socket filler's drop");
-    }
     if (progress.started) return HostWord(progress.item);
     return HostWord(MrvnOut_D2GAME_DropItemByCode(itemLevel, code, unit, game, quality, last));
 }
@@ -248,20 +246,16 @@ extern "C" uint32_t MRVN_STDCALL CreateDropItemHook(uint32_t itemLevel, uint32_t
 extern "C" mrvn::Unit* MRVN_STDCALL CreateDropAtUnit(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t recordIndex,
                                                      int32_t quality, int32_t value, uint32_t flags) {
     using namespace mrvn;
+    // A creation that failed hands back the item it had made so far.
     Unit* made = nullptr;
-    try {
-        return CreateAtUnit(made, unit, game, recordIndex, quality, value, flags);
-    } catch (...) {
-        LogFailure("The treasure-class item's creation");
-    }
+    Unit* created = nullptr;
+    if (edge::GuardedStep("CreateDropAtUnit: the treasure-class item's creation",
+                          [&] { created = CreateAtUnit(made, unit, game, recordIndex, quality, value, flags); }))
+        return created;
     return made;
 }
 
 extern "C" void MRVN_STDCALL ReleaseLootAllocation(mrvn::GameInstance*, mrvn::Unit* item, int32_t, int32_t,
                                                    int32_t) noexcept {
-    try {
-        mrvn::ReleaseAllocation(item);
-    } catch (...) {
-        mrvn::LogFailure("The loot allocation's release");
-    }
+    mrvn::edge::GuardedStep("ReleaseLootAllocation: the release", [&] { mrvn::ReleaseAllocation(item); });
 }

@@ -3,6 +3,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/StashPages.h"
@@ -19,7 +20,7 @@ int32_t MonsterClassOf(const Unit* unit) { return unit != nullptr && unit->type 
 
 int32_t GetItemFrameIndex(int32_t look) { return look >= 1 && look <= kItemLooks ? look - 1 : 0; }
 
-int32_t GetItemGraphicFrame(int32_t a, Unit* unit, int32_t b, int32_t alternate) {
+int32_t MRVN_STDCALL GetItemGraphicFrame(int32_t a, Unit* unit, int32_t b, int32_t alternate) {
     if (ItemRecord* record = ItemRecordOf(unit)) {
         const int32_t look = D2COMMON_GetUnitStat(unit, kStatItemLook, 0);
         if (look > 0) {
@@ -56,12 +57,12 @@ int32_t GetHirelingAct(int32_t hirelingClass) {
     }
 }
 
-ItemRecord* GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) {
+ItemRecord* MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) {
     if (ItemRecord* record = D2COMMON_GetItemRecordByCode(code, second)) return record;
     return D2COMMON_GetItemRecordByCode(ItemCode("ram "), second);
 }
 
-int32_t ConditionalOrd10890Hook(Unit* unit) {
+int32_t MRVN_STDCALL ConditionalOrd10890Hook(Unit* unit) {
     if (D2COMMON_Ord10225(unit) != 0) return 0;
     return D2COMMON_Ord10890(unit);
 }
@@ -89,8 +90,8 @@ int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag) {
     return -1;
 }
 
-int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page, int32_t unread,
-                                 int32_t gridKind) {
+int32_t MRVN_STDCALL PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page,
+                                              int32_t unread, int32_t gridKind) {
     const int32_t layoutCount = *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount);
     const bool store = page == kStashStoreGrid || page == layoutCount / 2 + kStashStoreGrid;
     // Every other placement is the host's, with the values the site passed.
@@ -114,16 +115,6 @@ int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, in
 using mrvn::FromHostWord;
 using mrvn::HostWord;
 
-extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b,
-                                                     uint32_t alternate) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::GetItemGraphicFrame(static_cast<int32_t>(a), FromHostWord<mrvn::Unit>(unit),
-                                                               static_cast<int32_t>(b),
-                                                               static_cast<int32_t>(alternate)));
-    } catch (...) {
-        return 0;
-    }
-}
 extern "C" uint32_t MRVN_STDCALL CheckSpecialItemRule271Or359(mrvn::Unit* monster, mrvn::Unit* item, uint32_t) {
     return static_cast<uint32_t>(mrvn::CheckSpecialItemRule271Or359(monster, item));
 }
@@ -133,31 +124,6 @@ extern "C" uint32_t MRVN_STDCALL IsItemOfTypes4To41(mrvn::Unit* item, uint32_t) 
 extern "C" uint32_t MRVN_STDCALL GetHirelingAct(int32_t hirelingClass) {
     return static_cast<uint32_t>(mrvn::GetHirelingAct(hirelingClass));
 }
-extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept {
-    try {
-        return HostWord(mrvn::GetItemRecordByCodeOrRam(code, second));
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::ConditionalOrd10890Hook(FromHostWord<mrvn::Unit>(unit)));
-    } catch (...) {
-        return 0;
-    }
-}
 extern "C" uint32_t MRVN_STDCALL GetUnitGridKind(mrvn::Unit* unit, int32_t kind, int32_t flag) {
     return static_cast<uint32_t>(mrvn::GetUnitGridKind(unit, kind, flag));
-}
-extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, uint32_t item, uint32_t x, uint32_t y,
-                                                          uint32_t page, uint32_t unread, uint32_t gridKind) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::PlaceItemOnStashPageHook(FromHostWord<mrvn::Inventory>(inventory), FromHostWord<mrvn::Unit>(item),
-                                           static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(page),
-                                           static_cast<int32_t>(unread), static_cast<int32_t>(gridKind)));
-    } catch (...) {
-        return 0;
-    }
 }

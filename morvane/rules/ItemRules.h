@@ -17,15 +17,15 @@ int32_t GetItemFrameIndex(int32_t look);
 // For an item with a look (stat 477 above 0), the frame of that look in the
 // item record's graphic (+0x142 when `alternate`, else +0x141); every other
 // case the host's D2Common ordinal 10893 with the same values.
-int32_t GetItemGraphicFrame(int32_t a, Unit* unit, int32_t b, int32_t alternate);
+int32_t MRVN_STDCALL GetItemGraphicFrame(int32_t a, Unit* unit, int32_t b, int32_t alternate);
 // Hireling 271 takes item types 5 and 6, hireling 359 types 2 and 70.
 int32_t CheckSpecialItemRule271Or359(Unit* monster, Unit* item);
 int32_t IsItemOfTypes4To41(Unit* item);
 int32_t GetHirelingAct(int32_t hirelingClass);
 // The host's record of the code, or of "ram " for a code it does not know.
-ItemRecord* GetItemRecordByCodeOrRam(uint32_t code, uint32_t second);
+ItemRecord* MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second);
 // D2Common ordinal 10890 only when ordinal 10225 answers 0 (else 0).
-int32_t ConditionalOrd10890Hook(Unit* unit);
+int32_t MRVN_STDCALL ConditionalOrd10890Hook(Unit* unit);
 // The inventory grid kind of a unit (-1 when it has none).
 int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag);
 
@@ -37,24 +37,21 @@ inline constexpr int32_t kStashStoreGridKind = 5;
 // at (x, y) moved by the origin of the item's page (item data +0x44), by
 // D2COMMON_Off218A0 with grid kind 7; 0 for a page without origin or no item.
 // Every other grid or kind goes to the host's routine with the same values.
-int32_t PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page, int32_t unread,
-                                 int32_t gridKind);
+int32_t MRVN_STDCALL PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page,
+                                              int32_t unread, int32_t gridKind);
 
 }   // namespace mrvn
 
 // Entered from host code, nothing thrown. The direct hooks replace calls of
 // stdcall D2Common exports (ordinals 10893 and 10890, GetItemRecordByCode)
 // and keep their convention; the rest come through their inbound bridges.
-extern "C" uint32_t MRVN_STDCALL GetItemGraphicFrame(uint32_t a, uint32_t unit, uint32_t b,
-                                                     uint32_t alternate) noexcept;
+// GetItemGraphicFrame: declared from its row in Bridges.table (HostEdges.h).
 // The hireling in ebp and the item as the first stack value; the second stack
 // value is not read (not confirmed against the host).
 // CheckSpecialItemRule271Or359, IsItemOfTypes4To41, GetHirelingAct: declared from their bridge rows in
 // morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second) noexcept;
-extern "C" uint32_t MRVN_STDCALL ConditionalOrd10890Hook(uint32_t unit) noexcept;
+// GetItemRecordByCodeOrRam, ConditionalOrd10890Hook: declared from their rows in Bridges.table (HostEdges.h).
 // GetUnitGridKind: declared from its bridge row in morvane/binding/Bridges.h.
 // The seven stack values of the host's placement call (stdcall, as the sites
 // push them; not confirmed against the host), the sixth not read here.
-extern "C" uint32_t MRVN_STDCALL PlaceItemOnStashPageHook(uint32_t inventory, uint32_t item, uint32_t x, uint32_t y,
-                                                          uint32_t page, uint32_t unread, uint32_t gridKind) noexcept;
+// PlaceItemOnStashPageHook: declared from its row in Bridges.table (HostEdges.h).

@@ -1,8 +1,6 @@
 // Item-use entries 5, 7, 11 and 27 and the town-area item flag; see ItemUseEntries.h.
 #include "morvane/rules/ItemUseEntries.h"
 
-#include <spdlog/spdlog.h>
-
 #include <exception>
 #include <vector>
 
@@ -108,40 +106,26 @@ int32_t RunSkillItem(GameInstance* game, Unit* user, Unit* item, int32_t value, 
     return 0;
 }
 
-// The edge of an entry the host calls: nothing thrown crosses it, and an
-// entry that failed keeps the item.
-template <class Run>
-int32_t AtEdge(const char* name, Run run) noexcept {
-    try {
-        return run();
-    } catch (const std::exception& error) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Item use {} failed: {}", name, error.what());
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Item use {} failed", name);
-    }
-    return 0;
-}
-
 }   // namespace
 
 int32_t MRVN_FASTCALL UseItemEntry5(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                    int32_t skill) noexcept {
-    return AtEdge("entry 5", [&] { return RunEntry5(game, user, item, value, x, y, skill); });
+                                    int32_t skill) {
+    return RunEntry5(game, user, item, value, x, y, skill);
 }
 
 int32_t MRVN_FASTCALL UseItemEntry7(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                    int32_t skill) noexcept {
-    return AtEdge("entry 7", [&] { return RunEntry7(game, user, item, value, x, y, skill); });
+                                    int32_t skill) {
+    return RunEntry7(game, user, item, value, x, y, skill);
 }
 
 int32_t MRVN_FASTCALL UseItemEntry11(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                     int32_t skill) noexcept {
-    return AtEdge("entry 11", [&] { return RunEntry11(game, user, item, value, x, y, skill); });
+                                     int32_t skill) {
+    return RunEntry11(game, user, item, value, x, y, skill);
 }
 
 int32_t MRVN_FASTCALL UseSkillItem(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                   int32_t skill) noexcept {
-    return AtEdge("entry 27", [&] { return RunSkillItem(game, user, item, value, x, y, skill); });
+                                   int32_t skill) {
+    return RunSkillItem(game, user, item, value, x, y, skill);
 }
 
 void SetTownAreaItemFlag(Unit* player, GameInstance* game, bool on) {

@@ -6,6 +6,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/SkillIds.h"
@@ -61,7 +62,7 @@ int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value) {
     return static_cast<int32_t>(MrvnOut_D2GAME_OffD4140(player, value));
 }
 
-int32_t RollCountByItemLevel(Unit* item) {
+int32_t MRVN_STDCALL RollCountByItemLevel(Unit* item) {
     if (item == nullptr) return 3;
     ItemData* data = ItemDataOf(item);
     if (data == nullptr) return 3;
@@ -72,7 +73,7 @@ int32_t RollCountByItemLevel(Unit* item) {
     return lowest + static_cast<int32_t>(NextUnitRandom(item) % static_cast<uint32_t>(7 - lowest));
 }
 
-void CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter) {
+void MRVN_STDCALL CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter) {
     if (unit == nullptr) return;
     D2COMMON_AddUnitStat(unit, stat, std::min(value, kAddedStatCap), parameter);
 }
@@ -82,7 +83,7 @@ bool IsStackMatchedItemType(int32_t itemType) {
     return itemType == 22 || itemType == 199 || itemType == 207 || itemType == 227;
 }
 
-int32_t CheckStackItemType(Unit* item, int32_t itemType) {
+int32_t MRVN_STDCALL CheckStackItemType(Unit* item, int32_t itemType) {
     const int32_t own = D2COMMON_GetItemType(item);
     return D2COMMON_CheckItemType(item, IsStackMatchedItemType(own) ? own : itemType);
 }
@@ -112,28 +113,6 @@ extern "C" uint32_t MRVN_STDCALL GetItemUseSkill(mrvn::Unit* item) {
 }
 extern "C" uint32_t MRVN_STDCALL HasKeyItemOrOriginal(mrvn::Unit* player, uint32_t value) {
     return static_cast<uint32_t>(mrvn::HasKeyItemOrOriginal(player, value));
-}
-extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::RollCountByItemLevel(mrvn::FromHostWord<mrvn::Unit>(item)));
-    } catch (...) {
-        return 3;
-    }
-}
-extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept {
-    try {
-        mrvn::CapAddedStat(mrvn::FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(stat),
-                           static_cast<int32_t>(value), static_cast<int32_t>(parameter));
-    } catch (...) {
-    }
-}
-extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept {
-    try {
-        return static_cast<uint32_t>(
-            mrvn::CheckStackItemType(mrvn::FromHostWord<mrvn::Unit>(item), static_cast<int32_t>(itemType)));
-    } catch (...) {
-        return 0;
-    }
 }
 extern "C" mrvn::Unit* MRVN_STDCALL FindStackTargetInInventory(mrvn::Unit* item, mrvn::Unit* player, int32_t* room) {
     return mrvn::FindStackTargetInInventory(item, player, room);

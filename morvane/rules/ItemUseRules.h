@@ -19,12 +19,12 @@ inline constexpr int32_t kAddedStatCap = 512000;
 int32_t GetItemUseSkill(Unit* item);
 // 3 to 6 by item level (85 and above always 6), 4 for jewels (type 58), 3
 // for a null item or one without item data.
-int32_t RollCountByItemLevel(Unit* item);
+int32_t MRVN_STDCALL RollCountByItemLevel(Unit* item);
 // The host's stat addition with the value capped at 512,000.
-void CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter);
+void MRVN_STDCALL CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter);
 // The host's item-type test, with the item's own type put in for the stack
 // types (22, 118..124, 199, 207, 227).
-int32_t CheckStackItemType(Unit* item, int32_t itemType);
+int32_t MRVN_STDCALL CheckStackItemType(Unit* item, int32_t itemType);
 // Whether an item type is one of the stack types above.
 bool IsStackMatchedItemType(int32_t itemType);
 // The first item in the player's inventory a picked-up stack can join: its
@@ -49,7 +49,5 @@ int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value);
 // CapAddedStat keeps the convention of the stat-add export it replaces;
 // CheckStackItemType removes its two values.
 // GetItemUseSkill, HasKeyItemOrOriginal: declared from their bridge rows in morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL RollCountByItemLevel(uint32_t item) noexcept;
-extern "C" void MRVN_STDCALL CapAddedStat(uint32_t unit, uint32_t stat, uint32_t value, uint32_t parameter) noexcept;
-extern "C" uint32_t MRVN_STDCALL CheckStackItemType(uint32_t item, uint32_t itemType) noexcept;
+// RollCountByItemLevel, CapAddedStat, CheckStackItemType: declared from their rows in Bridges.table (HostEdges.h).
 // FindStackTargetInInventory: declared from its bridge row in morvane/binding/Bridges.h.

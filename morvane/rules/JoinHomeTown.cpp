@@ -1,7 +1,6 @@
 // The home town on joining, then the saved summons.
 #include "morvane/rules/JoinHomeTown.h"
-
-#include <spdlog/spdlog.h>
+#include "morvane/binding/HookEdge.h"
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
@@ -11,10 +10,6 @@
 
 namespace mrvn {
 namespace {
-
-void LogError(const char* text) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}", text);
-}
 
 uint32_t HostPlacement(const JoinPlacementValues& v, uint32_t b, uint32_t d, uint32_t e) {
     return MrvnOut_D2GAME_Off4B500(v.a, b, v.c, v.player, v.join, v.game, d, e);
@@ -73,16 +68,10 @@ extern "C" uint32_t MRVN_STDCALL ApplyHomeTownOnJoin(uint32_t a, uint32_t b, uin
                                                      uint32_t e) {
     using mrvn::FromHostWord;
     const mrvn::JoinPlacementValues values{a, b, c, player, join, game, d, e};
+    // The summons are made again whatever the placement does.
     uint32_t placed = 0;
-    try {
-        placed = mrvn::PlaceJoiningPlayer(values);
-    } catch (...) {
-        mrvn::LogError("ApplyHomeTownOnJoin: the placement failed");
-    }
-    try {
-        mrvn::RestoreSavedSummons(values.game, values.player);
-    } catch (...) {
-        mrvn::LogError("ApplyHomeTownOnJoin: the saved summons were not all made again");
-    }
+    mrvn::edge::GuardedStep("ApplyHomeTownOnJoin: the placement", [&] { placed = mrvn::PlaceJoiningPlayer(values); });
+    mrvn::edge::GuardedStep("ApplyHomeTownOnJoin: the saved summons",
+                            [&] { mrvn::RestoreSavedSummons(values.game, values.player); });
     return placed;
 }

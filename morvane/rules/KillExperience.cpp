@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
@@ -174,23 +176,11 @@ extern "C" int32_t MRVN_STDCALL ScaleByLevelDifference(int32_t gainerLevel, int3
 }
 
 extern "C" uint32_t MRVN_STDCALL GrantMaxLevelAura(mrvn::Unit* unit, uint32_t value) {
-    try {
-        mrvn::GrantMaxLevelFlags(unit);
-    } catch (...) {
-        mrvn::LogError("GrantMaxLevelAura: the rule failed");
-    }
-    try {
-        return MrvnOut_D2GAME_OffEB090(unit, mrvn::FromHostWord<mrvn::GameInstance>(value));
-    } catch (...) {
-        return 0;
-    }
+    // The host's routine runs whatever the flags do.
+    mrvn::edge::GuardedStep("GrantMaxLevelAura: the flags", [&] { mrvn::GrantMaxLevelFlags(unit); });
+    return MrvnOut_D2GAME_OffEB090(unit, mrvn::FromHostWord<mrvn::GameInstance>(value));
 }
 
-extern "C" void MRVN_STDCALL DistributeKillExperience(mrvn::GameInstance* game, mrvn::Unit* killer,
-                                                      mrvn::Unit* victim) noexcept {
-    try {
-        mrvn::DistributeKillExperienceRule(game, killer, victim);
-    } catch (...) {
-        mrvn::LogError("DistributeKillExperience: the rule failed");
-    }
+void MRVN_STDCALL mrvn::DistributeKillExperience(mrvn::GameInstance* game, mrvn::Unit* killer, mrvn::Unit* victim) {
+    mrvn::DistributeKillExperienceRule(game, killer, victim);
 }

@@ -52,5 +52,4 @@ bool GrantMaxLevelFlags(Unit* unit);
 // A retargeted call whose callee took the game, killer and victim on the
 // stack and removed them (stdcall, as the call site pushes them); no result
 // is read by the host after it (not confirmed against the host).
-extern "C" void MRVN_STDCALL DistributeKillExperience(mrvn::GameInstance* game, mrvn::Unit* killer,
-                                                      mrvn::Unit* victim) noexcept;
+// DistributeKillExperience: declared from its row in Bridges.table (HostEdges.h).

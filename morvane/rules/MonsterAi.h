@@ -26,15 +26,15 @@ using AiRule = AiTurn (*)(GameInstance* game, Unit* monster, MonsterAiContext* c
 
 // Reads the class record through monster data +0x00; without one the host
 // function runs alone. A row without a host function (rows 102 and 106)
-// passes null: kHandOver then does nothing more. Nothing thrown leaves it
-// (it is entered from host code).
-void RunAiTurn(int row, AiRule rule, MonsterAiFunction* host, GameInstance* game, Unit* monster,
-               MonsterAiContext* context) noexcept;
+// passes null: kHandOver then does nothing more. A turn that throws ends at
+// the row's entry edge: nothing of it reaches the host, and the monster
+// decides again on its next turn.
+void RunAiTurn(AiRule rule, MonsterAiFunction* host, GameInstance* game, Unit* monster, MonsterAiContext* context);
 
 // Defines MonsterAiOverride<row>: the row's rule around its host function.
-#define MRVN_AI_TURN(row, rule)                                                                                        \
-    void MRVN_FASTCALL MonsterAiOverride##row(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept { \
-        RunAiTurn(row, rule, &D2GAME_MonsterAiEntry##row, game, monster, context);                                     \
+#define MRVN_AI_TURN(row, rule)                                                                               \
+    void MRVN_FASTCALL MonsterAiOverride##row(GameInstance* game, Unit* monster, MonsterAiContext* context) { \
+        RunAiTurn(rule, &D2GAME_MonsterAiEntry##row, game, monster, context);                                 \
     }
 
 // ---- orders and reads --------------------------------------------------------------
@@ -143,34 +143,34 @@ int64_t SquaredDistance64(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 int32_t CastHirelingBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_t skill, int32_t mode);
 
 // ---- the turn functions (entries of the host's AI table; nothing thrown) -----------------
-void MRVN_FASTCALL MonsterAiOverride6(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride7(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride22(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride25(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride32(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride35(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride45(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride47(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride49(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride50(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride51(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride53(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride61(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride71(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride72(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride87(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride89(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride93(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride99(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride114(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride115(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride120(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride133(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride135(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiOverride141(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride6(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride7(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride22(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride25(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride32(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride35(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride45(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride47(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride49(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride50(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride51(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride53(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride61(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride71(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride72(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride87(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride89(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride93(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride99(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride114(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride115(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride120(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride133(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride135(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiOverride141(GameInstance* game, Unit* monster, MonsterAiContext* context);
 // Units made by skills and summoned pets: every monster of their AI kinds, no
 // host function behind them. Row 106's function sits at the row's field +4.
-void MRVN_FASTCALL MonsterAiOverride102(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
-void MRVN_FASTCALL MonsterAiSetup106(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept;
+void MRVN_FASTCALL MonsterAiOverride102(GameInstance* game, Unit* monster, MonsterAiContext* context);
+void MRVN_FASTCALL MonsterAiSetup106(GameInstance* game, Unit* monster, MonsterAiContext* context);
 
 }   // namespace mrvn

@@ -1,6 +1,5 @@
 // The common frame of the AI turn functions, their orders and the routines
 // they share.
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 
@@ -122,18 +121,12 @@ Unit* PetToBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_t state) 
 
 // ---- the common frame ------------------------------------------------------------
 
-void RunAiTurn(int row, AiRule rule, MonsterAiFunction* host, GameInstance* game, Unit* monster,
-               MonsterAiContext* context) noexcept {
-    try {
-        const MonsterData* data = MonsterDataOf(monster);
-        const MonsterClassRecord* record = data != nullptr ? data->classRecord : nullptr;
-        if ((rule == nullptr || record == nullptr || rule(game, monster, context, record) == AiTurn::kHandOver) &&
-            host != nullptr)
-            host(game, monster, context);
-    } catch (...) {
-        // Nothing of the turn reaches the host; the monster decides again on its next turn.
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Monster AI row {}: a turn failed", row);
-    }
+void RunAiTurn(AiRule rule, MonsterAiFunction* host, GameInstance* game, Unit* monster, MonsterAiContext* context) {
+    const MonsterData* data = MonsterDataOf(monster);
+    const MonsterClassRecord* record = data != nullptr ? data->classRecord : nullptr;
+    if ((rule == nullptr || record == nullptr || rule(game, monster, context, record) == AiTurn::kHandOver) &&
+        host != nullptr)
+        host(game, monster, context);
 }
 
 // ---- orders and reads --------------------------------------------------------------

@@ -199,12 +199,12 @@ AiTurn Setup106(GameInstance* game, Unit* m, MonsterAiContext*, const MonsterCla
 
 }   // namespace
 
-void MRVN_FASTCALL MonsterAiOverride102(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept {
-    RunAiTurn(102, &Row102, nullptr, game, monster, context);
+void MRVN_FASTCALL MonsterAiOverride102(GameInstance* game, Unit* monster, MonsterAiContext* context) {
+    RunAiTurn(&Row102, nullptr, game, monster, context);
 }
 
-void MRVN_FASTCALL MonsterAiSetup106(GameInstance* game, Unit* monster, MonsterAiContext* context) noexcept {
-    RunAiTurn(106, &Setup106, nullptr, game, monster, context);
+void MRVN_FASTCALL MonsterAiSetup106(GameInstance* game, Unit* monster, MonsterAiContext* context) {
+    RunAiTurn(&Setup106, nullptr, game, monster, context);
 }
 
 }   // namespace mrvn

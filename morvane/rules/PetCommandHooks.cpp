@@ -2,10 +2,9 @@
 // picker of a monster's special command.
 #include "morvane/rules/PetCommandHooks.h"
 
-#include <spdlog/spdlog.h>
-
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
@@ -114,14 +113,6 @@ int32_t MonsterSpecialCommand(GameInstance* game, Unit* monster, Unit* holder) {
 
 }   // namespace mrvn
 
-namespace {
-
-void LogFault(const char* hook) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
-}
-
-}   // namespace
-
 extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(mrvn::Unit* unit, mrvn::GameInstance* game, int32_t classId,
                                                         mrvn::Unit* owner, mrvn::Unit* target, int32_t sixth,
                                                         mrvn::MonsterAiContext* context) {
@@ -129,25 +120,11 @@ extern "C" uint32_t MRVN_STDCALL HirelingAttackRuleHook(mrvn::Unit* unit, mrvn::
     return static_cast<uint32_t>(mrvn::HirelingAttackRule(unit, game, classId, owner, target, sixth, context));
 }
 
-extern "C" int32_t MRVN_FASTCALL TownAreaUnitRuleHook(uint32_t a, uint32_t b, mrvn::Unit* unit, int32_t value) {
-    try {
-        return mrvn::TownAreaUnitRule(a, b, unit, value);
-    } catch (...) {
-        LogFault("TownAreaUnitRuleHook");
-    }
-    try {
-        return ::D2GAME_OffB1660(a, b, unit, value);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_FASTCALL mrvn::TownAreaUnitRuleHook(uint32_t a, uint32_t b, mrvn::Unit* unit, int32_t value) {
+    return mrvn::TownAreaUnitRule(a, b, unit, value);
 }
 
-extern "C" int32_t MRVN_STDCALL MonsterSpecialCommandHook(mrvn::GameInstance* game, mrvn::Unit* monster,
-                                                          mrvn::Unit* holder) noexcept {
-    try {
-        return mrvn::MonsterSpecialCommand(game, monster, holder);
-    } catch (...) {
-        LogFault("MonsterSpecialCommandHook");
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::MonsterSpecialCommandHook(mrvn::GameInstance* game, mrvn::Unit* monster,
+                                                     mrvn::Unit* holder) {
+    return mrvn::MonsterSpecialCommand(game, monster, holder);
 }

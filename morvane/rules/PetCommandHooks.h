@@ -88,5 +88,4 @@ extern "C" mrvn::host_types::D2GAME_OffB1660 TownAreaUnitRuleHook;
 // It replaces two host calls whose callee is not named and whose convention
 // is not stated: stdcall, removing its three values (not confirmed against
 // the host).
-extern "C" int32_t MRVN_STDCALL MonsterSpecialCommandHook(mrvn::GameInstance* game, mrvn::Unit* monster,
-                                                          mrvn::Unit* holder) noexcept;
+// MonsterSpecialCommandHook: declared from its row in Bridges.table (HostEdges.h).

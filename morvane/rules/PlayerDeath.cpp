@@ -1,8 +1,8 @@
 // A player's death: counters, the client flag, the stash page, then the host.
 #include "morvane/rules/PlayerDeath.h"
 
-#include <spdlog/spdlog.h>
-
+#include "morvane/binding/HookEdge.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/shared/GameHelpers.h"
 
@@ -43,16 +43,9 @@ void RecordPlayerDeath(GameInstance* game, Unit* unit) {
 
 }   // namespace mrvn
 
-extern "C" int32_t MRVN_FASTCALL HandlePlayerDeath(mrvn::GameInstance* game, mrvn::Unit* unit, uint32_t a, uint32_t b,
-                                                   uint32_t c) {
-    try {
-        mrvn::RecordPlayerDeath(game, unit);
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("HandlePlayerDeath: the rule failed");
-    }
-    try {
-        return D2GAME_Off79730(game, unit, a, b, c);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_FASTCALL mrvn::HandlePlayerDeath(mrvn::GameInstance* game, mrvn::Unit* unit, uint32_t a, uint32_t b,
+                                              uint32_t c) {
+    // The host's death routine runs whatever the rule does.
+    mrvn::edge::GuardedStep("HandlePlayerDeath: the rule", [&] { mrvn::RecordPlayerDeath(game, unit); });
+    return D2GAME_Off79730(game, unit, a, b, c);
 }

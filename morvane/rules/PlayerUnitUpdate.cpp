@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
@@ -140,11 +142,11 @@ void SwitchDamageMeter(PlayerData* data, bool on) {
         data->meterSampleCount = 1;
 }
 
-int32_t MRVN_FASTCALL UpdatePlayerUnit(GameInstance* game, Unit* unit, int32_t a, int32_t b) noexcept {
-    int32_t result = 0;
-    try {
-        result = D2GAME_Off79B10(game, unit, a, b);
-        if (game == nullptr || unit == nullptr) return result;
+int32_t MRVN_FASTCALL UpdatePlayerUnit(GameInstance* game, Unit* unit, int32_t a, int32_t b) {
+    const int32_t result = D2GAME_Off79B10(game, unit, a, b);
+    if (game == nullptr || unit == nullptr) return result;
+    // The host's answer stands whatever the own upkeep does.
+    edge::GuardedStep("UpdatePlayerUnit: the upkeep", [&] {
         switch (game->frame % kFramesPerSecond) {
             case kPetUpkeepFrame: KeepPetsNear(game, unit); break;
             case kItemStatFrame: ShowMissingLifeOnItems(unit); break;
@@ -152,18 +154,13 @@ int32_t MRVN_FASTCALL UpdatePlayerUnit(GameInstance* game, Unit* unit, int32_t a
             default: break;
         }
         FollowUpChannelledSkill(game, unit);
-    } catch (...) {
-    }
+    });
     return result;
 }
 
-int32_t MRVN_FASTCALL FilterPlayerOnlyUpdate(int32_t a, Unit* unit, int32_t b, int32_t c) noexcept {
-    try {
-        if (PlayerDataOf(unit) == nullptr) return 0;
-        return D2GAME_Off79A60(a, b, c);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_FASTCALL FilterPlayerOnlyUpdate(int32_t a, Unit* unit, int32_t b, int32_t c) {
+    if (PlayerDataOf(unit) == nullptr) return 0;
+    return D2GAME_Off79A60(a, b, c);
 }
 
 }   // namespace mrvn

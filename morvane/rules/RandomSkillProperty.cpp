@@ -1,8 +1,6 @@
 // Item-property function 25, run wherever the host builds an item's properties.
 #include "morvane/rules/RandomSkillProperty.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <span>
 
@@ -55,13 +53,8 @@ int32_t Run(const Values& v) {
 }   // namespace
 
 int32_t MRVN_FASTCALL RandomSkillProperty(uint32_t, uint32_t a, Unit* item, ItemProperty* property, uint32_t b,
-                                          uint32_t, uint32_t, uint32_t, uint32_t c, uint32_t d, uint32_t) noexcept {
-    try {
-        return Run({a, b, c, d, item, property});
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Random-skill item property failed");
-        return 0;
-    }
+                                          uint32_t, uint32_t, uint32_t, uint32_t c, uint32_t d, uint32_t) {
+    return Run({a, b, c, d, item, property});
 }
 
 }   // namespace mrvn

@@ -2,8 +2,6 @@
 // handling on the game server's thread.
 #include "morvane/rules/Shrines.h"
 
-#include <spdlog/spdlog.h>
-
 #include <array>
 #include <cstring>
 #include <memory>
@@ -31,10 +29,6 @@ constexpr int kAnnounceOdds = 5000;
 constexpr int kAnnounceChances = 2;
 constexpr uint8_t kAnnounceColour = 11;
 constexpr const char* kAnnounceKey = "PerfectShrine";
-
-void LogFailure(const char* what) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{} failed; the shrine does nothing more", what);
-}
 
 // Puts the user back into the context however the walk ends.
 class UserRestore {
@@ -70,14 +64,6 @@ void Share(ShrineFunction* host, ShrineUseContext* context, uint32_t value) {
         if (SquaredDistance64(other->path, userPath) >= kShrineShareSquaredDistance) continue;
         context->user = other;
         host(context, value);
-    }
-}
-
-void ShareGuarded(ShrineFunction* host, ShrineUseContext* context, uint32_t value) noexcept {
-    try {
-        Share(host, context, value);
-    } catch (...) {
-        LogFailure("Shared shrine effect");
     }
 }
 
@@ -142,24 +128,18 @@ void RunGemShrine(ShrineUseContext* context) {
 
 }   // namespace
 
-void MRVN_FASTCALL ShareShrineEffect(ShrineUseContext* context, uint32_t value) noexcept {
-    ShareGuarded(D2GAME_ShrineEntry6, context, value);
+void MRVN_FASTCALL ShareShrineEffect(ShrineUseContext* context, uint32_t value) {
+    Share(D2GAME_ShrineEntry6, context, value);
 }
 
-void MRVN_FASTCALL ShareShrineEffectEntry7(ShrineUseContext* context, uint32_t value) noexcept {
-    ShareGuarded(D2GAME_ShrineEntry7, context, value);
+void MRVN_FASTCALL ShareShrineEffectEntry7(ShrineUseContext* context, uint32_t value) {
+    Share(D2GAME_ShrineEntry7, context, value);
 }
 
-void MRVN_FASTCALL ShareShrineEffectEntry14(ShrineUseContext* context, uint32_t value) noexcept {
-    ShareGuarded(D2GAME_ShrineEntry14, context, value);
+void MRVN_FASTCALL ShareShrineEffectEntry14(ShrineUseContext* context, uint32_t value) {
+    Share(D2GAME_ShrineEntry14, context, value);
 }
 
-void MRVN_FASTCALL GemShrine(ShrineUseContext* context, uint32_t) noexcept {
-    try {
-        RunGemShrine(context);
-    } catch (...) {
-        LogFailure("Gem shrine");
-    }
-}
+void MRVN_FASTCALL GemShrine(ShrineUseContext* context, uint32_t) { RunGemShrine(context); }
 
 }   // namespace mrvn

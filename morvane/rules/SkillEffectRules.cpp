@@ -2,6 +2,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatListFlags.h"
@@ -45,13 +46,9 @@ uint32_t MRVN_STDCALL SkillEffectRuleHook(mrvn::Unit* target, mrvn::GameInstance
     return static_cast<uint32_t>(ApplySkillEffect(target, game, caster, skill, level));
 }
 
-int32_t MRVN_FASTCALL ApplyAltStateSkillState(GameInstance* game, Unit* target, Unit* caster, int32_t level) noexcept {
-    try {
-        if (MrvnOut_D2GAME_CanAttackTarget(caster, target, game) == 0) return 0;
-        const SkillRecord* record = GetSkillRecord(kAltStateSkill);
-        if (record == nullptr) return 0;
-        return ApplySkillRecordState(caster, target, kAltStateSkill, level, record) != nullptr ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_FASTCALL mrvn::ApplyAltStateSkillState(GameInstance* game, Unit* target, Unit* caster, int32_t level) {
+    if (MrvnOut_D2GAME_CanAttackTarget(caster, target, game) == 0) return 0;
+    const SkillRecord* record = GetSkillRecord(kAltStateSkill);
+    if (record == nullptr) return 0;
+    return ApplySkillRecordState(caster, target, kAltStateSkill, level, record) != nullptr ? 1 : 0;
 }

@@ -23,5 +23,4 @@ int32_t ApplySkillEffect(Unit* target, GameInstance* game, Unit* caster, int32_t
 // In place of the host's function pointer at D2Game+0x242EB: fastcall, ecx
 // the game, edx the target, then caster and level on the stack. 1 when the
 // state was applied, else 0 (the result is not confirmed against the host).
-extern "C" int32_t MRVN_FASTCALL ApplyAltStateSkillState(mrvn::GameInstance* game, mrvn::Unit* target,
-                                                         mrvn::Unit* caster, int32_t level) noexcept;
+// ApplyAltStateSkillState: declared from its row in Bridges.table (HostEdges.h).

@@ -2,6 +2,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/SkillUse.h"
 #include "morvane/shared/HeaderTables.h"
@@ -29,7 +30,7 @@ bool ActiveSkillLeavesTheSet(Unit* unit) {
     return !IsInHeaderSet(kKeptSkillSet, static_cast<int16_t>(active->record->id));
 }
 
-int32_t SelectLeftSkillIfUsable(Unit* unit, int32_t skillId, int32_t ownerId) {
+int32_t MRVN_STDCALL SelectLeftSkillIfUsable(Unit* unit, int32_t skillId, int32_t ownerId) {
     const int32_t code = D2COMMON_Ord10787(unit, D2COMMON_Ord10708(unit, skillId, ownerId));
     if (code == kCodeRefused2 || code == kCodeRefused7) return code;
     PrepareUnitSkillUse(unit, kSideLeft, skillId, ownerId);
@@ -54,33 +55,12 @@ uint32_t MRVN_STDCALL ClearSkillStatesOnSwitch(mrvn::Unit* unit, uint32_t value)
     return mrvn::ClearSkillStatesOnSwitch(unit, value);
 }
 
-void MRVN_STDCALL KeepStateListForSkillSet(Unit* unit, StatList* list) noexcept {
-    try {
-        if (list != nullptr && ActiveSkillLeavesTheSet(unit)) D2COMMON_FreeStatList(list);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::KeepStateListForSkillSet(Unit* unit, StatList* list) {
+    if (list != nullptr && ActiveSkillLeavesTheSet(unit)) D2COMMON_FreeStatList(list);
 }
 
-int32_t MRVN_STDCALL ResetUnitForSkillSet(Unit* unit) noexcept {
-    try {
-        return ActiveSkillLeavesTheSet(unit) ? D2COMMON_Ord10993(unit) : 0;
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::ResetUnitForSkillSet(Unit* unit) {
+    return ActiveSkillLeavesTheSet(unit) ? D2COMMON_Ord10993(unit) : 0;
 }
 
-int32_t MRVN_STDCALL SelectLeftSkillIfUsable(Unit* unit, int32_t skillId, int32_t ownerId) noexcept {
-    try {
-        return mrvn::SelectLeftSkillIfUsable(unit, skillId, ownerId);
-    } catch (...) {
-        return kCodeRefused2;
-    }
-}
-
-uint32_t MRVN_STDCALL RedirectToD2CommonOrd10029(uint32_t value) noexcept {
-    try {
-        return D2COMMON_Ord10029(value);
-    } catch (...) {
-        return 0;
-    }
-}
+uint32_t MRVN_STDCALL mrvn::RedirectToD2CommonOrd10029(uint32_t value) { return D2COMMON_Ord10029(value); }

@@ -13,7 +13,7 @@ namespace mrvn {
 
 // The host's code for using the skill; codes 2 and 7 are handed back with
 // nothing selected, any other selects it as the left skill.
-int32_t SelectLeftSkillIfUsable(Unit* unit, int32_t skillId, int32_t ownerId);
+int32_t MRVN_STDCALL SelectLeftSkillIfUsable(Unit* unit, int32_t skillId, int32_t ownerId);
 // For the left and then the right skill that runs by itself: its state's list
 // freed and the state cleared; then the host's switch routine, whose answer
 // is returned, and the unit refreshed.
@@ -30,9 +30,8 @@ bool ActiveSkillLeavesTheSet(Unit* unit);
 // Direct hooks: stdcall, all values on the stack, as the host routines whose
 // calls they take over (not confirmed against the host).
 // The list is freed unless the active skill is missing or of the kept set.
-extern "C" void MRVN_STDCALL KeepStateListForSkillSet(mrvn::Unit* unit, mrvn::StatList* list) noexcept;
+// KeepStateListForSkillSet: declared from its row in Bridges.table (HostEdges.h).
 // The same test; then ordinal 10993 of D2Common, whose answer is returned (0
 // when the unit is kept).
-extern "C" int32_t MRVN_STDCALL ResetUnitForSkillSet(mrvn::Unit* unit) noexcept;
-extern "C" int32_t MRVN_STDCALL SelectLeftSkillIfUsable(mrvn::Unit* unit, int32_t skillId, int32_t ownerId) noexcept;
-extern "C" uint32_t MRVN_STDCALL RedirectToD2CommonOrd10029(uint32_t value) noexcept;
+// ResetUnitForSkillSet, SelectLeftSkillIfUsable, RedirectToD2CommonOrd10029: declared from their rows in Bridges.table
+// (HostEdges.h).

@@ -1,6 +1,7 @@
 #include "morvane/rules/SkillSlotFlags.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
@@ -36,7 +37,7 @@ uint32_t SetSkillSlotFlagForFrames(int32_t frames, Unit* unit, GameInstance* gam
         player->skillSlotFlags[index] = 1;
     SendPlayerSlotValueMsg(player->client, SlotOfIndex(index), 1);
     return HostWord(ScheduleUnitEvent(game, unit, kTimedEventStateEnd, static_cast<int32_t>(game->frame) + frames,
-                                      &ClearPlayerSlotFlagCallback, 0, index));
+                                      &MrvnEdge_ClearPlayerSlotFlagCallback, 0, index));
 }
 
 }   // namespace mrvn
@@ -53,17 +54,14 @@ uint32_t MRVN_STDCALL AreaEffectHookA09E3(int32_t frames, mrvn::Unit* unit, mrvn
     return AreaEffectHookA1CD9(frames, unit, game, record);
 }
 
-void MRVN_STDCALL ClearPlayerSlotFlagCallback(GameInstance*, Unit* unit, int32_t, int32_t, int32_t index) noexcept {
-    try {
-        PlayerData* player = PlayerDataOf(unit);
-        if (player == nullptr || player->client == nullptr) return;
-        if (index == kMainSlotIndex)
-            player->mainSlotFlag = 0;
-        else if (IsSlotIndex(index))
-            player->skillSlotFlags[index] = 0;
-        else
-            return;
-        SendPlayerSlotValueMsg(player->client, SlotOfIndex(index), 0);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::ClearPlayerSlotFlagCallback(GameInstance*, Unit* unit, int32_t, int32_t, int32_t index) {
+    PlayerData* player = PlayerDataOf(unit);
+    if (player == nullptr || player->client == nullptr) return;
+    if (index == kMainSlotIndex)
+        player->mainSlotFlag = 0;
+    else if (IsSlotIndex(index))
+        player->skillSlotFlags[index] = 0;
+    else
+        return;
+    SendPlayerSlotValueMsg(player->client, SlotOfIndex(index), 0);
 }

@@ -33,7 +33,5 @@ extern "C" {
 // The flag's timed event: value 2 the index (-1 the main flag). For a player
 // with a client the flag is cleared and the client told; an index outside -1
 // to 32 changes and sends nothing.
-void MRVN_STDCALL ClearPlayerSlotFlagCallback(mrvn::GameInstance* game, mrvn::Unit* unit, int32_t unused,
-                                              int32_t value1, int32_t index) noexcept;
-static_assert(std::is_convertible_v<decltype(&ClearPlayerSlotFlagCallback), mrvn::TimedEventCallback*>);
+// ClearPlayerSlotFlagCallback: declared from its row in Bridges.table (HostEdges.h).
 }

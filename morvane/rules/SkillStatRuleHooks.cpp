@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/MonsterClasses.h"
@@ -88,70 +89,50 @@ uint32_t MRVN_STDCALL StateClassesRuleHook(ClassStateRecord* record, Unit* unit)
     return MrvnOut_D2GAME_OffEE7B0(record, unit);
 }
 
-int32_t MRVN_STDCALL AddStatWithCastRatePenalty(StatList* list, int32_t stat, int32_t value, int32_t layer) noexcept {
-    try {
-        const int32_t result = D2COMMON_AddStatListStat(list, stat, value, layer);
-        // Three times the value, wrapping as the host's 32-bit arithmetic does.
-        D2COMMON_AddStatListStat(list, kStatCastRateShadow, static_cast<int32_t>(static_cast<uint32_t>(value) * 3u),
-                                 layer);
-        if (list != nullptr && list->ownerUnit != nullptr) {
-            const int32_t r = D2COMMON_GetUnitStat(list->ownerUnit, kStatFasterCastRate, 0);
-            if (r >= 0) D2COMMON_AddStatListStat(list, kStatFasterCastRate, CastRatePenalty(value, r), layer);
-        }
-        return result;
-    } catch (...) {
-        return 0;
+int32_t MRVN_STDCALL mrvn::AddStatWithCastRatePenalty(StatList* list, int32_t stat, int32_t value, int32_t layer) {
+    const int32_t result = D2COMMON_AddStatListStat(list, stat, value, layer);
+    // Three times the value, wrapping as the host's 32-bit arithmetic does.
+    D2COMMON_AddStatListStat(list, kStatCastRateShadow, static_cast<int32_t>(static_cast<uint32_t>(value) * 3u), layer);
+    if (list != nullptr && list->ownerUnit != nullptr) {
+        const int32_t r = D2COMMON_GetUnitStat(list->ownerUnit, kStatFasterCastRate, 0);
+        if (r >= 0) D2COMMON_AddStatListStat(list, kStatFasterCastRate, CastRatePenalty(value, r), layer);
     }
+    return result;
 }
 
-int32_t MRVN_STDCALL AddStatWithSpeedBonus(StatList* list, int32_t stat, int32_t value, int32_t layer) noexcept {
-    try {
-        D2COMMON_AddStatListStat(list, kStatVelocity, kVelocityBonus, layer);
-        return D2COMMON_AddStatListStat(list, stat, value, layer);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::AddStatWithSpeedBonus(StatList* list, int32_t stat, int32_t value, int32_t layer) {
+    D2COMMON_AddStatListStat(list, kStatVelocity, kVelocityBonus, layer);
+    return D2COMMON_AddStatListStat(list, stat, value, layer);
 }
 
-uint32_t MRVN_STDCALL RefreshMonsterAfterHostRoutine(GameInstance* game, Unit* unit, uint32_t value) noexcept {
-    try {
-        const uint32_t result = D2GAME_OffD51A0(game, unit, value);
-        if (unit != nullptr && unit->type == kUnitMonster) MrvnOut_D2GAME_OffBCA20(unit);
-        return result;
-    } catch (...) {
-        return 0;
-    }
+uint32_t MRVN_STDCALL mrvn::RefreshMonsterAfterHostRoutine(GameInstance* game, Unit* unit, uint32_t value) {
+    const uint32_t result = D2GAME_OffD51A0(game, unit, value);
+    if (unit != nullptr && unit->type == kUnitMonster) MrvnOut_D2GAME_OffBCA20(unit);
+    return result;
 }
 
-uint32_t MRVN_THISCALL GateByUnitHashSlot(void* self, const void* table, uint32_t a, uint32_t b, uint32_t c) noexcept {
-    try {
-        if (table == nullptr) return 0;
-        uint32_t slot = 0;
-        std::memcpy(&slot, static_cast<const uint8_t*>(table) + kUnitHashSlots + 4 * (b & kUnitHashMask), 4);
-        if (slot == 0) return 0;
-        return D2GAME_OffC00C0(self, table, a, b, c);
-    } catch (...) {
-        return 0;
-    }
+uint32_t MRVN_THISCALL mrvn::GateByUnitHashSlot(void* self, const void* table, uint32_t a, uint32_t b, uint32_t c) {
+    if (table == nullptr) return 0;
+    uint32_t slot = 0;
+    std::memcpy(&slot, static_cast<const uint8_t*>(table) + kUnitHashSlots + 4 * (b & kUnitHashMask), 4);
+    if (slot == 0) return 0;
+    return D2GAME_OffC00C0(self, table, a, b, c);
 }
 
-void MRVN_STDCALL ItemStatChangeCallback(GameInstance* game, Unit* unit, Unit* item, uint32_t packedStat,
-                                         uint32_t fourth, uint32_t last) noexcept {
-    try {
-        if (game == nullptr || unit == nullptr) return;
-        const auto stat = static_cast<int32_t>(packedStat >> 16);
-        if (GetItemStatCostRecord(stat) == nullptr) return;
-        if (stat == kStatItemGrantedSkill) {
-            const uint32_t itemId = item != nullptr ? static_cast<uint32_t>(item->unitId) : 0;
-            const uint32_t layer = packedStat & 0xFFFF;
-            // The bridge row of the host routine gives the layout: the last
-            // value, the unit, the game and the item id (eax, edi, two on the stack).
-            if (last != 0)
-                MrvnOut_D2GAME_OffAD050(last, unit, game, itemId);
-            else
-                MrvnOut_D2GAME_OffADB30(0, layer, unit, game, itemId);
-        }
-        D2GAME_OffD9470(game, item, packedStat, fourth, last);
-    } catch (...) {
+void MRVN_STDCALL mrvn::ItemStatChangeCallback(GameInstance* game, Unit* unit, Unit* item, uint32_t packedStat,
+                                               uint32_t fourth, uint32_t last) {
+    if (game == nullptr || unit == nullptr) return;
+    const auto stat = static_cast<int32_t>(packedStat >> 16);
+    if (GetItemStatCostRecord(stat) == nullptr) return;
+    if (stat == kStatItemGrantedSkill) {
+        const uint32_t itemId = item != nullptr ? static_cast<uint32_t>(item->unitId) : 0;
+        const uint32_t layer = packedStat & 0xFFFF;
+        // The bridge row of the host routine gives the layout: the last
+        // value, the unit, the game and the item id (eax, edi, two on the stack).
+        if (last != 0)
+            MrvnOut_D2GAME_OffAD050(last, unit, game, itemId);
+        else
+            MrvnOut_D2GAME_OffADB30(0, layer, unit, game, itemId);
     }
+    D2GAME_OffD9470(game, item, packedStat, fourth, last);
 }

@@ -43,22 +43,17 @@ int32_t Class704SkillLevel(int32_t monsterLevel);
 // Stdcall, as D2COMMON_AddStatListStat: the stat, then stat 423 with three
 // times the value, then stat 105 for a list with an owner whose stat 105 is
 // not negative. The first addition's answer.
-extern "C" int32_t MRVN_STDCALL AddStatWithCastRatePenalty(mrvn::StatList* list, int32_t stat, int32_t value,
-                                                           int32_t layer) noexcept;
+// AddStatWithCastRatePenalty: declared from its row in Bridges.table (HostEdges.h).
 // Stdcall, as D2COMMON_AddStatListStat: stat 67 with 35, then the stat; the
 // second addition's answer.
-extern "C" int32_t MRVN_STDCALL AddStatWithSpeedBonus(mrvn::StatList* list, int32_t stat, int32_t value,
-                                                      int32_t layer) noexcept;
+// AddStatWithSpeedBonus: declared from its row in Bridges.table (HostEdges.h).
 // Stdcall with three stack values, as the site passes them: the host's
 // routine, then a monster's refresh; the host's answer.
-extern "C" uint32_t MRVN_STDCALL RefreshMonsterAfterHostRoutine(mrvn::GameInstance* game, mrvn::Unit* unit,
-                                                                uint32_t value) noexcept;
+// RefreshMonsterAfterHostRoutine: declared from its row in Bridges.table (HostEdges.h).
 // Thiscall (ecx, four stack values): 0 when the table's word at +0x1320 +
 // 4 x (b & 0x7F) is zero (or there is no table), else the host's routine
 // with all five values.
-extern "C" uint32_t MRVN_THISCALL GateByUnitHashSlot(void* self, const void* table, uint32_t a, uint32_t b,
-                                                     uint32_t c) noexcept;
+// GateByUnitHashSlot: declared from its row in Bridges.table (HostEdges.h).
 // The host's function pointer of item stat changes, stdcall (game, unit,
 // item, packed stat, two values).
-extern "C" void MRVN_STDCALL ItemStatChangeCallback(mrvn::GameInstance* game, mrvn::Unit* unit, mrvn::Unit* item,
-                                                    uint32_t packedStat, uint32_t fourth, uint32_t last) noexcept;
+// ItemStatChangeCallback: declared from its row in Bridges.table (HostEdges.h).

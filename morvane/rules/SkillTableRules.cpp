@@ -123,28 +123,27 @@ int32_t CallClientSkillStartTableEntry(uint32_t entry, ClientSkillFunction* call
                             skill, level);
 }
 
-int32_t MRVN_FASTCALL DoRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
+int32_t MRVN_FASTCALL DoRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
     const int64_t entry = game == nullptr ? -1 : RedirectEntry(caster, skill, {72, 69}, true);
     if (entry < 0) return 0;
     return CallSkillDoTableEntry(static_cast<uint32_t>(entry), &DoRedirect142Or131Skill, game, caster, skill, level);
 }
 
-int32_t MRVN_FASTCALL StartRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill,
-                                                 int32_t level) noexcept {
+int32_t MRVN_FASTCALL StartRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
     const int64_t entry = game == nullptr ? -1 : RedirectEntry(caster, skill, {34, 33}, true);
     if (entry < 0) return 0;
     return CallSkillStartTableEntry(static_cast<uint32_t>(entry), &StartRedirect142Or131Skill, game, caster, skill,
                                     level);
 }
 
-int32_t MRVN_FASTCALL DoClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level) noexcept {
+int32_t MRVN_FASTCALL DoClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level) {
     const int64_t entry = RedirectEntry(caster, skill, {40, 38}, true);
     if (entry < 0) return 0;
     return CallClientSkillDoTableEntry(static_cast<uint32_t>(entry), &DoClientRedirect142Or131Skill, caster, skill,
                                        level);
 }
 
-int32_t MRVN_FASTCALL StartClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level) noexcept {
+int32_t MRVN_FASTCALL StartClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level) {
     const int64_t entry = RedirectEntry(caster, skill, {28, 26}, false);
     if (entry < 0) return 0;
     return CallClientSkillStartTableEntry(static_cast<uint32_t>(entry), &StartClientRedirect142Or131Skill, caster,

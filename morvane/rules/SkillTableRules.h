@@ -44,7 +44,8 @@ int32_t CallHostObjectOperateEntry(uint32_t entry, ObjectOperateRecord* operate,
 // An index from data (a progress function number) is taken only below the
 // table's bound, kSkillDoFunctions.
 // 0 without a call when the entry is past the bound, empty, or `caller`
-// itself (an entry that names its own function would recurse without end).
+// itself (an entry that names its own function would recurse without end):
+// `caller` is what the table holds for it, its edge (MrvnEdge_<function>).
 int32_t CallSkillDoTableEntry(uint32_t entry, SkillFunction* caller, GameInstance* game, Unit* caster, int32_t skill,
                               int32_t level);
 // The other skill tables are reached only at fixed entries of own functions
@@ -63,10 +64,9 @@ int32_t CallClientSkillStartTableEntry(uint32_t entry, ClientSkillFunction* call
 // table and every other skill answers 0. Server do entry 168: do entries 72
 // and 69; server start 70: start entries 34 and 33; client do 104: client do
 // entries 40 and 38; client start 55: client start entries 28 and 26.
-int32_t MRVN_FASTCALL DoRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept;
-int32_t MRVN_FASTCALL StartRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill,
-                                                 int32_t level) noexcept;
-int32_t MRVN_FASTCALL DoClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level) noexcept;
-int32_t MRVN_FASTCALL StartClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level) noexcept;
+int32_t MRVN_FASTCALL DoRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+int32_t MRVN_FASTCALL StartRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+int32_t MRVN_FASTCALL DoClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level);
+int32_t MRVN_FASTCALL StartClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level);
 
 }   // namespace mrvn

@@ -37,6 +37,5 @@ Unit* SkillTargetSearch(uint32_t flags, int32_t preferredId, GameInstance* game,
 
 extern "C" {
 // The sweep's per-unit callback: always 1 (the sweep goes on).
-int32_t MRVN_STDCALL PickNearestTargetCallback(mrvn::AreaRecord* sweep, mrvn::Unit* candidate) noexcept;
-static_assert(std::is_convertible_v<decltype(&PickNearestTargetCallback), mrvn::AreaCallback*>);
+// PickNearestTargetCallback: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -3,6 +3,7 @@
 // about the state's timer.
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StatListFlags.h"
@@ -115,37 +116,25 @@ extern "C" mrvn::StatList* MRVN_STDCALL FindStatListForFlags(mrvn::StatList* lis
     return mrvn::FindStatListForFlags(list, flags);
 }
 
-extern "C" StatList* MRVN_FASTCALL FindStatListNodeByKey(StatList* list, uint32_t key) noexcept {
-    try {
-        if (!IsMainList(list) || key == 0) return nullptr;
-        if (StatList* node = FindInChain(list->attachedChainA, key)) return node;
-        return FindInChain(list->attachedChainB, key);
-    } catch (...) {
-        return nullptr;
-    }
+StatList* MRVN_FASTCALL mrvn::FindStatListNodeByKey(StatList* list, uint32_t key) {
+    if (!IsMainList(list) || key == 0) return nullptr;
+    if (StatList* node = FindInChain(list->attachedChainA, key)) return node;
+    return FindInChain(list->attachedChainB, key);
 }
 
 extern "C" uint32_t MRVN_STDCALL LinkUnitIntoRoomHook(mrvn::Unit* unit, mrvn::Room* room, uint32_t) {
     return LinkUnitIntoRoom(unit, room) ? 1 : 0;
 }
 
-extern "C" StatList* MRVN_STDCALL GetStateListAfterClearing(Unit* unit, int32_t state) noexcept {
-    try {
-        if (unit == nullptr) return nullptr;
-        RemoveTransientStates(unit, false);
-        return D2COMMON_GetStatListByState(unit, state);
-    } catch (...) {
-        return nullptr;
-    }
+StatList* MRVN_STDCALL mrvn::GetStateListAfterClearing(Unit* unit, int32_t state) {
+    if (unit == nullptr) return nullptr;
+    RemoveTransientStates(unit, false);
+    return D2COMMON_GetStatListByState(unit, state);
 }
 
-extern "C" StatList* MRVN_STDCALL GetStateListAndSendBuffTimer(Unit* unit, int32_t state) noexcept {
-    try {
-        StatList* list = D2COMMON_GetStatListByState(unit, state);
-        const PlayerData* data = PlayerDataOf(unit);
-        if (list != nullptr && data != nullptr) SendStateTimer(unit, data->client, list, state);
-        return list;
-    } catch (...) {
-        return nullptr;
-    }
+StatList* MRVN_STDCALL mrvn::GetStateListAndSendBuffTimer(Unit* unit, int32_t state) {
+    StatList* list = D2COMMON_GetStatListByState(unit, state);
+    const PlayerData* data = PlayerDataOf(unit);
+    if (list != nullptr && data != nullptr) SendStateTimer(unit, data->client, list, state);
+    return list;
 }

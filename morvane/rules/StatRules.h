@@ -46,26 +46,7 @@ bool LinkUnitIntoRoom(Unit* unit, Room* room);
 // GetStatValueOverride, GetListedStatValue, SetStatWithSourceSkill, ForwardStatListCall, FindStatListForFlags,
 // LinkUnitIntoRoomHook: declared from their bridge rows in morvane/binding/Bridges.h.
 
-// Direct: each keeps the convention of the host routine whose calls it takes
-// over, and own code calls them as they are (no second C++ version, so a
-// patch row cannot take the address of one with the wrong convention). The host's set-stat step and its node search
-// pass the list in ecx and the key in edx (fastcall); every other one stands in for a stdcall export.
-extern "C" int32_t MRVN_FASTCALL OnStatValueSetHook(mrvn::StatList* list, uint32_t key, int32_t value,
-                                                    mrvn::Unit* unit) noexcept;
-extern "C" mrvn::StatList* MRVN_FASTCALL FindStatListNodeByKey(mrvn::StatList* list, uint32_t key) noexcept;
-extern "C" int32_t MRVN_STDCALL ApplyCurseResistanceHook(mrvn::StatList* list, int32_t stat, int32_t value,
-                                                         int32_t layer) noexcept;
-extern "C" int32_t MRVN_STDCALL CapStatInTownArea(mrvn::Unit* unit, int32_t stat, int32_t layer) noexcept;
-// Stands in for D2COMMON_SetUnitStat: four stack values; edx is not read.
-extern "C" void MRVN_STDCALL SetLifeWithFloorHook(mrvn::Unit* unit, int32_t stat, int32_t value,
-                                                  int32_t layer) noexcept;
-extern "C" int32_t MRVN_STDCALL AddStatFiveSixthsHook(mrvn::StatList* list, int32_t stat, int32_t value,
-                                                      int32_t layer) noexcept;
-extern "C" void MRVN_STDCALL SetStatFiveSixthsHook(mrvn::Unit* unit, int32_t stat, int32_t value,
-                                                   int32_t layer) noexcept;
-extern "C" int32_t MRVN_STDCALL AddStatToUnitListHook(mrvn::Unit* unit, int32_t stat, int32_t value,
-                                                      int32_t layer) noexcept;
-extern "C" void MRVN_STDCALL ApplyListedStatsHook(mrvn::StatList* target, mrvn::StatGrantRecord* record) noexcept;
-extern "C" mrvn::StatList* MRVN_STDCALL GetStateListAfterClearing(mrvn::Unit* unit, int32_t state) noexcept;
-// The state's list on the unit; for a player, its timer goes to the client.
-extern "C" mrvn::StatList* MRVN_STDCALL GetStateListAndSendBuffTimer(mrvn::Unit* unit, int32_t state) noexcept;
+// Direct hooks (OnStatValueSetHook, FindStatListNodeByKey, the stat-set and
+// state-list hooks): their hook rows in Bridges.table declare them (generated
+// Bridges.h), each in the convention of the host routine whose calls it takes
+// over; the host enters their edges.

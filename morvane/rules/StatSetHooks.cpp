@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
@@ -103,39 +104,23 @@ bool LifeSetIsSkipped(Unit* unit, int32_t value) {
 
 using namespace mrvn;
 
-extern "C" int32_t MRVN_FASTCALL OnStatValueSetHook(StatList* list, uint32_t key, int32_t value, Unit* unit) noexcept {
-    try {
-        return OnStatValueSet(list, key, value, unit);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_FASTCALL mrvn::OnStatValueSetHook(StatList* list, uint32_t key, int32_t value, Unit* unit) {
+    return OnStatValueSet(list, key, value, unit);
 }
 
-extern "C" int32_t MRVN_STDCALL ApplyCurseResistanceHook(StatList* list, int32_t stat, int32_t value,
-                                                         int32_t layer) noexcept {
-    try {
-        if (list == nullptr) return 0;
-        return D2COMMON_SetStatListStat(list, stat, ResistedCurseValue(list, stat, value), layer);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::ApplyCurseResistanceHook(StatList* list, int32_t stat, int32_t value, int32_t layer) {
+    if (list == nullptr) return 0;
+    return D2COMMON_SetStatListStat(list, stat, ResistedCurseValue(list, stat, value), layer);
 }
 
-extern "C" int32_t MRVN_STDCALL CapStatInTownArea(Unit* unit, int32_t stat, int32_t layer) noexcept {
-    try {
-        return unit != nullptr ? TownCappedStat(unit, stat, layer) : 0;
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::CapStatInTownArea(Unit* unit, int32_t stat, int32_t layer) {
+    return unit != nullptr ? TownCappedStat(unit, stat, layer) : 0;
 }
 
-extern "C" void MRVN_STDCALL SetLifeWithFloorHook(Unit* unit, int32_t stat, int32_t value, int32_t layer) noexcept {
-    try {
-        if (unit == nullptr) return;
-        if (stat == kStatLife && LifeSetIsSkipped(unit, value)) return;
-        D2COMMON_SetUnitStat(unit, stat, value, layer);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::SetLifeWithFloorHook(Unit* unit, int32_t stat, int32_t value, int32_t layer) {
+    if (unit == nullptr) return;
+    if (stat == kStatLife && LifeSetIsSkipped(unit, value)) return;
+    D2COMMON_SetUnitStat(unit, stat, value, layer);
 }
 
 extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(mrvn::StatList* list, int32_t stat, int32_t value,
@@ -146,30 +131,18 @@ extern "C" uint32_t MRVN_STDCALL SetStatWithSourceSkill(mrvn::StatList* list, in
     return static_cast<uint32_t>(D2COMMON_SetStatListStat(target, stat, value, layer));
 }
 
-extern "C" int32_t MRVN_STDCALL AddStatFiveSixthsHook(StatList* list, int32_t stat, int32_t value,
-                                                      int32_t layer) noexcept {
-    try {
-        if (list == nullptr) return 0;
-        return D2COMMON_AddStatListStat(list, stat, FiveSixths(value), layer);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::AddStatFiveSixthsHook(StatList* list, int32_t stat, int32_t value, int32_t layer) {
+    if (list == nullptr) return 0;
+    return D2COMMON_AddStatListStat(list, stat, FiveSixths(value), layer);
 }
 
-extern "C" void MRVN_STDCALL SetStatFiveSixthsHook(Unit* unit, int32_t stat, int32_t value, int32_t layer) noexcept {
-    try {
-        if (unit != nullptr) D2COMMON_SetUnitStat(unit, stat, FiveSixths(value), layer);
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::SetStatFiveSixthsHook(Unit* unit, int32_t stat, int32_t value, int32_t layer) {
+    if (unit != nullptr) D2COMMON_SetUnitStat(unit, stat, FiveSixths(value), layer);
 }
 
-extern "C" int32_t MRVN_STDCALL AddStatToUnitListHook(Unit* unit, int32_t stat, int32_t value, int32_t layer) noexcept {
-    try {
-        if (unit == nullptr || unit->statList == nullptr) return 0;
-        return D2COMMON_AddStatListStat(unit->statList, stat, value, layer);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::AddStatToUnitListHook(Unit* unit, int32_t stat, int32_t value, int32_t layer) {
+    if (unit == nullptr || unit->statList == nullptr) return 0;
+    return D2COMMON_AddStatListStat(unit->statList, stat, value, layer);
 }
 
 extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(mrvn::Unit* unit, int32_t stat, uint32_t value, int32_t layer) {
@@ -178,13 +151,10 @@ extern "C" uint32_t MRVN_STDCALL ForwardStatListCall(mrvn::Unit* unit, int32_t s
     return static_cast<uint32_t>(D2COMMON_Ord10245(owner->statList, stat, static_cast<int32_t>(value), layer));
 }
 
-extern "C" void MRVN_STDCALL ApplyListedStatsHook(StatList* target, StatGrantRecord* record) noexcept {
-    try {
-        if (record == nullptr || record->grants == nullptr) return;
-        for (uint16_t i = 0; i < record->grantCount; ++i) {
-            const StatGrant& grant = record->grants[i];
-            D2COMMON_Ord10245(target, grant.statId, grant.value, grant.layer);
-        }
-    } catch (...) {
+void MRVN_STDCALL mrvn::ApplyListedStatsHook(StatList* target, StatGrantRecord* record) {
+    if (record == nullptr || record->grants == nullptr) return;
+    for (uint16_t i = 0; i < record->grantCount; ++i) {
+        const StatGrant& grant = record->grants[i];
+        D2COMMON_Ord10245(target, grant.statId, grant.value, grant.layer);
     }
 }

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/shared/GameHelpers.h"
 
@@ -92,17 +93,8 @@ extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(void* s1, int32_t s2
     }
 }
 
-extern "C" int32_t MRVN_STDCALL RefuseInTownAreaRoom(uint32_t a, uint32_t b, uint32_t c, uint32_t d, mrvn::Room* room) {
-    try {
-        return mrvn::RefuseRoomInTownArea(a, b, c, d, room);
-    } catch (...) {
-        LogFault("RefuseInTownAreaRoom");
-    }
-    try {
-        return ::D2GAME_Off79210(a, b, c, d, room);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::RefuseInTownAreaRoom(uint32_t a, uint32_t b, uint32_t c, uint32_t d, mrvn::Room* room) {
+    return mrvn::RefuseRoomInTownArea(a, b, c, d, room);
 }
 
 extern "C" uint32_t MRVN_STDCALL AllowInTownAreaHook(mrvn::Unit* unit, mrvn::ClientRecord* record) {

@@ -2,6 +2,7 @@
 #include "morvane/rules/TownAreaRules.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/GameHelpers.h"
@@ -53,7 +54,7 @@ bool IsInAnyTownAreaRectangle(int32_t level, int32_t x, int32_t y) {
     return IsInTownAreaRectangle(level, x, y);
 }
 
-int32_t IsUnitInTownAreaClient(Room* room) {
+int32_t MRVN_STDCALL IsUnitInTownAreaClient(Room* room) {
     const int32_t level = LevelIdOfRoom(room);
     if (IsLevelWithTownArea(level) && StandsInRectangle(*CellTarget<Unit*>(D2CLIENT_PlayerUnit), level)) return 1;
     return D2COMMON_IsRoomInTown(room);
@@ -65,12 +66,12 @@ int32_t IsUnitInTownAreaServer(Room* room, Unit* unit) {
     return D2COMMON_IsRoomInTown(room);
 }
 
-int32_t IsUnitInTownHook(Unit* unit) {
+int32_t MRVN_STDCALL IsUnitInTownHook(Unit* unit) {
     Room* room = unit == nullptr ? nullptr : D2COMMON_GetUnitRoom(unit);
     return room == nullptr ? 0 : IsUnitInTownAreaServer(room, unit);
 }
 
-Room* GetRoomOutsideTownArea(Unit* unit) {
+Room* MRVN_STDCALL GetRoomOutsideTownArea(Unit* unit) {
     if (unit == nullptr) return nullptr;
     Room* room = D2COMMON_GetUnitRoom(unit);
     const int32_t level = LevelIdOfRoom(room);
@@ -99,7 +100,7 @@ int32_t IsSkillAllowedInTown(Unit* unit, const void* skillEntry) {
     return data->mainSlotFlag == 0 ? 1 : 0;
 }
 
-int32_t CheckItemAllowedHook(Unit* item) {
+int32_t MRVN_STDCALL CheckItemAllowedHook(Unit* item) {
     const ItemData* data = ItemDataOf(item);
     if (data != nullptr && data->storagePage == 0) {
         if (IsTownAreaItemType(item, kItemTypeTownAreaOnly)) {
@@ -121,37 +122,9 @@ using mrvn::HostWord;
 
 // A fault in own code answers as the host's "not in town" would; nothing
 // leaves into host code.
-extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::IsUnitInTownAreaClient(FromHostWord<mrvn::Room>(room)));
-    } catch (...) {
-        return 0;
-    }
-}
 extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaServer(mrvn::Room* room, mrvn::Unit* unit) {
     return static_cast<uint32_t>(mrvn::IsUnitInTownAreaServer(room, unit));
 }
-extern "C" uint32_t MRVN_STDCALL IsUnitInTownHook(uint32_t unit) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::IsUnitInTownHook(FromHostWord<mrvn::Unit>(unit)));
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept {
-    try {
-        return HostWord(mrvn::GetRoomOutsideTownArea(FromHostWord<mrvn::Unit>(unit)));
-    } catch (...) {
-        return 0;
-    }
-}
 extern "C" uint32_t MRVN_STDCALL IsSkillAllowedInTown(mrvn::Unit* unit, const void* skillEntry) {
     return static_cast<uint32_t>(mrvn::IsSkillAllowedInTown(unit, skillEntry));
-}
-extern "C" uint32_t MRVN_STDCALL CheckItemAllowedHook(uint32_t item) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::CheckItemAllowedHook(FromHostWord<mrvn::Unit>(item)));
-    } catch (...) {
-        return static_cast<uint32_t>(-1);
-    }
 }

@@ -18,15 +18,15 @@ bool IsInAnyTownAreaRectangle(int32_t level, int32_t x, int32_t y);
 
 // 1 when the room's level has a town area and the local player stands in its
 // rectangle; else the host's town test of the room.
-int32_t IsUnitInTownAreaClient(Room* room);
+int32_t MRVN_STDCALL IsUnitInTownAreaClient(Room* room);
 // The same for the given unit; a player flagged as in a protected area
 // (player data +0x190) also counts.
 int32_t IsUnitInTownAreaServer(Room* room, Unit* unit);
 // The server's test for the unit's own room (0 without room).
-int32_t IsUnitInTownHook(Unit* unit);
+int32_t MRVN_STDCALL IsUnitInTownHook(Unit* unit);
 // The unit's room, or null when it stands in the rectangle of level 157 or
 // 159 or is a flagged player.
-Room* GetRoomOutsideTownArea(Unit* unit);
+Room* MRVN_STDCALL GetRoomOutsideTownArea(Unit* unit);
 // D2Common ordinal 11138 (unit, other, 0) for a player in a town-area level
 // and another unit; else 0.
 int32_t IsInTouchRangeInTownArea(Unit* unit, Unit* other);
@@ -35,7 +35,7 @@ int32_t IsInTouchRangeInTownArea(Unit* unit, Unit* other);
 int32_t IsSkillAllowedInTown(Unit* unit, const void* skillEntry);
 // -1 for a town-area item outside its place (types 221 and 13), or a second
 // unique of the same kind in one inventory; else D2Common ordinal 10822.
-int32_t CheckItemAllowedHook(Unit* item);
+int32_t MRVN_STDCALL CheckItemAllowedHook(Unit* item);
 
 }   // namespace mrvn
 
@@ -45,9 +45,8 @@ int32_t CheckItemAllowedHook(Unit* item);
 // server's own-room test at its one site is taken as stdcall with the unit as
 // its one value (not confirmed against the host). The server's room test and
 // the skill test come through their inbound bridges.
-extern "C" uint32_t MRVN_STDCALL IsUnitInTownAreaClient(uint32_t room) noexcept;
+// IsUnitInTownAreaClient: declared from its row in Bridges.table (HostEdges.h).
 // IsUnitInTownAreaServer: declared from its bridge row in morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL IsUnitInTownHook(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL GetRoomOutsideTownArea(uint32_t unit) noexcept;
+// IsUnitInTownHook, GetRoomOutsideTownArea: declared from their rows in Bridges.table (HostEdges.h).
 // IsSkillAllowedInTown: declared from its bridge row in morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL CheckItemAllowedHook(uint32_t item) noexcept;
+// CheckItemAllowedHook: declared from its row in Bridges.table (HostEdges.h).

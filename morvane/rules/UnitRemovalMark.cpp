@@ -1,7 +1,7 @@
+#include "morvane/binding/HookEdge.h"
+#include "morvane/binding/HostEdges.h"
 // The removal mark set before the host's request routine.
 #include "morvane/rules/UnitRemovalMark.h"
-
-#include <spdlog/spdlog.h>
 
 namespace mrvn {
 
@@ -11,16 +11,8 @@ void MarkRequestedUnit(HostRequest* request) {
 
 }   // namespace mrvn
 
-extern "C" int32_t MRVN_STDCALL MarkUnitBeforeRemoval(mrvn::GameInstance* game, mrvn::HostRequest* request,
-                                                      int32_t value) {
-    try {
-        mrvn::MarkRequestedUnit(request);
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("MarkUnitBeforeRemoval: the rule failed");
-    }
-    try {
-        return ::D2GAME_Off75E10(game, request, value);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::MarkUnitBeforeRemoval(mrvn::GameInstance* game, mrvn::HostRequest* request, int32_t value) {
+    // The host's removal runs whatever the mark does.
+    mrvn::edge::GuardedStep("MarkUnitBeforeRemoval: the mark", [&] { mrvn::MarkRequestedUnit(request); });
+    return ::D2GAME_Off75E10(game, request, value);
 }

@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
@@ -24,7 +25,7 @@ int32_t AttackRateOf(Unit* weapon) { return weapon == nullptr ? 0 : D2COMMON_Get
 
 }   // namespace
 
-int32_t ClampPathSpeedInSlowPathState(Unit* unit) {
+int32_t MRVN_STDCALL ClampPathSpeedInSlowPathState(Unit* unit) {
     if (unit != nullptr && unit->path != nullptr && D2COMMON_GetUnitState(unit, kStateSlowPath) != 0 &&
         unit->path->sizeValue > kSlowPathSpeedCap)
         unit->path->sizeValue = kSlowPathSpeedCap;
@@ -67,7 +68,7 @@ int32_t ComputeDualWieldAttackRate(Unit* unit, Unit* first, Unit* second, int32_
     return GetUnitAttackRate(unit);
 }
 
-int32_t GetMissileOwnerSkillHitBonus(Unit* missile) {
+int32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(Unit* missile) {
     const MissileData* data = MissileDataOf(missile);
     if (data == nullptr || missile->game == nullptr) return 0;
     Unit* owner = FindGameUnit(missile->game, missile->ownerId, missile->ownerType);
@@ -75,12 +76,12 @@ int32_t GetMissileOwnerSkillHitBonus(Unit* missile) {
     return D2COMMON_GetSkillHitBonus(owner, data->skillId, data->skillLevel);
 }
 
-int32_t SkipPlayerOwnedHook(Unit* unit) {
+int32_t MRVN_STDCALL SkipPlayerOwnedHook(Unit* unit) {
     if (unit != nullptr && unit->ownerId != 0 && unit->ownerType == kUnitPlayer) return 0;
     return D2COMMON_Ord10501(unit);
 }
 
-int32_t CheckMovingStateHook(Unit* unit, int32_t a, int32_t b) {
+int32_t MRVN_STDCALL CheckMovingStateHook(Unit* unit, int32_t a, int32_t b) {
     if (unit != nullptr) {
         const int32_t state = D2COMMON_GetUnitState(unit, kStateMoving);
         if (state != 0) return state;
@@ -88,7 +89,7 @@ int32_t CheckMovingStateHook(Unit* unit, int32_t a, int32_t b) {
     return D2COMMON_Ord10819(unit, a, b);
 }
 
-int32_t SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room) {
+int32_t MRVN_STDCALL SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room) {
     GameInstance* game = room != nullptr && room->firstUnit != nullptr ? room->firstUnit->game : nullptr;
     // The slots keep addresses: a unit of the room matches only while the
     // slot's unit is still what the mod keeps there, not a reused record.
@@ -104,7 +105,7 @@ int32_t SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room) {
     return D2COMMON_Ord10163(a, b, room);
 }
 
-int32_t RemoveIdFromListHook(IdListRecord* record, int32_t id) {
+int32_t MRVN_STDCALL RemoveIdFromListHook(IdListRecord* record, int32_t id) {
     if (record == nullptr || id == 0) return 0;
     const int32_t count = record->count;
     if (count < 0 || count > kIdListSlots) return 0;
@@ -129,18 +130,6 @@ uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, ui
 
 using mrvn::FromHostWord;
 
-// A fault in own code answers 0, as the host's "nothing" would; nothing leaves
-// into host code.
-#define MRVN_HOOK_EDGE(expression) \
-    try {                          \
-        return expression;         \
-    } catch (...) {                \
-        return 0;                  \
-    }
-
-extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInSlowPathState(uint32_t unit) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::ClampPathSpeedInSlowPathState(FromHostWord<mrvn::Unit>(unit))))
-}
 extern "C" uint32_t MRVN_STDCALL SmoothUnitVelocityHook(int32_t level, uint32_t a, mrvn::VelocityRecord* record) {
     return mrvn::SmoothUnitVelocityHook(level, a, record);
 }
@@ -148,25 +137,7 @@ extern "C" int32_t MRVN_STDCALL ComputeDualWieldAttackRate(mrvn::Unit* unit, mrv
                                                            int32_t base) {
     return mrvn::ComputeDualWieldAttackRate(unit, first, second, base);
 }
-extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::GetMissileOwnerSkillHitBonus(FromHostWord<mrvn::Unit>(missile))))
-}
-extern "C" uint32_t MRVN_STDCALL SkipPlayerOwnedHook(uint32_t unit) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipPlayerOwnedHook(FromHostWord<mrvn::Unit>(unit))))
-}
-extern "C" uint32_t MRVN_STDCALL CheckMovingStateHook(uint32_t unit, uint32_t a, uint32_t b) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(
-        mrvn::CheckMovingStateHook(FromHostWord<mrvn::Unit>(unit), static_cast<int32_t>(a), static_cast<int32_t>(b))))
-}
-extern "C" uint32_t MRVN_STDCALL SkipRoomWithMapBossHook(uint32_t a, uint32_t b, uint32_t room) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(mrvn::SkipRoomWithMapBossHook(static_cast<int32_t>(a), static_cast<int32_t>(b),
-                                                                       FromHostWord<mrvn::Room>(room))))
-}
-extern "C" uint32_t MRVN_STDCALL RemoveIdFromListHook(uint32_t record, uint32_t id) noexcept {
-    MRVN_HOOK_EDGE(static_cast<uint32_t>(
-        mrvn::RemoveIdFromListHook(FromHostWord<mrvn::IdListRecord>(record), static_cast<int32_t>(id))))
-}
-extern "C" uint32_t MRVN_STDCALL ReturnOneMillion(uint32_t) noexcept { return 1000000; }
+uint32_t MRVN_STDCALL mrvn::ReturnOneMillion(uint32_t) { return 1000000; }
 extern "C" uint32_t MRVN_STDCALL GetLevelAct(int32_t level) { return static_cast<uint32_t>(mrvn::GetLevelAct(level)); }
 extern "C" uint32_t MRVN_STDCALL SkipForTypeThreeData(mrvn::Unit* unit, uint32_t a, uint32_t b, uint32_t c,
                                                       uint32_t d) {

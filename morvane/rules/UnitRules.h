@@ -18,7 +18,7 @@ inline constexpr int32_t kFirstSmoothedLevel = 138;
 
 // While the unit has state 96 its path +0x44 is at most 2; then D2Common
 // ordinal 10704 with the unit.
-int32_t ClampPathSpeedInSlowPathState(Unit* unit);
+int32_t MRVN_STDCALL ClampPathSpeedInSlowPathState(Unit* unit);
 // D2COMMON_Off376F0 with the same values; then, while there is a local player
 // and for level 138 and above, the record's new value is replaced by a step
 // from the old value towards its target (0 when a stop is asked, else the
@@ -33,41 +33,35 @@ int32_t ComputeDualWieldAttackRate(Unit* unit, Unit* first, Unit* second, int32_
 int32_t GetUnitAttackRate(Unit* unit);
 // The skill hit bonus of the missile's owner for the missile's skill and
 // level; 0 without owner, game or missile data.
-int32_t GetMissileOwnerSkillHitBonus(Unit* missile);
+int32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(Unit* missile);
 // 0 for a unit owned by a unit of type 0 with a non-zero id (+0x98, +0x94);
 // else D2Common ordinal 10501.
-int32_t SkipPlayerOwnedHook(Unit* unit);
+int32_t MRVN_STDCALL SkipPlayerOwnedHook(Unit* unit);
 // The unit's state 18 when it is non-zero; else D2Common ordinal 10819.
-int32_t CheckMovingStateHook(Unit* unit, int32_t a, int32_t b);
+int32_t MRVN_STDCALL CheckMovingStateHook(Unit* unit, int32_t a, int32_t b);
 // 0 for a room whose unit chain holds the map boss of its game or one of the
 // boss's nine minions; else D2Common ordinal 10163.
-int32_t SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room);
+int32_t MRVN_STDCALL SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room);
 // Removes the id from the record's list (the last id takes its place) and
 // tells the host (D2COMMON_Off3BDD0 with the list). 1 for a valid list,
 // whether or not the id was in it; 0 for a null record or id, a zero entry,
 // or a count outside 0..12.
-int32_t RemoveIdFromListHook(IdListRecord* record, int32_t id);
+int32_t MRVN_STDCALL RemoveIdFromListHook(IdListRecord* record, int32_t id);
 // Nothing for a unit whose type data starts with 3; else D2COMMON_Off28850
 // with the same values.
 uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The direct hooks replace calls of
-// stdcall D2Common exports (ordinals 10704, 10501, 10819, 10163) and keep
-// their convention; the missile owner's bonus, the id list and the one
-// million replace calls whose callee is not named, and are taken as stdcall
-// with the values listed (not confirmed against the host); the one million's
-// site pushes eax, which is not read. The rest come through inbound bridges.
-extern "C" uint32_t MRVN_STDCALL ClampPathSpeedInSlowPathState(uint32_t unit) noexcept;
+// Entered from host code through inbound bridges. The direct hooks above
+// (their hook rows in Bridges.table) replace calls of stdcall D2Common
+// exports (ordinals 10704, 10501, 10819, 10163) and keep their convention;
+// the missile owner's bonus, the id list and the one million replace calls
+// whose callee is not named.
 // SmoothUnitVelocityHook: declared from its bridge row in morvane/binding/Bridges.h.
 // The bridge hands the unit (edi), the first weapon (esi), the second (ebx)
 // and the base (ebp); the result replaces the base in ebp.
 // ComputeDualWieldAttackRate: declared from its bridge row in morvane/binding/Bridges.h.
-extern "C" uint32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(uint32_t missile) noexcept;
-extern "C" uint32_t MRVN_STDCALL SkipPlayerOwnedHook(uint32_t unit) noexcept;
-extern "C" uint32_t MRVN_STDCALL CheckMovingStateHook(uint32_t unit, uint32_t a, uint32_t b) noexcept;
-extern "C" uint32_t MRVN_STDCALL SkipRoomWithMapBossHook(uint32_t a, uint32_t b, uint32_t room) noexcept;
-extern "C" uint32_t MRVN_STDCALL RemoveIdFromListHook(uint32_t record, uint32_t id) noexcept;
-extern "C" uint32_t MRVN_STDCALL ReturnOneMillion(uint32_t unread) noexcept;
+// GetMissileOwnerSkillHitBonus, SkipPlayerOwnedHook, CheckMovingStateHook, SkipRoomWithMapBossHook, RemoveIdFromListHook,
+// ReturnOneMillion: declared from their rows in Bridges.table (HostEdges.h).
 // GetLevelAct, SkipForTypeThreeData: declared from their bridge rows in morvane/binding/Bridges.h.

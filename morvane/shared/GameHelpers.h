@@ -166,6 +166,6 @@ int32_t CompareWith253(int32_t value);
 
 // Entered from host code (patched call sites): stdcall, one 4-byte value each,
 // nothing thrown.
-extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept;
+// CheckItemCodeRules: declared from its row in Bridges.table (HostEdges.h).
 // IsStateIdInList148, IsStateIdInSummonAtCasterList, CompareWith253: declared from their bridge rows in
 // morvane/binding/Bridges.h.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
@@ -100,29 +101,24 @@ bool IsHirelingClass(Unit* monster) {
 
 }   // namespace mrvn
 
-extern "C" uint32_t MRVN_STDCALL CheckItemCodeRules(mrvn::Unit* item) noexcept {
+uint32_t MRVN_STDCALL mrvn::CheckItemCodeRules(mrvn::Unit* item) {
     using namespace mrvn;
-    try {
-        if (D2COMMON_Ord10705(item) == 0) return 0;
-        ItemRecord* record = ItemRecordOf(item);
-        if (record == nullptr) return 1;   // the host's answer stands for what we cannot read
-        const uint32_t code = ItemCodeOf(item);
-        if (record->byte132 != 0) {
-            if (CodeIn(code, {ItemCode("tbk "), ItemCode("ibk "), ItemCode("aqv "), ItemCode("cqv "), ItemCode("key "),
-                              ItemCode("rps "), ItemCode("rpl "), ItemCode("bps "), ItemCode("bpl ")}))
-                return 1;
-            const int32_t type = D2COMMON_GetItemType(item);
-            return (type == 38 || type == 42 || type == 43 || type == 44 || type == 48 || type == 56 || type == 87) ? 1
-                                                                                                                    : 0;
-        }
-        if (CodeIn(code, {ItemCode("ubtm"), ItemCode("dcma"), ItemCode("rtma"), ItemCode("uba "), ItemCode("llmr"),
-                          ItemCode("lsvl"), ItemCode("rkey"), ItemCode("rid "), ItemCode("rtp ")}))
-            return 0;
-        if (D2COMMON_Ord10106(item) == kItemQualityUnique &&
-            (CodeIn(code, {ItemCode("cm1 "), ItemCode("cm2 ")}) || D2COMMON_GetItemType(item) == 211))
-            return 0;
-        return 1;
-    } catch (...) {
-        return 0;
+    if (D2COMMON_Ord10705(item) == 0) return 0;
+    ItemRecord* record = ItemRecordOf(item);
+    if (record == nullptr) return 1;   // the host's answer stands for what we cannot read
+    const uint32_t code = ItemCodeOf(item);
+    if (record->byte132 != 0) {
+        if (CodeIn(code, {ItemCode("tbk "), ItemCode("ibk "), ItemCode("aqv "), ItemCode("cqv "), ItemCode("key "),
+                          ItemCode("rps "), ItemCode("rpl "), ItemCode("bps "), ItemCode("bpl ")}))
+            return 1;
+        const int32_t type = D2COMMON_GetItemType(item);
+        return (type == 38 || type == 42 || type == 43 || type == 44 || type == 48 || type == 56 || type == 87) ? 1 : 0;
     }
+    if (CodeIn(code, {ItemCode("ubtm"), ItemCode("dcma"), ItemCode("rtma"), ItemCode("uba "), ItemCode("llmr"),
+                      ItemCode("lsvl"), ItemCode("rkey"), ItemCode("rid "), ItemCode("rtp ")}))
+        return 0;
+    if (D2COMMON_Ord10106(item) == kItemQualityUnique &&
+        (CodeIn(code, {ItemCode("cm1 "), ItemCode("cm2 ")}) || D2COMMON_GetItemType(item) == 211))
+        return 0;
+    return 1;
 }

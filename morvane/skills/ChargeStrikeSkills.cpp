@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StatListFlags.h"
@@ -85,7 +86,7 @@ int32_t StackingCharge(GameInstance* game, Unit* caster, int32_t skill, int32_t 
         SaturatedSum(CasterCalc(caster, record->auraRangeCalc, skill, level) +
                      (held - 1) * static_cast<int64_t>(CasterCalc(caster, record->calcs[0], skill, level)));
     SweepRadius(game, caster, tx, ty, radius, kStrikeSweepFilter,
-                reinterpret_cast<const void*>(&AreaDealDamageCallback), &damage);
+                reinterpret_cast<const void*>(&MrvnEdge_AreaDealDamageCallback), &damage);
     return 1;
 }
 
@@ -169,7 +170,8 @@ int32_t ChargeUpStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t 
         const int32_t step = std::min(charges, kFullCharges);
         const int32_t function = record->progressFunctions[step - 1];
         if (function >= 0)
-            CallSkillDoTableEntry(static_cast<uint32_t>(function), &DoChargeUpStrikeSkill, game, caster, skill, level);
+            CallSkillDoTableEntry(static_cast<uint32_t>(function), &MrvnEdge_DoChargeUpStrikeSkill, game, caster, skill,
+                                  level);
         StartChargeFinisher(target, caster, skill, level, step);
     }
     ApplyHit(game, caster, target);
@@ -178,16 +180,14 @@ int32_t ChargeUpStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t 
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoStackingChargeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return StackingCharge(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoStackingChargeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return StackingCharge(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoChargeUpStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return ChargeUpStrike(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoChargeUpStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return ChargeUpStrike(game, caster, skill, level, record); });
 }
 
 }   // namespace mrvn

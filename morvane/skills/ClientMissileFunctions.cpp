@@ -6,13 +6,12 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileFunctions.h"
-
-static_assert(std::is_convertible_v<decltype(&ClientMissileAreaHitTarget), mrvn::AreaCallback*>);
 
 namespace mrvn {
 
@@ -126,8 +125,8 @@ void AreaHit(Unit* missile, Unit* hit) {
     context.missileClass = record->clientHitSubMissiles[0];
     context.skill = record->skill;
     context.level = data->skillLevel;
-    D2CLIENT_OffA1860(owner, path->x, path->y, record->clientHitParameters[0], 0, &ClientMissileAreaHitTarget, &context,
-                      0);
+    D2CLIENT_OffA1860(owner, path->x, path->y, record->clientHitParameters[0], 0, &MrvnEdge_ClientMissileAreaHitTarget,
+                      &context, 0);
 }
 
 int32_t AreaHitTarget(AreaRecord* walk, Unit* unit) {
@@ -164,68 +163,44 @@ void TargetHit(Unit* missile, Unit* hit) {
 
 int32_t MissileOrdinal10534(Unit* missile) { return HostCall<int32_t MRVN_STDCALL(Unit*)>(D2COMMON_Ord10534)(missile); }
 
-int32_t MRVN_FASTCALL ClientMissileChanceDo(Unit* missile) noexcept {
+int32_t MRVN_FASTCALL ClientMissileChanceDo(Unit* missile) {
     if (missile == nullptr) return 0;
-    try {
-        return ChanceDo(missile);
-    } catch (...) {
-        return 0;
-    }
+    return ChanceDo(missile);
 }
 
 // Its result is the host's default routine's; the host reads no meaning in it.
-int32_t MRVN_FASTCALL ClientMissileSubSpawnDo(Unit* missile) noexcept {
+int32_t MRVN_FASTCALL ClientMissileSubSpawnDo(Unit* missile) {
     if (missile == nullptr) return 0;
-    try {
-        return SubSpawnDo(missile);
-    } catch (...) {
-        return 0;
-    }
+    return SubSpawnDo(missile);
 }
 
-int32_t MRVN_FASTCALL ClientMissileEightBurstHit(Unit* missile, Unit* hit) noexcept {
+int32_t MRVN_FASTCALL ClientMissileEightBurstHit(Unit* missile, Unit* hit) {
     if (missile == nullptr) return 0;
-    try {
-        // A non-zero second value (a unit hit, or the host's flag): no burst.
-        if (hit == nullptr) EightBurstHit(missile);
-    } catch (...) {
-    }
+    // A non-zero second value (a unit hit, or the host's flag): no burst.
+    if (hit == nullptr) EightBurstHit(missile);
     return 1;
 }
 
-int32_t MRVN_FASTCALL ClientMissileRingHit(Unit* missile, Unit*) noexcept {
+int32_t MRVN_FASTCALL ClientMissileRingHit(Unit* missile, Unit*) {
     if (missile == nullptr) return 0;
-    try {
-        RingHit(missile);
-    } catch (...) {
-    }
+    RingHit(missile);
     return 1;
 }
 
-int32_t MRVN_FASTCALL ClientMissileAreaHit(Unit* missile, Unit* hit) noexcept {
+int32_t MRVN_FASTCALL ClientMissileAreaHit(Unit* missile, Unit* hit) {
     if (missile == nullptr) return 0;
-    try {
-        AreaHit(missile, hit);
-    } catch (...) {
-    }
+    AreaHit(missile, hit);
     return 1;
 }
 
-int32_t MRVN_FASTCALL ClientMissileTargetHit(Unit* missile, Unit* hit) noexcept {
+int32_t MRVN_FASTCALL ClientMissileTargetHit(Unit* missile, Unit* hit) {
     if (missile == nullptr) return 0;
-    try {
-        if (hit != nullptr) TargetHit(missile, hit);
-    } catch (...) {
-    }
+    if (hit != nullptr) TargetHit(missile, hit);
     return 1;
 }
 
 }   // namespace mrvn
 
-int32_t MRVN_STDCALL ClientMissileAreaHitTarget(mrvn::AreaRecord* walk, mrvn::Unit* unit) noexcept {
-    try {
-        return mrvn::AreaHitTarget(walk, unit);
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::ClientMissileAreaHitTarget(mrvn::AreaRecord* walk, mrvn::Unit* unit) {
+    return mrvn::AreaHitTarget(walk, unit);
 }

@@ -132,34 +132,34 @@ int32_t WanderMissiles(Unit* unit, const SkillRecord* record, int32_t skill, int
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoClientStackBurstSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return StackBurst(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientStackBurstSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return StackBurst(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientSeededMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return SeededMissile(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientSeededMissileSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return SeededMissile(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientClassMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return ClassMissile(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientClassMissileSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return ClassMissile(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientWeaponMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return WeaponMissile(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientWeaponMissileSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return WeaponMissile(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientSingleMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return SingleMissile(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientSingleMissileSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return SingleMissile(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientWanderMissilesSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return WanderMissiles(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientWanderMissilesSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return WanderMissiles(unit, record, skill, level); });
 }
 
 }   // namespace mrvn

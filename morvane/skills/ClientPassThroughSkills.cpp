@@ -3,6 +3,7 @@
 // (109).
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/skills/ClientSkillParts.h"
@@ -15,17 +16,18 @@ constexpr uint32_t kEntry9 = 9, kEntry25 = 25, kEntry46 = 46;
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoClientEntry9Skill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill, [&](const SkillRecord*) {
-        CallClientSkillDoTableEntry(kEntry9, &DoClientEntry9Skill, unit, skill, level);
+int32_t MRVN_FASTCALL DoClientEntry9Skill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord*) {
+        CallClientSkillDoTableEntry(kEntry9, &MrvnEdge_DoClientEntry9Skill, unit, skill, level);
         return 1;
     });
 }
 
-int32_t MRVN_FASTCALL DoClientEntry25And46Skill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill, [&](const SkillRecord*) {
-        CallClientSkillDoTableEntry(kEntry25, &DoClientEntry25And46Skill, unit, skill, level);
-        return CallClientSkillDoTableEntry(kEntry46, &DoClientEntry25And46Skill, unit, kPairedSecondSkill, level);
+int32_t MRVN_FASTCALL DoClientEntry25And46Skill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill, [&](const SkillRecord*) {
+        CallClientSkillDoTableEntry(kEntry25, &MrvnEdge_DoClientEntry25And46Skill, unit, skill, level);
+        return CallClientSkillDoTableEntry(kEntry46, &MrvnEdge_DoClientEntry25And46Skill, unit, kPairedSecondSkill,
+                                           level);
     });
 }
 

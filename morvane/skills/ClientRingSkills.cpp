@@ -84,28 +84,28 @@ int32_t CasterRing(Unit* unit, const SkillRecord* record, int32_t skill, int32_t
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoClientMissileRingSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return MissileRing(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientMissileRingSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return MissileRing(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientEightRingSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return EightRing(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientEightRingSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return EightRing(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientSixRingSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return SixRing(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientSixRingSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return SixRing(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL ClientSkillNoOp(Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedClientEntry(unit, skill, [](const SkillRecord*) { return 1; });
+int32_t MRVN_FASTCALL ClientSkillNoOp(Unit* unit, int32_t skill, int32_t) {
+    return ClientSkillEntry(unit, skill, [](const SkillRecord*) { return 1; });
 }
 
-int32_t MRVN_FASTCALL DoClientCasterRingSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return CasterRing(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientCasterRingSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return CasterRing(unit, record, skill, level); });
 }
 
 }   // namespace mrvn

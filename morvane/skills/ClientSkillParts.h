@@ -1,5 +1,5 @@
-// Pieces the client's skill entries share: the guard every entry runs
-// behind, the record's client missiles and client calcs. Client thread only;
+// Pieces the client's skill entries share: the checks every entry runs
+// first, the record's client missiles and client calcs. Client thread only;
 // nothing here allocates.
 #pragma once
 #include <cstdint>
@@ -11,17 +11,13 @@
 namespace mrvn {
 
 // Every client entry: a null unit, or a skill without its record, is refused
-// before anything is touched; nothing thrown reaches the host.
+// before anything is touched (what it throws ends at its entry edge).
 template <class Body>
-int32_t GuardedClientEntry(Unit* unit, int32_t skill, Body body) noexcept {
-    try {
-        if (unit == nullptr) return 0;
-        const SkillRecord* record = AcceptedSkillRecord(skill);
-        if (record == nullptr) return 0;
-        return body(record);
-    } catch (...) {
-        return 0;
-    }
+int32_t ClientSkillEntry(Unit* unit, int32_t skill, Body body) {
+    if (unit == nullptr) return 0;
+    const SkillRecord* record = AcceptedSkillRecord(skill);
+    if (record == nullptr) return 0;
+    return body(record);
 }
 
 // Client missile A, B or C of the record (+0xEA, +0xEC, +0xEE) as the host's

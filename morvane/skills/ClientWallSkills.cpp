@@ -167,24 +167,24 @@ int32_t CircleMissile(Unit* unit, const SkillRecord* record, int32_t skill, int3
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoClientFinisherWallSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return FinisherWall(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientFinisherWallSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return FinisherWall(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientFinisherRingSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return FinisherRing(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientFinisherRingSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return FinisherRing(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientFrontWallSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return FrontWall(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientFrontWallSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return FrontWall(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClientCircleMissileSkill(Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedClientEntry(unit, skill,
-                              [&](const SkillRecord* record) { return CircleMissile(unit, record, skill, level); });
+int32_t MRVN_FASTCALL DoClientCircleMissileSkill(Unit* unit, int32_t skill, int32_t level) {
+    return ClientSkillEntry(unit, skill,
+                            [&](const SkillRecord* record) { return CircleMissile(unit, record, skill, level); });
 }
 
 }   // namespace mrvn

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -72,39 +73,36 @@ int32_t PortalItem(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoChainedEntry39Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord*) {
+int32_t MRVN_FASTCALL DoChainedEntry39Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord*) {
         D2GAME_Off93340(game, caster, skill, level);
         return CallHostSkillDoEntry(39, game, caster, skill, level);
     });
 }
 
-int32_t MRVN_FASTCALL DoLevelRestrictedEntry47Skill(GameInstance* game, Unit* caster, int32_t skill,
-                                                    int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return LevelRestrictedEntry47(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoLevelRestrictedEntry47Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return LevelRestrictedEntry47(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoOutsideTownEntry54Skill(GameInstance* game, Unit* caster, int32_t skill,
-                                                int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return OutsideTownEntry54(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoOutsideTownEntry54Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return OutsideTownEntry54(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoGatedEntry56Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return GatedEntry56(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoGatedEntry56Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return GatedEntry56(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoPortalItemSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return PortalItem(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoPortalItemSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord*) { return PortalItem(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoEntry22And84Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord*) {
-        CallSkillDoTableEntry(22, &DoEntry22And84Skill, game, caster, skill, level);
-        return CallSkillDoTableEntry(84, &DoEntry22And84Skill, game, caster, kPairedSecondSkill, level);
+int32_t MRVN_FASTCALL DoEntry22And84Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord*) {
+        CallSkillDoTableEntry(22, &MrvnEdge_DoEntry22And84Skill, game, caster, skill, level);
+        return CallSkillDoTableEntry(84, &MrvnEdge_DoEntry22And84Skill, game, caster, kPairedSecondSkill, level);
     });
 }
 

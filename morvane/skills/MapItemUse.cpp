@@ -335,16 +335,8 @@ bool FillMapModifierTables(GameInstance* game, Unit* item) {
     return forcing;
 }
 
-int32_t MRVN_FASTCALL UseMapItem(GameInstance* game, Unit* user, Unit* item, int32_t, int32_t x, int32_t y,
-                                 int32_t) noexcept {
-    try {
-        return RunMapItem(game, user, item, x, y);
-    } catch (const std::exception& error) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Map item use failed: {}", error.what());
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("Map item use failed");
-    }
-    return 0;
+int32_t MRVN_FASTCALL UseMapItem(GameInstance* game, Unit* user, Unit* item, int32_t, int32_t x, int32_t y, int32_t) {
+    return RunMapItem(game, user, item, x, y);
 }
 
 }   // namespace mrvn

@@ -14,21 +14,16 @@ namespace mrvn {
 // ---- server handlers: game and player in ecx, edx; message and size on the
 // stack (removed). 1 handled, 0 refused or dropped (logged); the host's codes
 // 2 (refused) and 3 (no game or player) are not answered.
-int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                              uint32_t size) noexcept;
-int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message,
-                                        uint32_t size) noexcept;
-int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                              uint32_t size) noexcept;
-int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                               uint32_t size) noexcept;
+int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
+int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
+int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
+int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
 int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                                uint32_t size) noexcept;
+                                                uint32_t size);
 // The chat line (message 0x15): the mod's chat commands answered (0), a
 // sender without player data dropped (0), any other line handed to the
 // host's chat handler with the same four values and its result returned.
-int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message,
-                                        uint32_t size) noexcept;
+int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
 
 // ---- the client-to-server messages, one row each, in id order: the id, the
 // size the installer writes into the host's size table (kHostSizeKept: the
@@ -53,6 +48,6 @@ inline constexpr uint32_t kHostSizeKept = 0;
 // unit) in ecx, edx, then (value, x, y) on the stack (removed). With a first
 // value the unit's path gets the target (x, y) and the host's D2Game+0x78610
 // runs with (unit, value, first value).
-void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y) noexcept;
+void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y);
 
 }   // namespace mrvn

@@ -115,40 +115,25 @@ int32_t ScaleUpPercent(uint32_t value, uint32_t percent) {
     return scaled > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(scaled);
 }
 
-void MRVN_FASTCALL MissileDamageFalloff(GameInstance* game, Unit* missile, Unit* target,
-                                        DamageRecord* damage) noexcept {
+void MRVN_FASTCALL MissileDamageFalloff(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage) {
     if (game == nullptr || missile == nullptr || target == nullptr || damage == nullptr) return;
-    try {
-        Falloff(missile, damage);
-    } catch (...) {
-    }
+    Falloff(missile, damage);
 }
 
-void MRVN_FASTCALL MissileDamageFinalBonus(GameInstance* game, Unit* missile, Unit* target,
-                                           DamageRecord* damage) noexcept {
+void MRVN_FASTCALL MissileDamageFinalBonus(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage) {
     if (game == nullptr || missile == nullptr || target == nullptr || damage == nullptr) return;
-    try {
-        FinalBonus(missile, damage);
-    } catch (...) {
-    }
+    FinalBonus(missile, damage);
 }
 
-void MRVN_FASTCALL MissileDamageStackPenalty(GameInstance* game, Unit* missile, Unit* target,
-                                             DamageRecord* damage) noexcept {
+void MRVN_FASTCALL MissileDamageStackPenalty(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage) {
     if (game == nullptr || missile == nullptr || target == nullptr || damage == nullptr) return;
-    try {
-        StackPenalty(missile, damage);
-    } catch (...) {
-    }
+    StackPenalty(missile, damage);
 }
 
 // The host's record is not read: the function applies a record of its own.
-void MRVN_FASTCALL MissileDamagePercentLife(GameInstance* game, Unit* missile, Unit* target, DamageRecord*) noexcept {
+void MRVN_FASTCALL MissileDamagePercentLife(GameInstance* game, Unit* missile, Unit* target, DamageRecord*) {
     if (game == nullptr || missile == nullptr || target == nullptr) return;
-    try {
-        PercentLife(game, missile, target);
-    } catch (...) {
-    }
+    PercentLife(game, missile, target);
 }
 
 }   // namespace mrvn

@@ -37,14 +37,14 @@ int32_t MissileOrdinal10534(Unit* missile);
 inline constexpr int32_t kEightBurstDirections[] = {8, 16, 24, 32, 40, 48, 56, 0};
 
 // ---- client do (missile in ecx) ---------------------------------------------------------
-int32_t MRVN_FASTCALL ClientMissileChanceDo(Unit* missile) noexcept;
-int32_t MRVN_FASTCALL ClientMissileSubSpawnDo(Unit* missile) noexcept;
+int32_t MRVN_FASTCALL ClientMissileChanceDo(Unit* missile);
+int32_t MRVN_FASTCALL ClientMissileSubSpawnDo(Unit* missile);
 
 // ---- client hit (missile in ecx, the unit hit or a flag in edx) ------------------------
-int32_t MRVN_FASTCALL ClientMissileEightBurstHit(Unit* missile, Unit* hit) noexcept;
-int32_t MRVN_FASTCALL ClientMissileRingHit(Unit* missile, Unit* hit) noexcept;
-int32_t MRVN_FASTCALL ClientMissileAreaHit(Unit* missile, Unit* hit) noexcept;
-int32_t MRVN_FASTCALL ClientMissileTargetHit(Unit* missile, Unit* hit) noexcept;
+int32_t MRVN_FASTCALL ClientMissileEightBurstHit(Unit* missile, Unit* hit);
+int32_t MRVN_FASTCALL ClientMissileRingHit(Unit* missile, Unit* hit);
+int32_t MRVN_FASTCALL ClientMissileAreaHit(Unit* missile, Unit* hit);
+int32_t MRVN_FASTCALL ClientMissileTargetHit(Unit* missile, Unit* hit);
 
 // What ClientMissileAreaHit hands the client's radius walk with its callback.
 #define MRVN_CLIENT_AREA_HIT_CONTEXT_ROWS(X) \
@@ -56,22 +56,19 @@ int32_t MRVN_FASTCALL ClientMissileTargetHit(Unit* missile, Unit* hit) noexcept;
 MRVN_HOST_RECORD(ClientAreaHitContext, 0x14, MRVN_CLIENT_AREA_HIT_CONTEXT_ROWS)
 
 // ---- server damage (game, missile in ecx, edx; target and damage record on the stack) ----
-void MRVN_FASTCALL MissileDamageFalloff(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage) noexcept;
-void MRVN_FASTCALL MissileDamageFinalBonus(GameInstance* game, Unit* missile, Unit* target,
-                                           DamageRecord* damage) noexcept;
-void MRVN_FASTCALL MissileDamageStackPenalty(GameInstance* game, Unit* missile, Unit* target,
-                                             DamageRecord* damage) noexcept;
-void MRVN_FASTCALL MissileDamagePercentLife(GameInstance* game, Unit* missile, Unit* target,
-                                            DamageRecord* damage) noexcept;
+void MRVN_FASTCALL MissileDamageFalloff(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
+void MRVN_FASTCALL MissileDamageFinalBonus(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
+void MRVN_FASTCALL MissileDamageStackPenalty(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
+void MRVN_FASTCALL MissileDamagePercentLife(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
 
 // ---- server hit (game, missile in ecx, edx; the unit hit or null on the stack) ---------
-int32_t MRVN_FASTCALL MissileHitSpawnMonster(GameInstance* game, Unit* missile, Unit* target) noexcept;
-int32_t MRVN_FASTCALL MissileHitHealAlly(GameInstance* game, Unit* missile, Unit* target) noexcept;
-int32_t MRVN_FASTCALL MissileHitBounce(GameInstance* game, Unit* missile, Unit* target) noexcept;
-int32_t MRVN_FASTCALL MissileHitAura(GameInstance* game, Unit* missile, Unit* target) noexcept;
-int32_t MRVN_FASTCALL MissileHitEightBurst(GameInstance* game, Unit* missile, Unit* target) noexcept;
-int32_t MRVN_FASTCALL MissileHitRingAndSpawn(GameInstance* game, Unit* missile, Unit* target) noexcept;
-int32_t MRVN_FASTCALL MissileHitState(GameInstance* game, Unit* missile, Unit* target) noexcept;
+int32_t MRVN_FASTCALL MissileHitSpawnMonster(GameInstance* game, Unit* missile, Unit* target);
+int32_t MRVN_FASTCALL MissileHitHealAlly(GameInstance* game, Unit* missile, Unit* target);
+int32_t MRVN_FASTCALL MissileHitBounce(GameInstance* game, Unit* missile, Unit* target);
+int32_t MRVN_FASTCALL MissileHitAura(GameInstance* game, Unit* missile, Unit* target);
+int32_t MRVN_FASTCALL MissileHitEightBurst(GameInstance* game, Unit* missile, Unit* target);
+int32_t MRVN_FASTCALL MissileHitRingAndSpawn(GameInstance* game, Unit* missile, Unit* target);
+int32_t MRVN_FASTCALL MissileHitState(GameInstance* game, Unit* missile, Unit* target);
 
 // The search record the bounce hands the host's radius walk and its callback
 // (D2GAME_Off9ED70): the best and second-best units found, and the unit just
@@ -93,11 +90,11 @@ extern "C" {
 // missile at every unit but the one hit. Its convention is the AreaCallback's
 // (stdcall), not confirmed against the host. 1 for a unit it aimed at, 0 for
 // the unit hit.
-int32_t MRVN_STDCALL ClientMissileAreaHitTarget(mrvn::AreaRecord* walk, mrvn::Unit* unit) noexcept;
+// ClientMissileAreaHitTarget: declared from its row in Bridges.table (HostEdges.h).
 
 // Entered from host code at retargeted calls (stdcall, 8 bytes).
 // 1 when the target still carries the cooldown of this missile's owner and class.
-uint32_t MRVN_STDCALL HasMissileHitCooldown(uint32_t target, uint32_t missile) noexcept;
+// HasMissileHitCooldown: declared from its row in Bridges.table (HostEdges.h).
 // Puts the missile's cooldown on the target when its record asks for one.
-void MRVN_STDCALL StartMissileHitCooldown(uint32_t missile, uint32_t target) noexcept;
+// StartMissileHitCooldown: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -1,6 +1,7 @@
 // The per-target hit cooldown of missiles: after a hit, a timed event on the
 // target tagged with who launched the missile and its class keeps missiles
 // of the same tags from hitting that target again until the event ends.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
@@ -55,17 +56,10 @@ Unit* UnitAt(uint32_t word) { return reinterpret_cast<Unit*>(static_cast<uintptr
 
 }   // namespace mrvn
 
-uint32_t MRVN_STDCALL HasMissileHitCooldown(uint32_t target, uint32_t missile) noexcept {
-    try {
-        return mrvn::Has(mrvn::UnitAt(target), mrvn::UnitAt(missile)) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+uint32_t MRVN_STDCALL mrvn::HasMissileHitCooldown(uint32_t target, uint32_t missile) {
+    return mrvn::Has(mrvn::UnitAt(target), mrvn::UnitAt(missile)) ? 1 : 0;
 }
 
-void MRVN_STDCALL StartMissileHitCooldown(uint32_t missile, uint32_t target) noexcept {
-    try {
-        mrvn::Start(mrvn::UnitAt(missile), mrvn::UnitAt(target));
-    } catch (...) {
-    }
+void MRVN_STDCALL mrvn::StartMissileHitCooldown(uint32_t missile, uint32_t target) {
+    mrvn::Start(mrvn::UnitAt(missile), mrvn::UnitAt(target));
 }

@@ -258,45 +258,42 @@ int32_t State(GameInstance* game, Unit* missile, Unit* target) {
     return record->hitEndsMissile != 0 ? kMissileHitStops : kMissileHitGoesOn;
 }
 
+// A null game or missile is refused before anything is touched.
 template <class F>
-int32_t Guarded(GameInstance* game, Unit* missile, F body) noexcept {
+int32_t HitEntry(GameInstance* game, Unit* missile, F body) {
     if (game == nullptr || missile == nullptr) return kMissileHitNone;
-    try {
-        return body();
-    } catch (...) {
-        return kMissileHitNone;
-    }
+    return body();
 }
 
 }   // namespace
 
-int32_t MRVN_FASTCALL MissileHitSpawnMonster(GameInstance* game, Unit* missile, Unit* target) noexcept {
-    return Guarded(game, missile, [&] { return SpawnMonster(game, missile, target); });
+int32_t MRVN_FASTCALL MissileHitSpawnMonster(GameInstance* game, Unit* missile, Unit* target) {
+    return HitEntry(game, missile, [&] { return SpawnMonster(game, missile, target); });
 }
 
-int32_t MRVN_FASTCALL MissileHitHealAlly(GameInstance* game, Unit* missile, Unit* target) noexcept {
+int32_t MRVN_FASTCALL MissileHitHealAlly(GameInstance* game, Unit* missile, Unit* target) {
     if (target == nullptr) return kMissileHitNone;
-    return Guarded(game, missile, [&] { return HealAlly(game, missile, target); });
+    return HitEntry(game, missile, [&] { return HealAlly(game, missile, target); });
 }
 
-int32_t MRVN_FASTCALL MissileHitBounce(GameInstance* game, Unit* missile, Unit* target) noexcept {
-    return Guarded(game, missile, [&] { return Bounce(game, missile, target); });
+int32_t MRVN_FASTCALL MissileHitBounce(GameInstance* game, Unit* missile, Unit* target) {
+    return HitEntry(game, missile, [&] { return Bounce(game, missile, target); });
 }
 
-int32_t MRVN_FASTCALL MissileHitAura(GameInstance* game, Unit* missile, Unit* target) noexcept {
-    return Guarded(game, missile, [&] { return Aura(game, missile, target); });
+int32_t MRVN_FASTCALL MissileHitAura(GameInstance* game, Unit* missile, Unit* target) {
+    return HitEntry(game, missile, [&] { return Aura(game, missile, target); });
 }
 
-int32_t MRVN_FASTCALL MissileHitEightBurst(GameInstance* game, Unit* missile, Unit* target) noexcept {
-    return Guarded(game, missile, [&] { return EightBurst(game, missile, target); });
+int32_t MRVN_FASTCALL MissileHitEightBurst(GameInstance* game, Unit* missile, Unit* target) {
+    return HitEntry(game, missile, [&] { return EightBurst(game, missile, target); });
 }
 
-int32_t MRVN_FASTCALL MissileHitRingAndSpawn(GameInstance* game, Unit* missile, Unit* target) noexcept {
-    return Guarded(game, missile, [&] { return RingAndSpawn(game, missile, target); });
+int32_t MRVN_FASTCALL MissileHitRingAndSpawn(GameInstance* game, Unit* missile, Unit* target) {
+    return HitEntry(game, missile, [&] { return RingAndSpawn(game, missile, target); });
 }
 
-int32_t MRVN_FASTCALL MissileHitState(GameInstance* game, Unit* missile, Unit* target) noexcept {
-    return Guarded(game, missile, [&] { return State(game, missile, target); });
+int32_t MRVN_FASTCALL MissileHitState(GameInstance* game, Unit* missile, Unit* target) {
+    return HitEntry(game, missile, [&] { return State(game, missile, target); });
 }
 
 }   // namespace mrvn

@@ -318,52 +318,44 @@ int32_t CircleMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoMissileRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return MissileRing(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoMissileRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return MissileRing(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoStrikeAndRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return StrikeAndRing(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoStrikeAndRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return StrikeAndRing(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoFinisherWallSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return FinisherWall(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoFinisherWallSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return FinisherWall(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoFinisherRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return FinisherRing(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoFinisherRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return FinisherRing(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoStrikeAndWanderMissilesSkill(GameInstance* game, Unit* caster, int32_t skill,
-                                                     int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return StrikeAndWander(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoStrikeAndWanderMissilesSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return StrikeAndWander(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoFullRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return FullRing(game, caster, record, skill, level); });
+int32_t MRVN_FASTCALL DoFullRingSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return FullRing(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoSpiralMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return SpiralMissile(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoSpiralMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return SpiralMissile(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoCircleMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return CircleMissile(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoCircleMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return CircleMissile(game, caster, record, skill, level); });
 }
 
 }   // namespace mrvn

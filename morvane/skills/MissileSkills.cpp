@@ -9,6 +9,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
@@ -297,7 +298,7 @@ int32_t SingleMissile(GameInstance* game, Unit* caster, const SkillRecord* recor
 
 int32_t FrontWall(GameInstance* game, Unit* caster, const SkillRecord* record, int32_t skill, int32_t level) {
     if (caster->type == kUnitMonster)
-        return CallSkillDoTableEntry(kMonsterFrontWallEntry, &DoFrontWallSkill, game, caster, skill, level);
+        return CallSkillDoTableEntry(kMonsterFrontWallEntry, &MrvnEdge_DoFrontWallSkill, game, caster, skill, level);
     if (D2COMMON_GetUnitActiveSkill(caster) == nullptr) return 0;
     const int32_t missileClass = ServerMissile(record, kServerMissileA);
     if (missileClass == kNoServerMissile) return 0;
@@ -325,55 +326,50 @@ int32_t FrontWall(GameInstance* game, Unit* caster, const SkillRecord* record, i
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoMissileWallSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return MissileWall(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoMissileWallSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return MissileWall(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoTimedMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return TimedMissile(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoTimedMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return TimedMissile(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoOffsetMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return OffsetMissile(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoOffsetMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return OffsetMissile(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoSeededMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return SeededMissile(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoSeededMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return SeededMissile(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoClassMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return ClassMissile(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoClassMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return ClassMissile(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoWeaponMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
+int32_t MRVN_FASTCALL DoWeaponMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord* record) {
         return WeaponMissileSkill(game, caster, record, skill, level);
     });
 }
 
-int32_t MRVN_FASTCALL DoMissileVolleySkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return MissileVolley(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoMissileVolleySkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return MissileVolley(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoSingleMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return SingleMissile(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoSingleMissileSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return SingleMissile(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoFrontWallSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return FrontWall(game, caster, record, skill, level); });
+int32_t MRVN_FASTCALL DoFrontWallSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return FrontWall(game, caster, record, skill, level); });
 }
 
 }   // namespace mrvn

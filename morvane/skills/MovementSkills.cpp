@@ -299,20 +299,19 @@ int32_t Leap(GameInstance* game, Unit* caster, int32_t skill, int32_t level, con
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoChargeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return Charge(game, caster, skill, level, record); });
+int32_t MRVN_FASTCALL DoChargeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return Charge(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoRepeatingStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return RepeatingStrike(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoRepeatingStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return RepeatingStrike(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoLeapSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return Leap(game, caster, skill, level, record); });
+int32_t MRVN_FASTCALL DoLeapSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return Leap(game, caster, skill, level, record); });
 }
 
 }   // namespace mrvn

@@ -2,12 +2,11 @@
 // arena chests' drop.
 #include "morvane/skills/ObjectFunctions.h"
 
-#include <spdlog/spdlog.h>
-
 #include <iterator>
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
@@ -150,16 +149,11 @@ bool IsArenaChest(ObjectOperateRecord* operate) {
     return room != nullptr && D2COMMON_GetLevelIdFromRoom(room) == kArenaLevel;
 }
 
-// Runs an entry from the host: a null record is refused, nothing thrown leaves.
+// Every entry: a null record is refused.
 template <class Body>
-int32_t AtTheEdge(const char* name, ObjectOperateRecord* operate, Body body) noexcept {
+int32_t OperateEntry(ObjectOperateRecord* operate, Body body) {
     if (operate == nullptr) return 0;
-    try {
-        return body(operate);
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("{} failed", name);
-        return 0;
-    }
+    return body(operate);
 }
 
 }   // namespace
@@ -182,7 +176,7 @@ int32_t ArenaChestQuality(uint32_t r) {
     return 4;
 }
 
-int32_t DropArenaChestLoot(ObjectOperateRecord* operate, int32_t value) {
+int32_t MRVN_STDCALL DropArenaChestLoot(ObjectOperateRecord* operate, int32_t value) {
     if (!IsArenaChest(operate)) return D2GAME_Off6B570(operate, value);
     GameInstance* game = operate->game;
     Unit* object = operate->object;
@@ -198,51 +192,40 @@ int32_t DropArenaChestLoot(ObjectOperateRecord* operate, int32_t value) {
     return static_cast<int32_t>(HostWord(result[0]));
 }
 
-int32_t MRVN_FASTCALL OperateTreasureChestObject(ObjectOperateRecord* operate, int32_t unread) noexcept {
-    return AtTheEdge("OperateTreasureChestObject", operate,
-                     [unread](auto* r) { return OperateTreasureChest(r, unread); });
+int32_t MRVN_FASTCALL OperateTreasureChestObject(ObjectOperateRecord* operate, int32_t unread) {
+    return OperateEntry(operate, [unread](auto* r) { return OperateTreasureChest(r, unread); });
 }
 
-int32_t MRVN_FASTCALL OperateWaypointObject(ObjectOperateRecord* operate, int32_t unread) noexcept {
-    return AtTheEdge("OperateWaypointObject", operate, [unread](auto* r) { return OperateWaypoint(r, unread); });
+int32_t MRVN_FASTCALL OperateWaypointObject(ObjectOperateRecord* operate, int32_t unread) {
+    return OperateEntry(operate, [unread](auto* r) { return OperateWaypoint(r, unread); });
 }
 
-int32_t MRVN_FASTCALL OperatePortalObject(ObjectOperateRecord* operate, int32_t) noexcept {
-    return AtTheEdge("OperatePortalObject", operate, [](auto* r) { return OperatePortal(r); });
+int32_t MRVN_FASTCALL OperatePortalObject(ObjectOperateRecord* operate, int32_t) {
+    return OperateEntry(operate, [](auto* r) { return OperatePortal(r); });
 }
 
-int32_t MRVN_FASTCALL OperateLeverPuzzleObject(ObjectOperateRecord* operate, int32_t) noexcept {
-    return AtTheEdge("OperateLeverPuzzleObject", operate, [](auto* r) { return OperateLeverPuzzle(r); });
+int32_t MRVN_FASTCALL OperateLeverPuzzleObject(ObjectOperateRecord* operate, int32_t) {
+    return OperateEntry(operate, [](auto* r) { return OperateLeverPuzzle(r); });
 }
 
-int32_t MRVN_FASTCALL OperateEventShrineObject(ObjectOperateRecord* operate, int32_t) noexcept {
-    return AtTheEdge("OperateEventShrineObject", operate, [](auto* r) { return OperateEventShrine(r); });
+int32_t MRVN_FASTCALL OperateEventShrineObject(ObjectOperateRecord* operate, int32_t) {
+    return OperateEntry(operate, [](auto* r) { return OperateEventShrine(r); });
 }
 
-int32_t MRVN_FASTCALL OperateGateLeverObject(ObjectOperateRecord* operate, int32_t) noexcept {
-    return AtTheEdge("OperateGateLeverObject", operate, [](auto* r) { return OperateGateLever(r); });
+int32_t MRVN_FASTCALL OperateGateLeverObject(ObjectOperateRecord* operate, int32_t) {
+    return OperateEntry(operate, [](auto* r) { return OperateGateLever(r); });
 }
 
-int32_t MRVN_FASTCALL OperateDifficultyChestObject(ObjectOperateRecord* operate, int32_t) noexcept {
-    return AtTheEdge("OperateDifficultyChestObject", operate, [](auto* r) { return OperateDifficultyChest(r); });
+int32_t MRVN_FASTCALL OperateDifficultyChestObject(ObjectOperateRecord* operate, int32_t) {
+    return OperateEntry(operate, [](auto* r) { return OperateDifficultyChest(r); });
 }
 
-int32_t MRVN_FASTCALL OperatePvpNoticeObject(ObjectOperateRecord* operate, int32_t) noexcept {
-    return AtTheEdge("OperatePvpNoticeObject", operate, [](auto* r) { return OperatePvpNotice(r); });
+int32_t MRVN_FASTCALL OperatePvpNoticeObject(ObjectOperateRecord* operate, int32_t) {
+    return OperateEntry(operate, [](auto* r) { return OperatePvpNotice(r); });
 }
 
-int32_t MRVN_FASTCALL OperateRefuseObject(ObjectOperateRecord* operate, int32_t) noexcept {
-    return AtTheEdge("OperateRefuseObject", operate, [](auto* r) { return OperateRefuse(r); });
+int32_t MRVN_FASTCALL OperateRefuseObject(ObjectOperateRecord* operate, int32_t) {
+    return OperateEntry(operate, [](auto* r) { return OperateRefuse(r); });
 }
 
 }   // namespace mrvn
-
-extern "C" uint32_t MRVN_STDCALL DropArenaChestLoot(uint32_t operate, uint32_t value) noexcept {
-    try {
-        return static_cast<uint32_t>(mrvn::DropArenaChestLoot(mrvn::FromHostWord<mrvn::ObjectOperateRecord>(operate),
-                                                              static_cast<int32_t>(value)));
-    } catch (...) {
-        if (auto* logger = spdlog::default_logger_raw()) logger->error("DropArenaChestLoot failed");
-        return 0;
-    }
-}

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
@@ -224,7 +225,7 @@ int32_t OperatePortal(ObjectOperateRecord* operate) {
         game->mapEventState = kEventStarted;
         AnnounceMapEvent(game, kEventNoticeKey);
         D2GAME_AddTimedEvent(game, paired, kTimedEventCallback, game->frame + kEventTimerFrames,
-                             &SpawnDelayedEventMonster, kEventTimerValue, 0);
+                             &MrvnEdge_SpawnDelayedEventMonster, kEventTimerValue, 0);
     }
     if (kit || IsStageLevel(target))
         for (int32_t state : kStatesRemovedOnArrival) RemoveUnitState(player, state);

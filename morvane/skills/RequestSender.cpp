@@ -79,6 +79,7 @@ void LogRefusedRequest(const char* handler, const Unit* player, const char* why,
             logger->warn("{} refused the request of player unit {}: {} {}", handler,
                          player != nullptr ? player->unitId : -1, why, value);
     } catch (...) {
+        // A log line that cannot be written (out of memory) is dropped.
     }
 }
 

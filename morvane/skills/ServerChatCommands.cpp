@@ -6,7 +6,6 @@
 // only when it ends with a NUL there; player text is never a format string.
 // Replies are byte texts in the host's code page (the colour codes' ÿ is byte
 // 0xFF). A line that is no command allocates nothing on its way to the host.
-#include <spdlog/spdlog.h>
 
 #include <array>
 #include <charconv>
@@ -15,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MessageHandlers.h"
@@ -285,17 +285,9 @@ bool Answer(Command& c, const ChatLine& line) {
     return true;
 }
 
-void LogFailure(const char* what) noexcept {
-    try {
-        if (auto* logger = spdlog::default_logger_raw()) logger->warn("Chat command failed: {}", what);
-    } catch (...) {
-    }
-}
-
 }   // namespace
 
-int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message,
-                                        uint32_t size) noexcept {
+int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size) {
     // A command reads and changes only the sender's own player data, and only
     // for a player of the game the line came in.
     if (!IsPlayerOfGame(game, player)) {
@@ -306,15 +298,11 @@ int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const 
     ChatLine line;
     if (!ReadChatLine(message, size, &line)) return D2GAME_HandleChatPacket(game, player, message, size);
     Command command{game, player, *data, std::string_view(data->name, strnlen(data->name, kPlayerNameBytes))};
-    try {
-        if (Answer(command, line)) return kHandled;
-    } catch (const std::exception& e) {
-        LogFailure(e.what());
-        if (command.acted) return kHandled;
-    } catch (...) {
-        LogFailure("unknown error");
-        if (command.acted) return kHandled;
-    }
+    // A command that failed after it acted is handled; one that failed before
+    // goes to the host's chat handler like any other line.
+    bool answered = false;
+    const bool ran = edge::GuardedStep("HandleChatCommand: the command", [&] { answered = Answer(command, line); });
+    if (answered || (!ran && command.acted)) return kHandled;
     return D2GAME_HandleChatPacket(game, player, message, size);
 }
 

@@ -205,8 +205,7 @@ int32_t GridCodeOfPage(uint8_t page) { return page == kStashPage ? 12 : page == 
 
 }   // namespace
 
-int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                              uint32_t size) noexcept {
+int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size) {
     constexpr const char* kName = "HandleSplitStackRequest";
     if (!IsPlayerOfGame(game, player)) {
         LogRefusedRequest(kName, player, "sender is not a player of the game");
@@ -270,8 +269,7 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
 
 // The host's own handler does the work; it gets only a sender of this game
 // and a message of the size the table registers.
-int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message,
-                                        uint32_t size) noexcept {
+int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size) {
     constexpr const char* kName = "HandleClientMsg2E";
     if (game == nullptr || player == nullptr) return kNoGameOrPlayer;
     if (!IsPlayerOfGame(game, player)) {
@@ -296,8 +294,7 @@ void SendSkillRefusal(Unit* player) {
 
 }   // namespace
 
-int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                              uint32_t size) noexcept {
+int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size) {
     constexpr const char* kName = "HandleSkillPointRequest";
     if (game == nullptr || player == nullptr) return kNoGameOrPlayer;
     if (!IsPlayerOfGame(game, player)) {
@@ -345,7 +342,7 @@ int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, 
 // ---- NPC trade refresh -------------------------------------------------------------------
 
 int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                               uint32_t size) noexcept {
+                                               uint32_t size) {
     constexpr const char* kName = "HandleNpcInteractRequest";
     if (!IsPlayerOfGame(game, player)) {
         LogRefusedRequest(kName, player, "sender is not a player of the game");
@@ -408,7 +405,7 @@ bool IsOptionValueInRange(uint32_t kind, uint32_t value) {
 }   // namespace
 
 int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                                uint32_t size) noexcept {
+                                                uint32_t size) {
     constexpr const char* kName = "HandlePlayerOptionRequest";
     if (!IsPlayerOfGame(game, player)) {
         LogRefusedRequest(kName, player, "sender is not a player of the game");
@@ -442,7 +439,7 @@ int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player
 
 // ---- the path target forward -----------------------------------------------------------
 
-void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y) noexcept {
+void MRVN_FASTCALL SetPathTargetAndForward(void* first, Unit* unit, int32_t value, int32_t x, int32_t y) {
     if (first == nullptr || unit == nullptr) return;
     D2COMMON_SetPathTargetPosition(unit->path, x, y);
     MrvnOut_D2GAME_Off78610(unit, static_cast<uint32_t>(value), first);

@@ -203,15 +203,11 @@ int32_t SkillRange(Unit* unit, uint32_t column, const SkillRecord* skill, int32_
 
 using Describe = int32_t (*)(Unit*, uint32_t, const SkillRecord*, int32_t, Outputs);
 
-// Every entry's edge: null values answer 0, nothing is thrown into the host.
-int32_t Guarded(Describe describe, Unit* unit, uint32_t column, const SkillRecord* skill, int32_t level,
-                Outputs out) noexcept {
+// Every entry: null values answer 0.
+int32_t DescribeEntry(Describe describe, Unit* unit, uint32_t column, const SkillRecord* skill, int32_t level,
+                      Outputs out) {
     if (unit == nullptr || skill == nullptr) return 0;
-    try {
-        return describe(unit, column, skill, level, out);
-    } catch (...) {
-        return 0;
-    }
+    return describe(unit, column, skill, level, out);
 }
 
 }   // namespace
@@ -228,38 +224,38 @@ int32_t DescDamageType(uint8_t elementCode, int32_t readerType) {
 }
 
 int32_t MRVN_FASTCALL DescribeElementalBurstDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                                   void* out1, void* out2, void* out3) noexcept {
-    return Guarded(&ElementalBurst, unit, column, skill, level, {out1, out2, out3});
+                                                   void* out1, void* out2, void* out3) {
+    return DescribeEntry(&ElementalBurst, unit, column, skill, level, {out1, out2, out3});
 }
 
 int32_t MRVN_FASTCALL DescribeWeaponDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level, void* out1,
-                                           void* out2, void* out3) noexcept {
-    return Guarded(&WeaponDamage, unit, column, skill, level, {out1, out2, out3});
+                                           void* out2, void* out3) {
+    return DescribeEntry(&WeaponDamage, unit, column, skill, level, {out1, out2, out3});
 }
 
 int32_t MRVN_FASTCALL DescribeWeaponAndFireDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                                  void* out1, void* out2, void* out3) noexcept {
-    return Guarded(&WeaponAndFire, unit, column, skill, level, {out1, out2, out3});
+                                                  void* out1, void* out2, void* out3) {
+    return DescribeEntry(&WeaponAndFire, unit, column, skill, level, {out1, out2, out3});
 }
 
 int32_t MRVN_FASTCALL DescribeStackedDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level, void* out1,
-                                            void* out2, void* out3) noexcept {
-    return Guarded(&Stacked, unit, column, skill, level, {out1, out2, out3});
+                                            void* out2, void* out3) {
+    return DescribeEntry(&Stacked, unit, column, skill, level, {out1, out2, out3});
 }
 
 int32_t MRVN_FASTCALL DescribeSourceDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level, void* out1,
-                                           void* out2, void* out3) noexcept {
-    return Guarded(&Source, unit, column, skill, level, {out1, out2, out3});
+                                           void* out2, void* out3) {
+    return DescribeEntry(&Source, unit, column, skill, level, {out1, out2, out3});
 }
 
 int32_t MRVN_FASTCALL DescribeWeaponAndElementDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                                     void* out1, void* out2, void* out3) noexcept {
-    return Guarded(&WeaponAndElement, unit, column, skill, level, {out1, out2, out3});
+                                                     void* out1, void* out2, void* out3) {
+    return DescribeEntry(&WeaponAndElement, unit, column, skill, level, {out1, out2, out3});
 }
 
 int32_t MRVN_FASTCALL DescribeSkillRangeDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                               void* out1, void* out2, void* out3) noexcept {
-    return Guarded(&SkillRange, unit, column, skill, level, {out1, out2, out3});
+                                               void* out1, void* out2, void* out3) {
+    return DescribeEntry(&SkillRange, unit, column, skill, level, {out1, out2, out3});
 }
 
 }   // namespace mrvn

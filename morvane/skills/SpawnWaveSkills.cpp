@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/MonsterClasses.h"
@@ -94,7 +95,7 @@ int32_t LevelSpawn(GameInstance* game, Unit* caster, const SkillRecord* record, 
         if (levelId == kCountedSpawnLevel)
             if (MonsterRegion* region = SkillSpawnRegion(game); region != nullptr) ++region->skillSpawnCount;
         ScheduleUnitEvent(game, caster, kTimedEventCallback, static_cast<int32_t>(game->frame + kExpiryMarkDelay),
-                          &SummonExpiryMarkCallback, monster->unitId, 0);
+                          &MrvnEdge_SummonExpiryMarkCallback, monster->unitId, 0);
     }
     const int32_t missile = record->serverMissiles[0];
     SpawnMissileRingServer(game, caster, missile, skill, level, D2COMMON_GetMissileLevelValue(missile, level),
@@ -268,20 +269,18 @@ int32_t BossPhase(GameInstance* game, Unit* caster, const SkillRecord* record) {
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoLevelSpawnSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return LevelSpawn(game, caster, record, skill, level); });
+int32_t MRVN_FASTCALL DoLevelSpawnSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return LevelSpawn(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoLifeWaveSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return LifeWaveSummon(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoLifeWaveSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return LifeWaveSummon(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoBossPhaseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return BossPhase(game, caster, record); });
+int32_t MRVN_FASTCALL DoBossPhaseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord* record) { return BossPhase(game, caster, record); });
 }
 
 }   // namespace mrvn

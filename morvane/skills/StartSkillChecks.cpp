@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/UnitEventTypes.h"
@@ -59,8 +60,8 @@ int32_t UnitEventSetup(GameInstance* game, Unit* unit, const SkillRecord* record
 
 }   // namespace
 
-int32_t MRVN_FASTCALL StartLifeCostCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord* record) {
+int32_t MRVN_FASTCALL StartLifeCostCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t level) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord* record) {
         const int32_t life = D2COMMON_GetUnitStat(unit, kStatLife, 0);
         const int32_t cost = SkillLifeCost(D2COMMON_EvaluateSkillCalc(unit, record->calcs[0], skill, level),
                                            D2COMMON_EvaluateSkillCalc(unit, record->calcs[1], skill, level), life);
@@ -68,35 +69,34 @@ int32_t MRVN_FASTCALL StartLifeCostCheck(GameInstance* game, Unit* unit, int32_t
     });
 }
 
-int32_t MRVN_FASTCALL StartEntry32Skill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord* record) {
+int32_t MRVN_FASTCALL StartEntry32Skill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord* record) {
         // Evaluated for the host's sake only; its value is not used.
         D2COMMON_EvaluateSkillCalc(unit, record->calcs[2], skill, level);
-        return CallSkillStartTableEntry(kHandedOnStartEntry, &StartEntry32Skill, game, unit, skill, level);
+        return CallSkillStartTableEntry(kHandedOnStartEntry, &MrvnEdge_StartEntry32Skill, game, unit, skill, level);
     });
 }
 
-int32_t MRVN_FASTCALL StartWeaponTypeCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord*) { return WeaponTypeCheck(unit); });
+int32_t MRVN_FASTCALL StartWeaponTypeCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord*) { return WeaponTypeCheck(unit); });
 }
 
-int32_t MRVN_FASTCALL StartPetLimitCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord*) {
+int32_t MRVN_FASTCALL StartPetLimitCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord*) {
         if (!HasPetLists(unit)) return 0;
         return PetLimitAnswer(unit, EnforcePetLimit(game, unit, 1, 0));
     });
 }
 
-int32_t MRVN_FASTCALL StartPetTypeCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord* record) {
+int32_t MRVN_FASTCALL StartPetTypeCheck(GameInstance* game, Unit* unit, int32_t skill, int32_t) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord* record) {
         if (!HasPetLists(unit)) return 0;
         return PetLimitAnswer(unit, EnforcePetTypeLimits(game, unit, 0, 0, record->petType));
     });
 }
 
-int32_t MRVN_FASTCALL StartUnitEventSetup(GameInstance* game, Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, unit, skill,
-                             [&](const SkillRecord* record) { return UnitEventSetup(game, unit, record); });
+int32_t MRVN_FASTCALL StartUnitEventSetup(GameInstance* game, Unit* unit, int32_t skill, int32_t) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord* record) { return UnitEventSetup(game, unit, record); });
 }
 
 }   // namespace mrvn

@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
@@ -107,26 +108,26 @@ int32_t RestoreArea(GameInstance* game, Unit* unit, const SkillRecord* record, i
     params.stat = kind;
     MrvnOut_D2GAME_ForEachUnitInRadius(game, unit, 0, 0, static_cast<uint32_t>(radius),
                                        static_cast<uint32_t>(record->auraFilter),
-                                       reinterpret_cast<void*>(&AreaRestoreCallback), &params, 0);
+                                       reinterpret_cast<void*>(&MrvnEdge_AreaRestoreCallback), &params, 0);
     MrvnOut_D2GAME_Off7A190(target, unit, static_cast<uint32_t>(skill), 1, 0, 0, 0);
     return 1;
 }
 
 }   // namespace
 
-int32_t MRVN_FASTCALL StartGrantingStateSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, unit, skill,
-                             [&](const SkillRecord* record) { return GrantingState(unit, record, skill, level); });
+int32_t MRVN_FASTCALL StartGrantingStateSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) {
+    return SkillEntry(game, unit, skill,
+                      [&](const SkillRecord* record) { return GrantingState(unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL StartPreparedStrikeSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(
-        game, unit, skill, [&](const SkillRecord* record) { return PreparedStrike(game, unit, record, skill, level); });
+int32_t MRVN_FASTCALL StartPreparedStrikeSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) {
+    return SkillEntry(game, unit, skill,
+                      [&](const SkillRecord* record) { return PreparedStrike(game, unit, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL StartRestoreAreaSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, unit, skill,
-                             [&](const SkillRecord* record) { return RestoreArea(game, unit, record, skill, level); });
+int32_t MRVN_FASTCALL StartRestoreAreaSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t level) {
+    return SkillEntry(game, unit, skill,
+                      [&](const SkillRecord* record) { return RestoreArea(game, unit, record, skill, level); });
 }
 
 }   // namespace mrvn

@@ -94,16 +94,16 @@ int32_t Leap(GameInstance* game, Unit* unit, int32_t skill) {
 
 }   // namespace
 
-int32_t MRVN_FASTCALL StartTargetLockSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord*) { return TargetLock(unit); });
+int32_t MRVN_FASTCALL StartTargetLockSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord*) { return TargetLock(unit); });
 }
 
-int32_t MRVN_FASTCALL StartChargeSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord* record) { return Charge(game, unit, record); });
+int32_t MRVN_FASTCALL StartChargeSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord* record) { return Charge(game, unit, record); });
 }
 
-int32_t MRVN_FASTCALL StartLeapSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, unit, skill, [&](const SkillRecord*) { return Leap(game, unit, skill); });
+int32_t MRVN_FASTCALL StartLeapSkill(GameInstance* game, Unit* unit, int32_t skill, int32_t) {
+    return SkillEntry(game, unit, skill, [&](const SkillRecord*) { return Leap(game, unit, skill); });
 }
 
 }   // namespace mrvn

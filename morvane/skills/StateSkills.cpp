@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
@@ -107,8 +108,8 @@ int32_t AreaCurse(GameInstance* game, Unit* caster, const SkillRecord* record, i
     }
     block.stateId = aura.stateId;
     const int32_t radius = CasterCalc(caster, record->auraRangeCalc, skill, level);
-    SweepRadius(game, caster, radius, record->auraFilter, reinterpret_cast<const void*>(&AreaTauntCurseCallback),
-                &block, kSweepApplies);
+    SweepRadius(game, caster, radius, record->auraFilter,
+                reinterpret_cast<const void*>(&MrvnEdge_AreaTauntCurseCallback), &block, kSweepApplies);
     return 1;
 }
 
@@ -268,46 +269,43 @@ int32_t MarkAndBuff(GameInstance* game, Unit* caster, const SkillRecord* record,
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoAreaStateSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return AreaState(game, caster, skill, level, false); });
+int32_t MRVN_FASTCALL DoAreaStateSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return AreaState(game, caster, skill, level, false); });
 }
 
-int32_t MRVN_FASTCALL DoSelfAndAreaStateSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return AreaState(game, caster, skill, level, true); });
+int32_t MRVN_FASTCALL DoSelfAndAreaStateSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return AreaState(game, caster, skill, level, true); });
 }
 
-int32_t MRVN_FASTCALL DoAreaCurseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return AreaCurse(game, caster, record, skill, level); });
+int32_t MRVN_FASTCALL DoAreaCurseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return AreaCurse(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoRandomCurseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord*) { return RandomCurse(game, caster, level); });
+int32_t MRVN_FASTCALL DoRandomCurseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord*) { return RandomCurse(game, caster, level); });
 }
 
-int32_t MRVN_FASTCALL DoTeleportNovaSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return TeleportNova(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoTeleportNovaSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return TeleportNova(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoLifeCostStateSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return LifeCostState(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoLifeCostStateSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return LifeCostState(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoDifficultyAreaSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return DifficultyArea(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoDifficultyAreaSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return DifficultyArea(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoMarkAndBuffSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return MarkAndBuff(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoMarkAndBuffSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return MarkAndBuff(game, caster, record, skill, level); });
 }
 
 }   // namespace mrvn

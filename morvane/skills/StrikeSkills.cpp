@@ -292,57 +292,49 @@ int32_t KnockStrike(GameInstance* game, Unit* caster, int32_t skill, int32_t lev
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoAlternatingStrikeSkill(GameInstance* game, Unit* caster, int32_t skill,
-                                               int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return AlternatingStrike(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoAlternatingStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return AlternatingStrike(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoSplashStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return SplashStrike(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoSplashStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return SplashStrike(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoRecoilStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return RecoilStrike(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoRecoilStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return RecoilStrike(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoTeleportBlastSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return TeleportBlast(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoTeleportBlastSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return TeleportBlast(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoDoubleStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord*) { return DoubleStrike(game, caster); });
+int32_t MRVN_FASTCALL DoDoubleStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord*) { return DoubleStrike(game, caster); });
 }
 
-int32_t MRVN_FASTCALL DoBoostedStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return BoostedStrike(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoBoostedStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return BoostedStrike(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoElementalBurstStrikeSkill(GameInstance* game, Unit* caster, int32_t skill,
-                                                  int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
+int32_t MRVN_FASTCALL DoElementalBurstStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord* record) {
         return ElementalBurstStrike(game, caster, skill, level, record);
     });
 }
 
-int32_t MRVN_FASTCALL DoTargetAreaPulseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return TargetAreaPulse(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoTargetAreaPulseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return TargetAreaPulse(game, caster, skill, level, record); });
 }
 
-int32_t MRVN_FASTCALL DoKnockStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return KnockStrike(game, caster, skill, level, record);
-    });
+int32_t MRVN_FASTCALL DoKnockStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return KnockStrike(game, caster, skill, level, record); });
 }
 
 }   // namespace mrvn

@@ -29,17 +29,13 @@ Unit* CreateSummon(GameInstance* game, SummonRecord* request);
 void GiveAlignment(Unit* monster, int32_t alignment);
 
 // Every entry: a null game or caster, or a skill without its record, is
-// refused before anything is touched; nothing thrown reaches the host.
+// refused before anything is touched (what it throws ends at its entry edge).
 template <class Body>
-int32_t GuardedSkillEntry(GameInstance* game, Unit* caster, int32_t skill, Body body) noexcept {
-    try {
-        if (game == nullptr || caster == nullptr) return 0;
-        const SkillRecord* record = AcceptedSkillRecord(skill);
-        if (record == nullptr) return 0;
-        return body(record);
-    } catch (...) {
-        return 0;
-    }
+int32_t SkillEntry(GameInstance* game, Unit* caster, int32_t skill, Body body) {
+    if (game == nullptr || caster == nullptr) return 0;
+    const SkillRecord* record = AcceptedSkillRecord(skill);
+    if (record == nullptr) return 0;
+    return body(record);
 }
 
 }   // namespace mrvn

@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/MonsterClasses.h"
@@ -200,7 +201,7 @@ int32_t SummonPet(GameInstance* game, Unit* caster, const SkillRecord* record, i
     const int32_t duration = CasterCalc(caster, record->auraLengthCalc, skill, level);
     if (duration > 0) {
         ScheduleUnitEvent(game, pet, kTimedEventCallback, static_cast<int32_t>(game->frame + uint32_t(duration)),
-                          &PetExpiryCallback, caster->type, caster->unitId);
+                          &MrvnEdge_PetExpiryCallback, caster->type, caster->unitId);
         MrvnOut_D2GAME_Off232B0(kPetEndRoutineValue, game, pet, 0);
     }
     FinishSummon(game, caster, pet);
@@ -327,53 +328,48 @@ int32_t StoredSummon(GameInstance* game, Unit* caster, const SkillRecord* record
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoReleaseItemSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord*) { return ReleaseItemSummon(game, caster); });
+int32_t MRVN_FASTCALL DoReleaseItemSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) {
+    return SkillEntry(game, caster, skill, [&](const SkillRecord*) { return ReleaseItemSummon(game, caster); });
 }
 
-int32_t MRVN_FASTCALL DoSummonInFrontSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return SummonInFront(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoSummonInFrontSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return SummonInFront(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoSummonPetSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return SummonPet(game, caster, record, skill, level); });
+int32_t MRVN_FASTCALL DoSummonPetSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return SummonPet(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoPetLimitedEntry57Skill(GameInstance* game, Unit* caster, int32_t skill,
-                                               int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord*) { return PetLimitedEntry57(game, caster, skill, level); });
+int32_t MRVN_FASTCALL DoPetLimitedEntry57Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord*) { return PetLimitedEntry57(game, caster, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoTargetSpawnSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return TargetSpawn(game, caster, record); });
+int32_t MRVN_FASTCALL DoTargetSpawnSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return TargetSpawn(game, caster, record); });
 }
 
-int32_t MRVN_FASTCALL DoMultiSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return MultiSummon(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoMultiSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return MultiSummon(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoSummonAtCasterSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return SummonAtCaster(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoSummonAtCasterSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return SummonAtCaster(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoTargetedSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return TargetedSummon(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoTargetedSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return TargetedSummon(game, caster, record, skill, level); });
 }
 
-int32_t MRVN_FASTCALL DoStoredSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) noexcept {
-    return GuardedSkillEntry(game, caster, skill,
-                             [&](const SkillRecord* record) { return StoredSummon(game, caster, record); });
+int32_t MRVN_FASTCALL DoStoredSummonSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return StoredSummon(game, caster, record); });
 }
 
 }   // namespace mrvn

@@ -98,10 +98,9 @@ int32_t TargetBurst(GameInstance* game, Unit* caster, const SkillRecord* record,
 
 }   // namespace
 
-int32_t MRVN_FASTCALL DoTargetBurstSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) noexcept {
-    return GuardedSkillEntry(game, caster, skill, [&](const SkillRecord* record) {
-        return TargetBurst(game, caster, record, skill, level);
-    });
+int32_t MRVN_FASTCALL DoTargetBurstSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level) {
+    return SkillEntry(game, caster, skill,
+                      [&](const SkillRecord* record) { return TargetBurst(game, caster, record, skill, level); });
 }
 
 }   // namespace mrvn

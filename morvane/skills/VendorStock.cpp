@@ -2,12 +2,13 @@
 // shared store of NPC 147, with the items both make and hand over.
 #include "morvane/skills/VendorStock.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <span>
 
+#include <spdlog/spdlog.h>
+
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/ItemQualities.h"
@@ -72,10 +73,6 @@ constexpr const char* kSourceUnit = "ItemFunctions";
 constexpr const char* kEmptyTag = "";
 // The host's PvP item: (player, 1, 2, 99, 99) after the game and the code.
 constexpr uint32_t kPvpItemValues[] = {1, 2, 99, 99};
-
-void LogFailure(const char* what) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", what);
-}
 
 // A new item by the creation record as the vendors fill it, or null.
 Unit* CreateVendorItem(GameInstance* game, Unit* owner, uint32_t code, int32_t quality, CharmPair pair) {
@@ -328,13 +325,9 @@ using mrvn::FromHostWord;
 using mrvn::GameInstance;
 using mrvn::Unit;
 
-extern "C" void MRVN_STDCALL StockPvpVendor(GameInstance* game, uint32_t value, Unit* player,
-                                            mrvn::VendorStockState* state) {
-    try {
-        mrvn::StockPvp(game, value, player, state);
-    } catch (...) {
-        mrvn::LogFailure("StockPvpVendor");
-    }
+void MRVN_STDCALL mrvn::StockPvpVendor(GameInstance* game, uint32_t value, Unit* player,
+                                       mrvn::VendorStockState* state) {
+    mrvn::StockPvp(game, value, player, state);
 }
 
 extern "C" uint32_t MRVN_STDCALL DropSpecialContainerItems(mrvn::NpcRecord* holder, uint32_t value,

@@ -11,6 +11,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ChatPrint.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/core/Settings.h"
@@ -64,11 +65,12 @@ TEST_F(AllocationList, EveryPerCallPathAllocatesNothing) {
         std::function<void()> run;
     } entries[] = {
         {"PrintChatLine", [] { PrintChatLine(1, "%d of %d: %s", 3, 10, "a line of chat"); }},
-        {"EmulatedRegLoadValue", [&] { EXPECT_EQ(EmulatedRegLoadValue(kRegistryKey, "Gamma", 0, &value), 1); }},
+        {"EmulatedRegLoadValue",
+         [&] { EXPECT_EQ(MrvnEdge_EmulatedRegLoadValue(kRegistryKey, "Gamma", 0, &value), 1); }},
         {"EmulatedRegLoadValue (not a key)",
-         [&] { EmulatedRegLoadValue(kRegistryKey, "No Such Option At All", 0, &value); }},
+         [&] { MrvnEdge_EmulatedRegLoadValue(kRegistryKey, "No Such Option At All", 0, &value); }},
         {"EmulatedRegLoadString",
-         [&] { EXPECT_EQ(EmulatedRegLoadString(kRegistryKey, "Preferred Realm", 0, text, sizeof text), 1); }},
+         [&] { EXPECT_EQ(MrvnEdge_EmulatedRegLoadString(kRegistryKey, "Preferred Realm", 0, text, sizeof text), 1); }},
         {"thunk (D2COMMON_GetUnitStat)", [&] { EXPECT_EQ(D2COMMON_GetUnitStat(player, 12, 0), 80); }},
         {"GetStatValueOverride (missing life, stat 184)", [&] { EXPECT_EQ(statRead(184), 50); }},
         {"GetStatValueOverride (bonus per missing life, stat 478)", [&] { EXPECT_EQ(statRead(478), 47); }},

@@ -134,6 +134,8 @@ using WinButtonHandler = uint32_t MRVN_STDCALL(WinControl* control);
 struct MenuPage;
 struct MenuItem;
 struct PanelRecord;
+// The host's window-message record (its view: client/KeyDispatch.h).
+union GameMessage;
 // The functions an entry holds, called by the host's menu code and by the
 // mod's navigation: the enable test (non-zero when the entry can be selected)
 // and the action, change, load and refresh handlers, which get the entry.

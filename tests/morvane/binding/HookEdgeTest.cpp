@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "morvane/binding/records/Forward.h"
@@ -46,6 +47,24 @@ TEST(HookEdge, AFailingHookIsLoggedByNameOnce) {
     EXPECT_EQ(text,
               "error|RollBlock: the hook failed; the host gets its fallback (later failures are not logged)\n"
               "error|GetKeyName: the hook failed; the host gets its fallback (later failures are not logged)\n");
+}
+
+// A step whose failure must not stop the rest of its hook: a step that runs
+// through answers true; one that throws answers false, and its name is
+// logged the first time only, however often it fails.
+TEST(HookEdge, AFailingStepIsSkippedAndLoggedByNameOnce) {
+    test::LogCapture capture;
+    int ran = 0;
+    EXPECT_TRUE(edge::GuardedStep("Hook: the step", [&] { ++ran; }));
+    for (int call = 0; call < 2; ++call)
+        EXPECT_FALSE(edge::GuardedStep("Hook: the failing step", [&] {
+            ++ran;
+            throw std::runtime_error("failed");
+        }));
+    EXPECT_EQ(ran, 3);
+    EXPECT_EQ(capture.Text(),
+              "error|Hook: the failing step: the step failed; the hook goes on without it (later failures are not "
+              "logged)\n");
 }
 
 }   // namespace

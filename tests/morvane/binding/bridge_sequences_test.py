@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.join(ROOT, "morvane", "binding"))
 import bridge_paths as bp  # noqa: E402
 
 GEN = bp.load_generator()
-OUTS, INS, _ = GEN.parse_table(os.path.join(ROOT, "morvane", "binding", "Bridges.table"))
+OUTS, INS, _, _ = GEN.parse_table(os.path.join(ROOT, "morvane", "binding", "Bridges.table"))
 ABOVE_STACK = "the caller's word above"
 
 

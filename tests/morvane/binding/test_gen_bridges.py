@@ -76,6 +76,23 @@ class Faults(unittest.TestCase):
             ("out D2GAME_Typed eax +0", "sig= missing"),
             ("out D2GAME_Typed args=1 load=eax:a1 stack= restore=edx sig=uint32_t(Unit*)",
              "restore=edx: own code does not expect edx back"),
+            # Hook and entry rows: the host's convention, or an entry type of Forward.h, and a fallback
+            # of the result's type (a hook's may be a host routine of the catalogue).
+            ("hook Rule regparm sig=int32_t(Unit*) fallback=0", "unknown convention 'regparm'"),
+            ("hook Rule stdcall fallback=0", "sig= missing"),
+            ("hook Rule stdcall sig=int32_t(Widget*) fallback=0", "unknown type 'Widget*'"),
+            ("hook Rule stdcall sig=int32_t(Unit*)", "fallback= missing"),
+            ("hook Rule fastcall sig=Unit*(Unit*) fallback=-1", "pointer result (only 0)"),
+            ("hook Rule stdcall sig=void(Unit*) fallback=0", "void result takes fallback=none"),
+            ("hook Rule stdcall sig=int32_t(Unit*,int32_t) fallback=a1", "fallback a1 is a Unit*"),
+            ("hook Rule stdcall sig=int32_t(Unit*) fallback=host=not_a_routine", "a hook row names a host routine"),
+            ("hook Rule stdcall sig=int32_t(Unit*) fallback=0 removes=1", "unknown option 'removes=1'"),
+            ("hook Rule", "hook row needs a name and a convention"),
+            ("entry Rule SpellFunction fallback=0", "'SpellFunction' is not an entry type of records/Forward.h"),
+            ("entry Rule ClientMissileDoFunction fallback=none", "fallback none for a int32_t"),
+            ("entry Rule GameTableFunction fallback=0", "void result takes fallback=none"),
+            ("entry Rule ClientMissileDoFunction fallback=host=D2GAME_Host", "an entry row has none"),
+            ("entry Rule ClientMissileDoFunction sig=int32_t(Unit*) fallback=0", "unknown option 'sig="),
         ]
         for row, message in cases:
             with self.subTest(row=row):
@@ -109,7 +126,8 @@ class Faults(unittest.TestCase):
             ("redirect @D2Client 100 fill=x", "fill= 'x' is not a number"),
             ("redirect @D2Client 100 fill=5 eax", "unknown field 'eax'"),
             ("redirect @D2Client 100 eax=ecx", "fill= missing"),
-            ("hook Hook eax", "unknown row kind 'hook'"),
+            ("hook Hook eax", "unknown convention 'eax'"),
+            ("bridge Hook eax", "unknown row kind 'bridge'"),
             # A row of a name already given: the second is named, with the first.
             ("out D2GAME_Host  eax  +1  sig=uint32_t(uint32_t,uint32_t)", "duplicate out row D2GAME_Host (first at "),
         ]
@@ -145,6 +163,17 @@ class Faults(unittest.TestCase):
             os.unlink(path)
         self.assertIn(f"{path}:2: signature differs from {path}:1", str(caught.exception))
 
+    def test_a_hook_or_entry_of_an_inbound_rows_name_is_refused(self):
+        # One own function, one edge: MrvnEdge_NAME is an inbound bridge's edge already.
+        path = table("in Rule eax on sig=uint32_t(Unit*) fallback=0 @D2Game 100\n"
+                     "hook Rule stdcall sig=uint32_t(Unit*) fallback=0\n")
+        try:
+            with self.assertRaises(gen.TableError) as caught:
+                gen.parse_table(path, RECORDS)
+        finally:
+            os.unlink(path)
+        self.assertIn(f"{path}:2: duplicate hook and entry row Rule (first at {path}:1)", str(caught.exception))
+
     def test_the_command_names_the_row_and_fails(self):
         path = table("in Hook eax on sig=uint32_t(Widget*) fallback=0 @D2Game 100\n")
         with tempfile.TemporaryDirectory() as out:
@@ -168,7 +197,7 @@ class Output(unittest.TestCase):
             "in Later eax sig=uint32_t(Unit*) fallback=0 @D2Game 700\n")
 
     def test_declarations_and_edges_follow_the_columns(self):
-        outs, ins, _ = parse(self.ROWS)
+        outs, ins, _, _ = parse(self.ROWS)
         header = gen.gen_header(outs, ins, [])
         edges = gen.gen_edges_cpp(ins)
         for line in ["int32_t MRVN_STDCALL Rule(const mrvn::Unit*, mrvn::GameInstance*);",
@@ -197,11 +226,52 @@ class Output(unittest.TestCase):
         self.assertIn("_MrvnEdge_Rule@8", asm)
         self.assertNotIn("_Rule@8", asm.replace("_MrvnEdge_Rule@8", ""))
 
+    def test_hook_and_entry_edges_keep_the_hosts_convention_and_answer_the_fallback(self):
+        _, _, _, edges = parse("hook Rule fastcall sig=int32_t(const Unit*,GameInstance*) fallback=-1\n"
+                               "hook Note stdcall sig=void(Unit*) fallback=none\n"
+                               "hook Text cdecl sig=const char16_t*(uint32_t) fallback=\"\"\n"
+                               "hook Keep thiscall sig=uint32_t(void*,uint32_t) fallback=a2\n"
+                               "hook Pass stdcall sig=int32_t(Unit*,int32_t) fallback=host=D2GAME_HostRoutine\n"
+                               "hook Must stdcall sig=Unit*(bool) fallback=fatal\n"
+                               "hook Flag stdcall sig=bool(Unit*) fallback=0\n"
+                               "entry Move ClientMissileDoFunction fallback=7\n")
+        header = gen.gen_host_edges_h(edges)
+        code = gen.gen_host_edges_cpp(edges)
+        for line in ["int32_t MRVN_FASTCALL Rule(const mrvn::Unit*, mrvn::GameInstance*);",
+                     "void MRVN_STDCALL Note(mrvn::Unit*);",
+                     "const char16_t* MRVN_CDECL Text(uint32_t);",
+                     "uint32_t MRVN_THISCALL Keep(void*, uint32_t);",
+                     "int32_t MRVN_FASTCALL Move(mrvn::Unit*);",   # the entry type's convention and types
+                     "int32_t MRVN_FASTCALL MrvnEdge_Rule(const mrvn::Unit*, mrvn::GameInstance*) noexcept;",
+                     "int32_t MRVN_FASTCALL MrvnEdge_Move(mrvn::Unit*) noexcept;",
+                     # A narrow result reaches the host as the whole word it reads.
+                     "bool MRVN_STDCALL Flag(mrvn::Unit*);",
+                     "uint32_t MRVN_STDCALL MrvnEdge_Flag(mrvn::Unit*) noexcept;",
+                     "inline constexpr int kHookEdgeCount = 7;",
+                     "inline constexpr int kEntryEdgeCount = 1;"]:
+            self.assertIn(line, header)
+        # The own functions are declared in mrvn, the edges with C linkage.
+        self.assertLess(header.index("namespace mrvn {"), header.index("Rule(const"))
+        self.assertLess(header.index('extern "C" {'), header.index("MrvnEdge_Rule"))
+        for text in ["return mrvn::Rule(v1, v2);",
+                     "return static_cast<int32_t>(-1);",
+                     "mrvn::Note(v1);\n    } catch (...) {",
+                     'return u"";',
+                     "return v2;",
+                     "return ::D2GAME_HostRoutine(v1, v2);",
+                     'mrvn::edge::FatalHookFault("Must");',
+                     'mrvn::edge::ReportHookFault("Move", logged);',
+                     "return static_cast<int32_t>(7);",
+                     "return static_cast<uint32_t>(mrvn::Flag(v1));"]:
+            self.assertIn(text, code)
+        # Every edge catches: one catch per row.
+        self.assertEqual(code.count("catch (...)"), len(edges))
+
     def test_an_outbound_rows_types_do_not_change_its_bridge(self):
-        typed, _, _ = parse(self.ROWS)
+        typed, _, _, _ = parse(self.ROWS)
         as_words = re.sub(r"sig=\S+\((.*?)\)", lambda m: "sig=uint32_t(" + ",".join(
             ["uint32_t"] * len(m.group(1).split(","))) + ")", self.ROWS.split("in ", 1)[0])
-        words, _, _ = parse(as_words.replace("noresult sig=uint32_t", "noresult sig=void"))
+        words, _, _, _ = parse(as_words.replace("noresult sig=uint32_t", "noresult sig=void"))
         self.assertNotEqual([r["sig"] for r in typed[:3]], [r["sig"] for r in words])
         for fmt in ("elf", "pe"):
             for a, b in zip(typed, words):

@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/AltarPanel.h"
@@ -31,10 +32,10 @@ using Words = std::vector<uint32_t>;
 TEST(AltarPanelSites, TheRecordsSitAtTheirSites) {
     const testing::FoundSites found = testing::ExpectRecordsAtSites({
         {Code(&MrvnIn_OpenAltarPanelOnInteract), {{kD2Client, 0xAD697, PatchKind::RetargetToBridge}}},
-        {Code(&DrawAltarPanelImage), {{kD2Client, 0x9FB29, PatchKind::RetargetToOwn}}},
-        {Code(&SkipWhileAltarOpenA), {{kD2Client, 0xC3BC8, PatchKind::RetargetToOwn}}},
-        {Code(&SkipWhileAltarOpenB), {{kD2Client, 0xC3A9D, PatchKind::RetargetToOwn}}},
-        {Code(&HandleAltarPanelClick), {{kD2Client, 0xDECCC, PatchKind::OwnFunctionPointer}}},
+        {Code(&MrvnEdge_DrawAltarPanelImage), {{kD2Client, 0x9FB29, PatchKind::RetargetToOwn}}},
+        {Code(&MrvnEdge_SkipWhileAltarOpenA), {{kD2Client, 0xC3BC8, PatchKind::RetargetToOwn}}},
+        {Code(&MrvnEdge_SkipWhileAltarOpenB), {{kD2Client, 0xC3A9D, PatchKind::RetargetToOwn}}},
+        {Code(&MrvnEdge_HandleAltarPanelClick), {{kD2Client, 0xDECCC, PatchKind::OwnFunctionPointer}}},
     });
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Client, 5}}));
 }
@@ -115,7 +116,7 @@ TEST_F(AltarPanelSitesRun, ThePanelDrawAndTheSkippedDrawsRunFromTheirCalls) {
 TEST_F(AltarPanelSitesRun, TheHandlerEntryHoldsTheClickHandler) {
     uint32_t entry;
     std::memcpy(&entry, testing::SiteAt(kD2Client, 0xDECCC), 4);
-    EXPECT_EQ(entry, HostWord(reinterpret_cast<const void*>(&HandleAltarPanelClick)));
+    EXPECT_EQ(entry, HostWord(reinterpret_cast<const void*>(&MrvnEdge_HandleAltarPanelClick)));
 
     auto& host = MRVN_STAND_IN(world(), D2CLIENT_OffA0320, [](void*) {});
     const GameMessage* record = world().client().lastRecord();

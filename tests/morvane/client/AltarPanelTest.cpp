@@ -1,6 +1,7 @@
 // The blood altar's window (opening on an altar's interaction, closing when
 // the host ends it, the frame it draws), the altar panel's image and lines,
 // its click that hands an amulet over, and the two skipped host draws.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/AltarPanel.h"
 
 #include <gtest/gtest.h>
@@ -377,7 +378,7 @@ TEST_F(AltarPanelImageTest, OverAnAltarsPanelTheImageIsSwappedInAroundTheHostsDr
         client().ClearDraws();
         D2WIN_SetTextFont(6);
         Hover(c.type, c.id, c.otherPanel);
-        EXPECT_EQ(DrawAltarPanelImage(), 0x9F46u) << c.name;
+        EXPECT_EQ(MrvnEdge_DrawAltarPanelImage(), 0x9F46u) << c.name;
         ASSERT_EQ(seen_.size(), 1u) << c.name;
         EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_Off11BC10), hostImage_) << c.name << ": put back";
         EXPECT_EQ(client().font(), 6) << c.name;
@@ -400,7 +401,7 @@ TEST_F(AltarPanelImageTest, OverAnAltarsPanelTheImageIsSwappedInAroundTheHostsDr
 TEST_F(AltarPanelImageTest, WithoutItsImageTheHostsPanelIsDrawnAsItIs) {
     client().SetImageMissing(kPanelImagePath, true);
     Hover(kUnitObject, kPanelId);
-    EXPECT_EQ(DrawAltarPanelImage(), 0x9F46u);
+    EXPECT_EQ(MrvnEdge_DrawAltarPanelImage(), 0x9F46u);
     EXPECT_EQ(seen_, (std::vector<void*>{hostImage_}));
     EXPECT_TRUE(client().DrawsOf(DrawCall::Text).empty());
     EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_Off11BC10), hostImage_);
@@ -411,12 +412,12 @@ TEST_F(AltarPanelImageTest, AFrameOfTheWindowAndThePanelAllocatesNothing) {
     Open(40);
     Hover(kUnitObject, kPanelId);
     DrawAltarPanel();   // thunks bind and the image loads on the first frame
-    DrawAltarPanelImage();
+    MrvnEdge_DrawAltarPanelImage();
     client().ClearDraws();
     {
         testing::AllocationScope scope;
         DrawAltarPanel();
-        DrawAltarPanelImage();
+        MrvnEdge_DrawAltarPanelImage();
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(client().DrawsOf(DrawCall::Text).size(), 9u + 2u);
@@ -451,7 +452,7 @@ protected:
         std::memset(static_cast<void*>(record_), 0, kRecordBytes);
         record_->mouseX = x;
         record_->mouseY = y;
-        HandleAltarPanelClick(record_);
+        MrvnEdge_HandleAltarPanelClick(record_);
     }
     // A click a second after the last one.
     void Click(uint16_t x, uint16_t y) { ClickAt(x, y, now_ += 1000); }
@@ -588,19 +589,19 @@ TEST_F(AltarPanelClickTest, AClickNotOnAnAltarsPanelGoesToTheHostsHandler) {
 TEST_F(AltarPanelTest, TheSkippedHostDrawsRunOnlyWhileTheWindowIsClosed) {
     auto& a = MRVN_STAND_IN(world(), D2CLIENT_Off37740, [] { return 0x377u; });
     auto& b = MRVN_STAND_IN(world(), D2CLIENT_Off62680, [] { return 0x626u; });
-    EXPECT_EQ(SkipWhileAltarOpenA(), 0x377u);
-    EXPECT_EQ(SkipWhileAltarOpenB(), 0x626u);
+    EXPECT_EQ(MrvnEdge_SkipWhileAltarOpenA(), 0x377u);
+    EXPECT_EQ(MrvnEdge_SkipWhileAltarOpenB(), 0x626u);
 
     Open(0);   // string base 0 is an open window like any other
-    EXPECT_EQ(SkipWhileAltarOpenA(), 0u);
-    EXPECT_EQ(SkipWhileAltarOpenB(), 0u);
+    EXPECT_EQ(MrvnEdge_SkipWhileAltarOpenA(), 0u);
+    EXPECT_EQ(MrvnEdge_SkipWhileAltarOpenB(), 0u);
     EXPECT_EQ(a.calls().size(), 1u);
     EXPECT_EQ(b.calls().size(), 1u);
 
     MRVN_HOST_VARIABLE(D2CLIENT_Off113A7C) = 1;
     DrawAltarPanel();   // closes
-    SkipWhileAltarOpenA();
-    SkipWhileAltarOpenB();
+    MrvnEdge_SkipWhileAltarOpenA();
+    MrvnEdge_SkipWhileAltarOpenB();
     EXPECT_EQ(a.calls().size(), 2u);
     EXPECT_EQ(b.calls().size(), 2u);
 }

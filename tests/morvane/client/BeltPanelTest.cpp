@@ -1,6 +1,7 @@
 // The belt panel: its slots' pictures, the hovered slot, the first row's key
 // labels cut to width, the extra rows only while open, and the row count it
 // records for the item-screen buttons.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/BeltPanel.h"
 
 #include <gtest/gtest.h>
@@ -51,14 +52,14 @@ TEST_F(BeltPanel, FirstRowWithKeyLabelsAndTheHoveredSlot) {
         "rect (162,400)-(193,431) c0 m1", "picture 0 (162,456) c-1 m5 e7",  "text 'C' f1 (164,429) c4 l0",
         "picture 0 (193,456) c-1 m5 e7",  "text 'Dele' f1 (195,429) c4 l0",
     };
-    EXPECT_EQ(Frame([] { ::DrawBeltPanel(); }), closed);
+    EXPECT_EQ(Frame([] { MrvnEdge_DrawBeltPanel(); }), closed);
     EXPECT_EQ(client().font(), 1);
     EXPECT_EQ(gBeltRowMode, 4);
 
     SetBeltPanelOpen(true);
     Lines open = closed;
     open.push_back("picture 0 (131,425) c-1 m5 e7");
-    EXPECT_EQ(Frame([] { ::DrawBeltPanel(); }), open) << "rows stacked upward while open";
+    EXPECT_EQ(Frame([] { MrvnEdge_DrawBeltPanel(); }), open) << "rows stacked upward while open";
 }
 
 TEST_F(BeltPanel, RecordsTheRowCountOfTheBeltItDrew) {
@@ -81,7 +82,7 @@ TEST_F(BeltPanel, RecordsTheRowCountOfTheBeltItDrew) {
         if (c.beltType >= 0) WearBelt(c.beltType);
         client().SetLocalPlayer(c.player ? me() : nullptr);
         gBeltRowMode = 99;
-        ::DrawBeltPanel();
+        MrvnEdge_DrawBeltPanel();
         EXPECT_EQ(gBeltRowMode, c.rowMode) << c.what;
     }
 }
@@ -100,7 +101,7 @@ TEST_F(BeltPanel, OnlyTheSlotsOfTheHostsGridAreRead) {
     EXPECT_EQ(belt.rows, 4) << "held to four rows";
     EXPECT_EQ(belt.items[0], potion);
     for (int32_t slot = 4; slot < kBeltSlots; ++slot) EXPECT_EQ(belt.items[slot], nullptr) << slot;
-    EXPECT_EQ(Frame([] { ::DrawBeltPanel(); }).size(), 1u);
+    EXPECT_EQ(Frame([] { MrvnEdge_DrawBeltPanel(); }).size(), 1u);
 }
 
 }   // namespace

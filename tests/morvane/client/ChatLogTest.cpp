@@ -26,6 +26,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/ChatLogFile.h"
 #include "morvane/top/PatchTable.h"
@@ -189,7 +190,7 @@ TEST_F(ChatLogTest, PrintedLinesAreLoggedAndComeBackOnTheNextEntry) {
     std::string expected;
     Printed printedBack;
     for (const Line& line : lines) {
-        PrintAndLogChatLine(line.text, line.colour);
+        MrvnEdge_PrintAndLogChatLine(line.text, line.colour);
         EXPECT_EQ(TakePrinted(), (Printed{{line.colour, line.printed}}));
         if (line.logged) {
             expected += line.logged;
@@ -208,7 +209,7 @@ TEST_F(ChatLogTest, PrintedLinesAreLoggedAndComeBackOnTheNextEntry) {
 
 TEST_F(ChatLogTest, ALongTextIsLoggedCutToOneLine) {
     const std::u16string text(6000, u'w');
-    PrintAndLogChatLine(text.c_str(), 11);
+    MrvnEdge_PrintAndLogChatLine(text.c_str(), 11);
     EXPECT_EQ(Log(), "11," + std::string(kChatLogLineBytes - 3, 'w') + "\n");
     EXPECT_EQ(TakePrinted().size(), 1u);
     ReplayChatLog();
@@ -227,7 +228,7 @@ TEST_F(ChatLogTest, ALongTextIsLoggedCutToOneLine) {
 
 TEST_F(ChatLogTest, ALogThatCannotBeOpenedLosesTheLineAndStillPrintsIt) {
     fs::remove("mrvnlogs");   // the folder is not created for the log
-    PrintAndLogChatLine(u"lost", 5);
+    MrvnEdge_PrintAndLogChatLine(u"lost", 5);
     EXPECT_EQ(TakePrinted(), (Printed{{5, "lost"}}));
     EXPECT_FALSE(fs::exists("mrvnlogs"));
     ReplayChatLog();
@@ -266,7 +267,7 @@ TEST_F(ChatLogTest, AnAppendCutShortLeavesNoHalfLineBehind) {
             EXPECT_FALSE(AppendChatLogLine(kChatLogPath, 2, u"aaaa", 4));
             EXPECT_EQ(Log(), c.before) << "taken back to its size before the append";
         }
-        PrintAndLogChatLine(u"third", 3);
+        MrvnEdge_PrintAndLogChatLine(u"third", 3);
         EXPECT_EQ(Log(), c.after);
         TakePrinted();
     }
@@ -357,7 +358,7 @@ TEST(ChatSites, EveryRecordAtItsSite) {
     std::map<const void*, std::set<Site>> expected;
     for (uint32_t offset :
          {0x1E1C8u, 0x1E1F0u, 0x6FFC4u, 0x7E678u, 0x7F806u, 0x7F8F5u, 0x7F99Cu, 0x7F9D4u, 0x7FAD0u, 0x7FB0Cu, 0x7FB29u})
-        expected[Code(&::PrintAndLogChatLine)].insert({kD2Client, offset, PatchKind::RetargetToOwn});
+        expected[Code(&MrvnEdge_PrintAndLogChatLine)].insert({kD2Client, offset, PatchKind::RetargetToOwn});
     expected[Code(&MrvnIn_HandleClientChatCommand)] = {{kD2Client, 0x70B76, PatchKind::RetargetToBridge}};
     std::map<const void*, std::set<Site>> found;
     for (const PatchRow& row : PatchRows())

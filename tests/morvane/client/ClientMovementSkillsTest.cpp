@@ -12,6 +12,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/ClientMovementSkills.h"
 #include "morvane/core/ids/StatIds.h"
@@ -32,7 +33,7 @@ namespace {
 using testing::ToWord;
 using Words = std::vector<uint32_t>;
 using Strings = std::vector<std::string>;
-using Entry = int32_t MRVN_FASTCALL (*)(Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(Unit*, int32_t, int32_t);
 
 constexpr int32_t kSkill = 60;
 constexpr int32_t kLevel = 3;
@@ -192,9 +193,9 @@ TEST_F(ClientMovement, EachEntryIsReachedThroughTheInstalledTablesAndPopsItsValu
         Entry function;
     };
     const Row rows[] = {
-        {doTable, 97, &DoClientChargeSkill},       {doTable, 112, &DoClientRepeatingStrikeSkill},
-        {doTable, 114, &DoClientTravelSkill},      {startTable, 56, &StartClientLifeCostCheck},
-        {startTable, 57, &StartClientChargeSkill}, {startTable, 58, &StartClientLeapSkill},
+        {doTable, 97, &MrvnEdge_DoClientChargeSkill},       {doTable, 112, &MrvnEdge_DoClientRepeatingStrikeSkill},
+        {doTable, 114, &MrvnEdge_DoClientTravelSkill},      {startTable, 56, &MrvnEdge_StartClientLifeCostCheck},
+        {startTable, 57, &MrvnEdge_StartClientChargeSkill}, {startTable, 58, &MrvnEdge_StartClientLeapSkill},
     };
     world().SetBaseStat(player_, kStatLife, 100);
     player_->path->clientStartValue = 1;
@@ -243,14 +244,14 @@ TEST_F(ClientMovement, TakeOffSpeedsByEntryAndMoverType) {
         return lines;
     };
     const Case cases[] = {
-        {"charge, monster: 7 x 256", &DoClientChargeSkill, monster_, 10, 1, with(1792)},
-        {"charge, player: 2560 + 41 x 10", &DoClientChargeSkill, player_, 10, 1, with(2970)},
-        {"charge, player below the base", &DoClientChargeSkill, player_, -3, 1, with(2560)},
-        {"charge, another unit", &DoClientChargeSkill, missile, 10, 0, start},
-        {"travel, monster: 7 x 512", &DoClientTravelSkill, monster_, 10, 1, with(3584)},
-        {"travel, player: 2816 + 80 x 10", &DoClientTravelSkill, player_, 10, 1, with(3616)},
-        {"travel, player below the base", &DoClientTravelSkill, player_, -3, 1, with(2816)},
-        {"travel, another unit", &DoClientTravelSkill, missile, 10, 0, start},
+        {"charge, monster: 7 x 256", &MrvnEdge_DoClientChargeSkill, monster_, 10, 1, with(1792)},
+        {"charge, player: 2560 + 41 x 10", &MrvnEdge_DoClientChargeSkill, player_, 10, 1, with(2970)},
+        {"charge, player below the base", &MrvnEdge_DoClientChargeSkill, player_, -3, 1, with(2560)},
+        {"charge, another unit", &MrvnEdge_DoClientChargeSkill, missile, 10, 0, start},
+        {"travel, monster: 7 x 512", &MrvnEdge_DoClientTravelSkill, monster_, 10, 1, with(3584)},
+        {"travel, player: 2816 + 80 x 10", &MrvnEdge_DoClientTravelSkill, player_, 10, 1, with(3616)},
+        {"travel, player below the base", &MrvnEdge_DoClientTravelSkill, player_, -3, 1, with(2816)},
+        {"travel, another unit", &MrvnEdge_DoClientTravelSkill, missile, 10, 0, start},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,8 +265,8 @@ TEST_F(ClientMovement, TakeOffSpeedsByEntryAndMoverType) {
         EXPECT_EQ((Point{c.mover->path->targetX, c.mover->path->targetY}), (Point{1100, 1120}));
         const bool started = c.result == 1;
         // The charge hands its start to the host; the travel shows its launch ring.
-        EXPECT_EQ(Count(acc::D2CLIENT_OffC65B0), started && c.entry == &DoClientChargeSkill ? 1u : 0u);
-        EXPECT_EQ(made_.size(), started && c.entry == &DoClientTravelSkill ? 2u : 0u);
+        EXPECT_EQ(Count(acc::D2CLIENT_OffC65B0), started && c.entry == &MrvnEdge_DoClientChargeSkill ? 1u : 0u);
+        EXPECT_EQ(made_.size(), started && c.entry == &MrvnEdge_DoClientTravelSkill ? 2u : 0u);
     }
 }
 
@@ -302,7 +303,7 @@ TEST_F(ClientMovement, TheChargeAcrossItsFlagStates) {
         c6aa0_ = c.c6aa0;
         distance_ = c.distance;
         Clear();
-        EXPECT_EQ(Run(&DoClientChargeSkill), c.result);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientChargeSkill), c.result);
         EXPECT_EQ(Flags(), c.flagsAfter);
         EXPECT_EQ(Orders(), c.orders);
         if ((c.flags & 0x100) != 0) {
@@ -320,7 +321,7 @@ TEST_F(ClientMovement, TheChargeAcrossItsFlagStates) {
         SetStored(stored.x, stored.y);
         SetFlags(0x80);
         Clear();
-        EXPECT_EQ(Run(&DoClientChargeSkill), 1);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientChargeSkill), 1);
         EXPECT_EQ(Flags(), 0x1101u);
         EXPECT_EQ(Orders(), (Strings{"PathMask 0x0", "Path11056 0"}));
         EXPECT_EQ(Count(acc::D2CLIENT_OffC65B0), 0u);
@@ -339,7 +340,7 @@ TEST_F(ClientMovement, TheTravelTakesOffFliesAndLandsAcrossCalls) {
         unit->sequencePosition = 1536 + 0x7F;   // the swing is over
         SetFlags(0x80);
         Clear();
-        ASSERT_EQ(Run(&DoClientTravelSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 1);
         EXPECT_EQ(Flags(), 0x1101u);
         EXPECT_EQ(unit->flags & kUnitFlagActedThisFrame, 0u);
         EXPECT_EQ(unit->animationLength, 1792);
@@ -358,7 +359,7 @@ TEST_F(ClientMovement, TheTravelTakesOffFliesAndLandsAcrossCalls) {
         unit->sequencePosition = 0x500;
         unit->animationLength = 77;
         Clear();
-        EXPECT_EQ(Run(&DoClientTravelSkill), 0);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 0);
         EXPECT_EQ(unit->flags & kUnitFlagActedThisFrame, 0u);
         EXPECT_EQ(unit->animationLength, 77);   // the swing is not over
         EXPECT_EQ(world().Calls(acc::D2CLIENT_CreateMissileToTarget).last(),
@@ -368,7 +369,7 @@ TEST_F(ClientMovement, TheTravelTakesOffFliesAndLandsAcrossCalls) {
         // Within 2 of the landing point in both coordinates: the landing.
         world().Place(unit, room_, 1102, 1118);
         Clear();
-        ASSERT_EQ(Run(&DoClientTravelSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 1);
         EXPECT_EQ(Flags(), 0u);
         EXPECT_NE(unit->flags & kUnitFlagActedThisFrame, 0u);
         EXPECT_EQ(unit->animationLength, 256);
@@ -387,16 +388,16 @@ TEST_F(ClientMovement, TheTravelTakesOffFliesAndLandsAcrossCalls) {
     Become(player_);
     world().Place(player_, room_, 1103, 1120);
     SetFlags(0x100);
-    EXPECT_EQ(Run(&DoClientTravelSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 0);
     EXPECT_EQ(Flags(), 0x100u);
     for (const uint32_t flags : {0x0u, 0x1u, 0x1000u}) {
         SetFlags(flags);
-        EXPECT_EQ(Run(&DoClientTravelSkill), 0) << flags;
+        EXPECT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 0) << flags;
     }
     SetStored(1100, 0);
     SetFlags(0x80);
     Clear();
-    EXPECT_EQ(Run(&DoClientTravelSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 1);
     EXPECT_EQ(Flags(), 0x80u);
     EXPECT_TRUE(Orders().empty());
 }
@@ -421,10 +422,10 @@ TEST_F(ClientMovement, TheTravelsRingsNeedAMissileAndACountAboveZero) {
         world().Place(player_, room_, 1050, 1060);
         SetFlags(0x80);
         Clear();
-        EXPECT_EQ(Run(&DoClientTravelSkill), 1);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 1);
         world().Place(player_, room_, 1100, 1120);
         SetFlags(0x1101);
-        EXPECT_EQ(Run(&DoClientTravelSkill), 1);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 1);
         EXPECT_TRUE(made_.empty());
     }
 }
@@ -441,7 +442,7 @@ TEST_F(ClientMovement, TheLandingLengthEndsAt256WhateverTheFrames) {
         std::vector<int32_t> lengths;   // as the landing's mode is set
         MRVN_STAND_IN(world(), D2COMMON_Ord10542,
                       [&](Unit*, int32_t) { lengths.push_back(monster_->animationLength); });
-        ASSERT_EQ(Run(&DoClientTravelSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 1);
         EXPECT_EQ(lengths, (std::vector<int32_t>{frames ? (20 - 5) * 256 : (15 - 5) * 256})) << frames;
         EXPECT_EQ(monster_->animationLength, 256);
     }
@@ -500,7 +501,7 @@ TEST_F(ClientMovement, TheRepeatingStrikesFourBranches) {
         // Branch 1 leaves the acted mark alone; 2 and 3 find it set; 4 clears it.
         player_->flags = kUnitFlagActedThisFrame;
         Clear();
-        EXPECT_EQ(Run(&DoClientRepeatingStrikeSkill), c.result);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientRepeatingStrikeSkill), c.result);
         EXPECT_EQ(Flags(), c.flagsAfter);
         EXPECT_EQ(Orders(), c.orders);
         EXPECT_EQ(player_->animationLength, c.length);
@@ -527,7 +528,7 @@ TEST_F(ClientMovement, TheRepeatingStrikesSpeedAndItsHandOver) {
         SetFlags(0x1);
         SetStored(kUnitMonster, monster_->unitId);
         reach_ = monster_;
-        ASSERT_EQ(Run(&DoClientRepeatingStrikeSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientRepeatingStrikeSkill), 1);
         EXPECT_EQ(player_->sequenceRate, expected) << rate;
         EXPECT_EQ(player_->animationRate, expected) << rate;
     }
@@ -536,7 +537,7 @@ TEST_F(ClientMovement, TheRepeatingStrikesSpeedAndItsHandOver) {
     player_->mode = 7;
     SetFlags(0x1);
     Clear();
-    EXPECT_EQ(Run(&DoClientRepeatingStrikeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientRepeatingStrikeSkill), 0);
     EXPECT_EQ(world().Calls(acc::D2CLIENT_Off242B0).last(), (Words{0, ToWord(player_), ToWord(active_), 7}));
     EXPECT_EQ(Flags(), 0x1u);
     // A stored type past the client's tables is no target.
@@ -546,17 +547,18 @@ TEST_F(ClientMovement, TheRepeatingStrikesSpeedAndItsHandOver) {
         SetStored(type, monster_->unitId);
         hostTarget_ = nullptr;
         Clear();
-        EXPECT_EQ(Run(&DoClientRepeatingStrikeSkill), 0) << type;
+        EXPECT_EQ(Run(&MrvnEdge_DoClientRepeatingStrikeSkill), 0) << type;
         EXPECT_EQ(Count(acc::D2COMMON_Ord10739), 0u) << type;
     }
     // Without a path or an active skill: refused.
     Path* path = player_->path;
     player_->path = nullptr;
-    EXPECT_EQ(Run(&DoClientRepeatingStrikeSkill), 0);
-    EXPECT_EQ(Run(&DoClientTravelSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientRepeatingStrikeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 0);
     player_->path = path;
     world().SetActiveSkill(player_, nullptr);
-    for (Entry entry : {&DoClientRepeatingStrikeSkill, &DoClientTravelSkill, &DoClientChargeSkill})
+    for (Entry entry :
+         {&MrvnEdge_DoClientRepeatingStrikeSkill, &MrvnEdge_DoClientTravelSkill, &MrvnEdge_DoClientChargeSkill})
         EXPECT_EQ(Run(entry), 0);
 }
 
@@ -585,7 +587,7 @@ TEST_F(ClientMovement, TheQuickCastResetRefusesAPathWithoutItsValue) {
         player_->path->clientStartValue = c.pathValue;
         Path* path = player_->path;
         if (!c.withPath) player_->path = nullptr;
-        EXPECT_EQ(Run(&StartClientQuickCastReset), c.result);
+        EXPECT_EQ(Run(&MrvnEdge_StartClientQuickCastReset), c.result);
         player_->path = path;
         const bool reset = c.result == 1;
         EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_OffF46C4), reset ? 16 : 3);
@@ -611,7 +613,7 @@ TEST_F(ClientMovement, TheLifeCostCheckRefusesACostThatTakesAllLife) {
         world().SetSkillCalc(kSkill, kCalc1, c.percent);
         world().SetSkillCalc(kSkill, kCalc2, c.minimum);
         world().SetBaseStat(player_, kStatLife, c.life);
-        EXPECT_EQ(Run(&StartClientLifeCostCheck), c.result) << c.percent << " " << c.minimum << " " << c.life;
+        EXPECT_EQ(Run(&MrvnEdge_StartClientLifeCostCheck), c.result) << c.percent << " " << c.minimum << " " << c.life;
     }
 }
 
@@ -628,13 +630,13 @@ TEST_F(ClientMovement, TheMovementStartsRefuseTheLocalPlayersMovementUnderWay) {
         {"local player, 0x1100", player_, 0x1100, 1},
         {"another unit, 0x1001", monster_, 0x1001, 1},
     };
-    for (Entry entry : {&StartClientChargeSkill, &StartClientLeapSkill}) {
+    for (Entry entry : {&MrvnEdge_StartClientChargeSkill, &MrvnEdge_StartClientLeapSkill}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Become(c.unit);
             SetFlags(c.flags);
             EXPECT_EQ(Run(entry), c.result);
-            EXPECT_EQ(Flags(), c.result == 0 ? c.flags : entry == &StartClientChargeSkill ? 0x1001u : 0x80u);
+            EXPECT_EQ(Flags(), c.result == 0 ? c.flags : entry == &MrvnEdge_StartClientChargeSkill ? 0x1001u : 0x80u);
         }
         // Another active skill of the local player does not count as under way.
         Become(player_);
@@ -668,7 +670,7 @@ TEST_F(ClientMovement, TheStartSoundByUnitType) {
         {"monster: none", monster_, 321, {}},
         {"another unit: the host's choice", missile, 321, {900 + kSkill}},
     };
-    for (Entry entry : {&StartClientChargeSkill, &StartClientLeapSkill}) {
+    for (Entry entry : {&MrvnEdge_StartClientChargeSkill, &MrvnEdge_StartClientLeapSkill}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Become(c.unit);
@@ -714,7 +716,7 @@ TEST_F(ClientMovement, TheChargeStartStoresItsTargetSpeedFlagsAndEndList) {
         startTarget_ = c.target;
         SetFlags(0);
         Clear();
-        ASSERT_EQ(Run(&StartClientChargeSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_StartClientChargeSkill), 1);
         EXPECT_EQ(Stored(), c.stored);
         EXPECT_EQ(Flags(), 0x1001u);
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord11031).last(), (Words{ToWord(active_), 7}));
@@ -747,7 +749,7 @@ TEST_F(ClientMovement, TheChargeStartHandsATouchInATownAreaToTheHost) {
         MRVN_STAND_IN(world(), D2COMMON_Ord11138, [touch](Unit*, Unit*, int32_t) { return touch; });
         SetFlags(0);
         Clear();
-        ASSERT_EQ(Run(&StartClientChargeSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_StartClientChargeSkill), 1);
         EXPECT_EQ(Count(acc::D2CLIENT_OffA3040), touch == 1 ? 1u : 0u);
         EXPECT_EQ(Flags(), touch == 1 ? 0u : 0x1001u);
         if (touch == 1) {
@@ -764,7 +766,7 @@ TEST_F(ClientMovement, TheLeapStartStoresItsLandingAndEndList) {
         pathTarget_ = nullptr;
         SetFlags(0);
         Clear();
-        ASSERT_EQ(Run(&StartClientLeapSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_StartClientLeapSkill), 1);
         EXPECT_EQ(Stored(), (Point{1200, 1210}));
         EXPECT_EQ(Flags(), 0x80u);
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10565).last(),
@@ -780,7 +782,7 @@ TEST_F(ClientMovement, TheLeapStartStoresItsLandingAndEndList) {
     // Next to a path target; refused without a landing point or a room there.
     pathTarget_ = monster_;
     Become(player_);
-    ASSERT_EQ(Run(&StartClientLeapSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_StartClientLeapSkill), 1);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10566).last().at(1), ToWord(monster_));
     pathTarget_ = nullptr;
     for (const Point landing : {Point{0, 0}, Point{9000, 9000}}) {
@@ -789,7 +791,7 @@ TEST_F(ClientMovement, TheLeapStartStoresItsLandingAndEndList) {
         SetFlags(0);
         Clear();
         const size_t sounds = world().client().sounds().size();
-        EXPECT_EQ(Run(&StartClientLeapSkill), 0);
+        EXPECT_EQ(Run(&MrvnEdge_StartClientLeapSkill), 0);
         EXPECT_EQ(Flags(), 0u);
         EXPECT_EQ(Stored(), (Point{1100, 1120}));
         EXPECT_EQ(Count(acc::D2COMMON_AllocStatList), 0u);
@@ -855,9 +857,9 @@ TEST_F(ClientMovement, TheEndListCallbackRunsTheHostsClosingBySkill) {
 // level 0, through the host's call of the callback.
 TEST_F(ClientMovement, ATravelLandsWhereItStandsWhenItsListEnds) {
     record_->clientDoFunction = 114;
-    ASSERT_EQ(Run(&StartClientLeapSkill), 1);
-    ASSERT_EQ(Run(&DoClientTravelSkill), 1);     // 0x80: the take-off
-    world().Place(player_, room_, 1150, 1160);   // stopped short of the landing point
+    ASSERT_EQ(Run(&MrvnEdge_StartClientLeapSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoClientTravelSkill), 1);   // 0x80: the take-off
+    world().Place(player_, room_, 1150, 1160);          // stopped short of the landing point
     Clear();
     world().EndStatList(D2COMMON_GetStatListByFlags(player_, 6));
     EXPECT_EQ(Flags(), 0u);
@@ -874,7 +876,7 @@ TEST_F(ClientMovement, ATravelLandsWhereItStandsWhenItsListEnds) {
     EXPECT_EQ(D2COMMON_GetStatListByFlags(player_, 6), nullptr);
     // In state 18 the list's end changes nothing.
     SetFlags(0x80);
-    ASSERT_EQ(Run(&StartClientLeapSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_StartClientLeapSkill), 1);
     world().SetState(player_, 18, true);
     Clear();
     world().EndStatList(D2COMMON_GetStatListByFlags(player_, 6));
@@ -892,23 +894,23 @@ TEST_F(ClientMovement, RunsOfTheMovementEntriesAllocateNothing) {
         made_.clear();
         for (const uint32_t flags : {0x80u, 0x100u, 0x2u, 0x0u}) {
             SetFlags(flags);
-            Run(&DoClientChargeSkill);
+            Run(&MrvnEdge_DoClientChargeSkill);
         }
         for (const uint32_t flags : {0x0u, 0x1u, 0x3u}) {
             SetFlags(flags);
             SetStored(kUnitMonster, monster_->unitId);
-            Run(&DoClientRepeatingStrikeSkill);
+            Run(&MrvnEdge_DoClientRepeatingStrikeSkill);
         }
         SetStored(1100, 1120);
         for (const uint32_t flags : {0x80u, 0x1101u}) {
             SetFlags(flags);
-            Run(&DoClientTravelSkill);
+            Run(&MrvnEdge_DoClientTravelSkill);
         }
-        Run(&StartClientLifeCostCheck);
+        Run(&MrvnEdge_StartClientLifeCostCheck);
         SetFlags(0);
-        Run(&StartClientChargeSkill);
+        Run(&MrvnEdge_StartClientChargeSkill);
         SetFlags(0);
-        Run(&StartClientLeapSkill);
+        Run(&MrvnEdge_StartClientLeapSkill);
         ClientChargeStatListCallback(player_, 0);
     };
     run();   // thunks bind on their first call

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ClientPacing.h"
@@ -57,7 +58,7 @@ protected:
     bool Play(uint64_t tick, int64_t id) {
         SetTick(tick);
         uint32_t request[4] = {0xAAAA, static_cast<uint32_t>(id), 0, 0};
-        const uint32_t answer = ThrottleSoundPlayback(id == -1 ? nullptr : request);
+        const uint32_t answer = MrvnEdge_ThrottleSoundPlayback(id == -1 ? nullptr : request);
         return answer != 0;
     }
     SoundRecord* records_ = nullptr;
@@ -147,11 +148,11 @@ TEST_F(ClientPacingTest, ThePlayedRequestGoesToTheHostAndNothingIsAllocated) {
     uint32_t request[2] = {0, 7};
     SetTick(5000);
     uint32_t other[2] = {0, 8};
-    ThrottleSoundPlayback(other);   // binds the host accessors on the way
+    MrvnEdge_ThrottleSoundPlayback(other);   // binds the host accessors on the way
     world().ClearCalls();
     testing::AllocationScope scope;
-    EXPECT_EQ(ThrottleSoundPlayback(request), 0x5D7Au);
-    EXPECT_EQ(ThrottleSoundPlayback(request), 0u);
+    EXPECT_EQ(MrvnEdge_ThrottleSoundPlayback(request), 0x5D7Au);
+    EXPECT_EQ(MrvnEdge_ThrottleSoundPlayback(request), 0u);
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(world().Calls(acc::D2CLIENT_Off5D7A0).calls(), (std::vector<Words>{{HostWord(request)}}));
 }
@@ -162,16 +163,16 @@ TEST_F(ClientPacingTest, MoreThan200ActionsInOneWindowSendOneWarning) {
     Unit* player = world().client().AddPlayer("Alice");
     PlayerData* data = PlayerDataOf(player);
     SetTick(10000);
-    WatchActionRate(3, 4);   // binds the host accessors on the way
+    MrvnEdge_WatchActionRate(3, 4);   // binds the host accessors on the way
     {
         testing::AllocationScope scope;
-        for (int i = 0; i < 199; ++i) ASSERT_EQ(WatchActionRate(3, 4), 3u * 16 + 4);
+        for (int i = 0; i < 199; ++i) ASSERT_EQ(MrvnEdge_WatchActionRate(3, 4), 3u * 16 + 4);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_TRUE(world().client().sent().empty());
     EXPECT_EQ(data->actionCount, 200);
     SetTick(10250);   // still inside: the window ends at 10250
-    WatchActionRate(3, 4);
+    MrvnEdge_WatchActionRate(3, 4);
     ASSERT_EQ(world().client().sent().size(), 1u);
     EXPECT_EQ(world().client().sent()[0].bytes(), (std::vector<uint8_t>{0x5B, 0, 0, 0, 0}));
     EXPECT_EQ(data->actionCount, 0) << "the 201st call resets the count";
@@ -179,9 +180,9 @@ TEST_F(ClientPacingTest, MoreThan200ActionsInOneWindowSendOneWarning) {
 
     // A new window restarts the count: 150 + 150 across two windows warn nobody.
     SetTick(20000);
-    for (int i = 0; i < 150; ++i) WatchActionRate(0, 0);
+    for (int i = 0; i < 150; ++i) MrvnEdge_WatchActionRate(0, 0);
     SetTick(20251);
-    for (int i = 0; i < 150; ++i) WatchActionRate(0, 0);
+    for (int i = 0; i < 150; ++i) MrvnEdge_WatchActionRate(0, 0);
     EXPECT_EQ(world().client().sent().size(), 1u);
     EXPECT_EQ(data->actionCount, 150);
     EXPECT_EQ(data->actionWindowEnd, 20251u + 250);
@@ -192,16 +193,16 @@ TEST_F(ClientPacingTest, TheRateWindowSurvivesTheTickWrap) {
     PlayerData* data = PlayerDataOf(player);
     data->actionWindowEnd = 12345;   // a window long past
     SetTick(0x100000000ull - 100);
-    for (int i = 0; i < 150; ++i) WatchActionRate(0, 0);
+    for (int i = 0; i < 150; ++i) MrvnEdge_WatchActionRate(0, 0);
     SetTick(0x100000000ull + 100);   // 200 ms later, across the wrap
-    for (int i = 0; i < 51; ++i) WatchActionRate(0, 0);
+    for (int i = 0; i < 51; ++i) MrvnEdge_WatchActionRate(0, 0);
     EXPECT_EQ(world().client().sent().size(), 1u) << "one window across the wrap";
     // A window end left from long ago never reads as still open.
     data->actionCount = 199;
     data->actionWindowEnd = 5000;
     SetTick(5000 + 30 * kDayMs);
-    WatchActionRate(0, 0);
-    WatchActionRate(0, 0);
+    MrvnEdge_WatchActionRate(0, 0);
+    MrvnEdge_WatchActionRate(0, 0);
     EXPECT_EQ(data->actionCount, 2);
 }
 
@@ -210,7 +211,7 @@ TEST_F(ClientPacingTest, WithoutALocalPlayerTheCallPassesStraightOn) {
     for (Unit* local : {static_cast<Unit*>(nullptr), monster}) {
         world().client().SetLocalPlayer(local);
         SetTick(1000);
-        for (int i = 0; i < 300; ++i) ASSERT_EQ(WatchActionRate(1, 2), 18u);
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(MrvnEdge_WatchActionRate(1, 2), 18u);
         EXPECT_TRUE(world().client().sent().empty());
     }
 }
@@ -222,14 +223,14 @@ TEST_F(ClientPacingTest, WideScreenOffsetsOnlyAtWidth1068) {
         MRVN_HOST_VARIABLE(D2CLIENT_ScreenWidth) = width;
         MRVN_HOST_VARIABLE(D2CLIENT_Off11C1E8) = 7;
         MRVN_HOST_VARIABLE(D2CLIENT_Off11C1EC) = 8;
-        AdjustWideScreenOffsets();
+        MrvnEdge_AdjustWideScreenOffsets();
         const bool wide = width == 1068;
         EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_Off11C1E8), wide ? 20 : 7) << width;
         EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_Off11C1EC), wide ? -10 : 8) << width;
     }
     MRVN_HOST_VARIABLE(D2CLIENT_ScreenWidth) = 1068;
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C1E8) = 0;
-    EXPECT_EQ(AdjustWideLayoutAndQuery(), 0xBE10);
+    EXPECT_EQ(MrvnEdge_AdjustWideLayoutAndQuery(), 0xBE10);
     EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_Off11C1E8), 20);
     EXPECT_EQ(world().Calls(acc::D2CLIENT_OffBE350).calls(), (std::vector<Words>{{1, 0}}));
 }
@@ -240,10 +241,10 @@ TEST(ClientPacingSites, EveryRecordAtItsSite) {
     const PatchKind own = PatchKind::RetargetToOwn;
     const PatchKind newCall = PatchKind::NewCallToOwn;
     testing::SitesByTarget expected;
-    expected[Code(&::ThrottleSoundPlayback)] = {{kD2Client, 0x892CE, own}};
-    expected[Code(&::WatchActionRate)] = {{kD2Client, 0x6264E, own}};
-    expected[Code(&::AdjustWideScreenOffsets)] = {{kD2Client, 0x3B9F0, newCall}, {kD2Client, 0x608EB, newCall}};
-    expected[Code(&::AdjustWideLayoutAndQuery)] = {{kD2Client, 0x438A5, newCall}};
+    expected[Code(&MrvnEdge_ThrottleSoundPlayback)] = {{kD2Client, 0x892CE, own}};
+    expected[Code(&MrvnEdge_WatchActionRate)] = {{kD2Client, 0x6264E, own}};
+    expected[Code(&MrvnEdge_AdjustWideScreenOffsets)] = {{kD2Client, 0x3B9F0, newCall}, {kD2Client, 0x608EB, newCall}};
+    expected[Code(&MrvnEdge_AdjustWideLayoutAndQuery)] = {{kD2Client, 0x438A5, newCall}};
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
     EXPECT_EQ(found.perKind, (std::map<PatchKind, int>{{own, 2}, {newCall, 3}}));
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Client, 5}}));

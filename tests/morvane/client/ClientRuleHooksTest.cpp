@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/client/ClientRuleHooks.h"
 #include "morvane/top/PatchTable.h"
@@ -81,14 +82,14 @@ TEST_F(ClientRuleHooksTest, SkillsCappedAt99) {
     for (auto [skillId, expected] :
          {std::pair{513, 99}, std::pair{514, 99}, std::pair{512, 0x353}, std::pair{515, 0x353}}) {
         UnitSkill* skill = world().GiveSkill(player, skillId, 1);
-        EXPECT_EQ(SkillLevelCap99Hook(skill), expected) << skillId;
+        EXPECT_EQ(MrvnEdge_SkillLevelCap99Hook(skill), expected) << skillId;
     }
-    EXPECT_EQ(SkillLevelCap99Hook(nullptr), 0);
+    EXPECT_EQ(MrvnEdge_SkillLevelCap99Hook(nullptr), 0);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10353).calls().size(), 2u);
 }
 
 TEST_F(ClientRuleHooksTest, Notice2BIsSentBeforeTheHostAnswers) {
-    EXPECT_EQ(SendMessage2BHook(1, 2, 0x04030201), 3u + 0x04030201);
+    EXPECT_EQ(MrvnEdge_SendMessage2BHook(1, 2, 0x04030201), 3u + 0x04030201);
     ASSERT_EQ(world().client().sent().size(), 1u);
     EXPECT_EQ(world().client().sent()[0].bytes(), (std::vector<uint8_t>{0x2B, 1, 2, 3, 4}));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Off26F0).last(), (std::vector<uint32_t>{1, 2, 0x04030201}));

@@ -2,6 +2,7 @@
 // buff countdown, the HP/MP text flags, the gold pick-up in rooms of the
 // world, no allocation on an ordinary tick, and the real tick thread running
 // beside a window thread that draws.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ClientTick.h"
 
 #include <gtest/gtest.h>
@@ -375,16 +376,16 @@ TEST_F(ClientTickTest, TheGoldWalkRunsOnTheGamesFrameNeverOnTheTickThread) {
     EXPECT_TRUE(world().Calls(acc::D2COMMON_GetUnitRoom).calls().empty()) << "the tick walked";
     EXPECT_EQ(Sent(), std::vector<Bytes>{});
 
-    EXPECT_EQ(::GameFrameHook(), 0x52D9u);
+    EXPECT_EQ(MrvnEdge_GameFrameHook(), 0x52D9u);
     EXPECT_EQ(Sent(), std::vector<Bytes>{PickUp(second->unitId)});
     EXPECT_FALSE(world().Calls(acc::D2COMMON_GetUnitRoom).calls().empty());
     world().TakeOutOfGame(second);   // the server's answer
-    ::GameFrameHook();
-    ::GameFrameHook();
+    MrvnEdge_GameFrameHook();
+    MrvnEdge_GameFrameHook();
     EXPECT_EQ(Sent().size(), 1u) << "frames without a tick walk nothing";
 
     std::thread([] { ClientTick(2); }).join();
-    ::GameFrameHook();
+    MrvnEdge_GameFrameHook();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{PickUp(second->unitId), PickUp(first->unitId)}));
 
     // Leaving the game drops a step that was due.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ControlsScreen.h"
 #include "morvane/client/KeyBindings.h"
 #include "morvane/client/PanelImages.h"
@@ -35,7 +36,7 @@ protected:
             world().SetString(id, Wide(text));
         for (int32_t row = 96; row < kControlsRowCount; ++row)   // labels 11210..11216
             world().SetString(gControlsRows[row].label, Wide("R" + std::to_string(row)));
-        LayoutControlsButtons();
+        MrvnEdge_LayoutControlsButtons();
         UnbindAll();
         Bind(80, kPrimarySlot, 'A');     // row 96: primary only
         Bind(81, kSecondarySlot, 'B');   // row 97: secondary only
@@ -54,7 +55,7 @@ protected:
     std::vector<std::string> Frame() {
         SimClient& client = world().client();
         client.ClearDraws();
-        DrawControlsScreen();
+        MrvnEdge_DrawControlsScreen();
         std::vector<std::string> lines;
         for (const DrawCall& d : client.draws()) {
             const std::string at = std::to_string(d.x) + "," + std::to_string(d.y);
@@ -184,12 +185,12 @@ TEST_F(ControlsDraw, AFrameAllocatesNothing) {
     gControlsStatusTime = 50000;
     steps_ = 100;
     RunAt(&ControlsPress, 685, 390);   // the down arrow: the hover update steps the list
-    DrawControlsScreen();              // the world binds its stand-ins on the first call
+    MrvnEdge_DrawControlsScreen();     // the world binds its stand-ins on the first call
     world().client().ClearDraws();
     sim::SetTime(1700000000, 50100);
     {
         AllocationScope scope;
-        DrawControlsScreen();
+        MrvnEdge_DrawControlsScreen();
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_GT(world().client().draws().size(), 20u);
@@ -205,7 +206,7 @@ TEST_F(ControlsDraw, ButtonsAreLaidOutAtTwoWidths) {
     for (const Case& c : {Case{800, {129, 344, 541}, {257, 454, 669}}, Case{1068, {263, 478, 675}, {391, 588, 803}}}) {
         SCOPED_TRACE(c.width);
         world().client().SetScreen(c.width, 600);
-        LayoutControlsButtons();
+        MrvnEdge_LayoutControlsButtons();
         for (int32_t i = 0; i < kControlsButtonCount; ++i) {
             EXPECT_EQ(gControlsButtons[i].left, c.left[i]) << "button " << i;
             EXPECT_EQ(gControlsButtons[i].right, c.right[i]) << "button " << i;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ControlsScreen.h"
 #include "morvane/client/KeyBindings.h"
 #include "simhost/SimHost.h"
@@ -27,7 +28,7 @@ protected:
         world().SetString(3974, u"Cancel");
         world().SetString(3972, u"Reset");
         world().SetString(3973, u"Accept");
-        LayoutControlsButtons();
+        MrvnEdge_LayoutControlsButtons();
         PlaceControlsThumb(Geometry());
     }
     static ControlsGeometry Geometry() { return CurrentControlsGeometry(); }

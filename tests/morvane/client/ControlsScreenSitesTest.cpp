@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchOwnData.h"
@@ -27,11 +28,11 @@ TEST(ControlsScreenSites, EveryRecordSitsAtItsSite) {
         return sites;
     };
     const SitesByTarget expected = {
-        {Code(&DrawControlsScreen), at({0xC3A4D})},
-        {Code(&CloseControlsCapture), at({0x65DA1, 0xC2944})},
-        {Code(&LayoutControlsButtons), at({0x11A53})},
-        {Code(&SetControlsScreenOpen), at({0x12EFA, 0x65D47, 0x65D95, 0xC1DF1, 0xC2429})},
-        {Code(&SelectControlsRowTable), at({0x11A27})},
+        {Code(&MrvnEdge_DrawControlsScreen), at({0xC3A4D})},
+        {Code(&MrvnEdge_CloseControlsCapture), at({0x65DA1, 0xC2944})},
+        {Code(&MrvnEdge_LayoutControlsButtons), at({0x11A53})},
+        {Code(&MrvnEdge_SetControlsScreenOpen), at({0x12EFA, 0x65D47, 0x65D95, 0xC1DF1, 0xC2429})},
+        {Code(&MrvnEdge_SelectControlsRowTable), at({0x11A27})},
     };
     const FoundSites found = ExpectRecordsAtSites(expected);
     EXPECT_EQ(found.perModule.at(kD2Client), 10);

@@ -1,6 +1,7 @@
 // The Controls screen: its list, its geometry and hit tests at two screen
 // widths, the list's keys with the latch, and the capture's keys, mouse
 // buttons and wheel, run as the host's dispatch runs its table rows.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ControlsScreen.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ TEST_F(ControlsKeys, TheListInUseFollowsTheHostsSwitch) {
     EXPECT_EQ(HostVariable<int32_t>(D2CLIENT_ControlsThumbLength), 5);
     EXPECT_EQ(gControlsScrollRange, 88);
     HostVariable<int32_t>(D2CLIENT_Off119854) = 0;
-    SelectControlsRowTable();
+    MrvnEdge_SelectControlsRowTable();
     EXPECT_EQ(HostVariable<uint32_t>(D2CLIENT_ControlsRowTable),
               static_cast<uint32_t>(*D2CLIENT_GameControlsRowTable()));
     EXPECT_EQ(HostVariable<int32_t>(D2CLIENT_ControlsRowCount), 51);

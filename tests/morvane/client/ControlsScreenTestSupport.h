@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/ControlsScreen.h"
 #include "morvane/client/KeyDispatch.h"
@@ -36,7 +37,7 @@ protected:
         MRVN_STAND_IN(world(), D2CLIENT_Off420E0, [this] { return wheel_; });
         MRVN_STAND_IN(world(), D2CLIENT_Off42090, [] { return 0; });
         HostVariable<int32_t>(D2CLIENT_Off119854) = 1;
-        SelectControlsRowTable();
+        MrvnEdge_SelectControlsRowTable();
         Selected() = 0;
         First() = 0;
         HostVariable<int32_t>(D2CLIENT_Off11C3A4) = 0;

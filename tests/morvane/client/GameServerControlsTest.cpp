@@ -1,5 +1,6 @@
 // The create-game screen's game-server buttons and loot toggle, against
 // stand-ins for the host's control routines that keep each control's state.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/GameServerControls.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ protected:
 };
 
 TEST_F(GameServerScreen, EveryControlIsBuiltWhereAndAsTheScreenShowsIt) {
-    EXPECT_EQ(CreateGameServerControls(5), 16u) << "what the host call it stands in for answered";
+    EXPECT_EQ(MrvnEdge_CreateGameServerControls(5), 16u) << "what the host call it stands in for answered";
     ASSERT_EQ(controls_.size(), 12u);
     const Control& title = At(gGameServerControls.title, "box");
     EXPECT_EQ(title.place, (std::vector<int32_t>{631, 147, 120, 25}));
@@ -146,7 +147,7 @@ TEST_F(GameServerScreen, EveryControlIsBuiltWhereAndAsTheScreenShowsIt) {
 TEST_F(GameServerScreen, TheSavedChoicesShowWhenTheScreenIsBuilt) {
     gSettings.bnet.selected_game_server.value = 4;
     gSettings.bnet.loot_alloc.value = 1;
-    CreateGameServerControls(0);
+    MrvnEdge_CreateGameServerControls(0);
     EXPECT_EQ(Checked(), (std::vector<int32_t>{0, 0, 0, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(At(gGameServerControls.lootToggle, "button").checked, 1);
     EXPECT_EQ(At(gGameServerControls.lootTitle, "box").colour, 4);
@@ -154,7 +155,7 @@ TEST_F(GameServerScreen, TheSavedChoicesShowWhenTheScreenIsBuilt) {
 
 TEST_F(GameServerScreen, ClicksSaveTheChoicesAndTheRequestCarriesThem) {
     gSettings.bnet.selected_game_server.value = 4;
-    CreateGameServerControls(0);
+    MrvnEdge_CreateGameServerControls(0);
     EXPECT_EQ(OnGameServerButton(gGameServerControls.buttons[4]), 1u);
     EXPECT_EQ(Checked(), (std::vector<int32_t>{0, 0, 0, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(gSettings.bnet.selected_game_server.value, 5);
@@ -189,15 +190,15 @@ TEST_F(GameServerScreen, ClicksSaveTheChoicesAndTheRequestCarriesThem) {
 }
 
 TEST_F(GameServerScreen, DestroyPassesEachControlOnceAndClearsItsHandle) {
-    EXPECT_EQ(DestroyGameServerControls(), 0x18490u) << "without a build: nothing destroyed";
-    CreateGameServerControls(0);
-    EXPECT_EQ(DestroyGameServerControls(), 0x18490u);
+    EXPECT_EQ(MrvnEdge_DestroyGameServerControls(), 0x18490u) << "without a build: nothing destroyed";
+    MrvnEdge_CreateGameServerControls(0);
+    EXPECT_EQ(MrvnEdge_DestroyGameServerControls(), 0x18490u);
     for (const Control& c : controls_) EXPECT_EQ(c.destroyed, 1) << c.kind << " " << c.text;
     EXPECT_EQ(gGameServerControls.title, nullptr);
     for (WinControl* button : gGameServerControls.buttons) EXPECT_EQ(button, nullptr);
     EXPECT_EQ(gGameServerControls.lootToggle, nullptr);
     EXPECT_EQ(gGameServerControls.lootTitle, nullptr);
-    EXPECT_EQ(DestroyGameServerControls(), 0x18490u);
+    EXPECT_EQ(MrvnEdge_DestroyGameServerControls(), 0x18490u);
     for (const Control& c : controls_) EXPECT_EQ(c.destroyed, 1) << "a second destroy does nothing";
     // Clicks after the screen is gone change nothing.
     EXPECT_EQ(OnLootAllocationButton(nullptr), 1u);
@@ -214,12 +215,12 @@ TEST_F(GameServerScreen, AControlTheHostDidNotMakeIsLeftAlone) {
                   [&](int32_t, int32_t y, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                       int32_t) { return y == 331 ? nullptr : Make({"box"}); });
     gSettings.bnet.selected_game_server.value = 4;
-    CreateGameServerControls(0);
+    MrvnEdge_CreateGameServerControls(0);
     EXPECT_EQ(gGameServerControls.buttons[3], nullptr);
     EXPECT_EQ(gGameServerControls.lootTitle, nullptr);
     EXPECT_EQ(OnLootAllocationButton(gGameServerControls.lootToggle), 1u);
     EXPECT_EQ(gSettings.bnet.loot_alloc.value, 1);
-    DestroyGameServerControls();
+    MrvnEdge_DestroyGameServerControls();
     for (const Control& c : controls_) EXPECT_EQ(c.destroyed, 1);
 }
 

@@ -1,6 +1,7 @@
 // The help screen: one whole frame against its golden draw log, the panels it
 // closes and the host flags it writes every frame, and its images loaded once
 // a game.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/HelpScreen.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(HelpScreen, OneFrameDrawsTheGoldenLogAndRestoresTheFont) {
         "800helpborder 6 (1048,512) c-1 m5 e0",
     };
     client().SetFont(3);
-    const Lines frame = Frame([] { ::DrawHelpScreen(); });
+    const Lines frame = Frame([] { MrvnEdge_DrawHelpScreen(); });
     EXPECT_EQ(frame.size(), golden.size());
     for (size_t i = 0; i < std::min(frame.size(), golden.size()); ++i) EXPECT_EQ(frame[i], golden[i]) << "draw " << i;
     EXPECT_EQ(client().font(), 3) << "the caller's font restored";
@@ -179,7 +180,7 @@ TEST_F(HelpScreen, EveryFrameClosesTwoPanelsAndClearsTheTextFlags) {
         MRVN_HOST_VARIABLE(D2CLIENT_OffF5204) = 0;
         MRVN_HOST_VARIABLE(D2CLIENT_ShowHpText) = 1;
         MRVN_HOST_VARIABLE(D2CLIENT_ShowMpText) = 1;
-        DrawHelpScreen();
+        MrvnEdge_DrawHelpScreen();
         EXPECT_FALSE(client().PanelOpen(10));
         EXPECT_FALSE(client().PanelOpen(19));
         EXPECT_TRUE(client().PanelOpen(12));
@@ -191,15 +192,15 @@ TEST_F(HelpScreen, EveryFrameClosesTwoPanelsAndClearsTheTextFlags) {
 
 TEST_F(HelpScreen, ImagesLoadOnceAGameAndAMissingOneSkipsOnlyItsElements) {
     client().SetImageMissing("DATA\\GLOBAL\\items\\invkey", true);
-    const Lines first = Frame([] { DrawHelpScreen(); });
+    const Lines first = Frame([] { MrvnEdge_DrawHelpScreen(); });
     EXPECT_EQ(first.size(), 116u - 4u) << "the four keys are left out";
     const size_t loads = client().loadedImages().size();
     EXPECT_EQ(loads, 29u) << "25 images and the missing one at each of its four places";
     client().SetImageMissing("DATA\\GLOBAL\\items\\invkey", false);
-    EXPECT_EQ(Frame([] { DrawHelpScreen(); }).size(), 116u);
+    EXPECT_EQ(Frame([] { MrvnEdge_DrawHelpScreen(); }).size(), 116u);
     EXPECT_EQ(client().loadedImages().size(), loads + 1) << "only the missing one is loaded again";
     DropPanelImages();   // a game left
-    DrawHelpScreen();
+    MrvnEdge_DrawHelpScreen();
     EXPECT_EQ(client().loadedImages().size(), loads + 1 + 26) << "all 26 again";
 }
 
@@ -215,7 +216,7 @@ TEST_F(HelpScreen, TheCharacterPanelsTopFramesAreDrawnSixtyHigh) {
     });
     std::vector<std::string> drawnHeights;
     client().ClearDraws();
-    DrawHelpScreen();
+    MrvnEdge_DrawHelpScreen();
     for (const DrawCall& d : client().DrawsOf(DrawCall::Image)) {
         if (client().ImageName(d.image) != "DATA\\GLOBAL\\ui\\panel\\invchar6") continue;
         const auto it = frameHeaders_.find({d.image, d.frame});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/SimClient.h"
@@ -64,7 +65,7 @@ TEST_F(HitChanceDisplayTest, ChanceByDifficultyPlayersAndTheClassicReduction) {
         MRVN_HOST_VARIABLE(D2CLIENT_Off119854) = c.shownPlayers;
         MRVN_HOST_VARIABLE(D2CLIENT_Off11C394) = c.expansion;
         GetMonStatsRecord(kShownClass)->byte4C = c.byte4C;
-        EXPECT_EQ(ShowHitChanceClient(2000), c.expected) << c.what;
+        EXPECT_EQ(MrvnEdge_ShowHitChanceClient(2000), c.expected) << c.what;
         const std::vector<uint32_t> asked = world().Calls(acc::D2COMMON_Ord11089).last();
         EXPECT_EQ(
             std::vector<uint32_t>(asked.begin(), asked.end() - 1),
@@ -89,13 +90,13 @@ TEST_F(HitChanceDisplayTest, WhatCannotBeShownIsZero) {
         world().ClearCalls();
         MRVN_HOST_VARIABLE(D2CLIENT_Off11C390) = c.difficulty;
         MRVN_HOST_VARIABLE(D2CLIENT_OffF2188) = c.shownClass;
-        EXPECT_EQ(ShowHitChanceClient(2000), 0) << c.what;
+        EXPECT_EQ(MrvnEdge_ShowHitChanceClient(2000), 0) << c.what;
         EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord11089).calls().empty()) << c.what;
     }
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C390) = 0;
     MRVN_HOST_VARIABLE(D2CLIENT_OffF2188) = kShownClass;
     world().client().SetLocalPlayer(nullptr);
-    EXPECT_EQ(ShowHitChanceClient(2000), 0) << "no local player";
+    EXPECT_EQ(MrvnEdge_ShowHitChanceClient(2000), 0) << "no local player";
 }
 
 }   // namespace

@@ -1,5 +1,6 @@
 // The home-channel commands typed in the Battle.net chat, against stand-ins
 // for the chat screen's routines and controls.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/HomeChannel.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST_F(HomeChannel, TypedLines) {
         MRVN_HOST_VARIABLE(D2MULTI_Off3A0D0) = c.input;
         log_.clear();
         Type(c.typed);
-        HandleHomeChannelCommand();
+        MrvnEdge_HandleHomeChannelCommand();
         EXPECT_EQ(log_, c.log);
         EXPECT_EQ(gSettings.bnet.default_channel.value, c.stored);
         if (c.stored != c.saved) {
@@ -138,7 +139,7 @@ TEST_F(HomeChannel, TheFeedbackTextIsNeverAFormat) {
         world().SetKeyString("BNETHomeSetChannel", c.text);
         log_.clear();
         Type("/home Mine");
-        HandleHomeChannelCommand();
+        MrvnEdge_HandleHomeChannelCommand();
         EXPECT_EQ(log_, (Lines{"messages \"" + c.shown + "\" 3 0 1", "reset input 0"}));
     }
 }
@@ -148,7 +149,7 @@ TEST_F(HomeChannel, TheTypedLineIsReadAtMost256Bytes) {
     MRVN_HOST_VARIABLE(D2MULTI_Off3A0D0) = kInput;
     // 300 bytes with no terminator in the first 256: only those are read.
     Type("/home " + std::string(294, 'z'));
-    HandleHomeChannelCommand();
+    MrvnEdge_HandleHomeChannelCommand();
     EXPECT_EQ(log_, (Lines{"messages \"Too long\" 1 0 1", "reset input 0"}));
 }
 

@@ -1,5 +1,6 @@
 // The mod's hotkey commands, pressed through the real key dispatch with the
 // plug-ins present and absent, and their throttles, refusals and notices.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/HotkeyCommands.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ protected:
         uint8_t bytes[0x20] = {};
         auto* message = reinterpret_cast<GameMessage*>(bytes);
         message->key = kKeyA;
-        DispatchCommandKeyDown(message);
+        MrvnEdge_DispatchCommandKeyDown(message);
         return message->handled == 1;
     }
 

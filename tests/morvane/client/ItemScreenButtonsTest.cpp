@@ -1,6 +1,7 @@
 // The item screens' buttons: the equipment lock with its hover text, the
 // stash tabs, the buy/sell button with its tooltip, and when the host's own
 // routine runs after them.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ItemScreenButtons.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
     }
     static void SetNpcId(uint32_t id) { std::memcpy(reinterpret_cast<void*>(*D2CLIENT_NpcUnitId()), &id, sizeof id); }
     Lines Buttons() {
-        return Frame([] { ::DrawItemScreenButtons(0x77); });
+        return Frame([] { MrvnEdge_DrawItemScreenButtons(0x77); });
     }
     StandIn* host_ = nullptr;
 };
@@ -148,7 +149,7 @@ TEST_F(ItemScreenButtons, TheTooltipIsCutTo127Characters) {
     Bind(89, kPrimarySlot, 'R');
     gBuySellButtonHover = 1;
     client().ClearDraws();
-    ::DrawItemScreenButtons(0);
+    MrvnEdge_DrawItemScreenButtons(0);
     const auto hovers = client().DrawsOf(DrawCall::HoverText);
     ASSERT_EQ(hovers.size(), 1u);
     EXPECT_EQ(hovers[0].text(), std::string(kBuySellTooltipChars - 1, 'a'));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/HotkeyHints.h"
 #include "morvane/client/KeyDispatch.h"
 #include "tests/morvane/client/KeyTestSupport.h"
@@ -343,19 +344,19 @@ TEST_F(KeyNames, HotkeyHintsAppendEveryBoundKeyInABoundedBuffer) {
 
     Bind(88, kPrimarySlot, 0x41);
     Bind(88, kSecondarySlot, 9);
-    EXPECT_EQ(std::u16string(FormatHotkeyHintCommand88(5000)), u"Tip (A) (" + HostText(0xECF) + u")");
+    EXPECT_EQ(std::u16string(MrvnEdge_FormatHotkeyHintCommand88(5000)), u"Tip (A) (" + HostText(0xECF) + u")");
     Bind(88, kPrimarySlot, U);
-    EXPECT_EQ(std::u16string(FormatHotkeyHintCommand88(5000)), u"Tip (" + HostText(0xECF) + u")");
-    const std::u16string cut = FormatHotkeyHintCommand88(5001);
+    EXPECT_EQ(std::u16string(MrvnEdge_FormatHotkeyHintCommand88(5000)), u"Tip (" + HostText(0xECF) + u")");
+    const std::u16string cut = MrvnEdge_FormatHotkeyHintCommand88(5001);
     EXPECT_EQ(cut, std::u16string(kHotkeyHintLength - 1, u'x'));
 
-    DrawHotkeyHintCommand6();   // command 6: H
+    MrvnEdge_DrawHotkeyHintCommand6();   // command 6: H
     ASSERT_EQ(draw.calls().size(), 1u);
     EXPECT_EQ(texts.back(), u"Map (H)");
     EXPECT_EQ(draw.last(), (std::vector<uint32_t>{draw.last()[0], 800 - 58 - 20, 600 - 197, 0, 0}));
 
     Bind(35, kSecondarySlot, U);
-    DrawHotkeyHintCommand35();   // command 35: R
+    MrvnEdge_DrawHotkeyHintCommand35();   // command 35: R
     ASSERT_EQ(draw10085.calls().size(), 1u);
     EXPECT_EQ(texts.back(), u"Run (R)");
     EXPECT_EQ(draw10085.last(), (std::vector<uint32_t>{draw10085.last()[0], 400 - 145, 600 - 23, 0, 1}));
@@ -382,7 +383,7 @@ TEST_F(KeyBindingTables, HoldFlagFollowsCommand36sKeys) {
         sim::SetAsyncKeyState(0x11, c.secondaryDown ? sim::kKeyDown : 0);
         sim::SetKeyState(0x10, sim::kKeyDown);   // the message-queue state is not the one asked
         HostVariable<int32_t>(D2CLIENT_Off11C3F0) = 7;
-        UpdateHoldCommandState();
+        MrvnEdge_UpdateHoldCommandState();
         EXPECT_EQ(HostVariable<int32_t>(D2CLIENT_Off11C3F0), c.flag);
     }
 }
@@ -405,7 +406,7 @@ TEST_F(KeyBindingTables, Command38KeysReachTheHostOnlyWhenTheyAreKeyboardKeys) {
         Bind(38, kSecondarySlot, c.secondary);
         HostVariable<uint32_t>(D2CLIENT_OffDE85C) = kBefore;
         HostVariable<uint32_t>(D2CLIENT_OffDE868) = kBefore;
-        CopyCommand38Keys();
+        MrvnEdge_CopyCommand38Keys();
         EXPECT_EQ(HostVariable<uint32_t>(D2CLIENT_OffDE85C), c.primaryVariable);
         EXPECT_EQ(HostVariable<uint32_t>(D2CLIENT_OffDE868), c.secondaryVariable);
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/HotkeyCommands.h"
 #include "morvane/client/KeyDispatch.h"
 #include "tests/morvane/client/KeyTestSupport.h"
@@ -114,9 +115,9 @@ TEST_F(KeyDispatch, PressesAndReleases) {
         stop_->clear();
         GameMessage* message = Message(c.key, c.flags);
         if (c.down) {
-            DispatchCommandKeyDown(message);
+            MrvnEdge_DispatchCommandKeyDown(message);
         } else {
-            DispatchCommandKeyUp(message);
+            MrvnEdge_DispatchCommandKeyUp(message);
         }
         if (c.runs == nullptr) {
             EXPECT_TRUE(ran_.empty()) << ran_.front();
@@ -154,7 +155,7 @@ TEST_F(KeyDispatch, Command7KeysNeverReachTheHostRoutineBehindTheFilter) {
         Bind(7, kSecondarySlot, c.secondary);
         host_->clear();
         GameMessage* message = Message(c.key);
-        FilterCommand7Key(message);
+        MrvnEdge_FilterCommand7Key(message);
         if (c.dropped) {
             EXPECT_TRUE(host_->calls().empty());
         } else {

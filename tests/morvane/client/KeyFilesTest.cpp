@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/KeyFiles.h"
 #include "simhost/SimFileFaults.h"
 #include "simhost/SimHost.h"
@@ -139,7 +140,7 @@ TEST_F(KeyFiles, CharacterFiles) {
         AllocateKeyBindingTables();
         gKeyBindings[0].key = 0x7B;   // whatever the last character had
 
-        LoadCharacterKeyBindings();
+        MrvnEdge_LoadCharacterKeyBindings();
 
         ExpectLive(c.loaded);
         EXPECT_EQ(Contents(Character()), c.characterAfter == kSame ? c.character : c.characterAfter);
@@ -163,7 +164,7 @@ TEST_F(KeyFiles, RecordsOutOfRangeTakeTheirDefaults) {
     file[14].key = 0xFF;                     // command 7 primary (default Tab)
     Put(Character(), CharacterFile(file));
 
-    LoadCharacterKeyBindings();
+    MrvnEdge_LoadCharacterKeyBindings();
 
     KeyBindingTable expected = file;
     for (int i : {0, 2, 4, 6, 8, 14}) expected[i] = gDefaultKeyBindings[i];
@@ -181,7 +182,7 @@ TEST_F(KeyFiles, AnyBytesLoadAsRecordsInRange) {
         while (bytes.size() < length) bytes.push_back(static_cast<char>(random() % 4 == 0 ? 0xFF : random()));
         Put(global ? Global(0) : Character(), bytes);
         if (global) std::remove(Character().c_str());
-        LoadCharacterKeyBindings();
+        MrvnEdge_LoadCharacterKeyBindings();
         for (const KeyBinding& record : gKeyBindings) {
             ASSERT_GE(record.command, 0) << "round " << round;
             ASSERT_LT(record.command, kCommandCount) << "round " << round;
@@ -211,12 +212,12 @@ TEST_F(KeyFiles, TheSaveSubFolder) {
         Empty(folders_.game);
         SetHostText(D2CLIENT_SaveSubFolder, c.subFolder);
         folders_.failDirectories = c.directoryFails;
-        LoadCharacterKeyBindings();   // no file yet: defaults, then written
+        MrvnEdge_LoadCharacterKeyBindings();   // no file yet: defaults, then written
         const std::string written = c.inSubFolder ? InSubFolder() : Character();
         EXPECT_EQ(Contents(written), CharacterFile(Defaults()));
 
         Put(written, CharacterFile(custom));
-        LoadCharacterKeyBindings();
+        MrvnEdge_LoadCharacterKeyBindings();
         ExpectLive(custom);
     }
     // A file in the save folder itself is still found when the sub-folder has none.
@@ -224,7 +225,7 @@ TEST_F(KeyFiles, TheSaveSubFolder) {
     SetHostText(D2CLIENT_SaveSubFolder, "Sub");
     folders_.failDirectories = false;
     Put(Character(), CharacterFile(custom));
-    LoadCharacterKeyBindings();
+    MrvnEdge_LoadCharacterKeyBindings();
     ExpectLive(custom);
 }
 
@@ -427,7 +428,7 @@ TEST_F(KeyFiles, PathsLongerThanTheHostsBuffersAreNeverOpened) {
                       return sim::OpenFile(path, access, creation);
                   });
     SetHostText(D2CLIENT_PlayerName, "AVeryLongCharacterName");
-    LoadCharacterKeyBindings();
+    MrvnEdge_LoadCharacterKeyBindings();
     ExpectLive(Defaults());
     for (const std::string& path : opened) EXPECT_LT(path.size(), 260u) << path;
     EXPECT_EQ(opened.size(), 1u) << "only default.key could be named";

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/KeyDispatch.h"
 #include "tests/morvane/client/KeyTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -42,10 +43,10 @@ TEST_F(KeyHotPaths, AllocateNothingPerCall) {
     GameMessage* message = reinterpret_cast<GameMessage*>(bytes);
     auto everyPath = [&] {
         message->key = 0x41;
-        DispatchCommandKeyDown(message);
+        MrvnEdge_DispatchCommandKeyDown(message);
         message->key = 0x10;
-        DispatchCommandKeyUp(message);
-        FilterCommand7Key(message);
+        MrvnEdge_DispatchCommandKeyUp(message);
+        MrvnEdge_FilterCommand7Key(message);
         DrawCommandKeyNames(0, 10, 20, 0);   // a key named by its character
         DrawCommandKeyNames(1, 10, 20, 0);
         return GetBoundKey(92, kSecondarySlot) + IsCommandKeyBound(35, kSecondarySlot);

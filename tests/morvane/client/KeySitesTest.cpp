@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/HotkeyHints.h"
@@ -48,17 +49,21 @@ TEST(KeySites, EveryRecordSitsAtItsSite) {
         {"GetKeyName", PatchKind::RetargetToBridge, Code(&MrvnIn_GetKeyName), Sites({0x63A5E, 0x63A9F})},
         {"GetShortKeyName", PatchKind::RetargetToBridge, Code(&MrvnIn_GetShortKeyName), Sites({0x5CB63, 0x939D7})},
         {"DrawCommandKeyNames", PatchKind::RetargetToBridge, Code(&MrvnIn_DrawCommandKeyNames), PanelButtonSites()},
-        {"LoadCharacterKeyBindings", PatchKind::RetargetToOwn, Code(&LoadCharacterKeyBindings), Sites({0xC3971})},
-        {"UpdateHoldCommandState", PatchKind::RetargetToOwn, Code(&UpdateHoldCommandState), Sites({0x44BFC})},
-        {"CopyCommand38Keys", PatchKind::RetargetToOwn, Code(&CopyCommand38Keys), Sites({0xA3FC0, 0xA4260})},
-        {"DrawHotkeyHintCommand6", PatchKind::RetargetToOwn, Code(&DrawHotkeyHintCommand6), Sites({0x377AF})},
-        {"DrawHotkeyHintCommand35", PatchKind::RetargetToOwn, Code(&DrawHotkeyHintCommand35), Sites({0x2840E})},
-        {"FormatHotkeyHintCommand88", PatchKind::RetargetToOwn, Code(&FormatHotkeyHintCommand88), Sites({0x9978F})},
-        {"FilterCommand7Key (call)", PatchKind::RetargetToOwn, Code(&FilterCommand7Key), Sites({0x7E91F})},
-        {"FilterCommand7Key (word)", PatchKind::OwnFunctionPointer, Code(&FilterCommand7Key), Sites({0xE13CC})},
-        {"DispatchCommandKeyDown", PatchKind::OwnFunctionPointer, Code(&DispatchCommandKeyDown),
+        {"LoadCharacterKeyBindings", PatchKind::RetargetToOwn, Code(&MrvnEdge_LoadCharacterKeyBindings),
+         Sites({0xC3971})},
+        {"UpdateHoldCommandState", PatchKind::RetargetToOwn, Code(&MrvnEdge_UpdateHoldCommandState), Sites({0x44BFC})},
+        {"CopyCommand38Keys", PatchKind::RetargetToOwn, Code(&MrvnEdge_CopyCommand38Keys), Sites({0xA3FC0, 0xA4260})},
+        {"DrawHotkeyHintCommand6", PatchKind::RetargetToOwn, Code(&MrvnEdge_DrawHotkeyHintCommand6), Sites({0x377AF})},
+        {"DrawHotkeyHintCommand35", PatchKind::RetargetToOwn, Code(&MrvnEdge_DrawHotkeyHintCommand35),
+         Sites({0x2840E})},
+        {"FormatHotkeyHintCommand88", PatchKind::RetargetToOwn, Code(&MrvnEdge_FormatHotkeyHintCommand88),
+         Sites({0x9978F})},
+        {"FilterCommand7Key (call)", PatchKind::RetargetToOwn, Code(&MrvnEdge_FilterCommand7Key), Sites({0x7E91F})},
+        {"FilterCommand7Key (word)", PatchKind::OwnFunctionPointer, Code(&MrvnEdge_FilterCommand7Key),
+         Sites({0xE13CC})},
+        {"DispatchCommandKeyDown", PatchKind::OwnFunctionPointer, Code(&MrvnEdge_DispatchCommandKeyDown),
          Sites({0xF51C4, 0xF51D0})},
-        {"DispatchCommandKeyUp", PatchKind::OwnFunctionPointer, Code(&DispatchCommandKeyUp),
+        {"DispatchCommandKeyUp", PatchKind::OwnFunctionPointer, Code(&MrvnEdge_DispatchCommandKeyUp),
          Sites({0xF51DC, 0xF51E8, 0xF51F4, 0xF5200})},
     };
     std::map<std::pair<const void*, PatchKind>, std::set<uint32_t>> found;

@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/binding/records/HostRecords.h"
@@ -71,11 +72,11 @@ TEST_F(LevelLightTest, BothRemapsForEveryListedLevel) {
     };
     for (const Case& c : cases) {
         Room* room = world().AddRoom(c.level);
-        EXPECT_EQ(RemapLevelIdA(room), c.a) << c.level;
-        EXPECT_EQ(RemapLevelIdB(room), c.b) << c.level;
+        EXPECT_EQ(MrvnEdge_RemapLevelIdA(room), c.a) << c.level;
+        EXPECT_EQ(MrvnEdge_RemapLevelIdB(room), c.b) << c.level;
     }
-    EXPECT_EQ(RemapLevelIdA(nullptr), 0);
-    EXPECT_EQ(RemapLevelIdB(nullptr), 0);
+    EXPECT_EQ(MrvnEdge_RemapLevelIdA(nullptr), 0);
+    EXPECT_EQ(MrvnEdge_RemapLevelIdB(nullptr), 0);
 }
 
 // ---- the light step after the host's ----------------------------------------------------------
@@ -163,11 +164,12 @@ TEST_F(LevelLightTest, TheOverrideByThePlayersLevel) {
         SCOPED_TRACE(c.what);
         PlayerIn(c.level, c.darkSwitch, 0, c.g);
         auto* act = static_cast<ActRecord*>(world().ActRecord(0));
-        EXPECT_EQ(GetLevelByteOverride(act), c.expected);
+        EXPECT_EQ(MrvnEdge_GetLevelByteOverride(act), c.expected);
     }
-    EXPECT_EQ(GetLevelByteOverride(nullptr), kHostOverride);
+    EXPECT_EQ(MrvnEdge_GetLevelByteOverride(nullptr), kHostOverride);
     world().client().SetLocalPlayer(nullptr);
-    EXPECT_EQ(GetLevelByteOverride(static_cast<ActRecord*>(world().ActRecord(0))), kHostOverride) << "no player";
+    EXPECT_EQ(MrvnEdge_GetLevelByteOverride(static_cast<ActRecord*>(world().ActRecord(0))), kHostOverride)
+        << "no player";
 }
 
 // ---- the light cap and the game flag -----------------------------------------------------------
@@ -217,11 +219,11 @@ TEST_F(LevelLightTest, TheOutsideTownFlag) {
         PlayerIn(c.level);
         record->flags = c.flags;
         MRVN_HOST_VARIABLE(D2CLIENT_Off11B980) = c.withRecord ? record : nullptr;
-        EXPECT_EQ(GetOutsideTownGameFlag(), c.expected) << c.what;
+        EXPECT_EQ(MrvnEdge_GetOutsideTownGameFlag(), c.expected) << c.what;
     }
     MRVN_HOST_VARIABLE(D2CLIENT_Off11B980) = record;
     world().client().SetLocalPlayer(nullptr);
-    EXPECT_EQ(GetOutsideTownGameFlag(), 0) << "no player";
+    EXPECT_EQ(MrvnEdge_GetOutsideTownGameFlag(), 0) << "no player";
 }
 
 // ---- the host's calls at the patched sites --------------------------------------------------
@@ -230,11 +232,11 @@ TEST(LevelLightSites, EveryRecordAtItsSite) {
     const PatchKind own = PatchKind::RetargetToOwn, bridge = PatchKind::RetargetToBridge;
     const PatchKind newCall = PatchKind::NewCallToOwn, newBridge = PatchKind::NewCallToBridge;
     testing::SitesByTarget expected;
-    expected[Code(&::ReturnZeroClient)] = {{kD2Client, 0xBDEF7, newCall}};
-    expected[Code(&::GetOutsideTownGameFlag)] = {{kD2Client, 0x659CE, newCall}, {kD2Client, 0xC1B20, newCall}};
-    expected[Code(&::RemapLevelIdA)] = {{kD2Client, 0x8B1D8, own}, {kD2Client, 0x8B1E8, own}};
-    expected[Code(&::RemapLevelIdB)] = {{kD2Client, 0x80CB7, own}, {kD2Client, 0x8151A, own}};
-    expected[Code(&::GetLevelByteOverride)] = {{kD2Client, 0x138D7, own}};
+    expected[Code(&MrvnEdge_ReturnZeroClient)] = {{kD2Client, 0xBDEF7, newCall}};
+    expected[Code(&MrvnEdge_GetOutsideTownGameFlag)] = {{kD2Client, 0x659CE, newCall}, {kD2Client, 0xC1B20, newCall}};
+    expected[Code(&MrvnEdge_RemapLevelIdA)] = {{kD2Client, 0x8B1D8, own}, {kD2Client, 0x8B1E8, own}};
+    expected[Code(&MrvnEdge_RemapLevelIdB)] = {{kD2Client, 0x80CB7, own}, {kD2Client, 0x8151A, own}};
+    expected[Code(&MrvnEdge_GetLevelByteOverride)] = {{kD2Client, 0x138D7, own}};
     expected[Code(&MrvnIn_StepLevelValueTowardsTarget)] = {
         {kD2Client, 0x52F45, bridge}, {kD2Client, 0xA9CFF, bridge}, {kD2Client, 0xA9D69, bridge}};
     expected[Code(&MrvnIn_CapByDifficulty)] = {{kD2Client, 0xBD920, newBridge}};

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/LiveLabel.h"
 #include "morvane/top/PatchTable.h"
@@ -37,17 +38,17 @@ protected:
 
 TEST_F(LiveLabelTest, TheLabelReplacesTheFormat) {
     char buffer[32] = {};
-    EXPECT_EQ(FormatLiveLabel(buffer, sizeof buffer), 9);
+    EXPECT_EQ(MrvnEdge_FormatLiveLabel(buffer, sizeof buffer), 9);
     EXPECT_STREQ(buffer, "MRVN LIVE");
     char small[5] = {};
-    FormatLiveLabel(small, sizeof small);
+    MrvnEdge_FormatLiveLabel(small, sizeof small);
     EXPECT_STREQ(small, "MRVN") << "the caller's size holds";
     EXPECT_EQ(formats_, (std::vector<std::string>{"MRVN LIVE", "MRVN LIVE"}));
 }
 
 TEST_F(LiveLabelTest, BothCallersReachItAndRemoveTheirOwnValues) {
     const testing::FoundSites found = testing::ExpectRecordsAtSites(
-        {{Code(&::FormatLiveLabel),
+        {{Code(&MrvnEdge_FormatLiveLabel),
           {{kD2Launch, 0x18108, PatchKind::RetargetToOwn}, {kD2Launch, 0x1812B, PatchKind::RetargetToOwn}}}});
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Launch, 2}}));
 

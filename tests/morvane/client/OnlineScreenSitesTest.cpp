@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/GameServerControls.h"
@@ -21,13 +22,14 @@ namespace {
 
 TEST(OnlineScreenSites, EveryRecordSitsAtItsSite) {
     const std::vector<std::pair<uint32_t, const void*>> expected = {
-        {0xD669, Code(&HandleHomeChannelCommand)},
-        {0xD671, Code(&HandleHomeChannelCommand)},
-        {0x11AA8, Code(&DestroyGameServerControls)},
-        {0x14C1E, Code(&CreateGameServerControls)},
+        {0xD669, Code(&MrvnEdge_HandleHomeChannelCommand)},
+        {0xD671, Code(&MrvnEdge_HandleHomeChannelCommand)},
+        {0x11AA8, Code(&MrvnEdge_DestroyGameServerControls)},
+        {0x14C1E, Code(&MrvnEdge_CreateGameServerControls)},
     };
-    const std::set<const void*> targets = {Code(&HandleHomeChannelCommand), Code(&DestroyGameServerControls),
-                                           Code(&CreateGameServerControls)};
+    const std::set<const void*> targets = {Code(&MrvnEdge_HandleHomeChannelCommand),
+                                           Code(&MrvnEdge_DestroyGameServerControls),
+                                           Code(&MrvnEdge_CreateGameServerControls)};
     std::vector<std::pair<uint32_t, const void*>> found;
     for (const PatchRow& row : PatchRows()) {
         if (!targets.count(row.target)) continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/client/OptionsMenu.h"
 #include "morvane/client/OptionsMenuEntries.h"
@@ -295,7 +296,7 @@ TEST_F(OptionsMenuLoad, PreparesTheElevenPagesOfTheFlagsVariantAndTheImages) {
         world().client().Clear();
         HostVariable<void*>(D2CLIENT_Off11B9C0) = kFrames;
         HostVariable<int32_t>(D2CLIENT_Off11C07C) = -5;
-        LoadOptionsMenuPages();
+        MrvnEdge_LoadOptionsMenuPages();
 
         ASSERT_EQ(inits_.size(), 11u);
         for (int page = 0; page < kMenuPageCount; ++page) {
@@ -316,7 +317,7 @@ TEST_F(OptionsMenuLoad, PreparesTheElevenPagesOfTheFlagsVariantAndTheImages) {
 TEST_F(OptionsMenuLoad, WithoutTheHostsImageTheWidestFrameIsZero) {
     HostVariable<void*>(D2CLIENT_Off11B9C0) = nullptr;
     HostVariable<int32_t>(D2CLIENT_Off11C07C) = 33;
-    LoadOptionsMenuPages();
+    MrvnEdge_LoadOptionsMenuPages();
     EXPECT_EQ(HostVariable<int32_t>(D2CLIENT_Off11C07C), 0);
     EXPECT_TRUE(world().Calls(acc::D2CMP_GetFrameCount).calls().empty());
 }
@@ -324,8 +325,8 @@ TEST_F(OptionsMenuLoad, WithoutTheHostsImageTheWidestFrameIsZero) {
 TEST_F(OptionsMenuLoad, FreeReleasesThePagesLoadedAndTheThreeImagesOnce) {
     wide_ = 1;
     HostVariable<void*>(D2CLIENT_Off11B9C0) = kFrames;
-    LoadOptionsMenuPages();
-    FreeOptionsMenuPages();
+    MrvnEdge_LoadOptionsMenuPages();
+    MrvnEdge_FreeOptionsMenuPages();
 
     EXPECT_EQ(CurrentPage(), nullptr);
     EXPECT_EQ(CurrentEntries(), nullptr);
@@ -342,7 +343,7 @@ TEST_F(OptionsMenuLoad, FreeReleasesThePagesLoadedAndTheThreeImagesOnce) {
     EXPECT_EQ(Image(D2CLIENT_OptionsSkullImage), nullptr);
 
     host_.clear();
-    FreeOptionsMenuPages();   // the host frees its menu again: no image is freed twice
+    MrvnEdge_FreeOptionsMenuPages();   // the host frees its menu again: no image is freed twice
     EXPECT_TRUE(host_.empty());
 }
 

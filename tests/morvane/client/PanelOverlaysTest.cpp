@@ -1,5 +1,6 @@
 // The potion dots above the belt, the bar of mini skill icons and the two
 // host calls they are drawn from, through the world's draw log.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/PanelOverlays.h"
 
 #include <gtest/gtest.h>
@@ -232,16 +233,16 @@ TEST_F(PanelTest, ViewOverlaysDrawForAPlayerThenLookUpTheRoom) {
     world().Place(monster, room, 6, 6);
 
     client().ClearDraws();
-    EXPECT_EQ(DrawViewOverlays(me()), room);
+    EXPECT_EQ(MrvnEdge_DrawViewOverlays(me()), room);
     const auto images = client().DrawsOf(DrawCall::Image);
     ASSERT_FALSE(images.empty());
     EXPECT_EQ(images[0].x, 116) << "the buff icons first";
     EXPECT_EQ(client().DrawsOf(DrawCall::ImageEffect).size(), 1u) << "then the skill bar";
 
     client().ClearDraws();
-    EXPECT_EQ(DrawViewOverlays(monster), room) << "the room of any unit";
+    EXPECT_EQ(MrvnEdge_DrawViewOverlays(monster), room) << "the room of any unit";
     EXPECT_TRUE(client().draws().empty()) << "no overlays without player data";
-    EXPECT_EQ(DrawViewOverlays(nullptr), D2COMMON_GetUnitRoom(nullptr));
+    EXPECT_EQ(MrvnEdge_DrawViewOverlays(nullptr), D2COMMON_GetUnitRoom(nullptr));
     ClearBuffTimers();
 }
 
@@ -259,7 +260,7 @@ TEST_F(PanelTest, BottomOverlaysDrawThePotionDotsAndTheAltarPanelThenCallTheHost
     std::memcpy(reinterpret_cast<void*>(*D2CLIENT_Off113AC6()), &altarId, sizeof altarId);
     MRVN_HOST_VARIABLE(D2CLIENT_Off113AF4) = 620;
     client().ClearDraws();
-    DrawBottomOverlays();
+    MrvnEdge_DrawBottomOverlays();
     ASSERT_GT(client().draws().size(), 20u);
     EXPECT_EQ(client().draws()[19].kind, DrawCall::Image) << "the dots first";
     EXPECT_EQ(client().draws()[20].kind, DrawCall::Rectangle) << "then the altar window's background";
@@ -271,7 +272,7 @@ TEST_F(PanelTest, BottomOverlaysDrawThePotionDotsAndTheAltarPanelThenCallTheHost
 
     client().SetLocalPlayer(nullptr);
     client().ClearDraws();
-    DrawBottomOverlays();
+    MrvnEdge_DrawBottomOverlays();
     EXPECT_TRUE(client().draws().empty());
     EXPECT_EQ(host.calls().size(), 2u) << "the host's drawing runs without a player too";
 }

@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/BeltPanel.h"
 #include "morvane/client/HelpScreen.h"
@@ -35,11 +36,11 @@ TEST(PanelSites, EveryRecordAtItsSite) {
     };
     constexpr auto kBridge = PatchKind::RetargetToBridge, kOwn = PatchKind::RetargetToOwn;
     const Hook hooks[] = {
-        {Code(&::DrawBeltPanel), kOwn, {0x292B8}},
-        {Code(&::DrawItemScreenButtons), kOwn, {0x9A6CF}},
-        {Code(&::DrawViewOverlays), kOwn, {0xBF0E2}},
-        {Code(&::DrawBottomOverlays), kOwn, {0xC3BBB}},
-        {Code(&::DrawHelpScreen), kOwn, {0xC3D49}},
+        {Code(&MrvnEdge_DrawBeltPanel), kOwn, {0x292B8}},
+        {Code(&MrvnEdge_DrawItemScreenButtons), kOwn, {0x9A6CF}},
+        {Code(&MrvnEdge_DrawViewOverlays), kOwn, {0xBF0E2}},
+        {Code(&MrvnEdge_DrawBottomOverlays), kOwn, {0xC3BBB}},
+        {Code(&MrvnEdge_DrawHelpScreen), kOwn, {0xC3D49}},
         {Code(&MrvnIn_DrawItemCellGraphic),
          kBridge,
          {0x169ED, 0x16B78, 0x290DB, 0x95260, 0x9533D, 0x954E4, 0x955B8, 0x9570A, 0x9584A, 0x95A55, 0x95B74, 0x9FC19}},
@@ -140,14 +141,14 @@ TEST_F(PanelCallers, AFrameOfEveryPanelAllocatesNothing) {
     world().Place(me(), room, 5, 5);
 
     auto frame = [&] {
-        ::DrawViewOverlays(me());
-        ::DrawBottomOverlays();
-        ::DrawItemScreenButtons(0);
+        MrvnEdge_DrawViewOverlays(me());
+        MrvnEdge_DrawBottomOverlays();
+        MrvnEdge_DrawItemScreenButtons(0);
         SetBeltPanelOpen(true);
-        ::DrawBeltPanel();
+        MrvnEdge_DrawBeltPanel();
         SetBeltPanelOpen(false);
         ::DrawItemCellGraphic(gold, 10, 10);
-        ::DrawHelpScreen();
+        MrvnEdge_DrawHelpScreen();
     };
     frame();   // images load and thunks bind on the first frame
     client().ClearDraws();

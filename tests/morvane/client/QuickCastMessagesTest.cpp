@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/binding/records/PlayerData.h"
@@ -141,7 +142,7 @@ TEST_F(DpsLine, DrawnWhileTheSwitchIsSetWithTheValueInItsOnePlaceholder) {
         data->meterValue = c.value;
         D2WIN_SetTextFont(4);
         client().ClearDraws();
-        ::GameFrameHook();
+        MrvnEdge_GameFrameHook();
         EXPECT_EQ(Texts(), c.drawn);
         EXPECT_EQ(client().font(), 4) << "the font comes back";
     }
@@ -165,8 +166,8 @@ TEST_F(DpsLine, AFrameAllocatesNothing) {
         gQuickCastStartPending = 1;
         gQuickCastSkill = 36;
         gQuickCastReleasePending = 1;
-        ::GameFrameHook();
-        ::GameFrameHook();
+        MrvnEdge_GameFrameHook();
+        MrvnEdge_GameFrameHook();
     };
     frames();   // the routines bind on the first frames
     client().ClearDraws();

@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/binding/records/PlayerData.h"
@@ -42,8 +43,8 @@ TEST(QuickCastSites, TheRecordsSitAtTheirSites) {
                kBridge)},
         {Code(&MrvnIn_RecordSelectedSkill), sites({0x3EDAD}, kBridge)},
         {Code(&MrvnIn_ResetQuickCastOnSkillMessage), sites({0x1BC34, 0x1BCB4, 0x1BD9B, 0x1BDC7, 0x1BE1A}, kBridge)},
-        {Code(&::GameFrameHook), sites({0xC3DB0}, kOwn)},
-        {Code(&::ResetQuickCastState), sites({0x19BD3, 0x48412, 0x4E2CE}, kOwn)},
+        {Code(&MrvnEdge_GameFrameHook), sites({0xC3DB0}, kOwn)},
+        {Code(&MrvnEdge_ResetQuickCastState), sites({0x19BD3, 0x48412, 0x4E2CE}, kOwn)},
     });
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Client, 26}}));
     EXPECT_EQ(found.perKind, (std::map<PatchKind, int>{{kBridge, 22}, {kOwn, 4}}));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Unit.h"
 #include "morvane/client/QuickCast.h"
 #include "tests/morvane/client/QuickCastTestSupport.h"
@@ -44,7 +45,7 @@ TEST_F(QuickCastState, ResetClearsTheClickStateAndTheOverlappingBytesOnlyInATown
         MRVN_HOST_VARIABLE(D2CLIENT_MouseActionState) = 5;
         MRVN_HOST_VARIABLE(D2CLIENT_Off11C2F8) = 1;
 
-        ::ResetQuickCastState();
+        MrvnEdge_ResetQuickCastState();
 
         EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_OffF46C4), 16);
         EXPECT_EQ(MRVN_HOST_VARIABLE(D2CLIENT_OffF46C8), 16);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/PlayerData.h"
@@ -110,7 +111,7 @@ protected:
         start.body(start.argument);
         sim::SetSleepHook(nullptr);
     }
-    uint32_t Frame() { return ::GameFrameHook(); }
+    uint32_t Frame() { return MrvnEdge_GameFrameHook(); }
     // Frames drawn until two have passed since the last start.
     void LetFramesPass() {
         Frame();

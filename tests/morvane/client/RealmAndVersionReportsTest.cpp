@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/Settings.h"
 #include "morvane/top/PatchTable.h"
@@ -57,8 +58,9 @@ TEST(RealmListEntry, LengthAndDataCalls) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> buffer(200, kGuard);
         uint32_t length = kPoison;
-        const uint32_t result = ::BuildRealmListEntry(kPoison, kPoison, kPoison, c.buffer ? ToWord(buffer.data()) : 0,
-                                                      c.wantData, c.lengthPointer ? ToWord(&length) : 0);
+        const uint32_t result = MrvnEdge_BuildRealmListEntry(
+            kPoison, kPoison, kPoison, c.buffer ? reinterpret_cast<char*>(buffer.data()) : nullptr, c.wantData,
+            c.lengthPointer ? &length : nullptr);
         EXPECT_EQ(result, 1u);
         EXPECT_EQ(length, c.lengthWritten ? ExpectedLength() : kPoison);
         if (c.dataWritten) {
@@ -97,7 +99,7 @@ protected:
 TEST_F(FixedOsVersion, ASuccessIs51Build2600AndKeepsTheRest) {
     sim::SetOsVersion({.result = 1, .major = 10, .minor = 0, .build = 19045, .platformId = 2, .servicePack = "SP9"});
     std::vector<uint8_t> info = Info();
-    EXPECT_EQ(::ReportFixedOsVersion(ToWord(info.data())), 1u);
+    EXPECT_EQ(MrvnEdge_ReportFixedOsVersion(info.data()), 1u);
     EXPECT_EQ(Word(info, 0), 148u);
     EXPECT_EQ(Word(info, 4), 5u);
     EXPECT_EQ(Word(info, 8), 1u);
@@ -106,18 +108,18 @@ TEST_F(FixedOsVersion, ASuccessIs51Build2600AndKeepsTheRest) {
     EXPECT_STREQ(reinterpret_cast<const char*>(info.data() + 20), "SP9");
 
     sim::SetOsVersion(Answer(7));
-    EXPECT_EQ(ReportFixedOsVersion(info.data()), 7) << "the system's result is passed on";
+    EXPECT_EQ(MrvnEdge_ReportFixedOsVersion(info.data()), 7) << "the system's result is passed on";
 }
 
 TEST_F(FixedOsVersion, AFailureOrNoRecordIsPassedThroughUntouched) {
     sim::SetOsVersion(Answer(0));
     std::vector<uint8_t> info = Info();
     const std::vector<uint8_t> before = info;
-    EXPECT_EQ(::ReportFixedOsVersion(ToWord(info.data())), 0u);
+    EXPECT_EQ(MrvnEdge_ReportFixedOsVersion(info.data()), 0u);
     EXPECT_EQ(info, before);
 
     sim::SetOsVersion(Answer(1));
-    EXPECT_EQ(ReportFixedOsVersion(nullptr), 1);
+    EXPECT_EQ(MrvnEdge_ReportFixedOsVersion(nullptr), 1);
     EXPECT_EQ(std::count(sim::Journal().begin(), sim::Journal().end(), "GetVersionExA"), 2)
         << "the system is asked every time";
 }
@@ -127,9 +129,9 @@ TEST_F(FixedOsVersion, AFailureOrNoRecordIsPassedThroughUntouched) {
 TEST(RealmAndVersionSites, EveryRecordAtItsSite) {
     using Site = std::tuple<int, uint32_t, PatchKind>;
     std::map<const void*, std::set<Site>> expected;
-    expected[Code(&::BuildRealmListEntry)] = {{kBnclient, 0x14BF9, PatchKind::RetargetToOwn},
-                                              {kBnclient, 0x14C36, PatchKind::RetargetToOwn}};
-    expected[Code(&::ReportFixedOsVersion)] = {{kD2Client, 0x44F70, PatchKind::NewCallToOwn}};
+    expected[Code(&MrvnEdge_BuildRealmListEntry)] = {{kBnclient, 0x14BF9, PatchKind::RetargetToOwn},
+                                                     {kBnclient, 0x14C36, PatchKind::RetargetToOwn}};
+    expected[Code(&MrvnEdge_ReportFixedOsVersion)] = {{kD2Client, 0x44F70, PatchKind::NewCallToOwn}};
     std::map<const void*, std::set<Site>> found;
     for (const PatchRow& row : PatchRows())
         if (expected.count(row.target) != 0) found[row.target].insert({row.module, row.offset, row.kind});

@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/binding/records/HostRecords.h"
@@ -105,13 +106,14 @@ TEST_F(UnitSkillChecksTest, SpecialMonstersAreSkipped) {
         unit->mode = c.mode;
         if (c.state146) world().Attach(unit, world().NewStatList(0, kStateSkippedMonster));
         const size_t before = monster_->calls().size();
-        EXPECT_EQ(SkipSpecialMonsters(unit, 7, 8, 9), c.toHost ? static_cast<int32_t>(kMonsterHost) : 0) << c.what;
+        EXPECT_EQ(MrvnEdge_SkipSpecialMonsters(unit, 7, 8, 9), c.toHost ? static_cast<int32_t>(kMonsterHost) : 0)
+            << c.what;
         EXPECT_EQ(monster_->calls().size(), before + (c.toHost ? 1 : 0)) << c.what;
         if (c.toHost) {
             EXPECT_EQ(monster_->last(), (Words{ToWord(unit), 7, 8, 9})) << c.what;
         }
     }
-    EXPECT_EQ(SkipSpecialMonsters(nullptr, 7, 8, 9), static_cast<int32_t>(kMonsterHost));
+    EXPECT_EQ(MrvnEdge_SkipSpecialMonsters(nullptr, 7, 8, 9), static_cast<int32_t>(kMonsterHost));
     EXPECT_EQ(monster_->last(), (Words{0, 7, 8, 9})) << "a null unit is passed as 0";
 }
 
@@ -251,10 +253,10 @@ TEST_F(UnitSkillChecksTest, ATileWithoutAnImageIsNotDrawnAndNothingIsAllocated) 
 
 TEST_F(UnitSkillChecksTest, TheScreenShakeFollowsItsSetting) {
     gSettings.mod.screenshake.value = 0;
-    EXPECT_EQ(GateScreenShake(1, 2), 0);
+    EXPECT_EQ(MrvnEdge_GateScreenShake(1, 2), 0);
     EXPECT_TRUE(shake_->calls().empty());
     gSettings.mod.screenshake.value = 1;
-    EXPECT_EQ(GateScreenShake(1, 2), static_cast<int32_t>(kShakeHost));
+    EXPECT_EQ(MrvnEdge_GateScreenShake(1, 2), static_cast<int32_t>(kShakeHost));
     EXPECT_EQ(shake_->calls(), (std::vector<Words>{{1, 2}}));
 }
 
@@ -268,13 +270,13 @@ TEST_F(UnitSkillChecksTest, ThePerCallChecksAllocateNothing) {
     hostCode_ = 6;
     for (int i = 0; i < 2; ++i) {   // the first calls of the host routines bind them, which allocates
         FilterUnitsWithSecondAreaRulesState(monster, 1, 2);
-        SkipSpecialMonsters(monster, 1, 2, 3);
+        MrvnEdge_SkipSpecialMonsters(monster, 1, 2, 3);
         CheckSkillUsableClient(skill, player);
     }
     const testing::AllocationScope allocations;
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(FilterUnitsWithSecondAreaRulesState(monster, 1, 2), 0u);
-        EXPECT_EQ(SkipSpecialMonsters(monster, 1, 2, 3), 0);
+        EXPECT_EQ(MrvnEdge_SkipSpecialMonsters(monster, 1, 2, 3), 0);
         EXPECT_EQ(CheckSkillUsableClient(skill, player), 6);
     }
     EXPECT_EQ(allocations.count(), 0u);
@@ -286,8 +288,8 @@ TEST(UnitSkillCheckSites, EveryRecordAtItsSite) {
     const PatchKind own = PatchKind::RetargetToOwn, bridge = PatchKind::RetargetToBridge;
     testing::SitesByTarget expected;
     for (uint32_t site : {0x5182Bu, 0x518C5u, 0x51AB8u, 0x51E3Cu, 0x51ECEu, 0x5202Cu})
-        expected[Code(&::SkipSpecialMonsters)].insert({kD2Client, site, own});
-    expected[Code(&::GateScreenShake)] = {{kD2Client, 0x442A3, own}};
+        expected[Code(&MrvnEdge_SkipSpecialMonsters)].insert({kD2Client, site, own});
+    expected[Code(&MrvnEdge_GateScreenShake)] = {{kD2Client, 0x442A3, own}};
     expected[Code(&MrvnIn_FilterUnitsWithSecondAreaRulesState)] = {{kD2Client, 0x61A3D, bridge}};
     expected[Code(&MrvnIn_KeepWarpTileWithFlag2)] = {{kD2Client, 0x51CF4, bridge}};
     expected[Code(&MrvnIn_SuppressInTownAreaLevels)] = {{kD2Client, 0x51CBA, bridge}};

@@ -1,4 +1,5 @@
 // The four functions that answer the host's registry calls from the settings.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/RegistryEmulation.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST_F(RegistryEmulationTest, LoadValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
         uint32_t result = kUntouched;
-        EXPECT_EQ(EmulatedRegLoadValue(kKey, c.name, 0, c.nullResult ? nullptr : &result), c.returned);
+        EXPECT_EQ(MrvnEdge_EmulatedRegLoadValue(kKey, c.name, 0, c.nullResult ? nullptr : &result), c.returned);
         EXPECT_EQ(result, c.result);
     }
     EXPECT_FALSE(SettingsFolder::Exists("Morvane.json"));   // reads never write
@@ -101,7 +102,7 @@ TEST_F(RegistryEmulationTest, LoadString) {
         SCOPED_TRACE(::testing::Message() << (c.name ? c.name : "(null)") << " size " << c.size);
         char buffer[80];
         std::memset(buffer, 'x', sizeof buffer);
-        EXPECT_EQ(EmulatedRegLoadString(kKey, c.name, 0, c.nullBuffer ? nullptr : buffer, c.size), c.returned);
+        EXPECT_EQ(MrvnEdge_EmulatedRegLoadString(kKey, c.name, 0, c.nullBuffer ? nullptr : buffer, c.size), c.returned);
         if (c.text) {
             EXPECT_STREQ(buffer, c.text);
             const size_t length = std::strlen(c.text);
@@ -118,36 +119,36 @@ TEST_F(RegistryEmulationTest, LoadString) {
 TEST_F(RegistryEmulationTest, LoadStringStopsAtAZeroByteInTheSetting) {
     gSettings.bnet.default_channel.value = std::string("Op\0Morvane", 10);
     char buffer[4] = {'x', 'x', 'x', 'x'};
-    EXPECT_EQ(EmulatedRegLoadString(kKey, "Default Channel", 0, buffer, sizeof buffer), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegLoadString(kKey, "Default Channel", 0, buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "Op");
 }
 
 TEST_F(RegistryEmulationTest, SaveValueStoresUnlimitedAndRewritesTheFile) {
-    EXPECT_EQ(EmulatedRegSaveValue(kKey, "Gamma", 0, 500), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegSaveValue(kKey, "Gamma", 0, 500), 1);
     EXPECT_EQ(gSettings.video.gamma.value, 500);
     EXPECT_EQ(SettingsFolder::Value("Morvane.json", "/classic_game_settings/video", "gamma"), 500);
     EXPECT_FALSE(SettingsFolder::Exists("Morvane.json.bak"));   // the file was not created by the load
 
     uint32_t readBack = 0;
-    EXPECT_EQ(EmulatedRegLoadValue(kKey, "gamma", 0, &readBack), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegLoadValue(kKey, "gamma", 0, &readBack), 1);
     EXPECT_EQ(readBack, 500u);
 
     // The next start limits it.
     LoadSettings();
     EXPECT_EQ(gSettings.video.gamma.value, 255);
 
-    EXPECT_EQ(EmulatedRegSaveValue(kKey, "Master.Volume", 0, 0xFFFFFFFF), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegSaveValue(kKey, "Master.Volume", 0, 0xFFFFFFFF), 1);
     EXPECT_EQ(gSettings.audio.master_volume.value, -1);
     EXPECT_EQ(SettingsFolder::Value("Morvane.json", "/classic_game_settings/audio", "master_volume"), -1);
 }
 
 TEST_F(RegistryEmulationTest, SaveStringStoresTheTextAndRewritesTheFile) {
-    EXPECT_EQ(EmulatedRegSaveString(kKey, "LastTCPIP", 0, "10.0.0.7"), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegSaveString(kKey, "LastTCPIP", 0, "10.0.0.7"), 1);
     EXPECT_EQ(gSettings.bnet.lasttcpip.value, "10.0.0.7");
     EXPECT_EQ(SettingsFolder::Value("Morvane.json", "/classic_game_settings/bnet", "lasttcpip"), "10.0.0.7");
 
     // Code page 1252 in memory, UTF-8 in the file.
-    EXPECT_EQ(EmulatedRegSaveString(kKey, "save_path", 0, "C:\\Jeux\\\xC9t\xE9"), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegSaveString(kKey, "save_path", 0, "C:\\Jeux\\\xC9t\xE9"), 1);
     EXPECT_EQ(gSettings.other.save_path.value, "C:\\Jeux\\\xC9t\xE9");
     EXPECT_EQ(SettingsFolder::Value("Morvane.json", "/classic_game_settings/other", "save_path"),
               "C:\\Jeux\\\u00C9t\u00E9");
@@ -161,14 +162,15 @@ TEST_F(RegistryEmulationTest, RefusedAndUnknownWritesLeaveSettingsAndFileAlone) 
         int32_t (*call)();
     };
     const Case cases[] = {
-        {"value, unknown name", 1, [] { return EmulatedRegSaveValue(kKey, "loot_alloc", 0, 1); }},
-        {"value, mod switch", 1, [] { return EmulatedRegSaveValue(kKey, "dps", 0, 1); }},
-        {"value, text name", 1, [] { return EmulatedRegSaveValue(kKey, "lasttcpip", 0, 1); }},
-        {"value, null name", 0, [] { return EmulatedRegSaveValue(kKey, nullptr, 0, 1); }},
-        {"string, unknown name", 1, [] { return EmulatedRegSaveString(kKey, "options_music_volume", 0, "9"); }},
-        {"string, number name", 1, [] { return EmulatedRegSaveString(kKey, "Gamma", 0, "9"); }},
-        {"string, null name", 0, [] { return EmulatedRegSaveString(kKey, nullptr, 0, "9"); }},
-        {"string, null text", 0, [] { return EmulatedRegSaveString(kKey, "LastTCPIP", 0, nullptr); }},
+        {"value, unknown name", 1, [] { return MrvnEdge_EmulatedRegSaveValue(kKey, "loot_alloc", 0, 1); }},
+        {"value, mod switch", 1, [] { return MrvnEdge_EmulatedRegSaveValue(kKey, "dps", 0, 1); }},
+        {"value, text name", 1, [] { return MrvnEdge_EmulatedRegSaveValue(kKey, "lasttcpip", 0, 1); }},
+        {"value, null name", 0, [] { return MrvnEdge_EmulatedRegSaveValue(kKey, nullptr, 0, 1); }},
+        {"string, unknown name", 1,
+         [] { return MrvnEdge_EmulatedRegSaveString(kKey, "options_music_volume", 0, "9"); }},
+        {"string, number name", 1, [] { return MrvnEdge_EmulatedRegSaveString(kKey, "Gamma", 0, "9"); }},
+        {"string, null name", 0, [] { return MrvnEdge_EmulatedRegSaveString(kKey, nullptr, 0, "9"); }},
+        {"string, null text", 0, [] { return MrvnEdge_EmulatedRegSaveString(kKey, "LastTCPIP", 0, nullptr); }},
     };
     const Settings& s = gSettings;
     for (const Case& c : cases) {
@@ -187,10 +189,10 @@ TEST_F(RegistryEmulationTest, RefusedAndUnknownWritesLeaveSettingsAndFileAlone) 
 TEST_F(RegistryEmulationTest, WritesAlsoRewriteTheBackupWhileTheFileIsNew) {
     LoadSettings();   // empty folder: creates both files
     ASSERT_EQ(gSettingsFileCreated, 1);
-    EXPECT_EQ(EmulatedRegSaveValue(kKey, "Contrast", 0, 12), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegSaveValue(kKey, "Contrast", 0, 12), 1);
     EXPECT_EQ(SettingsFolder::Value("Morvane.json", "/classic_game_settings/video", "contrast"), 12);
     EXPECT_EQ(SettingsFolder::Read("Morvane.json.bak"), SettingsFolder::Read("Morvane.json"));
-    EXPECT_EQ(EmulatedRegSaveString(kKey, "Default Channel", 0, "Morvane"), 1);
+    EXPECT_EQ(MrvnEdge_EmulatedRegSaveString(kKey, "Default Channel", 0, "Morvane"), 1);
     EXPECT_EQ(SettingsFolder::Value("Morvane.json.bak", "/classic_game_settings/bnet", "default_channel"), "Morvane");
 }
 

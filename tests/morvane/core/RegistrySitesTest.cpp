@@ -13,6 +13,7 @@
 #include "morvane/binding/BridgeRows.h"
 #include "morvane/binding/BytePatchTable.h"
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/GameVersion.h"
@@ -29,8 +30,9 @@ enum RegistryFunction { kLoadString, kLoadValue, kSaveString, kSaveValue, kRegis
 
 // -1 for a row that is not a registry site.
 int RegistryFunctionOf(const PatchRow& row) {
-    const void* targets[kRegistryFunctionCount] = {Code(&EmulatedRegLoadString), Code(&EmulatedRegLoadValue),
-                                                   Code(&EmulatedRegSaveString), Code(&EmulatedRegSaveValue)};
+    const void* targets[kRegistryFunctionCount] = {
+        Code(&MrvnEdge_EmulatedRegLoadString), Code(&MrvnEdge_EmulatedRegLoadValue),
+        Code(&MrvnEdge_EmulatedRegSaveString), Code(&MrvnEdge_EmulatedRegSaveValue)};
     for (int f = 0; f < kRegistryFunctionCount; ++f)
         if (row.target == targets[f]) return f;
     return -1;

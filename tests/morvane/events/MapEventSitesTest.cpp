@@ -8,6 +8,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/LevelDisplayName.h"
 #include "morvane/client/StatListText.h"
@@ -25,7 +26,7 @@ using testing::ToWord;
 
 TEST(MapEventSites, BothRecordsAtTheirSites) {
     const testing::SitesByTarget expected = {
-        {Code(&::PopulateRoomWithMapEvents), {{kD2Game, 0x2CCB9, PatchKind::RetargetToOwn}}},
+        {Code(&MrvnEdge_PopulateRoomWithMapEvents), {{kD2Game, 0x2CCB9, PatchKind::RetargetToOwn}}},
         {Code(&MrvnIn_GetLevelDisplayName), {{kD2Client, 0xC1086, PatchKind::RetargetToBridge}}},
     };
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);

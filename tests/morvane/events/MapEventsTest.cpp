@@ -2,6 +2,7 @@
 // it (the events of the map levels, the guardians, the special areas' stages
 // and safe rectangles), the progress, the type-16 finale and the delayed,
 // strengthened monster.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/events/MapEvents.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST_F(MapEvents, RectanglesTouchingEachSideOfARoom) {
         Room* room = world().AddRoom(166, c.x, c.y, c.width, c.height);
         EXPECT_EQ(RoomOverlapsSafeRectangle(room, safe), c.overlaps) << c.name;
         const size_t before = Populated();
-        EXPECT_EQ(PopulateRoomWithMapEvents(game_, room), c.overlaps ? 0 : 7) << c.name;
+        EXPECT_EQ(MrvnEdge_PopulateRoomWithMapEvents(game_, room), c.overlaps ? 0 : 7) << c.name;
         EXPECT_EQ(Populated() - before, c.overlaps ? 0u : 1u) << c.name;
     }
     EXPECT_FALSE(RoomOverlapsSafeRectangle(nullptr, safe));
@@ -150,9 +151,9 @@ TEST_F(MapEvents, Level166sRectangleUnderEveryMapTypeAndLevel182sUnderType31) {
     for (int32_t type : {0, 10, 12, 16, 30, 31, 40, 41, 43, 44}) {
         SetMap(type, 0);
         populate_->clear();
-        EXPECT_EQ(PopulateRoomWithMapEvents(game_, touching), 0) << type;
-        EXPECT_EQ(PopulateRoomWithMapEvents(game_, apart), 7) << type;
-        PopulateRoomWithMapEvents(game_, in182);
+        EXPECT_EQ(MrvnEdge_PopulateRoomWithMapEvents(game_, touching), 0) << type;
+        EXPECT_EQ(MrvnEdge_PopulateRoomWithMapEvents(game_, apart), 7) << type;
+        MrvnEdge_PopulateRoomWithMapEvents(game_, in182);
         ASSERT_EQ(populate_->calls().size(), type == 31 ? 1u : 2u) << type;
         EXPECT_EQ(populate_->calls()[0], (Words{ToWord(game_), ToWord(apart)}));
     }
@@ -166,7 +167,7 @@ TEST_F(MapEvents, LevelsNeverPopulated) {
     for (int32_t level : {188, 189, 255}) {
         SetCounter(level, 400);
         ScriptRand({Mod(100, 99)});
-        EXPECT_EQ(PopulateRoomWithMapEvents(game_, world().AddRoom(level, 5000, 5000, 40, 40)), 0) << level;
+        EXPECT_EQ(MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(level, 5000, 5000, 40, 40)), 0) << level;
     }
     EXPECT_EQ(Populated(), 0u);
     EXPECT_TRUE(world().created().empty());
@@ -229,7 +230,7 @@ TEST_F(MapEvents, EachEventFiresAtItsDrawOrIsLeftForALaterRoom) {
         if (c.blocked) world().SetCollision(room, 5000, 6000, 0x1, 40, 20);
         const size_t made = world().created().size(), sent = world().sent().size(), populated = Populated();
         ScriptRand({Mod(100, c.r)});
-        PopulateRoomWithMapEvents(game_, room);
+        MrvnEdge_PopulateRoomWithMapEvents(game_, room);
 
         const bool fired = !c.made.empty();
         Strings classes;
@@ -273,7 +274,7 @@ TEST_F(MapEvents, EventsRunOnlyInMapLevelsOutsideTheSpecialAreasAndSpawnSmallerI
         SetCounter(c.level, 10'000);
         ScriptRand({Mod(100, 0)});
         const size_t populated = Populated();
-        PopulateRoomWithMapEvents(game_, world().AddRoom(c.level, 5000, 6000, 40, 20));
+        MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(c.level, 5000, 6000, 40, 20));
         EXPECT_EQ(game_->mapEventState, c.fires ? 1 : 0) << c.level;
         EXPECT_EQ(Populated() - populated, c.fires ? 0u : 1u) << c.level;
         if (c.fires) {
@@ -291,14 +292,14 @@ TEST_F(MapEvents, TheHostsTestAtTheCentreSkipsTheEvent) {
     SetCounter(kMapLevel, 400);
     Room* room = world().AddRoom(kMapLevel, 5000, 6000, 41, 21);
     ScriptRand({Mod(100, 99)});
-    PopulateRoomWithMapEvents(game_, room);
+    MrvnEdge_PopulateRoomWithMapEvents(game_, room);
     EXPECT_EQ(test.last(), (Words{5020, ToWord(room), ToWord(game_), 6010})) << "x in eax, room, game, y";
     EXPECT_EQ(game_->mapEventState, 0);
     EXPECT_EQ(Populated(), 1u);
     EXPECT_TRUE(world().created().empty());
 
     answer = 0;
-    PopulateRoomWithMapEvents(game_, room);
+    MrvnEdge_PopulateRoomWithMapEvents(game_, room);
     EXPECT_EQ(game_->mapEventState, 1) << "the draw was left for this room";
 }
 
@@ -308,8 +309,8 @@ TEST_F(MapEvents, TheRoomAfterAnEventIsPopulatedNormally) {
     Room* first = world().AddRoom(kMapLevel, 5000, 6000, 40, 20);
     Room* next = world().AddRoom(kMapLevel, 5040, 6000, 40, 20);
     ScriptRand({Mod(100, 99), Mod(100, 99)});
-    EXPECT_EQ(PopulateRoomWithMapEvents(game_, first), 0);
-    EXPECT_EQ(PopulateRoomWithMapEvents(game_, next), 7);
+    EXPECT_EQ(MrvnEdge_PopulateRoomWithMapEvents(game_, first), 0);
+    EXPECT_EQ(MrvnEdge_PopulateRoomWithMapEvents(game_, next), 7);
     ASSERT_EQ(world().created().size(), 1u);
     EXPECT_EQ(world().created()[0].unit->path->room, first) << "the event's monster is the first room's only unit";
     EXPECT_EQ(populate_->calls(), (std::vector<Words>{{ToWord(game_), ToWord(next)}}));
@@ -321,7 +322,7 @@ TEST_F(MapEvents, AnnouncementIsTheKeysTextInCodePage1252InColour1) {
     SetMap(kMapTypeShard, 0);
     SetCounter(kMapLevel, 400);
     ScriptRand({Mod(100, 99)});
-    PopulateRoomWithMapEvents(game_, world().AddRoom(kMapLevel, 5000, 6000, 40, 20));
+    MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(kMapLevel, 5000, 6000, 40, 20));
     ASSERT_EQ(world().sent().size(), 2u);
     const std::vector<uint8_t> text = {'S', 'h', 'a', 'r', 'd', ' ', 0xE9, ' ', 0x92, '!', 0};
     for (Unit* player : {alice_, bob}) {
@@ -357,7 +358,7 @@ TEST_F(MapEvents, TaintedObjectsStandAroundTheAltarOnce) {
         if (c.blocked) world().SetCollision(room, 5000, 6000, 0x1, 40, 20);
         const size_t made = world().created().size(), populated = Populated();
         ScriptRand({Mod(100, c.r)});
-        PopulateRoomWithMapEvents(game_, room);
+        MrvnEdge_PopulateRoomWithMapEvents(game_, room);
         EXPECT_EQ(game_->mapEventState, c.placed ? 1 : 0);
         EXPECT_EQ(Populated() - populated, c.placed ? 0u : 1u);
         if (!c.placed) {
@@ -411,7 +412,7 @@ TEST_F(MapEvents, TaintedPacksByKindAndGroupSize) {
         std::vector<DrawTest> draws = {testing::AnyDraw(), Mod(6, c.k)};
         draws.insert(draws.end(), c.sizeDraw.begin(), c.sizeDraw.end());
         ScriptRand(draws);
-        PopulateRoomWithMapEvents(game_, world().AddRoom(kMapLevel, 5000, 6000, 40, 20));
+        MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(kMapLevel, 5000, 6000, 40, 20));
         ASSERT_EQ(world().created().size() - made, c.count);
         for (size_t i = made; i < world().created().size(); ++i) {
             Unit* monster = world().created()[i].unit;
@@ -442,7 +443,7 @@ TEST_F(MapEvents, TaintedFinaleRunsAbove90WhileTheEventRuns) {
         SetCounter(kMapLevel, 2 * c.progress);
         ScriptRand({Mod(100, 50), Mod(6, 0)});
         const size_t populated = Populated();
-        PopulateRoomWithMapEvents(game_, world().AddRoom(kMapLevel, 5000, 6000, 40, 20));
+        MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(kMapLevel, 5000, 6000, 40, 20));
         EXPECT_EQ(game_->mapEventState, c.finale ? 50 : c.state) << c.state << " " << c.progress;
         EXPECT_EQ(Populated() - populated, 1u);
     }
@@ -508,7 +509,7 @@ TEST_F(MapEvents, GuardiansOfLevels133To135ComeOnceEach) {
         ASSERT_EQ(GetLevelProgressPercent(game_, c.level), c.progress);
         const size_t made = world().created().size(), populated = Populated();
         ScriptRand({Mod(100, c.r)});
-        PopulateRoomWithMapEvents(game_, world().AddRoom(c.level, 5000, 6000, 40, 20));
+        MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(c.level, 5000, 6000, 40, 20));
         EXPECT_EQ(game_->mapEventState, c.stateAfter);
         if (c.monsterClass == 0) {
             EXPECT_EQ(world().created().size(), made);
@@ -529,13 +530,13 @@ TEST_F(MapEvents, Level168sObjectsOnceUnderType44) {
     Room* room = world().AddRoom(168, 20000, 14000, 100, 100);
     for (int32_t type : {43, 44}) {
         SetMap(type, 0);
-        PopulateRoomWithMapEvents(game_, room);
+        MrvnEdge_PopulateRoomWithMapEvents(game_, room);
     }
     EXPECT_EQ(MadeSince(0), (Strings{"CreateUnit 592 (20048, 14077)", "CreateUnit 589 (20037, 14077)",
                                      "CreateUnit 590 (20048, 14067)", "CreateUnit 591 (20058, 14077)"}));
     EXPECT_EQ(game_->mapEventState, 1);
     EXPECT_EQ(Populated(), 2u) << "the room is populated after them";
-    PopulateRoomWithMapEvents(game_, room);
+    MrvnEdge_PopulateRoomWithMapEvents(game_, room);
     EXPECT_EQ(world().created().size(), 4u) << "once";
 }
 
@@ -573,7 +574,7 @@ TEST_F(MapEvents, ThreeStageAreaPlacesEachLevelsStageOnceAndKeepsItsRectangle) {
         SCOPED_TRACE(std::to_string(LevelIdOfRoom(c.room)) + " at stage " + std::to_string(c.stage));
         game_->specialAreaStage = c.stage;
         const size_t made = world().created().size(), populated = Populated();
-        PopulateRoomWithMapEvents(game_, c.room);
+        MrvnEdge_PopulateRoomWithMapEvents(game_, c.room);
         EXPECT_EQ(game_->specialAreaStage, c.stageAfter);
         EXPECT_EQ(MadeSince(made), c.made);
         EXPECT_EQ(Populated() - populated, c.populated ? 1u : 0u);
@@ -606,7 +607,7 @@ TEST_F(MapEvents, Level163sPortalTakesTheDrawnPlaceThenEachFallbackInTurn) {
         game_->specialAreaStage = 4;
         const size_t made = world().created().size();
         ScriptRand({Mod(3, c.draw)});
-        PopulateRoomWithMapEvents(game_, world().AddRoom(163, 30000, 30000, 10, 10));
+        MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(163, 30000, 30000, 10, 10));
         Strings expected = {c.portal};
         expected.insert(expected.end(), rest.begin(), rest.end());
         EXPECT_EQ(MadeSince(made), expected) << c.draw;
@@ -624,7 +625,7 @@ TEST_F(MapEvents, Level163sPortalTakesTheDrawnPlaceThenEachFallbackInTurn) {
                                      return unit;
                                  });
     ScriptRand({Mod(3, 2)});
-    PopulateRoomWithMapEvents(game_, world().AddRoom(163, 30000, 30000, 10, 10));
+    MrvnEdge_PopulateRoomWithMapEvents(game_, world().AddRoom(163, 30000, 30000, 10, 10));
     Strings tried;
     for (const Words& call : create.calls())
         tried.push_back(std::to_string(call.at(1)) + " (" + std::to_string(call.at(2)) + ", " +

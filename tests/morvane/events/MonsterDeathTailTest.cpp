@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MonsterDeath.h"
@@ -197,7 +198,7 @@ TEST_F(MonsterDeathTail, SetDropsTakeTheFirstSetOfTheClass) {
             EXPECT_TRUE(events.empty()) << c.what;
         } else {
             ASSERT_EQ(events.size(), 1u) << c.what;
-            EXPECT_EQ(events[0]->callback, &TimedTreasureDropCallback) << c.what;
+            EXPECT_EQ(events[0]->callback, &MrvnEdge_TimedTreasureDropCallback) << c.what;
             EXPECT_EQ(events[0]->frame, 1001) << c.what;
             EXPECT_EQ(events[0]->parameter1, c.treasureCount) << c.what;
             EXPECT_EQ(events[0]->parameter2, c.treasureClass) << c.what;
@@ -213,7 +214,7 @@ TEST_F(MonsterDeathTail, TwoClassesScheduleWhatComesAfterThem) {
     auto events = EventsOf(boss);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]->frame, 1085);
-    EXPECT_EQ(events[0]->callback, &SpawnDelayedEventMonster);
+    EXPECT_EQ(events[0]->callback, &MrvnEdge_SpawnDelayedEventMonster);
     EXPECT_EQ(events[0]->parameter1, 0);
     EXPECT_EQ(events[0]->parameter2, 0);
     EXPECT_EQ(Sounds(), std::vector<int16_t>{705});
@@ -228,7 +229,7 @@ TEST_F(MonsterDeathTail, TwoClassesScheduleWhatComesAfterThem) {
         events = EventsOf(chest);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]->frame, 1001);
-        EXPECT_EQ(events[0]->callback, &TimedTreasureDropCallback);
+        EXPECT_EQ(events[0]->callback, &MrvnEdge_TimedTreasureDropCallback);
         EXPECT_EQ(events[0]->parameter1, 24);
         EXPECT_EQ(events[0]->parameter2, Tc(949));
     }
@@ -475,7 +476,7 @@ TEST_F(MonsterDeathTail, ChanceDropsScaleTheirOddsByPlayers) {
 TEST_F(MonsterDeathTail, WithoutAVictimTheDeathGoesStraightToTheHost) {
     journal_.clear();
     EXPECT_EQ(Kill(nullptr, alice_), 0x5A);
-    EXPECT_EQ(MonsterDeathHook(game_, nullptr), 0x5A);
+    EXPECT_EQ(MrvnEdge_MonsterDeathHook(game_, nullptr), 0x5A);
     EXPECT_EQ(journal_, (Strings{"host", "host"}));
     EXPECT_EQ(host_->calls()[0], (Words{ToWord(game_), ToWord(death_.data())}));
     EXPECT_EQ(host_->calls()[1], (Words{ToWord(game_), 0}));
@@ -484,7 +485,7 @@ TEST_F(MonsterDeathTail, WithoutAVictimTheDeathGoesStraightToTheHost) {
 
 TEST(MonsterDeathSites, OneFunctionPointerAtTheDeathEntry) {
     const testing::FoundSites found = testing::ExpectRecordsAtSites({
-        {Code(&::MonsterDeathHook), {{kD2Game, 0xFA498, PatchKind::OwnFunctionPointer}}},
+        {Code(&MrvnEdge_MonsterDeathHook), {{kD2Game, 0xFA498, PatchKind::OwnFunctionPointer}}},
     });
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Game, 1}}));
 }

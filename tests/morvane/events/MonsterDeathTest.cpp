@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/events/MonsterDeath.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/shared/GameHelpers.h"
@@ -544,7 +545,8 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> ChestDrops() {
         std::vector<std::pair<int32_t, int32_t>> drops;
         for (TimedEvent* event : EventsOf(chest_))
-            if (event->callback == &TimedTreasureDropCallback) drops.emplace_back(event->parameter1, event->parameter2);
+            if (event->callback == &MrvnEdge_TimedTreasureDropCallback)
+                drops.emplace_back(event->parameter1, event->parameter2);
         return drops;
     }
     size_t ChestItems() {

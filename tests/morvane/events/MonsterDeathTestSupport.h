@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/events/MonsterDeath.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/SimMonsterOwner.h"
@@ -94,7 +95,7 @@ protected:
         auto* record = reinterpret_cast<DeathRecord*>(death_.data());
         record->victim = victim;
         record->killer = killer;
-        return MonsterDeathHook(game_, record);
+        return MrvnEdge_MonsterDeathHook(game_, record);
     }
     PlayerData& Alice() { return *PlayerDataOf(alice_); }
     void ResetCounters() {

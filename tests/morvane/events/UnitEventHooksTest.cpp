@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
@@ -103,7 +104,7 @@ TEST_F(StatGrantedSkill, StartsTheSkillOrLeavesItToTheHostsValue) {
         skills_[kSkill].flagsByte5 = static_cast<uint8_t>(c.byte5);
         skills_[kSkill].flags = c.flags | (static_cast<uint32_t>(static_cast<uint8_t>(c.byte5)) << 8);
         world().SetState(unit_, 120, c.hasState);
-        StartStatGrantedSkill(world().game(), unit_, 77, kSkill);
+        MrvnEdge_StartStatGrantedSkill(world().game(), unit_, 77, kSkill);
         EXPECT_EQ(Ran(), c.ran) << c.what;
     }
 }
@@ -135,7 +136,7 @@ TEST_F(StatGrantedSkill, EachFailingConditionGoesToTheHostsValue) {
         skills_[kSkill].auraState = c.state;
         skills_[301].auraState = 120;
         GameInstance* game = c.game ? world().game() : nullptr;
-        StartStatGrantedSkill(game, c.unit, 77, c.skill);
+        MrvnEdge_StartStatGrantedSkill(game, c.unit, 77, c.skill);
         EXPECT_EQ(Ran(), std::vector<std::string>{"host 77 " + std::to_string(c.skill)}) << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_OffA37D0).last(),
                   (Words{ToWord(game), ToWord(c.unit), 77, static_cast<uint32_t>(c.skill)}))
@@ -175,7 +176,7 @@ TEST_F(StatGrantedSkill, AnItemGrantedSkillsFollowUpsWaitForNoState54) {
         world().SetState(unit_, 120, c.hasState);
         world().SetState(unit_, 54, c.state54);
         gStartSetsState54 = c.startSets54;
-        StartItemGrantedSkill(world().game(), unit_, 77, kSkill);
+        MrvnEdge_StartItemGrantedSkill(world().game(), unit_, 77, kSkill);
         EXPECT_EQ(Ran(), c.ran) << c.what;
 
         // The stat slot does not look at state 54: there they come.
@@ -183,7 +184,7 @@ TEST_F(StatGrantedSkill, AnItemGrantedSkillsFollowUpsWaitForNoState54) {
         world().SetState(unit_, 54, c.state54);
         gStarted.clear();
         world().ClearCalls();
-        StartStatGrantedSkill(world().game(), unit_, 77, kSkill);
+        MrvnEdge_StartStatGrantedSkill(world().game(), unit_, 77, kSkill);
         EXPECT_EQ(world().Calls(acc::D2GAME_OffA19A0).calls().size(), 1u) << c.what << ": the stat slot";
     }
     gStartSetsState54 = false;
@@ -191,7 +192,7 @@ TEST_F(StatGrantedSkill, AnItemGrantedSkillsFollowUpsWaitForNoState54) {
     // A failed precondition hands the call to the host value, as the stat slot does.
     world().ClearCalls();
     gStarted.clear();
-    StartItemGrantedSkill(world().game(), unit_, 77, 400);
+    MrvnEdge_StartItemGrantedSkill(world().game(), unit_, 77, 400);
     EXPECT_EQ(Ran(), std::vector<std::string>{"host 77 400"});
     EXPECT_EQ(world().Calls(acc::D2GAME_OffA37D0).last(), (Words{ToWord(world().game()), ToWord(unit_), 77, 400}));
 }
@@ -243,7 +244,7 @@ protected:
 TEST_F(MonsterModEvents, EveryModifierByteIsVisitedZerosIncludedNullEntriesSkipped) {
     for (int32_t type : {0, 1, 2, 3, 5}) {
         gModCalls.clear();
-        MonsterModEventHook(world().game(), boss_, other_, type);
+        MrvnEdge_MonsterModEventHook(world().game(), boss_, other_, type);
         const std::vector<int32_t> expected = {50 + type, type, 2550 + type, type, type, type, type, type};
         EXPECT_EQ(Modifiers(), expected) << type;
         for (const ModCall& c : gModCalls) {
@@ -253,14 +254,14 @@ TEST_F(MonsterModEvents, EveryModifierByteIsVisitedZerosIncludedNullEntriesSkipp
     }
     MonsterDataOf(boss_)->flags |= kMonsterFlagUnique;
     gModCalls.clear();
-    MonsterModEventHook(world().game(), boss_, other_, 1);
+    MrvnEdge_MonsterModEventHook(world().game(), boss_, other_, 1);
     ASSERT_FALSE(gModCalls.empty());
     EXPECT_EQ(gModCalls[0].unique, 1);
     EXPECT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 0) << "only type 4 starts state 86";
 }
 
 TEST_F(MonsterModEvents, TypeFourStartsTheOneFrameStateUnlessItIsThere) {
-    MonsterModEventHook(world().game(), boss_, other_, 4);
+    MrvnEdge_MonsterModEventHook(world().game(), boss_, other_, 4);
     EXPECT_EQ(Modifiers(), (std::vector<int32_t>{54, 4, 2554, 4, 4, 4, 4, 4}));
     StatList* list = world().ListByState(boss_, kStateBurstMark);
     ASSERT_NE(list, nullptr);
@@ -279,7 +280,7 @@ TEST_F(MonsterModEvents, TypeFourStartsTheOneFrameStateUnlessItIsThere) {
 
     // Already in state 86: no modifier runs, no second list.
     gModCalls.clear();
-    MonsterModEventHook(world().game(), boss_, other_, 4);
+    MrvnEdge_MonsterModEventHook(world().game(), boss_, other_, 4);
     EXPECT_TRUE(gModCalls.empty());
     EXPECT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 1);
     EXPECT_EQ(world().Calls(acc::D2COMMON_AllocStatList).calls().size(), 1u);
@@ -304,7 +305,7 @@ TEST_F(MonsterModEvents, WhatReturnsAtOnce) {
         {"no game, type 4", boss_, 4, false},
     };
     for (const Case& c : cases) {
-        MonsterModEventHook(c.game ? world().game() : nullptr, c.unit, other_, c.type);
+        MrvnEdge_MonsterModEventHook(c.game ? world().game() : nullptr, c.unit, other_, c.type);
         EXPECT_TRUE(gModCalls.empty()) << c.what;
     }
     EXPECT_EQ(world().CountTimedEvents(boss_, kTimedEventStateEnd), 0);
@@ -312,12 +313,12 @@ TEST_F(MonsterModEvents, WhatReturnsAtOnce) {
 }
 
 TEST_F(MonsterModEvents, AHitAllocatesNothing) {
-    MonsterModEventHook(world().game(), boss_, other_, 1);   // thunks bind on their first call
+    MrvnEdge_MonsterModEventHook(world().game(), boss_, other_, 1);   // thunks bind on their first call
     gModCalls.clear();
     {
         testing::AllocationScope scope;
-        MonsterModEventHook(world().game(), boss_, other_, 1);
-        MonsterModEventHook(world().game(), boss_, other_, 5);
+        MrvnEdge_MonsterModEventHook(world().game(), boss_, other_, 1);
+        MrvnEdge_MonsterModEventHook(world().game(), boss_, other_, 5);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(gModCalls.size(), 16u);
@@ -332,9 +333,9 @@ TEST(UnitEventHookSites, TheThirteenRecords) {
          {0x21825u, 0x21835u, 0x21895u, 0x269C1u, 0x269D5u, 0x269E5u, 0x75F2Bu, 0x75FC0u, 0xDD13Au, 0xDD179u, 0xDE233u})
         hookSites.insert({kD2Game, offset, own});
     const testing::FoundSites found = testing::ExpectRecordsAtSites({
-        {Code(&MonsterModEventHook), hookSites},
-        {Code(&StartStatGrantedSkill), {{kD2Game, 0xFBC38, pointer}}},
-        {Code(&::AreaWeaponHitCallback), {{kD2Game, 0x935BC, pointer}}},
+        {Code(&MrvnEdge_MonsterModEventHook), hookSites},
+        {Code(&MrvnEdge_StartStatGrantedSkill), {{kD2Game, 0xFBC38, pointer}}},
+        {Code(&MrvnEdge_AreaWeaponHitCallback), {{kD2Game, 0x935BC, pointer}}},
     });
     EXPECT_EQ(found.perKind, (std::map<PatchKind, int>{{own, 11}, {pointer, 2}}));
 }
@@ -365,7 +366,7 @@ TEST_F(UnitEventHookSitesRun, HostCallsRunIntoTheHooksAndBack) {
     // unit, a and the skill on the stack, removed.
     uint32_t slot = 0;
     std::memcpy(&slot, testing::SiteAt(kD2Game, 0xFBC38), 4);
-    EXPECT_EQ(slot, ToWord(reinterpret_cast<const void*>(&StartStatGrantedSkill)));
+    EXPECT_EQ(slot, ToWord(reinterpret_cast<const void*>(&MrvnEdge_StartStatGrantedSkill)));
     auto& host = MRVN_STAND_IN(world(), D2GAME_OffA37D0, [](GameInstance*, Unit*, int32_t, int32_t) {});
     in = testing::kSentinelRegs;
     in.ecx = ToWord(world().game());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/UnitEventTypes.h"
 #include "morvane/events/AreaDamageSkill.h"
@@ -89,26 +90,26 @@ TEST_F(UnitEventSkills, FilteredEntriesKeepEachTheirOwnerRule) {
         int32_t result;   // 100 + n when the host's entry n ran
     };
     const Case cases[] = {
-        {"7: player on player", &FilteredUnitEvent7, alice, bob, false, 0},
-        {"7: a player's missile on a player", &FilteredUnitEvent7, alicesArrow, bob, false, 0},
-        {"7: a player on a monster", &FilteredUnitEvent7, alice, wolf, false, 107},
-        {"7: a monster on a player", &FilteredUnitEvent7, wolf, alice, false, 107},
-        {"7: a player's pet on a player", &FilteredUnitEvent7, pet, bob, false, 107},
-        {"7: a monster's missile on a player", &FilteredUnitEvent7, wolfsArrow, alice, false, 107},
-        {"7: a missile without owner", &FilteredUnitEvent7, strayArrow, wolf, false, 0},
-        {"7: a missile whose owner is gone", &FilteredUnitEvent7, lostArrow, wolf, false, 0},
-        {"7: ordinal 10278 is not its rule", &FilteredUnitEvent7, alice, wolf, true, 107},
-        {"19: player on player", &FilteredUnitEvent19, alice, bob, false, 0},
-        {"19: a player's pet on a player", &FilteredUnitEvent19, pet, bob, false, 0},
-        {"19: a monster on a player", &FilteredUnitEvent19, wolf, bob, false, 119},
-        {"19: a monster of ordinal 10278", &FilteredUnitEvent19, alice, bat, true, 0},
-        {"19: a monster", &FilteredUnitEvent19, alice, bat, false, 119},
-        {"19: a player's missile on a player", &FilteredUnitEvent19, alicesArrow, bob, false, 119},
-        {"19: an object", &FilteredUnitEvent19, alice, chest, true, 119},
-        {"27: player on player", &FilteredUnitEvent27, alice, bob, false, 0},
-        {"27: a monster of ordinal 10278", &FilteredUnitEvent27, pet, bat, true, 0},
-        {"27: a monster on a player", &FilteredUnitEvent27, wolf, bob, false, 127},
-        {"27: a monster", &FilteredUnitEvent27, pet, bat, false, 127},
+        {"7: player on player", &MrvnEdge_FilteredUnitEvent7, alice, bob, false, 0},
+        {"7: a player's missile on a player", &MrvnEdge_FilteredUnitEvent7, alicesArrow, bob, false, 0},
+        {"7: a player on a monster", &MrvnEdge_FilteredUnitEvent7, alice, wolf, false, 107},
+        {"7: a monster on a player", &MrvnEdge_FilteredUnitEvent7, wolf, alice, false, 107},
+        {"7: a player's pet on a player", &MrvnEdge_FilteredUnitEvent7, pet, bob, false, 107},
+        {"7: a monster's missile on a player", &MrvnEdge_FilteredUnitEvent7, wolfsArrow, alice, false, 107},
+        {"7: a missile without owner", &MrvnEdge_FilteredUnitEvent7, strayArrow, wolf, false, 0},
+        {"7: a missile whose owner is gone", &MrvnEdge_FilteredUnitEvent7, lostArrow, wolf, false, 0},
+        {"7: ordinal 10278 is not its rule", &MrvnEdge_FilteredUnitEvent7, alice, wolf, true, 107},
+        {"19: player on player", &MrvnEdge_FilteredUnitEvent19, alice, bob, false, 0},
+        {"19: a player's pet on a player", &MrvnEdge_FilteredUnitEvent19, pet, bob, false, 0},
+        {"19: a monster on a player", &MrvnEdge_FilteredUnitEvent19, wolf, bob, false, 119},
+        {"19: a monster of ordinal 10278", &MrvnEdge_FilteredUnitEvent19, alice, bat, true, 0},
+        {"19: a monster", &MrvnEdge_FilteredUnitEvent19, alice, bat, false, 119},
+        {"19: a player's missile on a player", &MrvnEdge_FilteredUnitEvent19, alicesArrow, bob, false, 119},
+        {"19: an object", &MrvnEdge_FilteredUnitEvent19, alice, chest, true, 119},
+        {"27: player on player", &MrvnEdge_FilteredUnitEvent27, alice, bob, false, 0},
+        {"27: a monster of ordinal 10278", &MrvnEdge_FilteredUnitEvent27, pet, bat, true, 0},
+        {"27: a monster on a player", &MrvnEdge_FilteredUnitEvent27, wolf, bob, false, 127},
+        {"27: a monster", &MrvnEdge_FilteredUnitEvent27, pet, bat, false, 127},
     };
     DamageRecord damage{};
     for (const Case& c : cases) {
@@ -124,7 +125,8 @@ TEST_F(UnitEventSkills, FilteredEntriesKeepEachTheirOwnerRule) {
                                       ToWord(&damage), 0x1234, 9}))
             << c.what;
     }
-    for (UnitEventFunction* event : {&FilteredUnitEvent7, &FilteredUnitEvent19, &FilteredUnitEvent27}) {
+    for (UnitEventFunction* event :
+         {&MrvnEdge_FilteredUnitEvent7, &MrvnEdge_FilteredUnitEvent19, &MrvnEdge_FilteredUnitEvent27}) {
         EXPECT_EQ(Call(event, nullptr, wolf, alice), 0);
         EXPECT_EQ(Call(event, world().game(), nullptr, alice), 0);
         EXPECT_EQ(Call(event, world().game(), wolf, nullptr), 0);
@@ -145,24 +147,24 @@ TEST_F(UnitEventSkills, StateTimersFollowTheHostsEntryToAPlayersClient) {
     };
     const Case cases[] = {
         {"22: state 14",
-         &StateTimerEvent22,
+         &MrvnEdge_StateTimerEvent22,
          22,
          true,
          14,
          30 * 256 + 255,
          {0x83, 14, 0, 0x2C, 0x01, 7, 0, 0, 0, 0, 0, 4, 30, 0, 0, 0}},
         {"25: state 151",
-         &StateTimerEvent25,
+         &MrvnEdge_StateTimerEvent25,
          25,
          true,
          151,
          0x12345 * 256,
          {0x83, 151, 0, 0x2C, 0x01, 7, 0, 0, 0, 0, 0, 4, 0x45, 0x23, 0x01, 0}},
-        {"22 does not send state 151", &StateTimerEvent22, 22, true, 151, 30 * 256, {}},
-        {"a timer of 0", &StateTimerEvent22, 22, true, 14, 0, {}},
-        {"a negative timer", &StateTimerEvent25, 25, true, 151, -256, {}},
-        {"no list", &StateTimerEvent25, 25, true, 0, 0, {}},
-        {"a monster", &StateTimerEvent22, 22, false, 14, 30 * 256, {}},
+        {"22 does not send state 151", &MrvnEdge_StateTimerEvent22, 22, true, 151, 30 * 256, {}},
+        {"a timer of 0", &MrvnEdge_StateTimerEvent22, 22, true, 14, 0, {}},
+        {"a negative timer", &MrvnEdge_StateTimerEvent25, 25, true, 151, -256, {}},
+        {"no list", &MrvnEdge_StateTimerEvent25, 25, true, 0, 0, {}},
+        {"a monster", &MrvnEdge_StateTimerEvent22, 22, false, 14, 30 * 256, {}},
     };
     for (const Case& c : cases) {
         Fresh();
@@ -210,14 +212,14 @@ TEST_F(UnitEventSkills, SharedHealHealsTheUnitAndItsOwnerOrRefuses) {
     Unit* chest = world().AddObject(5);
     world().game()->difficulty = 1;
 
-    EXPECT_EQ(Call(&SharedHealEvent, world().game(), pet, bob, nullptr, kSkill, 4), 1);
+    EXPECT_EQ(Call(&MrvnEdge_SharedHealEvent, world().game(), pet, bob, nullptr, kSkill, 4), 1);
     EXPECT_EQ(healed, (std::vector<std::pair<Unit*, uint32_t>>{{pet, 40}, {alice, 40}}));
     EXPECT_EQ(Shown(pet), (std::vector<Words>{{151, 0}}));
     EXPECT_EQ(Shown(alice), (std::vector<Words>{{151, 0}}));
 
     healed.clear();
     unhealed = alice;   // the host's heal did nothing for the owner
-    EXPECT_EQ(Call(&SharedHealEvent, world().game(), pet, healable, nullptr, kSkill, 2), 1);
+    EXPECT_EQ(Call(&MrvnEdge_SharedHealEvent, world().game(), pet, healable, nullptr, kSkill, 2), 1);
     EXPECT_EQ(healed, (std::vector<std::pair<Unit*, uint32_t>>{{pet, 20}, {alice, 20}}));
     EXPECT_EQ(Shown(alice).size(), 1u);
 
@@ -245,12 +247,13 @@ TEST_F(UnitEventSkills, SharedHealHealsTheUnitAndItsOwnerOrRefuses) {
         ord10830_ = c.ord10830;
         dead_ = {c.dead};
         world().game()->difficulty = c.difficulty;
-        EXPECT_EQ(Call(&SharedHealEvent, world().game(), c.owner, c.other, nullptr, static_cast<uint32_t>(c.skill), 4),
+        EXPECT_EQ(Call(&MrvnEdge_SharedHealEvent, world().game(), c.owner, c.other, nullptr,
+                       static_cast<uint32_t>(c.skill), 4),
                   0)
             << c.what;
         EXPECT_TRUE(healed.empty()) << c.what;
     }
-    EXPECT_EQ(Call(&SharedHealEvent, nullptr, pet, bob, nullptr, kSkill, 4), 0);
+    EXPECT_EQ(Call(&MrvnEdge_SharedHealEvent, nullptr, pet, bob, nullptr, kSkill, 4), 0);
 }
 
 // ---- the chance to cast ----------------------------------------------------------------------
@@ -281,7 +284,8 @@ protected:
     }
     static constexpr int32_t Parameter(int32_t skill = kSkill, int32_t level = 5) { return skill << 6 | level; }
     int32_t Cast(Unit* other, int32_t parameter = Parameter()) {
-        return Call(&ChanceCastSkillEvent, world().game(), caster_, other, nullptr, StatKeyOf(kStat, parameter), 0);
+        return Call(&MrvnEdge_ChanceCastSkillEvent, world().game(), caster_, other, nullptr,
+                    StatKeyOf(kStat, parameter), 0);
     }
     Unit* caster_ = nullptr;
     uint32_t target_[2] = {0, 0};
@@ -344,7 +348,8 @@ TEST_F(ChanceCast, Refusals) {
     world().SetBaseStat(caster_, kStat, 0, Parameter());
     EXPECT_EQ(Cast(nullptr), 0) << "no chance";
     EXPECT_EQ(world().Calls(acc::D2GAME_Off7A440).calls().size(), 0u);
-    EXPECT_EQ(Call(&ChanceCastSkillEvent, nullptr, caster_, nullptr, nullptr, StatKeyOf(kStat, Parameter()), 0), 0);
+    EXPECT_EQ(
+        Call(&MrvnEdge_ChanceCastSkillEvent, nullptr, caster_, nullptr, nullptr, StatKeyOf(kStat, Parameter()), 0), 0);
 }
 
 // ---- the area damage of skill 358 and do entry 163 -----------------------------------------------
@@ -401,7 +406,7 @@ protected:
 };
 
 TEST_F(AreaDamage, AMonstersOwnSkillDamageUnscaledAtLevel1And75PercentAbove) {
-    EXPECT_EQ(Call(&AreaDamage358Event, world().game(), caster_, target_), 1);
+    EXPECT_EQ(Call(&MrvnEdge_AreaDamage358Event, world().game(), caster_, target_), 1);
     ASSERT_EQ(world().areaWalks().size(), 1u);
     const testing::AreaWalk& walk = world().areaWalks()[0];
     EXPECT_EQ(walk.source, caster_);
@@ -479,8 +484,8 @@ TEST_F(AreaDamage, RefusalsAndAPlayersEmptyRecord) {
     EXPECT_EQ(DoAreaDamageSkill(world().game(), caster_, kSkill, 1), 0) << "a level with a town area";
     world().Place(caster_, room_, 1050, 1050);
     EXPECT_EQ(DoAreaDamageSkill(world().game(), caster_, 400, 1), 0) << "a skill without its record";
-    EXPECT_EQ(Call(&AreaDamage358Event, world().game(), caster_, nullptr), 0) << "no other party";
-    EXPECT_EQ(Call(&AreaDamage358Event, nullptr, caster_, target_), 0);
+    EXPECT_EQ(Call(&MrvnEdge_AreaDamage358Event, world().game(), caster_, nullptr), 0) << "no other party";
+    EXPECT_EQ(Call(&MrvnEdge_AreaDamage358Event, nullptr, caster_, target_), 0);
     EXPECT_EQ(world().areaWalks().size(), 1u);
 }
 
@@ -522,10 +527,12 @@ TEST_F(UnitEventSkills, EachEntryIsCalledAsTheHostCallsIt) {
         UnitEventFunction* function;
     };
     const Entry entries[] = {
-        {6, &AttackerTakesDamageEvent}, {7, &FilteredUnitEvent7},   {15, &BleedingWoundEvent},
-        {16, &LifeFractionEvent},       {19, &FilteredUnitEvent19}, {22, &StateTimerEvent22},
-        {23, &SharedHealEvent},         {24, &ManaAbsorbEvent},     {25, &StateTimerEvent25},
-        {27, &FilteredUnitEvent27},     {32, &AreaDamage358Event},  {33, &ChanceCastSkillEvent},
+        {6, &MrvnEdge_AttackerTakesDamageEvent}, {7, &MrvnEdge_FilteredUnitEvent7},
+        {15, &MrvnEdge_BleedingWoundEvent},      {16, &MrvnEdge_LifeFractionEvent},
+        {19, &MrvnEdge_FilteredUnitEvent19},     {22, &MrvnEdge_StateTimerEvent22},
+        {23, &MrvnEdge_SharedHealEvent},         {24, &MrvnEdge_ManaAbsorbEvent},
+        {25, &MrvnEdge_StateTimerEvent25},       {27, &MrvnEdge_FilteredUnitEvent27},
+        {32, &MrvnEdge_AreaDamage358Event},      {33, &MrvnEdge_ChanceCastSkillEvent},
     };
     Unit* alice = world().AddPlayer("Alice");
     Unit* bob = world().AddPlayer("Bob");
@@ -563,11 +570,11 @@ TEST_F(UnitEventSkills, HitEventsAllocateNothing) {
     world().SetBaseStat(wolf, 6, 256000);
     DamageRecord damage{};
     auto run = [&] {
-        Call(&AttackerTakesDamageEvent, world().game(), owner, wolf, &damage, StatKeyOf(78));
-        Call(&LifeFractionEvent, world().game(), owner, wolf, &damage, 0x880000);
-        Call(&BleedingWoundEvent, world().game(), owner, wolf, nullptr, 0x870000);
-        Call(&FilteredUnitEvent19, world().game(), owner, wolf, &damage, 0, 0);
-        Call(&StateTimerEvent22, world().game(), owner, wolf, &damage, 0, 0);
+        Call(&MrvnEdge_AttackerTakesDamageEvent, world().game(), owner, wolf, &damage, StatKeyOf(78));
+        Call(&MrvnEdge_LifeFractionEvent, world().game(), owner, wolf, &damage, 0x880000);
+        Call(&MrvnEdge_BleedingWoundEvent, world().game(), owner, wolf, nullptr, 0x870000);
+        Call(&MrvnEdge_FilteredUnitEvent19, world().game(), owner, wolf, &damage, 0, 0);
+        Call(&MrvnEdge_StateTimerEvent22, world().game(), owner, wolf, &damage, 0, 0);
     };
     run();   // thunks bind on their first call
     world().ClearCalls();

@@ -1,6 +1,7 @@
 // The walk of a unit's hit events on lists in the host's node layout, the
 // skill a stat grants, the monster modifiers' events, and the thirteen
 // records through which the host reaches them.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/events/UnitSkillEvents.h"
 
 #include <gtest/gtest.h>
@@ -237,7 +238,7 @@ TEST_F(UnitSkillEventWalk, TheWeaponAreaHitOfTheHostsPointerRunsTheCastersEvents
     ASSERT_EQ(ApplyPatchTable(), 1);
     uint32_t pointer = 0;
     std::memcpy(&pointer, testing::SiteAt(kD2Game, 0x935BC), 4);
-    EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&AreaWeaponHitCallback)));
+    EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&MrvnEdge_AreaWeaponHitCallback)));
     EXPECT_EQ(gUnitEventSeam.runUnitSkillEvents, &RunUnitSkillEvents);
 
     SetTableEntry(8, &Event<'E', 1>);

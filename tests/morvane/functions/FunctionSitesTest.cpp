@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/functions/ClassPredicates.h"
 #include "morvane/functions/PetFunctions.h"
@@ -42,7 +43,7 @@ TEST(FunctionSites, EveryRecordAtItsListedSite) {
          PatchKind::NewCallToBridge,
          {{kD2Game, 0x2E8D2}, {kD2Common, 0xC59D}, {kD2Common, 0x19FEB}}},
         {Code(&MrvnIn_IsSpecialObjectClass), PatchKind::NewCallToBridge, {{kD2Game, 0x206E3}, {kD2Game, 0x20A0B}}},
-        {Code(&AddPetAndRecordSkill),
+        {Code(&MrvnEdge_AddPetAndRecordSkill),
          PatchKind::RetargetToOwn,
          {{kD2Game, 0x410CA},
           {kD2Game, 0x43F31},

@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -59,7 +60,7 @@ TEST_F(GameCallbacks, HitFollowUpHandsTheKindAndTheAimedUnitToTheHost) {
         EXPECT_EQ(host.last(), (Words{ToWord(wolf), ToWord(game), static_cast<uint32_t>(c.kind), expected, 0}))
             << c.what;
     }
-    TimedEventCallback* callback = &DelayedHitFollowUp;
+    TimedEventCallback* callback = &MrvnEdge_DelayedHitFollowUp;
     host.clear();
     callback(nullptr, wolf, 0, 15, 0);
     callback(game, nullptr, 0, 15, 0);
@@ -95,7 +96,7 @@ TEST_F(GameCallbacks, SummonExpiryMarksOnlyWhatTheHostPicks) {
     Unit* imp = world().AddMonster(7);
     int32_t answer = 0;
     MRVN_STAND_IN(world(), D2COMMON_Ord11157, [&](Unit*) { return answer; });
-    TimedEventCallback* callback = &SummonExpiryMarkCallback;
+    TimedEventCallback* callback = &MrvnEdge_SummonExpiryMarkCallback;
     callback(world().game(), caster, 0, imp->unitId, 0);
     EXPECT_FALSE(world().HasState(imp, kStateMarked));
     answer = 1;
@@ -117,7 +118,7 @@ TEST_F(GameCallbacks, SummonExpiryMarksOnlyWhatTheHostPicks) {
 }
 
 TEST_F(GameCallbacks, RestoreRaisesLifeOrManaUpToItsCap) {
-    AreaCallback* callback = &AreaRestoreCallback;
+    AreaCallback* callback = &MrvnEdge_AreaRestoreCallback;
     struct Case {
         int32_t stat, current, cap, amount, expected;
     };

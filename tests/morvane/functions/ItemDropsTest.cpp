@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
@@ -246,7 +247,7 @@ TEST_F(TimedTreasureDrops, DropsTheClassAndComesBackForWhatIsLeft) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]->kind, kTimedEventCallback);
     EXPECT_EQ(events[0]->frame, 305);
-    EXPECT_EQ(events[0]->callback, &TimedTreasureDropCallback);
+    EXPECT_EQ(events[0]->callback, &MrvnEdge_TimedTreasureDropCallback);
     EXPECT_EQ(events[0]->parameter1, 3);
     EXPECT_EQ(events[0]->parameter2, 4);
 }

@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/functions/PetFunctions.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -63,7 +64,8 @@ TEST_F(PetFunctions, AddingAPetRecordsItsSkillInEveryListHoldingIt) {
     PetNode* other = AddNode(3, world().AddMonster(8));
     PetNode* b = AddNode(28, wolf);
     addResult_ = 0x1234501;
-    EXPECT_EQ(AddPetAndRecordSkill(game_, player_, wolf, kSkill, 12, 9), 1u) << "the low byte of the host's result";
+    EXPECT_EQ(MrvnEdge_AddPetAndRecordSkill(game_, player_, wolf, kSkill, 12, 9), 1u)
+        << "the low byte of the host's result";
     EXPECT_EQ(world().Calls(acc::D2GAME_Off4F970).last(),
               (Words{ToWord(game_), ToWord(player_), ToWord(wolf), kSkill, 12, 9}));
     for (PetNode* node : {a, b}) {
@@ -77,14 +79,14 @@ TEST_F(PetFunctions, AddingAPetRecordsItsSkillInEveryListHoldingIt) {
 TEST_F(PetFunctions, AddingNeedsEveryPartyAndOnlyAPlayerOwnerGetsEntries) {
     Unit* wolf = world().AddMonster(7);
     PetNode* node = AddNode(3, wolf);
-    EXPECT_EQ(AddPetAndRecordSkill(nullptr, player_, wolf, kSkill, 1, 0), 0u);
-    EXPECT_EQ(AddPetAndRecordSkill(game_, nullptr, wolf, kSkill, 1, 0), 0u);
-    EXPECT_EQ(AddPetAndRecordSkill(game_, player_, nullptr, kSkill, 1, 0), 0u);
-    EXPECT_EQ(AddPetAndRecordSkill(game_, player_, wolf, 0, 1, 0), 0u);
+    EXPECT_EQ(MrvnEdge_AddPetAndRecordSkill(nullptr, player_, wolf, kSkill, 1, 0), 0u);
+    EXPECT_EQ(MrvnEdge_AddPetAndRecordSkill(game_, nullptr, wolf, kSkill, 1, 0), 0u);
+    EXPECT_EQ(MrvnEdge_AddPetAndRecordSkill(game_, player_, nullptr, kSkill, 1, 0), 0u);
+    EXPECT_EQ(MrvnEdge_AddPetAndRecordSkill(game_, player_, wolf, 0, 1, 0), 0u);
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off4F970).calls().empty());
     Unit* shaman = world().AddMonster(9);
     addResult_ = 0x100;
-    EXPECT_EQ(AddPetAndRecordSkill(game_, shaman, wolf, kSkill, 1, 0), 0u);
+    EXPECT_EQ(MrvnEdge_AddPetAndRecordSkill(game_, shaman, wolf, kSkill, 1, 0), 0u);
     EXPECT_EQ(world().Calls(acc::D2GAME_Off4F970).calls().size(), 1u);
     EXPECT_EQ(node->skillId, 0) << "a monster owner has no entries";
 }

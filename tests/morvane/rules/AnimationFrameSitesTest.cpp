@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/rules/AnimationFrames.h"
@@ -37,9 +38,9 @@ TEST(AnimationFrameSites, EveryRecordAtItsSite) {
     for (uint32_t offset : {0x7849Cu, 0x78584u})
         expected[Code(&MrvnIn_TargetTypeRuleHook)].insert({kD2Game, offset, toBridge});
     for (uint32_t offset : {0x759BFu, 0x75A0Bu, 0x75D47u, 0x75D5Du, 0x75D8Cu, 0x76A1Fu})
-        expected[Code(&::AdvanceUnitAnimationFrame)].insert({kD2Game, offset, toOwn});
-    expected[Code(&::ChargerSkillModeHook)] = {{kD2Game, 0x76F29, toOwn}};
-    expected[Code(&::ChargerFrameHook)] = {{kD2Game, 0x76FC5, toOwn}};
+        expected[Code(&MrvnEdge_AdvanceUnitAnimationFrame)].insert({kD2Game, offset, toOwn});
+    expected[Code(&MrvnEdge_ChargerSkillModeHook)] = {{kD2Game, 0x76F29, toOwn}};
+    expected[Code(&MrvnEdge_ChargerFrameHook)] = {{kD2Game, 0x76FC5, toOwn}};
     expected[Code(&::ForwardOff782F0Hook)] = {{kD2Game, 0x798E0, toOwn}};
 
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);

@@ -1,6 +1,7 @@
 // Animation frames on the simulated world: the events laid out by the four
 // schedulers, the per-step advance, the removal of pending events, the
 // command-type rule by mode and the class-991 pair.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/AnimationFrames.h"
 
 #include <gtest/gtest.h>
@@ -425,7 +426,7 @@ TEST_F(AnimationFramesTest, AdvanceNotesTheFramesPassed) {
         Unit* wolf = Animated(c.rate, c.length, c.codes);
         wolf->animationClock = static_cast<int32_t>(c.clock);
         wolf->frameActionCode = 9;
-        EXPECT_EQ(AdvanceUnitAnimationFrame(wolf), 0u);
+        EXPECT_EQ(MrvnEdge_AdvanceUnitAnimationFrame(wolf), 0u);
         EXPECT_EQ(wolf->frameActionCode, c.noted);
         EXPECT_EQ(static_cast<uint32_t>(wolf->animationClock), c.clockAfter);
     }
@@ -439,7 +440,7 @@ TEST_F(AnimationFramesTest, AdvanceFromAClockFarBeyondTheLengthEndsInsideTheLoop
         Unit* player = Animated(256, 2048, {{7, 2}}, world().AddPlayer("P"));
         const uint32_t clock = 5'000'000u * 256u + 7;
         SetUnitAnimationClock(player, clock);
-        AdvanceUnitAnimationFrame(player);
+        MrvnEdge_AdvanceUnitAnimationFrame(player);
         const uint32_t loopStart = static_cast<uint32_t>(first) * 256, span = 2048 - loopStart;
         EXPECT_EQ(GetUnitAnimationClock(player), loopStart + (clock + 256 - loopStart) % span);
         EXPECT_EQ(player->frameActionCode, 2) << "frame 7 was passed";
@@ -465,14 +466,14 @@ TEST_F(AnimationFramesTest, AdvanceOfASequenceMovesItsPositionAndAsksTheHost) {
         unit->flags = c.flag ? 0x1 : 0x4001;
         unit->frameActionCode = 3;
         answer = c.answer;
-        EXPECT_EQ(AdvanceUnitAnimationFrame(unit), c.answer);
+        EXPECT_EQ(MrvnEdge_AdvanceUnitAnimationFrame(unit), c.answer);
         EXPECT_EQ(unit->sequencePosition, c.positionAfter);
         EXPECT_EQ(unit->animationLength, 4700);
         EXPECT_EQ(unit->flags, c.flag ? 0x4001u : 0x1u);
         EXPECT_EQ(unit->frameActionCode, 0);
         EXPECT_EQ(host.last(), (std::vector<uint32_t>{ToWord(unit), static_cast<uint32_t>(c.position)}));
     }
-    EXPECT_EQ(AdvanceUnitAnimationFrame(nullptr), 0u);
+    EXPECT_EQ(MrvnEdge_AdvanceUnitAnimationFrame(nullptr), 0u);
 }
 
 // ---- the class-991 pair ----------------------------------------------------------------------
@@ -510,12 +511,12 @@ TEST_F(AnimationFramesTest, AChargingClass991MonsterGetsItsOwnAnswers) {
         unit->sequenceRate = 256;
         unit->sequencePosition = c.position;
 
-        EXPECT_EQ(::ChargerSkillModeHook(ToWord(unit)), c.charging ? 0u : 77u);
+        EXPECT_EQ(MrvnEdge_ChargerSkillModeHook(unit), c.charging ? 0u : 77u);
         if (!c.charging) {
             EXPECT_EQ(mode.last(), (std::vector<uint32_t>{ToWord(unit)}));
         }
         const bool own = c.charging && c.position == 2048;
-        EXPECT_EQ(::ChargerFrameHook(ToWord(unit)), own ? c.flags : 0x55u);
+        EXPECT_EQ(MrvnEdge_ChargerFrameHook(unit), own ? c.flags : 0x55u);
         EXPECT_EQ(unit->sequencePosition, own ? c.position : c.position + 256) << "the advance ran or not";
     }
 }
@@ -605,8 +606,8 @@ TEST_F(AnimationFramesTest, PerFrameRoutinesAllocateNothing) {
         SetUnitAnimationStart(world().game(), wolf, 2);
         ScanAnimationEvents(world().game(), wolf);
         ShortenUnitAnimation(wolf, world().game(), 30);
-        AdvanceUnitAnimationFrame(wolf);
-        AdvanceUnitAnimationFrame(sequenced);
+        MrvnEdge_AdvanceUnitAnimationFrame(wolf);
+        MrvnEdge_AdvanceUnitAnimationFrame(sequenced);
         UpdateUnitAnimationFrames(sequenced, world().game());
     };
     everything();   // thunks bind on their first call

@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/PlayerUnitSlots.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -136,7 +137,7 @@ TEST_F(AuraRefresh, BothAurasByTheirSides) {
             D2COMMON_SetLeftSkill(unit_, c.left, -1);
         }
         AddEvents();
-        RefreshUnitAuraSkills(world().game(), unit_, -1);
+        MrvnEdge_RefreshUnitAuraSkills(world().game(), unit_, -1);
         EXPECT_EQ(ran_, c.ran) << c.what;
         EXPECT_EQ(StateChanges(), c.stateChanges) << c.what;
         EXPECT_EQ(Events(), c.events) << c.what;
@@ -145,7 +146,7 @@ TEST_F(AuraRefresh, BothAurasByTheirSides) {
     Fresh();
     world().GiveSkill(unit_, kRightAura, 1);
     D2COMMON_SetRightSkill(unit_, kRightAura, -1);
-    RefreshUnitAuraSkills(world().game(), unit_, -1);
+    MrvnEdge_RefreshUnitAuraSkills(world().game(), unit_, -1);
     ASSERT_EQ(world().Calls(acc::D2COMMON_GetSkillId).calls().size(), 1u);
     const Words asked = world().Calls(acc::D2COMMON_GetSkillId).last();
     EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(asked.at(1))),
@@ -188,12 +189,12 @@ TEST_F(AuraRefresh, OneSkillRestartsFromItsStateOrGoesToTheHost) {
         world().Attach(unit_, left);
         world().SetListStat(left, 350, kLeftAura);
         c.arrange(list);
-        RefreshUnitAuraSkills(world().game(), unit_, c.skill);
+        MrvnEdge_RefreshUnitAuraSkills(world().game(), unit_, c.skill);
         EXPECT_EQ(ran_, c.ran) << c.what;
     }
     // Without a game or a unit nothing runs, the host's fallback included.
-    RefreshUnitAuraSkills(nullptr, unit_, kRightAura);
-    RefreshUnitAuraSkills(world().game(), nullptr, -1);
+    MrvnEdge_RefreshUnitAuraSkills(nullptr, unit_, kRightAura);
+    MrvnEdge_RefreshUnitAuraSkills(world().game(), nullptr, -1);
     EXPECT_TRUE(ran_.empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/SaveExtension.h"
 #include "morvane/top/PatchTable.h"
@@ -28,7 +29,7 @@ constexpr uint32_t kReaderSites[] = {0x5618C, 0x56389};
 TEST(CharacterSaveSites, EveryRecordAtItsSite) {
     testing::SitesByTarget expected;
     for (uint32_t offset : kWriterSites)
-        expected[Code(&::WriteCharacterSave)].insert({kD2Game, offset, PatchKind::RetargetToOwn});
+        expected[Code(&MrvnEdge_WriteCharacterSave)].insert({kD2Game, offset, PatchKind::RetargetToOwn});
     for (uint32_t offset : kReaderSites)
         expected[Code(&MrvnIn_ReadCharacterSave)].insert({kD2Game, offset, PatchKind::RetargetToBridge});
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/ChargedSkills.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -64,7 +65,7 @@ TEST_F(ChargedSkills, WornItemsOfPageOneOrWornGiveTheirChargesBack) {
     world().GiveSkill(player, 47, 1, 0, 999);   // skill 47 owned by another item
     world().SetListStat(D2COMMON_GetStatListByFlags(stranger, 0x40), kStatChargedSkill, 9, 47 << 6 | 1);
 
-    const uint32_t data = ::RestoreChargesOnPlayerData(ToWord(player));
+    const uint32_t data = MrvnEdge_RestoreChargesOnPlayerData(ToWord(player));
     EXPECT_EQ(data, ToWord(PlayerDataOf(player))) << "the host's player data is handed back";
     EXPECT_EQ(Written(), (std::vector<std::pair<UnitSkill*, int32_t>>{{skills[0], 13}, {skills[1], 2}}));
 }
@@ -92,9 +93,9 @@ TEST_F(ChargedSkills, NothingWithoutThePlayersEntryOrAPositiveDivisor) {
         EXPECT_TRUE(charges->calls().empty());
     }
     // A unit without player data or without an inventory: its player data (or none), no charges.
-    EXPECT_EQ(::RestoreChargesOnPlayerData(ToWord(world().AddMonster(5))), 0u);
+    EXPECT_EQ(MrvnEdge_RestoreChargesOnPlayerData(ToWord(world().AddMonster(5))), 0u);
     Unit* empty = world().AddPlayer("Carol");
-    EXPECT_EQ(::RestoreChargesOnPlayerData(ToWord(empty)), ToWord(PlayerDataOf(empty)));
+    EXPECT_EQ(MrvnEdge_RestoreChargesOnPlayerData(ToWord(empty)), ToWord(PlayerDataOf(empty)));
     EXPECT_TRUE(charges->calls().empty());
 }
 

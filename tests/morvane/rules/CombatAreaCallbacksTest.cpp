@@ -2,6 +2,7 @@
 // more each, the caster's own path target and skipped classes among them),
 // the unit events they reach through the seam, and the chained burst: its
 // radius and length by chain count, its damage, and the marks that chain it.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 
 #include <gtest/gtest.h>
@@ -329,7 +330,7 @@ TEST_F(CombatAreaCallbacksTest, WeaponHitQuartersTheAmountsAndRunsTheCastersEven
     params.flags = 0x20;
     params.weaponPercent = 50;
 
-    Sweep(caster, &AreaWeaponHitCallback, &params);
+    Sweep(caster, &MrvnEdge_AreaWeaponHitCallback, &params);
 
     EXPECT_EQ(world().DamageStepNames(),
               (std::vector<std::string>{"AddWeaponDamage", "PrepareSkillDamage", "DealDamage", "AddWeaponDamage",
@@ -362,7 +363,7 @@ TEST_F(CombatAreaCallbacksTest, WeaponHitQuartersTheAmountsAndRunsTheCastersEven
     params.hitFlags = 0x40;
     const size_t before = world().damageSteps().size();
     AreaRecord sweep = Area(sure, &params);
-    EXPECT_EQ(AreaWeaponHitCallback(&sweep, wolf), 1);
+    EXPECT_EQ(MrvnEdge_AreaWeaponHitCallback(&sweep, wolf), 1);
     EXPECT_EQ(world().damageSteps().at(before).step, "PrepareSkillDamage");
     EXPECT_EQ(Dealt(2).hitFlags, 0x41u);
 }
@@ -398,7 +399,7 @@ protected:
     std::vector<TimedEvent*> Chained(Unit* unit) {
         std::vector<TimedEvent*> events;
         for (TimedEvent* event = unit->timedEvents; event != nullptr; event = event->next)
-            if (event->kind == kTimedEventCallback && event->callback == &ChainedBurstSkillCallback)
+            if (event->kind == kTimedEventCallback && event->callback == &MrvnEdge_ChainedBurstSkillCallback)
                 events.push_back(event);
         return events;
     }
@@ -514,13 +515,13 @@ TEST_F(CombatAreaCallbacksTest, AreaHitsAllocateNothing) {
     AreaRecord skillSweep = Area(caster, &skill);
     AreaRecord weaponSweep = Area(caster, &weapon);
     AreaSkillHitCallback(&skillSweep, wolf);   // thunks bind on their first call
-    AreaWeaponHitCallback(&weaponSweep, wolf);
+    MrvnEdge_AreaWeaponHitCallback(&weaponSweep, wolf);
     world().ClearCalls();
     const size_t before = world().damageSteps().size();
     {
         testing::AllocationScope scope;
         AreaSkillHitCallback(&skillSweep, wolf);
-        AreaWeaponHitCallback(&weaponSweep, wolf);
+        MrvnEdge_AreaWeaponHitCallback(&weaponSweep, wolf);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(world().damageSteps().size(), before + 6);

@@ -14,6 +14,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -50,7 +51,7 @@ TEST(CombatDamageApplySites, EveryRecordAtItsSite) {
         {kD2Game, 0x92C83, toBridge}, {kD2Game, 0x92A23, toBridge}, {kD2Game, 0x93808, toBridge}};
     expected[Code(&MrvnIn_EvaluateSkillCalcNoUnit)] = {{kD2Game, 0x92C5B, PatchKind::NewCallToBridge}};
     expected[Code(&MrvnIn_ScaleStatEffectByUnitType)] = {{kD2Game, 0xDD746, toBridge}};
-    expected[Code(&::AreaDealDamageCallback)] = {{kD2Game, 0x3E02F, PatchKind::OwnFunctionPointer}};
+    expected[Code(&MrvnEdge_AreaDealDamageCallback)] = {{kD2Game, 0x3E02F, PatchKind::OwnFunctionPointer}};
 
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Client, 1}, {kD2Game, 39}}));
@@ -98,7 +99,7 @@ TEST_F(CombatDamageApplySitesRun, HostCallsRunIntoTheRulesAndBack) {
     EXPECT_EQ(world().Calls(acc::D2GAME_ApplyDamage).last(),
               (std::vector<uint32_t>{ToWord(defender), ToWord(world().game()), ToWord(attacker), ToWord(damage)}));
     ASSERT_NE(defender->timedEvents, nullptr);
-    EXPECT_EQ(defender->timedEvents->callback, &DelayedHitFollowUp);
+    EXPECT_EQ(defender->timedEvents->callback, &MrvnEdge_DelayedHitFollowUp);
 
     // The new call: record in eax, id in ebp, level in ebx; the result in
     // ecx, eax and edx as the host had them.
@@ -367,8 +368,8 @@ TEST_F(CombatDamageApplySitesRun, AHitThroughTheHookAllocatesNothing) {
     EXPECT_EQ(world().DamageStepNames(), (std::vector<std::string>{"ApplyDamage"}));
     int followUps = 0, bursts = 0;
     for (TimedEvent* e = defender->timedEvents; e != nullptr; e = e->next) {
-        followUps += e->callback == &DelayedHitFollowUp;
-        bursts += e->callback == &DeathBurstSkillBurstCallback;
+        followUps += e->callback == &MrvnEdge_DelayedHitFollowUp;
+        bursts += e->callback == &MrvnEdge_DeathBurstSkillBurstCallback;
     }
     EXPECT_EQ(followUps, 2);
     EXPECT_EQ(bursts, 2);

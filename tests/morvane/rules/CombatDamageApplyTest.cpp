@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
@@ -171,7 +172,7 @@ TEST_F(CombatDamageApplyTest, FollowUpTwoFramesLaterOutsideTownsAndTownAreas) {
         if (c.placed) PlaceIn(defender, c.level, c.x, c.y);
         damage_->hitFlags = c.hitFlags;
         ApplyDamageHook(defender, world().game(), attacker, damage_);
-        const auto events = EventsOf(defender, &DelayedHitFollowUp);
+        const auto events = EventsOf(defender, &MrvnEdge_DelayedHitFollowUp);
         ASSERT_EQ(events.size(), c.scheduled ? 1u : 0u) << c.what;
         if (!c.scheduled) continue;
         EXPECT_EQ(events[0]->kind, kTimedEventCallback) << c.what;
@@ -258,7 +259,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
 
         ApplyDamageHook(defender, world().game(), attacker, damage_);
         EXPECT_EQ(DeathBurstSkillDelay(defender), c.delay) << c.what;
-        const auto events = EventsOf(defender, &DeathBurstSkillBurstCallback);
+        const auto events = EventsOf(defender, &MrvnEdge_DeathBurstSkillBurstCallback);
         ASSERT_EQ(events.size(), 1u) << c.what;
         EXPECT_EQ(events[0]->frame, 1000 + c.delay) << c.what;
         UnitKey kept;
@@ -277,7 +278,7 @@ TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay
     world().SetActiveSkill(attacker, world().GiveSkill(attacker, 95, 1));
     damage_->hitFlags = kHitTargetDied;
     ApplyDamageHook(defender, world().game(), attacker, damage_);
-    EXPECT_TRUE(EventsOf(defender, &DeathBurstSkillBurstCallback).empty());
+    EXPECT_TRUE(EventsOf(defender, &MrvnEdge_DeathBurstSkillBurstCallback).empty());
     EXPECT_FALSE(world().HasState(defender, kStateBurstPending));
 }
 
@@ -336,7 +337,7 @@ TEST_F(CombatDamageApplyTest, BurstDealsTheMixedDamageAroundTheDeadMonster) {
     EXPECT_EQ(walk.y, 10250);
     EXPECT_EQ(walk.radius, 30);
     EXPECT_EQ(walk.filter, 34179u);
-    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&DeathBurstSkillAreaDamageCallback));
+    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_DeathBurstSkillAreaDamageCallback));
     ASSERT_EQ(walk.visited.size(), 2u);
     EXPECT_EQ(std::set<Unit*>(walk.visited.begin(), walk.visited.end()), (std::set<Unit*>{near1, near2}));
     // (30 x 128 x 150 % + 1000 x 50 %) / 2 = (5760 + 500) / 2.
@@ -397,7 +398,7 @@ TEST_F(CombatDamageApplyTest, AreaDamageDealsACopyToEachUnitWithTheMissilesSkill
         world().Place(caster, room, 20650, 10255);
         world().SetAreaFilter([&](uint32_t, Unit*, Unit* unit) { return unit == player || unit == monster; });
         const uint32_t walked = MrvnOut_D2GAME_ForEachUnitInRadius(
-            game, caster, 0, 0, 20, 0x8583, reinterpret_cast<void*>(&AreaDealDamageCallback), record, 0);
+            game, caster, 0, 0, 20, 0x8583, reinterpret_cast<void*>(&MrvnEdge_AreaDealDamageCallback), record, 0);
         EXPECT_EQ(walked, 2u);
         const auto& steps = world().damageSteps();
         ASSERT_EQ(steps.size(), 2u);

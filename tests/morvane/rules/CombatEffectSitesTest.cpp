@@ -12,6 +12,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/CombatHitEffects.h"
@@ -34,12 +35,12 @@ TEST(CombatEffectSites, EveryRecordAtItsSite) {
     expected[Code(&MrvnIn_ShortenStunOnHit)] = {{kD2Game, 0xDD41B, toBridge}};
     expected[Code(&MrvnIn_TriggerObjectForNearbyPlayers)] = {{kD2Game, 0x6E219, toBridge},
                                                              {kD2Game, 0x6E427, toBridge}};
-    expected[Code(&::ApplyPoisonState)] = {{kD2Game, 0xDE2AF, toOwn}};
-    expected[Code(&::GrantSkillHitGrantStateOnSkillHit)] = {{kD2Game, 0x4DC47, toOwn}};
+    expected[Code(&MrvnEdge_ApplyPoisonState)] = {{kD2Game, 0xDE2AF, toOwn}};
+    expected[Code(&MrvnEdge_GrantSkillHitGrantStateOnSkillHit)] = {{kD2Game, 0x4DC47, toOwn}};
     for (uint32_t offset : {0x4C58Eu, 0x4C5BCu, 0x4C6ACu, 0x4C6F7u})
-        expected[Code(&::SetSkillTargetBothHook)].insert({kD2Game, offset, toOwn});
+        expected[Code(&MrvnEdge_SetSkillTargetBothHook)].insert({kD2Game, offset, toOwn});
     for (uint32_t offset : {0x6ADE8u, 0x6AE14u, 0x6AEBEu, 0x6E0FCu, 0x6E10Eu, 0x6E329u})
-        expected[Code(&::ObjectTriggerRule)].insert({kD2Game, offset, toOwn});
+        expected[Code(&MrvnEdge_ObjectTriggerRule)].insert({kD2Game, offset, toOwn});
 
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Game, 16}}));

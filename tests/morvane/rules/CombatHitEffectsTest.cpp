@@ -2,6 +2,7 @@
 // unique monsters' resistance, renewal between players), the short stun of a
 // player hit by a player, poison, the short state of a skill hit, the skills
 // that charge states grant, and objects set off by players near them.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/CombatHitEffects.h"
 
 #include <gtest/gtest.h>
@@ -258,7 +259,7 @@ TEST_F(CombatHitEffectsTest, PoisonStartsRenewsAndIgnoresAWeakerOne) {
     world().AddTimedEvent(wolf, 3);
     world().AddTimedEvent(wolf, 3);
 
-    ASSERT_EQ(::ApplyPoisonState(alice, wolf, 40, 100), 1u);
+    ASSERT_EQ(MrvnEdge_ApplyPoisonState(alice, wolf, 40, 100), 1u);
     StatList* poison = world().ListByState(wolf, kStatePoisoned);
     ASSERT_NE(poison, nullptr);
     EXPECT_EQ(poison->expiryFrame, kFrame + 100);
@@ -269,17 +270,17 @@ TEST_F(CombatHitEffectsTest, PoisonStartsRenewsAndIgnoresAWeakerOne) {
 
     // A weaker poison later leaves the end and the strength unchanged.
     world().game()->frame = kFrame + 50;
-    EXPECT_EQ(::ApplyPoisonState(alice, wolf, 30, 100), 0u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(alice, wolf, 30, 100), 0u);
     EXPECT_EQ(poison->expiryFrame, kFrame + 100);
     EXPECT_EQ(world().ListStat(poison, 74), -40);
     EXPECT_EQ(StateEnds(wolf, kStatePoisoned), (std::vector<int32_t>{kFrame + 100}));
 
     // As strong or stronger: the new end and strength, in the same list.
-    EXPECT_EQ(::ApplyPoisonState(alice, wolf, 40, 20), 1u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(alice, wolf, 40, 20), 1u);
     EXPECT_EQ(world().ListByState(wolf, kStatePoisoned), poison);
     EXPECT_EQ(poison->expiryFrame, kFrame + 70);
     EXPECT_EQ(StateEnds(wolf, kStatePoisoned), (std::vector<int32_t>{kFrame + 70}));
-    EXPECT_EQ(::ApplyPoisonState(alice, wolf, 90, 20), 1u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(alice, wolf, 90, 20), 1u);
     EXPECT_EQ(world().ListStat(poison, 74), -90);
 }
 
@@ -287,10 +288,10 @@ TEST_F(CombatHitEffectsTest, PoisonListsPerPlayerSideAndOneForMonsters) {
     Unit* alice = Player("Alice");
     Unit* bob = Player("Bob");
     Unit* wolf = Monster();
-    ASSERT_EQ(::ApplyPoisonState(alice, wolf, 40, 100), 1u);
+    ASSERT_EQ(MrvnEdge_ApplyPoisonState(alice, wolf, 40, 100), 1u);
     StatList* alices = world().ListByState(wolf, kStatePoisoned);
     // Bob's weaker poison is his own list, not a weaker one than Alice's.
-    EXPECT_EQ(::ApplyPoisonState(bob, wolf, 10, 30), 1u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(bob, wolf, 10, 30), 1u);
     EXPECT_EQ(world().ListStat(alices, 74), -40);
     int lists = 0;
     for (StatList* list = world().MainList(wolf)->attachedChainA; list != nullptr; list = list->next)
@@ -299,13 +300,13 @@ TEST_F(CombatHitEffectsTest, PoisonListsPerPlayerSideAndOneForMonsters) {
 
     // A monster attacker finds any poison on the defender.
     Unit* spider = Monster(22);
-    EXPECT_EQ(::ApplyPoisonState(spider, alice, 10, 30), 1u);
-    EXPECT_EQ(::ApplyPoisonState(Monster(23), alice, 5, 30), 0u) << "weaker than the spider's";
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(spider, alice, 10, 30), 1u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(Monster(23), alice, 5, 30), 0u) << "weaker than the spider's";
 
     // Nothing without both units, or with neither amount nor frames positive.
-    EXPECT_EQ(::ApplyPoisonState(alice, nullptr, 40, 100), 0u);
-    EXPECT_EQ(::ApplyPoisonState(nullptr, wolf, 40, 100), 0u);
-    EXPECT_EQ(::ApplyPoisonState(alice, bob, 0, 0), 0u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(alice, nullptr, 40, 100), 0u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(nullptr, wolf, 40, 100), 0u);
+    EXPECT_EQ(MrvnEdge_ApplyPoisonState(alice, bob, 0, 0), 0u);
     EXPECT_EQ(world().ListByState(bob, kStatePoisoned), nullptr);
 }
 
@@ -321,7 +322,7 @@ TEST_F(CombatHitEffectsTest, SkillHitGrantsState224Once) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10631, [&](UnitSkill*) { return nextReady; });
     auto& setReady = MRVN_STAND_IN(world(), D2COMMON_Ord11031, [&](UnitSkill*, int32_t frame) { nextReady = frame; });
 
-    GrantSkillHitGrantStateOnSkillHit(world().game(), alice, wolf);
+    MrvnEdge_GrantSkillHitGrantStateOnSkillHit(world().game(), alice, wolf);
 
     StatList* list = world().ListByState(alice, kStateSkillHitGrant);
     ASSERT_NE(list, nullptr);
@@ -335,7 +336,7 @@ TEST_F(CombatHitEffectsTest, SkillHitGrantsState224Once) {
     EXPECT_TRUE(setReady.calls().empty());
 
     // While the state lasts no second list; the host's hit still runs.
-    GrantSkillHitGrantStateOnSkillHit(world().game(), alice, wolf);
+    MrvnEdge_GrantSkillHitGrantStateOnSkillHit(world().game(), alice, wolf);
     EXPECT_EQ(world().ListByState(alice, kStateSkillHitGrant), list);
     EXPECT_EQ(world().damageSteps().size(), 2u);
 
@@ -344,7 +345,7 @@ TEST_F(CombatHitEffectsTest, SkillHitGrantsState224Once) {
     UnitSkill* bobs = world().GiveSkill(bob, 30, 1);
     world().SetActiveSkill(bob, bobs);
     D2COMMON_SetSkillTargetX(bobs, 1100);
-    GrantSkillHitGrantStateOnSkillHit(world().game(), bob, wolf);
+    MrvnEdge_GrantSkillHitGrantStateOnSkillHit(world().game(), bob, wolf);
     EXPECT_EQ(setReady.last(), (std::vector<uint32_t>{ToWord(bobs), 1100}));
     EXPECT_EQ(world().ListStat(world().ListByState(bob, kStateSkillHitGrant), 478), 0);
 }
@@ -353,7 +354,7 @@ TEST_F(CombatHitEffectsTest, SkillTargetSetsBothStoredValues) {
     Unit* alice = Player("Alice");
     UnitSkill* skill = world().GiveSkill(alice, 30, 1);
     auto& ready = MRVN_STAND_IN(world(), D2COMMON_Ord11031, [](UnitSkill*, int32_t) {});
-    SetSkillTargetBothHook(skill, 1234);
+    MrvnEdge_SetSkillTargetBothHook(skill, 1234);
     EXPECT_EQ(D2COMMON_GetSkillTargetX(skill), 1234);
     EXPECT_EQ(ready.last(), (std::vector<uint32_t>{ToWord(skill), 1234}));
 }
@@ -455,11 +456,11 @@ TEST_F(CombatHitEffectsTest, ObjectsTriggeredByLivingPlayersInRange) {
     EXPECT_EQ(host.calls(), (std::vector<std::vector<uint32_t>>{{0xAB, ToWord(object), ToWord(near), 1}}));
 
     // The trigger rule: the host's for kinds above 1, else 1; 0 for a non-object.
-    EXPECT_EQ(ObjectTriggerRule(1, object, near, 0), 9);
+    EXPECT_EQ(MrvnEdge_ObjectTriggerRule(1, object, near, 0), 9);
     record->triggerKind = 1;
-    EXPECT_EQ(ObjectTriggerRule(1, object, near, 0), 1);
-    EXPECT_EQ(ObjectTriggerRule(1, wolf, near, 0), 0);
-    EXPECT_EQ(ObjectTriggerRule(1, nullptr, near, 0), 0);
+    EXPECT_EQ(MrvnEdge_ObjectTriggerRule(1, object, near, 0), 1);
+    EXPECT_EQ(MrvnEdge_ObjectTriggerRule(1, wolf, near, 0), 0);
+    EXPECT_EQ(MrvnEdge_ObjectTriggerRule(1, nullptr, near, 0), 0);
     EXPECT_EQ(host.calls().size(), 2u);
     // An object outside any room sets nothing off.
     EXPECT_EQ(::TriggerObjectForNearbyPlayers(world().AddObject(kClass), 0), 0u);
@@ -471,8 +472,8 @@ TEST_F(CombatHitEffectsTest, StunAndPoisonAllocateNothing) {
     const auto hit = [&](Unit* defender) {
         ::ApplyStunState(alice, defender, 20);
         ::ApplyStunState(alice, defender, 30);
-        ::ApplyPoisonState(alice, defender, 10, 20);
-        ::ApplyPoisonState(alice, defender, 12, 20);
+        MrvnEdge_ApplyPoisonState(alice, defender, 10, 20);
+        MrvnEdge_ApplyPoisonState(alice, defender, 12, 20);
     };
     hit(Monster());   // thunks bind on their first call
     Unit* bat = Monster(25);

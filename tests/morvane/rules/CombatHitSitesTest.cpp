@@ -12,6 +12,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/HitChanceDisplay.h"
 #include "morvane/core/ids/StatIds.h"
@@ -47,9 +48,9 @@ TEST(CombatHitSites, EveryRecordAtItsSite) {
     expected[Code(&MrvnIn_ApplyConditionalDamageBonus)] = {{kD2Game, 0xDD52D, PatchKind::NewCallToBridge}};
     expected[Code(&MrvnIn_ApplyDeadlyStrikeDamageBonus)] = {{kD2Game, 0x3A730, toBridge}};
     expected[Code(&MrvnIn_SwapArgumentsCheck)] = {{kD2Common, 0x6BF88, toBridge}, {kD2Common, 0x6BD1B, toBridge}};
-    expected[Code(&::IsTargetInMeleeRange)] = {{kD2Game, 0xDEDB0, toOwn}};
-    expected[Code(&::ShowHitChanceClient)] = {{kD2Client, 0xBD3CB, toOwn}, {kD2Client, 0xBD3DB, toOwn}};
-    expected[Code(&::ReturnZeroHook)] = {{kD2Common, 0x6BD73, toOwn}};
+    expected[Code(&MrvnEdge_IsTargetInMeleeRange)] = {{kD2Game, 0xDEDB0, toOwn}};
+    expected[Code(&MrvnEdge_ShowHitChanceClient)] = {{kD2Client, 0xBD3CB, toOwn}, {kD2Client, 0xBD3DB, toOwn}};
+    expected[Code(&MrvnEdge_ReturnZeroHook)] = {{kD2Common, 0x6BD73, toOwn}};
 
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Client, 2}, {kD2Common, 3}, {kD2Game, 43}}));

@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/CombatHit.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -279,7 +280,7 @@ TEST_F(CombatHitTest, ReachFollowsTheAttackersSide) {
             << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_CanAttackTarget).last(),
                   (std::vector<uint32_t>{ToWord(c.attacker), ToWord(defender), ToWord(world().game())}));
-        EXPECT_EQ(IsTargetInMeleeRange(c.attacker, defender), 1);
+        EXPECT_EQ(MrvnEdge_IsTargetInMeleeRange(c.attacker, defender), 1);
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord11138).last().at(2), static_cast<uint32_t>(c.serverRange)) << c.what;
         EXPECT_EQ(IsInMeleeRangeClient(c.attacker, defender), 1);
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord11138).last().at(2), static_cast<uint32_t>(c.clientRange)) << c.what;
@@ -627,7 +628,7 @@ TEST_F(CriticalStrikeTest, SwappedCheckAsksForTheSecondAgainstTheFirst) {
               (std::vector<uint32_t>{0, ToWord(attacker), ToWord(attacker), ToWord(target), 0, 2}));
     rolls_ = {50};
     EXPECT_EQ(SwapArgumentsCheck(attacker, target), 0u);
-    EXPECT_EQ(ReturnZeroHook(ToWord(attacker)), 0u);
+    EXPECT_EQ(MrvnEdge_ReturnZeroHook(ToWord(attacker)), 0u);
 }
 
 // ---- per-hit cost ------------------------------------------------------------------------------

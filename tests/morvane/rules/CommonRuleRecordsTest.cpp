@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ClientRuleHooks.h"
 #include "morvane/rules/ItemRules.h"
@@ -43,21 +44,21 @@ std::vector<Record> Records() {
     };
     // D2Common
     bridge(kD2Common, Own(&MrvnIn_IsSkillAllowedInTown), {0x52462});
-    own(kD2Common, Own(&::CheckItemAllowedHook), {0x27029});
-    own(kD2Common, Own(&::GetItemGraphicFrame), {0x2155E, 0x213FD});
+    own(kD2Common, Own(&MrvnEdge_CheckItemAllowedHook), {0x27029});
+    own(kD2Common, Own(&MrvnEdge_GetItemGraphicFrame), {0x2155E, 0x213FD});
     bridge(kD2Common, Own(&MrvnIn_GetHirelingAct), {0x1A2E3}, true);
-    own(kD2Common, Own(&::ConditionalOrd10890Hook), {0x472C5, 0x47772});
+    own(kD2Common, Own(&MrvnEdge_ConditionalOrd10890Hook), {0x472C5, 0x47772});
     bridge(kD2Common, Own(&MrvnIn_GetUnitGridKind), {0x2FB61}, true);
     bridge(kD2Common, Own(&MrvnIn_ParseLevelTypeName), {0x6CEF4});
     bridge(kD2Common, Own(&MrvnIn_GetLevelAct), {0x2D2CA}, true);
-    own(kD2Common, Own(&::SendMessage2BHook), {0x182ED});
+    own(kD2Common, Own(&MrvnEdge_SendMessage2BHook), {0x182ED});
     bridge(kD2Common, Own(&MrvnIn_SkipForTypeThreeData), {0x2983C});
     bridge(kD2Common, Own(&MrvnIn_SmoothUnitVelocityHook),
            {0x378EC, 0x379E7, 0x379FC, 0x37ABC, 0x37B60, 0x37C81, 0x37D01, 0x37D16});
     bridge(kD2Common, Own(&MrvnIn_ComputeDualWieldAttackRate), {0x334AD}, true);
     bridge(kD2Common, Own(&MrvnIn_GetPlayerSequenceRecord),
            {0x327E0, 0x2E905, 0x2E925, 0x2E945, 0x3282C, 0x32840, 0x32862});
-    own(kD2Common, Own(&::ReturnOneMillion), {0x31946}, true);
+    own(kD2Common, Own(&MrvnEdge_ReturnOneMillion), {0x31946}, true);
     bridge(kD2Common, Own(&MrvnIn_ScaleByValueScaleStatCommon), {0x50443, 0x5054A});
     bridge(kD2Common, Own(&MrvnIn_ScaleByValueScaleStatCommon2), {0x6BBCF, 0x6BBE2});
     bridge(kD2Common, Own(&MrvnIn_ForwardD2CommonCall21640),
@@ -69,30 +70,30 @@ std::vector<Record> Records() {
     // D2Game
     bridge(kD2Game, Own(&MrvnIn_IsUnitInTownAreaServer_Edi), {0xF1147});
     bridge(kD2Game, Own(&MrvnIn_IsUnitInTownAreaServer_Esi), {0xB143D, 0xB1DCE});
-    own(kD2Game, Own(&::IsUnitInTownHook), {0xA4A4A});
-    own(kD2Game, Own(&::GetRoomOutsideTownArea), {0xB072A, 0xB11AA});
+    own(kD2Game, Own(&MrvnEdge_IsUnitInTownHook), {0xA4A4A});
+    own(kD2Game, Own(&MrvnEdge_GetRoomOutsideTownArea), {0xB072A, 0xB11AA});
     bridge(kD2Game, Own(&MrvnIn_CheckSpecialItemRule271Or359), {0xCFC62});
     bridge(kD2Game, Own(&MrvnIn_IsItemOfTypes4To41), {0x43387});
-    own(kD2Game, Own(&::GetItemRecordByCodeOrRam), {0xBF382});
-    own(kD2Game, Own(&::ConditionalOrd10890Hook), {0xEC43});
-    own(kD2Game, Own(&::PlaceItemOnStashPageHook), {0xD77AA});
-    own(kD2Game, Own(&::ClampPathSpeedInSlowPathState), {0x5152A});
-    own(kD2Game, Own(&::GetMissileOwnerSkillHitBonus), {0x3EF67});
-    own(kD2Game, Own(&::SkipPlayerOwnedHook), {0x986D9});
-    own(kD2Game, Own(&::CheckMovingStateHook), {0x9A398});
-    own(kD2Game, Own(&::SkipRoomWithMapBossHook), {0x2CF75});
-    own(kD2Game, Own(&::RemoveIdFromListHook), {0x9D59B, 0x9D9E4});
+    own(kD2Game, Own(&MrvnEdge_GetItemRecordByCodeOrRam), {0xBF382});
+    own(kD2Game, Own(&MrvnEdge_ConditionalOrd10890Hook), {0xEC43});
+    own(kD2Game, Own(&MrvnEdge_PlaceItemOnStashPageHook), {0xD77AA});
+    own(kD2Game, Own(&MrvnEdge_ClampPathSpeedInSlowPathState), {0x5152A});
+    own(kD2Game, Own(&MrvnEdge_GetMissileOwnerSkillHitBonus), {0x3EF67});
+    own(kD2Game, Own(&MrvnEdge_SkipPlayerOwnedHook), {0x986D9});
+    own(kD2Game, Own(&MrvnEdge_CheckMovingStateHook), {0x9A398});
+    own(kD2Game, Own(&MrvnEdge_SkipRoomWithMapBossHook), {0x2CF75});
+    own(kD2Game, Own(&MrvnEdge_RemoveIdFromListHook), {0x9D59B, 0x9D9E4});
     bridge(kD2Game, Own(&MrvnIn_AdjustValueForMapLevels), {0xAFF0C});
     bridge(kD2Game, Own(&MrvnIn_ForwardGameCall10C88), {0x10C88});
     // D2Client
-    own(kD2Client, Own(&::IsUnitInTownAreaClient), {0x76B7B, 0x762DC, 0x77774});
-    own(kD2Client, Own(&::GetItemGraphicFrame), {0x6B66E, 0x6CFBC, 0x6DFC2});
+    own(kD2Client, Own(&MrvnEdge_IsUnitInTownAreaClient), {0x76B7B, 0x762DC, 0x77774});
+    own(kD2Client, Own(&MrvnEdge_GetItemGraphicFrame), {0x6B66E, 0x6CFBC, 0x6DFC2});
     bridge(kD2Client, Own(&MrvnIn_GetMercenaryDescription), {0x49ADD, 0x49B52});
     bridge(kD2Client, Own(&MrvnIn_SetClientUiOptionHook),
            {0x4301F, 0x44EC8, 0x718D6, 0x71C23, 0x71D68, 0x71EA8, 0x89E34, 0xA7F7C, 0xC1524});
-    own(kD2Client, Own(&::ClampPathSpeedInSlowPathState), {0x735AA, 0xA5A11, 0xA5A26, 0xAF6BB});
-    own(kD2Client, Own(&::SkillLevelCap99Hook), {0x28C71, 0x3E93F});
-    own(kD2Client, Own(&::PlaceItemOnStashPageHook), {0x82737});
+    own(kD2Client, Own(&MrvnEdge_ClampPathSpeedInSlowPathState), {0x735AA, 0xA5A11, 0xA5A26, 0xAF6BB});
+    own(kD2Client, Own(&MrvnEdge_SkillLevelCap99Hook), {0x28C71, 0x3E93F});
+    own(kD2Client, Own(&MrvnEdge_PlaceItemOnStashPageHook), {0x82737});
     return records;
 }
 

@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/CorruptedZones.h"
 #include "morvane/top/PatchTable.h"
@@ -34,7 +35,7 @@ TEST(CorruptedZoneSites, EveryRecordAtItsSite) {
         expected[Code(&MrvnIn_ForwardGameCall2D92C)].insert({kD2Game, offset, toBridge});
     for (uint32_t offset : {0x2E2DCu, 0x52713u})
         expected[Code(&MrvnIn_RunCorruptedZoneFrame)].insert({kD2Game, offset, toBridge});
-    expected[Code(&::AnnounceCorruptedZone)] = {{kD2Game, 0x2DB2E, PatchKind::RetargetToOwn}};
+    expected[Code(&MrvnEdge_AnnounceCorruptedZone)] = {{kD2Game, 0x2DB2E, PatchKind::RetargetToOwn}};
 
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
     EXPECT_EQ(found.perKind, (std::map<PatchKind, int>{{toBridge, 19}, {PatchKind::RetargetToOwn, 1}}));

@@ -1,6 +1,7 @@
 // Corrupted zones on the simulated world: the zone drawn from a fixed clock,
 // the entry announcement (chat line, levels, message, the generator reseeded),
 // the cases that draw nothing, played time and the hazard band.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/CorruptedZones.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ protected:
     }
     GameInstance* game() { return world().game(); }
     ClientRecord* ClientOf(Unit* player) { return PlayerDataOf(player)->client; }
-    uint32_t Enter(Unit* player) { return ::AnnounceCorruptedZone(ToWord(game()), ToWord(ClientOf(player))); }
+    uint32_t Enter(Unit* player) { return MrvnEdge_AnnounceCorruptedZone(game(), ClientOf(player)); }
 
     std::vector<Bytes> Sent(Unit* player) {
         std::vector<Bytes> out;
@@ -180,13 +181,13 @@ TEST_F(CorruptedZones, EntriesThatDrawNothing) {
 TEST_F(CorruptedZones, AClientWithoutAPlayerOnlyRunsTheHostRoutine) {
     ClientRecord* client = ClientOf(alice_);
     client->playerUnit = nullptr;
-    EXPECT_EQ(::AnnounceCorruptedZone(ToWord(game()), ToWord(client)), kHostResult);
+    EXPECT_EQ(MrvnEdge_AnnounceCorruptedZone(game(), client), kHostResult);
     EXPECT_EQ(world().Calls(acc::D2GAME_Off2C120).calls().size(), 1u);
     EXPECT_TRUE(world().sent().empty());
     EXPECT_TRUE(world().Calls(acc::D2COMMON_SetUnitState).calls().empty());
     EXPECT_EQ(game()->corruptedZoneIndex, 0);
 
-    EXPECT_EQ(::AnnounceCorruptedZone(ToWord(game()), 0), kHostResult) << "no client at all";
+    EXPECT_EQ(MrvnEdge_AnnounceCorruptedZone(game(), nullptr), kHostResult) << "no client at all";
     EXPECT_TRUE(world().sent().empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/top/PatchTable.h"
@@ -24,8 +25,8 @@ TEST(CubeSites, EveryRecordAtItsSite) {
     const PatchKind bridge = PatchKind::RetargetToBridge, own = PatchKind::RetargetToOwn;
     const testing::FoundSites found = testing::ExpectRecordsAtSites({
         {Code(&MrvnIn_MatchCubeRecipe), {{kD2Game, 0x73463, bridge}}},
-        {Code(&::CreateCubeOutputs), {{kD2Game, 0x73493, own}}},
-        {Code(&::TransmuteCube), {{kD2Game, 0x734F2, own}}},
+        {Code(&MrvnEdge_CreateCubeOutputs), {{kD2Game, 0x73493, own}}},
+        {Code(&MrvnEdge_TransmuteCube), {{kD2Game, 0x734F2, own}}},
     });
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Game, 3}}));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/CubeRecipes.h"
 #include "morvane/shared/MapTypes.h"
@@ -320,19 +321,19 @@ TEST_F(CubeButton, TwoPressesUnderTenFramesApartMakeOneTransmute) {
     CubeItem("rin ");
     OutputsItem("amu ");
     game_->lastTransmuteFrame = 991;
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     EXPECT_EQ(Outputs(), 0u);
     EXPECT_EQ(game_->lastTransmuteFrame, 991);
     game_->lastTransmuteFrame = 990;
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     EXPECT_EQ(Outputs(), 1u);
     EXPECT_EQ(game_->lastTransmuteFrame, 1000);
     CubeItem("rin ");
     game_->frame = 1009;
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     EXPECT_EQ(Outputs(), 1u);
-    TransmuteCube(nullptr, player_);
-    TransmuteCube(game_, nullptr);
+    MrvnEdge_TransmuteCube(nullptr, player_);
+    MrvnEdge_TransmuteCube(game_, nullptr);
 }
 
 TEST_F(CubeButton, TheFirstCandidateThatPassesIsPerformed) {
@@ -349,7 +350,7 @@ TEST_F(CubeButton, TheFirstCandidateThatPassesIsPerformed) {
     refused->parameter = 5;
     Unit* ring = CubeItem("rin ");
     OutputsItem("amu ");
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     ASSERT_EQ(Outputs(), 1u);
     EXPECT_EQ(handedCopy_.value, 77u);
     EXPECT_EQ(removedItems_, (std::vector<Unit*>{ring}));
@@ -360,7 +361,7 @@ TEST_F(CubeButton, Operation30MatchesButPerformsNothingAndStopsTheSearch) {
     RingRecipe();
     CubeItem("rin ");
     OutputsItem("amu ");
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     EXPECT_EQ(Outputs(), 0u);
     EXPECT_EQ(matcherCalls_.size(), 7u) << "only the first recipe was matched";
     EXPECT_TRUE(removedItems_.empty());
@@ -370,7 +371,7 @@ TEST_F(CubeButton, AQuestItemWithASocketFillerTriesNoRecipe) {
     RingRecipe();
     CubeItem("wss ");
     CubeItem("vip ");
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     EXPECT_TRUE(matcherCalls_.empty());
     EXPECT_EQ(Outputs(), 0u);
 }
@@ -381,7 +382,7 @@ TEST_F(CubeButton, AChainedTransmuteRunsInTheSameFrame) {
     CubeItem("wss ");
     int made = 0;
     output_ = [&] { return CubeItem(++made == 1 ? "wss " : "rin "); };
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     EXPECT_EQ(Outputs(), 2u) << "the filler made chains a second transmute, whose ring does not";
     EXPECT_EQ(game_->lastTransmuteFrame, 1000);
 }
@@ -391,7 +392,7 @@ TEST_F(CubeButton, AChainIsCutAfterSixteenTransmutes) {
     ByClass(chained->inputs[0], ClassOf("wss "));
     CubeItem("wss ");
     OutputsItem("wss ");
-    TransmuteCube(game_, player_);
+    MrvnEdge_TransmuteCube(game_, player_);
     EXPECT_EQ(Outputs(), static_cast<size_t>(kChainedTransmuteLimit));
     EXPECT_EQ(game_->lastTransmuteFrame, 1000) << "the next press waits as after any transmute";
 }
@@ -429,7 +430,7 @@ TEST_F(CubeButton, TheGuardianRecipeStartsMapType40AndOpensAPortal) {
         game_->mapEventState = c.state;
         game_->lastTransmuteFrame = 0;
         const size_t before = Outputs();
-        TransmuteCube(game_, player_);
+        MrvnEdge_TransmuteCube(game_, player_);
         EXPECT_EQ(Outputs() - before, c.performed ? 1u : 0u);
         EXPECT_EQ(game_->mapType, c.mapTypeAfter);
         if (c.performed) {
@@ -465,7 +466,7 @@ TEST_F(CubeButton, ExtraPropertyRecipesMarkNewItemsUnderTheKeepFlag) {
         };
         matcher_ = [keep](CubeRecipe* copy, int32_t) { return copy->value == (keep ? 1u : 2u); };
         game_->lastTransmuteFrame = 0;
-        TransmuteCube(game_, player_);
+        MrvnEdge_TransmuteCube(game_, player_);
         ASSERT_NE(made, nullptr);
         const auto& marked = world().Calls(acc::D2COMMON_Ord10890).calls();
         if (keep) {

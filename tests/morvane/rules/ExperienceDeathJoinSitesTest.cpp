@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/JoinHomeTown.h"
 #include "morvane/rules/KillExperience.h"
@@ -37,9 +38,9 @@ TEST(ExperienceDeathJoinSites, EveryRecordAtItsSite) {
     for (uint32_t offset : kMaxLevelSites) expected[Code(&MrvnIn_GrantMaxLevelAura)].insert({kD2Game, offset, bridge});
     expected[Code(&MrvnIn_ScaleByLevelDifference)] = {{kD2Game, 0xDC076, bridge}};
     expected[Code(&MrvnIn_ApplyHomeTownOnJoin)] = {{kD2Game, 0x2E43F, bridge}};
-    expected[Code(&::DistributeKillExperience)] = {{kD2Game, 0x77812, PatchKind::RetargetToOwn}};
-    expected[Code(&::HandlePlayerDeath)] = {{kD2Game, 0x798FE, PatchKind::RetargetToOwn},
-                                            {kD2Game, 0xFA480, PatchKind::OwnFunctionPointer}};
+    expected[Code(&MrvnEdge_DistributeKillExperience)] = {{kD2Game, 0x77812, PatchKind::RetargetToOwn}};
+    expected[Code(&MrvnEdge_HandlePlayerDeath)] = {{kD2Game, 0x798FE, PatchKind::RetargetToOwn},
+                                                   {kD2Game, 0xFA480, PatchKind::OwnFunctionPointer}};
 
     const testing::FoundSites found = testing::ExpectRecordsAtSites(expected);
     EXPECT_EQ(found.perKind, (std::map<PatchKind, int>{

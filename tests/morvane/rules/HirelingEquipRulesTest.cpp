@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/HirelingEquipRules.h"
 #include "tests/morvane/support/SimItemTypes.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -64,7 +65,7 @@ TEST_F(HirelingEquip, WhatEachClassMayEquip) {
         if (c.left != kNone) world().Equip(hireling, world().AddItem("lft ", c.left), 5);
         Unit* item = world().AddItem("itm ", c.itemType);
         host.clear();
-        EXPECT_EQ(::CanHirelingEquipItem(ToWord(item), ToWord(hireling), 1, 2, 3, 4), c.answer);
+        EXPECT_EQ(MrvnEdge_CanHirelingEquipItem(item, hireling, 1, 2, 3, 4), c.answer);
         if (c.answer == kHost) {
             ASSERT_EQ(host.calls().size(), 1u);
             EXPECT_EQ(host.last(), (std::vector<uint32_t>{ToWord(item), ToWord(hireling), 1, 2, 3, 4}));
@@ -72,8 +73,8 @@ TEST_F(HirelingEquip, WhatEachClassMayEquip) {
             EXPECT_TRUE(host.calls().empty());
         }
     }
-    EXPECT_EQ(CanHirelingEquipItem(nullptr, world().AddMonster(338), 0, 0, 0, 0), 0);
-    EXPECT_EQ(CanHirelingEquipItem(world().AddItem("itm ", 37), nullptr, 0, 0, 0, 0), 0);
+    EXPECT_EQ(MrvnEdge_CanHirelingEquipItem(nullptr, world().AddMonster(338), 0, 0, 0, 0), 0);
+    EXPECT_EQ(MrvnEdge_CanHirelingEquipItem(world().AddItem("itm ", 37), nullptr, 0, 0, 0, 0), 0);
 }
 
 // Class 359: a listed weapon that is also of type 114 is not let through by
@@ -97,7 +98,7 @@ TEST_F(HirelingEquip, Class359RefusesAListedWeaponThatIsAlsoOfType114) {
         testing::FileItemTypeUnder(world(), c.itemType, c.alsoOf);
         Unit* item = world().AddItem("itm ", c.itemType);
         host.clear();
-        EXPECT_EQ(::CanHirelingEquipItem(ToWord(item), ToWord(hireling), 1, 2, 3, 4), c.answer);
+        EXPECT_EQ(MrvnEdge_CanHirelingEquipItem(item, hireling, 1, 2, 3, 4), c.answer);
         EXPECT_EQ(host.calls().size(), c.answer == kHost ? 1u : 0u);
     }
 }
@@ -118,8 +119,8 @@ TEST(HirelingBodySlots, ByClassThenByTheRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "class " << c.hirelingClass << " slot " << c.slot);
-        EXPECT_EQ(::IsHirelingBodySlotAllowed(ToWord(c.record), static_cast<uint32_t>(c.slot),
-                                              static_cast<uint32_t>(c.hirelingClass)),
+        EXPECT_EQ(MrvnEdge_IsHirelingBodySlotAllowed(c.record, static_cast<uint32_t>(c.slot),
+                                                     static_cast<uint32_t>(c.hirelingClass)),
                   static_cast<uint32_t>(c.allowed));
     }
 }

@@ -12,6 +12,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/binding/ResolverModules.h"
 #include "morvane/rules/ChargedSkills.h"
@@ -43,10 +44,10 @@ TEST(ItemHirelingHookSites, EveryRecordAtItsSite) {
         {Code(&MrvnIn_RollItemSkillBonuses),         kD2Game,   kBridge, {0x13E3C, 0x13E4D}},
         {Code(&MrvnIn_RollItemSkillBonusesDefault),  kD2Game,   kBridge, {0x13E21}},
         {Code(&MrvnIn_RefreshAfterGameCallC16ED),    kD2Game,   kBridge, {0xC16ED}},
-        {Code(&::RestoreChargesOnPlayerData),        kD2Game,   kOwn,    {0x4BE8A}},
-        {Code(&::CanHirelingEquipItem),              kD2Game,   kOwn,    {0xD070F}},
-        {Code(&::CanHirelingEquipItem),              kD2Client, kOwn,    {0x9AD10, 0x8E995}},
-        {Code(&::IsHirelingBodySlotAllowed),         kD2Common, PatchKind::NewCallToOwn, {0x27052}},
+        {Code(&MrvnEdge_RestoreChargesOnPlayerData),        kD2Game,   kOwn,    {0x4BE8A}},
+        {Code(&MrvnEdge_CanHirelingEquipItem),              kD2Game,   kOwn,    {0xD070F}},
+        {Code(&MrvnEdge_CanHirelingEquipItem),              kD2Client, kOwn,    {0x9AD10, 0x8E995}},
+        {Code(&MrvnEdge_IsHirelingBodySlotAllowed),         kD2Common, PatchKind::NewCallToOwn, {0x27052}},
     };
     // clang-format on
     std::map<const void*, std::set<Site>> expected;

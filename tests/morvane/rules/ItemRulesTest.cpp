@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/ItemRules.h"
@@ -57,14 +58,14 @@ TEST_F(ItemRulesTest, LooksPickAFrameOfTheRecordsGraphic) {
     };
     for (const Case& c : cases) {
         Unit* item = ItemWithLook(c.look);
-        EXPECT_EQ(GetItemGraphicFrame(5, item, 6, c.alternate), c.expected) << c.look << " " << c.alternate;
+        EXPECT_EQ(MrvnEdge_GetItemGraphicFrame(5, item, 6, c.alternate), c.expected) << c.look << " " << c.alternate;
     }
 
     Unit* monster = world().AddMonster(3);
     world().SetBaseStat(monster, kStatItemLook, 4);
-    EXPECT_EQ(GetItemGraphicFrame(7, monster, 8, 1), 0x893) << "only items have looks";
+    EXPECT_EQ(MrvnEdge_GetItemGraphicFrame(7, monster, 8, 1), 0x893) << "only items have looks";
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10893).last(), (std::vector<uint32_t>{7, ToWord(monster), 8, 1}));
-    EXPECT_EQ(GetItemGraphicFrame(7, nullptr, 8, 1), 0x893);
+    EXPECT_EQ(MrvnEdge_GetItemGraphicFrame(7, nullptr, 8, 1), 0x893);
 
     const std::pair<int32_t, int32_t> frames[] = {{0, 0}, {1, 0}, {2, 1}, {21, 20}, {22, 0}, {-1, 0}};
     for (auto [look, frame] : frames) EXPECT_EQ(GetItemFrameIndex(look), frame) << look;
@@ -107,8 +108,8 @@ TEST_F(ItemRulesTest, AnUnknownCodeGetsTheRecordOfRam) {
     auto& lookUp = MRVN_STAND_IN(world(), D2COMMON_GetItemRecordByCode, [&](uint32_t code, uint32_t) -> ItemRecord* {
         return code == ItemCode("hax ") ? known : code == ItemCode("ram ") ? ram : nullptr;
     });
-    EXPECT_EQ(GetItemRecordByCodeOrRam(ItemCode("hax "), 77), known);
-    EXPECT_EQ(GetItemRecordByCodeOrRam(ItemCode("zzz "), 77), ram);
+    EXPECT_EQ(MrvnEdge_GetItemRecordByCodeOrRam(ItemCode("hax "), 77), known);
+    EXPECT_EQ(MrvnEdge_GetItemRecordByCodeOrRam(ItemCode("zzz "), 77), ram);
     EXPECT_EQ(lookUp.last(), (std::vector<uint32_t>{ItemCode("ram "), 77}));
     EXPECT_EQ(lookUp.calls().size(), 3u);
 }
@@ -118,10 +119,10 @@ TEST_F(ItemRulesTest, Ordinal10890OnlyWhen10225IsZero) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10225, [&](Unit*) { return answer10225; });
     auto& call10890 = MRVN_STAND_IN(world(), D2COMMON_Ord10890, [](Unit*) { return 44; });
     Unit* unit = world().AddMonster(3);
-    EXPECT_EQ(ConditionalOrd10890Hook(unit), 44);
+    EXPECT_EQ(MrvnEdge_ConditionalOrd10890Hook(unit), 44);
     EXPECT_EQ(call10890.last(), (std::vector<uint32_t>{ToWord(unit)}));
     answer10225 = 1;
-    EXPECT_EQ(ConditionalOrd10890Hook(unit), 0);
+    EXPECT_EQ(MrvnEdge_ConditionalOrd10890Hook(unit), 0);
     EXPECT_EQ(call10890.calls().size(), 1u);
 }
 
@@ -200,19 +201,21 @@ TEST_F(ItemRulesTest, StashStorePlacementsMoveByThePagesOrigin) {
     ItemDataOf(item)->bodyLocation = 4;
     const int32_t otherHalf = *CellTarget<int32_t>(D2COMMON_InventoryLayoutCount) / 2 + kStashStoreGrid;
 
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0x66, kStashStoreGridKind), 0x218A0);
+    EXPECT_EQ(MrvnEdge_PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0x66, kStashStoreGridKind),
+              0x218A0);
     EXPECT_EQ(placed.last(), (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 12, 13, 10, 7}));
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 0, 0, otherHalf, 0, kStashStoreGridKind), 0x218A0);
+    EXPECT_EQ(MrvnEdge_PlaceItemOnStashPageHook(inventory, item, 0, 0, otherHalf, 0, kStashStoreGridKind), 0x218A0);
     EXPECT_EQ(placed.last().at(4), static_cast<uint32_t>(otherHalf));
 
     ItemDataOf(item)->bodyLocation = 9;   // beyond the store: no origin, nothing placed
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 0);
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, nullptr, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 0);
+    EXPECT_EQ(MrvnEdge_PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 0);
+    EXPECT_EQ(MrvnEdge_PlaceItemOnStashPageHook(inventory, nullptr, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 0);
     EXPECT_EQ(placed.calls().size(), 2u);
     EXPECT_TRUE(host.calls().empty());
 
     for (auto [page, kind] : {std::pair{11, 5}, std::pair{12, 4}, std::pair{10, 4}, std::pair{10, 7}}) {
-        EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, page, 0x66, kind), 0xCA) << page << " " << kind;
+        EXPECT_EQ(MrvnEdge_PlaceItemOnStashPageHook(inventory, item, 2, 3, page, 0x66, kind), 0xCA)
+            << page << " " << kind;
         EXPECT_EQ(host.last(), (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 2, 3,
                                                       static_cast<uint32_t>(page), 0x66, static_cast<uint32_t>(kind)}));
     }
@@ -220,7 +223,7 @@ TEST_F(ItemRulesTest, StashStorePlacementsMoveByThePagesOrigin) {
     EXPECT_EQ(placed.calls().size(), 2u);
 
     item->game = nullptr;   // the client: anywhere in the store, no second placement
-    EXPECT_EQ(PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 1);
+    EXPECT_EQ(MrvnEdge_PlaceItemOnStashPageHook(inventory, item, 2, 3, kStashStoreGrid, 0, kStashStoreGridKind), 1);
     EXPECT_EQ(world().Calls(acc::D2COMMON_PlaceItemInInventory).last(),
               (std::vector<uint32_t>{ToWord(inventory), ToWord(item), 10, 0, 5, 0, 0}));
     EXPECT_EQ(placed.calls().size(), 2u);

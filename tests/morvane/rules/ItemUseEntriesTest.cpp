@@ -1,5 +1,6 @@
 // Item-use entries 5, 7, 11 and 27 (refusals by level, the host's entries
 // with the caller's values, skill items) and the town-area item flag.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/ItemUseEntries.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 
 using testing::ToWord;
 using Words = std::vector<uint32_t>;
-using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, Unit*, int32_t, int32_t, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, Unit*, int32_t, int32_t, int32_t, int32_t);
 
 constexpr int32_t kValue = 0x44, kX = 5101, kY = 5102, kSkill = 0x77;
 
@@ -66,7 +67,7 @@ TEST_F(ItemUseEntries, Entry5RefusesTheListedLevelsAndElsewhereHandsTheSevenValu
         MoveTo(c.level);
         user_->pendingUpdateCode = 0;
         world().ClearCalls();
-        const int32_t result = Use(&UseItemEntry5);
+        const int32_t result = Use(&MrvnEdge_UseItemEntry5);
         EXPECT_EQ(result, c.refused ? 0 : 1);
         EXPECT_EQ(user_->pendingUpdateCode, c.refused ? kItemUseRefusedUpdate : 0);
         ASSERT_EQ(HostCalls(acc::D2GAME_OffAF450), c.refused ? 0u : 1u);
@@ -90,20 +91,24 @@ TEST_F(ItemUseEntries, Entries7And11KeepTheItemSilentlyByTownAreaRulesAndOtherwi
         bool kept;
     };
     const Case cases[] = {
-        {"7: field 100 in 157", &UseItemEntry7, acc::D2GAME_OffAEDC0, 157, plain, 100, false, true},
-        {"7: field 100 in 166", &UseItemEntry7, acc::D2GAME_OffAEDC0, 166, plain, 100, false, true},
-        {"7: field 106 with state 30 in 159", &UseItemEntry7, acc::D2GAME_OffAEDC0, 159, plain, 106, true, true},
-        {"7: field 106 without state 30 in 159", &UseItemEntry7, acc::D2GAME_OffAEDC0, 159, plain, 106, false, false},
-        {"7: field 101 with state 30 in 157", &UseItemEntry7, acc::D2GAME_OffAEDC0, 157, plain, 101, true, false},
-        {"7: field 100 outside the town areas", &UseItemEntry7, acc::D2GAME_OffAEDC0, 150, plain, 100, false, false},
-        {"7: pvpp outside the town areas", &UseItemEntry7, acc::D2GAME_OffAEDC0, 150, pvpp, 0, false, true},
-        {"7: pvpp in a town", &UseItemEntry7, acc::D2GAME_OffAEDC0, 1, pvpp, 0, false, true},
-        {"7: pvpp in a town area", &UseItemEntry7, acc::D2GAME_OffAEDC0, 166, pvpp, 0, false, false},
-        {"11: in 157", &UseItemEntry11, acc::D2GAME_OffAE6D0, 157, plain, 0, false, true},
-        {"11: in 159", &UseItemEntry11, acc::D2GAME_OffAE6D0, 159, plain, 0, false, true},
-        {"11: in 166", &UseItemEntry11, acc::D2GAME_OffAE6D0, 166, plain, 0, false, true},
-        {"11: in 158", &UseItemEntry11, acc::D2GAME_OffAE6D0, 158, plain, 0, false, false},
-        {"11: in 1", &UseItemEntry11, acc::D2GAME_OffAE6D0, 1, plain, 0, false, false},
+        {"7: field 100 in 157", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 157, plain, 100, false, true},
+        {"7: field 100 in 166", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 166, plain, 100, false, true},
+        {"7: field 106 with state 30 in 159", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 159, plain, 106, true,
+         true},
+        {"7: field 106 without state 30 in 159", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 159, plain, 106, false,
+         false},
+        {"7: field 101 with state 30 in 157", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 157, plain, 101, true,
+         false},
+        {"7: field 100 outside the town areas", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 150, plain, 100, false,
+         false},
+        {"7: pvpp outside the town areas", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 150, pvpp, 0, false, true},
+        {"7: pvpp in a town", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 1, pvpp, 0, false, true},
+        {"7: pvpp in a town area", &MrvnEdge_UseItemEntry7, acc::D2GAME_OffAEDC0, 166, pvpp, 0, false, false},
+        {"11: in 157", &MrvnEdge_UseItemEntry11, acc::D2GAME_OffAE6D0, 157, plain, 0, false, true},
+        {"11: in 159", &MrvnEdge_UseItemEntry11, acc::D2GAME_OffAE6D0, 159, plain, 0, false, true},
+        {"11: in 166", &MrvnEdge_UseItemEntry11, acc::D2GAME_OffAE6D0, 166, plain, 0, false, true},
+        {"11: in 158", &MrvnEdge_UseItemEntry11, acc::D2GAME_OffAE6D0, 158, plain, 0, false, false},
+        {"11: in 1", &MrvnEdge_UseItemEntry11, acc::D2GAME_OffAE6D0, 1, plain, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/client/ItemNameText.h"
 #include "morvane/core/ids/ItemQualities.h"
@@ -106,7 +107,7 @@ TEST_F(ItemUseRules, CountByItemLevelStaysInItsRangeOverRealSeeds) {
         item->seedLow = 0x1234567u + static_cast<uint32_t>(c.level);
         item->seedHigh = 666;
         std::set<int32_t> seen;
-        for (int i = 0; i < 200; ++i) seen.insert(RollCountByItemLevel(item));
+        for (int i = 0; i < 200; ++i) seen.insert(MrvnEdge_RollCountByItemLevel(item));
         std::set<int32_t> all;
         for (int32_t n = c.lowest; n <= 6; ++n) all.insert(n);
         EXPECT_EQ(seen, all) << "every count from the lower bound to 6, nothing else";
@@ -115,14 +116,14 @@ TEST_F(ItemUseRules, CountByItemLevelStaysInItsRangeOverRealSeeds) {
     Unit* jewel = world().AddItem("jew ", 58);
     ItemDataOf(jewel)->itemLevel = 60;
     jewel->seedLow = 99;
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(RollCountByItemLevel(jewel), 4);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(MrvnEdge_RollCountByItemLevel(jewel), 4);
     EXPECT_EQ(jewel->seedLow, 99u) << "a jewel draws nothing";
 
     Unit* bare = world().AddItem("amu ", 12);
     bare->typeData = nullptr;
-    EXPECT_EQ(RollCountByItemLevel(bare), 3);
-    EXPECT_EQ(RollCountByItemLevel(nullptr), 3);
-    EXPECT_EQ(::RollCountByItemLevel(0), 3u);
+    EXPECT_EQ(MrvnEdge_RollCountByItemLevel(bare), 3);
+    EXPECT_EQ(MrvnEdge_RollCountByItemLevel(nullptr), 3);
+    EXPECT_EQ(MrvnEdge_RollCountByItemLevel(nullptr), 3u);
 }
 
 TEST_F(ItemUseRules, AddedStatIsCappedAt512000) {
@@ -133,12 +134,12 @@ TEST_F(ItemUseRules, AddedStatIsCappedAt512000) {
     };
     const Case cases[] = {{600000, 512000}, {512000, 512000}, {511999, 511999}, {12, 12}, {-600000, -600000}};
     for (const Case& c : cases) {
-        ::CapAddedStat(ToWord(player), 7, static_cast<uint32_t>(c.value), 3);
+        MrvnEdge_CapAddedStat(player, 7, static_cast<uint32_t>(c.value), 3);
         EXPECT_EQ(world().Calls(acc::D2COMMON_AddUnitStat).last(),
                   (std::vector<uint32_t>{ToWord(player), 7, static_cast<uint32_t>(c.added), 3}));
     }
     const size_t before = world().Calls(acc::D2COMMON_AddUnitStat).calls().size();
-    CapAddedStat(nullptr, 7, 5, 0);
+    MrvnEdge_CapAddedStat(nullptr, 7, 5, 0);
     EXPECT_EQ(world().Calls(acc::D2COMMON_AddUnitStat).calls().size(), before) << "nothing is added to no unit";
 }
 
@@ -155,7 +156,7 @@ TEST_F(ItemUseRules, StackTypesAreMatchedByTheirOwnType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "own type " << c.own << ", asked " << c.asked);
         Unit* item = world().AddItem("xyz ", c.own);
-        EXPECT_EQ(CheckStackItemType(item, c.asked), c.answer);
+        EXPECT_EQ(MrvnEdge_CheckStackItemType(item, c.asked), c.answer);
     }
 }
 
@@ -280,9 +281,9 @@ TEST(ItemUseRuleSites, EveryRecordAtItsSite) {
     const Hook hooks[] = {
         {Code(&MrvnIn_GetItemUseSkill),             kD2Game,   kBridge, {0xD43EE, 0xD3207, 0xD2BE6}},
         {Code(&MrvnIn_HasKeyItemOrOriginal),        kD2Game,   kBridge, {0x6AA54, 0x6F09E}},
-        {Code(&::RollCountByItemLevel),             kD2Game,   PatchKind::NewCallToOwn, {0x152C1}},
-        {Code(&::CapAddedStat),                     kD2Game,   PatchKind::RetargetToOwn, {0xAE87D}},
-        {Code(&::CheckStackItemType),               kD2Game,   PatchKind::RetargetToOwn, {0xBE873}},
+        {Code(&MrvnEdge_RollCountByItemLevel),             kD2Game,   PatchKind::NewCallToOwn, {0x152C1}},
+        {Code(&MrvnEdge_CapAddedStat),                     kD2Game,   PatchKind::RetargetToOwn, {0xAE87D}},
+        {Code(&MrvnEdge_CheckStackItemType),               kD2Game,   PatchKind::RetargetToOwn, {0xBE873}},
         {Code(&MrvnIn_FindStackTargetInInventory),  kD2Game,   kBridge, {0xBE888}},
         {Code(&MrvnIn_MarkItemAllocatedToOther),    kD2Game,   kBridge, {0x7B1B5, 0x8DDD0, 0x8DE11, 0x8DE99, 0x8DEF9,
                                                                          0x8DF59, 0x8DFB9, 0x8E019, 0x8E079, 0x8E0EC,

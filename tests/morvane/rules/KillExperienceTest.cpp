@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/KillExperience.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimMonsterOwner.h"
@@ -173,7 +174,7 @@ TEST_F(KillExperience, WhoEarnsWhat) {
         victim_ = Victim(1000);
         Unit* killer = k.killer();
         world().ClearCalls();
-        DistributeKillExperience(game_, killer, victim_);
+        MrvnEdge_DistributeKillExperience(game_, killer, victim_);
         EXPECT_EQ(Scaled(), k.scaled);
         EXPECT_EQ(Given(), k.given);
         for (Unit* u : {alice_, bob, carol}) world().JoinParty(u, 0xFFFF);
@@ -181,7 +182,7 @@ TEST_F(KillExperience, WhoEarnsWhat) {
 }
 
 TEST_F(KillExperience, TheScalingIsHandedTheEarnerTheLevelsAndTheGame) {
-    DistributeKillExperience(game_, alice_, victim_);
+    MrvnEdge_DistributeKillExperience(game_, alice_, victim_);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffDC030).last(),
               (Words{1000, ToWord(alice_), 40, ToWord(game_), static_cast<uint32_t>(kVictimLevel)}));
     EXPECT_EQ(world().Calls(acc::D2GAME_OffDE6D0).last(), (Words{ToWord(alice_), ToWord(game_), 40, 3000}));
@@ -199,7 +200,7 @@ TEST_F(KillExperience, TheHirelingGetsEightySixParts) {
     };
     for (const Case& c : cases) {
         world().ClearCalls();
-        DistributeKillExperience(game_, c.killer, victim_);
+        MrvnEdge_DistributeKillExperience(game_, c.killer, victim_);
         EXPECT_EQ(world().Calls(acc::D2GAME_OffDDCB0).last(),
                   (Words{ToWord(merc), ToWord(game_), 20, c.handed, static_cast<uint32_t>(kVictimLevel)}))
             << c.name;
@@ -208,7 +209,7 @@ TEST_F(KillExperience, TheHirelingGetsEightySixParts) {
     // The share of a scaled amount above 2^32 / 86 does not wrap.
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffDC030,
                           [](uint32_t, Unit*, int32_t, GameInstance*, int32_t) { return 0xF0000000u; });
-    DistributeKillExperience(game_, alice_, victim_);
+    MrvnEdge_DistributeKillExperience(game_, alice_, victim_);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffDDCB0).last()[3], 0x50A00000u);
 }
 
@@ -237,14 +238,14 @@ TEST_F(KillExperience, APartyWalkWithNothingToShareEndsTheKill) {
                                   return 1;
                               });
         world().ClearCalls();
-        DistributeKillExperience(game_, alice_, victim_);
+        MrvnEdge_DistributeKillExperience(game_, alice_, victim_);
         EXPECT_EQ(world().Calls(acc::D2GAME_OffDE6D0).calls().size(), c.shared ? 2u : 0u) << c.name;
     }
 }
 
 TEST_F(KillExperience, TheHostsPartyWalkIsAskedWithItsMemberCallback) {
     world().JoinParty(alice_, 2);
-    DistributeKillExperience(game_, alice_, victim_);
+    MrvnEdge_DistributeKillExperience(game_, alice_, victim_);
     const Words call = world().Calls(acc::D2GAME_Off9C070).last();
     EXPECT_EQ(call[0], ToWord(game_));
     EXPECT_EQ(call[1], ToWord(alice_));
@@ -257,7 +258,7 @@ TEST_F(KillExperience, EightMembersShareTheSixtyFourBitTotal) {
     world().SetBaseStat(alice_, 12, 1);
     for (int i = 1; i < 8; ++i) party.push_back(Player("Member", 1));
     for (Unit* u : party) world().JoinParty(u, 3);
-    DistributeKillExperience(game_, alice_, victim_);
+    MrvnEdge_DistributeKillExperience(game_, alice_, victim_);
     // 34,335,937 is 34,335,936 in single precision; each level-1 member of
     // eight gets an eighth of it.
     const auto& calls = world().Calls(acc::D2GAME_OffDC030).calls();
@@ -309,11 +310,11 @@ TEST_F(KillExperience, AKillAllocatesNothing) {
     Hireling(alice_, 20);
     world().JoinParty(alice_, 1);
     world().JoinParty(bob, 1);
-    DistributeKillExperience(game_, alice_, victim_);   // thunks bind on their first call
+    MrvnEdge_DistributeKillExperience(game_, alice_, victim_);   // thunks bind on their first call
     world().ClearCalls();
     {
         testing::AllocationScope scope;
-        DistributeKillExperience(game_, alice_, victim_);
+        MrvnEdge_DistributeKillExperience(game_, alice_, victim_);
         SkipWhenPlayerFlagged(bob, game_, 60, 500);
         EXPECT_EQ(scope.count(), 0u);
     }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <set>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/shared/HeaderTables.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
@@ -72,12 +73,12 @@ protected:
 TEST_F(RetreatingGuardian, AClassWithoutItsWordGoesToTheHostAndAGuardianWithoutAPathDoesNothing) {
     Unit* m = Guardian();
     SetWord<0x66>(m, 0);
-    EXPECT_EQ(Run(&MonsterAiOverride87, m, Context(m, Player(kRetreatX, kRetreatY))).hostRuns, Host(87));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride87, m, Context(m, Player(kRetreatX, kRetreatY))).hostRuns, Host(87));
     EXPECT_EQ(world().game()->guardian, nullptr);
 
     Unit* g = Guardian();
     g->path = nullptr;
-    const Turn turn = Run(&MonsterAiOverride87, g, Context(g));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride87, g, Context(g));
     EXPECT_EQ(world().game()->guardian, g);   // the slot is taken first
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_TRUE(turn.hostRuns.empty());
@@ -87,7 +88,7 @@ TEST_F(RetreatingGuardian, AClassWithoutItsWordGoesToTheHostAndAGuardianWithoutA
 TEST_F(RetreatingGuardian, WithoutATargetOrPlayersTheHostActsAndTheGuardianTurnsInvulnerable) {
     Unit* m = Guardian();
     gRememberedPlayerCount[m->initialSeed] = 2;
-    const Turn turn = Run(&MonsterAiOverride87, m, Context(m));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride87, m, Context(m));
     EXPECT_EQ(turn.hostRuns, Host(87));
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_TRUE(world().HasState(m, kInvulnerable));
@@ -123,7 +124,7 @@ TEST_F(RetreatingGuardian, HealsWhenPlayersLeaveAndRemembersTheCount) {
         Unit* first = nullptr;
         for (int i = 0; i < c.placed; ++i) first = Player(kRetreatX + i, kRetreatY);
         for (int i = 0; i < c.unplaced; ++i) world().AddPlayer("Away")->path = nullptr;
-        const Turn turn = Run(&MonsterAiOverride87, m, Context(m, first));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride87, m, Context(m, first));
         EXPECT_EQ(Stat(m, 6), c.expectedLife) << c.what;
         EXPECT_EQ(gRememberedPlayerCount[m->initialSeed], c.expectedCount) << c.what;
         EXPECT_EQ(turn.orders, (OrderList{"Idle 50"})) << c.what;
@@ -149,7 +150,7 @@ TEST_F(RetreatingGuardian, PhaseThresholdsSetLifeAndStartTheRetreat) {
         world().SetBaseStat(m, kStatAiPhase, c.phase);
         Control(m)->state14 = 2;   // no skill-6 roll
         ScriptRolls({0});          // under the idle bar
-        const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride87, m, Context(m, t));
         if (c.expectedPercent < 0) {
             EXPECT_EQ(Stat(m, 6), c.life * 256);
             EXPECT_EQ(Stat(m, kStatAiPhase), c.phase);
@@ -190,7 +191,7 @@ TEST_F(RetreatingGuardian, TheRetreatCountsDownOnlyAtThePoint) {
         world().SetBaseStat(m, kStatAiCounter, c.countdown);
         world().SetBaseStat(m, 331, -1);
         world().SetBaseStat(m, 305, -1);
-        const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride87, m, Context(m, t));
         EXPECT_EQ(Stat(m, kStatAiCounter), c.expectedCountdown) << c.what;
         EXPECT_EQ(Stat(m, 331), c.expectedBonus) << c.what;
         EXPECT_EQ(Stat(m, 305), c.expectedBonus) << c.what;
@@ -245,7 +246,7 @@ TEST_F(RetreatingGuardian, InvulnerabilityAndRollModifiers) {
         world().SetBaseStat(m, kStatAiPhase, c.phase);
         Control(m)->state14 = c.control14;
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride87, m, Context(m, t));
         const int32_t delay = std::max(25, 40 - 8 * c.bonus + 8);
         OrderList expected;
         for (const std::string& o : c.orders) {
@@ -302,7 +303,7 @@ TEST_F(RetreatingGuardian, PhaseEndsAndTheLastStepsRolls) {
         world().SetBaseStat(m, kStatAiPhase, c.phase);
         Control(m)->state14 = c.control14;
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride87, m, Context(m, t, 2, c.reach));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride87, m, Context(m, t, 2, c.reach));
         EXPECT_EQ(turn.orders, (OrderList{Skill(std::stoi(c.skill), t), "SetAiDelay " + std::to_string(c.delay)}))
             << c.what;
         EXPECT_EQ(Control(m)->state14, c.expectedControl) << c.what;
@@ -375,7 +376,7 @@ TEST_F(Burrowers, HiddenByTheGuardiansLifeAndDistance) {
         m->flags |= 0x2;
         Unit* t = Target(23110, 9700);
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride99, m, Context(m, t, c.distance));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t, c.distance));
         EXPECT_EQ(turn.orders, c.rises ? OrderList{Skill(1, t)} : OrderList{F2220(1, t)}) << c.what;
         EXPECT_EQ(Control(m)->state14, c.rises ? 2 : 0) << c.what;
         EXPECT_EQ(Control(m)->state18, c.rises ? 0 : 1011) << c.what;
@@ -418,7 +419,7 @@ TEST_F(Burrowers, OutInTheGuardiansLevelAndElsewhere) {
         Unit* t = Target();
         if (c.draw >= 0) ScriptRand({testing::Mod(100, static_cast<uint32_t>(c.draw))});
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride99, m, Context(m, t, 3));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t, 3));
         EXPECT_EQ(turn.orders, c.skill < 0 ? OrderList{F2220(8, t)} : OrderList{Skill(c.skill, t)}) << c.what;
         EXPECT_EQ(Control(m)->state14, c.expected14) << c.what;
         EXPECT_EQ(Control(m)->state18, c.expected18) << c.what;
@@ -435,21 +436,21 @@ TEST_F(Burrowers, OutsideTheGuardiansLevelOnlyTheDistanceDecidesAndWordsFollowTh
     SetWord<0x5C + 4>(m, 20);
     Unit* t = Target();
     ScriptRolls({30});
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, t, 19)).orders, (OrderList{Skill(1, t)}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t, 19)).orders, (OrderList{Skill(1, t)}));
     Unit* n = Burrower(room_);
     SetWord<0x56 + 4>(n, 30);
     SetWord<0x5C + 4>(n, 20);
     ScriptRolls({31});
-    EXPECT_EQ(Run(&MonsterAiOverride99, n, Context(n, t, 19)).orders, (OrderList{F2220(1, t)}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, n, Context(n, t, 19)).orders, (OrderList{F2220(1, t)}));
     EXPECT_TRUE(RollsUsedUp());
 }
 
 TEST_F(Burrowers, InTheGuardiansLevelWithoutTheGuardianTheHostActs) {
     Unit* m = Burrower(lair_);
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, Target(), 3)).hostRuns, Host(99));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, Target(), 3)).hostRuns, Host(99));
     Unit* other = Monster(1061);
     world().game()->guardian = other;
-    const Turn turn = Run(&MonsterAiOverride99, m, Context(m, Target(), 3));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, Target(), 3));
     EXPECT_EQ(turn.hostRuns, Host(99));
     EXPECT_TRUE(turn.orders.empty());
 }
@@ -486,14 +487,15 @@ TEST_F(GuardianMinions, LeaveWithTheGuardianAndHandOverWithoutIt) {
     for (const Case& c : gone) {
         Guardian(c.life, c.mode);
         Unit* m = Minion();
-        EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, Target())).orders, (OrderList{"Request 0 none"})) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, Target())).orders, (OrderList{"Request 0 none"}))
+            << c.what;
     }
     world().game()->guardian = Monster(788);
     Unit* m = Minion();
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, Target())).hostRuns, Host(99));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, Target())).hostRuns, Host(99));
     Guardian(10);
     m->path = nullptr;
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, Target())).hostRuns, Host(99));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, Target())).hostRuns, Host(99));
 }
 
 // They wait while the guardian's life is above +0x6C + 12 (E - 1); then
@@ -527,7 +529,7 @@ TEST_F(GuardianMinions, ThresholdCountdownAndWhereSkillZeroLands) {
         world().SetBaseStat(m, kStatAiCounter, c.countdown);
         ScriptRand(c.draws);
         MonsterAiContext* context = Context(m);
-        const Turn turn = Run(&MonsterAiOverride99, m, context);
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride99, m, context);
         OrderList expected;
         if (c.order == "idle")
             expected = {"Idle 30"};
@@ -586,12 +588,13 @@ TEST_F(WaveMonster, WaitsThenWakesForAClosePlayer) {
     Unit* m = Wave();
     Unit* t = Target(5100 + 20, 5100);
     world().game()->mapEventState = 0;
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, t)).orders, (OrderList{"Idle 25"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t)).orders, (OrderList{"Idle 25"}));
     world().game()->mapEventState = 1;
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, t)).orders, (OrderList{"Idle 25"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t)).orders, (OrderList{"Idle 25"}));
     EXPECT_EQ(world().game()->mapEventState, 1);
     Unit* close = Target(5100 + 14, 5100);
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, close)).orders, (OrderList{"UseSkill 100 none (0, 0) 10"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, close)).orders,
+              (OrderList{"UseSkill 100 none (0, 0) 10"}));
     EXPECT_EQ(world().game()->mapEventState, 2);
     EXPECT_TRUE(world().created().empty());
 }
@@ -623,7 +626,7 @@ TEST_F(WaveMonster, WavesByBandAndTheLastSteps) {
         ScriptUnitDraws(m, {Mod(3, 2)});   // nothing after the wave
         world().game()->mapEventState = c.w;
         const size_t before = world().created().size();
-        const Turn turn = Run(&MonsterAiOverride99, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t));
         EXPECT_EQ(SpawnKinds(before), c.kinds) << "W " << c.w;
         EXPECT_EQ(turn.orders, c.orders) << "W " << c.w;
         EXPECT_EQ(world().game()->mapEventState, c.expectedW) << "W " << c.w;
@@ -649,7 +652,7 @@ TEST_F(WaveMonster, DrawnCountsTheOneMonsterAtLeastAndTheAlternativeSet) {
     ScriptRand({Mod(3, 0), Mod(2, 0), Mod(4, 0), kAny, kAny, Mod(5, 0), Mod(4, 2)});
     world().game()->mapEventState = 2;
     size_t before = world().created().size();
-    Run(&MonsterAiOverride99, m, Context(m, t));
+    Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t));
     EXPECT_EQ(SpawnClasses(before), (std::vector<int32_t>{gWaveMonsterClassesAlt[2]}));
 
     // Each kind in its number: 2 plain, 1 of the 148 kind, 3 of the 18 kind;
@@ -657,13 +660,13 @@ TEST_F(WaveMonster, DrawnCountsTheOneMonsterAtLeastAndTheAlternativeSet) {
     ScriptRand({Mod(3, 2), Mod(2, 1), Mod(4, 3)});
     before = world().created().size();
     ScriptUnitDraws(m, {Mod(3, 0)});
-    const Turn turn = Run(&MonsterAiOverride99, m, Context(m, t));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t));
     EXPECT_EQ(SpawnKinds(before), (std::multiset<uint8_t>{0, 0, 0xD, 0x9, 0x9, 0x9}));
     for (int32_t cls : SpawnClasses(before)) EXPECT_TRUE(cls >= 923 && cls <= 931 && cls != 925) << cls;
     EXPECT_EQ(turn.orders, (OrderList{"Idle 30", Skill(2, t)}));
 
     ScriptUnitDraws(m, {Mod(3, 1)});
-    EXPECT_EQ(Run(&MonsterAiOverride99, m, Context(m, t)).orders,
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride99, m, Context(m, t)).orders,
               (OrderList{"Idle 30", "UseSkill 100 none (5102, 5102) 10"}));
     EXPECT_EQ(world().game()->mapEventState, 5);
 }

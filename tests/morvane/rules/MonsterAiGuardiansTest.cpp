@@ -6,6 +6,7 @@
 #include <functional>
 #include <tuple>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -78,7 +79,7 @@ TEST_F(StageGuardians, WithoutAPathNothingHappensAndWithoutPlayersItIdlesAndKeep
     Unit* m = Guardian(934);
     SetState(m, 12, 1, 40);
     m->path = nullptr;
-    Turn turn = Run(&MonsterAiOverride53, m, Context(m));
+    Turn turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m));
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_TRUE(turn.hostRuns.empty());
     EXPECT_EQ(StoredOf(m), (Stored{12, 1, 40}));
@@ -92,7 +93,7 @@ TEST_F(StageGuardians, WithoutAPathNothingHappensAndWithoutPlayersItIdlesAndKeep
     world().Place(Target(), world().AddRoom(7, 9000, 9000), 9010, 9010);
     Target()->path = nullptr;
     SetState(placed, 12, 1, 40);
-    turn = Run(&MonsterAiOverride53, placed, Context(placed));
+    turn = Run(&MrvnEdge_MonsterAiOverride53, placed, Context(placed));
     EXPECT_EQ(turn.orders, OrderList{"Idle 25"});
     EXPECT_EQ(StoredOf(placed), (Stored{12, 1, 40}));
     EXPECT_EQ(game_->barriers[0], placed);   // class 936 has the second slot
@@ -102,7 +103,7 @@ TEST_F(StageGuardians, WithoutAPathNothingHappensAndWithoutPlayersItIdlesAndKeep
     Unit* seen = Target(5300, 5300);
     world().Place(seen, room_, 5130, 5100);
     MonsterAiContext* context = Context(placed);
-    turn = Run(&MonsterAiOverride53, placed, context);
+    turn = Run(&MrvnEdge_MonsterAiOverride53, placed, context);
     EXPECT_EQ(turn.orders, OrderList{Skill(2, seen)});
     EXPECT_EQ(context->target, seen);
     EXPECT_EQ(StoredOf(placed), (Stored{1, 0, 12}));
@@ -147,7 +148,7 @@ TEST_F(StageGuardians, LadderRowsFireOnceEachFromTheTop) {
             ScriptRand({kAny, kAny, kAny, kAny});
             // The leave's state 6 would send the guardian on: keep each turn at its first step.
             Control(m)->state18 = 0;
-            Run(&MonsterAiOverride53, m, Context(m, Target()));
+            Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
             EXPECT_EQ(Stat(m, kStatAiCounter), rung.step);
             EXPECT_EQ(Control(m)->state1C, rung.ran);
             EXPECT_EQ(D2COMMON_GetUnitLifePercent(m), rung.lifeAfter);
@@ -156,7 +157,7 @@ TEST_F(StageGuardians, LadderRowsFireOnceEachFromTheTop) {
         // Every row has fired: the next turn takes none.
         SetLife(m, 10);
         ScriptRolls({99, 99});
-        Run(&MonsterAiOverride53, m, Context(m, Target()));
+        Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
         EXPECT_EQ(Stat(m, kStatAiCounter), 8) << c.cls;
     }
 }
@@ -187,7 +188,7 @@ TEST_F(StageGuardians, LadderRowsByLifeStepAndStage) {
         game_->specialAreaStage = c.stage;
         Unit* m = Guardian(c.cls, c.life, c.step);
         SetState(m, 2);
-        Run(&MonsterAiOverride53, m, Context(m, Target()));
+        Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
         EXPECT_EQ(Stat(m, kStatAiCounter), c.stepAfter) << c.what;
         EXPECT_EQ(Control(m)->state1C, c.ran) << c.what;
     }
@@ -225,7 +226,7 @@ TEST_F(StageGuardians, InvulnerableByStageStateAndSupporters) {
         SetState(m, c.state);
         std::vector<Unit*> made;
         for (int32_t cls : c.supporters) made.push_back(Supporter(cls));
-        Run(&MonsterAiOverride53, m, Context(m, Target()));
+        Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
         EXPECT_EQ(world().HasState(m, kInvulnerable), c.invulnerable) << c.what;
         for (Unit* s : made) world().Place(s, world().AddRoom(40, 40000, 40000), 40010, 40010);
     }
@@ -256,7 +257,7 @@ TEST_F(StageGuardians, SupportersThatDoNotCount) {
         if (c.elsewhere) world().Place(s, world().AddRoom(40, 40000, 40000), 40010, 40010);
         Path* path = s->path;
         if (c.pathless) s->path = nullptr;
-        Run(&MonsterAiOverride53, m, Context(m, Target()));
+        Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
         EXPECT_FALSE(world().HasState(m, kInvulnerable)) << c.what;
         s->path = path;
         world().Place(s, world().AddRoom(41, 41000, 41000), 41010, 41010);
@@ -284,7 +285,7 @@ TEST_F(StageGuardians, DeadSupportersAreRemovedAndNotReadAgain) {
     behind->hashNext = dead340->hashNext;
     dead340->hashNext = behind;
 
-    Run(&MonsterAiOverride53, m, Context(m, Target()));
+    Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
     const auto& removed = world().removed();
     auto gone = [&](Unit* u) { return std::find(removed.begin(), removed.end(), u) != removed.end(); };
     EXPECT_TRUE(gone(dead340));
@@ -296,7 +297,7 @@ TEST_F(StageGuardians, DeadSupportersAreRemovedAndNotReadAgain) {
     EXPECT_FALSE(world().HasState(m, kInvulnerable));   // G not seen this turn
     SetState(m, 2);
     // On the next turn the 938 heads its bucket: G, and class 934 at stage 1 is invulnerable.
-    Run(&MonsterAiOverride53, m, Context(m, Target()));
+    Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
     EXPECT_TRUE(world().HasState(m, kInvulnerable));
 }
 
@@ -310,11 +311,11 @@ TEST_F(StageGuardians, AFarNearestPlayerIsTakenAsTargetAndMakesItInvulnerable) {
     Unit* far = Target(5130, 5100);   // 900: not beyond
     SetState(m, 10);
     MonsterAiContext* context = Context(m, elsewhere);
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, context).orders, OrderList{Skill(0, elsewhere)});
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, context).orders, OrderList{Skill(0, elsewhere)});
     EXPECT_FALSE(world().HasState(m, kInvulnerable));
     world().Place(far, room_, 5130, 5101);   // 901
     SetState(m, 10);
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, context).orders, OrderList{Skill(0, far)});
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, context).orders, OrderList{Skill(0, far)});
     EXPECT_EQ(context->target, far);
     EXPECT_TRUE(world().HasState(m, kInvulnerable));
 }
@@ -334,7 +335,7 @@ TEST_F(StageGuardians, FromStage6TheGuardianStrengthensItselfOnce) {
         game_->specialAreaStage = stage;
         Unit* m = Guardian(935);
         SetState(m, 2);
-        Run(&MonsterAiOverride53, m, Context(m, Target()));
+        Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
         StatList* list = D2COMMON_GetStatListByState(m, 103);
         EXPECT_EQ(list != nullptr, stage >= 6) << int{stage};
         if (list == nullptr) continue;
@@ -343,7 +344,7 @@ TEST_F(StageGuardians, FromStage6TheGuardianStrengthensItselfOnce) {
         // With the state's list on it, the next turn evaluates nothing again.
         const size_t evaluated = world().Calls(acc::D2COMMON_EvaluateSkillCalc).calls().size();
         SetState(m, 2);
-        Run(&MonsterAiOverride53, m, Context(m, Target()));
+        Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
         EXPECT_EQ(world().Calls(acc::D2COMMON_EvaluateSkillCalc).calls().size(), evaluated) << int{stage};
     }
 }
@@ -579,7 +580,7 @@ TEST_F(StageGuardians, DispatchStates) {
         SetState(m, c.state, c.step, 77);
         ScriptRand(c.draws.empty() ? std::vector<DrawTest>{kAny} : c.draws);
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride53, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, c.orders(t));
         EXPECT_EQ(turn.hostRuns, c.host ? Host(53) : Runs{});
         EXPECT_EQ(StoredOf(m), (Stored{c.n, c.k, c.state}));
@@ -603,7 +604,7 @@ TEST_F(StageGuardians, State5WithoutATargetPathIdles) {
     t->path = nullptr;
     SetState(m, 5, 1);
     world().SetBaseStat(m, kStatAiFlag, 4);
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, context).orders, OrderList{"Idle 19"});
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, context).orders, OrderList{"Idle 19"});
     EXPECT_EQ(StoredOf(m), (Stored{1, 0, 5}));
     EXPECT_EQ(Stat(m, kStatAiFlag), 0);
 }
@@ -620,7 +621,7 @@ TEST_F(StageGuardians, State42PutsTheSkillsStateOnTheTargetAndNeedsItsRecord) {
     world().SetSkillCalc(102, 22, [](Unit*, int32_t level) { return level + 1; });
     Unit* t = Target();
     SetState(m, 42, 1);
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, Context(m, t)).orders, OrderList{Skill(2, t)});
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t)).orders, OrderList{Skill(2, t)});
     StatList* list = D2COMMON_GetStatListByState(t, 60);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->expiryFrame, static_cast<int32_t>(game_->frame) + 400);   // level 4
@@ -630,7 +631,7 @@ TEST_F(StageGuardians, State42PutsTheSkillsStateOnTheTargetAndNeedsItsRecord) {
     Unit* missing = Guardian(936);
     Record(missing)->skills[2] = 5000;   // no such skill record
     SetState(missing, 42, 1, 9);
-    EXPECT_TRUE(Run(&MonsterAiOverride53, missing, Context(missing, t)).orders.empty());
+    EXPECT_TRUE(Run(&MrvnEdge_MonsterAiOverride53, missing, Context(missing, t)).orders.empty());
     EXPECT_EQ(StoredOf(missing), (Stored{42, 1, 9}));
 }
 
@@ -639,7 +640,7 @@ TEST_F(StageGuardians, StatesNotListedTakeTheDecision) {
         Unit* m = Guardian(934);
         SetState(m, state, 3);
         ScriptRolls({99, 99});
-        EXPECT_EQ(Run(&MonsterAiOverride53, m, Context(m, Target())).orders, OrderList{"Idle 19"}) << state;
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target())).orders, OrderList{"Idle 19"}) << state;
         EXPECT_EQ(StoredOf(m), (Stored{10, 0, state})) << state;
         EXPECT_TRUE(RollsUsedUp()) << state;
     }
@@ -680,7 +681,7 @@ TEST_F(StageGuardians, TheLeaveOpensThePortalPairAndEndsWithTheHostsRemoval) {
 
         // Turn 1: state 6 at its first step.
         ScriptRand({kAny});
-        Turn turn = Run(&MonsterAiOverride53, m, Context(m, t));
+        Turn turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, OrderList{SkillAt(7, c.safeX + 4, c.safeY)});
         EXPECT_EQ(StoredOf(m), (Stored{6, 1, 6}));
         EXPECT_TRUE(world().HasState(m, kInvulnerable));
@@ -689,7 +690,7 @@ TEST_F(StageGuardians, TheLeaveOpensThePortalPairAndEndsWithTheHostsRemoval) {
 
         // Turn 2: the portal pair.
         const size_t madeBefore = world().created().size();
-        turn = Run(&MonsterAiOverride53, m, Context(m, t));
+        turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, (OrderList{SkillAt(6, c.safeX, c.safeY), "SetAiDelay 25"}));
         EXPECT_EQ(game_->specialAreaStage, c.stageAfter);
         Unit* a = nullptr;
@@ -710,13 +711,13 @@ TEST_F(StageGuardians, TheLeaveOpensThePortalPairAndEndsWithTheHostsRemoval) {
         EXPECT_EQ(StoredOf(m), (Stored{6, 2, 6}));
 
         // Turn 3: four units aside (the stage has moved on: no longer forced).
-        turn = Run(&MonsterAiOverride53, m, Context(m, t));
+        turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, (OrderList{"MoveTo 2 (18296, 13800) none 1 4", "SetAiDelay 50"}));
         EXPECT_EQ(StoredOf(m), (Stored{6, 3, 6}));
 
         // Turn 4: the host's removal, and nothing of the guardian written after it.
         world().SetBaseStat(m, kStatAiPhase, 99);
-        turn = Run(&MonsterAiOverride53, m, Context(m, t));
+        turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, OrderList{"Request 0 none"});
         EXPECT_NE(m->flags & kUnitFlagRemovalRequested, 0u);
         EXPECT_EQ(StoredOf(m), (Stored{6, 3, 6}));
@@ -800,7 +801,7 @@ TEST_F(StageGuardians, DecisionWeights) {
         Unit* g = c.withG ? Supporter(938) : nullptr;
         SetState(m, 1, 0, c.ranLast);
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride53, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t));
         EXPECT_EQ(turn.orders, OrderList{"Idle 19"});
         EXPECT_EQ(StoredOf(m), (Stored{c.n, c.k, 1}));
         EXPECT_EQ(Stat(m, kStatAiFlag), c.flagAfter);
@@ -823,14 +824,14 @@ TEST_F(StageGuardians, DelayByStageAndPartyBonus) {
         game_->partyLevelBonus = c.bonus;
         Unit* m = Guardian(934);
         SetState(m, 2);
-        EXPECT_EQ(Run(&MonsterAiOverride53, m, Context(m, Target())).orders,
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target())).orders,
                   OrderList{"Idle " + std::to_string(c.idle / 2)})
             << int{c.stage} << " " << int{c.bonus};
     }
     game_->specialAreaStage = 0;
     Unit* m = Guardian(933);
     SetState(m, 2);
-    Run(&MonsterAiOverride53, m, Context(m, Target()));
+    Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, Target()));
     EXPECT_EQ(game_->specialAreaStage, 1);   // a stage of 0 becomes 1
 }
 
@@ -867,7 +868,7 @@ TEST_F(StageGuardians, Class747) {
         world().SetBaseStat(m, kStatAiFlag, c.flag);
         Unit* t = c.target ? Target() : nullptr;
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride53, m, Context(m, t, c.distance));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t, c.distance));
         EXPECT_EQ(turn.orders, c.orders(t)) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(53) : Runs{}) << c.what;
         EXPECT_EQ(Stat(m, kStatAiFlag), c.flagAfter) << c.what;
@@ -879,23 +880,23 @@ TEST_F(StageGuardians, Class1093AndOtherClasses) {
     Unit* m = Guardian(1093);
     Unit* t = Target(5120, 5110);
     ScriptRand({Mod(100, 9), Mod(16, 0), Mod(16, 15)});
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, Context(m, t)).orders, OrderList{SkillAt(7, 5112, 5117)});
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t)).orders, OrderList{SkillAt(7, 5112, 5117)});
     ScriptRand({Mod(100, 10)});
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, Context(m, t)).hostRuns, Host(53));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, Context(m, t)).hostRuns, Host(53));
     Unit* pathless = Target();
     MonsterAiContext* context = Context(m, pathless);
     pathless->path = nullptr;
     ScriptRand({Mod(100, 0)});
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, context).hostRuns, Host(53));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, context).hostRuns, Host(53));
     ScriptRand({Mod(100, 0)});
-    EXPECT_EQ(Run(&MonsterAiOverride53, m, Context(m)).hostRuns, Host(53));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride53, m, Context(m)).hostRuns, Host(53));
 
     for (int32_t cls : {746, 932, 937, 1092}) {
         Unit* other = Guardian(cls, 10);
         SetState(other, 6, 3, 5);
         world().ClearCalls();
         MonsterAiContext* otherContext = Context(other, t);
-        const Turn turn = Run(&MonsterAiOverride53, other, otherContext);
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride53, other, otherContext);
         EXPECT_EQ(turn.hostRuns, Host(53)) << cls;
         EXPECT_TRUE(turn.orders.empty()) << cls;
         EXPECT_EQ(world().Calls(acc::D2GAME_MonsterAiEntry53).calls(),
@@ -1029,7 +1030,7 @@ TEST_F(AnchoredGuardian, LeashStates) {
         control->state18 = c.steps;
         if (c.state == 1) world().SetState(m, kInvulnerable, true);
         ScriptRand(c.draws.empty() ? std::vector<DrawTest>{kAny} : c.draws);
-        const Turn turn = Run(&MonsterAiOverride72, m, Context(m));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride72, m, Context(m));
         EXPECT_EQ(turn.orders, c.orders(m, p));
         EXPECT_TRUE(turn.hostRuns.empty());
         EXPECT_EQ(control->state14, c.stateAfter);
@@ -1046,7 +1047,7 @@ TEST_F(AnchoredGuardian, TheStepGoalIsMadeFreeWithThePathsSize) {
     m->path->sizeValue = 3;
     Player(kAx, kAy);
     world().SetCollision(level_, kAx, kAy + 10, 0x1);   // the goal 20 units on
-    const Turn turn = Run(&MonsterAiOverride72, m, Context(m));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride72, m, Context(m));
     ASSERT_EQ(turn.orders.size(), 1u);
     EXPECT_NE(turn.orders[0], SkillAt(4, kAx, kAy + 10));
     EXPECT_EQ(world().Calls(acc::D2GAME_OffE930).calls().size(), 1u);
@@ -1097,7 +1098,7 @@ TEST_F(AnchoredGuardian, DistanceBands) {
         world().SetState(m, kInvulnerable, true);
         ScriptRand(c.draws);
         MonsterAiContext* context = Context(m, other, 0, c.reach ? 1 : 0);
-        EXPECT_EQ(Run(&MonsterAiOverride72, m, context).orders, c.orders(p));
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride72, m, context).orders, c.orders(p));
         EXPECT_EQ(context->target, p);
         EXPECT_EQ(std::make_pair(control->state14, control->state18), std::make_pair(0, 0));
         EXPECT_FALSE(world().HasState(m, kInvulnerable));
@@ -1109,14 +1110,14 @@ TEST_F(AnchoredGuardian, DistanceBands) {
 TEST_F(AnchoredGuardian, OtherClassesAndAGuardianNotPlaced) {
     Unit* other = Monster(1059);
     MonsterAiContext* context = Context(other);
-    EXPECT_EQ(Run(&MonsterAiOverride72, other, context).hostRuns, Host(72));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride72, other, context).hostRuns, Host(72));
     EXPECT_EQ(world().Calls(acc::D2GAME_MonsterAiEntry72).calls(),
               (std::vector<std::vector<uint32_t>>{
                   {testing::ToWord(game_), testing::ToWord(other), testing::ToWord(context)}}));
     EXPECT_EQ(game_->guardian, nullptr);
     Unit* m = Guardian();
     m->path = nullptr;
-    const Turn turn = Run(&MonsterAiOverride72, m, Context(m));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride72, m, Context(m));
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_TRUE(turn.hostRuns.empty());
     EXPECT_EQ(game_->guardian, m);

@@ -65,7 +65,7 @@ protected:
             Control(m)->state14 = c.s;
             Control(m)->state18 = c.t;
             ScriptRand(c.draws);
-            const Turn turn = Run(&MonsterAiOverride133, m, Context(m, t, 3, c.reach));
+            const Turn turn = Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, t, 3, c.reach));
             OrderList expected;
             for (const std::string& o : c.orders) {
                 if (o.rfind("skill ", 0) == 0)
@@ -90,7 +90,7 @@ TEST_F(LeverMonsters, OtherMapTypesOtherClassesAndTheEarlyStops) {
         world().game()->mapType = 43;
         Unit* m = Lever(cls);
         Control(m)->state14 = 10;
-        EXPECT_EQ(Run(&MonsterAiOverride133, m, Context(m, target_)).hostRuns, Host(133)) << cls;
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, target_)).hostRuns, Host(133)) << cls;
         EXPECT_TRUE(Orders(m).empty()) << cls;
         EXPECT_EQ(Control(m)->state14, 10) << cls;
     }
@@ -98,7 +98,7 @@ TEST_F(LeverMonsters, OtherMapTypesOtherClassesAndTheEarlyStops) {
     Unit* other = Lever(992);
     Control(other)->state14 = 10;
     Control(other)->state18 = 4;
-    const Turn turn = Run(&MonsterAiOverride133, other, Context(other, target_));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride133, other, Context(other, target_));
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_TRUE(turn.hostRuns.empty());
     EXPECT_EQ(Stored(other), std::make_pair(1, 0));
@@ -112,7 +112,7 @@ TEST_F(LeverMonsters, OtherMapTypesOtherClassesAndTheEarlyStops) {
     auto check = [&](Unit* m, MonsterAiContext* context, const Stop& stop) {
         Control(m)->state14 = 10;
         Control(m)->state18 = 2;
-        EXPECT_EQ(Run(&MonsterAiOverride133, m, context).orders, stop.orders) << stop.what;
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, m, context).orders, stop.orders) << stop.what;
         EXPECT_EQ(Stored(m), std::make_pair(10, 2)) << stop.what;
     };
     Unit* unplaced = Lever(989);
@@ -128,7 +128,7 @@ TEST_F(LeverMonsters, OtherMapTypesOtherClassesAndTheEarlyStops) {
     check(busy, Context(busy, target_), {"a skill with flag 0x100", {"Idle 9"}});
     D2COMMON_SetSkillFlags(running, 0x80);
     Control(busy)->state14 = 12;
-    EXPECT_EQ(Run(&MonsterAiOverride133, busy, Context(busy, target_)).orders, (OrderList{Skill(2, target_)}))
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, busy, Context(busy, target_)).orders, (OrderList{Skill(2, target_)}))
         << "another flag does not hold it";
     Unit* held = Lever(989);
     world().SetState(held, 54, true);
@@ -172,13 +172,13 @@ TEST_F(LeverMonsters, Class989SavesAndRestoresStat67) {
     Control(m)->state14 = 11;
     Control(m)->state18 = 2;
     Control(m)->state1C = 77;
-    EXPECT_EQ(Run(&MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{Skill(0, target_)}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{Skill(0, target_)}));
     EXPECT_EQ(Stat(m, 67), 140);
     EXPECT_EQ(Control(m)->state1C, 40);
     EXPECT_EQ(Stored(m), std::make_pair(21, 1));
 
     // State 21 itself is not started again: step 1 restores.
-    EXPECT_EQ(Run(&MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{"Idle 3"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{"Idle 3"}));
     EXPECT_EQ(Stat(m, 67), 40);
     EXPECT_EQ(Stored(m), std::make_pair(1, 0));
 
@@ -187,7 +187,7 @@ TEST_F(LeverMonsters, Class989SavesAndRestoresStat67) {
     world().SetBaseStat(n, 67, 55);
     Control(n)->state14 = 21;
     Control(n)->state18 = 1;
-    EXPECT_EQ(Run(&MonsterAiOverride133, n, Context(n, target_)).orders, (OrderList{"Idle 3"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, n, Context(n, target_)).orders, (OrderList{"Idle 3"}));
     EXPECT_EQ(Stat(n, 67), 55);
 }
 
@@ -262,7 +262,7 @@ TEST_F(LeverMonsters, Class989LeapPacksItsOffset) {
         Control(m)->state14 = 20;
         Control(m)->state18 = c.t;
         Control(m)->state1C = c.kept;
-        const Turn turn = Run(&MonsterAiOverride133, m, Context(m, target_));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, target_));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_EQ(Stored(m), std::make_pair(c.n, c.k)) << c.what;
         EXPECT_EQ(Control(m)->state1C, c.expectedKept) << c.what;
@@ -309,7 +309,7 @@ TEST_F(LeverMonsters, Class990RaisesTheLevelsMaximumLife) {
     Unit* elsewhere = Monster(502);
     world().Place(elsewhere, world().AddRoom(9, 9000, 9000), 9010, 9010);
     world().SetBaseStat(elsewhere, 7, 1000);
-    EXPECT_EQ(Run(&MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{Skill(2, target_)}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{Skill(2, target_)}));
     EXPECT_EQ(Stat(m, 7), 1099 + 10 * 50);
     EXPECT_EQ(Stat(other, 7), INT32_MAX);
     EXPECT_EQ(Stat(dead, 7), 1000);
@@ -361,18 +361,19 @@ TEST_F(LeverMonsters, Class991NearTargetFarPlayersAndNoTargetPath) {
     SetWord<0x56>(m, 100);
     Control(m)->state14 = 11;
     Control(m)->state1C = 77;
-    EXPECT_EQ(Run(&MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{"OffF2120 100 0 (5120, 5110)"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, target_)).orders,
+              (OrderList{"OffF2120 100 0 (5120, 5110)"}));
     EXPECT_EQ(Control(m)->state1C, 0);
     EXPECT_EQ(Stored(m), std::make_pair(1, 0));
     Control(m)->state14 = 14;
-    EXPECT_EQ(Run(&MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{Skill(4, target_)}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, m, Context(m, target_)).orders, (OrderList{Skill(4, target_)}));
 
     // A target without a path: the approach idles.
     Unit* pathless = world().AddPlayer("Pathless");
     pathless->path = nullptr;
     Unit* n = Lever(991);
     Control(n)->state14 = 10;
-    EXPECT_EQ(Run(&MonsterAiOverride133, n, Context(n, pathless)).orders, (OrderList{"Idle 9"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride133, n, Context(n, pathless)).orders, (OrderList{"Idle 9"}));
 }
 
 TEST_F(LeverMonsters, ABatchOfTurnsAllocatesNothing) {

@@ -4,6 +4,7 @@
 // function ran after it.
 #include <algorithm>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -98,7 +99,7 @@ TEST_F(BossTurns, Row71FlagChanceAndCount) {
         control->state1C = c.count;
         world().SetCollision(room_, 5000, 5000, c.blocked ? 0x1 : 0, 200, 200);
         ScriptRand(c.draws);
-        const Turn turn = Run(&MonsterAiOverride71, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride71, m, Context(m, t));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_EQ(control->state14, c.flagAfter) << c.what;
@@ -107,8 +108,8 @@ TEST_F(BossTurns, Row71FlagChanceAndCount) {
     }
     Unit* other = Boss(1063);
     Unit* alone = Boss(1064);
-    EXPECT_EQ(Run(&MonsterAiOverride71, other, Context(other, t)).hostRuns, Host(71));
-    EXPECT_EQ(Run(&MonsterAiOverride71, alone, Context(alone)).hostRuns, Host(71));   // no target
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride71, other, Context(other, t)).hostRuns, Host(71));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride71, alone, Context(alone)).hostRuns, Host(71));   // no target
 }
 
 // ---- row 89 ------------------------------------------------------------------------------------------
@@ -134,14 +135,14 @@ TEST_F(BossTurns, Row89TwoCounters) {
         SetWord<0x84>(m, 7);
         world().SetBaseStat(m, kStatAiCounter, c.first);
         world().SetBaseStat(m, kStatAiPhase, c.second);
-        const Turn turn = Run(&MonsterAiOverride89, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride89, m, Context(m, t));
         EXPECT_EQ(turn.orders, c.orders) << c.first << " " << c.second;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(89) : Runs{}) << c.first << " " << c.second;
         EXPECT_EQ(Stat(m, kStatAiCounter), c.firstAfter) << c.first << " " << c.second;
         EXPECT_EQ(Stat(m, kStatAiPhase), c.secondAfter) << c.first << " " << c.second;
     }
     Unit* plain = Boss(301);   // class records are per class: a class without +0x7E
-    EXPECT_EQ(Run(&MonsterAiOverride89, plain, Context(plain, t)).hostRuns, Host(89));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride89, plain, Context(plain, t)).hostRuns, Host(89));
     EXPECT_TRUE(world().UnitLog(plain).empty());
 }
 
@@ -169,17 +170,17 @@ TEST_F(BossTurns, Row93FollowsItsPartnersLife) {
         else
             world().Place(partner, room_, 5150, 5150);
         SetLife(partner, std::max(c.partnerLife, 0));
-        const Turn turn = Run(&MonsterAiOverride93, m, Context(m, Target()));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride93, m, Context(m, Target()));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(93) : Runs{}) << c.what;
         EXPECT_EQ((m->flags & kUnitFlagRemovalRequested) != 0, c.orders == OrderList{"Request 0 none"}) << c.what;
     }
     world().game()->mapType = 42;
     Unit* elsewhere = Boss(966);
-    EXPECT_EQ(Run(&MonsterAiOverride93, elsewhere, Context(elsewhere)).hostRuns, Host(93));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride93, elsewhere, Context(elsewhere)).hostRuns, Host(93));
     world().game()->mapType = 43;
     Unit* other = Boss(965);
-    EXPECT_EQ(Run(&MonsterAiOverride93, other, Context(other)).hostRuns, Host(93));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride93, other, Context(other)).hostRuns, Host(93));
 }
 
 // ---- row 114 -----------------------------------------------------------------------------------------
@@ -222,15 +223,15 @@ TEST_F(BossTurns, Row114Chain) {
         world().SetBaseStat(m, kStatAiCounter, c.counter);
         world().SetState(m, 14, c.state14);
         ScriptUnitDraws(m, {Mod(100, c.r)});
-        const Turn turn = Run(&MonsterAiOverride114, m, Context(m, t, c.distance, c.reach));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride114, m, Context(m, t, c.distance, c.reach));
         EXPECT_EQ(turn.orders, expected) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
     }
     Unit* alone = Boss(998);
-    EXPECT_EQ(Run(&MonsterAiOverride114, alone, Context(alone)).hostRuns, Host(114));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride114, alone, Context(alone)).hostRuns, Host(114));
     Unit* other = Boss(999);
-    EXPECT_EQ(Run(&MonsterAiOverride114, other, Context(other, t)).hostRuns, Host(114));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride114, other, Context(other, t)).hostRuns, Host(114));
 }
 
 // ---- row 115 -----------------------------------------------------------------------------------------
@@ -262,14 +263,14 @@ TEST_F(BossTurns, Row115) {
         world().SetBaseStat(m, kStatAiCounter, c.a);
         world().SetBaseStat(m, kStatAiPhase, c.b);
         ScriptUnitDraws(m, {Mod(100, c.r)});
-        const Turn turn = Run(&MonsterAiOverride115, m, Context(m, t, c.distance, c.reach));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride115, m, Context(m, t, c.distance, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_EQ(Stat(m, kStatAiCounter), c.aAfter) << c.what;
         EXPECT_EQ(Stat(m, kStatAiPhase), c.bAfter) << c.what;
     }
     Unit* alone = Boss(1000);
-    EXPECT_EQ(Run(&MonsterAiOverride115, alone, Context(alone)).hostRuns, Host(115));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride115, alone, Context(alone)).hostRuns, Host(115));
 }
 
 // ---- row 120 -----------------------------------------------------------------------------------------
@@ -291,19 +292,19 @@ TEST_F(BossTurns, Row120) {
         Unit* m = Boss(1105);
         world().SetState(m, 145, c.state145);
         ScriptUnitDraws(m, {Mod(100, c.r)});
-        const Turn turn = Run(&MonsterAiOverride120, m, Context(m, t, c.distance));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride120, m, Context(m, t, c.distance));
         EXPECT_EQ(turn.orders, c.orders) << c.r << " " << c.distance;
         EXPECT_TRUE(turn.hostRuns.empty());
     }
     Unit* still = Boss(1112);
     for (MonsterAiContext* context :
          {Context(still, t, 1, 1), Context(still), static_cast<MonsterAiContext*>(nullptr)}) {
-        const Turn turn = Run(&MonsterAiOverride120, still, context);
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride120, still, context);
         EXPECT_TRUE(turn.orders.empty());
         EXPECT_TRUE(turn.hostRuns.empty());
     }
     Unit* alone = Boss(1105);
-    EXPECT_EQ(Run(&MonsterAiOverride120, alone, Context(alone)).hostRuns, Host(120));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride120, alone, Context(alone)).hostRuns, Host(120));
 }
 
 // ---- row 135 -----------------------------------------------------------------------------------------
@@ -329,7 +330,7 @@ TEST_F(BossTurns, Row135StopsAtTwentyOf731And732AndAlwaysRunsTheHost) {
         for (int i = 0; i < 30; ++i) world().Place(world().AddMonster(712), room_, 5010 + i, 5020);   // not counted
         ScriptUnitDraws(m, {Mod(100, c.draw)});
         const size_t before = world().created().size();
-        EXPECT_EQ(Run(&MonsterAiOverride135, m, Context(m, t)).hostRuns, Host(135));
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride135, m, Context(m, t)).hostRuns, Host(135));
         ASSERT_EQ(world().created().size() - before, c.summons ? 1u : 0u) << c.of731 << " " << c.of732 << " " << c.draw;
         if (c.summons) {
             const Unit* made = world().created().back().unit;
@@ -370,14 +371,14 @@ TEST_F(Row141, Class938MovesOncePerTurnThenHealsAndLeavesOnce) {
     Unit* boss = Healable(936, 50);
     const OrderList oneMove = {"MoveTo 2 (18284, 13759) none 1 4"};
     for (int turn = 0; turn < 3; ++turn) {
-        EXPECT_EQ(Run(&MonsterAiOverride141, m, Context(m)).orders, oneMove) << turn;
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride141, m, Context(m)).orders, oneMove) << turn;
     }
     EXPECT_EQ(world().StatOf(boss, 6), 50 * 256);
 
     world().Place(m, safeRoom, 18286, 13758);   // squared distance 5
-    EXPECT_EQ(Run(&MonsterAiOverride141, m, Context(m)).orders, oneMove);
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride141, m, Context(m)).orders, oneMove);
     world().Place(m, safeRoom, 18286, 13759);   // 4: arrived
-    Turn turn = Run(&MonsterAiOverride141, m, Context(m));
+    Turn turn = Run(&MrvnEdge_MonsterAiOverride141, m, Context(m));
     EXPECT_EQ(turn.orders, OrderList{"Request 0 none"});
     EXPECT_TRUE(turn.hostRuns.empty());
     EXPECT_EQ(world().StatOf(boss, 6), 50 * 256 + 20 * 256);
@@ -386,7 +387,7 @@ TEST_F(Row141, Class938MovesOncePerTurnThenHealsAndLeavesOnce) {
     const auto& log = world().UnitLog(boss);
     EXPECT_EQ(std::count(log.begin(), log.end(), "RefreshUnit"), 1);
 
-    turn = Run(&MonsterAiOverride141, m, Context(m));   // asked to leave already
+    turn = Run(&MrvnEdge_MonsterAiOverride141, m, Context(m));   // asked to leave already
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_EQ(world().StatOf(boss, 6), 70 * 256);
 }
@@ -395,13 +396,13 @@ TEST_F(Row141, Class938HealsUpToTheMaximumAndLeavesWithoutABoss) {
     Unit* m = Boss(938, 18284, 13759);
     SetWord<0x5A>(m, 20);
     Unit* boss = Healable(934, 95);
-    EXPECT_EQ(Run(&MonsterAiOverride141, m, Context(m)).orders, OrderList{"Request 0 none"});
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride141, m, Context(m)).orders, OrderList{"Request 0 none"});
     EXPECT_EQ(world().StatOf(boss, 6), 100 * 256);
 
     world().Place(boss, world().AddRoom(3, 40000, 40000), 40001, 40001);
     boss->mode = kMonsterModeDead;
     Unit* lone = Boss(938, 18284, 13759);
-    EXPECT_EQ(Run(&MonsterAiOverride141, lone, Context(lone)).orders, OrderList{"Request 0 none"});
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride141, lone, Context(lone)).orders, OrderList{"Request 0 none"});
     EXPECT_EQ(world().StatOf(boss, 6), 100 * 256);
 }
 
@@ -435,7 +436,8 @@ TEST_F(Row141, Class996ByLifeAndRolls) {
         SetLife(m, c.life);
         world().SetBaseStat(m, kStatAiCounter, c.counter);
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride141, m, Context(m, c.target ? t : nullptr, c.distance, c.reach));
+        const Turn turn =
+            Run(&MrvnEdge_MonsterAiOverride141, m, Context(m, c.target ? t : nullptr, c.distance, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
@@ -470,7 +472,7 @@ TEST_F(Row141, ClassesWithWord72RageOnceHurt) {
         world().SetBaseStat(m, kStatAiCounter, c.counter);
         world().SetBaseStat(m, 69, 7);
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride141, m, Context(m, c.target ? t : nullptr, 5, c.reach));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride141, m, Context(m, c.target ? t : nullptr, 5, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
@@ -478,7 +480,7 @@ TEST_F(Row141, ClassesWithWord72RageOnceHurt) {
         EXPECT_TRUE(RollsUsedUp()) << c.what;
     }
     Unit* plain = Boss(801);
-    EXPECT_EQ(Run(&MonsterAiOverride141, plain, Context(plain, t, 5, 1)).hostRuns, Host(141));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride141, plain, Context(plain, t, 5, 1)).hostRuns, Host(141));
     EXPECT_TRUE(world().UnitLog(plain).empty());
 }
 

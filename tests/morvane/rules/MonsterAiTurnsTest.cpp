@@ -3,6 +3,7 @@
 // and whether the row's host function ran after it.
 #include <algorithm>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StatIds.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -58,7 +59,7 @@ TEST_F(Row6, DropRollsFollowLifeAndStopAtTen) {
         SetLife(m, c.life);
         control->state14 = c.counter;
         drops->clear();
-        Run(&MonsterAiOverride6, m, Context(m));
+        Run(&MrvnEdge_MonsterAiOverride6, m, Context(m));
         EXPECT_EQ(drops->calls().size(), c.roll ? 1u : 0u) << c.life << " " << c.counter;
         EXPECT_EQ(control->state14, c.counter + (c.roll ? 1 : 0)) << c.life;
         if (c.roll) {
@@ -69,7 +70,7 @@ TEST_F(Row6, DropRollsFollowLifeAndStopAtTen) {
     control->state14 = 0;
     SetLife(m, 0);
     drops->clear();
-    for (int turn = 0; turn < 15; ++turn) Run(&MonsterAiOverride6, m, Context(m));
+    for (int turn = 0; turn < 15; ++turn) Run(&MrvnEdge_MonsterAiOverride6, m, Context(m));
     EXPECT_EQ(drops->calls().size(), 10u);
     EXPECT_EQ(control->state14, 10);
     for (Unit* monster : dropped) EXPECT_EQ(monster, m);
@@ -82,7 +83,7 @@ TEST_F(Row6, KindTwoEventsGoUnlessStandingOrDead) {
         world().AddTimedEvent(unit, 2);
         world().AddTimedEvent(unit, 3);
         world().AddTimedEvent(unit, 2);
-        Run(&MonsterAiOverride6, unit, Context(unit));
+        Run(&MrvnEdge_MonsterAiOverride6, unit, Context(unit));
         const bool kept = mode == 0 || mode == 12;
         EXPECT_EQ(world().CountTimedEvents(unit, 2), kept ? 2 : 0) << mode;
         EXPECT_EQ(world().CountTimedEvents(unit, 3), 1) << mode;
@@ -127,7 +128,7 @@ TEST_F(Row6, MovementBranches) {
         control->state18 = c.remembered;
         control->state1C = c.stuck;
         ScriptUnitDraws(m, c.draws);
-        const Turn turn = Run(&MonsterAiOverride6, m, Context(m, c.target ? t : nullptr, c.distance));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride6, m, Context(m, c.target ? t : nullptr, c.distance));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_EQ(control->state18, c.rememberedAfter) << c.what;
@@ -139,16 +140,17 @@ TEST_F(Row6, MovementBranches) {
     control->state18 = here;
     control->state1C = 3;
     ScriptUnitDraws(m, {Mod(3, 2)});
-    EXPECT_EQ(Run(&MonsterAiOverride6, m, Context(m, t, 1)).orders, (OrderList{"UseSkill 100 none (5096, 5104) 4"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride6, m, Context(m, t, 1)).orders,
+              (OrderList{"UseSkill 100 none (5096, 5104) 4"}));
 }
 
 TEST_F(Row6, OtherMonstersAreTheHosts) {
     SetWord<0x84>(m, 2);
-    EXPECT_EQ(Run(&MonsterAiOverride6, m, Context(m)).hostRuns, Host(6));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride6, m, Context(m)).hostRuns, Host(6));
     SetWord<0x84>(m, 1);
     MonsterAiContext* context = Context(m);
     context->control = nullptr;
-    const Turn turn = Run(&MonsterAiOverride6, m, context);
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride6, m, context);
     EXPECT_EQ(turn.hostRuns, Host(6));
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_TRUE(drops->calls().empty());
@@ -178,12 +180,12 @@ TEST_F(MonsterAiTurns, Row7) {
     for (const Case& c : cases) {
         world().SetState(m, 13, c.state13);
         ScriptRand(c.rand);
-        const Turn turn = Run(&MonsterAiOverride7, m, Context(m, t, c.distance));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride7, m, Context(m, t, c.distance));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host) << c.what;
     }
     Unit* other = Monster(1102);
-    EXPECT_EQ(Run(&MonsterAiOverride7, other, Context(other, t)).hostRuns, Host(7));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride7, other, Context(other, t)).hostRuns, Host(7));
 }
 
 TEST_F(MonsterAiTurns, Row22) {
@@ -200,15 +202,16 @@ TEST_F(MonsterAiTurns, Row22) {
     };
     for (const Case& c : cases) {
         ScriptUnitDraws(m, {Mod(100, c.draw)});
-        const Turn turn = Run(&MonsterAiOverride22, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride22, m, Context(m, t));
         EXPECT_EQ(turn.orders, c.orders) << c.draw;
         EXPECT_TRUE(turn.hostRuns.empty());
     }
     // 90 and above: skill 1 at a point around the monster, x drawn first.
     ScriptUnitDraws(m, {Mod(100, 90)});
     ScriptRand({Mod(40, 0), Mod(40, 39)});
-    EXPECT_EQ(Run(&MonsterAiOverride22, m, Context(m, t)).orders, (OrderList{"UseSkill 101 none (5080, 5119) 11"}));
-    EXPECT_EQ(Run(&MonsterAiOverride22, m, Context(m)).hostRuns, Host(22));   // no target
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride22, m, Context(m, t)).orders,
+              (OrderList{"UseSkill 101 none (5080, 5119) 11"}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride22, m, Context(m)).hostRuns, Host(22));   // no target
 }
 
 // ---- row 25 --------------------------------------------------------------------------------------
@@ -235,7 +238,7 @@ TEST_F(Row25, CallsForHelpWhenHurtAndReady) {
     SetLife(m, 50);
     ScriptRolls({40});
     ScriptUnitDraws(m, {Mod(16, 0), Mod(16, 15)});
-    const Turn turn = Run(&MonsterAiOverride25, m, Context(m, t));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride25, m, Context(m, t));
     EXPECT_EQ(turn.orders, (OrderList{"Idle 5"}));
     EXPECT_TRUE(turn.hostRuns.empty());
     EXPECT_TRUE(RollsUsedUp());
@@ -283,7 +286,7 @@ TEST_F(Row25, TheOtherBranches) {
         if (c.guardianAt == guardian) world().Place(guardian, room_, c.gx, c.gy);
         SetWord<0x84>(m, c.word84);
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride25, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride25, m, Context(m, t));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(25) : Runs{}) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
@@ -302,7 +305,7 @@ TEST_F(Row25, TheOtherBranches) {
     EXPECT_TRUE(RollsUsedUp());
 
     SetWord<0x7E>(m, 0);
-    EXPECT_EQ(Run(&MonsterAiOverride25, m, Context(m, t)).hostRuns, Host(25));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride25, m, Context(m, t)).hostRuns, Host(25));
 }
 
 // ---- rows 32 and 35 ---------------------------------------------------------------------------
@@ -311,15 +314,15 @@ TEST_F(MonsterAiTurns, Row32WaitsInMapLevels) {
     Room* mapRoom = world().AddRoom(150, 9000, 9000);
     Unit* inMap = Monster(147);
     world().Place(inMap, mapRoom, 9010, 9010);
-    const Turn turn = Run(&MonsterAiOverride32, inMap, Context(inMap));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride32, inMap, Context(inMap));
     EXPECT_EQ(turn.orders, (OrderList{"SetAiDelay 25"}));
     EXPECT_TRUE(turn.hostRuns.empty());
 
     Unit* outside = Monster(147);   // level 1
-    EXPECT_EQ(Run(&MonsterAiOverride32, outside, Context(outside)).hostRuns, Host(32));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride32, outside, Context(outside)).hostRuns, Host(32));
     Unit* other = Monster(148);
     world().Place(other, mapRoom, 9020, 9010);
-    EXPECT_EQ(Run(&MonsterAiOverride32, other, Context(other)).hostRuns, Host(32));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride32, other, Context(other)).hostRuns, Host(32));
 }
 
 TEST_F(MonsterAiTurns, Row35RunsItsWholeResistanceCycle) {
@@ -359,7 +362,7 @@ TEST_F(MonsterAiTurns, Row35RunsItsWholeResistanceCycle) {
     for (const Step& step : steps) {
         ++turnNumber;
         ScriptRolls(step.rolls);
-        const Turn turn = Run(&MonsterAiOverride35, m, Context(m, t));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride35, m, Context(m, t));
         EXPECT_EQ(turn.orders, step.orders) << turnNumber;
         EXPECT_EQ(turn.hostRuns, step.host) << turnNumber;
         EXPECT_TRUE(RollsUsedUp()) << turnNumber;
@@ -372,7 +375,7 @@ TEST_F(MonsterAiTurns, Row35RunsItsWholeResistanceCycle) {
     const auto& log = world().UnitLog(m);
     EXPECT_EQ(std::count(log.begin(), log.end(), "RefreshUnit"), 3);
     Unit* other = Monster(895);
-    EXPECT_EQ(Run(&MonsterAiOverride35, other, Context(other, t)).hostRuns, Host(35));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride35, other, Context(other, t)).hostRuns, Host(35));
 }
 
 // ---- rows 47 and 49 ----------------------------------------------------------------------------
@@ -407,7 +410,7 @@ TEST_F(MonsterAiTurns, Row47) {
         world().SetBaseStat(m, kStatAiPhase, c.phase);
         world().SetBaseStat(m, kStatAiFlag, c.flag);
         ScriptRolls(c.rolls);
-        const Turn turn = Run(&MonsterAiOverride47, m, Context(m, t, 1, c.reach));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride47, m, Context(m, t, 1, c.reach));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_TRUE(turn.hostRuns.empty()) << c.what;
         EXPECT_TRUE(RollsUsedUp()) << c.what;
@@ -418,9 +421,9 @@ TEST_F(MonsterAiTurns, Row47) {
     // In reach without a target: the roll decides.
     world().SetBaseStat(m, kStatAiCounter, 3);
     ScriptRolls({0});
-    EXPECT_EQ(Run(&MonsterAiOverride47, m, Context(m, nullptr, 1, 1)).orders, (OrderList{Skill(1, nullptr)}));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride47, m, Context(m, nullptr, 1, 1)).orders, (OrderList{Skill(1, nullptr)}));
     SetWord<0x7E>(m, 0);
-    EXPECT_EQ(Run(&MonsterAiOverride47, m, Context(m, t)).hostRuns, Host(47));
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride47, m, Context(m, t)).hostRuns, Host(47));
 }
 
 TEST_F(MonsterAiTurns, Row49) {
@@ -444,7 +447,7 @@ TEST_F(MonsterAiTurns, Row49) {
     for (const Case& c : cases) {
         SetLife(m, c.life);
         world().SetBaseStat(m, kStatAiCounter, c.counter);
-        const Turn turn = Run(&MonsterAiOverride49, m, Context(m, t, c.distance));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride49, m, Context(m, t, c.distance));
         EXPECT_EQ(turn.orders, c.orders) << c.what;
         EXPECT_EQ(turn.hostRuns, c.host ? Host(49) : Runs{}) << c.what;
         EXPECT_EQ(Stat(m, kStatAiCounter), c.counterAfter) << c.what;
@@ -498,7 +501,7 @@ TEST_F(Summoners, Row50SummonsByItsCountAndAlwaysRunsTheHost) {
         Minions(727, c.minions);
         ScriptUnitDraws(boss, {Mod(100, c.draw)});
         const size_t before = world().created().size();
-        const Turn turn = Run(&MonsterAiOverride50, boss, Context(boss, t, 4));
+        const Turn turn = Run(&MrvnEdge_MonsterAiOverride50, boss, Context(boss, t, 4));
         EXPECT_TRUE(turn.orders.empty());
         EXPECT_EQ(turn.hostRuns, Host(50)) << c.minions << " " << c.draw;
         const auto summoned = Summoned(before);
@@ -511,7 +514,7 @@ TEST_F(Summoners, Row50SummonsByItsCountAndAlwaysRunsTheHost) {
         ClearRoom();
     }
     Unit* alone = Boss(704);
-    EXPECT_EQ(Run(&MonsterAiOverride50, alone, Context(alone)).hostRuns, Host(50));   // no target
+    EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride50, alone, Context(alone)).hostRuns, Host(50));   // no target
 }
 
 TEST_F(Summoners, Row51StopsAtFifteenOf712) {
@@ -528,7 +531,7 @@ TEST_F(Summoners, Row51StopsAtFifteenOf712) {
         Minions(725, 20);   // other minions do not count
         ScriptUnitDraws(boss, {Mod(100, c.draw)});
         const size_t before = world().created().size();
-        EXPECT_EQ(Run(&MonsterAiOverride51, boss, Context(boss, t)).hostRuns, Host(51));
+        EXPECT_EQ(Run(&MrvnEdge_MonsterAiOverride51, boss, Context(boss, t)).hostRuns, Host(51));
         EXPECT_EQ(Summoned(before), c.summons ? std::vector<int32_t>{712} : std::vector<int32_t>{})
             << c.minions << " " << c.draw;
         if (c.summons) {
@@ -569,7 +572,7 @@ protected:
         const auto& log = world().UnitLog(hireling);
         return static_cast<int>(std::count(log.begin(), log.end(), "SetRightSkill 150"));
     }
-    Turn RunIt() { return Run(&MonsterAiOverride61, hireling, Context(hireling)); }
+    Turn RunIt() { return Run(&MrvnEdge_MonsterAiOverride61, hireling, Context(hireling)); }
 
     Unit *owner = nullptr, *hireling = nullptr;
     HirelingEntry* entry = nullptr;
@@ -651,7 +654,7 @@ TEST_F(Row61, WithoutOwnerEntryOrRecordTheHostDecides) {
 TEST_F(MonsterAiTurns, Row45AlwaysHandsOver) {
     Unit* m = Monster(1);
     SetWord<0x7E>(m, 9);
-    const Turn turn = Run(&MonsterAiOverride45, m, Context(m, Target(), 1, 1));
+    const Turn turn = Run(&MrvnEdge_MonsterAiOverride45, m, Context(m, Target(), 1, 1));
     EXPECT_TRUE(turn.orders.empty());
     EXPECT_EQ(turn.hostRuns, Host(45));
     EXPECT_TRUE(world().UnitLog(m).empty());
@@ -660,7 +663,8 @@ TEST_F(MonsterAiTurns, Row45AlwaysHandsOver) {
 TEST_F(MonsterAiTurns, AMonsterWithoutAClassRecordGoesToTheHost) {
     Unit* m = Monster(1);
     MonsterDataOf(m)->classRecord = nullptr;
-    for (MonsterAiFunction* function : {&MonsterAiOverride6, &MonsterAiOverride25, &MonsterAiOverride35}) {
+    for (MonsterAiFunction* function :
+         {&MrvnEdge_MonsterAiOverride6, &MrvnEdge_MonsterAiOverride25, &MrvnEdge_MonsterAiOverride35}) {
         EXPECT_EQ(Run(function, m, Context(m)).hostRuns.size(), 1u);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/rules/PetCommandHooks.h"
@@ -213,7 +214,7 @@ TEST_F(TownAreaUnitRuleTest, UnitsOfTheTownAreaNeverReachTheHostRoutine) {
         Unit* unit = c.player ? world().AddPlayer("Unit") : world().AddMonster(5);
         world().Place(unit, c.room, c.x, c.y);
         if (c.player) PlayerDataOf(unit)->inProtectedArea = c.flagged ? 1 : 0;
-        EXPECT_EQ(TownAreaUnitRuleHook(0xA1, 0xB2, unit, 0x44), c.kept ? 0 : static_cast<int32_t>(kHostAnswer))
+        EXPECT_EQ(MrvnEdge_TownAreaUnitRuleHook(0xA1, 0xB2, unit, 0x44), c.kept ? 0 : static_cast<int32_t>(kHostAnswer))
             << c.what;
         if (c.kept) {
             EXPECT_TRUE(host->calls().empty()) << c.what;
@@ -222,7 +223,7 @@ TEST_F(TownAreaUnitRuleTest, UnitsOfTheTownAreaNeverReachTheHostRoutine) {
         }
     }
     world().ClearCalls();
-    EXPECT_EQ(TownAreaUnitRuleHook(7, 8, nullptr, 9), static_cast<int32_t>(kHostAnswer));
+    EXPECT_EQ(MrvnEdge_TownAreaUnitRuleHook(7, 8, nullptr, 9), static_cast<int32_t>(kHostAnswer));
     EXPECT_EQ(host->last(), (Words{7, 8, 0, 9}));
 }
 
@@ -263,7 +264,7 @@ public:
     void Draws(uint32_t chance, uint32_t index) {
         ScriptUnitDraws(monster, {testing::Mod(100, chance), testing::Mod(static_cast<uint32_t>(list->count), index)});
     }
-    int32_t Run() { return MonsterSpecialCommandHook(world().game(), monster, holder); }
+    int32_t Run() { return MrvnEdge_MonsterSpecialCommandHook(world().game(), monster, holder); }
 
     Unit *monster = nullptr, *holder = nullptr;
     MonsterCommandList* list = nullptr;
@@ -349,7 +350,7 @@ TEST_F(SpecialCommandTest, RefusalsAnswerZero) {
         GameInstance* game = what == "no game" ? nullptr : world().game();
         Unit* who = what == "no monster" ? nullptr : monster;
         Unit* from = what == "no holder" ? nullptr : holder;
-        EXPECT_EQ(MonsterSpecialCommandHook(game, who, from), 0) << c.what;
+        EXPECT_EQ(MrvnEdge_MonsterSpecialCommandHook(game, who, from), 0) << c.what;
         EXPECT_TRUE(gHandlerCall.empty()) << c.what;
     }
     holder->typeData = typeData;

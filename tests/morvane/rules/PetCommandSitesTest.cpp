@@ -10,6 +10,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/PetCommandHooks.h"
@@ -33,8 +34,8 @@ TEST(PetCommandSites, EveryRecordAtItsSite) {
         {Code(&MrvnIn_MonsterTargetRuleHook), {{kD2Game, 0x9CDC6, bridge}}},
         {Code(&MrvnIn_MonsterAttackRuleHook), {{kD2Game, 0xAB66F, bridge}, {kD2Game, 0xAB93A, bridge}}},
         {Code(&MrvnIn_HirelingAttackRuleHook), {{kD2Game, 0x1E05E, bridge}}},
-        {Code(&::TownAreaUnitRuleHook), {{kD2Game, 0xFB5B4, pointer}}},
-        {Code(&::MonsterSpecialCommandHook), {{kD2Game, 0x1BC86, own}, {kD2Game, 0x1DD24, own}}},
+        {Code(&MrvnEdge_TownAreaUnitRuleHook), {{kD2Game, 0xFB5B4, pointer}}},
+        {Code(&MrvnEdge_MonsterSpecialCommandHook), {{kD2Game, 0x1BC86, own}, {kD2Game, 0x1DD24, own}}},
     });
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Game, 7}}));
 }

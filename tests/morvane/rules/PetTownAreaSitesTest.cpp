@@ -14,6 +14,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/binding/ResolverModules.h"
 #include "morvane/rules/TownAreaExceptions.h"
@@ -55,8 +56,8 @@ TEST(PetTownAreaSites, EveryRecordAtItsSite) {
         {Code(&MrvnIn_CheckQuestFlagHook),          at(kBridge, {0x75851})},
         {Code(&MrvnIn_ForwardGameCall2CF18),        at(kBridge, {0x2CF18, 0x2CF90})},
         {Code(&MrvnIn_ForwardGameCallE1E7D),        at(kBridge, {0xE1E7D})},
-        {Code(&::MarkUnitBeforeRemoval),            at(kOwn,    {0xBB4B8})},
-        {Code(&::RefuseInTownAreaRoom),             at(kOwn,    {0x7979C})},
+        {Code(&MrvnEdge_MarkUnitBeforeRemoval),            at(kOwn,    {0xBB4B8})},
+        {Code(&MrvnEdge_RefuseInTownAreaRoom),             at(kOwn,    {0x7979C})},
     });
     // clang-format on
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Game, 31}}));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/StashPages.h"
 #include "morvane/shared/CustomMessages.h"
@@ -48,7 +49,7 @@ protected:
     }
     uint16_t Deaths(Unit* player) { return PlayerDataOf(player)->killDeathCounters[kCounterDeaths]; }
     uint16_t Kills(Unit* player) { return PlayerDataOf(player)->killDeathCounters[kCounterTownAreaKills]; }
-    int32_t Die(Unit* unit) { return HandlePlayerDeath(game_, unit, 0xA, 0xB, 0xC); }
+    int32_t Die(Unit* unit) { return MrvnEdge_HandlePlayerDeath(game_, unit, 0xA, 0xB, 0xC); }
 
     GameInstance* game_ = nullptr;
     Room *town_ = nullptr, *field_ = nullptr;
@@ -151,7 +152,7 @@ TEST_F(PlayerDeath, TheHostsRoutineRunsForEveryUnit) {
         EXPECT_EQ(world().Calls(acc::D2GAME_Off79730).last(), (Words{ToWord(game_), ToWord(unit), 0xA, 0xB, 0xC}));
     }
     world().ClearCalls();
-    EXPECT_EQ(HandlePlayerDeath(nullptr, alice_, 1, 2, 3), 0x797);
+    EXPECT_EQ(MrvnEdge_HandlePlayerDeath(nullptr, alice_, 1, 2, 3), 0x797);
     EXPECT_EQ(Deaths(alice_), 1) << "one death from the first pass only";
 }
 

@@ -15,6 +15,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
@@ -42,10 +43,10 @@ uint32_t WordAt(const uint8_t* at) {
 TEST(PlayerUnitSites, TheNineRecords) {
     const PatchKind pointer = PatchKind::OwnFunctionPointer;
     const testing::FoundSites found = testing::ExpectRecordsAtSites({
-        {Code(&UpdatePlayerUnit), {{kD2Game, 0xFBB80, pointer}}},
-        {Code(&RefreshUnitAuraSkills), {{kD2Game, 0xFBB94, pointer}}},
-        {Code(&StartItemGrantedSkill), {{kD2Game, 0xFBB98, pointer}}},
-        {Code(&FilterPlayerOnlyUpdate), {{kD2Game, 0xFBBA0, pointer}}},
+        {Code(&MrvnEdge_UpdatePlayerUnit), {{kD2Game, 0xFBB80, pointer}}},
+        {Code(&MrvnEdge_RefreshUnitAuraSkills), {{kD2Game, 0xFBB94, pointer}}},
+        {Code(&MrvnEdge_StartItemGrantedSkill), {{kD2Game, 0xFBB98, pointer}}},
+        {Code(&MrvnEdge_FilterPlayerOnlyUpdate), {{kD2Game, 0xFBBA0, pointer}}},
         {Code(&MrvnIn_ScheduleItemStatEvent), {{kD2Game, 0xEABD, PatchKind::NewCallToBridge}}},
     });
     EXPECT_EQ(found.perKind, (std::map<PatchKind, int>{{pointer, 4}, {PatchKind::NewCallToBridge, 1}}));
@@ -127,7 +128,7 @@ TEST_F(PlayerUnitSitesRun, TheSlotsAreCalledAsTheHostCallsThem) {
     const Case cases[] = {
         {"the per-frame update",
          0xFBB80,
-         Code(&UpdatePlayerUnit),
+         Code(&MrvnEdge_UpdatePlayerUnit),
          game,
          unit,
          {5, 6},
@@ -136,7 +137,7 @@ TEST_F(PlayerUnitSitesRun, TheSlotsAreCalledAsTheHostCallsThem) {
          0x79B1},
         {"the aura refresh (a skill past the table)",
          0xFBB94,
-         Code(&RefreshUnitAuraSkills),
+         Code(&MrvnEdge_RefreshUnitAuraSkills),
          game,
          unit,
          {400},
@@ -145,7 +146,7 @@ TEST_F(PlayerUnitSitesRun, TheSlotsAreCalledAsTheHostCallsThem) {
          0},
         {"the item skill start (a skill past the table)",
          0xFBB98,
-         Code(&StartItemGrantedSkill),
+         Code(&MrvnEdge_StartItemGrantedSkill),
          game,
          unit,
          {77, 999},
@@ -154,7 +155,7 @@ TEST_F(PlayerUnitSitesRun, TheSlotsAreCalledAsTheHostCallsThem) {
          0},
         {"the player-only filter",
          0xFBBA0,
-         Code(&FilterPlayerOnlyUpdate),
+         Code(&MrvnEdge_FilterPlayerOnlyUpdate),
          11,
          unit,
          {22, 33},

@@ -11,6 +11,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/PlayerUnitSlots.h"
@@ -78,7 +79,7 @@ protected:
     // One call as the host's slot makes it, at a frame.
     int32_t UpdateAt(uint32_t frame, Unit* unit = nullptr) {
         world().game()->frame = frame;
-        return UpdatePlayerUnit(world().game(), unit != nullptr ? unit : player_, 5, 6);
+        return MrvnEdge_UpdatePlayerUnit(world().game(), unit != nullptr ? unit : player_, 5, 6);
     }
     PlayerData* Data() { return PlayerDataOf(player_); }
     std::vector<Bytes> Sent() {
@@ -160,8 +161,8 @@ TEST_F(PlayerUnitUpdateTest, EachFrameOfTheSecondRunsItsWorkAfterTheHostValue) {
 TEST_F(PlayerUnitUpdateTest, WithoutGameOrUnitOnlyTheHostValueRuns) {
     Data()->meterSampleCount = 1;
     world().game()->frame = 2;
-    EXPECT_EQ(UpdatePlayerUnit(nullptr, player_, 1, 2), 0x79B1);
-    EXPECT_EQ(UpdatePlayerUnit(world().game(), nullptr, 1, 2), 0x79B1);
+    EXPECT_EQ(MrvnEdge_UpdatePlayerUnit(nullptr, player_, 1, 2), 0x79B1);
+    EXPECT_EQ(MrvnEdge_UpdatePlayerUnit(world().game(), nullptr, 1, 2), 0x79B1);
     EXPECT_EQ(host_->calls().size(), 2u);
     EXPECT_EQ(host_->calls()[0], (Words{0, ToWord(player_), 1, 2}));
     EXPECT_EQ(host_->calls()[1], (Words{ToWord(world().game()), 0, 1, 2}));
@@ -360,7 +361,7 @@ protected:
             player_->timedEvents = nullptr;
             UpdateAt(frame);
             for (const TimedEvent* e = player_->timedEvents; e != nullptr; e = e->next) {
-                if (e->callback != &DelayedHitFollowUp) continue;
+                if (e->callback != &MrvnEdge_DelayedHitFollowUp) continue;
                 EXPECT_EQ(e->kind, kTimedEventCallback);
                 EXPECT_EQ(static_cast<uint32_t>(e->frame), frame + 4);
                 frames.push_back(frame);
@@ -456,7 +457,7 @@ TEST_F(ChannelledSkills, WhatHasNoFollowUp) {
     world().SetActiveSkill(wolf, world().GiveSkill(wolf, kSkill, 1));
     world().Attach(wolf, world().NewStatList(0, 12));
     world().game()->frame = 39;
-    UpdatePlayerUnit(world().game(), wolf, 0, 0);
+    MrvnEdge_UpdatePlayerUnit(world().game(), wolf, 0, 0);
     EXPECT_EQ(world().CountTimedEvents(wolf, kTimedEventCallback), 0);
 }
 
@@ -500,7 +501,7 @@ TEST_F(PlayerUnitUpdateTest, TheFilterLetsOnlyPlayersWithDataThrough) {
     };
     for (const Case& c : cases) {
         world().ClearCalls();
-        EXPECT_EQ(FilterPlayerOnlyUpdate(11, c.unit, 22, 33), c.passes ? 0x79A6 : 0) << c.what;
+        EXPECT_EQ(MrvnEdge_FilterPlayerOnlyUpdate(11, c.unit, 22, 33), c.passes ? 0x79A6 : 0) << c.what;
         EXPECT_EQ(host.calls().size(), c.passes ? 1u : 0u) << c.what;
         if (c.passes) {
             EXPECT_EQ(host.last(), (Words{11, 22, 33})) << c.what;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
@@ -105,8 +106,9 @@ TEST_F(Shrines, EachVariantReachesOnlyItsHostRoutineForEveryNearPlayerInSlotOrde
         ShrineFunction* function;
         const char* host;
     };
-    const Case cases[] = {
-        {&ShareShrineEffect, "6"}, {&ShareShrineEffectEntry7, "7"}, {&ShareShrineEffectEntry14, "14"}};
+    const Case cases[] = {{&MrvnEdge_ShareShrineEffect, "6"},
+                          {&MrvnEdge_ShareShrineEffectEntry7, "7"},
+                          {&MrvnEdge_ShareShrineEffectEntry14, "14"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         effects_.clear();

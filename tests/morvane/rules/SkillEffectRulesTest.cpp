@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/SkillEffectRules.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -125,12 +126,12 @@ TEST_F(SkillEffectRulesTest, Skill424StateOnAnAttackableTarget) {
     uint32_t attackable = 0;
     auto& check = MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget,
                                         [&attackable](Unit*, Unit*, GameInstance*) { return attackable; });
-    EXPECT_EQ(ApplyAltStateSkillState(world().game(), target, caster, 4), 0);
+    EXPECT_EQ(MrvnEdge_ApplyAltStateSkillState(world().game(), target, caster, 4), 0);
     EXPECT_EQ(check.last(), (Words{ToWord(caster), ToWord(target), ToWord(world().game())}));
     EXPECT_EQ(world().ListByState(target, 140), nullptr);
 
     attackable = 1;
-    EXPECT_EQ(ApplyAltStateSkillState(world().game(), target, caster, 4), 1);
+    EXPECT_EQ(MrvnEdge_ApplyAltStateSkillState(world().game(), target, caster, 4), 1);
     StatList* list = world().ListByState(target, 140);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->skillId, 424);

@@ -14,6 +14,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/rules/SkillEffectRules.h"
 #include "morvane/rules/SkillSlotFlags.h"
@@ -43,12 +44,12 @@ TEST(SkillEffectSites, EveryRecordAtItsSite) {
         {Code(&MrvnIn_SkillTargetSearchHook), {{kD2Game, 0x28D22, bridge}}},
         {Code(&MrvnIn_AreaEffectHookA09E3), {{kD2Game, 0xA09E3, bridge}}},
         {Code(&MrvnIn_AreaEffectHookA1CD9), {{kD2Game, 0xA1CD9, bridge}, {kD2Game, 0xA1CF1, bridge}}},
-        {Code(&::AddStatWithCastRatePenalty), {{kD2Game, 0xDC88E, own}}},
-        {Code(&::AddStatWithSpeedBonus), {{kD2Game, 0x6ACD5, own}}},
-        {Code(&::RefreshMonsterAfterHostRoutine), {{kD2Game, 0xCFDF0, own}}},
-        {Code(&::GateByUnitHashSlot), {{kD2Game, 0xCFB7A, own}}},
-        {Code(&::ApplyAltStateSkillState), {{kD2Game, 0x242EB, pointer}}},
-        {Code(&::ItemStatChangeCallback), {{kD2Game, 0xAFF16, pointer}, {kD2Game, 0x38660, pointer}}},
+        {Code(&MrvnEdge_AddStatWithCastRatePenalty), {{kD2Game, 0xDC88E, own}}},
+        {Code(&MrvnEdge_AddStatWithSpeedBonus), {{kD2Game, 0x6ACD5, own}}},
+        {Code(&MrvnEdge_RefreshMonsterAfterHostRoutine), {{kD2Game, 0xCFDF0, own}}},
+        {Code(&MrvnEdge_GateByUnitHashSlot), {{kD2Game, 0xCFB7A, own}}},
+        {Code(&MrvnEdge_ApplyAltStateSkillState), {{kD2Game, 0x242EB, pointer}}},
+        {Code(&MrvnEdge_ItemStatChangeCallback), {{kD2Game, 0xAFF16, pointer}, {kD2Game, 0x38660, pointer}}},
     };
     std::map<const void*, std::set<Site>> found;
     std::map<PatchKind, int> perKind;
@@ -166,7 +167,7 @@ TEST_F(SkillEffectSitesRun, HostCallsRunIntoTheRulesAndBack) {
     // game, edx the target, caster and level on the stack, removed.
     uint32_t pointer = 0;
     std::memcpy(&pointer, testing::SiteAt(kD2Game, 0x242EB), 4);
-    EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&ApplyAltStateSkillState)));
+    EXPECT_EQ(pointer, ToWord(reinterpret_cast<const void*>(&MrvnEdge_ApplyAltStateSkillState)));
     auto& attack =
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_CanAttackTarget, [](Unit*, Unit*, GameInstance*) { return 0u; });
     in = testing::kSentinelRegs;

@@ -14,6 +14,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -49,10 +50,10 @@ TEST(SkillRuleSites, EveryRecordAtItsSite) {
         {Code(&MrvnIn_ClearSkillStatesOnSwitch), {{kD2Game, 0xC057D, bridge}, {kD2Game, 0xD9F66, bridge}}},
         {Code(&MrvnIn_ModeChangeRuleHook), {{kD2Game, 0x784BB, bridge}, {kD2Game, 0x7859F, bridge}}},
         {Code(&MrvnIn_RunSkillClientFunctionList), {{kD2Client, 0xA2AA6, newCall}}},
-        {Code(&::KeepStateListForSkillSet), {{kD2Game, 0x91DE5, own}}},
-        {Code(&::ResetUnitForSkillSet), {{kD2Game, 0x91E0E, own}}},
-        {Code(&::SelectLeftSkillIfUsable), {{kD2Game, 0xD9296, own}}},
-        {Code(&::RedirectToD2CommonOrd10029), {{kD2Game, 0xD9A5F, own}, {kD2Client, 0x18D6F, own}}},
+        {Code(&MrvnEdge_KeepStateListForSkillSet), {{kD2Game, 0x91DE5, own}}},
+        {Code(&MrvnEdge_ResetUnitForSkillSet), {{kD2Game, 0x91E0E, own}}},
+        {Code(&MrvnEdge_SelectLeftSkillIfUsable), {{kD2Game, 0xD9296, own}}},
+        {Code(&MrvnEdge_RedirectToD2CommonOrd10029), {{kD2Game, 0xD9A5F, own}, {kD2Client, 0x18D6F, own}}},
     };
     std::map<const void*, std::set<Site>> found;
     std::map<int, int> perModule;
@@ -235,7 +236,7 @@ TEST_F(SkillRuleSitesRun, FollowUpModeAndGuardSitesRunIntoTheRulesAndBack) {
         EXPECT_EQ(host.last(), (Words{ToWord(alice), game, skill, 3, 7, 8, 9})) << skill;
         int followUps = 0;
         for (TimedEvent* e = alice->timedEvents; e != nullptr; e = e->next)
-            followUps += e->callback == &DelayedHitFollowUp && e->frame == 105;
+            followUps += e->callback == &MrvnEdge_DelayedHitFollowUp && e->frame == 105;
         EXPECT_EQ(followUps, followsUp ? 1 : 0) << skill;
     }
 

@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/SkillSelectionRules.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -37,7 +38,7 @@ TEST_F(SkillSelectionRulesTest, LeftSkillIsSelectedUnlessTheHostRefuses) {
         Unit* alice = world().AddPlayer("Alice");
         UnitSkill* skill = world().GiveSkill(alice, 44, 1, 0, 12);
         code = c;
-        EXPECT_EQ(::SelectLeftSkillIfUsable(alice, 44, 12), c);
+        EXPECT_EQ(MrvnEdge_SelectLeftSkillIfUsable(alice, 44, 12), c);
         EXPECT_EQ(check.last(), (Words{ToWord(alice), ToWord(skill)})) << c;
         const bool refused = c == 2 || c == 7;
         EXPECT_EQ(world().LeftSkill(alice), refused ? nullptr : skill) << c;
@@ -101,17 +102,17 @@ TEST_F(SkillSelectionRulesTest, SkillSetStepsSkipTheKeptSet) {
         StatList* list = world().NewStatList();
         world().Attach(wolf, list);
         const size_t freed = world().freedLists().size();
-        KeepStateListForSkillSet(wolf, list);
+        MrvnEdge_KeepStateListForSkillSet(wolf, list);
         EXPECT_EQ(world().freedLists().size(), freed + (c.acts ? 1 : 0)) << c.what;
         world().ClearCalls();
-        EXPECT_EQ(ResetUnitForSkillSet(wolf), c.acts ? 0x2D : 0) << c.what;
+        EXPECT_EQ(MrvnEdge_ResetUnitForSkillSet(wolf), c.acts ? 0x2D : 0) << c.what;
         EXPECT_EQ(reset.calls().size(), c.acts ? 1u : 0u) << c.what;
     }
 }
 
 TEST_F(SkillSelectionRulesTest, RedirectHandsTheValueToTheOrdinal) {
     auto& ordinal = MRVN_STAND_IN(world(), D2COMMON_Ord10029, [](uint32_t value) { return value * 3; });
-    EXPECT_EQ(RedirectToD2CommonOrd10029(14), 42u);
+    EXPECT_EQ(MrvnEdge_RedirectToD2CommonOrd10029(14), 42u);
     EXPECT_EQ(ordinal.last(), (Words{14}));
 }
 

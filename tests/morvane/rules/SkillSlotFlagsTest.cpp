@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/SkillSlotFlags.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -71,7 +72,7 @@ TEST_F(SkillSlotFlagsTest, FlagSetToldAndClearedByItsEvent) {
         EXPECT_EQ(result, ToWord(event)) << c.what;
         EXPECT_EQ(event->kind, 12) << c.what;
         EXPECT_EQ(event->frame, 425u) << c.what;
-        EXPECT_EQ(event->callback, &ClearPlayerSlotFlagCallback) << c.what;
+        EXPECT_EQ(event->callback, &MrvnEdge_ClearPlayerSlotFlagCallback) << c.what;
         EXPECT_EQ(event->parameter2, c.index) << c.what;
 
         ClearPlayerSlotFlagCallback(world().game(), alice, 0, event->parameter1, event->parameter2);

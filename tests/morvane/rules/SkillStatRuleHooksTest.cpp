@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/SkillStatRuleHooks.h"
 #include "morvane/shared/HeaderTables.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -67,14 +68,14 @@ TEST_F(SkillStatRuleHooksTest, CastRatePenaltyFollowsTheOwnersStat105) {
         StatList* list = world().NewStatList();
         list->ownerUnit = c.owner ? alice : nullptr;
         world().ClearCalls();
-        AddStatWithCastRatePenalty(list, 99, c.value, 2);
+        MrvnEdge_AddStatWithCastRatePenalty(list, 99, c.value, 2);
         EXPECT_EQ(Additions(), c.added) << c.what;
     }
 }
 
 TEST_F(SkillStatRuleHooksTest, SpeedBonusComesFirst) {
     StatList* list = world().NewStatList();
-    AddStatWithSpeedBonus(list, 96, 40, 0);
+    MrvnEdge_AddStatWithSpeedBonus(list, 96, 40, 0);
     EXPECT_EQ(Additions(), (std::vector<Words>{{67, 35, 0}, {96, 40, 0}}));
     EXPECT_EQ(world().ListStat(list, 67), 35);
     EXPECT_EQ(world().ListStat(list, 96), 40);
@@ -85,13 +86,13 @@ TEST_F(SkillStatRuleHooksTest, StatAdditionsAllocateNothing) {
     world().SetBaseStat(alice, 105, 5);
     StatList* list = world().NewStatList();
     list->ownerUnit = alice;
-    AddStatWithCastRatePenalty(list, 99, 1, 0);
-    AddStatWithSpeedBonus(list, 96, 1, 0);
+    MrvnEdge_AddStatWithCastRatePenalty(list, 99, 1, 0);
+    MrvnEdge_AddStatWithSpeedBonus(list, 96, 1, 0);
     world().ClearCalls();
     {
         testing::AllocationScope scope;
-        AddStatWithCastRatePenalty(list, 99, 1, 0);
-        AddStatWithSpeedBonus(list, 96, 1, 0);
+        MrvnEdge_AddStatWithCastRatePenalty(list, 99, 1, 0);
+        MrvnEdge_AddStatWithSpeedBonus(list, 96, 1, 0);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(world().Calls(acc::D2COMMON_AddStatListStat).calls().size(), 5u);
@@ -143,7 +144,7 @@ TEST_F(SkillStatRuleHooksTest, ItemStatChangeCallback) {
     };
     for (const Case& c : cases) {
         world().ClearCalls();
-        ItemStatChangeCallback(c.game, c.unit, c.item, c.packed, 0x44, c.last);
+        MrvnEdge_ItemStatChangeCallback(c.game, c.unit, c.item, c.packed, 0x44, c.last);
         EXPECT_EQ(withValue.calls().empty() ? Words{} : withValue.last(), c.ad050) << c.what;
         EXPECT_EQ(withoutValue.calls().empty() ? Words{} : withoutValue.last(), c.adb30) << c.what;
         ASSERT_EQ(always.calls().size(), c.hostRuns ? 1u : 0u) << c.what;
@@ -158,11 +159,11 @@ TEST_F(SkillStatRuleHooksTest, MonsterIsRefreshedAfterTheHostRoutine) {
     auto& refresh = MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffBCA20, [](Unit*) { return 0u; });
     Unit* wolf = world().AddMonster(7);
     Unit* alice = world().AddPlayer("Alice");
-    EXPECT_EQ(RefreshMonsterAfterHostRoutine(world().game(), wolf, 4), 0x1Du);
+    EXPECT_EQ(MrvnEdge_RefreshMonsterAfterHostRoutine(world().game(), wolf, 4), 0x1Du);
     EXPECT_EQ(host.last(), (Words{ToWord(world().game()), ToWord(wolf), 4}));
     EXPECT_EQ(refresh.last(), (Words{ToWord(wolf)}));
     world().ClearCalls();
-    EXPECT_EQ(RefreshMonsterAfterHostRoutine(world().game(), alice, 4), 0x1Du);
+    EXPECT_EQ(MrvnEdge_RefreshMonsterAfterHostRoutine(world().game(), alice, 4), 0x1Du);
     EXPECT_EQ(host.calls().size(), 1u);
     EXPECT_TRUE(refresh.calls().empty()) << "only monsters";
 }
@@ -178,14 +179,14 @@ TEST_F(SkillStatRuleHooksTest, GateReadsTheSlotOfBAndPassesEverythingOn) {
     };
     for (const Case& c : {Case{5, 0x7E}, Case{0x85, 0x7E}, Case{6, 0}, Case{0x7F, 0}}) {
         world().ClearCalls();
-        EXPECT_EQ(GateByUnitHashSlot(&self, table.data(), 1, c.b, 3), c.result) << c.b;
+        EXPECT_EQ(MrvnEdge_GateByUnitHashSlot(&self, table.data(), 1, c.b, 3), c.result) << c.b;
         if (c.result != 0) {
             EXPECT_EQ(host.last(), (Words{ToWord(&self), ToWord(table.data()), 1, c.b, 3})) << c.b;
         } else {
             EXPECT_TRUE(host.calls().empty()) << c.b;
         }
     }
-    EXPECT_EQ(GateByUnitHashSlot(&self, nullptr, 1, 5, 3), 0u);
+    EXPECT_EQ(MrvnEdge_GateByUnitHashSlot(&self, nullptr, 1, 5, 3), 0u);
 }
 
 TEST_F(SkillStatRuleHooksTest, Classes704To709) {

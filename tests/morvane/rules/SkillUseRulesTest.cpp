@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/rules/SkillUseRules.h"
@@ -46,7 +47,7 @@ protected:
     static std::vector<TimedEvent*> FollowUps(Unit* unit) {
         std::vector<TimedEvent*> found;
         for (TimedEvent* e = unit->timedEvents; e != nullptr; e = e->next)
-            if (e->callback == &DelayedHitFollowUp) found.push_back(e);
+            if (e->callback == &MrvnEdge_DelayedHitFollowUp) found.push_back(e);
         return found;
     }
     SkillRecord* skills_ = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/rules/PlayerDeath.h"
 #include "morvane/rules/StashPages.h"
@@ -623,7 +624,7 @@ TEST_F(StashPagesTest, ADeathWithTheGameOptionShowsTheFirstPage) {
     data()->stashPage = 5;
     Unit* ring = Visible(0, 0);
     Unit* gem = Stored(9, 0);
-    HandlePlayerDeath(world().game(), player_, 0, 0, 0);
+    MrvnEdge_HandlePlayerDeath(world().game(), player_, 0, 0, 0);
     EXPECT_EQ(data()->stashPage, 0);
     EXPECT_EQ(Where(ring), (Cell{kStashStoreGrid, 10, 20}));
     EXPECT_EQ(Where(gem), (Cell{kStashPageGrid, 9, 0}));

@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/StatRules.h"
 #include "morvane/shared/CustomMessages.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -69,12 +70,12 @@ TEST_F(StatListWalks, NodesByKeyAndBySource) {
     StatList* a2 = OnChain(unit, false, 0, 60, kUnitMonster, monster->unitId);
     StatList* b2 = OnChain(unit, true, 0, 50, kUnitPlayer, caster->unitId);
 
-    EXPECT_EQ(FindStatListNodeByKey(unit->statList, 50), a);
-    EXPECT_EQ(FindStatListNodeByKey(unit->statList, 60), a2) << "chain A first";
-    EXPECT_EQ(FindStatListNodeByKey(unit->statList, 70), nullptr);
-    EXPECT_EQ(FindStatListNodeByKey(unit->statList, 0), nullptr);
-    EXPECT_EQ(FindStatListNodeByKey(a, 50), nullptr) << "not a unit's main list";
-    EXPECT_EQ(::FindStatListNodeByKey(unit->statList, 50), a);
+    EXPECT_EQ(MrvnEdge_FindStatListNodeByKey(unit->statList, 50), a);
+    EXPECT_EQ(MrvnEdge_FindStatListNodeByKey(unit->statList, 60), a2) << "chain A first";
+    EXPECT_EQ(MrvnEdge_FindStatListNodeByKey(unit->statList, 70), nullptr);
+    EXPECT_EQ(MrvnEdge_FindStatListNodeByKey(unit->statList, 0), nullptr);
+    EXPECT_EQ(MrvnEdge_FindStatListNodeByKey(a, 50), nullptr) << "not a unit's main list";
+    EXPECT_EQ(MrvnEdge_FindStatListNodeByKey(unit->statList, 50), a);
 
     EXPECT_EQ(FindStatListNodeFor(unit, 50, caster), b2);
     EXPECT_EQ(FindStatListNodeFor(unit, 60, caster), b);
@@ -118,9 +119,9 @@ TEST_F(StatListWalks, StateListAfterClearingTransientStates) {
     StatList* wanted = world().NewStatList(0, 33);
     world().Attach(player, wanted);
     world().SetState(player, 33, true);
-    EXPECT_EQ(GetStateListAfterClearing(player, 33), wanted);
+    EXPECT_EQ(MrvnEdge_GetStateListAfterClearing(player, 33), wanted);
     EXPECT_EQ(world().Calls(acc::D2COMMON_GetStatListByState).last(), (std::vector<uint32_t>{ToWord(player), 33}));
-    EXPECT_EQ(GetStateListAfterClearing(nullptr, 33), nullptr);
+    EXPECT_EQ(MrvnEdge_GetStateListAfterClearing(nullptr, 33), nullptr);
 }
 
 // ---- the state timer message ------------------------------------------------------------
@@ -197,7 +198,7 @@ TEST_F(StatListWalks, TimerMessagesAsOneTable) {
         if (c.skillInFields) list->skillId = 77, list->skillLevel = 4;
         for (auto [stat, value] : c.stats) world().SetListStat(list, stat, value);
         world().Attach(player, list);
-        EXPECT_EQ(GetStateListAndSendBuffTimer(player, c.state), list);
+        EXPECT_EQ(MrvnEdge_GetStateListAndSendBuffTimer(player, c.state), list);
         const auto sent = world().SentTo(PlayerDataOf(player)->client);
         if (c.bytes.empty()) {
             EXPECT_TRUE(sent.empty());
@@ -213,9 +214,9 @@ TEST_F(StatListWalks, OnlyAPlayerWithTheStateHearsOfIt) {
     Unit* monster = world().AddMonster(3);
     StatList* list = world().NewStatList(0, 30, kFrame + 9);
     world().Attach(monster, list);
-    EXPECT_EQ(::GetStateListAndSendBuffTimer(monster, 30), list);
+    EXPECT_EQ(MrvnEdge_GetStateListAndSendBuffTimer(monster, 30), list);
     Unit* player = world().AddPlayer("P");
-    EXPECT_EQ(::GetStateListAndSendBuffTimer(player, 30), nullptr);
+    EXPECT_EQ(MrvnEdge_GetStateListAndSendBuffTimer(player, 30), nullptr);
     EXPECT_TRUE(world().sent().empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/StatRules.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -46,8 +47,8 @@ TEST_F(StatSetHooks, FiveSixthsOfPositiveValuesStaysAtLeastOne) {
         SCOPED_TRACE(value);
         EXPECT_EQ(FiveSixths(value), expected);
         world().ClearCalls();
-        AddStatFiveSixthsHook(list, 31, value, 2);
-        SetStatFiveSixthsHook(monster, 31, value, 2);
+        MrvnEdge_AddStatFiveSixthsHook(list, 31, value, 2);
+        MrvnEdge_SetStatFiveSixthsHook(monster, 31, value, 2);
         EXPECT_EQ(world().Calls(acc::D2COMMON_AddStatListStat).last(), (Words{ToWord(list), 31, Word(expected), 2}));
         EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).last(), (Words{ToWord(monster), 31, Word(expected), 2}));
     }
@@ -87,7 +88,7 @@ TEST_F(StatSetHooks, CurseResistanceAndTheState60Floor) {
         StatList* list = world().NewStatList(0, c.state);
         if (c.owned) list->ownerUnit = owner;
         world().ClearCalls();
-        EXPECT_EQ(ApplyCurseResistanceHook(list, c.stat, c.value, 3), 1);
+        EXPECT_EQ(MrvnEdge_ApplyCurseResistanceHook(list, c.stat, c.value, 3), 1);
         EXPECT_EQ(world().Calls(acc::D2COMMON_SetStatListStat).last(),
                   (Words{ToWord(list), Word(c.stat), Word(c.expected), 3}));
     }
@@ -117,9 +118,9 @@ TEST_F(StatSetHooks, TownAreasCapAStatAt30OrTheValueOfState205) {
             world().Attach(player, list);
             world().SetBaseStat(player, 77, c.value - c.capList, 1);   // the unit's value stays c.value
         }
-        EXPECT_EQ(CapStatInTownArea(player, 77, 1), c.expected);
+        EXPECT_EQ(MrvnEdge_CapStatInTownArea(player, 77, 1), c.expected);
     }
-    EXPECT_EQ(CapStatInTownArea(nullptr, 77, 1), 0);
+    EXPECT_EQ(MrvnEdge_CapStatInTownArea(nullptr, 77, 1), 0);
 }
 
 TEST_F(StatSetHooks, LifeIsNotSetWhileNewAndCurrentStayAboveTheFloor) {
@@ -145,7 +146,7 @@ TEST_F(StatSetHooks, LifeIsNotSetWhileNewAndCurrentStayAboveTheFloor) {
         world().SetBaseStat(player, 7, c.maximum);
         world().SetBaseStat(player, 488, c.floorPercent);
         world().ClearCalls();
-        SetLifeWithFloorHook(player, c.stat, c.value, 0);
+        MrvnEdge_SetLifeWithFloorHook(player, c.stat, c.value, 0);
         EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).calls().size(), c.set ? 1u : 0u);
         if (c.set) {
             EXPECT_EQ(world().Calls(acc::D2COMMON_SetUnitStat).last(),
@@ -166,9 +167,9 @@ TEST_F(StatSetHooks, SetsAndAddsHandedOnWithTheirChecks) {
               (std::vector<Words>{{ToWord(list), 351, 88, 0}, {ToWord(list), 12, 40, 2}}));
     EXPECT_EQ(::SetStatWithSourceSkill(nullptr, 12, 40, 2, 88), 0u);
 
-    EXPECT_EQ(AddStatToUnitListHook(monster, 12, 5, 1), 1);
+    EXPECT_EQ(MrvnEdge_AddStatToUnitListHook(monster, 12, 5, 1), 1);
     EXPECT_EQ(world().Calls(acc::D2COMMON_AddStatListStat).last(), (Words{ToWord(monster->statList), 12, 5, 1}));
-    EXPECT_EQ(AddStatToUnitListHook(nullptr, 12, 5, 1), 0);
+    EXPECT_EQ(MrvnEdge_AddStatToUnitListHook(nullptr, 12, 5, 1), 0);
 
     struct Forward {
         Unit* unit;
@@ -199,9 +200,9 @@ TEST_F(StatSetHooks, SetsAndAddsHandedOnWithTheirChecks) {
     auto* record = world().Allocate<StatGrantRecord>(0x30);
     record->grants = grants;
     record->grantCount = 2;
-    ApplyListedStatsHook(list, record);
+    MrvnEdge_ApplyListedStatsHook(list, record);
     EXPECT_EQ(forward.calls(), (std::vector<Words>{{ToWord(list), 20, 300, 1}, {ToWord(list), 21, Word(-4), 0}}));
-    ApplyListedStatsHook(list, nullptr);
+    MrvnEdge_ApplyListedStatsHook(list, nullptr);
     EXPECT_EQ(forward.calls().size(), 2u);
 }
 
@@ -236,7 +237,7 @@ TEST_F(StatValueSet, HandsTheValueOnAndTellsTheClientAboutWornItems) {
     Unit* carried = worn(0, 1);
     ItemDataOf(carried)->bodyLocation = 0;
 
-    EXPECT_EQ(OnStatValueSetHook(player->statList, StatKey(0, 0), 25, player), 1025);
+    EXPECT_EQ(MrvnEdge_OnStatValueSetHook(player->statList, StatKey(0, 0), 25, player), 1025);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Off39CE0).last(), (Words{25, ToWord(player)}));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Off38940).last(),
               (Words{1025, StatKey(0, 0), 25, ToWord(player), ToWord(player->statList)}));
@@ -247,10 +248,10 @@ TEST_F(StatValueSet, HandsTheValueOnAndTellsTheClientAboutWornItems) {
     // A monster's list, or a list that is not a unit's main list, tells nobody.
     world().ClearCalls();
     Unit* monster = world().AddMonster(1);
-    EXPECT_EQ(OnStatValueSetHook(monster->statList, StatKey(0, 0), 5, monster), 1005);
+    EXPECT_EQ(MrvnEdge_OnStatValueSetHook(monster->statList, StatKey(0, 0), 5, monster), 1005);
     StatList* attached = world().NewStatList(0, 7, 0, kUnitPlayer, player->unitId);
     world().Attach(player, attached);
-    EXPECT_EQ(OnStatValueSetHook(attached, StatKey(0, 0), 5, player), 1005);
+    EXPECT_EQ(MrvnEdge_OnStatValueSetHook(attached, StatKey(0, 0), 5, player), 1005);
     EXPECT_TRUE(world().Calls(acc::D2GAME_SendUnitStatUpdate).calls().empty());
 }
 
@@ -278,7 +279,7 @@ TEST_F(StatValueSet, AGuardedItemsDamageStatsAreRefusedWhileAnotherItemHoldsIt) 
         Unit* holder = c.holderType >= 0 ? world().AddItem("box ", c.holderType) : world().AddPlayer("P");
         item->statList->ownerUnit = holder;
         StatList* list = world().NewStatList(0, 0, 0, c.listOwnerType, 1);
-        EXPECT_EQ(OnStatValueSetHook(list, StatKey(static_cast<uint16_t>(c.stat), 0), 5, item), c.expected);
+        EXPECT_EQ(MrvnEdge_OnStatValueSetHook(list, StatKey(static_cast<uint16_t>(c.stat), 0), 5, item), c.expected);
     }
 }
 

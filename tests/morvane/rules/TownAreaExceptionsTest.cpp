@@ -1,6 +1,7 @@
 // The town-area exceptions at the host's checks: whose portal, distinct
 // records, the object check outside map levels, rooms refused, units allowed
 // and the host test's shortcut.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/TownAreaExceptions.h"
 
 #include <gtest/gtest.h>
@@ -156,12 +157,12 @@ TEST_F(TownAreaExceptions, RoomsOfTownAreaLevelsAreRefused) {
     MRVN_STAND_IN(world(), D2GAME_Off79210, [](uint32_t, uint32_t, uint32_t, uint32_t, Room*) { return 0x792; });
     Room* orphan = world().Allocate<Room>(0x80);
     for (Room* room : {townRoom_, world().AddRoom(kOtherTownAreaLevel, 3000, 0)}) {
-        EXPECT_EQ(RefuseInTownAreaRoom(1, 2, 3, 4, room), 0);
+        EXPECT_EQ(MrvnEdge_RefuseInTownAreaRoom(1, 2, 3, 4, room), 0);
     }
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off79210).calls().empty());
     for (Room* room : {plainRoom_, orphan, static_cast<Room*>(nullptr)}) {
         world().ClearCalls();
-        EXPECT_EQ(RefuseInTownAreaRoom(1, 2, 3, 4, room), 0x792);
+        EXPECT_EQ(MrvnEdge_RefuseInTownAreaRoom(1, 2, 3, 4, room), 0x792);
         EXPECT_EQ(world().Calls(acc::D2GAME_Off79210).last(), (Words{1, 2, 3, 4, ToWord(room)}));
     }
 }

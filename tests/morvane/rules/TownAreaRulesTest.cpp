@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/rules/TownAreaRules.h"
@@ -80,8 +81,8 @@ TEST_F(TownAreaRulesTest, RectanglesHoldTheirEdges) {
             Room* room = player->path->room;
             world().client().SetLocalPlayer(player);
             EXPECT_EQ(IsUnitInTownAreaServer(room, player), p.expected) << r.level << " " << p.x << "," << p.y;
-            EXPECT_EQ(IsUnitInTownAreaClient(room), p.expected) << r.level << " " << p.x << "," << p.y;
-            EXPECT_EQ(IsUnitInTownHook(player), p.expected) << r.level << " " << p.x << "," << p.y;
+            EXPECT_EQ(MrvnEdge_IsUnitInTownAreaClient(room), p.expected) << r.level << " " << p.x << "," << p.y;
+            EXPECT_EQ(MrvnEdge_IsUnitInTownHook(player), p.expected) << r.level << " " << p.x << "," << p.y;
         }
     }
 }
@@ -91,21 +92,21 @@ TEST_F(TownAreaRulesTest, OtherLevelsAndMissingLinksAskTheHost) {
     Unit* inField = PlayerAt(kFieldLevel, 20660, 10300);   // inside 157's rectangle, but level 2
     world().client().SetLocalPlayer(inTown);
     EXPECT_EQ(IsUnitInTownAreaServer(inTown->path->room, inTown), 1);
-    EXPECT_EQ(IsUnitInTownAreaClient(inTown->path->room), 1);
+    EXPECT_EQ(MrvnEdge_IsUnitInTownAreaClient(inTown->path->room), 1);
     EXPECT_EQ(IsUnitInTownAreaServer(inField->path->room, inField), 0);
 
     // The client's room is in a town-area level but its local player is
     // missing or elsewhere: the host's answer for the room.
     Unit* remote = PlayerAt(157, 20660, 10300);
     world().client().SetLocalPlayer(nullptr);
-    EXPECT_EQ(IsUnitInTownAreaClient(remote->path->room), 0);
+    EXPECT_EQ(MrvnEdge_IsUnitInTownAreaClient(remote->path->room), 0);
     world().client().SetLocalPlayer(inField);   // the local player's position counts, not its level
-    EXPECT_EQ(IsUnitInTownAreaClient(remote->path->room), 1);
+    EXPECT_EQ(MrvnEdge_IsUnitInTownAreaClient(remote->path->room), 1);
 
     EXPECT_EQ(IsUnitInTownAreaServer(remote->path->room, nullptr), 0);
-    EXPECT_EQ(IsUnitInTownHook(nullptr), 0);
+    EXPECT_EQ(MrvnEdge_IsUnitInTownHook(nullptr), 0);
     Unit* roomless = world().AddPlayer("Bob");
-    EXPECT_EQ(IsUnitInTownHook(roomless), 0);
+    EXPECT_EQ(MrvnEdge_IsUnitInTownHook(roomless), 0);
     EXPECT_EQ(world().Calls(acc::D2COMMON_IsRoomInTown).calls().size(), 5u) << "null rooms are not handed to the host";
 }
 
@@ -115,7 +116,7 @@ TEST_F(TownAreaRulesTest, TheProtectedAreaFlagCountsInTownAreaLevels) {
     Unit* flagged = PlayerAt(159, 100, 100);
     Flag(flagged);
     EXPECT_EQ(IsUnitInTownAreaServer(flagged->path->room, flagged), 1);
-    EXPECT_EQ(IsUnitInTownHook(flagged), 1);
+    EXPECT_EQ(MrvnEdge_IsUnitInTownHook(flagged), 1);
 
     Unit* plain = PlayerAt(159, 100, 100);
     EXPECT_EQ(IsUnitInTownAreaServer(plain->path->room, plain), 0);
@@ -147,10 +148,10 @@ TEST_F(TownAreaRulesTest, RoomOutsideTownAreaLeavesOut157And159Only) {
     for (const Case& c : cases) {
         Unit* player = PlayerAt(c.level, c.x, c.y);
         if (c.flagged) Flag(player);
-        EXPECT_EQ(GetRoomOutsideTownArea(player), c.keepsRoom ? player->path->room : nullptr)
+        EXPECT_EQ(MrvnEdge_GetRoomOutsideTownArea(player), c.keepsRoom ? player->path->room : nullptr)
             << c.level << " " << c.x << "," << c.y;
     }
-    EXPECT_EQ(GetRoomOutsideTownArea(nullptr), nullptr);
+    EXPECT_EQ(MrvnEdge_GetRoomOutsideTownArea(nullptr), nullptr);
 }
 
 TEST_F(TownAreaRulesTest, TouchRangeOnlyForAPlayerInATownAreaLevel) {
@@ -238,7 +239,7 @@ TEST_F(TownAreaRulesTest, TownAreaItemsOutOfPlaceAreRefused) {
         {"another type in row 0", item(outside, 12, kItemQualityNormal, 0), 5},
         {"221 on another page", stored, 5},
     };
-    for (const Case& c : cases) EXPECT_EQ(CheckItemAllowedHook(c.item), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(MrvnEdge_CheckItemAllowedHook(c.item), c.expected) << c.what;
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10822).calls().size(), 4u);
 }
 
@@ -268,13 +269,13 @@ TEST_F(TownAreaRulesTest, ASecondUniqueOfAKindIsRefused) {
         other->path->staticY = c.otherRow;
         ItemDataOf(other)->propertiesMark = c.otherMark;
         ItemDataOf(other)->storagePage = c.otherPage;
-        EXPECT_EQ(CheckItemAllowedHook(unique), c.expected) << c.what;
+        EXPECT_EQ(MrvnEdge_CheckItemAllowedHook(unique), c.expected) << c.what;
     }
     Unit* alone = world().AddItem("uni ", 13, kItemQualityUnique);
     world().PutInInventory(PlayerAt(157, 1, 1), alone);
     alone->path->staticY = 4;
-    EXPECT_EQ(CheckItemAllowedHook(alone), 5) << "the item itself is not a second one";
-    EXPECT_EQ(CheckItemAllowedHook(nullptr), 5);
+    EXPECT_EQ(MrvnEdge_CheckItemAllowedHook(alone), 5) << "the item itself is not a second one";
+    EXPECT_EQ(MrvnEdge_CheckItemAllowedHook(nullptr), 5);
 }
 
 // The client's and the server's rectangle tests run per room look-up; in the
@@ -284,7 +285,7 @@ TEST_F(TownAreaRulesTest, RectangleTestsAllocateNothing) {
     world().client().SetLocalPlayer(player);
     Room* room = player->path->room;
     testing::AllocationScope scope;
-    const int32_t client = IsUnitInTownAreaClient(room);
+    const int32_t client = MrvnEdge_IsUnitInTownAreaClient(room);
     const int32_t server = IsUnitInTownAreaServer(room, player);
     const size_t allocations = scope.count();
     EXPECT_EQ(allocations, 0u);
@@ -307,12 +308,12 @@ TEST_F(TownAreaRulesTest, PathsThroughTheHostAllocateNothing) {
         Unit* unit;
         int32_t expected;
     } cases[] = {
-        {"client, outside the rectangle", [](Unit* u, const void*) { return IsUnitInTownAreaClient(u->path->room); },
-         outsideRectangle, 0},
+        {"client, outside the rectangle",
+         [](Unit* u, const void*) { return MrvnEdge_IsUnitInTownAreaClient(u->path->room); }, outsideRectangle, 0},
         {"server, a town room", [](Unit* u, const void*) { return IsUnitInTownAreaServer(u->path->room, u); }, inTown,
          1},
-        {"hook, a field room", [](Unit* u, const void*) { return IsUnitInTownHook(u); }, inField, 0},
-        {"hook, a town room", [](Unit* u, const void*) { return IsUnitInTownHook(u); }, inTown, 1},
+        {"hook, a field room", [](Unit* u, const void*) { return MrvnEdge_IsUnitInTownHook(u); }, inField, 0},
+        {"hook, a town room", [](Unit* u, const void*) { return MrvnEdge_IsUnitInTownHook(u); }, inTown, 1},
         {"skill in a town room", [](Unit* u, const void* s) { return IsSkillAllowedInTown(u, s); }, inTown, 1},
     };
     for (const Case& c : cases) c.run(c.unit, &skill);   // thunks bind on their first call

@@ -1,4 +1,5 @@
 // The removal mark before the host's request routine.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/UnitRemovalMark.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST_F(UnitRemovalMark, TheRequestsUnitIsMarkedAndTheValuesGoOnUnchanged) {
     auto* withoutUnit = world().Allocate<HostRequest>(kHostRequestSize);
     for (HostRequest* request : {withUnit, withoutUnit, static_cast<HostRequest*>(nullptr)}) {
         world().ClearCalls();
-        EXPECT_EQ(MarkUnitBeforeRemoval(world().game(), request, 3), 0x75E);
+        EXPECT_EQ(MrvnEdge_MarkUnitBeforeRemoval(world().game(), request, 3), 0x75E);
         EXPECT_EQ(world().Calls(acc::D2GAME_Off75E10).last(), (Words{ToWord(world().game()), ToWord(request), 3}));
     }
     EXPECT_EQ(monster->flags, 0x41u | kUnitFlagRemovalRequested) << "the unit's other flags are kept";

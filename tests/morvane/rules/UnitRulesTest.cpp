@@ -9,6 +9,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
@@ -77,11 +78,11 @@ TEST_F(UnitRulesTest, PathSpeedIsCappedOnlyUnderState96) {
         Unit* monster = world().AddMonster(5);
         world().SetState(monster, kStateSlowPath, c.state);
         monster->path->sizeValue = c.speed;
-        EXPECT_EQ(ClampPathSpeedInSlowPathState(monster), 0x704);
+        EXPECT_EQ(MrvnEdge_ClampPathSpeedInSlowPathState(monster), 0x704);
         EXPECT_EQ(monster->path->sizeValue, c.expected) << c.state << " " << c.speed;
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10704).last(), (std::vector<uint32_t>{ToWord(monster)}));
     }
-    EXPECT_EQ(ClampPathSpeedInSlowPathState(nullptr), 0x704) << "the host decides for no unit";
+    EXPECT_EQ(MrvnEdge_ClampPathSpeedInSlowPathState(nullptr), 0x704) << "the host decides for no unit";
 }
 
 // The host moves the value to 200; in the added levels, with a local player,
@@ -183,18 +184,18 @@ TEST_F(UnitRulesTest, MissileOwnersHitBonus) {
         if (from) missile->ownerType = from->type, missile->ownerId = from->unitId;
         return missile;
     };
-    EXPECT_EQ(GetMissileOwnerSkillHitBonus(Missile(owner)), 1207);
+    EXPECT_EQ(MrvnEdge_GetMissileOwnerSkillHitBonus(Missile(owner)), 1207);
     EXPECT_EQ(world().Calls(acc::D2COMMON_GetSkillHitBonus).last(), (std::vector<uint32_t>{ToWord(owner), 12, 7}));
     Unit* orphan = Missile(nullptr);
     orphan->ownerType = kUnitMonster, orphan->ownerId = 4242;
-    EXPECT_EQ(GetMissileOwnerSkillHitBonus(orphan), 0) << "no owner";
+    EXPECT_EQ(MrvnEdge_GetMissileOwnerSkillHitBonus(orphan), 0) << "no owner";
     Unit* gameless = Missile(owner);
     gameless->game = nullptr;
-    EXPECT_EQ(GetMissileOwnerSkillHitBonus(gameless), 0) << "no game";
+    EXPECT_EQ(MrvnEdge_GetMissileOwnerSkillHitBonus(gameless), 0) << "no game";
     Unit* dataless = Missile(owner);
     dataless->typeData = nullptr;
-    EXPECT_EQ(GetMissileOwnerSkillHitBonus(dataless), 0) << "no missile data";
-    EXPECT_EQ(GetMissileOwnerSkillHitBonus(world().AddMonster(3)), 0) << "not a missile";
+    EXPECT_EQ(MrvnEdge_GetMissileOwnerSkillHitBonus(dataless), 0) << "no missile data";
+    EXPECT_EQ(MrvnEdge_GetMissileOwnerSkillHitBonus(world().AddMonster(3)), 0) << "not a missile";
     EXPECT_EQ(world().Calls(acc::D2COMMON_GetSkillHitBonus).calls().size(), 1u);
 }
 
@@ -206,16 +207,16 @@ TEST_F(UnitRulesTest, OwnedUnitsAndState18) {
     for (const Case& c : cases) {
         Unit* summon = world().AddMonster(3);
         summon->ownerId = c.ownerId, summon->ownerType = c.ownerType;
-        EXPECT_EQ(SkipPlayerOwnedHook(summon), c.expected) << c.ownerId << " " << c.ownerType;
+        EXPECT_EQ(MrvnEdge_SkipPlayerOwnedHook(summon), c.expected) << c.ownerId << " " << c.ownerType;
     }
-    EXPECT_EQ(SkipPlayerOwnedHook(nullptr), 0x501);
+    EXPECT_EQ(MrvnEdge_SkipPlayerOwnedHook(nullptr), 0x501);
 
     Unit* unit = world().AddMonster(3);
-    EXPECT_EQ(CheckMovingStateHook(unit, 4, 5), 0x819);
+    EXPECT_EQ(MrvnEdge_CheckMovingStateHook(unit, 4, 5), 0x819);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10819).last(), (std::vector<uint32_t>{ToWord(unit), 4, 5}));
     world().SetState(unit, kStateMoving, true);
-    EXPECT_EQ(CheckMovingStateHook(unit, 4, 5), 1);
-    EXPECT_EQ(CheckMovingStateHook(nullptr, 4, 5), 0x819);
+    EXPECT_EQ(MrvnEdge_CheckMovingStateHook(unit, 4, 5), 1);
+    EXPECT_EQ(MrvnEdge_CheckMovingStateHook(nullptr, 4, 5), 0x819);
 }
 
 // A room holding the map boss or any of its nine minions (the last at +0x2624) is skipped.
@@ -236,22 +237,22 @@ TEST_F(UnitRulesTest, RoomsWithTheMapBossOrAMinionAreSkipped) {
     Room* withMinion = RoomWith({lastMinion, world().AddMonster(3)});
     Room* plain = RoomWith({world().AddMonster(3)});
     Room* empty = RoomWith({});
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withBoss), 0);
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withMinion), 0);
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, plain), 0x163);
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, withBoss), 0);
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, withMinion), 0);
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, plain), 0x163);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10163).last(), (std::vector<uint32_t>{1, 2, ToWord(plain)}));
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, empty), 0x163);
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, nullptr), 0x163);
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, empty), 0x163);
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, nullptr), 0x163);
     game->guardian = nullptr;
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withMinion), 0x163) << "minions count only with a boss";
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, withMinion), 0x163) << "minions count only with a boss";
 
     // The slots keep addresses: a record the host gave to another unit, now
     // in a room, is not the boss or a minion.
     game->guardian = boss;
     world().Place(world().ReuseRecord(lastMinion, kUnitMonster, 3), withMinion, 10, 10);
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withMinion), 0x163) << "a minion's record reused";
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, withMinion), 0x163) << "a minion's record reused";
     world().Place(world().ReuseRecord(boss, kUnitMonster, 3), withBoss, 10, 10);
-    EXPECT_EQ(SkipRoomWithMapBossHook(1, 2, withBoss), 0x163) << "the boss's record reused";
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, withBoss), 0x163) << "the boss's record reused";
 }
 
 TEST_F(UnitRulesTest, IdsAreRemovedFromTheList) {
@@ -278,7 +279,7 @@ TEST_F(UnitRulesTest, IdsAreRemovedFromTheList) {
         for (size_t i = 0; i < c.ids.size(); ++i) record->ids[i] = c.ids[i];
         record->count = c.count;
         world().ClearCalls();
-        EXPECT_EQ(RemoveIdFromListHook(record, c.id), c.expected) << "count " << c.count << " id " << c.id;
+        EXPECT_EQ(MrvnEdge_RemoveIdFromListHook(record, c.id), c.expected) << "count " << c.count << " id " << c.id;
         const int32_t count = record->count;
         if (c.expected == 1) {
             ASSERT_EQ(count, static_cast<int32_t>(c.after.size()));
@@ -292,7 +293,7 @@ TEST_F(UnitRulesTest, IdsAreRemovedFromTheList) {
             EXPECT_EQ(told[0], (std::vector<uint32_t>{ToWord(bytes + 0x48)}));
         }
     }
-    EXPECT_EQ(RemoveIdFromListHook(nullptr, 4), 0);
+    EXPECT_EQ(MrvnEdge_RemoveIdFromListHook(nullptr, 4), 0);
 }
 
 TEST_F(UnitRulesTest, LevelActsAndTypeThreeData) {

@@ -4,6 +4,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientTick.h"
@@ -33,7 +34,7 @@ TEST_F(GameScenario, StartUpAsTheDllDoesIt) {
     EXPECT_TRUE(gSettings.mod.dps.value) << "the game folder's settings were read";
     EXPECT_EQ(plat::GetWindowProcedure(world().client().window()), reinterpret_cast<uintptr_t>(&ModWindowProc));
     EXPECT_EQ(*world().client().ServerHandlerSlot(0x5C),
-              HostWord(reinterpret_cast<const void*>(&HandlePlayerOptionRequest)));
+              HostWord(reinterpret_cast<const void*>(&MrvnEdge_HandlePlayerOptionRequest)));
 }
 
 TEST_F(GameScenario, Chapter1_APlayerOfEachClassJoins) {

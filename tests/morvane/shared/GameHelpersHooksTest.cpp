@@ -6,6 +6,7 @@
 #include <set>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/top/PatchTable.h"
@@ -66,7 +67,7 @@ TEST_F(GameHelperHookCalls, ItemCodeRuleIsStdcallWithOneArgument) {
     Unit* key = world().AddItem("key ");
     MRVN_STAND_IN(world(), D2COMMON_Ord10705, [](Unit*) { return 1; });
     MRVN_STAND_IN(world(), D2COMMON_Ord10106, [](Unit*) { return 2; });
-    const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(&CheckItemCodeRules), {},
+    const sim::CallOutcome out = sim::CallWithRegisters(reinterpret_cast<const void*>(&MrvnEdge_CheckItemCodeRules), {},
                                                         {testing::ToWord(key), 0xBBBB}, 4);
     EXPECT_EQ(out.bytesRemoved, 4);
     EXPECT_EQ(out.regs.eax, 1u);
@@ -78,16 +79,16 @@ TEST(GameHelperHooks, PatchRowsReachTheHooksAtExactlyTheirSites) {
     std::map<const void*, std::set<Site>> sites;
     for (const PatchRow& row : PatchRows())
         if (row.target != nullptr) sites[row.target].insert({row.module, row.offset});
-    EXPECT_EQ(sites[Code(&CheckItemCodeRules)], (std::set<Site>{{kD2Game, 0xBFAB6},
-                                                                {kD2Client, 0x4633B},
-                                                                {kD2Client, 0x47F51},
-                                                                {kD2Client, 0x47F88},
-                                                                {kD2Client, 0x96D2A}}));
+    EXPECT_EQ(sites[Code(&MrvnEdge_CheckItemCodeRules)], (std::set<Site>{{kD2Game, 0xBFAB6},
+                                                                         {kD2Client, 0x4633B},
+                                                                         {kD2Client, 0x47F51},
+                                                                         {kD2Client, 0x47F88},
+                                                                         {kD2Client, 0x96D2A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInList148)], (std::set<Site>{{kD2Game, 0xBD82A}}));
     EXPECT_EQ(sites[Code(&MrvnIn_CompareWith253)], (std::set<Site>{{kD2Game, 0x8FDDE}}));
     EXPECT_EQ(sites[Code(&MrvnIn_IsStateIdInSummonAtCasterList)], (std::set<Site>{{kD2Game, 0xBD347}}));
     for (const PatchRow& row : PatchRows())
-        if (row.target == Code(&CheckItemCodeRules)) {
+        if (row.target == Code(&MrvnEdge_CheckItemCodeRules)) {
             EXPECT_EQ(row.kind, PatchKind::RetargetToOwn);
         }
 }

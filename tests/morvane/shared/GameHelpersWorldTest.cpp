@@ -7,6 +7,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
@@ -276,11 +277,12 @@ TEST_F(GameHelpers, ItemCodeRule) {
         Unit* item = world().AddItem(c.code, c.type);
         ItemRecordOf(item)->byte132 = c.byte132;
         quality = c.quality;
-        EXPECT_EQ(CheckItemCodeRules(item), c.expected) << c.code << " type " << c.type << " +0x132 " << int(c.byte132);
+        EXPECT_EQ(MrvnEdge_CheckItemCodeRules(item), c.expected)
+            << c.code << " type " << c.type << " +0x132 " << int(c.byte132);
     }
     Unit* refused = world().AddItem("key ");
     refused->classId = 0;
-    EXPECT_EQ(CheckItemCodeRules(refused), 0u);
+    EXPECT_EQ(MrvnEdge_CheckItemCodeRules(refused), 0u);
 }
 
 // ---- units and states ---------------------------------------------------------------------

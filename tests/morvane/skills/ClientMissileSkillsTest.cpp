@@ -12,6 +12,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -44,7 +45,7 @@ constexpr int32_t kTargetX = 1120, kTargetY = 1060;   // east of the caster: wal
 constexpr int16_t kPathTargetX = 1300, kPathTargetY = 1060;
 constexpr int32_t kAuraState = 120;
 
-using Entry = int32_t MRVN_FASTCALL (*)(Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(Unit*, int32_t, int32_t);
 
 struct Point {
     int32_t x, y;
@@ -187,12 +188,12 @@ struct Built {
     uint32_t answer;   // for the fixture's caster with a target, stacks 2 and progress 2
 };
 const Built kBuilt[] = {
-    {8, &DoClientStackBurstSkill, 1},      {83, &DoClientSeededMissileSkill, 1},
-    {94, &DoClientClassMissileSkill, 1},   {98, &DoClientWeaponMissileSkill, 1},
-    {105, &DoClientSingleMissileSkill, 1}, {106, &DoClientFinisherWallSkill, 1},
-    {107, &DoClientFinisherRingSkill, 1},  {108, &DoClientEntry9Skill, 1},
-    {109, &DoClientEntry25And46Skill, 86}, {110, &DoClientWanderMissilesSkill, 1},
-    {111, &DoClientFrontWallSkill, 1},     {115, &DoClientCircleMissileSkill, 1},
+    {8, &MrvnEdge_DoClientStackBurstSkill, 1},      {83, &MrvnEdge_DoClientSeededMissileSkill, 1},
+    {94, &MrvnEdge_DoClientClassMissileSkill, 1},   {98, &MrvnEdge_DoClientWeaponMissileSkill, 1},
+    {105, &MrvnEdge_DoClientSingleMissileSkill, 1}, {106, &MrvnEdge_DoClientFinisherWallSkill, 1},
+    {107, &MrvnEdge_DoClientFinisherRingSkill, 1},  {108, &MrvnEdge_DoClientEntry9Skill, 1},
+    {109, &MrvnEdge_DoClientEntry25And46Skill, 86}, {110, &MrvnEdge_DoClientWanderMissilesSkill, 1},
+    {111, &MrvnEdge_DoClientFrontWallSkill, 1},     {115, &MrvnEdge_DoClientCircleMissileSkill, 1},
 };
 
 TEST_F(ClientMissileSkills, EachEntryIsReachedThroughTheInstalledTableAndPopsItsValue) {
@@ -247,7 +248,7 @@ TEST_F(ClientMissileSkills, StackBurstSizesItsMissileByTheStacks) {
         if (StatList* old = D2COMMON_GetStatListByState(caster_, kAuraState)) D2COMMON_FreeStatList(old);
         if (c.list) SetStacks(c.stacks);
         target_ = {1234, 1111};
-        ASSERT_EQ(Run(&DoClientStackBurstSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientStackBurstSkill), 1);
         ASSERT_EQ(Made().size(), 1u);
         ExpectMadeByCaster(Made()[0], 1, kClientMissileA, false);
         EXPECT_EQ(Starts(Made()), (std::vector<Point>{{1234, 1111}}));
@@ -260,11 +261,11 @@ TEST_F(ClientMissileSkills, StackBurstSizesItsMissileByTheStacks) {
     // Without a target position nothing is made; a refused missile gets nothing.
     world().ClearCalls();
     hasTarget_ = false;
-    EXPECT_EQ(Run(&DoClientStackBurstSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientStackBurstSkill), 0);
     EXPECT_TRUE(Made().empty());
     hasTarget_ = true;
     world().client().LimitMissiles(0);
-    EXPECT_EQ(Run(&DoClientStackBurstSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientStackBurstSkill), 1);
     EXPECT_EQ(Made().size(), 1u);
     EXPECT_EQ(CallCount(acc::D2COMMON_Ord10440) + CallCount(acc::D2COMMON_Ord10074), 0u);
 }
@@ -279,7 +280,7 @@ TEST_F(ClientMissileSkills, SeededMissileRunsTheHostsRoutineFromTheAdvancedSeedO
     probe->skillSeed = caster_->skillSeed;
     AdvanceUnitSkillSeed(probe.get());
     ASSERT_NE(probe->skillSeed, 0x1234);   // the seed moves on
-    EXPECT_EQ(Run(&DoClientSeededMissileSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientSeededMissileSkill), 1);
     EXPECT_EQ(caster_->skillSeed, probe->skillSeed);
     EXPECT_EQ(caster_->seedLow, static_cast<uint32_t>(probe->skillSeed));
     EXPECT_EQ(Words(acc::D2CLIENT_Off40F00),
@@ -291,7 +292,7 @@ TEST_F(ClientMissileSkills, SeededMissileRunsTheHostsRoutineFromTheAdvancedSeedO
     world().ClearCalls();
     record_->clientDoFunction = 84;
     const int32_t seed = caster_->skillSeed;
-    EXPECT_EQ(Run(&DoClientSeededMissileSkill), 77);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientSeededMissileSkill), 77);
     EXPECT_EQ(Words(acc::D2CLIENT_Off415A0), (std::vector<uint32_t>{HostWord(caster_), kSkill, kLevel}));
     EXPECT_EQ(CallCount(acc::D2CLIENT_Off40F00), 0u);
     EXPECT_EQ(caster_->skillSeed, seed);
@@ -365,7 +366,7 @@ TEST_F(ClientMissileSkills, WeaponMissileFollowsTheWeaponsTypeAndMarksTheThrowBy
         weaponType_ = c.itemType;
         caster_->sequencePosition = c.frame;
         caster_->flags = 0;
-        ASSERT_EQ(Run(&DoClientWeaponMissileSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientWeaponMissileSkill), 1);
         EXPECT_EQ((caster_->flags & kUnitFlagActedThisFrame) != 0, c.acted);
         ASSERT_EQ(world().client().launches().size(), 1u);
         EXPECT_EQ(world().client().launches()[0].missileClass, c.missileClass);
@@ -387,7 +388,7 @@ TEST_F(ClientMissileSkills, WeaponMissileFollowsTheWeaponsTypeAndMarksTheThrowBy
         if (!r.weapon) weapon_ = nullptr;
         weaponPasses_ = r.passes ? 1 : 0;
         world().client().LimitMissiles(r.made ? -1 : 0);
-        EXPECT_EQ(Run(&DoClientWeaponMissileSkill), 0);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientWeaponMissileSkill), 0);
         EXPECT_EQ(world().client().launches().size(), r.weapon && r.passes ? 1u : 0u);
         EXPECT_EQ(CallCount(acc::D2COMMON_Ord10637), 0u);
         weapon_ = weapon;
@@ -397,18 +398,18 @@ TEST_F(ClientMissileSkills, WeaponMissileFollowsTheWeaponsTypeAndMarksTheThrowBy
 // ---- 105 and 110 --------------------------------------------------------------------------
 
 TEST_F(ClientMissileSkills, SingleMissileStartsAtTheUnitAndAnswersWhetherItWasMade) {
-    EXPECT_EQ(Run(&DoClientSingleMissileSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientSingleMissileSkill), 1);
     ASSERT_EQ(Made().size(), 1u);
     ExpectMadeByCaster(Made()[0], 1, kServerMissileA, false);
     EXPECT_EQ(Starts(Made()), (std::vector<Point>{{kCasterX, kCasterY}}));
     world().client().LimitMissiles(0);
-    EXPECT_EQ(Run(&DoClientSingleMissileSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientSingleMissileSkill), 0);
 }
 
 TEST_F(ClientMissileSkills, WanderingMissilesGoFromTheUnitToItsTargetEachWithItsIndex) {
     pathTarget_ = wolf_;
     caster_->seedHigh = 62;
-    ASSERT_EQ(Run(&DoClientWanderMissilesSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoClientWanderMissilesSkill), 1);
     ASSERT_EQ(Made().size(), 6u);   // calc 2
     std::vector<uintptr_t> arguments;
     for (const MissileCreateRecord& r : Made()) {
@@ -422,10 +423,10 @@ TEST_F(ClientMissileSkills, WanderingMissilesGoFromTheUnitToItsTargetEachWithIts
 
     world().ClearCalls();
     pathTarget_ = nullptr;
-    EXPECT_EQ(Run(&DoClientWanderMissilesSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientWanderMissilesSkill), 0);
     pathTarget_ = wolf_;
     record_->clientMissiles[0] = -1;
-    EXPECT_EQ(Run(&DoClientWanderMissilesSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientWanderMissilesSkill), 0);
     EXPECT_TRUE(Made().empty());
 }
 
@@ -440,8 +441,9 @@ TEST_F(ClientMissileSkills, FinishersCountTheirMissilesByTheProgressLevel) {
     };
     for (const Case& c : {Case{0, -1}, Case{1, 2}, Case{2, 4}, Case{3, 8}, Case{4, -1}}) {
         SetStacks(c.progress);
-        for (const Entry entry : {&DoClientFinisherWallSkill, &DoClientFinisherRingSkill}) {
-            SCOPED_TRACE(std::to_string(c.progress) + (entry == &DoClientFinisherWallSkill ? " wall" : " ring"));
+        for (const Entry entry : {&MrvnEdge_DoClientFinisherWallSkill, &MrvnEdge_DoClientFinisherRingSkill}) {
+            SCOPED_TRACE(std::to_string(c.progress) +
+                         (entry == &MrvnEdge_DoClientFinisherWallSkill ? " wall" : " ring"));
             world().ClearCalls();
             EXPECT_EQ(Run(entry), c.count < 0 ? 0 : 1);
             EXPECT_EQ(Made().size(), static_cast<size_t>(std::max(c.count, 0)));
@@ -449,7 +451,7 @@ TEST_F(ClientMissileSkills, FinishersCountTheirMissilesByTheProgressLevel) {
     }
     SetStacks(2);
     spawnClass_ = -1;
-    for (const Entry entry : {&DoClientFinisherWallSkill, &DoClientFinisherRingSkill}) {
+    for (const Entry entry : {&MrvnEdge_DoClientFinisherWallSkill, &MrvnEdge_DoClientFinisherRingSkill}) {
         world().ClearCalls();
         EXPECT_EQ(Run(entry), 0);
         EXPECT_TRUE(Made().empty());
@@ -475,7 +477,7 @@ TEST_F(ClientMissileSkills, FinisherWallCrossesTheLineToTheTargetAndTheRingSurro
         pathTarget_ = c.target;
         Path* path = caster_->path;
         if (!c.path) caster_->path = nullptr;
-        const int32_t answer = Run(&DoClientFinisherWallSkill);
+        const int32_t answer = Run(&MrvnEdge_DoClientFinisherWallSkill);
         caster_->path = path;
         if (c.centreX < 0) {
             EXPECT_EQ(answer, 0);
@@ -499,7 +501,7 @@ TEST_F(ClientMissileSkills, FinisherWallCrossesTheLineToTheTargetAndTheRingSurro
     for (Unit* target : {wolf_, static_cast<Unit*>(nullptr)}) {
         world().ClearCalls();
         pathTarget_ = target;
-        ASSERT_EQ(Run(&DoClientFinisherRingSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientFinisherRingSkill), 1);
         ASSERT_EQ(Made().size(), 4u);
         const Point centre = target != nullptr ? Point{kTargetX, kTargetY} : Point{kCasterX, kCasterY};
         EXPECT_EQ(Starts(Made()), std::vector<Point>(4, centre));
@@ -624,7 +626,7 @@ TEST_F(ClientMissileSkills, FrontWallLeavesRandomGapsAndLengthensSomeWalls) {
         scratch->seedLow = caster_->seedLow, scratch->seedHigh = caster_->seedHigh;
         for (size_t i = 0; i < draws.size() - 1; ++i) NextUnitRandom(scratch.get());
 
-        ASSERT_EQ(Run(&DoClientFrontWallSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientFrontWallSkill), 1);
         EXPECT_EQ(caster_->seedLow, scratch->seedLow);
         EXPECT_EQ(caster_->seedHigh, scratch->seedHigh);
         std::vector<WallMissile> made;
@@ -647,7 +649,7 @@ TEST_F(ClientMissileSkills, FrontWallRefusalsAndThePoseAfterIt) {
     // Without a target position: nothing drawn, nothing made.
     hasTarget_ = false;
     const uint32_t seed = caster_->seedLow;
-    EXPECT_EQ(Run(&DoClientFrontWallSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientFrontWallSkill), 0);
     EXPECT_EQ(caster_->seedLow, seed);
     EXPECT_TRUE(Made().empty());
     hasTarget_ = true;
@@ -656,7 +658,7 @@ TEST_F(ClientMissileSkills, FrontWallRefusalsAndThePoseAfterIt) {
     // A missile the client refuses is not handed on.
     world().SetSkillCalc(kSkill, kCalc3, 1);
     world().client().LimitMissiles(0);
-    EXPECT_EQ(Run(&DoClientFrontWallSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientFrontWallSkill), 1);
     EXPECT_EQ(Made().size(), 1u);
     EXPECT_EQ(CallCount(acc::D2CLIENT_Off73BC0), 0u);
     world().client().LimitMissiles(-1);
@@ -684,7 +686,7 @@ TEST_F(ClientMissileSkills, FrontWallRefusalsAndThePoseAfterIt) {
         caster_->animationLength = 77;
         caster_->animationClock = 0x1234;
         const size_t orders = world().Orders(caster_).size();
-        EXPECT_EQ(Run(&DoClientFrontWallSkill), 1);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientFrontWallSkill), 1);
         const std::vector<std::string> all = world().Orders(caster_);
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<ptrdiff_t>(orders), all.end()), c.orders);
         EXPECT_EQ(caster_->animationLength, c.length);
@@ -700,7 +702,7 @@ TEST_F(ClientMissileSkills, CircleStartsItsMissilesAroundThePathTargetOrTheUnit)
     for (Unit* target : {wolf_, static_cast<Unit*>(nullptr)}) {
         world().ClearCalls();
         pathTarget_ = target;
-        ASSERT_EQ(Run(&DoClientCircleMissileSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoClientCircleMissileSkill), 1);
         const Point c = target != nullptr ? Point{kTargetX, kTargetY} : Point{kCasterX, kCasterY};
         EXPECT_EQ(Starts(Made()),
                   (std::vector<Point>{{c.x + 10, c.y}, {c.x, c.y + 10}, {c.x - 10, c.y}, {c.x, c.y - 10}}));
@@ -710,7 +712,7 @@ TEST_F(ClientMissileSkills, CircleStartsItsMissilesAroundThePathTargetOrTheUnit)
     for (const int32_t count : {0, -3}) {
         world().ClearCalls();
         world().SetSkillCalc(kSkill, kCalc1, count);
-        EXPECT_EQ(Run(&DoClientCircleMissileSkill), 1);
+        EXPECT_EQ(Run(&MrvnEdge_DoClientCircleMissileSkill), 1);
         EXPECT_TRUE(Made().empty());
     }
 }
@@ -727,21 +729,21 @@ TEST_F(ClientMissileSkills, PassThroughsRunTheTablesEntriesAsTheyStand) {
     put(9, &RecordingEntry<9>);
     put(25, &RecordingEntry<25>);
     put(46, &RecordingEntry<46>);
-    EXPECT_EQ(Run(&DoClientEntry9Skill, 7), 1);
-    EXPECT_EQ(Run(&DoClientEntry25And46Skill, 7), 86);   // entry 46's answer
+    EXPECT_EQ(Run(&MrvnEdge_DoClientEntry9Skill, 7), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientEntry25And46Skill, 7), 86);   // entry 46's answer
     EXPECT_EQ(EntryCalls(),
               (std::vector<EntryCall>{{9, caster_, kSkill, 7}, {25, caster_, kSkill, 7}, {46, caster_, 159, 7}}));
 
     // Empty entries: 108 still answers 1, 109 answers entry 46's nothing.
     EntryCalls().clear();
     for (const uint32_t index : {9u, 25u, 46u}) put(index, nullptr);
-    EXPECT_EQ(Run(&DoClientEntry9Skill), 1);
-    EXPECT_EQ(Run(&DoClientEntry25And46Skill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientEntry9Skill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientEntry25And46Skill), 0);
     // An entry that names the pass-through itself is not run again.
-    put(9, &DoClientEntry9Skill);
-    put(46, &DoClientEntry25And46Skill);
-    EXPECT_EQ(Run(&DoClientEntry9Skill), 1);
-    EXPECT_EQ(Run(&DoClientEntry25And46Skill), 0);
+    put(9, &MrvnEdge_DoClientEntry9Skill);
+    put(46, &MrvnEdge_DoClientEntry25And46Skill);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientEntry9Skill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoClientEntry25And46Skill), 0);
 }
 
 // ---- allocation ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/shared/GameHelpers.h"
@@ -34,14 +35,15 @@ constexpr int32_t kCasterX = 1050, kCasterY = 1060;
 constexpr int32_t kTargetX = 1120, kTargetY = 1130;
 constexpr int16_t kPathTargetX = 1300, kPathTargetY = 1310;
 
-using Entry = int32_t MRVN_FASTCALL (*)(Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(Unit*, int32_t, int32_t);
 struct Built {
     uint32_t index;
     Entry function;
 };
 const Built kBuilt[] = {
-    {100, &DoClientMissileRingSkill}, {101, &DoClientEightRingSkill},  {102, &DoClientSixRingSkill},
-    {103, &ClientSkillNoOp},          {113, &DoClientCasterRingSkill},
+    {100, &MrvnEdge_DoClientMissileRingSkill}, {101, &MrvnEdge_DoClientEightRingSkill},
+    {102, &MrvnEdge_DoClientSixRingSkill},     {103, &MrvnEdge_ClientSkillNoOp},
+    {113, &MrvnEdge_DoClientCasterRingSkill},
 };
 
 struct Point {
@@ -145,18 +147,30 @@ TEST_F(ClientSkillFunctions, RingsCarryTheirClassCentreCountAndLevelValue) {
     const std::vector<int32_t> six = {0, 10, 20, 30, 40, 50, 60};   // the whole-number step fires one more
     const Case cases[] = {
         // Server missile A, calc 2 directions, its level value plus calc 3, around the caster.
-        {"100", &DoClientMissileRingSkill, wolf_, kServerMissileA, {0, 16, 32, 48}, {kCasterX, kCasterY}, 703 + 10},
-        {"101 at the target", &DoClientEightRingSkill, wolf_, kClientMissileA, eight, {kTargetX, kTargetY}, 1703},
+        {"100",
+         &MrvnEdge_DoClientMissileRingSkill,
+         wolf_,
+         kServerMissileA,
+         {0, 16, 32, 48},
+         {kCasterX, kCasterY},
+         703 + 10},
+        {"101 at the target",
+         &MrvnEdge_DoClientEightRingSkill,
+         wolf_,
+         kClientMissileA,
+         eight,
+         {kTargetX, kTargetY},
+         1703},
         {"101 at the path's point",
-         &DoClientEightRingSkill,
+         &MrvnEdge_DoClientEightRingSkill,
          nullptr,
          kClientMissileA,
          eight,
          {kPathTargetX, kPathTargetY},
          1703},
-        {"102", &DoClientSixRingSkill, wolf_, kClientMissileA, six, {kTargetX, kTargetY}, 1703},
+        {"102", &MrvnEdge_DoClientSixRingSkill, wolf_, kClientMissileA, six, {kTargetX, kTargetY}, 1703},
         // Client calc 1 directions around the caster's path position.
-        {"113", &DoClientCasterRingSkill, wolf_, kClientMissileA, {0, 32}, {kCasterX, kCasterY}, 1703},
+        {"113", &MrvnEdge_DoClientCasterRingSkill, wolf_, kClientMissileA, {0, 32}, {kCasterX, kCasterY}, 1703},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +188,7 @@ TEST_F(ClientSkillFunctions, RingsCarryTheirClassCentreCountAndLevelValue) {
             EXPECT_EQ(made()[i].skillId, kSkill);
             EXPECT_EQ(made()[i].skillLevel, 3);
         }
-        if (c.entry != &DoClientEightRingSkill) {
+        if (c.entry != &MrvnEdge_DoClientEightRingSkill) {
             EXPECT_EQ(made().size(), ring);
             continue;
         }
@@ -201,25 +215,30 @@ TEST_F(ClientSkillFunctions, RingRefusals) {
         size_t made;   // what was made before the refusal
     };
     const Case cases[] = {
-        {"100 without server missile A", &DoClientMissileRingSkill, [this] { record_->serverMissiles[0] = -1; }, 0},
-        {"100 with a class past the table", &DoClientMissileRingSkill, [this] { record_->serverMissiles[0] = 150; }, 0},
-        {"101 without client missile A", &DoClientEightRingSkill, [this] { record_->clientMissiles[0] = -1; }, 0},
-        {"101 without client missile B, after its ring", &DoClientEightRingSkill,
+        {"100 without server missile A", &MrvnEdge_DoClientMissileRingSkill,
+         [this] { record_->serverMissiles[0] = -1; }, 0},
+        {"100 with a class past the table", &MrvnEdge_DoClientMissileRingSkill,
+         [this] { record_->serverMissiles[0] = 150; }, 0},
+        {"101 without client missile A", &MrvnEdge_DoClientEightRingSkill, [this] { record_->clientMissiles[0] = -1; },
+         0},
+        {"101 without client missile B, after its ring", &MrvnEdge_DoClientEightRingSkill,
          [this] { record_->clientMissiles[1] = -1; }, 8},
-        {"101 without client missile C, after its ring", &DoClientEightRingSkill,
+        {"101 without client missile C, after its ring", &MrvnEdge_DoClientEightRingSkill,
          [this] { record_->clientMissiles[2] = 150; }, 8},
-        {"102 without a target", &DoClientSixRingSkill, [this] { pathTarget_ = nullptr; }, 0},
-        {"102 with a target without a path", &DoClientSixRingSkill,
+        {"102 without a target", &MrvnEdge_DoClientSixRingSkill, [this] { pathTarget_ = nullptr; }, 0},
+        {"102 with a target without a path", &MrvnEdge_DoClientSixRingSkill,
          [this] {
              pathTarget_ = world().AddMonster(41);
              pathTarget_->path = nullptr;
          },
          0},
-        {"102 without client missile A", &DoClientSixRingSkill, [this] { record_->clientMissiles[0] = -1; }, 0},
-        {"113 without client missile A", &DoClientCasterRingSkill, [this] { record_->clientMissiles[0] = -1; }, 0},
-        {"113 with client calc 1 at 0", &DoClientCasterRingSkill,
+        {"102 without client missile A", &MrvnEdge_DoClientSixRingSkill, [this] { record_->clientMissiles[0] = -1; },
+         0},
+        {"113 without client missile A", &MrvnEdge_DoClientCasterRingSkill, [this] { record_->clientMissiles[0] = -1; },
+         0},
+        {"113 with client calc 1 at 0", &MrvnEdge_DoClientCasterRingSkill,
          [this] { world().SetSkillCalc(kSkill, kClientCalc1, 0); }, 0},
-        {"113 with client calc 1 below 0", &DoClientCasterRingSkill,
+        {"113 with client calc 1 below 0", &MrvnEdge_DoClientCasterRingSkill,
          [this] { world().SetSkillCalc(kSkill, kClientCalc1, -3); }, 0},
     };
     for (const Case& c : cases) {
@@ -242,12 +261,14 @@ TEST_F(ClientSkillFunctions, TheCastersRingMarksItActed) {
     for (const int16_t missile : {int16_t{kServerMissileA}, int16_t{-1}}) {
         caster_->flags = 0;
         record_->serverMissiles[0] = missile;
-        Run(&DoClientMissileRingSkill);
+        Run(&MrvnEdge_DoClientMissileRingSkill);
         EXPECT_NE(caster_->flags & kUnitFlagActedThisFrame, 0u) << missile;
     }
     caster_->flags = 0;
     pathTarget_ = wolf_;
-    for (Entry entry : {&DoClientEightRingSkill, &DoClientSixRingSkill, &DoClientCasterRingSkill}) Run(entry);
+    for (Entry entry :
+         {&MrvnEdge_DoClientEightRingSkill, &MrvnEdge_DoClientSixRingSkill, &MrvnEdge_DoClientCasterRingSkill})
+        Run(entry);
     EXPECT_EQ(caster_->flags & kUnitFlagActedThisFrame, 0u);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
@@ -27,7 +28,7 @@ namespace mrvn {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Handler = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, const uint8_t*, uint32_t) noexcept;
+using Handler = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, const uint8_t*, uint32_t);
 
 constexpr int32_t kSkill = 36;
 constexpr int32_t kVendorClass = 154;
@@ -329,16 +330,16 @@ TEST_F(HostileClient, SplitStackTakesOnlyFromTheSendersOwnInventory) {
     };
     for (uint32_t size = 0; size < sizeof(SplitStackRequest); ++size)
         requests.push_back({"a short message", alice_, Split(aliceStack_), size});
-    ExpectRefused(&HandleSplitStackRequest, "HandleSplitStackRequest", 0, requests);
+    ExpectRefused(&MrvnEdge_HandleSplitStackRequest, "HandleSplitStackRequest", 0, requests);
 
     // Alice's stack onto Bob's: the occupant must be hers too.
     occupant_ = bobStack_;
-    ExpectRefused(&HandleSplitStackRequest, "HandleSplitStackRequest", 0,
+    ExpectRefused(&MrvnEdge_HandleSplitStackRequest, "HandleSplitStackRequest", 0,
                   {{"onto Bob's stack", alice_, Split(aliceStack_), kOwnSize}});
     EXPECT_EQ(world().StatOf(bobStack_, 70), 5);
 
     occupant_ = nullptr;
-    ExpectActs(&HandleSplitStackRequest, Split(aliceStack_), 1);
+    ExpectActs(&MrvnEdge_HandleSplitStackRequest, Split(aliceStack_), 1);
     EXPECT_EQ(world().StatOf(aliceStack_, 70), 4);
     EXPECT_EQ(world().StatOf(bobStack_, 70), 5);
     EXPECT_EQ(world().StatOf(groundStack_, 70), 5);
@@ -353,9 +354,9 @@ TEST_F(HostileClient, SkillPointsGoOnlyToASenderOfTheGame) {
     };
     for (uint32_t size = 0; size < 3; ++size)
         requests.push_back({"a short message", alice_, SkillPoints(kSkill, 3), size});
-    ExpectRefused(&HandleSkillPointRequest, "HandleSkillPointRequest", 2, requests);
+    ExpectRefused(&MrvnEdge_HandleSkillPointRequest, "HandleSkillPointRequest", 2, requests);
 
-    ExpectActs(&HandleSkillPointRequest, SkillPoints(kSkill, 3), 1);
+    ExpectActs(&MrvnEdge_HandleSkillPointRequest, SkillPoints(kSkill, 3), 1);
     EXPECT_EQ(world().StatOf(alice_, 5), 7);
     EXPECT_EQ(world().StatOf(bob_, 5), 10);
 }
@@ -371,11 +372,11 @@ TEST_F(HostileClient, TheStoreRefreshIsOnlyForALivingNpcTheSenderTalksToNearby) 
     };
     for (uint32_t size = 0; size < sizeof(NpcInteractRequest); ++size)
         requests.push_back({"a short message", alice_, Npc(Id(vendor_)), size});
-    ExpectRefused(&HandleNpcInteractRequest, "HandleNpcInteractRequest", 0, requests);
+    ExpectRefused(&MrvnEdge_HandleNpcInteractRequest, "HandleNpcInteractRequest", 0, requests);
 
     // Alice's interaction names the far vendor (she walked away): out of reach.
     Talk(alice_, farVendor_);
-    ExpectRefused(&HandleNpcInteractRequest, "HandleNpcInteractRequest", 0,
+    ExpectRefused(&MrvnEdge_HandleNpcInteractRequest, "HandleNpcInteractRequest", 0,
                   {{"a vendor out of reach", alice_, Npc(Id(farVendor_)), kOwnSize}});
     // A vendor of another act three units away: the same coordinates in
     // another act's level are not beside her.
@@ -398,12 +399,12 @@ TEST_F(HostileClient, TheStoreRefreshIsOnlyForALivingNpcTheSenderTalksToNearby) 
     // Her vendor's id, but the unit found is of another game.
     Talk(alice_, vendor_);
     vendor_->game = other;
-    ExpectRefused(&HandleNpcInteractRequest, "HandleNpcInteractRequest", 0,
+    ExpectRefused(&MrvnEdge_HandleNpcInteractRequest, "HandleNpcInteractRequest", 0,
                   {{"an NPC of another game", alice_, Npc(Id(vendor_)), kOwnSize}});
     vendor_->game = world().game();
 
     world().ClearCalls();
-    EXPECT_EQ(HandleNpcInteractRequest(world().game(), alice_, Npc(Id(vendor_)).data(), 5), 0);
+    EXPECT_EQ(MrvnEdge_HandleNpcInteractRequest(world().game(), alice_, Npc(Id(vendor_)).data(), 5), 0);
     EXPECT_EQ(world().callOrder({"D2GAME_Off8F620", "D2GAME_OffBE2A0", "D2GAME_OffBF810"}),
               (std::vector<std::string>{"D2GAME_Off8F620", "D2GAME_OffBE2A0", "D2GAME_OffBF810"}));
     EXPECT_EQ(world().Calls(acc::D2GAME_OffBE2A0).last().at(1), testing::ToWord(alice_));
@@ -423,22 +424,22 @@ TEST_F(HostileClient, APlayerOptionChangesOnlyTheSendersDataWithinItsRange) {
     };
     for (uint32_t size = 0; size < sizeof(PlayerOptionRequest); ++size)
         requests.push_back({"a short message", alice_, Option(kPlayerOptionEquipmentLock, 1), size});
-    ExpectRefused(&HandlePlayerOptionRequest, "HandlePlayerOptionRequest", 0, requests);
+    ExpectRefused(&MrvnEdge_HandlePlayerOptionRequest, "HandlePlayerOptionRequest", 0, requests);
 
-    ExpectActs(&HandlePlayerOptionRequest, Option(kPlayerOptionEquipmentLock, 1), 0);
+    ExpectActs(&MrvnEdge_HandlePlayerOptionRequest, Option(kPlayerOptionEquipmentLock, 1), 0);
     EXPECT_EQ(PlayerDataOf(alice_)->equipmentLock, 1);
     EXPECT_EQ(PlayerDataOf(bob_)->equipmentLock, 0);
-    ExpectActs(&HandlePlayerOptionRequest, Option(kPlayerOptionAuras, 0x3FF), 0);
+    ExpectActs(&MrvnEdge_HandlePlayerOptionRequest, Option(kPlayerOptionAuras, 0x3FF), 0);
     EXPECT_EQ(PlayerDataOf(alice_)->chosenAuras, 0x3FFu);
     EXPECT_EQ(PlayerDataOf(bob_)->chosenAuras, 0u);
 }
 
 TEST_F(HostileClient, ChatCommandsChangeOnlyTheSendersOwnState) {
-    ExpectRefused(&HandleChatCommand, "HandleChatCommand", 0,
+    ExpectRefused(&MrvnEdge_HandleChatCommand, "HandleChatCommand", 0,
                   {{"a command of a player of another game", stranger_, Chat(".noexp"), kOwnSize},
                    {"a line of a player of another game", stranger_, Chat("hello"), kOwnSize},
                    {"a command of a monster", wolf_, Chat(".set-home 0"), kOwnSize}});
-    ExpectActs(&HandleChatCommand, Chat(".noexp"), 0);
+    ExpectActs(&MrvnEdge_HandleChatCommand, Chat(".noexp"), 0);
     EXPECT_EQ(PlayerDataOf(alice_)->noExperience, 1);
     EXPECT_EQ(PlayerDataOf(bob_)->noExperience, 0);
 }
@@ -453,10 +454,10 @@ TEST_F(HostileClient, TheHostsHandlerOf2EGetsOnlyASenderOfTheGameAndItsSize) {
         {"one byte more", alice_, longer, kOwnSize},
     };
     for (uint32_t size = 0; size < 5; ++size) requests.push_back({"a short message", alice_, valid, size});
-    ExpectRefused(&HandleClientMsg2E, "HandleClientMsg2E", 2, requests);
+    ExpectRefused(&MrvnEdge_HandleClientMsg2E, "HandleClientMsg2E", 2, requests);
 
     world().ClearCalls();
-    EXPECT_EQ(HandleClientMsg2E(world().game(), alice_, valid.data(), 5), 1);
+    EXPECT_EQ(MrvnEdge_HandleClientMsg2E(world().game(), alice_, valid.data(), 5), 1);
     EXPECT_EQ(world().Calls(acc::D2GAME_HandleClientPacket2E).calls().size(), 1u);
 }
 

@@ -41,7 +41,7 @@ inline uint32_t CallInstalledClientEntry(uintptr_t table, uint32_t index, Client
     return out.regs.eax;
 }
 
-using ServerSkillEntry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t) noexcept;
+using ServerSkillEntry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t);
 
 // A server entry (game in ecx, unit in edx, skill id and level on the stack)
 // refuses a null game and then a null unit: 0, its two stack values removed,

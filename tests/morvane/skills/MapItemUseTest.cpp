@@ -2,6 +2,7 @@
 // special areas and level 185, the modifier tables from the map's stats,
 // message 0x55, the opened levels' modifiers and map types, the event roll
 // and the quantity of a normal map.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/skills/MapItemUse.h"
 
 #include <gtest/gtest.h>
@@ -608,11 +609,11 @@ TEST_F(MapItems, TheHostsCallThroughEntry25ReachesTheMapAndComesBackBalanced) {
         uint32_t index;
         const void* function;
     };
-    const Entry entries[] = {{5, reinterpret_cast<const void*>(&UseItemEntry5)},
-                             {7, reinterpret_cast<const void*>(&UseItemEntry7)},
-                             {11, reinterpret_cast<const void*>(&UseItemEntry11)},
-                             {25, reinterpret_cast<const void*>(&UseMapItem)},
-                             {27, reinterpret_cast<const void*>(&UseSkillItem)}};
+    const Entry entries[] = {{5, reinterpret_cast<const void*>(&MrvnEdge_UseItemEntry5)},
+                             {7, reinterpret_cast<const void*>(&MrvnEdge_UseItemEntry7)},
+                             {11, reinterpret_cast<const void*>(&MrvnEdge_UseItemEntry11)},
+                             {25, reinterpret_cast<const void*>(&MrvnEdge_UseMapItem)},
+                             {27, reinterpret_cast<const void*>(&MrvnEdge_UseSkillItem)}};
     for (const Entry& e : entries) EXPECT_EQ(table[e.index], ToWord(e.function)) << e.index;
 
     Target(150);

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/BuffTimers.h"
 #include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/client/StatListText.h"
@@ -360,7 +361,7 @@ TEST_F(MessageAllocation, ServerHandlersAllocateNothing) {
     };
     const Case cases[] = {
         {"HandleSplitStackRequest", [](Self& t) { t.ArrangeSplitStack(); },
-         [](Self& t) { t.Serve(&HandleSplitStackRequest); }, nullptr, 1},
+         [](Self& t) { t.Serve(&MrvnEdge_HandleSplitStackRequest); }, nullptr, 1},
         {"HandleClientMsg2E",
          [](Self& t) {
              MRVN_STAND_IN(t.world(), D2GAME_HandleClientPacket2E,
@@ -368,17 +369,17 @@ TEST_F(MessageAllocation, ServerHandlersAllocateNothing) {
              t.message_[0] = 0x2E;
              t.size_ = 5;
          },
-         [](Self& t) { t.Serve(&HandleClientMsg2E); }, nullptr, 7},
+         [](Self& t) { t.Serve(&MrvnEdge_HandleClientMsg2E); }, nullptr, 7},
         {"HandleSkillPointRequest", [](Self& t) { t.ArrangeSkillPoints(); },
-         [](Self& t) { t.Serve(&HandleSkillPointRequest); }, nullptr, 1},
+         [](Self& t) { t.Serve(&MrvnEdge_HandleSkillPointRequest); }, nullptr, 1},
         {"HandleSkillPointRequest dropped short",
          [](Self& t) {
              t.ArrangeSkillPoints();
              t.size_ = 2;
          },
-         [](Self& t) { t.Serve(&HandleSkillPointRequest); }, nullptr, 2},
+         [](Self& t) { t.Serve(&MrvnEdge_HandleSkillPointRequest); }, nullptr, 2},
         {"HandleNpcInteractRequest", [](Self& t) { t.ArrangeNpcInteract(); },
-         [](Self& t) { t.Serve(&HandleNpcInteractRequest); }, nullptr, 0},
+         [](Self& t) { t.Serve(&MrvnEdge_HandleNpcInteractRequest); }, nullptr, 0},
         {"HandlePlayerOptionRequest",
          [](Self& t) {
              auto& msg = t.template As<PlayerOptionRequest>();
@@ -387,7 +388,7 @@ TEST_F(MessageAllocation, ServerHandlersAllocateNothing) {
              msg.value = 0x55;
              t.size_ = sizeof(PlayerOptionRequest);
          },
-         [](Self& t) { t.Serve(&HandlePlayerOptionRequest); }, nullptr, 0},
+         [](Self& t) { t.Serve(&MrvnEdge_HandlePlayerOptionRequest); }, nullptr, 0},
     };
     RunCounted(*this, cases);
 }

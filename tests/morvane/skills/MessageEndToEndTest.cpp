@@ -10,6 +10,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchAppliers.h"
 #include "morvane/binding/PatchRows.h"
@@ -44,11 +45,11 @@ TEST_F(MessagesEndToEnd, TheServerHandlersSitInTheHostsTableAndRunFromIt) {
         const void* handler;
     };
     const Row expected[] = {
-        {0x22, reinterpret_cast<const void*>(&HandleSplitStackRequest)},
-        {0x2E, reinterpret_cast<const void*>(&HandleClientMsg2E)},
-        {0x3B, reinterpret_cast<const void*>(&HandleSkillPointRequest)},
-        {0x57, reinterpret_cast<const void*>(&HandleNpcInteractRequest)},
-        {0x5C, reinterpret_cast<const void*>(&HandlePlayerOptionRequest)},
+        {0x22, reinterpret_cast<const void*>(&MrvnEdge_HandleSplitStackRequest)},
+        {0x2E, reinterpret_cast<const void*>(&MrvnEdge_HandleClientMsg2E)},
+        {0x3B, reinterpret_cast<const void*>(&MrvnEdge_HandleSkillPointRequest)},
+        {0x57, reinterpret_cast<const void*>(&MrvnEdge_HandleNpcInteractRequest)},
+        {0x5C, reinterpret_cast<const void*>(&MrvnEdge_HandlePlayerOptionRequest)},
     };
     std::vector<PatchRow> rows;
     for (const Row& row : expected) {
@@ -142,8 +143,8 @@ TEST_F(MessagesEndToEnd, ThePathTargetForwardAsTheHostsFunctionTableCallsIt) {
     for (uint32_t firstValue : {first, 0u}) {
         world().ClearCalls();
         sim::Regs in{.ecx = firstValue, .edx = ToWord(unit), .ebx = 0xB0B0B0B0, .esi = 0x51515151};
-        const sim::CallOutcome out =
-            sim::CallWithRegisters(reinterpret_cast<const void*>(&SetPathTargetAndForward), in, {0x99, 300, 400}, 4);
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            reinterpret_cast<const void*>(&MrvnEdge_SetPathTargetAndForward), in, {0x99, 300, 400}, 4);
         EXPECT_EQ(out.bytesRemoved, 12);
         EXPECT_EQ(out.regs.ebx, in.ebx);
         EXPECT_EQ(out.regs.esi, in.esi);

@@ -8,6 +8,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/MissileFunctions.h"
@@ -219,7 +220,7 @@ TEST_F(MissileClientFunctions, AreaHitAimsAtEveryUnitReachedButTheOneHit) {
     const std::vector<uint32_t>& args = walk.last();
     EXPECT_EQ((std::vector<uint32_t>(args.begin(), args.begin() + 5)),
               (std::vector<uint32_t>{ToWord(owner_), 1040, 1050, 12, 0}));
-    EXPECT_EQ(args[5], ToWord(reinterpret_cast<const void*>(&ClientMissileAreaHitTarget)));
+    EXPECT_EQ(args[5], ToWord(reinterpret_cast<const void*>(&MrvnEdge_ClientMissileAreaHitTarget)));
     EXPECT_EQ(args[7], 0u);
     EXPECT_EQ(answers, (std::vector<int32_t>{0, 1}));
     ASSERT_EQ(made_.size(), 1u);

@@ -8,6 +8,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/shared/GameHelpers.h"
@@ -211,8 +212,8 @@ TEST_F(MissileServerFunctions, DamageFunctionsDoNothingWithoutTheirParts) {
     world().SetSkillCalc(kSkill, kCalc2, 10);
     world().SetSkillCalc(kSkill, kCalc3, 50);
     ord11018_ = 10;
-    MissileDamageFunction* functions[] = {&MissileDamageFalloff, &MissileDamageFinalBonus, &MissileDamageStackPenalty,
-                                          &MissileDamagePercentLife};
+    MissileDamageFunction* functions[] = {&MrvnEdge_MissileDamageFalloff, &MrvnEdge_MissileDamageFinalBonus,
+                                          &MrvnEdge_MissileDamageStackPenalty, &MrvnEdge_MissileDamagePercentLife};
     for (MissileDamageFunction* function : functions) {
         Unit* missile = Missile(alice_);
         DamageRecord damage{};
@@ -623,8 +624,12 @@ protected:
             Record(missileClass)->hitCooldownFrames = 10;
         }
     }
-    static void Start(Unit* missile, Unit* target) { StartMissileHitCooldown(ToWord(missile), ToWord(target)); }
-    static bool Has(Unit* target, Unit* missile) { return HasMissileHitCooldown(ToWord(target), ToWord(missile)) != 0; }
+    static void Start(Unit* missile, Unit* target) {
+        MrvnEdge_StartMissileHitCooldown(ToWord(missile), ToWord(target));
+    }
+    static bool Has(Unit* target, Unit* missile) {
+        return MrvnEdge_HasMissileHitCooldown(ToWord(target), ToWord(missile)) != 0;
+    }
 };
 
 TEST_F(MissileHitCooldown, TheSamePlayerAndClassWaitUntilTheEventEnds) {

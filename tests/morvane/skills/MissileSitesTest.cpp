@@ -13,6 +13,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/shared/GameHelpers.h"
@@ -70,27 +71,33 @@ TEST_F(MissileSites, EveryEntryThroughItsInstalledTableTakesTheHostsConvention) 
     };
     auto fn = [](auto* f) { return reinterpret_cast<const void*>(f); };
     const Case cases[] = {
-        {"ClientMissileChanceDo", acc::D2CLIENT_MissileFunctionTable, 8, fn(&ClientMissileChanceDo), 0, true},
-        {"ClientMissileSubSpawnDo", acc::D2CLIENT_MissileFunctionTable, 69, fn(&ClientMissileSubSpawnDo), 0, true},
-        {"ClientMissileEightBurstHit", acc::D2CLIENT_MissileFunctionTable2, 5, fn(&ClientMissileEightBurstHit), 0,
+        {"ClientMissileChanceDo", acc::D2CLIENT_MissileFunctionTable, 8, fn(&MrvnEdge_ClientMissileChanceDo), 0, true},
+        {"ClientMissileSubSpawnDo", acc::D2CLIENT_MissileFunctionTable, 69, fn(&MrvnEdge_ClientMissileSubSpawnDo), 0,
          true},
-        {"ClientMissileRingHit", acc::D2CLIENT_MissileFunctionTable2, 65, fn(&ClientMissileRingHit), 0, true},
-        {"ClientMissileAreaHit", acc::D2CLIENT_MissileFunctionTable2, 66, fn(&ClientMissileAreaHit), 0, true},
-        {"ClientMissileTargetHit", acc::D2CLIENT_MissileFunctionTable2, 67, fn(&ClientMissileTargetHit), 0, true},
-        {"MissileDamageFalloff", acc::D2GAME_MissileServerDamageFunctionTable, 15, fn(&MissileDamageFalloff), 2, false},
-        {"MissileDamageFinalBonus", acc::D2GAME_MissileServerDamageFunctionTable, 16, fn(&MissileDamageFinalBonus), 2,
-         false},
-        {"MissileDamageStackPenalty", acc::D2GAME_MissileServerDamageFunctionTable, 17, fn(&MissileDamageStackPenalty),
+        {"ClientMissileEightBurstHit", acc::D2CLIENT_MissileFunctionTable2, 5, fn(&MrvnEdge_ClientMissileEightBurstHit),
+         0, true},
+        {"ClientMissileRingHit", acc::D2CLIENT_MissileFunctionTable2, 65, fn(&MrvnEdge_ClientMissileRingHit), 0, true},
+        {"ClientMissileAreaHit", acc::D2CLIENT_MissileFunctionTable2, 66, fn(&MrvnEdge_ClientMissileAreaHit), 0, true},
+        {"ClientMissileTargetHit", acc::D2CLIENT_MissileFunctionTable2, 67, fn(&MrvnEdge_ClientMissileTargetHit), 0,
+         true},
+        {"MissileDamageFalloff", acc::D2GAME_MissileServerDamageFunctionTable, 15, fn(&MrvnEdge_MissileDamageFalloff),
          2, false},
-        {"MissileDamagePercentLife", acc::D2GAME_MissileServerDamageFunctionTable, 18, fn(&MissileDamagePercentLife), 2,
-         false},
-        {"MissileHitSpawnMonster", acc::D2GAME_MissileServerHitFunctionTable, 6, fn(&MissileHitSpawnMonster), 1, true},
-        {"MissileHitHealAlly", acc::D2GAME_MissileServerHitFunctionTable, 7, fn(&MissileHitHealAlly), 1, true},
-        {"MissileHitBounce", acc::D2GAME_MissileServerHitFunctionTable, 30, fn(&MissileHitBounce), 1, true},
-        {"MissileHitAura", acc::D2GAME_MissileServerHitFunctionTable, 50, fn(&MissileHitAura), 1, true},
-        {"MissileHitEightBurst", acc::D2GAME_MissileServerHitFunctionTable, 52, fn(&MissileHitEightBurst), 1, true},
-        {"MissileHitRingAndSpawn", acc::D2GAME_MissileServerHitFunctionTable, 60, fn(&MissileHitRingAndSpawn), 1, true},
-        {"MissileHitState", acc::D2GAME_MissileServerHitFunctionTable, 61, fn(&MissileHitState), 1, true},
+        {"MissileDamageFinalBonus", acc::D2GAME_MissileServerDamageFunctionTable, 16,
+         fn(&MrvnEdge_MissileDamageFinalBonus), 2, false},
+        {"MissileDamageStackPenalty", acc::D2GAME_MissileServerDamageFunctionTable, 17,
+         fn(&MrvnEdge_MissileDamageStackPenalty), 2, false},
+        {"MissileDamagePercentLife", acc::D2GAME_MissileServerDamageFunctionTable, 18,
+         fn(&MrvnEdge_MissileDamagePercentLife), 2, false},
+        {"MissileHitSpawnMonster", acc::D2GAME_MissileServerHitFunctionTable, 6, fn(&MrvnEdge_MissileHitSpawnMonster),
+         1, true},
+        {"MissileHitHealAlly", acc::D2GAME_MissileServerHitFunctionTable, 7, fn(&MrvnEdge_MissileHitHealAlly), 1, true},
+        {"MissileHitBounce", acc::D2GAME_MissileServerHitFunctionTable, 30, fn(&MrvnEdge_MissileHitBounce), 1, true},
+        {"MissileHitAura", acc::D2GAME_MissileServerHitFunctionTable, 50, fn(&MrvnEdge_MissileHitAura), 1, true},
+        {"MissileHitEightBurst", acc::D2GAME_MissileServerHitFunctionTable, 52, fn(&MrvnEdge_MissileHitEightBurst), 1,
+         true},
+        {"MissileHitRingAndSpawn", acc::D2GAME_MissileServerHitFunctionTable, 60, fn(&MrvnEdge_MissileHitRingAndSpawn),
+         1, true},
+        {"MissileHitState", acc::D2GAME_MissileServerHitFunctionTable, 61, fn(&MrvnEdge_MissileHitState), 1, true},
     };
     EXPECT_EQ(std::size(cases), 17u);
     for (const Case& c : cases) {
@@ -116,9 +123,9 @@ TEST(MissileCooldownSites, EachRetargetIsOneSiteWithTheFillThatPushesForIt) {
         const void* target;
     };
     const Expected expected[] = {
-        {0x3EE8E, 0x3EE8A, Code(&::HasMissileHitCooldown)},
-        {0x3EF82, 0x3EF7F, Code(&::StartMissileHitCooldown)},
-        {0x3F009, 0x3F006, Code(&::StartMissileHitCooldown)},
+        {0x3EE8E, 0x3EE8A, Code(&MrvnEdge_HasMissileHitCooldown)},
+        {0x3EF82, 0x3EF7F, Code(&MrvnEdge_StartMissileHitCooldown)},
+        {0x3F009, 0x3F006, Code(&MrvnEdge_StartMissileHitCooldown)},
     };
     for (const Expected& e : expected) {
         std::vector<std::tuple<PatchKind, uint32_t, uint32_t>> rows;   // kind, offset, first byte

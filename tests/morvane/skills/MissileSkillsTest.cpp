@@ -18,6 +18,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -47,29 +48,29 @@ constexpr int32_t kAreaLevel = 5;
 constexpr uint32_t kFrame = 1000;
 constexpr int32_t kCasterX = 1050, kCasterY = 1060;
 
-using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t);
 struct Built {
     uint32_t index;
     Entry function;
 };
 const Built kBuilt[] = {
-    {8, &DoMissileWallSkill},
-    {48, &DoTimedMissileSkill},
-    {139, &DoOffsetMissileSkill},
-    {143, &DoSeededMissileSkill},
-    {148, &DoClassMissileSkill},
-    {154, &DoWeaponMissileSkill},
-    {159, &DoMissileRingSkill},
-    {164, &DoStrikeAndRingSkill},
-    {166, &DoMissileVolleySkill},
-    {169, &DoSingleMissileSkill},
-    {171, &DoFinisherWallSkill},
-    {172, &DoFinisherRingSkill},
-    {175, &DoStrikeAndWanderMissilesSkill},
-    {182, &DoFrontWallSkill},
-    {183, &DoFullRingSkill},
-    {184, &DoSpiralMissileSkill},
-    {186, &DoCircleMissileSkill},
+    {8, &MrvnEdge_DoMissileWallSkill},
+    {48, &MrvnEdge_DoTimedMissileSkill},
+    {139, &MrvnEdge_DoOffsetMissileSkill},
+    {143, &MrvnEdge_DoSeededMissileSkill},
+    {148, &MrvnEdge_DoClassMissileSkill},
+    {154, &MrvnEdge_DoWeaponMissileSkill},
+    {159, &MrvnEdge_DoMissileRingSkill},
+    {164, &MrvnEdge_DoStrikeAndRingSkill},
+    {166, &MrvnEdge_DoMissileVolleySkill},
+    {169, &MrvnEdge_DoSingleMissileSkill},
+    {171, &MrvnEdge_DoFinisherWallSkill},
+    {172, &MrvnEdge_DoFinisherRingSkill},
+    {175, &MrvnEdge_DoStrikeAndWanderMissilesSkill},
+    {182, &MrvnEdge_DoFrontWallSkill},
+    {183, &MrvnEdge_DoFullRingSkill},
+    {184, &MrvnEdge_DoSpiralMissileSkill},
+    {186, &MrvnEdge_DoCircleMissileSkill},
 };
 
 struct Point {
@@ -261,9 +262,9 @@ TEST_F(MissileSkills, TheCreationRecordsCarryWhatEachEntryStates) {
         std::vector<uintptr_t> arguments;
     };
     const Case cases[] = {
-        {"48", &DoTimedMissileSkill, 1, 32, true, 12, {0, 0}, {1100, 1060}, 0, 0, nullptr, {0}},
+        {"48", &MrvnEdge_DoTimedMissileSkill, 1, 32, true, 12, {0, 0}, {1100, 1060}, 0, 0, nullptr, {0}},
         {"166",
-         &DoMissileVolleySkill,
+         &MrvnEdge_DoMissileVolleySkill,
          2,
          33,
          false,
@@ -274,9 +275,20 @@ TEST_F(MissileSkills, TheCreationRecordsCarryWhatEachEntryStates) {
          0,
          hostCallback,
          {0, 1}},
-        {"169", &DoSingleMissileSkill, 1, 1, false, kMissileA, {kCasterX, kCasterY}, {0, 0}, 0, 0, nullptr, {0}},
+        {"169",
+         &MrvnEdge_DoSingleMissileSkill,
+         1,
+         1,
+         false,
+         kMissileA,
+         {kCasterX, kCasterY},
+         {0, 0},
+         0,
+         0,
+         nullptr,
+         {0}},
         {"175",
-         &DoStrikeAndWanderMissilesSkill,
+         &MrvnEdge_DoStrikeAndWanderMissilesSkill,
          9,
          33,
          false,
@@ -287,7 +299,7 @@ TEST_F(MissileSkills, TheCreationRecordsCarryWhatEachEntryStates) {
          0,
          wander,
          {62, 63, 0, 1, 2, 3, 4, 5, 6}},
-        {"182", &DoFrontWallSkill, 1, 0x8020, true, kMissileA, {0, 0}, {1058, 1060}, 0, 2, nullptr, {0}},
+        {"182", &MrvnEdge_DoFrontWallSkill, 1, 0x8020, true, kMissileA, {0, 0}, {1058, 1060}, 0, 2, nullptr, {0}},
     };
     for (const Case& c : cases) {
         world().ClearCalls();
@@ -332,7 +344,7 @@ TEST_F(MissileSkills, WallFlagsByTheMiddleCount) {
     for (const Case& c : cases) {
         world().ClearCalls();
         world().SetSkillCalc(kSkill, kCalc3, c.calc3);
-        ASSERT_EQ(Run(&DoMissileWallSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoMissileWallSkill), 1);
         EXPECT_EQ(FlagsOf(Made()), c.flags) << c.calc3;
     }
 }
@@ -343,7 +355,7 @@ TEST_F(MissileSkills, TheWallIsALineCentredOnTheTargetWithItsValueClassAndBonus)
     world().SetSkillCalc(kSkill, kCalc4, 7);
     target_ = {1100, 1040};   // right of and above the caster: the step is (1, -1)
     caster_->flags = 0;
-    ASSERT_EQ(Run(&DoMissileWallSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoMissileWallSkill), 1);
     EXPECT_NE(caster_->flags & kUnitFlagActedThisFrame, 0u);
     EXPECT_EQ(Targets(Made()),
               (std::vector<Point>{{1098, 1042}, {1099, 1041}, {1100, 1040}, {1101, 1039}, {1102, 1038}}));
@@ -362,17 +374,17 @@ TEST_F(MissileSkills, TheWallIsALineCentredOnTheTargetWithItsValueClassAndBonus)
     for (const auto& [b, expected] : {std::pair{kMissileB, kMissileB}, std::pair{0xFFFF, kMissileA}}) {
         world().ClearCalls();
         record_->serverMissiles[1] = static_cast<int16_t>(b);
-        ASSERT_EQ(Run(&DoMissileWallSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoMissileWallSkill), 1);
         EXPECT_EQ(Made().at(0).missileClass, expected);
     }
 
     // Without a target point: 1, nothing made; without a path: 0.
     world().ClearCalls();
     hasTarget_ = false;
-    EXPECT_EQ(Run(&DoMissileWallSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoMissileWallSkill), 1);
     EXPECT_TRUE(Made().empty());
     caster_->path = nullptr;
-    EXPECT_EQ(Run(&DoMissileWallSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoMissileWallSkill), 0);
 }
 
 // ---- 48: the timed missile ----------------------------------------------------------------------
@@ -380,7 +392,7 @@ TEST_F(MissileSkills, TheWallIsALineCentredOnTheTargetWithItsValueClassAndBonus)
 TEST_F(MissileSkills, TheTimedMissileFiresAtMostOncePerInterval) {
     world().game()->frame = 1000;
     caster_->flags |= kUnitFlagActedThisFrame;
-    ASSERT_EQ(Run(&DoTimedMissileSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoTimedMissileSkill), 1);
     EXPECT_EQ(caster_->flags & kUnitFlagActedThisFrame, 0u);   // cleared, not set
     EXPECT_EQ(D2COMMON_GetSkillTargetX(own_), 1004);           // frame + (5 - 1)
     ASSERT_EQ(world().created().size(), 1u);
@@ -389,11 +401,11 @@ TEST_F(MissileSkills, TheTimedMissileFiresAtMostOncePerInterval) {
     // Frames 1001 to 1004 are within the interval; 1005 fires again.
     for (uint32_t frame = 1001; frame <= 1004; ++frame) {
         world().game()->frame = frame;
-        EXPECT_EQ(Run(&DoTimedMissileSkill), 0) << frame;
+        EXPECT_EQ(Run(&MrvnEdge_DoTimedMissileSkill), 0) << frame;
     }
     EXPECT_EQ(Made().size(), 1u);
     world().game()->frame = 1005;
-    EXPECT_EQ(Run(&DoTimedMissileSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoTimedMissileSkill), 1);
     EXPECT_EQ(Made().size(), 2u);
     EXPECT_EQ(D2COMMON_GetSkillTargetX(own_), 1009);
 }
@@ -431,7 +443,7 @@ TEST_F(MissileSkills, TheTimedMissileRefusals) {
     hasTarget_ = true;
     for (int32_t expected : {1, 0}) {
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoTimedMissileSkill), expected);
+        EXPECT_EQ(Run(&MrvnEdge_DoTimedMissileSkill), expected);
         EXPECT_EQ(world().Calls(acc::D2GAME_OffE2480).last(), (Words{ToWord(caster_), ToWord(world().game()), 1}));
     }
 }
@@ -440,7 +452,7 @@ TEST_F(MissileSkills, TheTimedMissileRefusals) {
 
 TEST_F(MissileSkills, TheOffsetMissileIsToldTheCastersOffset) {
     target_ = {1070, 1020};
-    ASSERT_EQ(Run(&DoOffsetMissileSkill, 2), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoOffsetMissileSkill, 2), 1);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffA28F0).last(),
               (Words{ToWord(world().game()), 12, ToWord(caster_), kSkill, 2, 0, 0, 0, 0, 0}));
     Unit* missile = launched_.at(0);
@@ -453,7 +465,7 @@ TEST_F(MissileSkills, TheOffsetMissileIsToldTheCastersOffset) {
         spawnClass_ = 12, hasTarget_ = true, launchFails_ = false;
         setUp();
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoOffsetMissileSkill), 0) << what;
+        EXPECT_EQ(Run(&MrvnEdge_DoOffsetMissileSkill), 0) << what;
         EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord10019).calls().empty()) << what;
     }
 }
@@ -463,7 +475,7 @@ TEST_F(MissileSkills, TheSeededMissileTakesTheNextSkillSeedOrRunsTheHostsEntry) 
     world().SetSkillCalc(kSkill, kCalc1, 17);
     caster_->skillSeed = 0x00312345;
     const uint32_t seed = NextSequenceValue(0x00312345);
-    ASSERT_EQ(Run(&DoSeededMissileSkill, 4), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoSeededMissileSkill, 4), 1);
     EXPECT_EQ(caster_->seedLow, seed);
     EXPECT_EQ(static_cast<uint32_t>(caster_->skillSeed), seed);
     EXPECT_EQ(world().Calls(acc::D2GAME_Off93D60).last(), (Words{0, seed, 0, ToWord(world().game()), ToWord(caster_),
@@ -473,7 +485,7 @@ TEST_F(MissileSkills, TheSeededMissileTakesTheNextSkillSeedOrRunsTheHostsEntry) 
     auto& host = MRVN_STAND_IN(world(), D2GAME_SkillDoEntry143,
                                [](GameInstance*, Unit*, int32_t, int32_t) -> int32_t { return 77; });
     world().ClearCalls();
-    EXPECT_EQ(Run(&DoSeededMissileSkill, 4), 77);
+    EXPECT_EQ(Run(&MrvnEdge_DoSeededMissileSkill, 4), 77);
     EXPECT_EQ(host.last(), (Words{ToWord(world().game()), ToWord(caster_), kSkill, 4}));
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off93D60).calls().empty());
 }
@@ -513,7 +525,7 @@ TEST_F(MissileSkills, TheClassMissileIsMissileAMovedByTheCastersClass) {
     // Flag 2 of the record takes the second routine, with ten values.
     record_->flags = 2;
     world().ClearCalls();
-    ASSERT_EQ(Run(&DoClassMissileSkill, 2), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoClassMissileSkill, 2), 1);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffA1880).last(),
               (Words{20, 0, ToWord(caster_), ToWord(world().game()), 20, kSkill, 2, 0, 0, 0}));
     EXPECT_TRUE(world().Calls(acc::D2GAME_OffA28F0).calls().empty());
@@ -527,7 +539,7 @@ TEST_F(MissileSkills, TheClassMissileIsMissileAMovedByTheCastersClass) {
         record_->serverMissiles[0] = missileA;
         caster_->flags = 0;
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoClassMissileSkill), 0) << what;
+        EXPECT_EQ(Run(&MrvnEdge_DoClassMissileSkill), 0) << what;
         EXPECT_EQ(caster_->flags, 0u) << what;
     }
 }
@@ -545,7 +557,7 @@ TEST_F(MissileSkills, TheWeaponMissileByItemType) {
     for (const Case& c : cases) {
         weaponType_ = c.type;
         world().ClearCalls();
-        ASSERT_EQ(Run(&DoWeaponMissileSkill), 1) << c.type;
+        ASSERT_EQ(Run(&MrvnEdge_DoWeaponMissileSkill), 1) << c.type;
         EXPECT_EQ(world().Calls(acc::D2GAME_OffA28F0).last(),
                   (Words{ToWord(world().game()), static_cast<uint32_t>(c.missile), ToWord(caster_), kSkill, 3, 0, 0, 0,
                          0, 1}))
@@ -557,12 +569,12 @@ TEST_F(MissileSkills, TheWeaponMissileByItemType) {
     // No weapon, the skill not on the caster, a missile 0: nothing launched.
     weapon_ = nullptr;
     world().ClearCalls();
-    EXPECT_EQ(Run(&DoWeaponMissileSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoWeaponMissileSkill), 0);
     weapon_ = world().AddItem("xbow");
     EXPECT_EQ(DoWeaponMissileSkill(world().game(), caster_, 61, 3), 0);
     record_->serverMissiles[0] = 0;
     weaponType_ = 27;
-    EXPECT_EQ(Run(&DoWeaponMissileSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoWeaponMissileSkill), 0);
     EXPECT_TRUE(world().Calls(acc::D2GAME_OffA28F0).calls().empty());
 
     // A monster's missile is that of its skill slot's mode.
@@ -587,7 +599,7 @@ TEST_F(MissileSkills, RingsAroundTheCasterAndTheTarget) {
     world().Place(wolf, room_, 1120, 1130);
 
     // 159: calc 2 directions around the caster, the level value plus calc 3.
-    ASSERT_EQ(Run(&DoMissileRingSkill, 2), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoMissileRingSkill, 2), 1);
     EXPECT_EQ(Directions(Made()), (std::vector<int32_t>{0, 16, 32, 48}));
     EXPECT_EQ(Made()[0].levelValue, 16);
     EXPECT_EQ((Point{Made()[0].x, Made()[0].y}), (Point{kCasterX, kCasterY}));
@@ -599,7 +611,7 @@ TEST_F(MissileSkills, RingsAroundTheCasterAndTheTarget) {
         world().ClearCalls();
         shown_.clear();
         pathTarget_ = target;
-        ASSERT_EQ(Run(&DoFullRingSkill, 2), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoFullRingSkill, 2), 1);
         ASSERT_EQ(Made().size(), 64u);
         EXPECT_EQ((Point{Made()[5].x, Made()[5].y}), centre);
         EXPECT_EQ(shown_.size(), 64u);
@@ -609,7 +621,7 @@ TEST_F(MissileSkills, RingsAroundTheCasterAndTheTarget) {
     world().ClearCalls();
     record_->serverMissiles[0] = 150;
     caster_->flags = 0;
-    EXPECT_EQ(Run(&DoMissileRingSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoMissileRingSkill), 0);
     EXPECT_NE(caster_->flags & kUnitFlagActedThisFrame, 0u);
     EXPECT_TRUE(Made().empty());
 }
@@ -632,7 +644,7 @@ TEST_F(MissileSkills, TheStrikeRingCarriesTheHitsElementValue) {
         world().ClearCalls();
         length_ = c.length;
         const size_t before = world().created().size();
-        ASSERT_EQ(Run(&DoStrikeAndRingSkill, 2), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoStrikeAndRingSkill, 2), 1);
         EXPECT_EQ(world().DamageStepNames(), (std::vector<std::string>{"AddSkillDamage", "PrepareSkillDamage",
                                                                        "ApplySkillHit", "PrepareSkillDamage"}));
         EXPECT_EQ(world().damageSteps().at(1).args.at(1), 64u);   // the source weight
@@ -653,7 +665,7 @@ TEST_F(MissileSkills, TheStrikeRingCarriesTheHitsElementValue) {
     // Without a path target: 0 before any hit.
     world().ClearCalls();
     pathTarget_ = nullptr;
-    EXPECT_EQ(Run(&DoStrikeAndRingSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoStrikeAndRingSkill), 0);
     EXPECT_TRUE(world().damageSteps().empty());
 }
 
@@ -685,7 +697,7 @@ TEST_F(MissileSkills, FinishersActOnlyAtProgressLevelsOneToThree) {
     world().Place(wolf, room_, 1050, 1100);   // straight below the caster: the wall runs along x
     pathTarget_ = wolf;
     // No progress list at all answers 0 too.
-    EXPECT_EQ(Run(&DoFinisherWallSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoFinisherWallSkill), 0);
     struct Case {
         int32_t progress;
         int32_t result;
@@ -694,10 +706,10 @@ TEST_F(MissileSkills, FinishersActOnlyAtProgressLevelsOneToThree) {
     const Case cases[] = {{0, 0, 0}, {4, 0, 0}, {-1, 0, 0}, {1, 1, 3}, {2, 1, 5}, {3, 1, 7}};
     for (const Case& c : cases) {
         SetProgress(c.progress);
-        for (Entry entry : {&DoFinisherWallSkill, &DoFinisherRingSkill}) {
+        for (Entry entry : {&MrvnEdge_DoFinisherWallSkill, &MrvnEdge_DoFinisherRingSkill}) {
             world().ClearCalls();
             EXPECT_EQ(Run(entry), c.result) << c.progress;
-            if (entry == &DoFinisherWallSkill) {
+            if (entry == &MrvnEdge_DoFinisherWallSkill) {
                 EXPECT_EQ(Made().size(), c.count) << c.progress;
             }
         }
@@ -705,7 +717,7 @@ TEST_F(MissileSkills, FinishersActOnlyAtProgressLevelsOneToThree) {
     // The wall at progress 3: seven points across the line, flags, value word and start.
     SetProgress(3);
     world().ClearCalls();
-    ASSERT_EQ(Run(&DoFinisherWallSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoFinisherWallSkill), 1);
     int32_t x = 0, y = 0, sx = 0, sy = 0;
     GetPerpendicularLineStart(kCasterX, kCasterY, 1050, 1100, &x, &y, &sx, &sy, 7);
     ASSERT_EQ(Made().size(), 7u);
@@ -719,13 +731,13 @@ TEST_F(MissileSkills, FinishersActOnlyAtProgressLevelsOneToThree) {
     EXPECT_EQ(Targets(Made()).front().y, 1100);
     // The ring: the progress count around the target, the class's level value.
     world().ClearCalls();
-    ASSERT_EQ(Run(&DoFinisherRingSkill, 2), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoFinisherRingSkill, 2), 1);
     EXPECT_EQ(Directions(Made()).size(), 8u);   // 64 / 7 = 9: 0, 9, ... 63
     EXPECT_EQ((Point{Made()[0].x, Made()[0].y}), (Point{1050, 1100}));
     EXPECT_EQ(Made()[0].levelValue, 6);
     // A negative spawn class refuses.
     spawnClass_ = -1;
-    EXPECT_EQ(Run(&DoFinisherWallSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoFinisherWallSkill), 0);
 }
 
 TEST_F(MissileSkills, OnlySkill265GivesTheFinisherMissilesTheHitsValue) {
@@ -743,7 +755,7 @@ TEST_F(MissileSkills, OnlySkill265GivesTheFinisherMissilesTheHitsValue) {
         r->poisonLength = 2;
     });
     for (const auto& [skill, value] : {std::pair{kSkill, 0}, std::pair{265, 45}}) {
-        for (Entry entry : {&DoFinisherWallSkill, &DoFinisherRingSkill}) {
+        for (Entry entry : {&MrvnEdge_DoFinisherWallSkill, &MrvnEdge_DoFinisherRingSkill}) {
             world().ClearCalls();
             const size_t before = world().created().size();
             ASSERT_EQ(entry(world().game(), caster_, skill, 3), 1) << skill;
@@ -764,7 +776,7 @@ TEST_F(MissileSkills, TheFrontWallStandsAcrossTheDirectionAheadOfTheCaster) {
     world().SetSkillCalc(kSkill, kCalc1, 0);   // the parameter is at least 1
     world().SetSkillCalc(kSkill, kCalc3, 4);
     target_ = {1150, 1060};   // straight to the right
-    ASSERT_EQ(Run(&DoFrontWallSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoFrontWallSkill), 1);
     // Centre 4 / 2 + 8 = 10 ahead; the wall runs along y.
     int32_t x = 0, y = 0, sx = 0, sy = 0;
     GetPerpendicularLineStart(kCasterX, kCasterY, 1060, 1060, &x, &y, &sx, &sy, 4);
@@ -786,13 +798,13 @@ TEST_F(MissileSkills, TheFrontWallStandsAcrossTheDirectionAheadOfTheCaster) {
 
     // Refusals before anything is made: no active skill, missile A none, no target.
     world().SetActiveSkill(caster_, nullptr);
-    EXPECT_EQ(Run(&DoFrontWallSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoFrontWallSkill), 0);
     world().SetActiveSkill(caster_, own_);
     record_->serverMissiles[0] = -1;
-    EXPECT_EQ(Run(&DoFrontWallSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoFrontWallSkill), 0);
     record_->serverMissiles[0] = kMissileA;
     hasTarget_ = false;
-    EXPECT_EQ(Run(&DoFrontWallSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoFrontWallSkill), 0);
     EXPECT_TRUE(Made().empty());
 }
 
@@ -842,7 +854,7 @@ TEST_F(MissileSkills, TheSpiralFiresTheDirectionsItsSequenceLeaves) {
     world().ClearCalls();
     ASSERT_EQ(DoSpiralMissileSkill(world().game(), wraith, kSkill, 3), 1);
     EXPECT_EQ(Made().at(0).missileClass, kMissileB);
-    EXPECT_EQ(Run(&DoSpiralMissileSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoSpiralMissileSkill), 0);
 }
 
 // ---- 186: the circle ------------------------------------------------------------------------------
@@ -851,7 +863,7 @@ TEST_F(MissileSkills, CirclePointsAroundTheTarget) {
     world().SetSkillCalc(kSkill, kCalc1, 4);
     world().SetSkillCalc(kSkill, kCalc2, 10);
     target_ = {1100, 1200};
-    ASSERT_EQ(Run(&DoCircleMissileSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoCircleMissileSkill), 1);
     std::vector<Point> starts;
     for (const MissileCreateRecord& r : Made()) {
         starts.push_back({r.x, r.y});
@@ -879,17 +891,17 @@ TEST_F(MissileSkills, CirclePointsAroundTheTarget) {
     // Another class keeps calc 1 and calc 2; no count fires nothing and answers 1.
     world().game()->mapEventSwitch = 3;
     world().ClearCalls();
-    ASSERT_EQ(Run(&DoCircleMissileSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoCircleMissileSkill), 1);
     EXPECT_EQ(Made().size(), 4u);
     world().SetSkillCalc(kSkill, kCalc1, 0);
     world().ClearCalls();
-    EXPECT_EQ(Run(&DoCircleMissileSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoCircleMissileSkill), 1);
     EXPECT_TRUE(Made().empty());
     // Without a target point the circle is around (0, 0).
     world().SetSkillCalc(kSkill, kCalc1, 1);
     hasTarget_ = false;
     world().ClearCalls();
-    ASSERT_EQ(Run(&DoCircleMissileSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoCircleMissileSkill), 1);
     EXPECT_EQ((Point{Made()[0].x, Made()[0].y}), (Point{10, 0}));
 }
 

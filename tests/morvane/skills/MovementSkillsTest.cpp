@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "tests/morvane/skills/StrikeSkillsFixture.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -89,7 +90,7 @@ TEST_F(MovementSkills, TheChargeTakesOffAtTheSpeedOfItsCastersType) {
                                        : world().AddMissile(3));
         world().SetSkillCalc(kSkill, kCalc2, c.calc2);
         SetFlags(0x80);
-        EXPECT_EQ(Run(&DoChargeSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoChargeSkill), c.result) << c.what;
         EXPECT_EQ(Flags(), 0x1101u) << c.what;
         EXPECT_EQ(PathOrders(caster_), c.path) << c.what;
         EXPECT_EQ(std::make_pair(int32_t{caster_->path->targetX}, int32_t{caster_->path->targetY}),
@@ -101,7 +102,7 @@ TEST_F(MovementSkills, TheChargeTakesOffAtTheSpeedOfItsCastersType) {
         Become(world().AddMonster(700));
         SetStored(x, y);
         SetFlags(0x80);
-        EXPECT_EQ(Run(&DoChargeSkill), 0);
+        EXPECT_EQ(Run(&MrvnEdge_DoChargeSkill), 0);
         EXPECT_EQ(Flags(), 0x1101u);
         EXPECT_EQ(PathOrders(caster_), (Strings{"PathMask 0x0", "Path11056 0"}));
     }
@@ -128,7 +129,7 @@ TEST_F(MovementSkills, TheChargeHitsAroundTheCasterOnArrivalAndEndsOtherwise) {
         world().AddTimedEvent(caster_, 1);
         SetFlags(0x100);
         arrived_ = true;
-        ASSERT_EQ(Run(&DoChargeSkill, skill), 1) << skill;
+        ASSERT_EQ(Run(&MrvnEdge_DoChargeSkill, skill), 1) << skill;
         ASSERT_EQ(world().areaWalks().size(), 1u);
         const testing::AreaWalk& walk = world().areaWalks()[0];
         EXPECT_EQ(walk.radius, 9);
@@ -154,12 +155,12 @@ TEST_F(MovementSkills, TheChargeHitsAroundTheCasterOnArrivalAndEndsOtherwise) {
     // Still under way: nothing happens yet.
     world().ClearCalls();
     arrived_ = false;
-    EXPECT_EQ(Run(&DoChargeSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoChargeSkill), 1);
     EXPECT_TRUE(world().areaWalks().empty());
     EXPECT_EQ(Flags(), 0x100u);
     // Neither flag: the charge is done.
     SetFlags(0x4);
-    EXPECT_EQ(Run(&DoChargeSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoChargeSkill), 1);
     EXPECT_EQ(Flags(), 0x1000u);
 }
 
@@ -169,7 +170,7 @@ TEST_F(MovementSkills, TheLeapTakesOffWithItsRingAndLeavesATrailInTheAir) {
     world().SetSkillCalc(kSkill, kCalc1, 8);
     SetFlags(0x80);
     const size_t before = MissilesMade();
-    ASSERT_EQ(Run(&DoLeapSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoLeapSkill), 1);
     EXPECT_EQ(PathOrders(caster_),
               (Strings{"PathMask 0x0", "Path11056 0", "PathType 9", "PathVelocity 3584", "PathStart 0"}));
     EXPECT_EQ(MissilesMade() - before, 8u);
@@ -178,7 +179,7 @@ TEST_F(MovementSkills, TheLeapTakesOffWithItsRingAndLeavesATrailInTheAir) {
     // In the air, a monster: mode 0 and a long animation; the trail, result 0.
     world().ClearCalls();
     SetFlags(0x100);
-    EXPECT_EQ(Run(&DoLeapSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoLeapSkill), 0);
     EXPECT_EQ(world().Orders(caster_).back(), "Ord10542 0");
     EXPECT_EQ(caster_->animationLength, 1536);
     EXPECT_EQ(world().Calls(acc::D2GAME_OffA28F0).last(),
@@ -190,9 +191,9 @@ TEST_F(MovementSkills, TheLeapTakesOffWithItsRingAndLeavesATrailInTheAir) {
     record_->serverMissiles[2] = -1;
     const size_t made = MissilesMade();
     SetFlags(0x80);
-    EXPECT_EQ(Run(&DoLeapSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoLeapSkill), 1);
     SetFlags(0x100);
-    EXPECT_EQ(Run(&DoLeapSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoLeapSkill), 0);
     EXPECT_EQ(MissilesMade(), made);
     EXPECT_TRUE(world().Calls(acc::D2GAME_OffA28F0).calls().empty());
 }
@@ -219,7 +220,7 @@ TEST_F(MovementSkills, TheLeapLandsWithinTwoSubTilesWithTheLandingRing) {
         SetStored(c.landX, c.landY);
         SetFlags(0x100);
         const size_t before = MissilesMade();
-        EXPECT_EQ(Run(&DoLeapSkill), 0) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoLeapSkill), 0) << c.what;
         if (!c.lands) {
             EXPECT_EQ(Flags(), 0x100u) << c.what;
             EXPECT_EQ(MissilesMade(), before) << c.what;
@@ -244,7 +245,7 @@ TEST_F(MovementSkills, TheLeapLandsWithinTwoSubTilesWithTheLandingRing) {
     }
     // Neither flag: done.
     SetFlags(0);
-    EXPECT_EQ(Run(&DoLeapSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoLeapSkill), 1);
     EXPECT_EQ(Flags(), 0x1000u);
 }
 
@@ -271,7 +272,7 @@ TEST_F(RepeatingStrike, TheFirstCallStrikesAStoredTargetInReachOrWaitsForOne) {
     record_->sourceDamageWeight = 64;
     counter_ = 10;
     // In reach: the strike, state 224 with its speed, the overlay, the next event.
-    ASSERT_EQ(Run(&DoRepeatingStrikeSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoRepeatingStrikeSkill), 1);
     EXPECT_EQ(Flags(), 0u);
     EXPECT_EQ(D2COMMON_GetSkillTargetX(active_), 0);
     EXPECT_NE(caster_->flags & 0x40u, 0u);
@@ -295,7 +296,7 @@ TEST_F(RepeatingStrike, TheFirstCallStrikesAStoredTargetInReachOrWaitsForOne) {
     world().ClearCalls();
     SetStored(kUnitMonster, target_->unitId);
     inReach_ = nullptr;
-    EXPECT_EQ(Run(&DoRepeatingStrikeSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoRepeatingStrikeSkill), 1);
     EXPECT_TRUE(world().damageSteps().empty());
 
     // No target (type 6, or any type outside 0..5, is never looked up): 0,
@@ -308,7 +309,7 @@ TEST_F(RepeatingStrike, TheFirstCallStrikesAStoredTargetInReachOrWaitsForOne) {
             world().AddTimedEvent(caster_, 1)->frame = static_cast<int32_t>(kFrame + 9);
             found_ = another ? target_ : nullptr;
             SetStored(type, target_->unitId);
-            EXPECT_EQ(Run(&DoRepeatingStrikeSkill), 0) << type;
+            EXPECT_EQ(Run(&MrvnEdge_DoRepeatingStrikeSkill), 0) << type;
             EXPECT_TRUE(world().Calls(acc::D2GAME_FindUnit).calls().empty()) << type;
             const std::vector<int32_t> expected =
                 another ? std::vector<int32_t>{static_cast<int32_t>(kFrame + 1)}
@@ -350,7 +351,7 @@ TEST_F(RepeatingStrike, LaterCallsStrikeAgainInReachTakeANewTargetOnFlag2OrWaitF
         SetStored(c.storedType, target_->unitId);
         SetFlags(c.flags);
         inReach_ = c.reach == kTarget ? target_ : c.reach == kOther ? other : nullptr;
-        EXPECT_EQ(Run(&DoRepeatingStrikeSkill), 1) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoRepeatingStrikeSkill), 1) << c.what;
         EXPECT_EQ(Flags(), 0u) << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_Off7A0F0).last(), (Words{ToWord(caster_), kSkill})) << c.what;
         if (c.speed >= 0) {
@@ -377,7 +378,7 @@ TEST_F(RepeatingStrike, WithNeitherValueTheAnimationRestartsOnceTheHoldHasPassed
         caster_->animationClock = static_cast<int32_t>(startedAt * 256);
         caster_->flags = 0x40;
         SetFlags(1);
-        EXPECT_EQ(Run(&DoRepeatingStrikeSkill), 1) << startedAt;
+        EXPECT_EQ(Run(&MrvnEdge_DoRepeatingStrikeSkill), 1) << startedAt;
         EXPECT_EQ(caster_->flags & 0x40u, 0u);
         EXPECT_EQ(Flags(), 1u);
         const bool passed = kFrame - startedAt >= 6;
@@ -411,20 +412,20 @@ TEST_F(RepeatingStrike, TheFourteenEntriesAllocateNothingPerCastOrFrame) {
     world().SetSkillCalc(kSkill, kRangeCalc, 5);
     // The sweeps are walked, their callbacks (measured with their own rules) hand nothing on.
     world().SetAreaFilter([](uint32_t, Unit*, Unit*) { return false; });
-    const Entry entries[] = {&DoAlternatingStrikeSkill,
-                             &DoSplashStrikeSkill,
-                             &DoStackingChargeSkill,
-                             &DoRecoilStrikeSkill,
-                             &DoChargeSkill,
-                             &DoTeleportBlastSkill,
-                             &DoDoubleStrikeSkill,
-                             &DoBoostedStrikeSkill,
-                             &DoChargeUpStrikeSkill,
-                             &DoElementalBurstStrikeSkill,
-                             &DoTargetAreaPulseSkill,
-                             &DoKnockStrikeSkill,
-                             &DoRepeatingStrikeSkill,
-                             &DoLeapSkill};
+    const Entry entries[] = {&MrvnEdge_DoAlternatingStrikeSkill,
+                             &MrvnEdge_DoSplashStrikeSkill,
+                             &MrvnEdge_DoStackingChargeSkill,
+                             &MrvnEdge_DoRecoilStrikeSkill,
+                             &MrvnEdge_DoChargeSkill,
+                             &MrvnEdge_DoTeleportBlastSkill,
+                             &MrvnEdge_DoDoubleStrikeSkill,
+                             &MrvnEdge_DoBoostedStrikeSkill,
+                             &MrvnEdge_DoChargeUpStrikeSkill,
+                             &MrvnEdge_DoElementalBurstStrikeSkill,
+                             &MrvnEdge_DoTargetAreaPulseSkill,
+                             &MrvnEdge_DoKnockStrikeSkill,
+                             &MrvnEdge_DoRepeatingStrikeSkill,
+                             &MrvnEdge_DoLeapSkill};
     // One cast of each, then the movement ones over several frames of their flag states.
     const auto castAll = [&] {
         int32_t acted = 0;
@@ -434,12 +435,13 @@ TEST_F(RepeatingStrike, TheFourteenEntriesAllocateNothingPerCastOrFrame) {
             world().Place(caster_, room_, 1050, 1060);
             acted += entry(world().game(), caster_, kSkill, kLevel);
         }
-        for (Entry entry : {Entry{&DoChargeSkill}, Entry{&DoLeapSkill}, Entry{&DoRepeatingStrikeSkill}})
+        for (Entry entry :
+             {Entry{&MrvnEdge_DoChargeSkill}, Entry{&MrvnEdge_DoLeapSkill}, Entry{&MrvnEdge_DoRepeatingStrikeSkill}})
             for (uint32_t flags : {0x80u, 0x100u, 0x100u, 0x1u, 0x3u}) {
                 arrived_ = flags == 0x100u;
                 SetFlags(flags);
-                SetStored(entry == &DoRepeatingStrikeSkill ? kUnitMonster : 1051,
-                          entry == &DoRepeatingStrikeSkill ? target_->unitId : 1061);
+                SetStored(entry == &MrvnEdge_DoRepeatingStrikeSkill ? kUnitMonster : 1051,
+                          entry == &MrvnEdge_DoRepeatingStrikeSkill ? target_->unitId : 1061);
                 acted += entry(world().game(), caster_, kSkill, kLevel);
                 ++world().game()->frame;
             }

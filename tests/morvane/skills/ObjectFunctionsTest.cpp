@@ -1,5 +1,6 @@
 // The chests, the waypoint, the notice and the refusing object, and the
 // arena chests' drop, each in a world with the host routines behind them.
+#include "morvane/binding/HostEdges.h"
 #include "morvane/skills/ObjectFunctions.h"
 
 #include <gtest/gtest.h>
@@ -209,9 +210,10 @@ TEST_F(ObjectFunctions, RefusingObjectMarksOnlyAPlayerWithAClient) {
 }
 
 TEST_F(ObjectFunctions, NullRecordsAreRefusedByEveryEntry) {
-    for (ObjectOperateFunction* entry : {&OperateTreasureChestObject, &OperateWaypointObject, &OperatePortalObject,
-                                         &OperateLeverPuzzleObject, &OperateEventShrineObject, &OperateGateLeverObject,
-                                         &OperateDifficultyChestObject, &OperatePvpNoticeObject, &OperateRefuseObject})
+    for (ObjectOperateFunction* entry :
+         {&MrvnEdge_OperateTreasureChestObject, &MrvnEdge_OperateWaypointObject, &MrvnEdge_OperatePortalObject,
+          &MrvnEdge_OperateLeverPuzzleObject, &MrvnEdge_OperateEventShrineObject, &MrvnEdge_OperateGateLeverObject,
+          &MrvnEdge_OperateDifficultyChestObject, &MrvnEdge_OperatePvpNoticeObject, &MrvnEdge_OperateRefuseObject})
         EXPECT_EQ(entry(nullptr, 0), 0);
 }
 
@@ -268,7 +270,7 @@ TEST_F(ArenaChests, OrdinaryChestsDropThreeToFiveTimesAndClass397Once) {
     for (uint32_t seed = 1; seed < 40; ++seed) {
         const size_t before = world().treasureDrops().size();
         const std::vector<int32_t> expected = QualitiesOf(seed, false);
-        const int32_t first = DropArenaChestLoot(Record(Chest(401, seed)), 3);
+        const int32_t first = MrvnEdge_DropArenaChestLoot(Record(Chest(401, seed)), 3);
         EXPECT_EQ(DroppedQualities(before), expected) << seed;
         counts.insert(expected.size());
         ASSERT_GT(world().treasureDrops().size(), before);
@@ -282,7 +284,7 @@ TEST_F(ArenaChests, OrdinaryChestsDropThreeToFiveTimesAndClass397Once) {
     EXPECT_EQ(counts, (std::set<size_t>{3, 4, 5}));
 
     const size_t before = world().treasureDrops().size();
-    DropArenaChestLoot(Record(Chest(397, 7)), 3);
+    MrvnEdge_DropArenaChestLoot(Record(Chest(397, 7)), 3);
     ASSERT_EQ(world().treasureDrops().size(), before + 1);
     EXPECT_EQ(world().treasureDrops().back().treasureClass, 940) << "difficulty 1 + 939";
     EXPECT_EQ(DroppedQualities(before), QualitiesOf(7, true));
@@ -291,7 +293,7 @@ TEST_F(ArenaChests, OrdinaryChestsDropThreeToFiveTimesAndClass397Once) {
 
 TEST_F(ArenaChests, AClassOutsideTheTableIsSkippedAndGivesNothing) {
     world().MakeTreasureClassRecords(943);   // difficulty 1 + 942 falls outside
-    EXPECT_EQ(DropArenaChestLoot(Record(Chest(401, 3)), 0), 0);
+    EXPECT_EQ(MrvnEdge_DropArenaChestLoot(Record(Chest(401, 3)), 0), 0);
     EXPECT_EQ(world().treasureDrops().size(), 0u);
 }
 
@@ -314,7 +316,7 @@ TEST_F(ArenaChests, EveryOtherChestIsTheHostsDropWithBothValues) {
     };
     for (const Case& c : cases) {
         game_->mapType = c.mapType;
-        EXPECT_EQ(DropArenaChestLoot(c.record, 0x77), 5) << c.what;
+        EXPECT_EQ(MrvnEdge_DropArenaChestLoot(c.record, 0x77), 5) << c.what;
         EXPECT_EQ(host.last(), (Words{ToWord(c.record), 0x77})) << c.what;
     }
     EXPECT_EQ(world().treasureDrops().size(), 0u);

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/events/MapEvents.h"
@@ -331,7 +332,7 @@ TEST_F(PortalObjects, ArrivalStepsOfTheMapEvents) {
     EXPECT_EQ(timer.unit, PairedOf(portal));
     EXPECT_EQ(timer.kind, 7);
     EXPECT_EQ(timer.frame, 525u);
-    EXPECT_EQ(timer.callback, &SpawnDelayedEventMonster);
+    EXPECT_EQ(timer.callback, &MrvnEdge_SpawnDelayedEventMonster);
     EXPECT_EQ(timer.parameter1, 30);
     game_->mapEventState = 3;
     world().Place(player_, room_, 5010, 5010);

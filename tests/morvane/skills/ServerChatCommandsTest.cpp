@@ -12,6 +12,7 @@
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/skills/MessageHandlers.h"
 #include "morvane/top/PatchTable.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -134,7 +135,7 @@ protected:
         world().ClearCalls();
         const std::vector<uint8_t> message = ChatMessage(text);
         const auto size = static_cast<uint32_t>(message.size());
-        const int32_t result = HandleChatCommand(world().game(), alice_, message.data(), size);
+        const int32_t result = MrvnEdge_HandleChatCommand(world().game(), alice_, message.data(), size);
         return Outcome(message.data(), size, result);
     }
 
@@ -142,7 +143,7 @@ protected:
         world().ClearCalls();
         GuardedMessage message(bytes);
         const auto size = static_cast<uint32_t>(bytes.size());
-        const int32_t result = HandleChatCommand(world().game(), alice_, message.bytes(), size);
+        const int32_t result = MrvnEdge_HandleChatCommand(world().game(), alice_, message.bytes(), size);
         return Outcome(message.bytes(), size, result);
     }
 
@@ -337,12 +338,14 @@ TEST_F(ServerChatCommands, ASenderWithoutPlayerDataGetsNothingAndTheLineIsDroppe
     const std::vector<uint8_t> message = ChatMessage(".kills all");
     for (Unit* sender : {static_cast<Unit*>(nullptr), wolf, hollow}) {
         world().ClearCalls();
-        EXPECT_EQ(HandleChatCommand(world().game(), sender, message.data(), static_cast<uint32_t>(message.size())), 0);
+        EXPECT_EQ(
+            MrvnEdge_HandleChatCommand(world().game(), sender, message.data(), static_cast<uint32_t>(message.size())),
+            0);
         EXPECT_TRUE(world().sent().empty());
         EXPECT_TRUE(host_->calls().empty());
     }
     const std::vector<uint8_t> chat = ChatMessage("hello");
-    EXPECT_EQ(HandleChatCommand(world().game(), wolf, chat.data(), static_cast<uint32_t>(chat.size())), 0);
+    EXPECT_EQ(MrvnEdge_HandleChatCommand(world().game(), wolf, chat.data(), static_cast<uint32_t>(chat.size())), 0);
     EXPECT_TRUE(host_->calls().empty());
 }
 
@@ -370,7 +373,7 @@ TEST_F(ServerChatCommands, AFailedAllocationNeverBothRepliesAndPassesOn) {
             bool refused = false;
             {
                 testing::FailingAllocations failing(allowed);
-                result = HandleChatCommand(world().game(), alice_, message.data(), size);
+                result = MrvnEdge_HandleChatCommand(world().game(), alice_, message.data(), size);
                 refused = failing.refused();
             }
             const Lines got = Outcome(message.data(), size, result);
@@ -398,12 +401,12 @@ TEST_F(ServerChatCommands, ALineThatIsNoCommandReachesTheHostWithoutAllocating) 
     for (const char* line : {"hello everyone", ".set-home 2a", ".KILLS all", ".help x"}) {
         const std::vector<uint8_t> message = ChatMessage(line);
         const auto size = static_cast<uint32_t>(message.size());
-        HandleChatCommand(world().game(), alice_, message.data(), size);   // thunks bind on their first call
+        MrvnEdge_HandleChatCommand(world().game(), alice_, message.data(), size);   // thunks bind on their first call
         world().ClearCalls();
         int32_t result = 0;
         {
             testing::AllocationScope scope;
-            result = HandleChatCommand(world().game(), alice_, message.data(), size);
+            result = MrvnEdge_HandleChatCommand(world().game(), alice_, message.data(), size);
             EXPECT_EQ(scope.count(), 0u) << line;
         }
         EXPECT_EQ(result, kHostResult) << line;
@@ -412,14 +415,15 @@ TEST_F(ServerChatCommands, ALineThatIsNoCommandReachesTheHostWithoutAllocating) 
 }
 
 TEST_F(ServerChatCommands, TheHostsMessageTableCallsTheHandlerAndPlainChatReachesTheHost) {
-    const testing::FoundSites found = testing::ExpectRecordsAtSites(
-        {{reinterpret_cast<const void*>(&HandleChatCommand), {{kD2Game, 0xFA120, PatchKind::OwnFunctionPointer}}}});
+    const testing::FoundSites found =
+        testing::ExpectRecordsAtSites({{reinterpret_cast<const void*>(&MrvnEdge_HandleChatCommand),
+                                        {{kD2Game, 0xFA120, PatchKind::OwnFunctionPointer}}}});
     EXPECT_EQ(found.perModule.at(kD2Game), 1);
     ASSERT_EQ(LoadGameModules(), 1);
     ASSERT_EQ(ApplyPatchTable(), 1);
     uint32_t entry = 0;
     std::memcpy(&entry, testing::SiteAt(kD2Game, 0xFA120), 4);
-    ASSERT_EQ(entry, ToWord(reinterpret_cast<const void*>(&HandleChatCommand)));
+    ASSERT_EQ(entry, ToWord(reinterpret_cast<const void*>(&MrvnEdge_HandleChatCommand)));
 
     testing::CallerPage page;
     for (const char* line : {"hello everyone", ".played"}) {

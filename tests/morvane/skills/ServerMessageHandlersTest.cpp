@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/skills/MessageHandlers.h"
@@ -137,7 +138,7 @@ protected:
         msg.y = y;
         msg.page = page;
         msg.convert = convert;
-        return HandleSplitStackRequest(world().game(), player_, msg.bytes, size);
+        return MrvnEdge_HandleSplitStackRequest(world().game(), player_, msg.bytes, size);
     }
 
     Unit* player_ = nullptr;
@@ -355,21 +356,21 @@ TEST_F(SplitStack, RefusalsTouchNothing) {
          [&] {
              SplitStackRequest msg{};
              msg.itemId = static_cast<uint32_t>(stack_->unitId);
-             return HandleSplitStackRequest(nullptr, player_, msg.bytes, sizeof msg);
+             return MrvnEdge_HandleSplitStackRequest(nullptr, player_, msg.bytes, sizeof msg);
          },
          0},
         {"a monster",
          [&] {
              SplitStackRequest msg{};
              msg.itemId = static_cast<uint32_t>(stack_->unitId);
-             return HandleSplitStackRequest(world().game(), world().AddMonster(3), msg.bytes, sizeof msg);
+             return MrvnEdge_HandleSplitStackRequest(world().game(), world().AddMonster(3), msg.bytes, sizeof msg);
          },
          0},
         {"no such item",
          [&] {
              SplitStackRequest msg{};
              msg.itemId = 0xDEAD;
-             return HandleSplitStackRequest(world().game(), player_, msg.bytes, sizeof msg);
+             return MrvnEdge_HandleSplitStackRequest(world().game(), player_, msg.bytes, sizeof msg);
          },
          0},
         {"not a quantity item", [&] { return Send(bare, 1); }, 1},
@@ -416,7 +417,7 @@ protected:
         msg.id = kSkillPointRequestId;
         msg.skillId = skill;
         msg.count = count;
-        return HandleSkillPointRequest(world().game(), unit, msg.bytes, size);
+        return MrvnEdge_HandleSkillPointRequest(world().game(), unit, msg.bytes, size);
     }
     size_t Notices() { return world().Calls(acc::D2GAME_Off8D5F0).calls().size(); }
 
@@ -512,8 +513,8 @@ TEST_F(SkillPoints, RefusalsAndTheHostsAdmissionCheck) {
 
     admission_ = 0;
     SkillPointRequest msg{};
-    EXPECT_EQ(HandleSkillPointRequest(nullptr, player_, msg.bytes, 4), 3);
-    EXPECT_EQ(HandleSkillPointRequest(world().game(), nullptr, msg.bytes, 4), 3);
+    EXPECT_EQ(MrvnEdge_HandleSkillPointRequest(nullptr, player_, msg.bytes, 4), 3);
+    EXPECT_EQ(MrvnEdge_HandleSkillPointRequest(world().game(), nullptr, msg.bytes, 4), 3);
 }
 
 TEST_F(SkillPoints, AFailingAddStopsWithRefusal) {
@@ -574,7 +575,7 @@ protected:
         NpcInteractRequest msg{};
         msg.id = kNpcInteractRequestId;
         msg.npcId = static_cast<uint32_t>(npc_->unitId);
-        return HandleNpcInteractRequest(world().game(), player_, msg.bytes, size);
+        return MrvnEdge_HandleNpcInteractRequest(world().game(), player_, msg.bytes, size);
     }
     Unit* player_ = nullptr;
     Unit* npc_ = nullptr;
@@ -657,7 +658,7 @@ TEST_F(PlayerOptions, EachKindIsKeptInItsPlaceOnTheServer) {
         msg.id = kPlayerOptionRequestId;
         msg.kind = c.kind;
         msg.value = c.value;
-        EXPECT_EQ(HandlePlayerOptionRequest(world().game(), player, msg.bytes, sizeof msg), 0) << c.kind;
+        EXPECT_EQ(MrvnEdge_HandlePlayerOptionRequest(world().game(), player, msg.bytes, sizeof msg), 0) << c.kind;
         EXPECT_EQ(PlayerDataOf(player)->chosenAuras, c.auras) << c.kind;
         EXPECT_EQ(PlayerDataOf(player)->meterSampleCount, c.meter) << c.kind << " " << c.value;
         EXPECT_EQ(PlayerDataOf(player)->equipmentLock, c.lock) << c.kind;
@@ -669,10 +670,10 @@ TEST_F(PlayerOptions, EachKindIsKeptInItsPlaceOnTheServer) {
     msg.id = kPlayerOptionRequestId;
     msg.kind = kPlayerOptionEquipmentLock;
     msg.value = 1;
-    EXPECT_EQ(HandlePlayerOptionRequest(world().game(), player, msg.bytes, 8), 0);
+    EXPECT_EQ(MrvnEdge_HandlePlayerOptionRequest(world().game(), player, msg.bytes, 8), 0);
     EXPECT_EQ(PlayerDataOf(player)->equipmentLock, 0);
-    EXPECT_EQ(HandlePlayerOptionRequest(world().game(), world().AddMonster(3), msg.bytes, 9), 0);
-    EXPECT_EQ(HandlePlayerOptionRequest(world().game(), nullptr, msg.bytes, 9), 0);
+    EXPECT_EQ(MrvnEdge_HandlePlayerOptionRequest(world().game(), world().AddMonster(3), msg.bytes, 9), 0);
+    EXPECT_EQ(MrvnEdge_HandlePlayerOptionRequest(world().game(), nullptr, msg.bytes, 9), 0);
 }
 
 }   // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/skills/ElementalEnchant.h"
 #include "morvane/skills/SkillDescDamage.h"
@@ -209,7 +210,7 @@ TEST_F(SkillDescDamageTest, EachEntrysArithmetic) {
     // 11: reader 7 + fire 20 + 20 x (50 + 50)% + cold 4 + 4 x (40 + 20)% + lightning 1 + 1 x (30 + 10)%
     // + 3 x 10 + 10 x 50% + 10 x 20% + 10 x 10% = 7 + 40 + 6 + 1 + 38; the maximum
     // 9 + 60 + 12 + 70 + (60 + 10 + 4 + 2).
-    EXPECT_EQ(Run(&DescribeElementalBurstDamage), static_cast<int32_t>(kDamageWritten));
+    EXPECT_EQ(Run(&MrvnEdge_DescribeElementalBurstDamage), static_cast<int32_t>(kDamageWritten));
     EXPECT_EQ(Written(), Damage(92, 227, 3));
     EXPECT_EQ(typeSeen_, 3);
     const Words readerCall = world().Calls(acc::D2CLIENT_GetSkillDescDamage).last();
@@ -218,47 +219,47 @@ TEST_F(SkillDescDamageTest, EachEntrysArithmetic) {
 
     // 15: percent 25 + 15 + 100 + 5 = 145; (5 + 3 + 10 + 2 - 2) x 1.45 = 26,
     // (20 + 3 + 10 + 4 - 6) x 1.45 = 44; the host's adjustments +1/+1, then +100.
-    EXPECT_EQ(Run(&DescribeWeaponDamage), static_cast<int32_t>(kDamageWritten));
+    EXPECT_EQ(Run(&MrvnEdge_DescribeWeaponDamage), static_cast<int32_t>(kDamageWritten));
     EXPECT_EQ(Written(), Damage(27, 145, kDescTypePhysical));
     EXPECT_EQ(world().Calls(acc::D2CLIENT_Off30E30).last().at(4), kColumn);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10435).last(), (Words{ToWord(unit_), 4, kSkill, kLevel}));
 
     // 16: percent 5 + 15 + 100 = 120; 18 x 1.2 = 21 and (20 + 3 + 13 + 4 - 6) x 1.2 = 40;
     // the second range x (100 + 50 + 25)% before the adjustments.
-    EXPECT_EQ(Run(&DescribeWeaponAndFireDamage), static_cast<int32_t>(kLineWritten));
+    EXPECT_EQ(Run(&MrvnEdge_DescribeWeaponAndFireDamage), static_cast<int32_t>(kLineWritten));
     EXPECT_EQ(texts_, (std::vector<std::u16string>{u"22-141", u"36-70"}));
     EXPECT_EQ(world().Calls(acc::D2CLIENT_WriteSkillDescLine).last().at(5), static_cast<uint32_t>(kDescTypePhysical));
     EXPECT_EQ(world().Calls(acc::D2CLIENT_WriteSkillDescLine).last().at(6), 1u);
 
     // 25: five stacks count as two: percent 25 x 3, the third calcs (3 and 30).
-    EXPECT_EQ(Run(&DescribeStackedDamage), static_cast<int32_t>(kDamageWritten));
+    EXPECT_EQ(Run(&MrvnEdge_DescribeStackedDamage), static_cast<int32_t>(kDamageWritten));
     EXPECT_EQ(Written(), Damage(10, 39, 3));
     EXPECT_EQ(world().Calls(acc::D2CLIENT_GetSkillDescDamage).last().at(4), 75u);
 
     // 26: weight 64 of the elemental 10-20 on top of the reader's; element 5 is type 2.
-    EXPECT_EQ(Run(&DescribeSourceDamage), static_cast<int32_t>(kDamageWritten));
+    EXPECT_EQ(Run(&MrvnEdge_DescribeSourceDamage), static_cast<int32_t>(kDamageWritten));
     EXPECT_EQ(Written(), Damage(12, 19, 2));
     EXPECT_EQ(world().Calls(acc::D2CLIENT_GetSkillDescDamage).last().at(7), 64u);
 
     // 27: the reader's range, and 2660 x 75 / 256 - 5375 x 75 / 256.
-    EXPECT_EQ(Run(&DescribeWeaponAndElementDamage), static_cast<int32_t>(kLineWritten));
+    EXPECT_EQ(Run(&MrvnEdge_DescribeWeaponAndElementDamage), static_cast<int32_t>(kLineWritten));
     EXPECT_EQ(texts_, (std::vector<std::u16string>{u"7-9", u"779-1574"}));
     EXPECT_EQ(world().Calls(acc::D2CLIENT_WriteSkillDescLine).last().at(5), 6u);
 
     // 28: 3-6 from the host's two ordinals, the reader's range added, its type kept.
-    EXPECT_EQ(Run(&DescribeSkillRangeDamage), static_cast<int32_t>(kDamageWritten));
+    EXPECT_EQ(Run(&MrvnEdge_DescribeSkillRangeDamage), static_cast<int32_t>(kDamageWritten));
     EXPECT_EQ(Written(), Damage(10, 15, 6));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10567).last(), (Words{ToWord(unit_), kSkill, kLevel, 0}));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord11091).last(), (Words{ToWord(unit_), kSkill, kLevel, 1}));
 
     // Without the weapon check its own damage stays in (entry 15: 20 and 50 before the percent).
     MRVN_STAND_IN(world(), D2COMMON_Ord11006, [](Unit*) { return 0; });
-    Run(&DescribeWeaponDamage);
+    Run(&MrvnEdge_DescribeWeaponDamage);
     EXPECT_EQ(Written(), Damage(ScalePercent(20, 100, 145.0) + 1, ScalePercent(37, 100, 145.0) + 101, 0));
     // A source weight of 0 adds nothing elemental.
     skill_->sourceDamageWeight = 0;
     world().ClearCalls();
-    Run(&DescribeSourceDamage);
+    Run(&MrvnEdge_DescribeSourceDamage);
     EXPECT_EQ(Written(), Damage(7, 9, 2));
     EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord10121).calls().empty());
 }
@@ -277,10 +278,10 @@ TEST_F(SkillDescDamageTest, AZeroEndWritesNothing) {
         int32_t type;
     };
     const Case cases[] = {
-        {"elemental burst", &DescribeElementalBurstDamage, 6},
-        {"stacked", &DescribeStackedDamage, 9},
-        {"source", &DescribeSourceDamage, 2},
-        {"skill range", &DescribeSkillRangeDamage, 6},
+        {"elemental burst", &MrvnEdge_DescribeElementalBurstDamage, 6},
+        {"stacked", &MrvnEdge_DescribeStackedDamage, 9},
+        {"source", &MrvnEdge_DescribeSourceDamage, 2},
+        {"skill range", &MrvnEdge_DescribeSkillRangeDamage, 6},
     };
     for (const Case& c : cases)
         for (const auto& [low, high] : {std::pair{0, 9}, std::pair{7, 0}}) {
@@ -324,7 +325,7 @@ TEST_F(SkillDescDamageTest, StackCountPercentAndType) {
         world().SetState(unit_, 60, c.state);
         skill_->auraStats[0] = c.stat;
         descCalcs_[4] = c.descCalc;
-        EXPECT_EQ(Run(&DescribeStackedDamage), static_cast<int32_t>(kDamageWritten)) << c.name;
+        EXPECT_EQ(Run(&MrvnEdge_DescribeStackedDamage), static_cast<int32_t>(kDamageWritten)) << c.name;
         EXPECT_EQ(world().Calls(acc::D2CLIENT_GetSkillDescDamage).last().at(4), c.percent) << c.name;
         EXPECT_EQ(Written(), Damage(c.minimum, c.maximum, c.type)) << c.name;
     }
@@ -332,19 +333,20 @@ TEST_F(SkillDescDamageTest, StackCountPercentAndType) {
     world().Free(stacks);
     world().SetState(unit_, 60, true);
     descCalcs_[4] = 25;
-    Run(&DescribeStackedDamage);
+    Run(&MrvnEdge_DescribeStackedDamage);
     EXPECT_EQ(Written(), Damage(8, 19, 3));
 }
 
 TEST_F(SkillDescDamageTest, WithoutDescriptionTableOrValuesNothingIsWritten) {
     *CellTarget<DataTables*>(D2COMMON_DataTables) = nullptr;
-    EXPECT_EQ(Run(&DescribeWeaponDamage), kDescTypePhysical);
-    EXPECT_EQ(Run(&DescribeWeaponAndFireDamage), kDescTypePhysical);
-    EXPECT_EQ(Run(&DescribeStackedDamage), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DescribeWeaponDamage), kDescTypePhysical);
+    EXPECT_EQ(Run(&MrvnEdge_DescribeWeaponAndFireDamage), kDescTypePhysical);
+    EXPECT_EQ(Run(&MrvnEdge_DescribeStackedDamage), 0);
     EXPECT_EQ(Writes(), 0u);
     for (SkillDescDamageFunction* entry :
-         {&DescribeElementalBurstDamage, &DescribeWeaponDamage, &DescribeWeaponAndFireDamage, &DescribeStackedDamage,
-          &DescribeSourceDamage, &DescribeWeaponAndElementDamage, &DescribeSkillRangeDamage}) {
+         {&MrvnEdge_DescribeElementalBurstDamage, &MrvnEdge_DescribeWeaponDamage, &MrvnEdge_DescribeWeaponAndFireDamage,
+          &MrvnEdge_DescribeStackedDamage, &MrvnEdge_DescribeSourceDamage, &MrvnEdge_DescribeWeaponAndElementDamage,
+          &MrvnEdge_DescribeSkillRangeDamage}) {
         EXPECT_EQ(entry(nullptr, kColumn, skill_, kLevel, nullptr, nullptr, nullptr), 0);
         EXPECT_EQ(entry(unit_, kColumn, nullptr, kLevel, nullptr, nullptr, nullptr), 0);
     }
@@ -454,10 +456,11 @@ TEST_F(SkillDescDamageTest, NothingIsAllocatedPerCall) {
     skill_->sourceDamageWeight = 64;
     MRVN_STAND_IN(world(), D2COMMON_Ord10804, [](int32_t, Unit*, Unit*, Unit*, int32_t, int32_t) { return 3; });
     world().SetState(unit_, 78, true);
-    SkillDescDamageFunction* const entries[] = {&DescribeElementalBurstDamage, &DescribeWeaponDamage,
-                                                &DescribeWeaponAndFireDamage,  &DescribeStackedDamage,
-                                                &DescribeSourceDamage,         &DescribeWeaponAndElementDamage,
-                                                &DescribeSkillRangeDamage};
+    SkillDescDamageFunction* const entries[] = {
+        &MrvnEdge_DescribeElementalBurstDamage, &MrvnEdge_DescribeWeaponDamage,
+        &MrvnEdge_DescribeWeaponAndFireDamage,  &MrvnEdge_DescribeStackedDamage,
+        &MrvnEdge_DescribeSourceDamage,         &MrvnEdge_DescribeWeaponAndElementDamage,
+        &MrvnEdge_DescribeSkillRangeDamage};
     int32_t range[2] = {10, 20};
     auto runAll = [&] {
         for (SkillDescDamageFunction* entry : entries) Run(entry);

@@ -12,6 +12,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/skills/SkillDescDamage.h"
@@ -84,10 +85,10 @@ TEST_F(SkillDescSites, EveryEntryThroughItsInstalledTableTakesTheHostsConvention
         uint32_t result;
     };
     const Case cases[] = {
-        {11, &DescribeElementalBurstDamage, 0x77}, {15, &DescribeWeaponDamage, 0x77},
-        {16, &DescribeWeaponAndFireDamage, 0x78},  {25, &DescribeStackedDamage, 0x77},
-        {26, &DescribeSourceDamage, 0x77},         {27, &DescribeWeaponAndElementDamage, 0x78},
-        {28, &DescribeSkillRangeDamage, 0x77},
+        {11, &MrvnEdge_DescribeElementalBurstDamage, 0x77}, {15, &MrvnEdge_DescribeWeaponDamage, 0x77},
+        {16, &MrvnEdge_DescribeWeaponAndFireDamage, 0x78},  {25, &MrvnEdge_DescribeStackedDamage, 0x77},
+        {26, &MrvnEdge_DescribeSourceDamage, 0x77},         {27, &MrvnEdge_DescribeWeaponAndElementDamage, 0x78},
+        {28, &MrvnEdge_DescribeSkillRangeDamage, 0x77},
     };
     skill_->sourceDamageWeight = 128;
     int outs[3] = {};

@@ -13,6 +13,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/GameCallbacks.h"
@@ -40,26 +41,26 @@ constexpr int32_t kStates = 300;
 constexpr int32_t kPetTypes = 30;
 constexpr uint32_t kFrame = 1000;
 
-using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t);
 struct Built {
     uint32_t index;
     Entry function;
 };
 const Built kBuilt[] = {
-    {28, &StartGrantingStateSkill},
-    {29, &StartPreparedStrikeSkill},
-    {66, &StartLifeCostCheck},
-    {67, &StartRestoreAreaSkill},
-    {68, &StartEntry32Skill},
-    {69, &SkillNoOp},
-    {70, &StartRedirect142Or131Skill},
-    {71, &StartTargetLockSkill},
-    {72, &StartChargeSkill},
-    {73, &StartWeaponTypeCheck},
-    {74, &StartPetLimitCheck},
-    {75, &StartUnitEventSetup},
-    {76, &StartLeapSkill},
-    {77, &StartPetTypeCheck},
+    {28, &MrvnEdge_StartGrantingStateSkill},
+    {29, &MrvnEdge_StartPreparedStrikeSkill},
+    {66, &MrvnEdge_StartLifeCostCheck},
+    {67, &MrvnEdge_StartRestoreAreaSkill},
+    {68, &MrvnEdge_StartEntry32Skill},
+    {69, &MrvnEdge_SkillNoOp},
+    {70, &MrvnEdge_StartRedirect142Or131Skill},
+    {71, &MrvnEdge_StartTargetLockSkill},
+    {72, &MrvnEdge_StartChargeSkill},
+    {73, &MrvnEdge_StartWeaponTypeCheck},
+    {74, &MrvnEdge_StartPetLimitCheck},
+    {75, &MrvnEdge_StartUnitEventSetup},
+    {76, &MrvnEdge_StartLeapSkill},
+    {77, &MrvnEdge_StartPetTypeCheck},
 };
 
 uint32_t TableWord(HostAccessor& table, uint32_t index) {
@@ -281,7 +282,7 @@ TEST_F(StartPreparedStrike, AHitCarriesTheHostsDamageTheSkillsFlagsAndItsElement
         record_->elementType = c.element;
         world().SetSkillCalc(kSkill, kCalc4, c.calc4);
         world().ClearCalls();
-        ASSERT_EQ(Run(&StartPreparedStrikeSkill, 6), 1) << c.what;
+        ASSERT_EQ(Run(&MrvnEdge_StartPreparedStrikeSkill, 6), 1) << c.what;
         EXPECT_EQ(world().DamageStepNames(), (std::vector<std::string>{"AddSkillDamage", "PrepareSkillDamage"}))
             << c.what;
         const DamageRecord prepared = Prepared();
@@ -302,7 +303,7 @@ TEST_F(StartPreparedStrike, AHitCarriesTheHostsDamageTheSkillsFlagsAndItsElement
 
 TEST_F(StartPreparedStrike, AMissIsPreparedWithoutDamageAndTheRefusalsTouchNothing) {
     canAttack_ = 0;
-    ASSERT_EQ(Run(&StartPreparedStrikeSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_StartPreparedStrikeSkill), 1);
     EXPECT_EQ(world().DamageStepNames(), (std::vector<std::string>{"PrepareSkillDamage"}));
     const DamageRecord missed = Prepared();
     EXPECT_EQ(missed.hitFlags, 0u);
@@ -327,7 +328,7 @@ TEST_F(StartPreparedStrike, AMissIsPreparedWithoutDamageAndTheRefusalsTouchNothi
         inReach_ = true;
         c.arrange();
         world().ClearCalls();
-        EXPECT_EQ(Run(&StartPreparedStrikeSkill), 0) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_StartPreparedStrikeSkill), 0) << c.what;
         EXPECT_TRUE(world().damageSteps().empty()) << c.what;
     }
 }
@@ -348,7 +349,7 @@ TEST_F(StartSkills, TheLifeCostMustLeaveTheUnitSomeLife) {
         world().SetBaseStat(unit_, kStatLife, c.life);
         world().SetSkillCalc(kSkill, kCalc1, c.percent);
         world().SetSkillCalc(kSkill, kCalc2, c.minimum);
-        EXPECT_EQ(Run(&StartLifeCostCheck), c.result) << c.life << " " << c.percent << " " << c.minimum;
+        EXPECT_EQ(Run(&MrvnEdge_StartLifeCostCheck), c.result) << c.life << " " << c.percent << " " << c.minimum;
         EXPECT_EQ(world().StatOf(unit_, kStatLife), c.life);   // only a check: nothing is paid here
     }
 }
@@ -399,7 +400,7 @@ TEST_F(StartRestoreArea, OnlyLifeAndManaKindsRestoreAndTheMarkStaysEitherWay) {
         world().SetSkillCalc(kSkill, kCalc3, c.kind);
         world().ClearCalls();
         const size_t walks = world().areaWalks().size();
-        EXPECT_EQ(Run(&StartRestoreAreaSkill), c.result) << c.kind;
+        EXPECT_EQ(Run(&MrvnEdge_StartRestoreAreaSkill), c.result) << c.kind;
         EXPECT_TRUE(world().HasState(target_, 118)) << c.kind;
         EXPECT_TRUE(Logged(target_, "RefreshUnit")) << c.kind;
         EXPECT_EQ(world().StatOf(target_, kStatLife), c.life) << c.kind;
@@ -408,14 +409,14 @@ TEST_F(StartRestoreArea, OnlyLifeAndManaKindsRestoreAndTheMarkStaysEitherWay) {
         EXPECT_EQ(world().Calls(acc::D2GAME_Off7A190).calls().size(), static_cast<size_t>(c.result)) << c.kind;
         // The mark keeps a second use off the same target.
         world().ClearCalls();
-        EXPECT_EQ(Run(&StartRestoreAreaSkill), 0) << c.kind;
+        EXPECT_EQ(Run(&MrvnEdge_StartRestoreAreaSkill), 0) << c.kind;
         EXPECT_TRUE(world().Calls(acc::D2GAME_Off7A190).calls().empty()) << c.kind;
     }
 }
 
 TEST_F(StartRestoreArea, TheAmountIsCalcOnePlusADrawAndTheSweepIsTheSkillsOwn) {
     world().SetSkillCalc(kSkill, kCalc3, 8);
-    ASSERT_EQ(Run(&StartRestoreAreaSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_StartRestoreAreaSkill), 1);
     EXPECT_EQ(world().Calls(acc::D2GAME_SeedRandom).last(), (Words{ToWord(&unit_->seedLow), 4}));
     const testing::AreaWalk& walk = world().areaWalks().back();
     EXPECT_EQ(walk.source, unit_);
@@ -423,7 +424,7 @@ TEST_F(StartRestoreArea, TheAmountIsCalcOnePlusADrawAndTheSweepIsTheSkillsOwn) {
     EXPECT_EQ(world().Calls(acc::D2GAME_ForEachUnitInRadius).last().at(3), 0u);
     EXPECT_EQ(walk.radius, 20);
     EXPECT_EQ(walk.filter, 0x421u);
-    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaRestoreCallback));
+    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaRestoreCallback));
     EXPECT_EQ(walk.last, 0);
     // Every unit reached gained 13 x 256 of mana, the caster too.
     EXPECT_EQ(world().StatOf(unit_, kStatMana), 33 * 256);
@@ -440,7 +441,7 @@ TEST_F(StartRestoreArea, TheAmountIsCalcOnePlusADrawAndTheSweepIsTheSkillsOwn) {
         world().SetBaseStat(target_, kStatMana, 20 * 256);
         world().SetSkillCalc(kSkill, kCalc2, high);
         world().ClearCalls();
-        ASSERT_EQ(Run(&StartRestoreAreaSkill), 1) << high;
+        ASSERT_EQ(Run(&MrvnEdge_StartRestoreAreaSkill), 1) << high;
         EXPECT_TRUE(world().Calls(acc::D2GAME_SeedRandom).calls().empty()) << high;
         EXPECT_EQ(world().StatOf(target_, kStatMana), 30 * 256) << high;
     }
@@ -486,7 +487,7 @@ TEST_F(StartRestoreArea, OnlyAMonsterWithAFreeTargetUsesIt) {
     target_->ownerId = 5;
     target_->ownerType = 1;
     world().SetSkillCalc(kSkill, kCalc3, 6);
-    EXPECT_EQ(Run(&StartRestoreAreaSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_StartRestoreAreaSkill), 1);
 }
 
 // ---- 68: calc 3, then start entry 32 ------------------------------------------------------------
@@ -505,13 +506,13 @@ TEST_F(StartSkills, Entry68EvaluatesCalcThreeAndAnswersWhatStartEntry32Answers) 
     });
     SkillFunction* const saved = (&MRVN_HOST_VARIABLE(D2GAME_SkillStartFunctionTable))[32];
     (&MRVN_HOST_VARIABLE(D2GAME_SkillStartFunctionTable))[32] = &RecordingEntry32;
-    EXPECT_EQ(Run(&StartEntry32Skill, 4), RecordingEntry32(world().game(), unit_, kSkill, 4));
+    EXPECT_EQ(Run(&MrvnEdge_StartEntry32Skill, 4), RecordingEntry32(world().game(), unit_, kSkill, 4));
     EXPECT_EQ(evaluated, 1);
     // An empty entry 32 answers 0; so does one that is this function itself.
     (&MRVN_HOST_VARIABLE(D2GAME_SkillStartFunctionTable))[32] = nullptr;
-    EXPECT_EQ(Run(&StartEntry32Skill, 4), 0);
-    (&MRVN_HOST_VARIABLE(D2GAME_SkillStartFunctionTable))[32] = &StartEntry32Skill;
-    EXPECT_EQ(Run(&StartEntry32Skill, 4), 0);
+    EXPECT_EQ(Run(&MrvnEdge_StartEntry32Skill, 4), 0);
+    (&MRVN_HOST_VARIABLE(D2GAME_SkillStartFunctionTable))[32] = &MrvnEdge_StartEntry32Skill;
+    EXPECT_EQ(Run(&MrvnEdge_StartEntry32Skill, 4), 0);
     (&MRVN_HOST_VARIABLE(D2GAME_SkillStartFunctionTable))[32] = saved;
 }
 
@@ -521,7 +522,7 @@ TEST_F(StartSkills, TheLockedTargetIsStoredAndThePathAimedAtIt) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10336, [](Path*, int32_t) {});
     D2COMMON_SetSkillFlags(active_, 0x1101);
     pathTarget_ = target_;
-    ASSERT_EQ(Run(&StartTargetLockSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_StartTargetLockSkill), 1);
     EXPECT_EQ(D2COMMON_GetSkillFlags(active_), 0u);
     EXPECT_EQ(D2COMMON_GetSkillTargetX(active_), target_->unitId);
     EXPECT_EQ(D2COMMON_GetSkillTargetY(active_), target_->type);
@@ -538,14 +539,14 @@ TEST_F(StartSkills, TheLockedTargetIsStoredAndThePathAimedAtIt) {
         D2COMMON_SetSkillTargetY(active_, 55);
         pathTarget_ = none;
         world().ClearCalls();
-        EXPECT_EQ(Run(&StartTargetLockSkill), 1);
+        EXPECT_EQ(Run(&MrvnEdge_StartTargetLockSkill), 1);
         EXPECT_EQ(D2COMMON_GetSkillFlags(active_), 0u);
         EXPECT_EQ(D2COMMON_GetSkillTargetX(active_), 44);
         EXPECT_EQ(D2COMMON_GetSkillTargetY(active_), 55);
         EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord10336).calls().empty());
     }
     world().SetActiveSkill(unit_, nullptr);
-    EXPECT_EQ(Run(&StartTargetLockSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_StartTargetLockSkill), 0);
 }
 
 // ---- 72: the charge -----------------------------------------------------------------------------
@@ -625,7 +626,7 @@ TEST_F(StartCharge, TheStoredTargetIsTypeAndIdOrNoneAndTheChargeIsUnderWay) {
         D2COMMON_SetSkillFlags(active_, 0);
         c.arrange();
         world().ClearCalls();
-        ASSERT_EQ(Run(&StartChargeSkill), 1) << c.what;
+        ASSERT_EQ(Run(&MrvnEdge_StartChargeSkill), 1) << c.what;
         EXPECT_EQ(D2COMMON_GetSkillTargetX(active_), c.x) << c.what;
         EXPECT_EQ(D2COMMON_GetSkillTargetY(active_), pathTarget_ == target_ && c.x != 6 ? target_->unitId : 0)
             << c.what;
@@ -647,7 +648,7 @@ TEST_F(StartCharge, TheStoredTargetIsTypeAndIdOrNoneAndTheChargeIsUnderWay) {
               (Words{ToWord(unit_), static_cast<uint32_t>(unit_->path->targetX),
                      static_cast<uint32_t>(unit_->path->targetY)}));
     world().SetActiveSkill(unit_, nullptr);
-    EXPECT_EQ(Run(&StartChargeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_StartChargeSkill), 0);
 }
 
 TEST_F(StartCharge, APlayerInATownAreasLevelStrikesATargetInReachInstead) {
@@ -671,7 +672,7 @@ TEST_F(StartCharge, APlayerInATownAreasLevelStrikesATargetInReachInstead) {
     inReach_ = true;
     world().Place(unit_, townRoom, 5014, 5014);
     world().ClearCalls();
-    EXPECT_EQ(Run(&StartChargeSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_StartChargeSkill), 1);
     EXPECT_TRUE(world().Calls(acc::D2GAME_OffA2DE0).calls().empty());
 }
 
@@ -698,7 +699,7 @@ TEST_F(StartSkills, TheWeaponMustBeOfBothItemTypes) {
             EXPECT_EQ(item, weapon);
             return c.types.count(type) != 0 ? 1 : 0;
         });
-        EXPECT_EQ(Run(&StartWeaponTypeCheck), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_StartWeaponTypeCheck), c.result) << c.what;
         EXPECT_EQ(world().Calls(acc::D2COMMON_GetWieldedWeapon).last(), (Words{ToWord(unit_->inventory)})) << c.what;
     }
 }
@@ -718,13 +719,13 @@ TEST_F(StartSkills, APetLimitRefusalSendsUpdateCode19AndASuccessNothing) {
         int32_t result;
     };
     const Case cases[] = {
-        {"74, no limit", &StartPetLimitCheck, true, 0, 28, 0, 1},
-        {"74, the limit reached", &StartPetLimitCheck, true, 0, 28, 1, 0},
-        {"74, no pet lists", &StartPetLimitCheck, false, 0, 28, 0, 0},
-        {"77, type 11 without a limit", &StartPetTypeCheck, true, 11, 11, 0, 1},
-        {"77, type 12 at its limit", &StartPetTypeCheck, true, 12, 12, 1, 0},
-        {"77, a type without limits", &StartPetTypeCheck, true, 5, 5, 0, 0},
-        {"77, no pet lists", &StartPetTypeCheck, false, 11, 11, 0, 0},
+        {"74, no limit", &MrvnEdge_StartPetLimitCheck, true, 0, 28, 0, 1},
+        {"74, the limit reached", &MrvnEdge_StartPetLimitCheck, true, 0, 28, 1, 0},
+        {"74, no pet lists", &MrvnEdge_StartPetLimitCheck, false, 0, 28, 0, 0},
+        {"77, type 11 without a limit", &MrvnEdge_StartPetTypeCheck, true, 11, 11, 0, 1},
+        {"77, type 12 at its limit", &MrvnEdge_StartPetTypeCheck, true, 12, 12, 1, 0},
+        {"77, a type without limits", &MrvnEdge_StartPetTypeCheck, true, 5, 5, 0, 0},
+        {"77, no pet lists", &MrvnEdge_StartPetTypeCheck, false, 11, 11, 0, 0},
     };
     for (const Case& c : cases) {
         Unit* player = world().AddPlayer("Erin");
@@ -765,7 +766,7 @@ TEST_F(StartSkills, TheUnitEventIsAddedOnlyWhenTheUnitHasNone) {
             world(), D2GAME_Off9E290,
             [](int32_t, uint32_t, int32_t, Unit*, GameInstance*, int32_t, uint32_t, int32_t) { return 0; });
         world().ClearCalls();
-        EXPECT_EQ(Run(&StartUnitEventSetup), 1) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_StartUnitEventSetup), 1) << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_Off370E0).calls().size(), c.eventId >= 0 ? 1u : 0u) << c.what;
         if (c.eventId >= 0) {
             EXPECT_EQ(world().Calls(acc::D2GAME_Off370E0).last(), (Words{ToWord(unit_), 0x880000, 2, 0x880000}))
@@ -807,7 +808,7 @@ protected:
 
 TEST_F(StartLeap, TheLandingPointIsStoredTheCollisionLiftedAndTheLeapRequested) {
     // Without a target: the host's own point.
-    ASSERT_EQ(Run(&StartLeapSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_StartLeapSkill), 1);
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10566).last().at(1), 0u);
     EXPECT_EQ(D2COMMON_GetSkillTargetX(active_), 1100);
     EXPECT_EQ(D2COMMON_GetSkillTargetY(active_), 1110);
@@ -872,7 +873,7 @@ TEST_F(StartLeap, ALeapUnderWayNoLandingPointOrNoRoomIsRefusedUntouched) {
         UnitSkill* const running = D2COMMON_GetUnitActiveSkill(unit_);
         const uint32_t flags = running == nullptr ? 0 : D2COMMON_GetSkillFlags(running);
         world().ClearCalls();
-        EXPECT_EQ(Run(&StartLeapSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_StartLeapSkill), c.result) << c.what;
         if (c.result != 0) continue;
         EXPECT_FALSE(world().HasState(unit_, 18)) << c.what;
         EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord10565).calls().empty()) << c.what;
@@ -916,18 +917,18 @@ TEST_F(StartSkills, NoEntryAllocatesPerCall) {
     world().SetSkillCalc(kSkill, kCalc2, 5);
     world().SetSkillCalc(kSkill, kCalc3, 6);
     ASSERT_EQ(InstallSkillFunctions(), 1);
-    const Entry entries[] = {&StartGrantingStateSkill,
-                             &StartLifeCostCheck,
-                             &StartRestoreAreaSkill,
-                             &StartEntry32Skill,
-                             &SkillNoOp,
-                             &StartTargetLockSkill,
-                             &StartChargeSkill,
-                             &StartWeaponTypeCheck,
-                             &StartPetLimitCheck,
-                             &StartUnitEventSetup,
-                             &StartLeapSkill,
-                             &StartPetTypeCheck};
+    const Entry entries[] = {&MrvnEdge_StartGrantingStateSkill,
+                             &MrvnEdge_StartLifeCostCheck,
+                             &MrvnEdge_StartRestoreAreaSkill,
+                             &MrvnEdge_StartEntry32Skill,
+                             &MrvnEdge_SkillNoOp,
+                             &MrvnEdge_StartTargetLockSkill,
+                             &MrvnEdge_StartChargeSkill,
+                             &MrvnEdge_StartWeaponTypeCheck,
+                             &MrvnEdge_StartPetLimitCheck,
+                             &MrvnEdge_StartUnitEventSetup,
+                             &MrvnEdge_StartLeapSkill,
+                             &MrvnEdge_StartPetTypeCheck};
     for (Entry entry : entries) {
         world().SetState(target_, 118, false);
         D2COMMON_SetSkillFlags(active_, 0);

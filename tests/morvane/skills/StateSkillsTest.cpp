@@ -12,6 +12,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
@@ -54,21 +55,21 @@ Bytes BytesOf(const Record& record) {
     return Bytes(bytes, bytes + sizeof(Record));
 }
 
-using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t);
 struct Built {
     uint32_t index;
     Entry function;
 };
 const Built kBuilt[] = {
-    {6, &DoAreaStateSkill},           {25, &DoSelfAndAreaStateSkill},
-    {39, &DoChainedEntry39Skill},     {47, &DoLevelRestrictedEntry47Skill},
-    {54, &DoOutsideTownEntry54Skill}, {55, &DoTargetBurstSkill},
-    {56, &DoGatedEntry56Skill},       {71, &DoAreaCurseSkill},
-    {112, &DoRandomCurseSkill},       {113, &DoPortalItemSkill},
-    {155, &DoTeleportNovaSkill},      {157, &DoLifeCostStateSkill},
-    {160, &DoDifficultyAreaSkill},    {163, &DoAreaDamageSkill},
-    {165, &DoMarkAndBuffSkill},       {167, &SkillNoOp},
-    {168, &DoRedirect142Or131Skill},  {173, &DoEntry22And84Skill},
+    {6, &MrvnEdge_DoAreaStateSkill},           {25, &MrvnEdge_DoSelfAndAreaStateSkill},
+    {39, &MrvnEdge_DoChainedEntry39Skill},     {47, &MrvnEdge_DoLevelRestrictedEntry47Skill},
+    {54, &MrvnEdge_DoOutsideTownEntry54Skill}, {55, &MrvnEdge_DoTargetBurstSkill},
+    {56, &MrvnEdge_DoGatedEntry56Skill},       {71, &MrvnEdge_DoAreaCurseSkill},
+    {112, &MrvnEdge_DoRandomCurseSkill},       {113, &MrvnEdge_DoPortalItemSkill},
+    {155, &MrvnEdge_DoTeleportNovaSkill},      {157, &MrvnEdge_DoLifeCostStateSkill},
+    {160, &MrvnEdge_DoDifficultyAreaSkill},    {163, &MrvnEdge_DoAreaDamageSkill},
+    {165, &MrvnEdge_DoMarkAndBuffSkill},       {167, &MrvnEdge_SkillNoOp},
+    {168, &MrvnEdge_DoRedirect142Or131Skill},  {173, &MrvnEdge_DoEntry22And84Skill},
 };
 
 class StateSkills : public testing::WorldTest {
@@ -210,7 +211,7 @@ TEST_F(StateSkills, AreaStatesHandTheirWalkTheAurasParametersByteForByte) {
         Entry entry;
         int32_t divisor;
     };
-    const Case cases[] = {{"6", &DoAreaStateSkill, 0}, {"25", &DoSelfAndAreaStateSkill, 2}};
+    const Case cases[] = {{"6", &MrvnEdge_DoAreaStateSkill, 0}, {"25", &MrvnEdge_DoSelfAndAreaStateSkill, 2}};
     for (const Case& c : cases) {
         world().ClearCalls();
         const size_t walks = world().areaWalks().size();
@@ -231,7 +232,7 @@ TEST_F(StateSkills, AreaStatesHandTheirWalkTheAurasParametersByteForByte) {
     EXPECT_TRUE(world().HasState(caster_, kTargetState));
     world().SetState(caster_, kTargetState, false);
     world().ClearCalls();
-    Run(&DoSelfAndAreaStateSkill);
+    Run(&MrvnEdge_DoSelfAndAreaStateSkill);
     const std::vector<std::string> order = world().callOrder({"D2COMMON_SetUnitState", "D2GAME_ForEachUnitInRadius"});
     ASSERT_GE(order.size(), 2u);
     EXPECT_EQ(order[0], "D2COMMON_SetUnitState");
@@ -251,7 +252,8 @@ TEST_F(StateSkills, AnAuraWithoutAFirstStatOrWithAStateTheHostLacksRefusesBefore
     for (const Case& c : cases) {
         record_->auraStats[0] = c.firstStat;
         record_->auraTargetState = c.targetState;
-        for (Entry entry : {&DoAreaStateSkill, &DoSelfAndAreaStateSkill, &DoAreaCurseSkill, &DoDifficultyAreaSkill}) {
+        for (Entry entry : {&MrvnEdge_DoAreaStateSkill, &MrvnEdge_DoSelfAndAreaStateSkill, &MrvnEdge_DoAreaCurseSkill,
+                            &MrvnEdge_DoDifficultyAreaSkill}) {
             world().ClearCalls();
             const size_t walks = world().areaWalks().size();
             EXPECT_EQ(Run(entry), 0) << c.what;
@@ -262,10 +264,10 @@ TEST_F(StateSkills, AnAuraWithoutAFirstStatOrWithAStateTheHostLacksRefusesBefore
 }
 
 TEST_F(StateSkills, TheAreaCurseFillsTheHostsCurseBlock) {
-    ASSERT_EQ(Run(&DoAreaCurseSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoAreaCurseSkill), 1);
     ASSERT_EQ(world().areaWalks().size(), 1u);
     const AreaWalk& walk = world().areaWalks()[0];
-    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaTauntCurseCallback));
+    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaTauntCurseCallback));
     EXPECT_EQ(walk.radius, kRange);
     EXPECT_EQ(walk.filter, 0x1234u);
     EXPECT_EQ(walk.last, 1);
@@ -295,7 +297,7 @@ TEST_F(StateSkills, TheDifficultyAreaHitsWithTheDifficultysValueThenLaysTheAura)
     world().SetSkillCalc(kSkill, kCalc2, 32);
     record_->elementType = 4;
     world().game()->difficulty = 2;
-    ASSERT_EQ(Run(&DoDifficultyAreaSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoDifficultyAreaSkill), 1);
     ASSERT_EQ(world().areaWalks().size(), 2u);
     const AreaWalk& hit = world().areaWalks()[0];
     EXPECT_EQ(hit.callback, reinterpret_cast<void*>(&AreaHostHitCallback));
@@ -318,7 +320,7 @@ TEST_F(StateSkills, TheDifficultyAreaHitsWithTheDifficultysValueThenLaysTheAura)
 
     // A difficulty the host has no record for refuses before any walk.
     world().game()->difficulty = 3;
-    EXPECT_EQ(Run(&DoDifficultyAreaSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoDifficultyAreaSkill), 0);
     EXPECT_EQ(world().areaWalks().size(), 2u);
 }
 
@@ -384,7 +386,7 @@ TEST_F(RandomCurse, EachOfTheFourCursesIsItsOwnBlockThroughTheHostsSweep) {
         DrawNext(k);
         caster_->flags = 0;
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoRandomCurseSkill), 9) << "the host sweep's answer, k = " << k;
+        EXPECT_EQ(Run(&MrvnEdge_DoRandomCurseSkill), 9) << "the host sweep's answer, k = " << k;
         EXPECT_NE(caster_->flags & kUnitFlagActedThisFrame, 0u) << k;
         ASSERT_EQ(blocks_.size(), k + 1);
         EXPECT_EQ(blocks_.back(), BytesOf(expected[k])) << "k = " << k;
@@ -409,7 +411,7 @@ TEST_F(RandomCurse, ACurseIdOrStateTheHostLacksRefusesUnmarked) {
         GetSkillRecord(70)->auraTargetState = c.state;
         DrawNext(1);
         caster_->flags = 0;
-        EXPECT_EQ(Run(&DoRandomCurseSkill), 0) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoRandomCurseSkill), 0) << c.what;
         EXPECT_EQ(caster_->flags, 0u) << c.what;
         EXPECT_TRUE(blocks_.empty()) << c.what;
     }
@@ -425,7 +427,7 @@ TEST_F(StateSkills, TeleportNovaMovesRingsAndLowersFourStatsByTheirOwnShare) {
     const int32_t stats[] = {329, 331, 330, 332}, own[] = {100, 0, -20, 7};
     for (int i = 0; i < 4; ++i) world().SetBaseStat(caster_, stats[i], own[i]);
 
-    ASSERT_EQ(Run(&DoTeleportNovaSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoTeleportNovaSkill), 1);
     EXPECT_EQ(world().Orders(caster_), (std::vector<std::string>{"Teleport (1100, 1120) 0 0"}));
     const auto& missiles = world().Calls(acc::D2GAME_CreateMissile).calls();
     EXPECT_EQ(missiles.size(), 8u) << "a ring of calc 2 at the arrival";
@@ -439,7 +441,7 @@ TEST_F(StateSkills, TeleportNovaMovesRingsAndLowersFourStatsByTheirOwnShare) {
     levelRecord_->teleportMode = 0;
     world().ClearCalls();
     world().Free(list);
-    EXPECT_EQ(Run(&DoTeleportNovaSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoTeleportNovaSkill), 0);
     EXPECT_TRUE(world().Calls(acc::D2GAME_CreateMissile).calls().empty());
     EXPECT_EQ(world().ListByState(caster_, kOwnState), nullptr);
 }
@@ -465,7 +467,7 @@ TEST_F(StateSkills, LifeCostChargesItsShareOrFloorAndPaysItBackOverTheLength) {
         world().SetBaseStat(caster_, kStatLife, c.life);
         if (StatList* old = world().ListByState(caster_, kOwnState)) world().Free(old);
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoLifeCostStateSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoLifeCostStateSkill), c.result) << c.what;
         EXPECT_EQ(world().StatOf(caster_, kStatLife), c.lifeAfter) << c.what;
         StatList* list = world().ListByState(caster_, kOwnState);
         if (c.result == 0) {
@@ -479,7 +481,7 @@ TEST_F(StateSkills, LifeCostChargesItsShareOrFloorAndPaysItBackOverTheLength) {
     record_->auraState = 300;
     world().SetSkillCalc(kSkill, kLengthCalc, 10);
     world().ClearCalls();
-    EXPECT_EQ(Run(&DoLifeCostStateSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoLifeCostStateSkill), 0);
     EXPECT_TRUE(world().Calls(acc::D2GAME_GetSkillTargetXY).calls().empty());
 }
 
@@ -507,7 +509,7 @@ TEST_F(StateSkills, MarkAndBuffMarksTheTargetThenBuffsTheCaster) {
         world().SetState(target_, 104, false);
         if (StatList* old = world().ListByState(caster_, kOwnState)) world().Free(old);
         caster_->flags = 0;
-        EXPECT_EQ(Run(&DoMarkAndBuffSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoMarkAndBuffSkill), c.result) << c.what;
         EXPECT_EQ(world().HasState(target_, 104), c.marked) << c.what;
         EXPECT_EQ(world().ListByState(caster_, kOwnState) != nullptr, c.buffed) << c.what;
         EXPECT_EQ((caster_->flags & kUnitFlagActedThisFrame) != 0, c.result == 1) << c.what;
@@ -517,7 +519,7 @@ TEST_F(StateSkills, MarkAndBuffMarksTheTargetThenBuffsTheCaster) {
     pathTarget_ = target_;
     record_->auraStats[0] = 39;
     record_->auraState = kOwnState;
-    ASSERT_EQ(Run(&DoMarkAndBuffSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoMarkAndBuffSkill), 1);
     list = world().ListByState(caster_, kOwnState);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(world().ListStat(list, 39), 11);
@@ -572,7 +574,7 @@ TEST_F(TargetBurst, DamageIsDrawnFromTheTargetsLifeAndNeverScaledUp) {
         world().SetSkillCalc(kSkill, kCalc2, c.calc2);
         world().SetBaseStat(target_, kStatLevel, c.targetLevel);
         world().ClearCalls();
-        ASSERT_EQ(Run(&DoTargetBurstSkill), 1) << c.what;
+        ASSERT_EQ(Run(&MrvnEdge_DoTargetBurstSkill), 1) << c.what;
         EXPECT_EQ(physical_, c.physical) << c.what;
         EXPECT_EQ(seed_->calls().empty(), !c.drawn) << c.what;
         if (c.drawn) {
@@ -583,7 +585,7 @@ TEST_F(TargetBurst, DamageIsDrawnFromTheTargetsLifeAndNeverScaledUp) {
 
 TEST_F(TargetBurst, TheHostsCallsInOrderAndTheBurstAroundTheTarget) {
     world().SetSkillCalc(kSkill, kRangeCalc, 9);
-    ASSERT_EQ(Run(&DoTargetBurstSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoTargetBurstSkill), 1);
     EXPECT_EQ(world().callOrder({"D2GAME_RefreshPathTarget", "D2COMMON_SetUnitState", "D2GAME_SeedRandom",
                                  "D2GAME_AddSkillDamage", "D2GAME_Off9F1A0", "D2GAME_ForEachUnitInRadius"}),
               (std::vector<std::string>{"D2GAME_RefreshPathTarget", "D2COMMON_SetUnitState", "D2GAME_SeedRandom",
@@ -610,7 +612,7 @@ TEST_F(TargetBurst, TheHostsCallsInOrderAndTheBurstAroundTheTarget) {
     world().SetBaseStat(player, kStatMaxLife, 5000);
     pathTarget_ = player;
     world().ClearCalls();
-    ASSERT_EQ(Run(&DoTargetBurstSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoTargetBurstSkill), 1);
     EXPECT_EQ(physical_, 500 + 1000 / 2);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord11089).calls().empty());
 }
@@ -626,7 +628,7 @@ TEST_F(TargetBurst, AnElementTakesItsShareOfTheDamageFromThePhysicalPart) {
         world().SetSkillCalc(kSkill, kCalc3, c.share);
         elemental_ = -1;
         world().ClearCalls();
-        ASSERT_EQ(Run(&DoTargetBurstSkill), 1) << c.share;
+        ASSERT_EQ(Run(&MrvnEdge_DoTargetBurstSkill), 1) << c.share;
         EXPECT_EQ(elemental_, c.elemental) << c.share;
         EXPECT_EQ(physical_, c.physical) << c.share;
         if (c.elemental >= 0) {
@@ -646,7 +648,7 @@ TEST_F(TargetBurst, NoTargetOrAnUntargetableOneRefusesUnmarked) {
         pathTarget_ = c.target;
         targetable_ = c.targetable;
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoTargetBurstSkill), 0) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoTargetBurstSkill), 0) << c.what;
         EXPECT_FALSE(world().HasState(target_, 104)) << c.what;
         EXPECT_TRUE(world().areaWalks().empty()) << c.what;
     }
@@ -712,7 +714,7 @@ TEST_F(StateSkills, PortalItemsUseTheFirstMatchOnTheirPagesElseTheHostsEntry) {
 TEST_F(StateSkills, Entry39RunsTheHostsRoutineThenItsEntry) {
     MRVN_STAND_IN(world(), D2GAME_Off93340, [](GameInstance*, Unit*, int32_t, int32_t) { return 0; });
     MRVN_STAND_IN(world(), D2GAME_SkillDoEntry39, [](GameInstance*, Unit*, int32_t, int32_t) { return 6; });
-    EXPECT_EQ(Run(&DoChainedEntry39Skill), 6);
+    EXPECT_EQ(Run(&MrvnEdge_DoChainedEntry39Skill), 6);
     EXPECT_EQ(world().callOrder({"D2GAME_Off93340", "D2GAME_SkillDoEntry39"}),
               (std::vector<std::string>{"D2GAME_Off93340", "D2GAME_SkillDoEntry39"}));
     const Words values{ToWord(world().game()), ToWord(caster_), kSkill, kSkillLevel};
@@ -727,13 +729,13 @@ TEST_F(StateSkills, Entry47RefusesInTheLevelsOfHeaderSets22And16) {
     for (int32_t level : refused) {
         world().Place(caster_, world().AddRoom(level, 5000 + level * 300, 0), 5000 + level * 300 + 5, 5);
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoLevelRestrictedEntry47Skill), 0) << level;
+        EXPECT_EQ(Run(&MrvnEdge_DoLevelRestrictedEntry47Skill), 0) << level;
         EXPECT_TRUE(world().Calls(acc::D2GAME_SkillDoEntry47).calls().empty()) << level;
     }
     for (int32_t level : {kArea, 132, 138, 154, 190}) {
         Room* room = level == kArea ? room_ : world().AddRoom(level, 5000 + level * 300, 0);
         world().Place(caster_, room, room->rectX + 5, room->rectY + 5);
-        EXPECT_EQ(Run(&DoLevelRestrictedEntry47Skill), 4) << level;
+        EXPECT_EQ(Run(&MrvnEdge_DoLevelRestrictedEntry47Skill), 4) << level;
     }
 }
 
@@ -774,7 +776,7 @@ TEST_F(StateSkills, Entry56RunsTheHostsEntryOnlyForAPlayerWithPetLists) {
     PlayerDataOf(withoutLists)->petLists = nullptr;
     EXPECT_EQ(DoGatedEntry56Skill(world().game(), withLists, kSkill, kSkillLevel), 8);
     EXPECT_EQ(DoGatedEntry56Skill(world().game(), withoutLists, kSkill, kSkillLevel), 0);
-    EXPECT_EQ(Run(&DoGatedEntry56Skill), 0) << "a monster";
+    EXPECT_EQ(Run(&MrvnEdge_DoGatedEntry56Skill), 0) << "a monster";
     EXPECT_EQ(world().Calls(acc::D2GAME_SkillDoEntry56).calls(),
               (std::vector<Words>{{ToWord(world().game()), ToWord(withLists), kSkill, kSkillLevel}}));
 }
@@ -790,7 +792,7 @@ TEST_F(StateSkills, Entry173RunsTheTablesEntries22And84WithSkill159) {
     SetEntry(22, &TableEntry<22>);
     SetEntry(84, &TableEntry<84>);
     gTableRuns.clear();
-    EXPECT_EQ(Run(&DoEntry22And84Skill), 84);
+    EXPECT_EQ(Run(&MrvnEdge_DoEntry22And84Skill), 84);
     EXPECT_EQ(gTableRuns, (std::vector<std::string>{"22 60 3", "84 159 3"}));
 }
 

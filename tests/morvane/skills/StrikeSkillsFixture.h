@@ -22,7 +22,7 @@ namespace mrvn::strike_test {
 
 using testing::ToWord;
 using Words = std::vector<uint32_t>;
-using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t);
 
 inline constexpr int32_t kSkill = 60;
 inline constexpr int32_t kLevel = 4;

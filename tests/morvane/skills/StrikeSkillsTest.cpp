@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
@@ -25,13 +26,13 @@ struct Built {
     Entry function;
 };
 const Built kBuilt[] = {
-    {46, &DoAlternatingStrikeSkill}, {50, &DoSplashStrikeSkill},
-    {51, &DoStackingChargeSkill},    {64, &DoRecoilStrikeSkill},
-    {153, &DoChargeSkill},           {156, &DoTeleportBlastSkill},
-    {158, &DoDoubleStrikeSkill},     {162, &DoBoostedStrikeSkill},
-    {170, &DoChargeUpStrikeSkill},   {174, &DoElementalBurstStrikeSkill},
-    {176, &DoTargetAreaPulseSkill},  {178, &DoKnockStrikeSkill},
-    {180, &DoRepeatingStrikeSkill},  {185, &DoLeapSkill},
+    {46, &MrvnEdge_DoAlternatingStrikeSkill}, {50, &MrvnEdge_DoSplashStrikeSkill},
+    {51, &MrvnEdge_DoStackingChargeSkill},    {64, &MrvnEdge_DoRecoilStrikeSkill},
+    {153, &MrvnEdge_DoChargeSkill},           {156, &MrvnEdge_DoTeleportBlastSkill},
+    {158, &MrvnEdge_DoDoubleStrikeSkill},     {162, &MrvnEdge_DoBoostedStrikeSkill},
+    {170, &MrvnEdge_DoChargeUpStrikeSkill},   {174, &MrvnEdge_DoElementalBurstStrikeSkill},
+    {176, &MrvnEdge_DoTargetAreaPulseSkill},  {178, &MrvnEdge_DoKnockStrikeSkill},
+    {180, &MrvnEdge_DoRepeatingStrikeSkill},  {185, &MrvnEdge_DoLeapSkill},
 };
 
 uint32_t TableWord(uint32_t index) {
@@ -84,7 +85,7 @@ TEST_F(StrikeSkills, TheAlternatingStrikeIsActedOnOddFramesAndReleasesChargesOnl
         caster_->sequencePosition = c.frame;
         caster_->flags = c.acted ? 0u : 0x40u;
         hitRecord_ = c.hit;
-        ASSERT_EQ(Run(&DoAlternatingStrikeSkill), 1) << c.what;
+        ASSERT_EQ(Run(&MrvnEdge_DoAlternatingStrikeSkill), 1) << c.what;
         EXPECT_EQ((caster_->flags & 0x40u) != 0, c.acted) << c.what;
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10993).calls().size(), c.released) << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_Off92A60).last(),
@@ -95,7 +96,7 @@ TEST_F(StrikeSkills, TheAlternatingStrikeIsActedOnOddFramesAndReleasesChargesOnl
     for (Unit* refused : {static_cast<Unit*>(nullptr), caster_}) {
         world().ClearCalls();
         pathTarget_ = refused;
-        EXPECT_EQ(Run(&DoAlternatingStrikeSkill), 0);
+        EXPECT_EQ(Run(&MrvnEdge_DoAlternatingStrikeSkill), 0);
         EXPECT_TRUE(world().damageSteps().empty());
     }
 }
@@ -111,7 +112,7 @@ TEST_F(StrikeSkills, TheSplashIsTheSkillHitsPhysicalDamageAsFireAroundTheTarget)
     // The skill hit's record: the host's skill damage leaves 2000 physical.
     world().OnDamageStep("AddSkillDamage", [](DamageRecord* r) { r->physical = 2000; });
     world().CaptureAreaContexts(sizeof(DamageRecord));
-    ASSERT_EQ(Run(&DoSplashStrikeSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoSplashStrikeSkill), 1);
     EXPECT_EQ(world().callOrder({"D2GAME_FindHitRecord", "D2GAME_Off91B70", "D2GAME_ApplySkillHit", "D2GAME_IsUnitDead",
                                  "D2GAME_AddSkillDamage", "D2GAME_ForEachUnitInRadius"}),
               (std::vector<std::string>{"D2GAME_FindHitRecord", "D2GAME_Off91B70", "D2GAME_ApplySkillHit",
@@ -132,12 +133,12 @@ TEST_F(StrikeSkills, TheSplashIsTheSkillHitsPhysicalDamageAsFireAroundTheTarget)
     // A caster that died of the hit, or no hit to follow: 0 and no splash.
     world().ClearCalls();
     dead_ = caster_;
-    EXPECT_EQ(Run(&DoSplashStrikeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoSplashStrikeSkill), 0);
     EXPECT_TRUE(world().areaWalks().empty());
     world().ClearCalls();
     dead_ = nullptr;
     hitRecord_ = nullptr;
-    EXPECT_EQ(Run(&DoSplashStrikeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoSplashStrikeSkill), 0);
     EXPECT_TRUE(world().damageSteps().empty());
 }
 
@@ -160,7 +161,7 @@ TEST_F(StrikeSkills, TheRecoilIsAShareOfTheBlowNoLargerThanTheTargetsLife) {
         world().ClearCalls();
         world().SetBaseStat(target_, kStatLife, c.life);
         hit.physical = c.blow;
-        ASSERT_EQ(Run(&DoRecoilStrikeSkill), 1) << c.what;
+        ASSERT_EQ(Run(&MrvnEdge_DoRecoilStrikeSkill), 1) << c.what;
         const auto& steps = world().damageSteps();
         ASSERT_GE(steps.size(), 2u) << c.what;
         EXPECT_EQ(steps.front().step, "PreApplyDamage") << c.what;
@@ -179,7 +180,7 @@ TEST_F(StrikeSkills, TheRecoilIsAShareOfTheBlowNoLargerThanTheTargetsLife) {
     }
     world().ClearCalls();
     hitRecord_ = nullptr;
-    EXPECT_EQ(Run(&DoRecoilStrikeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoRecoilStrikeSkill), 0);
     EXPECT_TRUE(world().damageSteps().empty());
 }
 
@@ -193,7 +194,7 @@ TEST_F(StrikeSkills, TheTeleportBlastMovesLaunchesAndHitsAroundTheCaster) {
     world().SetSkillCalc(kSkill, kCalc1, 25);
     world().SetSkillCalc(kSkill, kCalc3, 6);
     world().CaptureAreaContexts(sizeof(DamageRecord));
-    ASSERT_EQ(Run(&DoTeleportBlastSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoTeleportBlastSkill), 1);
     EXPECT_EQ(world().Orders(caster_).back(), "Teleport (1100, 1120) 0 0");
     EXPECT_EQ(world().Calls(acc::D2GAME_OffA28F0).last(),
               (Words{ToWord(world().game()), 12, ToWord(caster_), kSkill, kLevel, 0, 0, 0, 0, 1}));
@@ -212,7 +213,7 @@ TEST_F(StrikeSkills, TheTeleportBlastMovesLaunchesAndHitsAroundTheCaster) {
     // No teleport: refused before anything is launched.
     world().ClearCalls();
     hasPoint_ = false;
-    EXPECT_EQ(Run(&DoTeleportBlastSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoTeleportBlastSkill), 0);
     EXPECT_TRUE(world().Calls(acc::D2GAME_OffA28F0).calls().empty());
 }
 
@@ -234,7 +235,7 @@ TEST_F(StrikeSkills, TheDoubleStrikeHitsTwiceOnlyAgainstFlaggedTargetsOnAnEvenDr
             SeedRandom(seed);
             const bool even = NextRandom() % 100 < 50;
             SeedRandom(seed);
-            ASSERT_EQ(Run(&DoDoubleStrikeSkill), 1);
+            ASSERT_EQ(Run(&MrvnEdge_DoDoubleStrikeSkill), 1);
             EXPECT_EQ(blow.hitFlags & 0x8u, 0u);
             const std::vector<std::string> steps = world().DamageStepNames();
             const bool twice = steps.size() == 3;
@@ -254,7 +255,7 @@ TEST_F(StrikeSkills, TheDoubleStrikeHitsTwiceOnlyAgainstFlaggedTargetsOnAnEvenDr
     }
     // No blow in progress: refused.
     caster_->currentHit = nullptr;
-    EXPECT_EQ(Run(&DoDoubleStrikeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoDoubleStrikeSkill), 0);
 }
 
 // ---- 162 --------------------------------------------------------------------------------
@@ -273,7 +274,7 @@ TEST_F(StrikeSkills, TheBoostedStrikeRaisesStat337ForTheBlowAndPutsItBack) {
         world().SetSkillCalc(kSkill, kCalc2, c.raise);
         int32_t seen = -1;
         world().OnDamageStep("ApplySkillHit", [&](DamageRecord*) { seen = D2COMMON_GetUnitStat(caster_, 337, 0); });
-        ASSERT_EQ(Run(&DoBoostedStrikeSkill), 1) << c.old;
+        ASSERT_EQ(Run(&MrvnEdge_DoBoostedStrikeSkill), 1) << c.old;
         EXPECT_EQ(seen, c.during) << c.old;
         EXPECT_EQ(D2COMMON_GetUnitStat(caster_, 337, 0), c.old) << c.old;
         const DamageRecord blow = RecordOf(world().damageSteps().at(0));
@@ -342,7 +343,7 @@ TEST_F(ChargeUp, ThreeChargeStatesAreClearedAndTheCountStartsAgain) {
     GiveCharges(150, 3);
     GiveCharges(160, 3);
     GiveCharges(170, 3);
-    ASSERT_EQ(Run(&DoChargeUpStrikeSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoChargeUpStrikeSkill), 1);
     EXPECT_EQ(world().freedLists().size(), 3u);
     EXPECT_EQ(Charges(), 1);   // one charge from 0
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10993).calls().size(), 1u);
@@ -368,7 +369,7 @@ TEST_F(ChargeUp, AMissTakesBackTheChargesItAddedAndFreesAnEmptyList) {
         world().ClearCalls();
         if (c.held > 0) GiveCharges(150, c.held);
         world().OnDamageStep("PrepareSkillDamage", [&](DamageRecord* r) { r->hitFlags = c.hostResult; });
-        ASSERT_EQ(Run(&DoChargeUpStrikeSkill), 1) << c.what;
+        ASSERT_EQ(Run(&MrvnEdge_DoChargeUpStrikeSkill), 1) << c.what;
         const auto& added = world().Calls(acc::D2COMMON_AddStatListStat).calls();
         ASSERT_FALSE(added.empty()) << c.what;
         EXPECT_EQ(added.back().at(1), 200u) << c.what;
@@ -406,7 +407,7 @@ TEST_F(ChargeUp, AHitWithChargesRunsTheProgressFunctionOfItsStepWithTheDrawnValu
         world().ClearCalls();
         progressRan.clear();
         if (c.held > 0) GiveCharges(150, c.held);
-        ASSERT_EQ(Run(&DoChargeUpStrikeSkill), 1) << c.held;
+        ASSERT_EQ(Run(&MrvnEdge_DoChargeUpStrikeSkill), 1) << c.held;
         EXPECT_EQ(Charges(), c.held + 1) << c.held;
         EXPECT_EQ(progressRan, c.ran) << c.held;
         EXPECT_EQ(world().Calls(acc::D2GAME_Off7A190).last(),
@@ -438,7 +439,7 @@ TEST_F(ChargeUp, TheSecondChargeOfTheBonusStatAttachesTheBonusList) {
             world().Attach(caster_, list);
             world().SetState(caster_, 150, true);
         }
-        ASSERT_EQ(Run(&DoChargeUpStrikeSkill), 1) << c.held;
+        ASSERT_EQ(Run(&MrvnEdge_DoChargeUpStrikeSkill), 1) << c.held;
         std::vector<Words> bonusStats;
         for (const Words& call : world().Calls(acc::D2COMMON_SetStatListStat).calls())
             if (call.at(1) == 60 || call.at(1) == 62) bonusStats.push_back(call);
@@ -503,7 +504,7 @@ TEST_F(StrikeSkills, TheElementalBurstTakesTheOwnElementsThePercentagesAndThePhy
     // The skill's damage: a physical part of 1000 to move into the elements.
     world().OnDamageStep("AddSkillDamage", [](DamageRecord* r) { r->physical = 1000; });
     world().CaptureAreaContexts(sizeof(ElementalBurstContext));
-    ASSERT_EQ(Run(&DoElementalBurstStrikeSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoElementalBurstStrikeSkill), 1);
 
     struct Row {
         const char* element;
@@ -548,7 +549,7 @@ TEST_F(StrikeSkills, TheElementalBurstTakesTheOwnElementsThePercentagesAndThePhy
     // A missed blow ends the cast after the hit.
     world().ClearCalls();
     canAttack_ = false;
-    EXPECT_EQ(Run(&DoElementalBurstStrikeSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoElementalBurstStrikeSkill), 1);
     EXPECT_EQ(world().DamageStepNames().back(), "ApplySkillHit");
     EXPECT_TRUE(world().areaWalks().empty());
 }
@@ -573,7 +574,7 @@ TEST_F(StrikeSkills, ThePulseContextFollowsTheTargetsHostility) {
     for (const Case& c : cases) {
         world().ClearCalls();
         canAttack_ = c.hostile;
-        ASSERT_EQ(Run(&DoTargetAreaPulseSkill), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoTargetAreaPulseSkill), 1);
         const testing::AreaWalk& walk = world().areaWalks().back();
         AreaDamageOrHealParams context{};
         std::memcpy(static_cast<void*>(&context), walk.contextBytes.data(), sizeof context);
@@ -588,7 +589,7 @@ TEST_F(StrikeSkills, ThePulseContextFollowsTheTargetsHostility) {
     }
     world().ClearCalls();
     pathTarget_ = nullptr;
-    EXPECT_EQ(Run(&DoTargetAreaPulseSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoTargetAreaPulseSkill), 1);
     EXPECT_TRUE(world().areaWalks().empty());
 }
 
@@ -604,7 +605,7 @@ TEST_F(StrikeSkills, TheKnockStrikeRunsItsHostRoutineOnlyOnAHit) {
         world().ClearCalls();
         world().Place(caster_, room_, 1050, 1060);
         canAttack_ = lands;
-        ASSERT_EQ(Run(&DoKnockStrikeSkill), 1) << lands;
+        ASSERT_EQ(Run(&MrvnEdge_DoKnockStrikeSkill), 1) << lands;
         EXPECT_EQ(world().Calls(acc::D2COMMON_GetSkillHitBonus).calls().size(), 1u);
         EXPECT_EQ(world().Calls(acc::D2GAME_Off92360).calls().size(), lands ? 1u : 0u) << lands;
         const DamageRecord blow = RecordOf(world().damageSteps().at(0));
@@ -637,7 +638,7 @@ TEST_F(StrikeSkills, TheStackingChargeGrowsFromTheThirdCastUpToCalc2) {
                           {4, 9, at + 300}, {4, 11, at + 400}, {4, 11, at + 400}};
     for (size_t i = 0; i < std::size(casts); ++i) {
         world().ClearCalls();
-        ASSERT_EQ(Run(&DoStackingChargeSkill), 1) << i;
+        ASSERT_EQ(Run(&MrvnEdge_DoStackingChargeSkill), 1) << i;
         StatList* list = world().ListByState(caster_, 150);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(world().ListStat(list, 200), casts[i].stored) << i;
@@ -648,7 +649,7 @@ TEST_F(StrikeSkills, TheStackingChargeGrowsFromTheThirdCastUpToCalc2) {
         const testing::AreaWalk& walk = world().areaWalks().at(0);
         EXPECT_EQ(walk.radius, casts[i].radius) << i;
         EXPECT_EQ(std::make_pair(walk.x, walk.y), std::make_pair(1100, 1120));
-        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaDealDamageCallback));
+        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaDealDamageCallback));
         DamageRecord damage{};
         std::memcpy(static_cast<void*>(&damage), walk.contextBytes.data(), sizeof damage);
         EXPECT_EQ(damage.flags, 0x10u);
@@ -658,7 +659,7 @@ TEST_F(StrikeSkills, TheStackingChargeGrowsFromTheThirdCastUpToCalc2) {
 
     world().ClearCalls();
     hasPoint_ = false;
-    EXPECT_EQ(Run(&DoStackingChargeSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoStackingChargeSkill), 0);
     EXPECT_TRUE(world().areaWalks().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
@@ -39,16 +40,18 @@ constexpr int32_t kPetTypes = 20;
 constexpr int32_t kSpawnClass = 50;
 constexpr uint32_t kFrame = 1000;
 
-using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t) noexcept;
+using Entry = int32_t MRVN_FASTCALL (*)(GameInstance*, Unit*, int32_t, int32_t);
 struct Built {
     uint32_t index;
     Entry function;
 };
 const Built kBuilt[] = {
-    {4, &DoReleaseItemSummonSkill},  {44, &DoSummonInFrontSkill},   {49, &DoSummonPetSkill},
-    {57, &DoPetLimitedEntry57Skill}, {104, &DoTargetSpawnSkill},    {114, &DoMultiSummonSkill},
-    {115, &DoSummonAtCasterSkill},   {119, &DoTargetedSummonSkill}, {161, &DoLevelSpawnSkill},
-    {177, &DoLifeWaveSummonSkill},   {179, &DoBossPhaseSkill},      {181, &DoStoredSummonSkill},
+    {4, &MrvnEdge_DoReleaseItemSummonSkill}, {44, &MrvnEdge_DoSummonInFrontSkill},
+    {49, &MrvnEdge_DoSummonPetSkill},        {57, &MrvnEdge_DoPetLimitedEntry57Skill},
+    {104, &MrvnEdge_DoTargetSpawnSkill},     {114, &MrvnEdge_DoMultiSummonSkill},
+    {115, &MrvnEdge_DoSummonAtCasterSkill},  {119, &MrvnEdge_DoTargetedSummonSkill},
+    {161, &MrvnEdge_DoLevelSpawnSkill},      {177, &MrvnEdge_DoLifeWaveSummonSkill},
+    {179, &MrvnEdge_DoBossPhaseSkill},       {181, &MrvnEdge_DoStoredSummonSkill},
 };
 
 class SummonSkills : public testing::WorldTest {
@@ -168,10 +171,10 @@ TEST_F(SummonSkills, TheSummonRequestsAreTheHostsRecordByteForByte) {
         bool positioned;
     };
     const Case cases[] = {
-        {"49", &DoSummonPetSkill, 0, 1, false},
-        {"114", &DoMultiSummonSkill, 1, 1, true},
-        {"115", &DoSummonAtCasterSkill, 0, 8, false},
-        {"119", &DoTargetedSummonSkill, 0, 1, false},
+        {"49", &MrvnEdge_DoSummonPetSkill, 0, 1, false},
+        {"114", &MrvnEdge_DoMultiSummonSkill, 1, 1, true},
+        {"115", &MrvnEdge_DoSummonAtCasterSkill, 0, 8, false},
+        {"119", &MrvnEdge_DoTargetedSummonSkill, 0, 1, false},
     };
     for (const Case& c : cases) {
         world().ClearCalls();
@@ -199,8 +202,9 @@ TEST_F(SummonSkills, APetTypeAtOrAboveTheHostsCountRefusesBeforeAnythingIsMade) 
     world().SetSkillCalc(kSkill, kCalc3, 2);
     world().game()->mapType = 43;
     world().SetBaseStat(caster_, 447, 30);
-    const Entry entries[] = {&DoSummonPetSkill,      &DoMultiSummonSkill,    &DoSummonAtCasterSkill,
-                             &DoTargetedSummonSkill, &DoLifeWaveSummonSkill, &DoBossPhaseSkill};
+    const Entry entries[] = {&MrvnEdge_DoSummonPetSkill,      &MrvnEdge_DoMultiSummonSkill,
+                             &MrvnEdge_DoSummonAtCasterSkill, &MrvnEdge_DoTargetedSummonSkill,
+                             &MrvnEdge_DoLifeWaveSummonSkill, &MrvnEdge_DoBossPhaseSkill};
     for (uint8_t petType : {uint8_t(kPetTypes), uint8_t(kPetTypes + 1), uint8_t(255)})
         for (Entry entry : entries) {
             record_->petType = petType;
@@ -210,7 +214,7 @@ TEST_F(SummonSkills, APetTypeAtOrAboveTheHostsCountRefusesBeforeAnythingIsMade) 
             EXPECT_TRUE(world().created().empty());
         }
     record_->petType = kPetTypes - 1;   // the last one is a pet type
-    EXPECT_EQ(Run(&DoSummonAtCasterSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoSummonAtCasterSkill), 1);
 }
 
 // ---- 49: the pet ---------------------------------------------------------------------------
@@ -232,7 +236,7 @@ TEST_F(SummonSkills, ThePetLevelComesFromParameters5And6BetweenOneAndTheHostsCap
         record_->parameters[5] = c.p6;
         petLevelCap_ = c.cap;
         world().ClearCalls();
-        ASSERT_EQ(Run(&DoSummonPetSkill, c.level), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoSummonPetSkill, c.level), 1);
         const Words& call = world().Calls(acc::D2GAME_Off92ED0).last();
         EXPECT_EQ(call.at(4), static_cast<uint32_t>(c.expected)) << c.p5 << " " << c.p6 << " " << c.level;
         EXPECT_EQ(call.at(0), static_cast<uint32_t>(c.level));
@@ -243,7 +247,7 @@ TEST_F(SummonSkills, ThePetIsSetUpInTheHostsOrderWithItsAuraStateLinkAndExpiry) 
     record_->auraState = 120;
     world().SetSkillCalc(kSkill, kLengthCalc, 250);
     caster_->summonSetupValue = 0x2A;
-    ASSERT_EQ(Run(&DoSummonPetSkill, 4), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoSummonPetSkill, 4), 1);
     ASSERT_EQ(world().created().size(), 1u);
     Unit* pet = world().created().at(0).unit;
     EXPECT_EQ(D2COMMON_GetUnitStat(pet, kStatLevel, 0), 33);
@@ -268,7 +272,7 @@ TEST_F(SummonSkills, ThePetIsSetUpInTheHostsOrderWithItsAuraStateLinkAndExpiry) 
     world().ClearCalls();
     world().SetSkillCalc(kSkill, kLengthCalc, 0);
     record_->auraState = 300;
-    ASSERT_EQ(Run(&DoSummonPetSkill, 4), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoSummonPetSkill, 4), 1);
     Unit* second = world().created().back().unit;
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off232B0).calls().empty());
     EXPECT_FALSE(world().HasState(second, 300));
@@ -297,7 +301,7 @@ TEST_F(SummonSkills, ATimedPetIsDismissedFromItsOwnersListWhenItsTimeIsUp) {
             world().Place(caster_, room_, 1050, 1060);
             world().SetBaseStat(caster_, kStatLevel, 33);
         }
-        ASSERT_EQ(Run(&DoSummonPetSkill, 4), 1);
+        ASSERT_EQ(Run(&MrvnEdge_DoSummonPetSkill, 4), 1);
         Unit* pet = world().created().back().unit;
         dismiss.clear();
         EXPECT_EQ(world().RunDueCallbackEvents(pet, kFrame + 249), 0) << "not before its time";
@@ -338,7 +342,7 @@ TEST_F(SummonSkills, MultiSummonPositionsComeFromFreshDrawsPerCoordinate) {
         expected.emplace_back(tx + a - 4, ty + b - 4);
     }
     SeedRandom(99);
-    ASSERT_EQ(Run(&DoMultiSummonSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoMultiSummonSkill), 1);
     std::vector<std::pair<int32_t, int32_t>> asked;
     for (const SummonRecord& r : world().summonRequests()) asked.emplace_back(r.x, r.y);
     EXPECT_EQ(asked, expected);
@@ -378,7 +382,7 @@ TEST_F(SummonSkills, MultiSummonEdges) {
         world().SetSkillCalc(kSkill, kCalc3, c.count);
         if (c.summonsMade >= 0) world().LimitSummons(c.summonsMade);
         MonsterDataOf(caster_)->aiControl->ownerId = c.ownerId;
-        EXPECT_EQ(Run(&DoMultiSummonSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoMultiSummonSkill), c.result) << c.what;
         EXPECT_EQ(world().summonRequests().size(), c.requests) << c.what;
         EXPECT_EQ(world().created().size(), c.made) << c.what;
         // The summons already made stay, each set up and enrolled.
@@ -392,7 +396,7 @@ TEST_F(SummonSkills, MultiSummonEdges) {
 
 TEST_F(SummonSkills, AtTheCasterAndTargetedSummonsDifferInStateLevelAndSetup) {
     world().SetSkillCalc(kSkill, kCalc2, 12);
-    ASSERT_EQ(Run(&DoSummonAtCasterSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoSummonAtCasterSkill), 1);
     Unit* at = world().created().back().unit;
     EXPECT_TRUE(world().HasState(at, 150));
     EXPECT_EQ(D2COMMON_GetUnitStat(at, kStatLevel, 0), 12);
@@ -413,7 +417,7 @@ TEST_F(SummonSkills, AtTheCasterAndTargetedSummonsDifferInStateLevelAndSetup) {
         world().ClearCalls();
         record_->petType = c.petType;
         hasTarget_ = c.target;
-        EXPECT_EQ(Run(&DoTargetedSummonSkill), c.result) << int(c.petType);
+        EXPECT_EQ(Run(&MrvnEdge_DoTargetedSummonSkill), c.result) << int(c.petType);
         EXPECT_EQ(
             world().callOrder({"D2GAME_CreateSummon", "D2GAME_OffEFE40", "D2GAME_SetSummonLevel", "D2GAME_Off4F970"}),
             c.order)
@@ -422,7 +426,7 @@ TEST_F(SummonSkills, AtTheCasterAndTargetedSummonsDifferInStateLevelAndSetup) {
     world().SetSkillCalc(kSkill, kCalc2, -3);
     hasTarget_ = true;
     world().ClearCalls();
-    ASSERT_EQ(Run(&DoTargetedSummonSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoTargetedSummonSkill), 1);
     EXPECT_EQ(world().Calls(acc::D2GAME_SetSummonLevel).last().at(4), 1u) << "at least 1";
 }
 
@@ -460,7 +464,7 @@ TEST_F(LevelSpawn, PositionsWalkOutFromTheTargetWithTheDrift) {
     world().SetSkillCalc(kSkill, kCalc1, 5);
     const auto expected = Expected(5, 5);
     EXPECT_EQ(expected.at(2), std::make_pair(targetX_, targetY_ + 4));
-    ASSERT_EQ(Run(&DoLevelSpawnSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoLevelSpawnSkill), 1);
     std::vector<std::pair<int32_t, int32_t>> spawned;
     for (const Words& call : world().Calls(acc::D2GAME_SpawnMonster).calls()) {
         EXPECT_EQ(call.at(0), static_cast<uint32_t>(kSpawnClass));
@@ -481,7 +485,7 @@ TEST_F(LevelSpawn, PositionsWalkOutFromTheTargetWithTheDrift) {
     int expiries = 0;
     for (TimedEvent* e = caster_->timedEvents; e != nullptr; e = e->next)
         if (e->kind == 7 && e->frame == static_cast<int32_t>(kFrame + 400) &&
-            e->callback == reinterpret_cast<TimedEventCallback*>(&SummonExpiryMarkCallback))
+            e->callback == reinterpret_cast<TimedEventCallback*>(&MrvnEdge_SummonExpiryMarkCallback))
             ++expiries;
     EXPECT_EQ(expiries, 5);
     // Then a ring of eight at the target point with missile A's level value.
@@ -517,7 +521,7 @@ TEST_F(LevelSpawn, TheLevel8CounterRisesOncePerMonsterAndIsSkippedWithoutItsReco
         world().MonsterRegionOf(kLevel)->skillSpawnCount = 0;
         world().SetSkillCalc(kSkill, kCalc1, 3);
         world().ScriptSpawns(c.spawns);
-        EXPECT_EQ(Run(&DoLevelSpawnSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoLevelSpawnSkill), c.result) << c.what;
         if (c.region) {
             EXPECT_EQ(region->skillSpawnCount, c.counter) << c.what;
         } else {
@@ -573,7 +577,7 @@ TEST_F(LifeWave, TheWavesFollowTheLifeThresholds) {
     for (const Case& c : cases) {
         world().ClearCalls();
         Life(c.life);
-        EXPECT_EQ(Run(&DoLifeWaveSummonSkill), 1) << c.life;
+        EXPECT_EQ(Run(&MrvnEdge_DoLifeWaveSummonSkill), 1) << c.life;
         size_t first = 0, second = 0, third = 0;
         for (uint32_t monsterClass : SpawnedClasses()) {
             if (monsterClass == 400) ++first;
@@ -610,7 +614,7 @@ TEST_F(LifeWave, FortyFailuresEndAWaveAndEachSearchStartsFromTheRoomFoundBefore)
         world().ClearCalls();
         Life(c.life);
         world().ScriptSpawns(c.script);
-        EXPECT_EQ(Run(&DoLifeWaveSummonSkill), 1) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoLifeWaveSummonSkill), 1) << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_SpawnMonster).calls().size(), c.asked) << c.what;
         std::vector<uint32_t> made;
         for (const testing::Creation& m : world().created()) made.push_back(static_cast<uint32_t>(m.unit->classId));
@@ -687,7 +691,7 @@ TEST_F(BossPhase, PhaseEdges) {
         world().game()->mapType = c.mapType;
         Phase(c.phase);
         Life(c.life);
-        EXPECT_EQ(Run(&DoBossPhaseSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoBossPhaseSkill), c.result) << c.what;
         EXPECT_EQ(SpawnedClasses(), std::vector<uint32_t>(c.spawns, c.monsterClass)) << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_OffE0460).calls().size(), c.spawns) << c.what;
     }
@@ -727,7 +731,7 @@ TEST_F(BossPhase, AttemptLimits) {
         Phase(c.phase);
         Life(c.life);
         world().ScriptSpawns(c.script);
-        EXPECT_EQ(Run(&DoBossPhaseSkill), 1) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoBossPhaseSkill), 1) << c.what;
         EXPECT_EQ(SpawnedClasses(), c.classesAsked) << c.what;
         EXPECT_EQ(world().created().size(), c.made) << c.what;
         world().ScriptSpawns({});
@@ -736,7 +740,7 @@ TEST_F(BossPhase, AttemptLimits) {
     world().ClearCalls();
     Phase(33);
     Life(80);
-    ASSERT_EQ(Run(&DoBossPhaseSkill), 1);
+    ASSERT_EQ(Run(&MrvnEdge_DoBossPhaseSkill), 1);
     for (const testing::Creation& made : world().created()) {
         ASSERT_NE(made.unit->timedEvents, nullptr);
         EXPECT_EQ(made.unit->timedEvents->kind, 2);
@@ -750,7 +754,7 @@ TEST_F(BossPhase, Phase31SpawnsAroundTheSafePointInOrderWhateverTheSpawnsGive) {
     (void)safe;
     Phase(31);
     world().ScriptSpawns({true, false, false, true});
-    EXPECT_EQ(Run(&DoBossPhaseSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoBossPhaseSkill), 1);
     int32_t x = 0, y = 0;
     GetSafePoint(world().game(), &x, &y);
     std::vector<std::pair<int32_t, int32_t>> asked;
@@ -780,7 +784,7 @@ TEST_F(SummonSkills, TheStoredSummonCountsUpToParameter1) {
     world().AddTimedEvent(caster_, 1);
     world().AddTimedEvent(caster_, 2);
 
-    EXPECT_EQ(Run(&DoStoredSummonSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoStoredSummonSkill), 1);
     EXPECT_EQ(world().CountTimedEvents(caster_, 1), 0) << "its kind-1 events go first";
     EXPECT_EQ(world().CountTimedEvents(caster_, 2), 1);
     ASSERT_EQ(world().created().size(), 1u);
@@ -792,19 +796,19 @@ TEST_F(SummonSkills, TheStoredSummonCountsUpToParameter1) {
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10689).last(), (Words{ToWord(monster), 33, 0}));
     EXPECT_EQ(control->state1C, 1);
 
-    EXPECT_EQ(Run(&DoStoredSummonSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoStoredSummonSkill), 1);
     EXPECT_EQ(control->state1C, 2);
     world().ClearCalls();
-    EXPECT_EQ(Run(&DoStoredSummonSkill), 0) << "the count has reached parameter 1";
+    EXPECT_EQ(Run(&MrvnEdge_DoStoredSummonSkill), 0) << "the count has reached parameter 1";
     EXPECT_TRUE(world().created().empty());
 
     // No overlay at 0x8000 and above; a zero stored coordinate refuses.
     control->state1C = 0;
     record_->summonOverlay = static_cast<int16_t>(0x8000);
-    EXPECT_EQ(Run(&DoStoredSummonSkill), 1);
+    EXPECT_EQ(Run(&MrvnEdge_DoStoredSummonSkill), 1);
     EXPECT_TRUE(world().Calls(acc::D2COMMON_Ord10689).calls().empty());
     SetStoredTarget(active, 412, 0);
-    EXPECT_EQ(Run(&DoStoredSummonSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoStoredSummonSkill), 0);
     EXPECT_EQ(control->state1C, 1);
 }
 
@@ -855,7 +859,7 @@ TEST_F(SummonSkills, Entry104SpawnsOnAPathTargetOutsideTown) {
     for (const Case& c : cases) {
         world().ClearCalls();
         pathTarget_ = c.target;
-        EXPECT_EQ(Run(&DoTargetSpawnSkill), c.result) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoTargetSpawnSkill), c.result) << c.what;
         EXPECT_EQ(world().Orders(caster_).front(), "RefreshPathTarget") << c.what;
         const auto& spawns = world().Calls(acc::D2GAME_OffEFB80).calls();
         const std::vector<Words> expected =
@@ -891,7 +895,7 @@ TEST_F(SummonSkills, TheCarriersItemIsDroppedBeforeItIsReleased) {
         if (c.item) world().PutInInventory(carrier, item);
         SetStoredTarget(active, carrier->unitId, 0);
         world().ClearCalls();
-        EXPECT_EQ(Run(&DoReleaseItemSummonSkill), 1) << c.what;
+        EXPECT_EQ(Run(&MrvnEdge_DoReleaseItemSummonSkill), 1) << c.what;
         EXPECT_EQ(world().callOrder({"D2GAME_Off107E0", "D2GAME_OffE990", "D2GAME_Off97B50"}), c.order) << c.what;
         ASSERT_EQ(world().Calls(acc::D2GAME_Off97B50).calls().size(), 1u) << c.what;
         EXPECT_EQ(world().Calls(acc::D2GAME_Off97B50).last(),
@@ -908,7 +912,7 @@ TEST_F(SummonSkills, TheCarriersItemIsDroppedBeforeItIsReleased) {
     SetStoredTarget(active, carrier->unitId, 0);
     world().SetCollision(room_, 1000, 1000, 0xFFFF, 200, 200);
     world().ClearCalls();
-    EXPECT_EQ(Run(&DoReleaseItemSummonSkill), 0);
+    EXPECT_EQ(Run(&MrvnEdge_DoReleaseItemSummonSkill), 0);
     EXPECT_TRUE(world().Calls(acc::D2GAME_Off97B50).calls().empty());
 }
 
@@ -934,7 +938,7 @@ TEST_F(SummonSkills, TheWalkersTargetMovesTowardsAndPastThePathTarget) {
         world().ClearCalls();
         targetX_ = c.tx, targetY_ = c.ty;
         pathTarget_ = c.pathTarget;
-        ASSERT_EQ(Run(&DoSummonInFrontSkill), 1) << c.what;
+        ASSERT_EQ(Run(&MrvnEdge_DoSummonInFrontSkill), 1) << c.what;
         const Words& made = world().Calls(acc::D2GAME_Off95D50).last();
         EXPECT_EQ(made.at(2), static_cast<uint32_t>(1050 + (c.tx > 1050 ? 1 : -1))) << c.what;
         EXPECT_EQ(made.at(3), static_cast<uint32_t>(1060 + (c.ty > 1060 ? 1 : -1))) << c.what;

@@ -11,6 +11,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
@@ -32,8 +33,8 @@ using Words = std::vector<uint32_t>;
 TEST(VendorStockSites, EveryRecordAtItsSite) {
     const PatchKind bridge = PatchKind::RetargetToBridge;
     testing::SitesByTarget expected;
-    expected[Code(&::StockPvpVendor)] = {{kD2Game, 0xBF8A0, PatchKind::RetargetToOwn},
-                                         {kD2Game, 0xBF7BF, PatchKind::RetargetToOwn}};
+    expected[Code(&MrvnEdge_StockPvpVendor)] = {{kD2Game, 0xBF8A0, PatchKind::RetargetToOwn},
+                                                {kD2Game, 0xBF7BF, PatchKind::RetargetToOwn}};
     expected[Code(&MrvnIn_DropSpecialContainerItems)] = {{kD2Game, 0xBF1EF, PatchKind::NewCallToBridge}};
     for (uint32_t offset : {0xBD936u, 0xBE71Du, 0xBF8D3u, 0xF3BA4u})
         expected[Code(&MrvnIn_GetItemListOwnerValue)].insert({kD2Game, offset, bridge});

@@ -11,6 +11,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/rules/GameDataOverrides.h"
 #include "morvane/rules/MonsterAi.h"
@@ -33,9 +34,10 @@ using testing::SentinelTables;
 using testing::TableArea;
 
 // A row only compiles with a function of its table's shape.
-static_assert(std::is_constructible_v<TableRow, HostTable<SkillFunction>, uint32_t, decltype(&SkillNoOp), const char*>);
 static_assert(
-    !std::is_constructible_v<TableRow, HostTable<ClientSkillFunction>, uint32_t, decltype(&SkillNoOp), const char*>);
+    std::is_constructible_v<TableRow, HostTable<SkillFunction>, uint32_t, decltype(&MrvnEdge_SkillNoOp), const char*>);
+static_assert(!std::is_constructible_v<TableRow, HostTable<ClientSkillFunction>, uint32_t,
+                                       decltype(&MrvnEdge_SkillNoOp), const char*>);
 static_assert(!std::is_constructible_v<TableRow, HostTable<SkillFunction>, uint32_t, GameTableFunction*, const char*>);
 // The calling convention is part of the shape.
 using StdcallSkillFunction = int32_t MRVN_STDCALL(GameInstance*, Unit*, int32_t, int32_t);
@@ -95,7 +97,7 @@ std::vector<ExpectedWrite> DataOverrideWrites() {
 
 std::vector<ExpectedWrite> PacketSlotWrites() {
     return {ExpectedWord(EntryAddress(acc::D2GAME_OffFA3F8, 4),
-                         HostWord(reinterpret_cast<const void*>(&SetPathTargetAndForward)))};
+                         HostWord(reinterpret_cast<const void*>(&MrvnEdge_SetPathTargetAndForward)))};
 }
 
 // The monster AI turn functions in the field at +8 of their 16-byte rows,
@@ -108,15 +110,20 @@ std::vector<ExpectedWrite> MonsterAiWrites() {
     };
     // clang-format off
     const Entry entries[] = {
-        {6, &MonsterAiOverride6},     {7, &MonsterAiOverride7},     {22, &MonsterAiOverride22},
-        {25, &MonsterAiOverride25},   {32, &MonsterAiOverride32},   {35, &MonsterAiOverride35},
-        {45, &MonsterAiOverride45},   {47, &MonsterAiOverride47},   {49, &MonsterAiOverride49},
-        {50, &MonsterAiOverride50},   {51, &MonsterAiOverride51},   {53, &MonsterAiOverride53},
-        {61, &MonsterAiOverride61},   {71, &MonsterAiOverride71},   {72, &MonsterAiOverride72},
-        {87, &MonsterAiOverride87},   {89, &MonsterAiOverride89},   {93, &MonsterAiOverride93},
-        {99, &MonsterAiOverride99},   {102, &MonsterAiOverride102}, {106, &MonsterAiSetup106, 4},
-        {114, &MonsterAiOverride114}, {115, &MonsterAiOverride115}, {120, &MonsterAiOverride120},
-        {133, &MonsterAiOverride133}, {135, &MonsterAiOverride135}, {141, &MonsterAiOverride141},
+        {6, &MrvnEdge_MonsterAiOverride6}, {7, &MrvnEdge_MonsterAiOverride7},
+        {22, &MrvnEdge_MonsterAiOverride22}, {25, &MrvnEdge_MonsterAiOverride25},
+        {32, &MrvnEdge_MonsterAiOverride32}, {35, &MrvnEdge_MonsterAiOverride35},
+        {45, &MrvnEdge_MonsterAiOverride45}, {47, &MrvnEdge_MonsterAiOverride47},
+        {49, &MrvnEdge_MonsterAiOverride49}, {50, &MrvnEdge_MonsterAiOverride50},
+        {51, &MrvnEdge_MonsterAiOverride51}, {53, &MrvnEdge_MonsterAiOverride53},
+        {61, &MrvnEdge_MonsterAiOverride61}, {71, &MrvnEdge_MonsterAiOverride71},
+        {72, &MrvnEdge_MonsterAiOverride72}, {87, &MrvnEdge_MonsterAiOverride87},
+        {89, &MrvnEdge_MonsterAiOverride89}, {93, &MrvnEdge_MonsterAiOverride93},
+        {99, &MrvnEdge_MonsterAiOverride99}, {102, &MrvnEdge_MonsterAiOverride102},
+        {106, &MrvnEdge_MonsterAiSetup106, 4}, {114, &MrvnEdge_MonsterAiOverride114},
+        {115, &MrvnEdge_MonsterAiOverride115}, {120, &MrvnEdge_MonsterAiOverride120},
+        {133, &MrvnEdge_MonsterAiOverride133}, {135, &MrvnEdge_MonsterAiOverride135},
+        {141, &MrvnEdge_MonsterAiOverride141},
     };
     // clang-format on
     std::vector<ExpectedWrite> writes;
@@ -134,10 +141,10 @@ std::vector<ExpectedWrite> ShrineWrites() {
     auto word = [](ShrineFunction* f) { return HostWord(reinterpret_cast<const void*>(f)); };
     std::vector<ExpectedWrite> writes;
     for (uint32_t shrine : {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18}) {
-        ShrineFunction* f = shrine == 7    ? &ShareShrineEffectEntry7
-                            : shrine == 14 ? &ShareShrineEffectEntry14
-                            : shrine == 18 ? &GemShrine
-                                           : &ShareShrineEffect;
+        ShrineFunction* f = shrine == 7    ? &MrvnEdge_ShareShrineEffectEntry7
+                            : shrine == 14 ? &MrvnEdge_ShareShrineEffectEntry14
+                            : shrine == 18 ? &MrvnEdge_GemShrine
+                                           : &MrvnEdge_ShareShrineEffect;
         writes.push_back(ExpectedWord(table + 12 * shrine, word(f)));
     }
     return writes;
@@ -145,7 +152,7 @@ std::vector<ExpectedWrite> ShrineWrites() {
 
 std::vector<ExpectedWrite> ItemPropertyWrites() {
     return {ExpectedWord(EntryAddress(acc::D2COMMON_ItemPropertyFunctionTable, 25),
-                         HostWord(reinterpret_cast<const void*>(&RandomSkillProperty)))};
+                         HostWord(reinterpret_cast<const void*>(&MrvnEdge_RandomSkillProperty)))};
 }
 
 class FunctionTableInstallers : public testing::WorldTest {
@@ -325,7 +332,7 @@ TEST_F(FunctionTableInstallers, SkillNoOpAnswersThroughBothOfItsSlots) {
     const uint32_t doEntry = WordAt(EntryAddress(acc::D2GAME_SkillDoFunctionTable, 167));
     const uint32_t startEntry = WordAt(EntryAddress(acc::D2GAME_SkillStartFunctionTable, 69));
     EXPECT_EQ(doEntry, startEntry);
-    EXPECT_EQ(doEntry, HostWord(reinterpret_cast<const void*>(&SkillNoOp)));
+    EXPECT_EQ(doEntry, HostWord(reinterpret_cast<const void*>(&MrvnEdge_SkillNoOp)));
 
     Unit* caster = world().AddMonster(7);
     for (uint32_t entry : {doEntry, startEntry}) {

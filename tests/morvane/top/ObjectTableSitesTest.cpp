@@ -8,11 +8,13 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchRows.h"
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/FunctionTables.h"
@@ -21,6 +23,7 @@
 #include "morvane/top/FunctionTableInstallers.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -110,10 +113,31 @@ TEST_F(ObjectTable, HostCodeReachesEachOfTheNineEntries) {
     EXPECT_EQ(world().treasureDrops().at(0).treasureClass, 1172);
 }
 
+// A failure inside an entry (here the host routine it hands the chest to
+// throws, as an own allocation could) stops at the entry row's edge: host
+// code gets the row's fallback (0, not operated) with its registers kept, and
+// the function's name is logged once however often it fails.
+TEST_F(ObjectTable, AnExceptionInAnEntryStopsAtItsEdgeAndTheHostGetsTheFallback) {
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2GAME_ObjectOperateEntry4, [&thrown](ObjectOperateRecord*, int32_t) -> int32_t {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(CallEntry(4, Record(1)).regs.eax, 0u);
+        EXPECT_EQ(thrown, call) << "the entry reached the routine";
+    }
+    EXPECT_EQ(capture.Text(),
+              "error|OperateTreasureChestObject: the hook failed; the host gets its fallback (later failures are not "
+              "logged)\n");
+}
+
 TEST(ObjectTableSites, TheTenChestDropCallsAreRetargeted) {
     std::set<testing::SiteRecord> sites;
     for (uint32_t site : kChestDropSites) sites.insert({kD2Game, site, PatchKind::RetargetToOwn});
-    const testing::FoundSites found = testing::ExpectRecordsAtSites({{Code(&::DropArenaChestLoot), sites}});
+    const testing::FoundSites found = testing::ExpectRecordsAtSites({{Code(&MrvnEdge_DropArenaChestLoot), sites}});
     EXPECT_EQ(found.perModule, (std::map<int, int>{{kD2Game, 10}}));
 }
 
@@ -147,6 +171,30 @@ TEST_F(ObjectTableSiteCalls, AChestDropCallReachesTheArenaDropAndRemovesEightByt
         }
     }
     EXPECT_EQ(host.calls(), (std::vector<Words>{{ToWord(ordinary), 0x55}}));
+}
+
+// The same through a patched call: the hook row's edge catches what the hook
+// throws, removes the host's two stack values as the hook would, answers the
+// row's fallback (0) and logs the hook's name once.
+TEST_F(ObjectTableSiteCalls, AnExceptionInAHookStopsAtItsEdgeAndTheHostGetsTheFallback) {
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2GAME_Off6B570, [&thrown](ObjectOperateRecord*, int32_t) -> int32_t {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    ObjectOperateRecord* ordinary = Record(401);
+    uint8_t* caller = testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x6F407), {ToWord(ordinary), 0x55});
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        const sim::CallOutcome out = sim::CallWithRegisters(caller, testing::kSentinelRegs, {}, 4);
+        testing::ExpectCalleeSavedKept(out, testing::kSentinelRegs, 0x6F407);
+        EXPECT_EQ(out.regs.eax, 0u);
+        EXPECT_EQ(thrown, call) << "the hook reached the routine";
+    }
+    EXPECT_EQ(
+        capture.Text(),
+        "error|DropArenaChestLoot: the hook failed; the host gets its fallback (later failures are not logged)\n");
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/core/GameVersion.h"
@@ -208,5 +209,5 @@ TEST_F(StartupTraceTest, TheBuiltInstallersRunInTheirSlotsOrder) {
     // the real installers ran: the last one's entry holds its function
     const uintptr_t gameTable = mrvn::BoundAddress(mrvn::acc::D2GAME_OffFA3F8);
     EXPECT_EQ(*reinterpret_cast<const uint32_t*>(gameTable + 0x10),
-              mrvn::HostWord(reinterpret_cast<const void*>(&mrvn::SetPathTargetAndForward)));
+              mrvn::HostWord(reinterpret_cast<const void*>(&MrvnEdge_SetPathTargetAndForward)));
 }
