@@ -252,7 +252,7 @@ int32_t MRVN_STDCALL AreaDamageOrHealCallback(AreaRecord* sweep, Unit* unit) noe
 }   // extern "C"
 
 void MRVN_STDCALL mrvn::ChainedBurstSkillCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,
-                                              int32_t chainCount) {
+                                                  int32_t chainCount) {
     UnitKey key;
     if (!TakeUnitKey(casterHandle, &key)) return;
     Unit* from = FindKeyedUnit(game, key);

@@ -78,8 +78,8 @@ void ScheduleBurst96(Unit* defender, GameInstance* game, Unit* attacker, const D
     // The attacker may be gone when the burst comes (up to 30 frames on): it
     // is kept by type and id, and the event carries its handle.
     ScheduleUnitEvent(game, defender, kTimedEventCallback,
-                      static_cast<int32_t>(game->frame) + DeathBurstSkillDelay(defender), &MrvnEdge_DeathBurstSkillBurstCallback,
-                      KeepUnitKey(KeyOfUnit(attacker)), amount);
+                      static_cast<int32_t>(game->frame) + DeathBurstSkillDelay(defender),
+                      &MrvnEdge_DeathBurstSkillBurstCallback, KeepUnitKey(KeyOfUnit(attacker)), amount);
 }
 
 // Deals a copy of the sweep's damage record to the unit. A missile that
@@ -124,7 +124,7 @@ uint32_t ApplyDamageHook(Unit* defender, GameInstance* game, Unit* attacker, Dam
 using namespace mrvn;
 
 void MRVN_STDCALL mrvn::DeathBurstSkillBurstCallback(GameInstance* game, Unit* unit, int32_t, int32_t attackerHandle,
-                                             int32_t amount) {
+                                                     int32_t amount) {
     UnitKey key;
     if (!TakeUnitKey(attackerHandle, &key)) return;
     Unit* attacker = FindKeyedUnit(game, key);
@@ -157,9 +157,9 @@ void MRVN_STDCALL mrvn::DeathBurstSkillBurstCallback(GameInstance* game, Unit* u
         BroadcastUnitToClients(shown, game);
         RemoveUnitFromGame(game, shown);
     }
-    MrvnOut_D2GAME_ForEachUnitInRadius(game, attacker, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                       static_cast<uint32_t>(radius), kBurstSweepFilter,
-                                       reinterpret_cast<const void*>(&MrvnEdge_DeathBurstSkillAreaDamageCallback), &record, 0);
+    MrvnOut_D2GAME_ForEachUnitInRadius(
+        game, attacker, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(radius),
+        kBurstSweepFilter, reinterpret_cast<const void*>(&MrvnEdge_DeathBurstSkillAreaDamageCallback), &record, 0);
 }
 
 int32_t MRVN_STDCALL mrvn::AreaDealDamageCallback(AreaRecord* sweep, Unit* unit) {

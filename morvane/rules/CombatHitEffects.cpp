@@ -262,7 +262,8 @@ int32_t MRVN_FASTCALL mrvn::GrantSkillHitGrantStateOnSkillHit(GameInstance* game
     edge::GuardedStep("GrantSkillHitGrantStateOnSkillHit: the grant", [&] { GrantSkillHitGrantState(game, unit); });
     return D2GAME_ApplySkillHit(game, unit, target);
 }
-static_assert(std::is_convertible_v<decltype(&MrvnEdge_GrantSkillHitGrantStateOnSkillHit), host_types::D2GAME_ApplySkillHit*>);
+static_assert(
+    std::is_convertible_v<decltype(&MrvnEdge_GrantSkillHitGrantStateOnSkillHit), host_types::D2GAME_ApplySkillHit*>);
 
 void MRVN_STDCALL mrvn::SetSkillTargetBothHook(UnitSkill* skill, int32_t value) {
     D2COMMON_SetSkillTargetX(skill, value);

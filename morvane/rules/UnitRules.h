@@ -62,6 +62,6 @@ uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, ui
 // The bridge hands the unit (edi), the first weapon (esi), the second (ebx)
 // and the base (ebp); the result replaces the base in ebp.
 // ComputeDualWieldAttackRate: declared from its bridge row in morvane/binding/Bridges.h.
-// GetMissileOwnerSkillHitBonus, SkipPlayerOwnedHook, CheckMovingStateHook, SkipRoomWithMapBossHook, RemoveIdFromListHook,
-// ReturnOneMillion: declared from their rows in Bridges.table (HostEdges.h).
-// GetLevelAct, SkipForTypeThreeData: declared from their bridge rows in morvane/binding/Bridges.h.
+// GetMissileOwnerSkillHitBonus, SkipPlayerOwnedHook, CheckMovingStateHook, SkipRoomWithMapBossHook,
+// RemoveIdFromListHook, ReturnOneMillion: declared from their rows in Bridges.table (HostEdges.h). GetLevelAct,
+// SkipForTypeThreeData: declared from their bridge rows in morvane/binding/Bridges.h.
