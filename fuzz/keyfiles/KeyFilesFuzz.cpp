@@ -76,13 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (mode == 0) {
         Put(character, file, fileSize);
-        LoadCharacterKeyBindings();
+        mrvn::LoadCharacterKeyBindings();
         const bool refused = fileSize < mrvn::kCharacterKeyFileMinimum || file[0] != 0x25;
         if (refused && Contents(character) != std::string(reinterpret_cast<const char*>(file), fileSize))
             Fail(kReader, "a refused character file was written over");
     } else if (mode == 1) {
         Put(global, file, fileSize);
-        LoadCharacterKeyBindings();
+        mrvn::LoadCharacterKeyBindings();
         if (Contents(character).size() != mrvn::kCharacterKeyFileSize)
             Fail(kReader, "the character's file was not written whole");
     } else {
