@@ -26,24 +26,19 @@ Usage: check-lower-link.py NM LIBRARY ROOT
 Prints each such symbol with the objects (and the header) concerned, and exits
 1 when there is one.
 """
+import importlib.util
 import os
 import re
 import subprocess
 import sys
 
-# The levels, in order: (folder, level); a folder below another takes the longest match.
-LEVELS = {
-    "platform": 0,
-    "morvane/core": 1,
-    "morvane/binding": 2,
-    "morvane/shared": 3,
-    "morvane/functions": 4,
-    "morvane/rules": 5,
-    "morvane/events": 6,
-    "morvane/skills": 7,
-    "morvane/client": 8,
-    "morvane/top": 9,
-}
+# The levels, in order: (folder, level), as the include check has them; a
+# folder below another takes the longest match.
+_spec = importlib.util.spec_from_file_location(
+    "check_layers", os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-layers.py"))
+_layers = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_layers)
+LEVELS = _layers.LEVELS
 STRONG = set("TDBRG")   # defined here, not weak, not local
 MEMBER = re.compile(r"^[^\[]*\[([^\]]+)\]: (\S+) (\S)")
 
