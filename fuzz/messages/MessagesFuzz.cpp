@@ -16,6 +16,7 @@
 
 #include "fuzz/FuzzWorld.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/ClientMessageHandlers.h"
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/GameHelpers.h"
@@ -154,8 +155,8 @@ const ClientRow kClientHandlers[] = {
     {&HandleBuffValueMsg, sizeof(BuffValueMsg)},
 };
 const ServerHandler kServerHandlers[] = {
-    &HandleSplitStackRequest,  &HandleClientMsg2E,         &HandleSkillPointRequest,
-    &HandleNpcInteractRequest, &HandlePlayerOptionRequest,
+    &MrvnEdge_HandleSplitStackRequest,  &MrvnEdge_HandleClientMsg2E,         &MrvnEdge_HandleSkillPointRequest,
+    &MrvnEdge_HandleNpcInteractRequest, &MrvnEdge_HandlePlayerOptionRequest,
 };
 constexpr size_t kClientCount = std::size(kClientHandlers);
 
