@@ -11,7 +11,8 @@ namespace mrvn {
 // Called by the client tick once when a game is entered: the log's last 20
 // lines are printed again in their colours (the file then holds exactly
 // them), then the "ChatLog" notice. A missing or empty log prints nothing.
-void ReplayChatLog() noexcept;
+// The tick runs it as a guarded step (what it throws is logged there).
+void ReplayChatLog();
 
 }   // namespace mrvn
 

@@ -39,23 +39,20 @@ void HostClosing(Unit* unit, int32_t id) {
 
 }   // namespace
 
-void MRVN_THISCALL ClientChargeStatListCallback(Unit* unit, uint32_t) noexcept {
-    try {
-        if (unit == nullptr) return;
-        UnitSkill* active = D2COMMON_GetUnitActiveSkill(unit);
-        if (active == nullptr || D2COMMON_GetUnitState(unit, kStateMoving) != 0) return;
-        const int32_t id = D2COMMON_GetSkillId(active, kSkillsSource, kSkillIdLine);
-        const SkillRecord* record = GetSkillRecord(id);
-        if ((D2COMMON_GetSkillFlags(active) & kSkipHostClosing) == 0) HostClosing(unit, id);
-        if (record == nullptr || record->clientDoFunction != kTravelDoFunction) return;
-        D2COMMON_SetSkillFlags(active, kTravelLanding);
-        int32_t x = 0, y = 0;
-        CasterPoint(unit, &x, &y);
-        D2COMMON_SetSkillTargetX(active, x);
-        D2COMMON_SetSkillTargetY(active, y);
-        DoClientTravelSkill(unit, id, 0);
-    } catch (...) {
-    }
+void MRVN_THISCALL ClientChargeStatListCallback(Unit* unit, uint32_t) {
+    if (unit == nullptr) return;
+    UnitSkill* active = D2COMMON_GetUnitActiveSkill(unit);
+    if (active == nullptr || D2COMMON_GetUnitState(unit, kStateMoving) != 0) return;
+    const int32_t id = D2COMMON_GetSkillId(active, kSkillsSource, kSkillIdLine);
+    const SkillRecord* record = GetSkillRecord(id);
+    if ((D2COMMON_GetSkillFlags(active) & kSkipHostClosing) == 0) HostClosing(unit, id);
+    if (record == nullptr || record->clientDoFunction != kTravelDoFunction) return;
+    D2COMMON_SetSkillFlags(active, kTravelLanding);
+    int32_t x = 0, y = 0;
+    CasterPoint(unit, &x, &y);
+    D2COMMON_SetSkillTargetX(active, x);
+    D2COMMON_SetSkillTargetY(active, y);
+    DoClientTravelSkill(unit, id, 0);
 }
 
 }   // namespace mrvn

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"   // ClientChargeStatListCallback, from its row
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -51,7 +52,8 @@ int32_t MRVN_FASTCALL StartClientLeapSkill(Unit* unit, int32_t skill, int32_t le
 // callee removes; its meaning is not confirmed against the host). Stops for
 // a unit without an active skill or in state 18; runs the host's closing of
 // skills 107/415, 132/143/412/440 and 151/425 unless flag value 2 is set;
-// a skill whose client do function is 114 lands where the unit stands.
-void MRVN_THISCALL ClientChargeStatListCallback(Unit* unit, uint32_t value) noexcept;
+// a skill whose client do function is 114 lands where the unit stands. The
+// list is handed its edge; declared from its entry row in Bridges.table
+// (HostEdges.h).
 
 }   // namespace mrvn

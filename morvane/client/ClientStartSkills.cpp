@@ -59,7 +59,7 @@ void AttachEndList(Unit* unit) {
     StatList* list =
         D2COMMON_AllocStatList(nullptr, kStatListTimed | kStatListFlag4, kEndListExpiry, unit->type, unit->unitId);
     if (list == nullptr) return;
-    D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(&ClientChargeStatListCallback));
+    D2COMMON_SetStatListCallback(list, reinterpret_cast<void*>(&MrvnEdge_ClientChargeStatListCallback));
     D2COMMON_AttachStatList(unit, list, 1);
 }
 

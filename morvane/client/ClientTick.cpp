@@ -1,6 +1,7 @@
 #include "morvane/client/ClientTick.h"
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/ClientRecords.h"
@@ -68,58 +69,52 @@ void CopyTextFlagSettings() {
 
 }   // namespace
 
-void AutoPickUpGold(Unit* player) noexcept {
-    try {
-        if (!CanPickUp(player)) return;
-        Room* room = D2COMMON_GetUnitRoom(player);
-        if (room == nullptr || D2COMMON_IsRoomInTown(room) != 0) return;
-        int walked = 0;
-        for (Unit* unit = room->firstUnit; unit != nullptr && walked < kMostUnitsWalked;
-             unit = unit->roomNext, ++walked) {
-            if (!IsGoldInReach(unit, player) || !HasRoomForGold(player)) continue;
-            SendPickUpRequest(unit);
-            return;   // the server's answer removes the pile; the next tick finds the next one
-        }
-    } catch (...) {
-        // The tick thread's gold step ends quietly.
+void AutoPickUpGold(Unit* player) {
+    if (!CanPickUp(player)) return;
+    Room* room = D2COMMON_GetUnitRoom(player);
+    if (room == nullptr || D2COMMON_IsRoomInTown(room) != 0) return;
+    int walked = 0;
+    for (Unit* unit = room->firstUnit; unit != nullptr && walked < kMostUnitsWalked; unit = unit->roomNext, ++walked) {
+        if (!IsGoldInReach(unit, player) || !HasRoomForGold(player)) continue;
+        SendPickUpRequest(unit);
+        return;   // the server's answer removes the pile; the next tick finds the next one
     }
 }
 
-void RunDueGoldPickUp() noexcept {
+void RunDueGoldPickUp() {
     if (!gGoldPickUpDue.exchange(false)) return;
     AutoPickUpGold(MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit));
 }
 
-void OnGameTransition(int32_t entering) noexcept {
+void OnGameTransition(int32_t entering) {
     if (entering != 0)
-        ReplayChatLog();
+        // Reads the chat log's file: a failed replay must not keep the entry
+        // from being marked (and the settings from being pushed).
+        edge::GuardedStep("ClientTick: the chat log replay", [] { ReplayChatLog(); });
     else
         DropPanelImages();
 }
 
-void ClientTick(uint32_t) noexcept {
-    try {
-        Unit* player = MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit);
-        if (player == nullptr) {
-            if (gInGame.load(std::memory_order_relaxed) != 0) {
-                OnGameTransition(0);
-                gInGame.store(0, std::memory_order_release);
-            }
-            gGoldPickUpDue.store(false);
-            ClearBuffTimers();
-            return;
+// No edge of its own: the tick thread's loop (top/Startup.cpp) catches.
+void ClientTick(uint32_t) {
+    Unit* player = MRVN_HOST_VARIABLE(D2CLIENT_PlayerUnit);
+    if (player == nullptr) {
+        if (gInGame.load(std::memory_order_relaxed) != 0) {
+            OnGameTransition(0);
+            gInGame.store(0, std::memory_order_release);
         }
-        if (gInGame.load(std::memory_order_relaxed) == 0) {
-            OnGameTransition(1);
-            PushSettingsToServer();
-            gInGame.store(1, std::memory_order_release);
-        }
-        gGoldPickUpDue.store(true);   // walked by the game's next frame, on its own thread
-        CountDownBuffTimers();
-        CopyTextFlagSettings();
-    } catch (...) {
-        // Nothing from the tick reaches the tick thread's loop.
+        gGoldPickUpDue.store(false);
+        ClearBuffTimers();
+        return;
     }
+    if (gInGame.load(std::memory_order_relaxed) == 0) {
+        OnGameTransition(1);
+        PushSettingsToServer();
+        gInGame.store(1, std::memory_order_release);
+    }
+    gGoldPickUpDue.store(true);   // walked by the game's next frame, on its own thread
+    CountDownBuffTimers();
+    CopyTextFlagSettings();
 }
 
 }   // namespace mrvn

@@ -17,19 +17,20 @@ namespace mrvn {
 extern std::atomic<int32_t> gInGame;
 
 // One tick; the counter (the tick thread's pass, 0 to 999,999) changes
-// nothing. Entered from the tick thread: nothing is thrown.
-void ClientTick(uint32_t counter) noexcept;
+// nothing. Entered from the tick thread, whose loop catches what it throws.
+void ClientTick(uint32_t counter);
 // Set by the tick where its gold step stands, taken by the next game frame.
 extern std::atomic<bool> gGoldPickUpDue;
 
 // 1: a game was entered (the chat log's last lines are shown again).
 // 0: a game was left (every cached panel image is forgotten).
-void OnGameTransition(int32_t entering) noexcept;
+void OnGameTransition(int32_t entering);
 // Asks the server to pick up the first gold pile in reach in the player's own
 // room, while the player can carry more gold; at most one request a call.
-void AutoPickUpGold(Unit* player) noexcept;
+void AutoPickUpGold(Unit* player);
 // On the game's frame: the gold step for the local player when a tick marked
-// it due since the last frame (at most one walk per tick).
-void RunDueGoldPickUp() noexcept;
+// it due since the last frame (at most one walk per tick). The frame's
+// hook runs it as a guarded step of its own.
+void RunDueGoldPickUp();
 
 }   // namespace mrvn

@@ -43,20 +43,18 @@ int32_t SelectedCommand() { return ControlsRowCommand(MRVN_HOST_VARIABLE(D2CLIEN
 bool IsRepeat(const GameMessage* message) { return (message->flags & kKeyRepeatFlag) != 0; }
 
 // Every handler: the step and the end of the message, or, while the host's
-// D2CLIENT_Off11C3A4 is set, only +0x18 cleared. Nothing thrown reaches the host.
+// D2CLIENT_Off11C3A4 is set, only +0x18 cleared. A step that throws leaves the
+// message unhandled; the handler's edge (its row in Bridges.table) catches it.
 template <class Step>
-void Handle(GameMessage* message, Step step) noexcept {
-    try {
-        if (MRVN_HOST_VARIABLE(D2CLIENT_Off11C3A4) != 0) {
-            message->handled = 0;
-            return;
-        }
-        step();
-        message->handled = 1;
-        message->result = 0;
-        STORM_StopMessageDispatch(message);
-    } catch (...) {
+void Handle(GameMessage* message, Step step) {
+    if (MRVN_HOST_VARIABLE(D2CLIENT_Off11C3A4) != 0) {
+        message->handled = 0;
+        return;
     }
+    step();
+    message->handled = 1;
+    message->result = 0;
+    STORM_StopMessageDispatch(message);
 }
 
 // Down/Up: the next command row in `step` direction; the selection stays when
@@ -218,20 +216,20 @@ void AssignCapturedMouseKey(uint32_t key) {
 
 using namespace mrvn;
 
-void MRVN_STDCALL ControlsNextRow(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsNextRow(GameMessage* message) {
     Handle(message, [] { MoveSelection(1); });
 }
-void MRVN_STDCALL ControlsPreviousRow(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsPreviousRow(GameMessage* message) {
     Handle(message, [] { MoveSelection(-1); });
 }
-void MRVN_STDCALL ControlsPrimaryColumn(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsPrimaryColumn(GameMessage* message) {
     Handle(message, [] { SelectColumn(kPrimarySlot); });
 }
-void MRVN_STDCALL ControlsSecondaryColumn(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsSecondaryColumn(GameMessage* message) {
     Handle(message, [] { SelectColumn(kSecondarySlot); });
 }
 
-void MRVN_STDCALL ControlsStartCapture(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsStartCapture(GameMessage* message) {
     Handle(message, [message] {
         Latched(message, [] {
             if (SelectedCommand() < 0) return;
@@ -241,7 +239,7 @@ void MRVN_STDCALL ControlsStartCapture(GameMessage* message) noexcept {
     });
 }
 
-void MRVN_STDCALL ControlsUnbind(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsUnbind(GameMessage* message) {
     Handle(message, [message] {
         Latched(message, [] {
             const int32_t command = SelectedCommand();
@@ -253,7 +251,7 @@ void MRVN_STDCALL ControlsUnbind(GameMessage* message) noexcept {
 }
 
 // Esc, Space and the wheel table's row: the latch, then the whole screen is cancelled.
-void MRVN_STDCALL ControlsCancel(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsCancel(GameMessage* message) {
     Handle(message, [message] {
         Latched(message, [] {
             CancelControlsScreen();
@@ -262,17 +260,17 @@ void MRVN_STDCALL ControlsCancel(GameMessage* message) noexcept {
     });
 }
 
-void MRVN_STDCALL ControlsPress(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsPress(GameMessage* message) {
     Handle(message, [message] { PressControlsScreen(MouseX(message), MouseY(message)); });
 }
 
-void MRVN_STDCALL ControlsRelease(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsRelease(GameMessage* message) {
     Handle(message, [message] { ClickControlsScreen(MouseX(message), MouseY(message)); });
 }
 
 // A press on the list ends the capture and goes on as a press there; a press
 // elsewhere leaves the capture running.
-void MRVN_STDCALL ControlsCapturedPress(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsCapturedPress(GameMessage* message) {
     Handle(message, [message] {
         const int32_t x = MouseX(message), y = MouseY(message);
         if (!InControlsRowsArea(CurrentControlsGeometry(), x, y)) return;
@@ -281,14 +279,14 @@ void MRVN_STDCALL ControlsCapturedPress(GameMessage* message) noexcept {
     });
 }
 
-void MRVN_STDCALL ControlsCapturedKeyDown(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsCapturedKeyDown(GameMessage* message) {
     Handle(message, [message] {
         if (!IsRepeat(message)) CapturedKey(message->key);
     });
 }
 
 // A key-up always carries the repeat bit, so only the latch decides.
-void MRVN_STDCALL ControlsCapturedKeyUp(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsCapturedKeyUp(GameMessage* message) {
     Handle(message, [message] {
         if (gControlsKeyLatch == 0)
             gControlsKeyLatch = 1;
@@ -297,11 +295,11 @@ void MRVN_STDCALL ControlsCapturedKeyUp(GameMessage* message) noexcept {
     });
 }
 
-void MRVN_STDCALL ControlsCapturedMiddleButton(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsCapturedMiddleButton(GameMessage* message) {
     Handle(message, [] { AssignCapturedMouseKey(kMiddleButtonKey); });
 }
 
-void MRVN_STDCALL ControlsCapturedExtraButton(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsCapturedExtraButton(GameMessage* message) {
     Handle(message, [message] {
         const uint32_t button = HighWord(message->key);
         if (button == 1) AssignCapturedMouseKey(kButton4Key);
@@ -310,7 +308,7 @@ void MRVN_STDCALL ControlsCapturedExtraButton(GameMessage* message) noexcept {
 }
 
 // At least one notch (120 units) either way.
-void MRVN_STDCALL ControlsCapturedWheel(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::ControlsCapturedWheel(GameMessage* message) {
     Handle(message, [message] {
         const auto delta = static_cast<int16_t>(HighWord(message->key));
         if (delta >= 120) AssignCapturedMouseKey(kWheelUpKey);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"   // the handlers of the tables, from their rows
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -167,24 +168,10 @@ inline constexpr int32_t kControlsUiState = 0xB;
 // Handlers of the screen (A) and capture (C, D) tables (see
 // morvane/binding/PatchOwnData.h); stdcall with the host's message record (not
 // confirmed against the host). Each ends the message, except that while the
-// host's D2CLIENT_Off11C3A4 is set each only clears +0x18.
-namespace mrvn {
-union GameMessage;
-}
-extern "C" {
-void MRVN_STDCALL ControlsNextRow(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsPreviousRow(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsPrimaryColumn(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsSecondaryColumn(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsStartCapture(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsUnbind(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsCapturedKeyDown(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsCapturedKeyUp(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsCapturedMiddleButton(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsCapturedExtraButton(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsCapturedWheel(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsCancel(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsPress(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsRelease(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL ControlsCapturedPress(mrvn::GameMessage* message) noexcept;
-}
+// host's D2CLIENT_Off11C3A4 is set each only clears +0x18. The tables hold
+// their edges; each is declared from its entry row in Bridges.table
+// (HostEdges.h): ControlsNextRow, ControlsPreviousRow, ControlsPrimaryColumn,
+// ControlsSecondaryColumn, ControlsStartCapture, ControlsUnbind, ControlsCancel,
+// ControlsPress, ControlsRelease, ControlsCapturedPress, ControlsCapturedKeyDown,
+// ControlsCapturedKeyUp, ControlsCapturedMiddleButton, ControlsCapturedExtraButton,
+// ControlsCapturedWheel.

@@ -49,7 +49,7 @@ void BuildControls() {
     // One image for the nine buttons, loaded once per building of the screen.
     void* image = LoadImage(kButtonImage);
     for (int32_t n = 1; n <= kGameServerButtons; ++n) {
-        WinControl* button = Button(645, 156 + 14 * (n - 1), 120, 14, image, &OnGameServerButton);
+        WinControl* button = Button(645, 156 + 14 * (n - 1), 120, 14, image, &MrvnEdge_OnGameServerButton);
         c.buttons[n - 1] = button;
         if (button == nullptr) continue;
         char key[16];
@@ -59,7 +59,7 @@ void BuildControls() {
     const int32_t selected = gSettings.bnet.selected_game_server.value;
     if (selected >= 1 && selected <= kGameServerButtons) SetChecked(c.buttons[selected - 1], 1);
 
-    c.lootToggle = Button(429, 328, 15, 16, LoadImage(kToggleImage), &OnLootAllocationButton);
+    c.lootToggle = Button(429, 328, 15, 16, LoadImage(kToggleImage), &MrvnEdge_OnLootAllocationButton);
     SetChecked(c.lootToggle, gSettings.bnet.loot_alloc.value);
     c.lootTitle = TextBox(369, 331, 300, 12);
     ColourLootTitle();
@@ -93,32 +93,26 @@ uint32_t MRVN_STDCALL mrvn::DestroyGameServerControls() {
     return D2WIN_Off18490();
 }
 
-uint32_t MRVN_STDCALL OnGameServerButton(WinControl* control) noexcept {
-    try {
-        GameServerControls& c = gGameServerControls;
-        for (int32_t n = 1; n <= kGameServerButtons; ++n) {
-            if (control == nullptr || c.buttons[n - 1] != control) continue;
-            gSettings.bnet.selected_game_server.value = n;
-            SaveSettings();
-            for (int32_t other = 1; other <= kGameServerButtons; ++other)
-                SetChecked(c.buttons[other - 1], other == n ? 1 : 0);
-            break;
-        }
-    } catch (...) {
+uint32_t MRVN_STDCALL mrvn::OnGameServerButton(WinControl* control) {
+    GameServerControls& c = gGameServerControls;
+    for (int32_t n = 1; n <= kGameServerButtons; ++n) {
+        if (control == nullptr || c.buttons[n - 1] != control) continue;
+        gSettings.bnet.selected_game_server.value = n;
+        SaveSettings();
+        for (int32_t other = 1; other <= kGameServerButtons; ++other)
+            SetChecked(c.buttons[other - 1], other == n ? 1 : 0);
+        break;
     }
     return 1;
 }
 
-uint32_t MRVN_STDCALL OnLootAllocationButton(WinControl* control) noexcept {
-    try {
-        GameServerControls& c = gGameServerControls;
-        if (control == nullptr || control != c.lootToggle) return 1;
-        IntSetting& loot = gSettings.bnet.loot_alloc;
-        loot.value = loot.value != 0 ? 0 : 1;
-        SaveSettings();
-        SetChecked(c.lootToggle, loot.value);
-        ColourLootTitle();
-    } catch (...) {
-    }
+uint32_t MRVN_STDCALL mrvn::OnLootAllocationButton(WinControl* control) {
+    GameServerControls& c = gGameServerControls;
+    if (control == nullptr || control != c.lootToggle) return 1;
+    IntSetting& loot = gSettings.bnet.loot_alloc;
+    loot.value = loot.value != 0 ? 0 : 1;
+    SaveSettings();
+    SetChecked(c.lootToggle, loot.value);
+    ColourLootTitle();
     return 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"   // the click handlers, from their rows
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -29,7 +30,7 @@ extern "C" {
 // CreateGameServerControls: declared from its row in Bridges.table (HostEdges.h).
 // Destroys what was built and clears the handles, then answers D2WIN_Off18490().
 // DestroyGameServerControls: declared from its row in Bridges.table (HostEdges.h).
-// The buttons' click handlers (stdcall (control) -> 1).
-uint32_t MRVN_STDCALL OnGameServerButton(mrvn::WinControl* control) noexcept;
-uint32_t MRVN_STDCALL OnLootAllocationButton(mrvn::WinControl* control) noexcept;
+// The buttons' click handlers (stdcall (control) -> 1), handed to D2Win as
+// their edges. OnGameServerButton, OnLootAllocationButton: declared from their
+// entry rows in Bridges.table (HostEdges.h).
 }

@@ -62,15 +62,12 @@ void D2glOrNotice(void (*call)(), const char* hotkeyKey) {
 
 }   // namespace
 
-void ShowD2glNotLoaded(const char16_t* hotkeyName) noexcept {
-    try {
-        const char16_t* format = GetLocalizedStringByKey("D2GLNotLoaded");
-        if (format == nullptr) return;
-        WideText<kNoticeChars> line;
-        line.AppendSubstituted(format, hotkeyName != nullptr ? hotkeyName : u"");
-        D2CLIENT_PrintGameMessage(line.text(), kNoticeColour);
-    } catch (...) {
-    }
+void ShowD2glNotLoaded(const char16_t* hotkeyName) {
+    const char16_t* format = GetLocalizedStringByKey("D2GLNotLoaded");
+    if (format == nullptr) return;
+    WideText<kNoticeChars> line;
+    line.AppendSubstituted(format, hotkeyName != nullptr ? hotkeyName : u"");
+    D2CLIENT_PrintGameMessage(line.text(), kNoticeColour);
 }
 
 void ToggleModSetting(BoolSetting ModSettings::*setting) noexcept {
@@ -81,114 +78,79 @@ void ToggleModSetting(BoolSetting ModSettings::*setting) noexcept {
 
 void ToggleBhOption(int32_t option) noexcept { BhSetConfig(option, BhGetConfig(option) == 0 ? 1 : 0); }
 
-void HotkeyOpenOptionsMenu() noexcept {
-    try {
-        const int32_t menu = MRVN_HOST_VARIABLE(D2CLIENT_OffFADA4);
-        if (menu == kMenuOpen || D2CLIENT_Off45980() != 0 || MRVN_HOST_VARIABLE(D2CLIENT_Off113A68) != 0) return;
-        if (menu != 0) {
-            D2CLIENT_Off656B0(1);
-            return;
-        }
-        if (D2CLIENT_OffBE350(0, 1) == 0) OpenOptionsMenuPage(1, 0);
-    } catch (...) {
+void HotkeyOpenOptionsMenu() {
+    const int32_t menu = MRVN_HOST_VARIABLE(D2CLIENT_OffFADA4);
+    if (menu == kMenuOpen || D2CLIENT_Off45980() != 0 || MRVN_HOST_VARIABLE(D2CLIENT_Off113A68) != 0) return;
+    if (menu != 0) {
+        D2CLIENT_Off656B0(1);
+        return;
     }
+    if (D2CLIENT_OffBE350(0, 1) == 0) OpenOptionsMenuPage(1, 0);
 }
 
-void HotkeyToggleD2glInterface() noexcept {
-    try {
-        D2glOrNotice(&CallD2glToggleInterface, "HOTKEY_D2GLScreen");
-    } catch (...) {
-    }
+void HotkeyToggleD2glInterface() { D2glOrNotice(&CallD2glToggleInterface, "HOTKEY_D2GLScreen"); }
+
+void HotkeyToggleD2glItemQuantity() {
+    D2glOrNotice([] { D2glConfigSet(kD2glItemQuantityOption, D2glConfigQuery(kD2glItemQuantityOption) == 0 ? 1 : 0); },
+                 "HOTKEY_ItemQuantity");
 }
 
-void HotkeyToggleD2glItemQuantity() noexcept {
-    try {
-        D2glOrNotice(
-            [] { D2glConfigSet(kD2glItemQuantityOption, D2glConfigQuery(kD2glItemQuantityOption) == 0 ? 1 : 0); },
-            "HOTKEY_ItemQuantity");
-    } catch (...) {
-    }
+void HotkeyCopyD2glTooltipScreenShot() { D2glOrNotice(&CallD2glCopyTooltipScreenShot, "HOTKEY_TooltipScreenShot"); }
+
+void HotkeyToggleDps() {
+    ToggleModSetting(&ModSettings::dps);
+    SendDpsSetting(*CellTarget<Unit*>(D2CLIENT_PlayerUnit));
 }
 
-void HotkeyCopyD2glTooltipScreenShot() noexcept {
-    try {
-        D2glOrNotice(&CallD2glCopyTooltipScreenShot, "HOTKEY_TooltipScreenShot");
-    } catch (...) {
-    }
+void HotkeySendSync() {
+    uint64_t now;
+    if (!Due(gSyncNextTime, &now)) return;
+    D2NET_SendToServer(sizeof kSyncMessage, 0, kSyncMessage);
+    gSyncNextTime = now + kSyncInterval;
 }
 
-void HotkeyToggleDps() noexcept {
-    try {
-        ToggleModSetting(&ModSettings::dps);
-        SendDpsSetting(*CellTarget<Unit*>(D2CLIENT_PlayerUnit));
-    } catch (...) {
-    }
+void HotkeyTooltipAction() {
+    if (D2CLIENT_GetHoveredItem() != nullptr) return;
+    uint64_t now;
+    if (!Due(gTooltipActionNextTime, &now)) return;
+    D2CLIENT_Off8CB90();
+    gTooltipActionNextTime = now + kTooltipActionInterval;
 }
 
-void HotkeySendSync() noexcept {
-    try {
-        uint64_t now;
-        if (!Due(gSyncNextTime, &now)) return;
-        D2NET_SendToServer(sizeof kSyncMessage, 0, kSyncMessage);
-        gSyncNextTime = now + kSyncInterval;
-    } catch (...) {
-    }
+void HotkeyStoreRefresh() {
+    uint32_t id = 0;
+    Unit* npc = FindTradingNpc(&id);
+    uint64_t now;
+    if (npc == nullptr || MRVN_HOST_VARIABLE(D2CLIENT_Off1197A8) == 0 || !Due(gBuySellNextClick, &now)) return;
+    if (npc->classId == kMonsterClassGambler && IsMapLevel(UnitLevelId(npc))) return;
+    MrvnOut_D2CLIENT_Off460A0(npc);
+    NpcInteractRequest request{};
+    request.id = kNpcInteractRequestId;
+    request.npcId = id;
+    MrvnOut_D2CLIENT_SendPacket(&request, sizeof request);
+    MrvnOut_D2CLIENT_PlaySound(kMenuSound, 0, 0, 0, 0);
+    gBuySellNextClick = now + kStoreRefreshInterval;
 }
 
-void HotkeyTooltipAction() noexcept {
-    try {
-        if (D2CLIENT_GetHoveredItem() != nullptr) return;
-        uint64_t now;
-        if (!Due(gTooltipActionNextTime, &now)) return;
-        D2CLIENT_Off8CB90();
-        gTooltipActionNextTime = now + kTooltipActionInterval;
-    } catch (...) {
-    }
+void HotkeyPushCommand90Keys() {
+    if (gCommand90KeysPending == 0) return;
+    gCommand90KeysPending = 0;
+    const uint32_t primary = GetBoundKey(kPushKeysCommand, kPrimarySlot);
+    const uint32_t secondary = GetBoundKey(kPushKeysCommand, kSecondarySlot);
+    if (primary != kUnboundKey) BhSetConfig(kBhPrimaryKeyOption, static_cast<int32_t>(primary));
+    if (secondary != kUnboundKey) BhSetConfig(kBhSecondaryKeyOption, static_cast<int32_t>(secondary));
 }
 
-void HotkeyStoreRefresh() noexcept {
-    try {
-        uint32_t id = 0;
-        Unit* npc = FindTradingNpc(&id);
-        uint64_t now;
-        if (npc == nullptr || MRVN_HOST_VARIABLE(D2CLIENT_Off1197A8) == 0 || !Due(gBuySellNextClick, &now)) return;
-        if (npc->classId == kMonsterClassGambler && IsMapLevel(UnitLevelId(npc))) return;
-        MrvnOut_D2CLIENT_Off460A0(npc);
-        NpcInteractRequest request{};
-        request.id = kNpcInteractRequestId;
-        request.npcId = id;
-        MrvnOut_D2CLIENT_SendPacket(&request, sizeof request);
-        MrvnOut_D2CLIENT_PlaySound(kMenuSound, 0, 0, 0, 0);
-        gBuySellNextClick = now + kStoreRefreshInterval;
-    } catch (...) {
-    }
-}
-
-void HotkeyPushCommand90Keys() noexcept {
-    try {
-        if (gCommand90KeysPending == 0) return;
-        gCommand90KeysPending = 0;
-        const uint32_t primary = GetBoundKey(kPushKeysCommand, kPrimarySlot);
-        const uint32_t secondary = GetBoundKey(kPushKeysCommand, kSecondarySlot);
-        if (primary != kUnboundKey) BhSetConfig(kBhPrimaryKeyOption, static_cast<int32_t>(primary));
-        if (secondary != kUnboundKey) BhSetConfig(kBhSecondaryKeyOption, static_cast<int32_t>(secondary));
-    } catch (...) {
-    }
-}
-
-void HotkeyCycleBhNotifyLevel() noexcept {
-    try {
-        // Without BH nothing changes, so nothing is announced either.
-        if (IsBhReady() == 0) return;
-        const int32_t level = BhGetConfig(kBhNotifyLevelOption);
-        // Whatever BH answers, the next value is computed without overflow.
-        const int32_t next = level == 2 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(level) + 1);
-        BhSetConfig(kBhNotifyLevelOption, next);
-        char key[kNotifyLevelKeyChars];
-        std::snprintf(key, sizeof key, "BHNotifyLevel%d", next);
-        if (const char16_t* text = GetLocalizedStringByKey(key)) D2CLIENT_PrintGameMessage(text, kNotifyLevelColour);
-    } catch (...) {
-    }
+void HotkeyCycleBhNotifyLevel() {
+    // Without BH nothing changes, so nothing is announced either.
+    if (IsBhReady() == 0) return;
+    const int32_t level = BhGetConfig(kBhNotifyLevelOption);
+    // Whatever BH answers, the next value is computed without overflow.
+    const int32_t next = level == 2 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(level) + 1);
+    BhSetConfig(kBhNotifyLevelOption, next);
+    char key[kNotifyLevelKeyChars];
+    std::snprintf(key, sizeof key, "BHNotifyLevel%d", next);
+    if (const char16_t* text = GetLocalizedStringByKey(key)) D2CLIENT_PrintGameMessage(text, kNotifyLevelColour);
 }
 
 }   // namespace mrvn

@@ -1,9 +1,11 @@
 // The press handlers of the mod's hotkey commands (rows 56..92 of the command
 // table). The host calls them with no arguments, from the key dispatch and
-// through its mouse handler variables; none lets an exception out.
+// through its mouse handler variables: those that can throw are entered
+// through their rows' edges; the others let nothing out.
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"   // the commands with rows
 #include "morvane/client/PluginBridges.h"
 #include "morvane/core/Settings.h"
 
@@ -22,19 +24,17 @@ inline constexpr uint64_t kStoreRefreshInterval = 275;
 
 // The not-loaded notice for a D2GL hotkey: the text of "D2GLNotLoaded" with
 // the hotkey's name in its one placeholder, in colour 1 (at most 199 characters).
-void ShowD2glNotLoaded(const char16_t* hotkeyName) noexcept;
+// Called from the D2GL commands, whose edges catch what it throws.
+void ShowD2glNotLoaded(const char16_t* hotkeyName);
 
 // ---- the commands with a behaviour of their own -------------------------------------
-void HotkeyOpenOptionsMenu() noexcept;             // 56
-void HotkeyToggleD2glInterface() noexcept;         // 57
-void HotkeyToggleD2glItemQuantity() noexcept;      // 58 (D2GL option 6)
-void HotkeyToggleDps() noexcept;                   // 61
-void HotkeySendSync() noexcept;                    // 65
-void HotkeyTooltipAction() noexcept;               // 88
-void HotkeyStoreRefresh() noexcept;                // 89
-void HotkeyPushCommand90Keys() noexcept;           // 90
-void HotkeyCopyD2glTooltipScreenShot() noexcept;   // 91
-void HotkeyCycleBhNotifyLevel() noexcept;          // 92
+// The command table holds their edges; each is declared from its entry row in
+// Bridges.table (HostEdges.h), where what it throws is caught and logged:
+// HotkeyOpenOptionsMenu (56), HotkeyToggleD2glInterface (57),
+// HotkeyToggleD2glItemQuantity (58, D2GL option 6), HotkeyToggleDps (61),
+// HotkeySendSync (65), HotkeyTooltipAction (88), HotkeyStoreRefresh (89),
+// HotkeyPushCommand90Keys (90), HotkeyCopyD2glTooltipScreenShot (91),
+// HotkeyCycleBhNotifyLevel (92).
 
 // ---- the commands that differ only by a value -------------------------------------
 // A switch of the mod's settings flipped and the settings file written.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/TextConversion.h"
@@ -88,11 +89,9 @@ extern "C" void MRVN_STDCALL AppendItemQuantityText(char16_t* name, mrvn::Unit* 
 }
 
 extern "C" uint32_t MRVN_STDCALL SkipTextForNormalItems(uint32_t eax, const char16_t* text, mrvn::Unit* unit) {
+    // The host's routine still runs: with the text as it came when the step fails.
     uint32_t given = mrvn::HostWord(text);
-    try {
-        given = mrvn::HostWord(mrvn::TextForItemLine(text, unit));
-    } catch (...) {
-        given = mrvn::HostWord(text);
-    }
+    mrvn::edge::GuardedStep("SkipTextForNormalItems: the text",
+                            [&] { given = mrvn::HostWord(mrvn::TextForItemLine(text, unit)); });
     return MrvnOut_D2CLIENT_Off8D600(eax, given, mrvn::HostWord(unit));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"   // the handlers of table B, from their rows
 #include "morvane/binding/records/OptionsMenu.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -72,13 +73,7 @@ extern "C" {
 // The handlers of table B (the menu's keys and mouse buttons, see
 // morvane/binding/PatchOwnData.h). The host calls them with its message
 // record, stdcall (not confirmed against the host); each ends the message.
-extern "C" {
-void MRVN_STDCALL OptionsMenuButtonDown(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL OptionsMenuButtonUp(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL OptionsMenuDown(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL OptionsMenuUp(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL OptionsMenuLeft(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL OptionsMenuRight(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL OptionsMenuEnter(mrvn::GameMessage* message) noexcept;
-void MRVN_STDCALL OptionsMenuEsc(mrvn::GameMessage* message) noexcept;
-}
+// The table holds their edges; each is declared from its entry row in
+// Bridges.table (HostEdges.h): OptionsMenuButtonDown, OptionsMenuButtonUp,
+// OptionsMenuDown, OptionsMenuUp, OptionsMenuLeft, OptionsMenuRight,
+// OptionsMenuEnter, OptionsMenuEsc.

@@ -73,32 +73,30 @@ void MRVN_STDCALL ChangeMenuMusic(MenuItem* entry) noexcept {
     SaveSettings();
 }
 
-void MRVN_STDCALL LoadLightQuality(MenuItem* entry) noexcept {
-    try {
-        IntSetting& quality = gSettings.video.light_quality;
-        if (D2glMotionOn()) {
-            // D2GL's motion prediction needs the high quality: shown, applied and kept.
-            quality.value = kLightHigh;
-            SetEntryValue(entry, kLightHigh);
-            ApplyLightQuality(kLightHigh);
-            SaveSettings();
-            return;
-        }
-        SetEntryValue(entry, quality.value);
-        ApplyLightQuality(entry->value);
-    } catch (...) {
+// LoadLightQuality, ChangeLightQuality, LoadAutoMapMode, ChangeAutoMapMode,
+// ShowHelpFromMenu and ToggleD2glInterfaceFromMenu reach the host (and own
+// plug-in and settings code that may throw) and are entered through their
+// rows' edges: what throws ends at the edge, logged with the entry's name.
+void MRVN_STDCALL LoadLightQuality(MenuItem* entry) {
+    IntSetting& quality = gSettings.video.light_quality;
+    if (D2glMotionOn()) {
+        // D2GL's motion prediction needs the high quality: shown, applied and kept.
+        quality.value = kLightHigh;
+        SetEntryValue(entry, kLightHigh);
+        ApplyLightQuality(kLightHigh);
+        SaveSettings();
+        return;
     }
+    SetEntryValue(entry, quality.value);
+    ApplyLightQuality(entry->value);
 }
 
-void MRVN_STDCALL ChangeLightQuality(MenuItem* entry) noexcept {
-    try {
-        IntSetting& quality = gSettings.video.light_quality;
-        SetEntryValue(entry, entry->value);
-        quality.value = entry->value;
-        SaveSettings();
-        ApplyLightQuality(entry->value);
-    } catch (...) {
-    }
+void MRVN_STDCALL ChangeLightQuality(MenuItem* entry) {
+    IntSetting& quality = gSettings.video.light_quality;
+    SetEntryValue(entry, entry->value);
+    quality.value = entry->value;
+    SaveSettings();
+    ApplyLightQuality(entry->value);
 }
 
 void MRVN_STDCALL LoadAutoMapType(MenuItem* entry) noexcept {
@@ -112,22 +110,16 @@ void MRVN_STDCALL ChangeAutoMapType(MenuItem* entry) noexcept {
 }
 
 // On load only the host's mode follows; the setting keeps what it holds.
-void MRVN_STDCALL LoadAutoMapMode(MenuItem* entry) noexcept {
-    try {
-        SetEntryValue(entry, gAutoMapUsesD2gl != 0 ? 0 : gSettings.map.automapmode.value);
-        ApplyAutoMapMode(entry->value);
-    } catch (...) {
-    }
+void MRVN_STDCALL LoadAutoMapMode(MenuItem* entry) {
+    SetEntryValue(entry, gAutoMapUsesD2gl != 0 ? 0 : gSettings.map.automapmode.value);
+    ApplyAutoMapMode(entry->value);
 }
 
 // The setting is saved with the next change of another one.
-void MRVN_STDCALL ChangeAutoMapMode(MenuItem* entry) noexcept {
-    try {
-        SetEntryValue(entry, entry->value);
-        ApplyAutoMapMode(entry->value);
-        gSettings.map.automapmode.value = entry->value;
-    } catch (...) {
-    }
+void MRVN_STDCALL ChangeAutoMapMode(MenuItem* entry) {
+    SetEntryValue(entry, entry->value);
+    ApplyAutoMapMode(entry->value);
+    gSettings.map.automapmode.value = entry->value;
 }
 
 // ---- plug-in options ----------------------------------------------------------------
@@ -149,15 +141,12 @@ void MRVN_STDCALL LoadLootNotify(MenuItem* entry) noexcept {
 
 // ---- buttons ----------------------------------------------------------------------
 
-void MRVN_STDCALL ShowHelpFromMenu(MenuItem*) noexcept {
-    try {
-        D2CLIENT_Off656B0(0);
-        D2CLIENT_Off3BA70();
-    } catch (...) {
-    }
+void MRVN_STDCALL ShowHelpFromMenu(MenuItem*) {
+    D2CLIENT_Off656B0(0);
+    D2CLIENT_Off3BA70();
 }
 
-void MRVN_STDCALL ToggleD2glInterfaceFromMenu(MenuItem*) noexcept { CloseMenuAndToggleD2glInterface(); }
+void MRVN_STDCALL ToggleD2glInterfaceFromMenu(MenuItem*) { CloseMenuAndToggleD2glInterface(); }
 void MRVN_STDCALL ResolveD2glForMenu(MenuItem*) noexcept { EnsureD2glResolved(); }
 void MRVN_STDCALL ResolveBhForMenu(MenuItem*) noexcept { EnsureBhResolved(); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"   // the entries with rows in Bridges.table
 #include "morvane/binding/records/OptionsMenu.h"
 #include "morvane/binding/records/PlayerData.h"
 #include "morvane/binding/records/Unit.h"
@@ -68,12 +69,11 @@ void MRVN_STDCALL ChangeAuraSetting(MenuItem* entry) noexcept;
 
 void MRVN_STDCALL LoadMenuMusic(MenuItem* entry) noexcept;
 void MRVN_STDCALL ChangeMenuMusic(MenuItem* entry) noexcept;
-void MRVN_STDCALL LoadLightQuality(MenuItem* entry) noexcept;
-void MRVN_STDCALL ChangeLightQuality(MenuItem* entry) noexcept;
+// LoadLightQuality, ChangeLightQuality: declared from their entry rows in
+// Bridges.table (HostEdges.h); the pages hold their edges.
 void MRVN_STDCALL LoadAutoMapType(MenuItem* entry) noexcept;
 void MRVN_STDCALL ChangeAutoMapType(MenuItem* entry) noexcept;
-void MRVN_STDCALL LoadAutoMapMode(MenuItem* entry) noexcept;
-void MRVN_STDCALL ChangeAutoMapMode(MenuItem* entry) noexcept;
+// LoadAutoMapMode, ChangeAutoMapMode: declared from their entry rows (HostEdges.h).
 
 // ---- plug-in options ----------------------------------------------------------------
 // A choice of a plug-in option: loads the option (0 while the plug-in is
@@ -95,10 +95,10 @@ void MRVN_STDCALL LoadFilterLevel(MenuItem* entry) noexcept;
 void MRVN_STDCALL LoadLootNotify(MenuItem* entry) noexcept;
 
 // ---- buttons ----------------------------------------------------------------------
-// "HelpOpt": closes the menu and runs the host's command-6 handler.
-void MRVN_STDCALL ShowHelpFromMenu(MenuItem* entry) noexcept;
-// "AdvOptions": closes the menu and toggles D2GL's own interface.
-void MRVN_STDCALL ToggleD2glInterfaceFromMenu(MenuItem* entry) noexcept;
+// "HelpOpt": closes the menu and runs the host's command-6 handler
+// (ShowHelpFromMenu). "AdvOptions": closes the menu and toggles D2GL's own
+// interface (ToggleD2glInterfaceFromMenu). Both declared from their entry rows
+// (HostEdges.h); the pages hold their edges.
 // The load handlers of the "D2GL" and "LootFilter" buttons: the plug-in is
 // looked up while it has not been found.
 void MRVN_STDCALL ResolveD2glForMenu(MenuItem* entry) noexcept;

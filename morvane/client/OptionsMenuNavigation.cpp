@@ -102,14 +102,12 @@ void ResetDrag() {
     MRVN_HOST_VARIABLE(D2CLIENT_Off11C06C) = 0;
 }
 
-// Every handler: the step, then the message ends; nothing thrown reaches the host.
+// Every handler: the step, then the message ends. A step that throws leaves the
+// message unhandled; the handler's edge (its row in Bridges.table) catches it.
 template <class Step>
-void Handle(GameMessage* message, Step step) noexcept {
-    try {
-        step();
-        EndMessage(message);
-    } catch (...) {
-    }
+void Handle(GameMessage* message, Step step) {
+    step();
+    EndMessage(message);
 }
 
 }   // namespace
@@ -117,20 +115,20 @@ void Handle(GameMessage* message, Step step) noexcept {
 
 using namespace mrvn;
 
-void MRVN_STDCALL OptionsMenuDown(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuDown(GameMessage* message) {
     Handle(message, [] { MoveSelection(1); });
 }
-void MRVN_STDCALL OptionsMenuUp(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuUp(GameMessage* message) {
     Handle(message, [] { MoveSelection(-1); });
 }
-void MRVN_STDCALL OptionsMenuLeft(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuLeft(GameMessage* message) {
     Handle(message, [] { StepValue(-1); });
 }
-void MRVN_STDCALL OptionsMenuRight(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuRight(GameMessage* message) {
     Handle(message, [] { StepValue(1); });
 }
 
-void MRVN_STDCALL OptionsMenuEnter(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuEnter(GameMessage* message) {
     Handle(message, [] {
         if (MenuItem* entry = Selected(Current())) Activate(entry);
     });
@@ -138,7 +136,7 @@ void MRVN_STDCALL OptionsMenuEnter(GameMessage* message) noexcept {
 
 // Right after the table was installed only the armed flag is cleared (the
 // Esc that opened the menu), except on the options page.
-void MRVN_STDCALL OptionsMenuEsc(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuEsc(GameMessage* message) {
     Handle(message, [] {
         const MenuItem* optionsPage = OptionsMenuPage(1, gMenuPagesWide).entries;
         const bool onOptionsPage = MRVN_HOST_VARIABLE(D2CLIENT_OptionsMenuEntries) == optionsPage;
@@ -148,7 +146,7 @@ void MRVN_STDCALL OptionsMenuEsc(GameMessage* message) noexcept {
     });
 }
 
-void MRVN_STDCALL OptionsMenuButtonDown(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuButtonDown(GameMessage* message) {
     Handle(message, [] {
         const CurrentPage page = Current();
         gPressedEntry = EntryUnderMouse(page);
@@ -160,7 +158,7 @@ void MRVN_STDCALL OptionsMenuButtonDown(GameMessage* message) noexcept {
     });
 }
 
-void MRVN_STDCALL OptionsMenuButtonUp(GameMessage* message) noexcept {
+void MRVN_STDCALL mrvn::OptionsMenuButtonUp(GameMessage* message) {
     Handle(message, [] {
         const CurrentPage page = Current();
         const int32_t pressed = gPressedEntry;

@@ -123,8 +123,8 @@ constinit MenuItem gSoundEntries[] = {
     SubPrevious(&OpenMenuPage1),
 };
 
-constexpr MenuItem kLightQuality = Choice("LightQuality", {{"Low", "Medium", "High"}, 3}, &ChangeLightQuality,
-                                          &LoadLightQuality, &LightQualityEnabled);
+constexpr MenuItem kLightQuality = Choice("LightQuality", {{"Low", "Medium", "High"}, 3}, &MrvnEdge_ChangeLightQuality,
+                                          &MrvnEdge_LoadLightQuality, &LightQualityEnabled);
 constexpr MenuItem kBlendShadow = Choice("BlendShadow", kOffOn, &D2CLIENT_Off635B0, &D2CLIENT_Off63580);
 constinit MenuItem gVideoEntries[] = {
     Title("VideoOptions"),
@@ -152,8 +152,8 @@ constinit MenuItem gAutoMapEntriesWide[] = {
     Title("AutoMapOptions"),
     HostFlagged(Choice("AutoMapType", {{"MapClassic", "MapD2GL"}, 2}, &ChangeAutoMapType, &LoadAutoMapType,
                        &AutoMapTypeEnabled)),
-    HostFlagged(
-        Choice("AutoMapMode", {{"Full", "Mini"}, 2}, &ChangeAutoMapMode, &LoadAutoMapMode, &AutoMapModeEnabled)),
+    HostFlagged(Choice("AutoMapMode", {{"Full", "Mini"}, 2}, &MrvnEdge_ChangeAutoMapMode, &MrvnEdge_LoadAutoMapMode,
+                       &AutoMapModeEnabled)),
     // here: "AutoMapFade", "AutoMapCenter", "AutoMapParty", "AutoMapPartyNames" (host handlers not known)
     SubPrevious(&OpenMenuPage1),
 };
@@ -163,7 +163,7 @@ constinit MenuItem gModEntries[] = {
     Button("QuickCastOptions", &OpenMenuPage8),
     Button("LootFilter", &OpenMenuPage10, &BhReadyTest, &ResolveBhForMenu),
     Button("AuraOptions", &OpenMenuPage7),
-    Button("HelpOpt", &ShowHelpFromMenu),
+    Button("HelpOpt", &MrvnEdge_ShowHelpFromMenu),
     Previous(&OpenMenuPage1),
 };
 
@@ -201,7 +201,7 @@ constinit MenuItem gD2glEntries[] = {
     D2glChoice<kD2glHdCursorOption>("HDCursor", kOffOn),
     Choice("HDText", kOffOn, &ChangeHdText, &LoadD2glOption<kD2glHdTextOption>, &D2glReadyTest),
     D2glChoice<kD2glMotionOption>("MotionPre", kOffOn),
-    Button("AdvOptions", &ToggleD2glInterfaceFromMenu, &D2glReadyTest),
+    Button("AdvOptions", &MrvnEdge_ToggleD2glInterfaceFromMenu, &D2glReadyTest),
     SubPrevious(&OpenMenuPage3),
 };
 

@@ -138,12 +138,9 @@ void CallD2glCopyTooltipScreenShot() noexcept {
     if (auto* copy = D2glExport(&D2glExports::copyTooltipScreenShot)) copy();
 }
 
-void CloseMenuAndToggleD2glInterface() noexcept {
-    try {
-        D2CLIENT_Off656B0(0);
-        CallD2glToggleInterface();
-    } catch (...) {
-    }
+void CloseMenuAndToggleD2glInterface() {
+    D2CLIENT_Off656B0(0);
+    CallD2glToggleInterface();
 }
 
 }   // namespace mrvn

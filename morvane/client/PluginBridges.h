@@ -87,7 +87,8 @@ int32_t D2glConfigQuery(int32_t option) noexcept;
 void D2glConfigSet(int32_t option, int32_t value) noexcept;
 void CallD2glToggleInterface() noexcept;
 void CallD2glCopyTooltipScreenShot() noexcept;
-// Closes the options menu, then toggles D2GL's own interface.
-void CloseMenuAndToggleD2glInterface() noexcept;
+// Closes the options menu, then toggles D2GL's own interface (for the menu's
+// "AdvOptions" entry, whose edge catches what this throws).
+void CloseMenuAndToggleD2glInterface();
 
 }   // namespace mrvn

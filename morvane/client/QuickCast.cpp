@@ -69,8 +69,7 @@ void RunLoop(void* argument) {
     delete start;
     try {
         QuickCastLoop(values.player, values.skill);
-    } catch (...) {
-        // A thread entry: nothing may escape into the system's thread start.
+    } catch (...) {   // own thread's entry, not the host's: nothing may escape into the system's thread start
     }
 }
 

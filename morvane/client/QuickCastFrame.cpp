@@ -98,7 +98,8 @@ uint32_t MRVN_STDCALL mrvn::GameFrameHook() {
             mrvn::DrawDpsLine(player);
             mrvn::FinishQuickCast(player);
             mrvn::StartPendingQuickCast(player);
-            mrvn::RunDueGoldPickUp();
+            // A failed gold step leaves the rest of the frame's work (and its count) alone.
+            mrvn::edge::GuardedStep("GameFrameHook: the gold pick-up", [] { mrvn::RunDueGoldPickUp(); });
             ++mrvn::gFrameCounter;
         }
     });

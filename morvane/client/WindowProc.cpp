@@ -2,6 +2,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
@@ -274,20 +275,12 @@ int32_t BuffIconAt(int32_t x, int32_t y, int32_t screenHeight, int32_t count) {
     return static_cast<int32_t>((x - kBuffIconLeft) / kBuffIconWidth);
 }
 
-intptr_t MRVN_STDCALL ModWindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+int32_t MRVN_STDCALL ModWindowProc(void* window, uint32_t message, uint32_t wParam, int32_t lParam) {
     bool consumed = false;
-    try {
-        consumed = Handle(message, wParam);
-    } catch (...) {
-        // The mod's part failed: the host still gets the message.
-        consumed = false;
-    }
+    // The mod's part failed: the host still gets the message.
+    edge::GuardedStep("ModWindowProc: the mod's part", [&] { consumed = Handle(message, wParam); });
     if (consumed) return 0;
-    try {
-        return plat::CallWindowProcedure(gOriginalWndProc, window, message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return plat::CallWindowProcedure(gOriginalWndProc, window, message, wParam, lParam);
 }
 
 }   // namespace mrvn

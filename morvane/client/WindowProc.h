@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"   // ModWindowProc, from its row
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -28,6 +29,8 @@ extern int32_t gHoveredBuffIcon;
 // `screenHeight` high; -1 for none.
 int32_t BuffIconAt(int32_t x, int32_t y, int32_t screenHeight, int32_t count);
 
-intptr_t MRVN_STDCALL ModWindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// ModWindowProc(window, message, wParam, lParam): declared from its entry row
+// in Bridges.table (HostEdges.h); the window is handed its edge, which answers
+// 0 for a message the host's procedure threw on (only the world's can).
 
 }   // namespace mrvn

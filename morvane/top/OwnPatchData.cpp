@@ -25,48 +25,48 @@ const TimedEventHandlerRow kTimedEventHandlerRows[] = {
 const ControlsScreenTables kControlsScreenTables = {
     .screen =
         {
-            {kWindowMessage, 0x201, Handler(&ControlsPress)},
-            {kWindowMessage, 0x202, Handler(&ControlsRelease)},
-            {kWindowMessage, 0x204, Handler(&ControlsPress)},
-            {kWindowMessage, 0x205, Handler(&ControlsRelease)},
-            {kVirtualKey, 0x28, Handler(&ControlsNextRow)},
-            {kVirtualKey, 0x26, Handler(&ControlsPreviousRow)},
-            {kVirtualKey, 0x25, Handler(&ControlsPrimaryColumn)},
-            {kVirtualKey, 0x27, Handler(&ControlsSecondaryColumn)},
-            {kVirtualKey, 0x0D, Handler(&ControlsStartCapture)},
-            {kVirtualKey, 0x2E, Handler(&ControlsUnbind)},
-            {kVirtualKey, 0x08, Handler(&ControlsUnbind)},
-            {kVirtualKey, 0x1B, Handler(&ControlsCancel)},
-            {kVirtualKey, 0x20, Handler(&ControlsCancel)},
-            {kWindowMessage, 0x20A, Handler(&ControlsCancel)},   // the wheel table: A's last row
+            {kWindowMessage, 0x201, Handler(&MrvnEdge_ControlsPress)},
+            {kWindowMessage, 0x202, Handler(&MrvnEdge_ControlsRelease)},
+            {kWindowMessage, 0x204, Handler(&MrvnEdge_ControlsPress)},
+            {kWindowMessage, 0x205, Handler(&MrvnEdge_ControlsRelease)},
+            {kVirtualKey, 0x28, Handler(&MrvnEdge_ControlsNextRow)},
+            {kVirtualKey, 0x26, Handler(&MrvnEdge_ControlsPreviousRow)},
+            {kVirtualKey, 0x25, Handler(&MrvnEdge_ControlsPrimaryColumn)},
+            {kVirtualKey, 0x27, Handler(&MrvnEdge_ControlsSecondaryColumn)},
+            {kVirtualKey, 0x0D, Handler(&MrvnEdge_ControlsStartCapture)},
+            {kVirtualKey, 0x2E, Handler(&MrvnEdge_ControlsUnbind)},
+            {kVirtualKey, 0x08, Handler(&MrvnEdge_ControlsUnbind)},
+            {kVirtualKey, 0x1B, Handler(&MrvnEdge_ControlsCancel)},
+            {kVirtualKey, 0x20, Handler(&MrvnEdge_ControlsCancel)},
+            {kWindowMessage, 0x20A, Handler(&MrvnEdge_ControlsCancel)},   // the wheel table: A's last row
         },
     .menu =
         {
-            {kWindowMessage, 0x201, Handler(&OptionsMenuButtonDown)},
-            {kWindowMessage, 0x202, Handler(&OptionsMenuButtonUp)},
-            {kVirtualKey, 0x28, Handler(&OptionsMenuDown)},
-            {kVirtualKey, 0x26, Handler(&OptionsMenuUp)},
-            {kVirtualKey, 0x25, Handler(&OptionsMenuLeft)},
-            {kVirtualKey, 0x27, Handler(&OptionsMenuRight)},
-            {kVirtualKey, 0x0D, Handler(&OptionsMenuEnter)},
-            {kVirtualKey, 0x1B, Handler(&OptionsMenuEsc)},
+            {kWindowMessage, 0x201, Handler(&MrvnEdge_OptionsMenuButtonDown)},
+            {kWindowMessage, 0x202, Handler(&MrvnEdge_OptionsMenuButtonUp)},
+            {kVirtualKey, 0x28, Handler(&MrvnEdge_OptionsMenuDown)},
+            {kVirtualKey, 0x26, Handler(&MrvnEdge_OptionsMenuUp)},
+            {kVirtualKey, 0x25, Handler(&MrvnEdge_OptionsMenuLeft)},
+            {kVirtualKey, 0x27, Handler(&MrvnEdge_OptionsMenuRight)},
+            {kVirtualKey, 0x0D, Handler(&MrvnEdge_OptionsMenuEnter)},
+            {kVirtualKey, 0x1B, Handler(&MrvnEdge_OptionsMenuEsc)},
         },
 };
 
 const CaptureTables kCaptureTables = {
     .keys =
         {
-            {kWindowMessage, 0x201, Handler(&ControlsCapturedPress)},
-            {kWindowMessage, 0x204, Handler(&ControlsCapturedPress)},
-            {kWindowMessage, 0x100, Handler(&ControlsCapturedKeyDown)},
-            {kWindowMessage, 0x104, Handler(&ControlsCapturedKeyDown)},
-            {kWindowMessage, 0x101, Handler(&ControlsCapturedKeyUp)},
+            {kWindowMessage, 0x201, Handler(&MrvnEdge_ControlsCapturedPress)},
+            {kWindowMessage, 0x204, Handler(&MrvnEdge_ControlsCapturedPress)},
+            {kWindowMessage, 0x100, Handler(&MrvnEdge_ControlsCapturedKeyDown)},
+            {kWindowMessage, 0x104, Handler(&MrvnEdge_ControlsCapturedKeyDown)},
+            {kWindowMessage, 0x101, Handler(&MrvnEdge_ControlsCapturedKeyUp)},
         },
     .buttons =
         {
-            {kWindowMessage, 0x207, Handler(&ControlsCapturedMiddleButton)},
-            {kWindowMessage, 0x20B, Handler(&ControlsCapturedExtraButton)},
-            {kWindowMessage, 0x20A, Handler(&ControlsCapturedWheel)},
+            {kWindowMessage, 0x207, Handler(&MrvnEdge_ControlsCapturedMiddleButton)},
+            {kWindowMessage, 0x20B, Handler(&MrvnEdge_ControlsCapturedExtraButton)},
+            {kWindowMessage, 0x20A, Handler(&MrvnEdge_ControlsCapturedWheel)},
         },
 };
 

@@ -102,17 +102,16 @@ void InstallWindowProcWhenReady(void*) {
         while (GameWindow() == nullptr) WaitMilliseconds(kWindowPollMilliseconds);
         // The old procedure is stored first: the new one forwards to it from its first message on.
         gOriginalWndProc = plat::GetWindowProcedure(GameWindow());
-        plat::SetWindowProcedure(GameWindow(), reinterpret_cast<uintptr_t>(&ModWindowProc));
-    } catch (...) {
-        // A thread entry: nothing may escape into the system's thread start.
+        // The window gets the procedure's edge: the system enters it with every message.
+        plat::SetWindowProcedure(GameWindow(), reinterpret_cast<uintptr_t>(&MrvnEdge_ModWindowProc));
+    } catch (...) {   // own thread's entry, not the host's: nothing may escape into the system's thread start
     }
 }
 
 uint32_t RunClientTickOnce(uint32_t counter) {
     try {
         if (gClientTick) gClientTick(counter);
-    } catch (...) {
-        // One failing tick must not end the tick thread.
+    } catch (...) {   // own tick thread's loop, not the host's: one failing tick must not end the thread
     }
     WaitMilliseconds(kTickMilliseconds);
     return counter + 1 == kTickCounterLimit ? 0 : counter + 1;

@@ -157,6 +157,22 @@ using TimedEventCallback = void MRVN_STDCALL(GameInstance* game, Unit* unit, int
 // next unit, 0 ends the sweep.
 using AreaCallback = int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit);
 
+// The end of a stat list that was handed this callback: the unit, then a value
+// no callback reads (thiscall, not confirmed against the host).
+using StatListCallback = void MRVN_THISCALL(Unit* unit, uint32_t unread);
+
+// A handler of the host's window-message tables (the mod's tables that the
+// host reads, client/KeyDispatch.h): the host's message record. No result.
+using GameMessageHandler = void MRVN_STDCALL(GameMessage* message);
+
+// A command's press or release: no values, as the host's mouse handler
+// variables and the key dispatch call it (client/CommandTable.h).
+using CommandFunction = void MRVN_CDECL();
+
+// The game window's procedure (window, message, wParam, lParam): the system
+// enters it with every message of the window.
+using WindowProcedure = int32_t MRVN_STDCALL(void* window, uint32_t message, uint32_t wParam, int32_t lParam);
+
 // ---- functions the host calls through its function tables -------------------------
 // One type per table, in the host's convention; the table cells of the
 // catalogue are typed with them, so an own function of another shape does not

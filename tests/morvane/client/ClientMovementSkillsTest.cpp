@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "morvane/skills/ClientSkillFunctions.h"
 #include "morvane/top/FunctionTableInstallers.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
@@ -732,7 +734,7 @@ TEST_F(ClientMovement, TheChargeStartStoresItsTargetSpeedFlagsAndEndList) {
                   (Words{0, 6, 15, kUnitPlayer, ToWord(player_->unitId)}));
         StatList* list = D2COMMON_GetStatListByFlags(player_, 6);
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(world().EndCallbackOf(list), reinterpret_cast<void*>(&ClientChargeStatListCallback));
+        EXPECT_EQ(world().EndCallbackOf(list), reinterpret_cast<void*>(&MrvnEdge_ClientChargeStatListCallback));
         world().EndStatList(list);
     }
 }
@@ -776,7 +778,7 @@ TEST_F(ClientMovement, TheLeapStartStoresItsLandingAndEndList) {
                   (Strings{"D2COMMON_Ord10748", "D2COMMON_Ord11031", "D2COMMON_AllocStatList"}));
         StatList* list = D2COMMON_GetStatListByFlags(unit, 6);
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(world().EndCallbackOf(list), reinterpret_cast<void*>(&ClientChargeStatListCallback));
+        EXPECT_EQ(world().EndCallbackOf(list), reinterpret_cast<void*>(&MrvnEdge_ClientChargeStatListCallback));
         world().EndStatList(list);
     }
     // Next to a path target; refused without a landing point or a room there.
@@ -882,6 +884,28 @@ TEST_F(ClientMovement, ATravelLandsWhereItStandsWhenItsListEnds) {
     world().EndStatList(D2COMMON_GetStatListByFlags(player_, 6));
     EXPECT_EQ(Flags(), 0x80u);
     EXPECT_TRUE(made_.empty());
+}
+
+// What the list's end throws (here the host's active-skill read) stops at the
+// edge the list was handed: the world's end of the list goes on, and the
+// callback's name is logged.
+TEST_F(ClientMovement, AListEndThatThrowsStopsAtTheEdgeItWasHanded) {
+    record_->clientDoFunction = 114;
+    ASSERT_EQ(Run(&MrvnEdge_StartClientLeapSkill), 1);
+    StatList* list = D2COMMON_GetStatListByFlags(player_, 6);
+    ASSERT_NE(list, nullptr);
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2COMMON_GetUnitActiveSkill, [&thrown](Unit*) -> UnitSkill* {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    test::LogCapture capture;
+    world().EndStatList(list);
+    EXPECT_EQ(thrown, 1) << "the end reached the callback";
+    EXPECT_EQ(D2COMMON_GetStatListByFlags(player_, 6), nullptr) << "the world ended the list";
+    EXPECT_EQ(capture.Text(),
+              "error|ClientChargeStatListCallback: the hook failed; the host gets its fallback (later failures are "
+              "not logged)\n");
 }
 
 TEST_F(ClientMovement, RunsOfTheMovementEntriesAllocateNothing) {

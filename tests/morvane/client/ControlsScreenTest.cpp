@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "morvane/top/OwnPatchData.h"
 #include "platform/Platform.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/client/ControlsScreenTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"
@@ -67,28 +69,28 @@ TEST_F(ControlsRows, EveryHandlerOfTheScreenAndCaptureTablesAtItsCode) {
     const auto& c = gCaptureTables.keys;
     const auto& d = gCaptureTables.buttons;
     const Place places[] = {
-        {&a[0], 0x201, &ControlsPress},
-        {&a[1], 0x202, &ControlsRelease},
-        {&a[2], 0x204, &ControlsPress},
-        {&a[3], 0x205, &ControlsRelease},
-        {&a[4], 0x28, &ControlsNextRow},
-        {&a[5], 0x26, &ControlsPreviousRow},
-        {&a[6], 0x25, &ControlsPrimaryColumn},
-        {&a[7], 0x27, &ControlsSecondaryColumn},
-        {&a[8], 0x0D, &ControlsStartCapture},
-        {&a[9], 0x2E, &ControlsUnbind},
-        {&a[10], 0x08, &ControlsUnbind},
-        {&a[11], 0x1B, &ControlsCancel},
-        {&a[12], 0x20, &ControlsCancel},
-        {&a[13], 0x20A, &ControlsCancel},
-        {&c[0], 0x201, &ControlsCapturedPress},
-        {&c[1], 0x204, &ControlsCapturedPress},
-        {&c[2], 0x100, &ControlsCapturedKeyDown},
-        {&c[3], 0x104, &ControlsCapturedKeyDown},
-        {&c[4], 0x101, &ControlsCapturedKeyUp},
-        {&d[0], 0x207, &ControlsCapturedMiddleButton},
-        {&d[1], 0x20B, &ControlsCapturedExtraButton},
-        {&d[2], 0x20A, &ControlsCapturedWheel},
+        {&a[0], 0x201, &MrvnEdge_ControlsPress},
+        {&a[1], 0x202, &MrvnEdge_ControlsRelease},
+        {&a[2], 0x204, &MrvnEdge_ControlsPress},
+        {&a[3], 0x205, &MrvnEdge_ControlsRelease},
+        {&a[4], 0x28, &MrvnEdge_ControlsNextRow},
+        {&a[5], 0x26, &MrvnEdge_ControlsPreviousRow},
+        {&a[6], 0x25, &MrvnEdge_ControlsPrimaryColumn},
+        {&a[7], 0x27, &MrvnEdge_ControlsSecondaryColumn},
+        {&a[8], 0x0D, &MrvnEdge_ControlsStartCapture},
+        {&a[9], 0x2E, &MrvnEdge_ControlsUnbind},
+        {&a[10], 0x08, &MrvnEdge_ControlsUnbind},
+        {&a[11], 0x1B, &MrvnEdge_ControlsCancel},
+        {&a[12], 0x20, &MrvnEdge_ControlsCancel},
+        {&a[13], 0x20A, &MrvnEdge_ControlsCancel},
+        {&c[0], 0x201, &MrvnEdge_ControlsCapturedPress},
+        {&c[1], 0x204, &MrvnEdge_ControlsCapturedPress},
+        {&c[2], 0x100, &MrvnEdge_ControlsCapturedKeyDown},
+        {&c[3], 0x104, &MrvnEdge_ControlsCapturedKeyDown},
+        {&c[4], 0x101, &MrvnEdge_ControlsCapturedKeyUp},
+        {&d[0], 0x207, &MrvnEdge_ControlsCapturedMiddleButton},
+        {&d[1], 0x20B, &MrvnEdge_ControlsCapturedExtraButton},
+        {&d[2], 0x20A, &MrvnEdge_ControlsCapturedWheel},
     };
     ASSERT_EQ(std::size(places), 22u);
     for (const Place& p : places) {
@@ -272,6 +274,36 @@ TEST_F(ControlsKeys, EnterAndUnbindGoThroughTheLatch) {
         EXPECT_EQ(unbound, c.acts && c.handler == &ControlsUnbind);
         EXPECT_EQ(Sounds(), c.acts ? std::vector<int32_t>{kControlsActSound} : std::vector<int32_t>{});
     }
+}
+
+// What a handler throws (here the host's capture routine) stops at the edge
+// the screen's table holds: the message stays unhandled for the host, no stop
+// is asked for, and the handler's name is logged once however often it fails.
+TEST_F(ControlsKeys, AHandlerThatThrowsLeavesTheMessageUnhandledAndIsLoggedOnce) {
+    PrepareOwnPatchData();
+    const MessageHandlerRecord& enter = gControlsScreenTables.screen[8];
+    ASSERT_EQ(enter.code, 0x0Du);
+    auto* handler = reinterpret_cast<GameMessageHandler*>(static_cast<uintptr_t>(enter.handler));
+    AllocateKeyBindingTables();
+    Bind(54, kPrimarySlot, 'Q');   // row 3
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2CLIENT_Off12EB0, [&thrown] {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    const size_t stops = CallsOf(acc::STORM_StopMessageDispatch);
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        gControlsKeyLatch = 1;
+        Selected() = 3;
+        EXPECT_EQ(Run(handler, 0x0D)->handled, 0);
+        EXPECT_EQ(thrown, call) << "the handler reached the routine";
+    }
+    EXPECT_EQ(CallsOf(acc::STORM_StopMessageDispatch), stops);
+    EXPECT_EQ(capture.Text(),
+              "error|ControlsStartCapture: the hook failed; the host gets its fallback (later failures are not "
+              "logged)\n");
 }
 
 // The capture's keys, buttons and wheel on row 3 (command 54), primary slot.

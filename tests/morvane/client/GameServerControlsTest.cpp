@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "morvane/skills/ClientSenders.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/core/SettingsFolder.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -125,14 +127,14 @@ TEST_F(GameServerScreen, EveryControlIsBuiltWhereAndAsTheScreenShowsIt) {
         EXPECT_EQ(b.place, (std::vector<int32_t>{645, 156 + 14 * (n - 1), 120, 14}));
         EXPECT_EQ(b.trailing, (std::vector<int32_t>{0, 0, 2, 0, 0}));
         EXPECT_EQ(b.image, "DATA\\GLOBAL\\UI\\BIGMENU\\gsselectbuttons");
-        EXPECT_EQ(b.handler, &OnGameServerButton);
+        EXPECT_EQ(b.handler, &MrvnEdge_OnGameServerButton);
         EXPECT_EQ(b.text, "GS" + std::to_string(n));
         EXPECT_EQ(b.checked, 0) << "the default 10 checks none";
     }
     const Control& toggle = At(gGameServerControls.lootToggle, "button");
     EXPECT_EQ(toggle.place, (std::vector<int32_t>{429, 328, 15, 16}));
     EXPECT_EQ(toggle.image, "DATA\\GLOBAL\\UI\\BIGMENU\\joingameclickbox");
-    EXPECT_EQ(toggle.handler, &OnLootAllocationButton);
+    EXPECT_EQ(toggle.handler, &MrvnEdge_OnLootAllocationButton);
     EXPECT_EQ(toggle.checked, 0);
     const Control& lootTitle = At(gGameServerControls.lootTitle, "box");
     EXPECT_EQ(lootTitle.place, (std::vector<int32_t>{369, 331, 300, 12}));
@@ -187,6 +189,32 @@ TEST_F(GameServerScreen, ClicksSaveTheChoicesAndTheRequestCarriesThem) {
     ASSERT_GE(sent.size(), 12u);
     EXPECT_EQ(sent[10], 5);
     EXPECT_EQ(sent[11], 1);
+}
+
+// A click whose handling throws (here the host's checked-state routine) stops
+// at the edge the button was handed: the host gets 1 (handled), and each
+// handler's name is logged once however often it fails.
+TEST_F(GameServerScreen, AClickThatThrowsCountsAsHandledAndIsLoggedOnce) {
+    MrvnEdge_CreateGameServerControls(0);
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2WIN_SetButtonChecked, [&thrown](WinControl*, int32_t) {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    WinControl* server = gGameServerControls.buttons[2];
+    WinControl* loot = gGameServerControls.lootToggle;
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        // As D2Win calls them: the handler each button was handed, with the button.
+        EXPECT_EQ(At(server, "button").handler(server), 1u);
+        EXPECT_EQ(At(loot, "button").handler(loot), 1u);
+        EXPECT_EQ(thrown, 2 * call) << "both handlers reached the routine";
+    }
+    EXPECT_EQ(capture.Text(),
+              "error|OnGameServerButton: the hook failed; the host gets its fallback (later failures are not logged)\n"
+              "error|OnLootAllocationButton: the hook failed; the host gets its fallback (later failures are not "
+              "logged)\n");
 }
 
 TEST_F(GameServerScreen, DestroyPassesEachControlOnceAndClearsItsHandle) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -489,6 +490,48 @@ TEST_F(Hotkeys, HostCodeRunsHotkeysThroughItsHandlerVariableAndMessageTable) {
         EXPECT_EQ(Effects(), c.effects);
     }
     EXPECT_EQ(message->handled, 1);
+}
+
+// A command that throws (here the host routine it reaches) stops at its entry
+// row's edge by either way host code enters it: the caller's stack and
+// registers come back as they were, the key still counts as handled, and the
+// command's name is logged once however often it fails.
+TEST_F(Hotkeys, ACommandThatThrowsStopsAtItsEdgeByEitherWayIn) {
+    LoadGameModules();
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    UnbindAll();
+    Bind(88, kPrimarySlot, kMiddleButtonKey);
+    Bind(88, kSecondarySlot, 0x53);
+    RebuildMouseKeyHandlers();
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2CLIENT_Off8CB90, [&thrown] {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    uint8_t record[0x20] = {};
+    auto* message = reinterpret_cast<GameMessage*>(record);
+    message->key = 0x53;
+    const uint8_t* keyDownWord = static_cast<uint8_t*>(gModuleTable[kD2Client].handle) + 0xF51C4;
+
+    CallerPage page;
+    const uint8_t* callers[] = {
+        page.CallerThrough({}, reinterpret_cast<const void*>(*D2CLIENT_MiddleButtonDownHandler())),
+        page.CallerThrough({ToWord(message)}, keyDownWord),
+    };
+    test::LogCapture capture;
+    for (const uint8_t* code : callers) {
+        const sim::Regs in{.ebx = 0xB1, .edi = 0xD1, .ebp = 0xE1};
+        const sim::CallOutcome out = sim::CallWithRegisters(code, in, {}, 4);
+        EXPECT_EQ(out.regs.esi, 0u) << "the caller's stack is not balanced";
+        EXPECT_EQ(out.regs.ebx, in.ebx);
+        EXPECT_EQ(out.regs.edi, in.edi);
+        EXPECT_EQ(out.regs.ebp, in.ebp);
+    }
+    EXPECT_EQ(thrown, 2) << "both ways reached the command";
+    EXPECT_EQ(message->handled, 1);
+    EXPECT_EQ(capture.Text(),
+              "error|HotkeyTooltipAction: the hook failed; the host gets its fallback (later failures are not "
+              "logged)\n");
 }
 
 }   // namespace

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "morvane/binding/records/PlayerData.h"
 #include "morvane/client/OptionsMenuEntries.h"
 #include "morvane/client/SettingsPush.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/client/OptionsMenuTestSupport.h"
 
 namespace mrvn::testing {
@@ -335,6 +337,34 @@ TEST_F(MenuEntries, ButtonsOfTheSystemsPages) {
     world().plugins().Load("BH.dll");
     Load(filter);
     EXPECT_EQ(Enabled(filter), 1);
+}
+
+// An entry whose handler throws (here the host's menu close both buttons ask
+// for first) stops at the edge the page holds: the menu code goes on, and
+// each entry's name is logged once however often it fails.
+TEST_F(MenuEntries, AButtonThatThrowsStopsAtItsEdgeAndIsLoggedOnce) {
+    world().plugins().AddD2gl("ddraw.dll");
+    int thrown = 0;
+    MRVN_STAND_IN(world(), D2CLIENT_Off656B0, [&thrown](int32_t) {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    });
+    MenuItem* help = Find(5, "HelpOpt");
+    MenuItem* advanced = Find(9, "AdvOptions");
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        host_.clear();
+        help->change(help);
+        advanced->change(advanced);
+        EXPECT_EQ(thrown, 2 * call) << "both buttons reached the routine";
+        EXPECT_EQ(host_, std::vector<std::string>{}) << "nothing after the failed step";
+    }
+    EXPECT_EQ(world().plugins().CountCalls("ddraw.dll", "d2glToggleInterface"), 0u);
+    EXPECT_EQ(capture.Text(),
+              "error|ShowHelpFromMenu: the hook failed; the host gets its fallback (later failures are not logged)\n"
+              "error|ToggleD2glInterfaceFromMenu: the hook failed; the host gets its fallback (later failures are "
+              "not logged)\n");
 }
 
 }   // namespace

@@ -91,8 +91,8 @@ std::vector<Row> ExpectedPage(int page, bool wide) {
         case 3: {
             std::vector<Row> rows = {
                 TitleRow("VideoOptions"),
-                ChoiceRow("LightQuality", {"Low", "Medium", "High"}, Fn(&ChangeLightQuality), Fn(&LoadLightQuality),
-                          Fn(&LightQualityEnabled)),
+                ChoiceRow("LightQuality", {"Low", "Medium", "High"}, Fn(&MrvnEdge_ChangeLightQuality),
+                          Fn(&MrvnEdge_LoadLightQuality), Fn(&LightQualityEnabled)),
                 ChoiceRow("BlendShadow", kOff, Fn(&D2CLIENT_Off635B0), Fn(&D2CLIENT_Off63580)),
             };
             if (wide) {
@@ -107,8 +107,8 @@ std::vector<Row> ExpectedPage(int page, bool wide) {
             if (wide) {
                 rows.push_back(ChoiceRow("AutoMapType", {"MapClassic", "MapD2GL"}, Fn(&ChangeAutoMapType),
                                          Fn(&LoadAutoMapType), Fn(&AutoMapTypeEnabled), 1));
-                rows.push_back(ChoiceRow("AutoMapMode", {"Full", "Mini"}, Fn(&ChangeAutoMapMode), Fn(&LoadAutoMapMode),
-                                         Fn(&AutoMapModeEnabled), 1));
+                rows.push_back(ChoiceRow("AutoMapMode", {"Full", "Mini"}, Fn(&MrvnEdge_ChangeAutoMapMode),
+                                         Fn(&MrvnEdge_LoadAutoMapMode), Fn(&AutoMapModeEnabled), 1));
             }
             rows.push_back(ButtonRow("SPrevious", Fn(&OpenMenuPage1)));
             return rows;
@@ -118,7 +118,7 @@ std::vector<Row> ExpectedPage(int page, bool wide) {
                     ButtonRow("QuickCastOptions", Fn(&OpenMenuPage8)),
                     ButtonRow("LootFilter", Fn(&OpenMenuPage10), Fn(&BhReadyTest), Fn(&ResolveBhForMenu)),
                     ButtonRow("AuraOptions", Fn(&OpenMenuPage7)),
-                    ButtonRow("HelpOpt", Fn(&ShowHelpFromMenu)),
+                    ButtonRow("HelpOpt", Fn(&MrvnEdge_ShowHelpFromMenu)),
                     ButtonRow("Previous", Fn(&OpenMenuPage1))};
         case 6:
             return {TitleRow("GeneralOpt"),
@@ -146,7 +146,7 @@ std::vector<Row> ExpectedPage(int page, bool wide) {
                     D2glRow<2>("HDCursor", kOff),
                     ChoiceRow("HDText", kOff, Fn(&ChangeHdText), Fn(&LoadD2glOption<3>), Fn(&D2glReadyTest)),
                     D2glRow<4>("MotionPre", kOff),
-                    ButtonRow("AdvOptions", Fn(&ToggleD2glInterfaceFromMenu), Fn(&D2glReadyTest)),
+                    ButtonRow("AdvOptions", Fn(&MrvnEdge_ToggleD2glInterfaceFromMenu), Fn(&D2glReadyTest)),
                     ButtonRow("SPrevious", Fn(&OpenMenuPage3))};
         case 10:
             return {TitleRow("LootFilter"),
@@ -243,10 +243,14 @@ TEST_F(OptionsMenuPages, MenuTableHoldsTheEightHandlers) {
         uint32_t type, code;
         const void* handler;
     } expected[] = {
-        {kWindowMessage, 0x201, Fn(&OptionsMenuButtonDown)}, {kWindowMessage, 0x202, Fn(&OptionsMenuButtonUp)},
-        {kVirtualKey, 0x28, Fn(&OptionsMenuDown)},           {kVirtualKey, 0x26, Fn(&OptionsMenuUp)},
-        {kVirtualKey, 0x25, Fn(&OptionsMenuLeft)},           {kVirtualKey, 0x27, Fn(&OptionsMenuRight)},
-        {kVirtualKey, 0x0D, Fn(&OptionsMenuEnter)},          {kVirtualKey, 0x1B, Fn(&OptionsMenuEsc)},
+        {kWindowMessage, 0x201, Fn(&MrvnEdge_OptionsMenuButtonDown)},
+        {kWindowMessage, 0x202, Fn(&MrvnEdge_OptionsMenuButtonUp)},
+        {kVirtualKey, 0x28, Fn(&MrvnEdge_OptionsMenuDown)},
+        {kVirtualKey, 0x26, Fn(&MrvnEdge_OptionsMenuUp)},
+        {kVirtualKey, 0x25, Fn(&MrvnEdge_OptionsMenuLeft)},
+        {kVirtualKey, 0x27, Fn(&MrvnEdge_OptionsMenuRight)},
+        {kVirtualKey, 0x0D, Fn(&MrvnEdge_OptionsMenuEnter)},
+        {kVirtualKey, 0x1B, Fn(&MrvnEdge_OptionsMenuEsc)},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(table[i].type, expected[i].type) << i;

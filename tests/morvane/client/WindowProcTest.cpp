@@ -21,6 +21,7 @@
 #include "morvane/shared/ClientState.h"
 #include "morvane/top/Startup.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/core/SettingsFolder.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimClient.h"
@@ -624,14 +625,40 @@ intptr_t MRVN_STDCALL ThrowingProcedure(void*, uint32_t, uintptr_t, intptr_t) {
 }
 }   // namespace
 
+// The host's procedure throwing (only the world's can) stops at the window
+// procedure's edge: 0, logged once with its name.
 TEST_F(WindowProcTest, AnExceptionNeverReachesTheCaller) {
     Open(kStash);
     gOriginalWndProc = reinterpret_cast<uintptr_t>(&ThrowingProcedure);
-    MouseAt(TabX(10), kTabY);   // passed on
-    EXPECT_EQ(client().SendWindowMessage(kLeftDown, kLeft, 0), 0);
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        MouseAt(TabX(10), kTabY);   // passed on
+        EXPECT_EQ(client().SendWindowMessage(kLeftDown, kLeft, 0), 0);
+    }
     MouseAt(TabX(0), kTabY);   // consumed
     EXPECT_EQ(client().SendWindowMessage(kLeftDown, kLeft, 0), 0);
     EXPECT_EQ(Hex(client().sent().at(0).bytes()), "55 01");
+    EXPECT_EQ(capture.Text(),
+              "error|ModWindowProc: the hook failed; the host gets its fallback (later failures are not logged)\n");
+}
+
+// The mod's part throwing (here the host's UI-state routine it asks first)
+// leaves the message to the host's procedure, unchanged; logged once.
+TEST_F(WindowProcTest, AFailingModPartStillHandsTheMessageToTheHost) {
+    Open(kStash);
+    MouseAt(TabX(0), kTabY);   // a stash tab: the mod's own click
+    MRVN_STAND_IN_BRIDGED(world(), D2CLIENT_GetUiState,
+                          [](uint32_t) -> uint32_t { throw std::runtime_error("the routine failed"); });
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        const Outcome out = Send(kLeftDown, kLeft);
+        EXPECT_EQ(out.fate, "passed on");
+        EXPECT_EQ(out.effects, Lines{});
+    }
+    EXPECT_EQ(capture.Text(),
+              "error|ModWindowProc: the mod's part: the step failed; the hook goes on without it (later failures are "
+              "not logged)\n");
 }
 
 // ---- buff icons ------------------------------------------------------------------------------

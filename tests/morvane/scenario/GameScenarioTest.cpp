@@ -32,7 +32,8 @@ TEST_F(GameScenario, StartUpAsTheDllDoesIt) {
     EXPECT_TRUE(std::filesystem::exists("Morvane.json"));
     EXPECT_TRUE(std::filesystem::exists(kGameLogPath));
     EXPECT_TRUE(gSettings.mod.dps.value) << "the game folder's settings were read";
-    EXPECT_EQ(plat::GetWindowProcedure(world().client().window()), reinterpret_cast<uintptr_t>(&ModWindowProc));
+    EXPECT_EQ(plat::GetWindowProcedure(world().client().window()),
+              reinterpret_cast<uintptr_t>(&MrvnEdge_ModWindowProc));
     EXPECT_EQ(*world().client().ServerHandlerSlot(0x5C),
               HostWord(reinterpret_cast<const void*>(&MrvnEdge_HandlePlayerOptionRequest)));
 }

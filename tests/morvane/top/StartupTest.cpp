@@ -170,7 +170,7 @@ TEST_F(StartupTest, WindowHookWaitsForALateWindowThenSubclassesIt) {
 
     EXPECT_EQ(sim::Sleeps(), (std::vector<uint32_t>{50, 50, 50}));
     EXPECT_EQ(mrvn::gOriginalWndProc, 0xABCDu);
-    EXPECT_EQ(plat::GetWindowProcedure(window), reinterpret_cast<uintptr_t>(&mrvn::ModWindowProc));
+    EXPECT_EQ(plat::GetWindowProcedure(window), reinterpret_cast<uintptr_t>(&MrvnEdge_ModWindowProc));
     EXPECT_EQ(getWindow.calls().size(), 6u);   // three misses, one hit, once more for each window call
     EXPECT_EQ(JournalLinesStartingWith({"GetWindowProcedure", "SetWindowProcedure"}),
               (std::vector<std::string>{"GetWindowProcedure", "SetWindowProcedure", "GetWindowProcedure"}));
