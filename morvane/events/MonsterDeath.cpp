@@ -57,7 +57,7 @@ bool IsSpecialClass(int32_t monsterClass) {
     return false;
 }
 
-int32_t TreasureClassOf(int32_t k) { return GetMonsterClassOffsetFrom967(k); }
+int32_t TreasureClassOf(int32_t k) { return GetMonsterClassOffsetFromTreasureBase(k); }
 
 // ---- the rows of classes ---------------------------------------------------------------
 
