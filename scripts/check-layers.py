@@ -121,7 +121,7 @@ BARE_NUMBER = re.compile(r"-?(?:0[xX][0-9A-Fa-f]+|\d+)[uUlL]*")
 LINE_COMMENT = re.compile(r"//[^\n]*")
 BLOCK_COMMENT = re.compile(r"/\*.*?\*/", re.S)
 # A value in a cast or in brackets: static_cast<uint32_t>(9), (9), int32_t{9}.
-CAST = re.compile(r"^(?:(?:static_cast|reinterpret_cast)\s*<[^<>]*>|int\d*_t|uint\d*_t|int)?\s*[({](.*)[)}]$", re.S)
+CAST = re.compile(r"(?:(?:static_cast|reinterpret_cast)\s*<[^<>]*>|u?int\d*_t|int)?\s*[({]")
 
 # Own functions that take an id: any function a header of morvane/ declares
 # with an integer parameter of one of these names.
@@ -298,16 +298,21 @@ def top_level_split(text, mark):
 
 
 def unwrapped(value):
-    """`value` without the casts and brackets around it."""
+    """`value` without the casts and brackets that enclose all of it."""
     value = value.strip()
     while True:
         match = CAST.match(value)
-        if not match or call_arguments(value, value.index(match.group(0)[-1] == ")" and "(" or "{")) is None:
+        if not match:
             return value
-        inner = match.group(1).strip()
-        if inner == value:
+        depth = 0
+        for at in range(match.end() - 1, len(value)):
+            depth += value[at] in "([{"
+            depth -= value[at] in ")]}"
+            if depth == 0:
+                break
+        if at != len(value) - 1:   # "(a) + (b)": the brackets do not enclose it all
             return value
-        value = inner
+        value = value[match.end():-1].strip()
 
 
 def values_of(argument):
