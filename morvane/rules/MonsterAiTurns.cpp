@@ -184,7 +184,9 @@ struct Resistance {
 };
 // In the order they are raised and restored.
 // clang-format off
-constexpr Resistance kRaised[] = {{kStatFireResist, 99, 0x154}, {kStatColdResist, 99, 0x160}, {kStatLightningResist, 99, 0x15A}, {kStatPoisonResist, 99, 0x166}, {kStatMagicResist, 50, 0x14E}, {kStatDamageResist, 75, 0x148}};
+constexpr Resistance kRaised[] = {{kStatFireResist, 99, 0x154}, {kStatColdResist, 99, 0x160},
+                                  {kStatLightningResist, 99, 0x15A}, {kStatPoisonResist, 99, 0x166},
+                                  {kStatMagicResist, 50, 0x14E}, {kStatDamageResist, 75, 0x148}};
 // clang-format on
 constexpr uint32_t kOwnResistancesAt = 0x148;
 

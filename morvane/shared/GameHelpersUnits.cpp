@@ -37,27 +37,11 @@ constexpr AuraRow kAuraStates[] = {{0x1, 211}, {0x4, 237},  {0x20, 226}, {0x40, 
                                    {0x8, 209}, {0x10, 218}, {0x80, 234}, {0x200, 240}, {0x100, 239}};
 constexpr int32_t kAuraDisplayStates[] = {211, 210, 237, 209, 226, 218, 227, 234, 239, 240};
 
-constexpr int32_t kTransientStatesFull[] = {kStateAddedFireDamage,
-                                            kStateAddedColdDamage,
-                                            31,
-                                            26,
-                                            32,
-                                            51,
-                                            kStateShapeB,
-                                            kStateShapeA,
-                                            159,
-                                            179,
-                                            178,
-                                            128,
-                                            129,
-                                            137,
-                                            135,
-                                            132,
-                                            kStateClearsAmount18,
-                                            130,
-                                            kStateClearsPoisonLength,
-                                            134,
-                                            136};
+// clang-format off
+constexpr int32_t kTransientStatesFull[] = {kStateAddedFireDamage, kStateAddedColdDamage, 31, 26, 32, 51, kStateShapeB,
+                                            kStateShapeA, 159, 179, 178, 128, 129, 137, 135, 132, kStateClearsAmount18,
+                                            130, kStateClearsPoisonLength, 134, 136};
+// clang-format on
 constexpr int32_t kTransientStatesAlways[] = {kStateResistedLikeACurse, kStateBleeding, 1, 11, 114};
 
 constexpr int32_t kQuestFlags[] = {7, 15, 23, 28};
