@@ -26,7 +26,14 @@ family's form) defined anywhere else in the game's code (morvane/, simhost/) is
 refused. Tests may pick rows of their own. And where the game's code calls a
 host routine of the catalogue (morvane/binding/HostCatalogueRows.h) whose
 typed row names a parameter stat, state or skill (statId, stateId, skillId),
-that argument is a name, never a bare number (nor a choice between numbers).
+that argument is a name, never a bare number (nor a choice between numbers,
+nor a number in a cast). The same holds at a call of an own function whose
+declaration in a header of morvane/ names such a parameter, and at the
+outbound bridges of OUT_ID_ARGUMENTS. In an id table (an integer array named
+as ids of a family, kTrackedStates, or an array of rows whose struct names a
+field stat, state, skill or monsterClass) a number that its family's header
+names is refused: the table writes the name. A number the header does not
+name yet stays, until its meaning is known.
 
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
 Prints each refused include, id constant or bare id with its file and line,
@@ -112,6 +119,44 @@ ID_PARAMETERS = {"stat": "stat id", "statId": "stat id", "state": "state id", "s
                  "skill": "skill id", "skillId": "skill id"}
 BARE_NUMBER = re.compile(r"-?(?:0[xX][0-9A-Fa-f]+|\d+)[uUlL]*")
 LINE_COMMENT = re.compile(r"//[^\n]*")
+BLOCK_COMMENT = re.compile(r"/\*.*?\*/", re.S)
+# A value in a cast or in brackets: static_cast<uint32_t>(9), (9), int32_t{9}.
+CAST = re.compile(r"(?:(?:static_cast|reinterpret_cast)\s*<[^<>]*>|u?int\d*_t|int)?\s*[({]")
+
+# Own functions that take an id: any function a header of morvane/ declares
+# with an integer parameter of one of these names.
+OWN_DECLARATION = re.compile(r"\b([A-Z]\w*)\s*\(([^()]*)\)\s*(?:const\s*)?(?:noexcept\s*)?;")
+INTEGER_TYPES = ("int", "int8_t", "int16_t", "int32_t", "uint8_t", "uint16_t", "uint32_t")
+# Outbound bridges whose rows carry an id, which the rows' types (all plain
+# words) do not show: name -> [(argument index, what an id there is)].
+OUT_ID_ARGUMENTS = {
+    "MrvnOut_D2CLIENT_GetSkillMissileId": [(0, "skill id")],
+    "MrvnOut_D2CLIENT_GetSkillSound": [(1, "skill id")],
+    "MrvnOut_D2GAME_AddSkillDamage": [(0, "skill id")],
+    "MrvnOut_D2GAME_GetSkillSpawnClass": [(0, "skill id")],
+    "MrvnOut_D2GAME_MonsterUseSkill": [(2, "skill id")],
+    "MrvnOut_D2GAME_Off91240": [(1, "skill id")],
+    "MrvnOut_D2GAME_SendUnitStatUpdate": [(4, "stat id")],
+}
+
+# Id tables: an integer array whose name holds the family's plural word, or
+# an array of rows whose struct has a field of one of FIELD_IDS. Object, hit
+# and treasure classes are not monster classes.
+TABLE_NAMES = [
+    ("morvane/core/ids/StatIds.h", "stat id", re.compile(r"^k\w*Stats(?:[A-Z]\w*)?$")),
+    ("morvane/core/ids/StateIds.h", "state id", re.compile(r"^k\w*(?<!Ui)States(?:[A-Z]\w*)?$")),
+    ("morvane/core/ids/SkillIds.h", "skill id", re.compile(r"^k\w*Skills(?:[A-Z]\w*)?$")),
+    ("morvane/core/ids/MonsterClasses.h", "monster class",
+     re.compile(r"^k\w*(?<!Object)(?<!Hit)(?<!Treasure)Classes(?:[A-Z]\w*)?$")),
+]
+FIELD_IDS = {"stat": "morvane/core/ids/StatIds.h", "statId": "morvane/core/ids/StatIds.h",
+             "state": "morvane/core/ids/StateIds.h", "stateId": "morvane/core/ids/StateIds.h",
+             "skill": "morvane/core/ids/SkillIds.h", "skillId": "morvane/core/ids/SkillIds.h",
+             "monsterClass": "morvane/core/ids/MonsterClasses.h"}
+WHAT_OF_HEADER = {header: what for header, what, _ in IDS}
+STRUCT = re.compile(r"\bstruct\s+(\w+)\s*\{([^{}]*)\}\s*;")
+TABLE = re.compile(r"\b(?:constexpr|const)\s+(?:std::)?(\w+)\s+(k\w+)\s*(?:\[[^\]]*\]\s*)+=\s*\{")
+FAMILY_VALUE = re.compile(r"\b(k\w+)\s*=\s*(-?(?:0[xX][0-9A-Fa-f]+|\d+))[uUlL]*\s*;")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCES = (".h", ".cpp", ".inc", ".c")
@@ -252,21 +297,36 @@ def top_level_split(text, mark):
     return parts + [current]
 
 
+def unwrapped(value):
+    """`value` without the casts and brackets that enclose all of it."""
+    value = value.strip()
+    while True:
+        match = CAST.match(value)
+        if not match:
+            return value
+        depth = 0
+        for at in range(match.end() - 1, len(value)):
+            depth += value[at] in "([{"
+            depth -= value[at] in ")]}"
+            if depth == 0:
+                break
+        if at != len(value) - 1:   # "(a) + (b)": the brackets do not enclose it all
+            return value
+        value = value[match.end():-1].strip()
+
+
 def values_of(argument):
     """The values an argument can be: itself, or each branch of a choice (a ? b : c)."""
+    argument = unwrapped(argument)
     condition = top_level_split(argument, "?")
     if len(condition) == 2:
-        return top_level_split(condition[1], ":")
+        return [unwrapped(value) for value in top_level_split(condition[1], ":")]
     return [argument]
 
 
-def bare_id_violations(root):
-    routines = id_routines(root)
-    if not routines:
-        return []
-    call = re.compile(r"\b(" + "|".join(sorted(routines)) + r")\s*\(")
-    found = []
-    for folder in ID_FOLDERS:
+def source_texts(root, folders):
+    """(path from the root, text without comments) of every source file under `folders`."""
+    for folder in folders:
         for directory, subfolders, files in os.walk(os.path.join(root, folder)):
             subfolders.sort()
             for name in sorted(files):
@@ -274,28 +334,125 @@ def bare_id_violations(root):
                     continue
                 full = os.path.join(directory, name)
                 rel = os.path.relpath(full, root).replace(os.sep, "/")
-                if rel == CATALOGUE:
-                    continue
                 with open(full, encoding="utf-8", errors="replace") as source:
-                    text = LINE_COMMENT.sub("", source.read())
-                for match in call.finditer(text):
-                    arguments = call_arguments(text, match.end() - 1)
-                    if arguments is None:
+                    text = source.read()
+                text = BLOCK_COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+                yield rel, LINE_COMMENT.sub("", text)
+
+
+def own_id_routines(root):
+    """Own function name -> [(argument index, what an id there is)], from the headers of morvane/."""
+    routines = {}
+    for rel, text in source_texts(root, ("morvane",)):
+        if not rel.endswith(".h") or rel == CATALOGUE:
+            continue
+        for match in OWN_DECLARATION.finditer(text):
+            for index, parameter in enumerate(top_level_split(match.group(2), ",")):
+                words = re.findall(r"\w+", parameter.split("=")[0])
+                if (len(words) >= 2 and words[-1] in ID_PARAMETERS and words[-2] in INTEGER_TYPES
+                        and "*" not in parameter and "&" not in parameter):
+                    found = routines.setdefault(match.group(1), [])
+                    if (index, ID_PARAMETERS[words[-1]]) not in found:
+                        found.append((index, ID_PARAMETERS[words[-1]]))
+    return routines
+
+
+def bare_id_violations(root):
+    routines = own_id_routines(root)
+    routines.update(OUT_ID_ARGUMENTS)
+    routines.update(id_routines(root))
+    call = re.compile(r"\b(" + "|".join(sorted(routines)) + r")\s*\(")
+    found = []
+    for rel, text in source_texts(root, ID_FOLDERS):
+        if rel == CATALOGUE:
+            continue
+        for match in call.finditer(text):
+            arguments = call_arguments(text, match.end() - 1)
+            if arguments is None:
+                continue
+            for index, what in routines[match.group(1)]:
+                if index >= len(arguments):
+                    continue
+                for value in values_of(arguments[index]):
+                    if BARE_NUMBER.fullmatch(value):
+                        line = text.count("\n", 0, match.start()) + 1
+                        found.append(f"{rel}:{line}: passes the bare {what} {value} to "
+                                     f"{match.group(1)}; its name is in morvane/core/ids/")
+    return found
+
+
+def family_names(root, header):
+    """Value -> name of every id its family's header names (the first name of a value)."""
+    path = os.path.join(root, header)
+    if not os.path.isfile(path):
+        return {}
+    with open(path, encoding="utf-8", errors="replace") as source:
+        text = LINE_COMMENT.sub("", source.read())
+    names = {}
+    for match in FAMILY_VALUE.finditer(text):
+        names.setdefault(int(match.group(2), 0), match.group(1))
+    return names
+
+
+def rows_of(text):
+    """The rows of a braced initializer: groups of bare values, each a list of its fields."""
+    inner = text.strip()
+    if not (inner.startswith("{") and inner.endswith("}")):
+        return []
+    parts = [part.strip() for part in top_level_split(inner[1:-1], ",") if part.strip()]
+    if parts and all(part.startswith("{") for part in parts):
+        return [row for part in parts for row in rows_of(part)]
+    return [parts]
+
+
+def table_violations(root):
+    names = {header: family_names(root, header) for header, _, _ in TABLE_NAMES}
+    structs = {}   # struct name -> [(field index, family header)]
+    texts = list(source_texts(root, ID_FOLDERS))
+    for _, text in texts:
+        for match in STRUCT.finditer(text):
+            fields = []
+            for declaration in match.group(2).split(";"):
+                declarators = top_level_split(re.sub(r"<[^<>]*>", "T", declaration), ",")
+                for declarator in declarators:
+                    words = re.findall(r"\w+", declarator.split("=")[0])
+                    if words:
+                        fields.append(FIELD_IDS.get(words[-1]))
+            marked = [(index, header) for index, header in enumerate(fields) if header]
+            if marked:
+                structs[match.group(1)] = marked
+    found = []
+    for rel, text in texts:
+        if rel.startswith("morvane/core/ids/"):
+            continue
+        for match in TABLE.finditer(text):
+            element, table = match.group(1), match.group(2)
+            initializer = call_arguments(text, match.end() - 1)
+            if initializer is None:
+                continue
+            body = "{" + ",".join(initializer) + "}"
+            checks = []   # (row field index or None for a plain array, family header)
+            if element in INTEGER_TYPES:
+                checks = [(None, header) for header, _, form in TABLE_NAMES if form.match(table)]
+            elif element in structs:
+                checks = structs[element]
+            for index, header in checks:
+                values = ([unwrapped(part) for part in initializer] if index is None else
+                          [unwrapped(row[index]) for row in rows_of(body) if index < len(row)])
+                for value in values:
+                    if not BARE_NUMBER.fullmatch(value):
                         continue
-                    for index, what in routines[match.group(1)]:
-                        if index >= len(arguments):
-                            continue
-                        for value in values_of(arguments[index]):
-                            if BARE_NUMBER.fullmatch(value.strip()):
-                                line = text.count("\n", 0, match.start()) + 1
-                                found.append(f"{rel}:{line}: passes the bare {what} {value.strip()} to "
-                                             f"{match.group(1)}; its name is in morvane/core/ids/")
+                    name = names[header].get(int(value.rstrip("uUlL"), 0))
+                    if name is not None:
+                        line = text.count("\n", 0, match.start()) + 1
+                        found.append(f"{rel}:{line}: {table} holds the bare {WHAT_OF_HEADER[header]} {value}; "
+                                     f"its name is {name} in {header}")
     return found
 
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    found = violations(root) + id_violations(root) + bare_id_violations(root)
+    found = violations(root) + id_violations(root) + bare_id_violations(root) + table_violations(root)
     for line in found:
         print(line)
     if found:

@@ -45,7 +45,7 @@ constexpr int32_t kPanelLine1X = 70, kPanelLine1Y = 48, kPanelLine2X = 86, kPane
 // with stat 360 and without stats 206 and 486.
 constexpr uint32_t kIdentifiedItemFlag = 0x10;
 constexpr int32_t kAltarItemTypes[] = {12, 201};
-constexpr int32_t kAltarStatsRefused[] = {206, 486};
+constexpr int32_t kAltarStatsRefused[] = {206, kStatRecipeInputB};
 constexpr const char* kNoSourceFile = "";
 
 constexpr char16_t kNoText[] = u"";

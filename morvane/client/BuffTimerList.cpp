@@ -5,14 +5,18 @@
 #include <mutex>
 
 #include "morvane/client/SkillIconFrames.h"
+#include "morvane/core/ids/StateIds.h"
 
 namespace mrvn {
 
 namespace {
 
-constexpr int32_t kTrackedStates[] = {13,  14,  16,  20,  26,  30,  31,  32,  38,  51,  88,  94,
-                                      95,  101, 117, 120, 122, 123, 124, 125, 126, 127, 144, 145,
-                                      151, 157, 158, 159, 186, 187, 188, 197, 200, 205, 233, 238};
+// clang-format off
+constexpr int32_t kTrackedStates[] = {kState13, kState14, kStateAddedFireDamage, 20, 26, kStateGatingItemUse, 31, 32,
+                                      38, 51, 88, 94, 95, 101, 117, 120, kStateFirstOfSix, 123, 124, 125, 126,
+                                      kStateLastOfSix, 144, kState145, kState151, 157, 158, 159, 186, 187,
+                                      kStateAddedColdDamage, 197, 200, kStateTownCap, kStateBlocksAsGuard, 238};
+// clang-format on
 static_assert(std::size(kTrackedStates) == kMaxBuffTimers, "one timer per tracked state fits the list");
 
 // A new timer shorter than this is shown without shading or countdown.

@@ -8,6 +8,7 @@
 #include "morvane/binding/records/DataTables.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/WideText.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
@@ -17,7 +18,7 @@ char16_t gAreaStatsText[kAreaStatsTextChars + 1] = {};
 namespace {
 
 constexpr size_t kCountOffset = kAreaStatsEntries * sizeof(StatEntry);   // 192 bytes after the first entry
-constexpr int32_t kHiddenStats[] = {360, 361, 458};
+constexpr int32_t kHiddenStats[] = {kStatAlreadyGiven, kStatFillerRecipe, 458};
 
 constexpr char16_t kStart[] = u"\u00FFc3";
 // Where the front was cut: eight characters in place of the first eight.

@@ -57,7 +57,7 @@ bool IsSpecialClass(int32_t monsterClass) {
     return false;
 }
 
-int32_t TreasureClassOf(int32_t k) { return GetMonsterClassOffsetFrom967(k); }
+int32_t TreasureClassOf(int32_t k) { return GetMonsterClassOffsetFromTreasureBase(k); }
 
 // ---- the rows of classes ---------------------------------------------------------------
 
@@ -122,7 +122,7 @@ Next SpecialAreaGuardian(const Death& death, int position) {
     return Next::kTail;
 }
 
-Next Class789(const Death& death, int) { return RunMinionGuardianRewards(death); }
+Next MinionGuardian(const Death& death, int) { return RunMinionGuardianRewards(death); }
 Next StraightToHost(const Death&, int) { return Next::kHost; }
 
 Next MapPortalEvent(const Death& death, int) {
@@ -236,7 +236,7 @@ constexpr ClassRow kClassRows[] = {
     {{704, 705, 709},    kAnyMap,                    &TriadGuardian},
     {{706, 707, 708},    kAnyMap,                    &TriadMinion},
     {{743, 1104, 1105},  kAnyMap,                    &SpecialAreaGuardian},
-    {{789},              kAnyMap,                    &Class789},
+    {{789},              kAnyMap,                    &MinionGuardian},
     {{881, 1095},        kAnyMap,                    &StraightToHost},
     {{919},              kMapTypeHorazon,            &MapPortalEvent},
     {{933},              kMapTypeThreeStageArea,     &StageWay162},

@@ -11,6 +11,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/ItemQualities.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MonsterDeathParts.h"
@@ -85,7 +86,7 @@ void RemoveClassNear(GameInstance* game, Room* room, int32_t monsterClass) {
 
 namespace {
 
-int32_t TreasureClassOf(int32_t k) { return GetMonsterClassOffsetFrom967(k); }
+int32_t TreasureClassOf(int32_t k) { return GetMonsterClassOffsetFromTreasureBase(k); }
 
 // A chance of one in 340 - 120 x E, computed unsigned: a bonus above 2 makes
 // the divisor huge (the drop practically never comes), and it is never 0.
@@ -232,7 +233,7 @@ Next RunLeverPuzzle(const Death& death) {
     constexpr int32_t kChestTreasure = 948;
     constexpr int32_t kPortalLevel = 168, kPortalX = 20045, kPortalY = 14085;
     GameInstance* game = death.game;
-    const int position = death.victim->classId - 989;
+    const int position = death.victim->classId - kMonsterClassFirstLeverGuardian;
     if (position < 0 || position > 2) return Next::kTail;
     game->mapEventState |= static_cast<int32_t>(kGuardianBits[position]);
     const auto state = static_cast<uint32_t>(game->mapEventState);

@@ -71,10 +71,10 @@ int32_t AttackerTakesDamage(GameInstance* game, Unit* owner, Unit* other, Damage
     const int32_t points = SaturatedInt32(static_cast<int64_t>(amount) * 256);
     if (stat == kStatReturnedDamage) {
         returned.physical = points;
-        returned.hitClass = kHitClassReturnedByStat78;
+        returned.hitClass = kHitClassOfReturnedDamage;
     } else if (stat == kStatReturnedDamage128) {
         returned.returnedAmount = points;
-        returned.hitClass = kHitClassReturnedByStat128;
+        returned.hitClass = kHitClassOfReturnedDamage128;
     }
     MrvnOut_D2GAME_PreApplyDamage(other, game, owner, 1, &returned);
     ApplyDamageHook(other, game, owner, &returned);

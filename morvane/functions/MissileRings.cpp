@@ -2,6 +2,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/core/ids/StatIds.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
@@ -16,9 +17,9 @@ struct DamageStat {
     int32_t MissileDamageRecord::*value;
 };
 constexpr DamageStat kDamageStats[] = {
-    {21, &MissileDamageRecord::minimum},        {22, &MissileDamageRecord::maximum},
-    {57, &MissileDamageRecord::elementMinimum}, {58, &MissileDamageRecord::elementMaximum},
-    {59, &MissileDamageRecord::elementLength},  {326, &MissileDamageRecord::extra},
+    {kStatMinimumDamage, &MissileDamageRecord::minimum}, {kStatMaximumDamage, &MissileDamageRecord::maximum},
+    {57, &MissileDamageRecord::elementMinimum},          {58, &MissileDamageRecord::elementMaximum},
+    {59, &MissileDamageRecord::elementLength},           {326, &MissileDamageRecord::extra},
 };
 
 int32_t RingStep(int32_t count) {

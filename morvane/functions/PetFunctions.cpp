@@ -6,6 +6,7 @@
 #include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/functions/SkillUse.h"
@@ -185,7 +186,7 @@ int32_t EnforcePetTypeLimits(GameInstance* game, Unit* player, int32_t, int32_t,
     if (petType != 11 && petType != 12) return 0;
     PetListHead* list = PetList(player, petType);
     if (list == nullptr) return 0;
-    const int32_t limit = EvaluateUnitSkillCalc(player, petType == 11 ? 227 : 237);
+    const int32_t limit = EvaluateUnitSkillCalc(player, petType == 11 ? kPetType11LimitSkill : kPetType12LimitSkill);
     if (list->limit <= 0) return 1;
     return DismissDownTo(game, player, petType, list, limit, limit != 0 ? 1 : 0);
 }

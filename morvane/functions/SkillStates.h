@@ -7,11 +7,13 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
+#include "morvane/core/ids/StatIds.h"
 
 namespace mrvn {
 
 // Resistance stats whose negative values are halved against full resistance.
-inline constexpr int32_t kHalvedResistStats[] = {36, 37, 39, 41, 43, 45};
+inline constexpr int32_t kHalvedResistStats[] = {kStatDamageResist,    kStatMagicResist, kStatFireResist,
+                                                 kStatLightningResist, kStatColdResist,  kStatPoisonResist};
 inline constexpr int kFurtherSkillStats = 5;
 
 // What a skill state puts on each target: the first stat and five further

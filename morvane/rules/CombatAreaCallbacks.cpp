@@ -12,6 +12,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StatListFlags.h"
@@ -30,7 +31,7 @@ constexpr int32_t kMinimumBurstRadius = 2;
 constexpr int32_t kBurstLengthPerChain = 15;
 constexpr uint32_t kHitUndeadNotTargeted = 0x9;
 constexpr int32_t kHealShown = 26;
-constexpr int32_t kHostHitSkippedClasses[] = {789, 933, 934, 935, 936};
+constexpr int32_t kHostHitSkippedClasses[] = {kMonsterClassMinionGuardian, 933, 934, 935, 936};
 
 int32_t Saturated(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 

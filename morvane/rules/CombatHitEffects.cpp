@@ -57,8 +57,8 @@ int32_t StunFrames(Unit* attacker, Unit* defender, int32_t frames) {
     if (skill == kStunSkill)
         frames =
             (defender->type == kUnitPlayer || defender->type == kUnitMonster) && IsUnitInLevelWithTownArea(defender)
-                ? kStunFramesOfSkill273InTownArea
-                : kStunFramesOfSkill273;
+                ? kStunSkillFramesInTownArea
+                : kStunSkillFrames;
     else if (frames < 1)
         return 0;
     if (const MonsterData* monster = MonsterDataOf(defender)) {
@@ -71,7 +71,7 @@ int32_t StunFrames(Unit* attacker, Unit* defender, int32_t frames) {
     if (D2COMMON_Ord11104(defender) != 0) frames = std::min(frames, kStunFramesCapOrd11104);
     if (attacker->type == kUnitPlayer && defender->type == kUnitPlayer) {
         if (IsEitherUnitInProtectedArea(attacker, defender, defender->game)) return 0;
-        if (skill == kSmiteSkill) frames = std::min(frames, kStunFramesCapSkill97);
+        if (skill == kSmiteSkill) frames = std::min(frames, kSmiteSkillFramesCap);
     }
     return frames;
 }

@@ -12,10 +12,10 @@
 namespace mrvn {
 
 inline constexpr int32_t kStunFramesLimit = 250;
-inline constexpr int32_t kStunFramesOfSkill273 = 50;
-inline constexpr int32_t kStunFramesOfSkill273InTownArea = 33;
+inline constexpr int32_t kStunSkillFrames = 50;
+inline constexpr int32_t kStunSkillFramesInTownArea = 33;
 inline constexpr int32_t kStunFramesCapOrd11104 = 13;
-inline constexpr int32_t kStunFramesCapSkill97 = 63;
+inline constexpr int32_t kSmiteSkillFramesCap = 63;
 
 // A timed state's own list on the unit: a new list of `flags` ending at
 // `endFrame`, owned by `owner` (none: type 6, id -1), with the state and the

@@ -10,6 +10,7 @@
 #include "morvane/binding/ProtectedWrite.h"
 #include "morvane/binding/records/Damage.h"
 #include "morvane/binding/records/FunctionTables.h"
+#include "morvane/core/ids/StatIds.h"
 
 namespace mrvn {
 
@@ -20,7 +21,7 @@ struct ElementStatOverride {
     uint32_t element;
     int32_t stat;
 };
-constexpr ElementStatOverride kElementStats[] = {{0, 425}, {4, 358}};
+constexpr ElementStatOverride kElementStats[] = {{0, kStatPierce}, {4, 358}};
 
 // 54 codes of four bytes and the end byte. "r15s" to "r22s" stand twice: the
 // list is the host's shape, not a set.

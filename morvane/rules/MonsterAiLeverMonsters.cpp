@@ -10,6 +10,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/Random.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/rules/MonsterAi.h"
@@ -80,7 +81,7 @@ Bands BandsAt(const MonsterClassRecord* record) {
     return {first, second, second + AiWord<Offset + 4>(record)};
 }
 
-// ---- class 989 ----
+// ---- the first lever guardian (class 989) ----
 
 // Halves away from zero, held to what a 32-bit value holds.
 int32_t RoundToInt(double value) {
@@ -187,7 +188,7 @@ void Draw989(Lever& l) {
     l.Idle(l.delay());
 }
 
-void Class989(Lever& l) {
+void FirstLeverGuardian(Lever& l) {
     if (PlayersFar(l) && l.S != 21) {
         l.control->state1C = 0;
         l.T = 0;
@@ -222,7 +223,7 @@ void Class989(Lever& l) {
     }
 }
 
-// ---- class 990 ----
+// ---- the second lever guardian (class 990) ----
 
 // Every living monster bucket head of the level gains class byte +0x19A
 // percent of its maximum life (in 64 bits, held to the 32-bit maximum).
@@ -264,7 +265,7 @@ void Draw990(Lever& l) {
     l.Idle(l.delay());
 }
 
-void Class990(Lever& l) {
+void SecondLeverGuardian(Lever& l) {
     switch (l.S) {
         case 0: l.IdleIntoTurn12(); return;
         case 4: l.StepAndWait(); return;
@@ -284,7 +285,7 @@ void Class990(Lever& l) {
     }
 }
 
-// ---- class 991 ----
+// ---- the charger, the third lever guardian (class 991) ----
 
 // The host's approach with skill 0 towards the target's position.
 void Approach(Lever& l) {
@@ -325,7 +326,7 @@ void Draw991(Lever& l) {
     l.Idle(l.delay());
 }
 
-void Class991(Lever& l) {
+void Charger(Lever& l) {
     if (PlayersFar(l) && l.S != 10 && l.S != 14) {
         l.control->state1C = 0;
         Approach(l);
@@ -368,7 +369,8 @@ bool Busy(Unit* m) {
 AiTurn Row133(GameInstance* game, Unit* m, MonsterAiContext* context, const MonsterClassRecord* record) {
     MonsterAiControl* control = context != nullptr ? context->control : nullptr;
     if (game == nullptr || game->mapType != kLeverMapType || control == nullptr) return AiTurn::kHandOver;
-    if (m->classId != 989 && m->classId != 990 && m->classId != 991) {
+    if (m->classId != kMonsterClassFirstLeverGuardian && m->classId != kMonsterClassSecondLeverGuardian &&
+        m->classId != kMonsterClassCharger) {
         control->state14 = 1;
         control->state18 = 0;
         return AiTurn::kDone;
@@ -398,12 +400,12 @@ AiTurn Row133(GameInstance* game, Unit* m, MonsterAiContext* context, const Mons
     }
     l.S = control->state14;
     l.T = control->state18;
-    if (m->classId == 989)
-        Class989(l);
-    else if (m->classId == 990)
-        Class990(l);
+    if (m->classId == kMonsterClassFirstLeverGuardian)
+        FirstLeverGuardian(l);
+    else if (m->classId == kMonsterClassSecondLeverGuardian)
+        SecondLeverGuardian(l);
     else
-        Class991(l);
+        Charger(l);
     control->state14 = l.N;
     control->state18 = l.K;
     return AiTurn::kDone;

@@ -6,6 +6,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/records/StatList.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/FreePositions.h"
@@ -238,7 +239,8 @@ namespace {
 // the three-stage area's guardians of row 53 and the anchored guardian of
 // row 72. Row 87's guardians are known by their class record's word +0x66,
 // as that row knows them.
-constexpr int32_t kGuardianClasses[] = {743, 789, 826, 933, 934, 935, 1060, 1104, 1105};
+constexpr int32_t kGuardianClasses[] = {743, kMonsterClassMinionGuardian,   826,  933, 934,
+                                        935, kMonsterClassAnchoredGuardian, 1104, 1105};
 // The barrier objects of the preset areas, and the second guardian of row 53.
 constexpr int32_t kBarrierClasses[] = {616, 617, 618};
 constexpr int32_t kSecondGuardianClass = 936;

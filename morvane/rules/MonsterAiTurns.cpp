@@ -184,7 +184,9 @@ struct Resistance {
 };
 // In the order they are raised and restored.
 // clang-format off
-constexpr Resistance kRaised[] = {{39, 99, 0x154}, {43, 99, 0x160}, {41, 99, 0x15A}, {45, 99, 0x166}, {37, 50, 0x14E}, {36, 75, 0x148}};
+constexpr Resistance kRaised[] = {{kStatFireResist, 99, 0x154}, {kStatColdResist, 99, 0x160},
+                                  {kStatLightningResist, 99, 0x15A}, {kStatPoisonResist, 99, 0x166},
+                                  {kStatMagicResist, 50, 0x14E}, {kStatDamageResist, 75, 0x148}};
 // clang-format on
 constexpr uint32_t kOwnResistancesAt = 0x148;
 

@@ -10,6 +10,7 @@
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
+#include "morvane/core/ids/StatIds.h"
 
 namespace mrvn {
 
@@ -18,7 +19,8 @@ inline constexpr int32_t kPvpHitCancelled = 0;
 
 // Element keys of the percentages: 0 for every element without its own,
 // else the element's resistance stat.
-inline constexpr int32_t kPvpKeys[] = {0, 36, 37, 39, 41, 43, 45};
+inline constexpr int32_t kPvpKeys[] = {
+    0, kStatDamageResist, kStatMagicResist, kStatFireResist, kStatLightningResist, kStatColdResist, kStatPoisonResist};
 inline constexpr int kPvpKeyCount = sizeof kPvpKeys / sizeof kPvpKeys[0];
 
 // The percentages of one hit, by key; a key that was not set has none.
@@ -38,7 +40,7 @@ struct PvpSkillRow {
     double factorNormal;
     double factorHell;
 };
-// Every row, one per skill id and key (a Part row of several skills is
+// Every row, one per skill id and key (a row of several skills in the list is
 // several rows here, skill 111 four).
 extern const PvpSkillRow kPvpSkillRows[];
 extern const int kPvpSkillRowCount;

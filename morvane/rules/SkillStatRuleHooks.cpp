@@ -54,8 +54,8 @@ int32_t PickClassSkill(Unit* unit, int32_t skill) {
 
 int32_t Class704SkillLevel(int32_t monsterLevel) { return std::clamp(monsterLevel / 7, 1, 13); }
 
-int32_t CastRatePenalty(int32_t value, int32_t ownerStat105) {
-    return -static_cast<int64_t>(value) < ownerStat105 ? value : -ownerStat105;
+int32_t CastRatePenalty(int32_t value, int32_t ownerFasterCastRate) {
+    return -static_cast<int64_t>(value) < ownerFasterCastRate ? value : -ownerFasterCastRate;
 }
 
 }   // namespace mrvn

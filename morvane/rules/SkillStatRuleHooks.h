@@ -20,7 +20,7 @@ MRVN_HOST_VIEW(ClassStateRecord, MRVN_CLASS_STATE_RECORD_ROWS)
 
 // The value added to stat 105 beside a cast-rate stat: the value while
 // -value < r (the owner's stat 105), else -r.
-int32_t CastRatePenalty(int32_t value, int32_t ownerStat105);
+int32_t CastRatePenalty(int32_t value, int32_t ownerFasterCastRate);
 
 // The class-704 rule's skill level: monster level / 7, at least 1, at most 13.
 int32_t Class704SkillLevel(int32_t monsterLevel);

@@ -24,7 +24,7 @@ ItemStatCostRecord* GetItemStatCostRecord(int32_t statId);
 LevelRecord* GetLevelRecord(int32_t levelId);   // id 0 is never a level
 ItemTypeRecord* GetItemTypeRecord(Unit* item);
 int32_t FindSkillIdByState(int32_t stateId);
-int32_t GetMonsterClassOffsetFrom967(int32_t n);
+int32_t GetMonsterClassOffsetFromTreasureBase(int32_t n);
 
 // ---- texts ---------------------------------------------------------------------
 const char16_t* GetLocalizedStringById(int32_t stringId);

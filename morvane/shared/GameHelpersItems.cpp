@@ -4,6 +4,7 @@
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/ItemQualities.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/HeaderTables.h"
 
@@ -16,7 +17,7 @@ constexpr int32_t kItemTypeSingle74 = 74;
 constexpr int32_t kItemTypeStack127 = 127;
 constexpr int32_t kItemTypeStack137 = 137;
 constexpr int32_t kItemType56 = 56;
-constexpr int32_t kHirelingClasses[] = {271, 338, 359, 560, 561, 1056};
+constexpr int32_t kHirelingClasses[] = {271, 338, 359, 560, kMonsterClassHirelingLancer, kMonsterClassHirelingCaster};
 
 bool IsNormalQualityItem(Unit* item) {
     ItemData* data = ItemDataOf(item);

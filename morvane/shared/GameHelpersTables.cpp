@@ -36,9 +36,9 @@ int32_t FindSkillIdByState(int32_t stateId) {
     return 0;
 }
 
-// A missing record 967 adds nothing rather than faulting.
-int32_t GetMonsterClassOffsetFrom967(int32_t n) {
-    MonsterClassRecord* record = GetMonStatsRecord(kMonsterClass967);
+// A missing base record adds nothing rather than faulting.
+int32_t GetMonsterClassOffsetFromTreasureBase(int32_t n) {
+    MonsterClassRecord* record = GetMonStatsRecord(kMonsterClassTreasureBase);
     return record == nullptr ? n : n + record->field86;
 }
 

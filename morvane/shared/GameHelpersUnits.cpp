@@ -24,7 +24,9 @@ struct ResistanceRow {
     int32_t stat;
     int32_t recordOffset;
 };
-constexpr ResistanceRow kResistances[] = {{39, 0x154}, {43, 0x160}, {41, 0x15A}, {45, 0x166}, {37, 0x14E}, {36, 0x148}};
+constexpr ResistanceRow kResistances[] = {{kStatFireResist, 0x154},      {kStatColdResist, 0x160},
+                                          {kStatLightningResist, 0x15A}, {kStatPoisonResist, 0x166},
+                                          {kStatMagicResist, 0x14E},     {kStatDamageResist, 0x148}};
 
 struct AuraRow {
     uint32_t bit;
@@ -35,9 +37,12 @@ constexpr AuraRow kAuraStates[] = {{0x1, 211}, {0x4, 237},  {0x20, 226}, {0x40, 
                                    {0x8, 209}, {0x10, 218}, {0x80, 234}, {0x200, 240}, {0x100, 239}};
 constexpr int32_t kAuraDisplayStates[] = {211, 210, 237, 209, 226, 218, 227, 234, 239, 240};
 
-constexpr int32_t kTransientStatesFull[] = {16,  188, 31,  26,  32,  51,  139, 140, 159, 179, 178,
-                                            128, 129, 137, 135, 132, 131, 130, 133, 134, 136};
-constexpr int32_t kTransientStatesAlways[] = {89, 62, 1, 11, 114};
+// clang-format off
+constexpr int32_t kTransientStatesFull[] = {kStateAddedFireDamage, kStateAddedColdDamage, 31, 26, 32, 51, kStateShapeB,
+                                            kStateShapeA, 159, 179, 178, 128, 129, 137, 135, 132, kStateClearsAmount18,
+                                            130, kStateClearsPoisonLength, 134, 136};
+// clang-format on
+constexpr int32_t kTransientStatesAlways[] = {kStateResistedLikeACurse, kStateBleeding, 1, 11, 114};
 
 constexpr int32_t kQuestFlags[] = {7, 15, 23, 28};
 

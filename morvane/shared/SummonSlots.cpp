@@ -2,13 +2,16 @@
 // call: the save block's codec and its fuzz target use them alone.
 #include <iterator>
 
+#include "morvane/core/ids/SkillIds.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
 
 namespace {
 
-constexpr int32_t kSummonSkills[] = {70, 80, 89, 32, 75, 85, 94, 227, 237, 247, 236, 246, 226, 222, 231, 241, 268, 279};
+constexpr int32_t kSummonSkills[] = {
+    70,  80,  89,  32,  75,  85,  94, kPetType11LimitSkill, kPetType12LimitSkill, 247, 236,
+    246, 226, 222, 231, 241, 268, 279};
 static_assert(std::size(kSummonSkills) == kSummonSlots);
 
 }   // namespace

@@ -5,12 +5,13 @@
 
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 
 namespace mrvn {
 namespace {
 
-constexpr int32_t kFireEnchantStates[] = {35, 16};
-constexpr int32_t kColdEnchantStates[] = {43, 188};
+constexpr int32_t kFireEnchantStates[] = {35, kStateAddedFireDamage};
+constexpr int32_t kColdEnchantStates[] = {43, kStateAddedColdDamage};
 constexpr int32_t kLightningEnchantStates[] = {46};
 
 int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }

@@ -4,6 +4,7 @@
 #include "morvane/binding/records/FunctionTables.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/ItemQualities.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/functions/UnitFunctions.h"
@@ -25,7 +26,9 @@ struct Lever {
     int32_t bit;
     int32_t guardian;
 };
-constexpr Lever kLevers[] = {{589, 0x2, 989}, {590, 0x4, 990}, {591, 0x8, 991}};
+constexpr Lever kLevers[] = {{589, 0x2, kMonsterClassFirstLeverGuardian},
+                             {590, 0x4, kMonsterClassSecondLeverGuardian},
+                             {591, 0x8, kMonsterClassCharger}};
 constexpr int32_t kLeverBits = 0x2 | 0x4 | 0x8;
 constexpr int32_t kPuzzleSolved = 0x10;
 constexpr int32_t kPuzzleActivator = 592;

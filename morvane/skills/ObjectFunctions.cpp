@@ -71,8 +71,8 @@ int32_t OperateTreasureChest(ObjectOperateRecord* operate, int32_t unread) {
     const int32_t itemLevel = CallUnitMethodIfSet(game, player);
     for (int32_t n : {kChestTreasureA, kChestTreasureB}) {
         Unit* items[kChestDropItems] = {};
-        TreasureDrop(game, object, player, GetMonsterClassOffsetFrom967(n), kChestTreasureQualityNone, itemLevel, items,
-                     kChestDropItems);
+        TreasureDrop(game, object, player, GetMonsterClassOffsetFromTreasureBase(n), kChestTreasureQualityNone,
+                     itemLevel, items, kChestDropItems);
     }
     object->flags &= ~kChestFlagToClear;
     return 1;
@@ -181,7 +181,7 @@ int32_t MRVN_STDCALL DropArenaChestLoot(ObjectOperateRecord* operate, int32_t va
     GameInstance* game = operate->game;
     Unit* object = operate->object;
     const bool single = object->classId == kArenaSingleDropClass;
-    const int32_t base = GetMonsterClassOffsetFrom967(single ? kArenaSingleTreasureBase : kArenaTreasureBase);
+    const int32_t base = GetMonsterClassOffsetFromTreasureBase(single ? kArenaSingleTreasureBase : kArenaTreasureBase);
     const uint32_t drops = single ? 1 : NextUnitRandom(object) % 3 + 3;
     Unit* result[kWideDropItems] = {};
     for (uint32_t i = 0; i < drops; ++i) {

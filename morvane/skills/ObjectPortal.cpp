@@ -15,6 +15,7 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/TextConversion.h"
 #include "morvane/core/ids/StatIds.h"
+#include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/functions/ClassPredicates.h"
@@ -75,7 +76,8 @@ constexpr int32_t kWaypointFreeLevels[] = {136, 137, 161, 162, 163, 185};
 // The three-stage area's levels clear the transient states on arrival.
 constexpr int32_t kStageLevelFirst = 161;
 constexpr int32_t kStageLevelLast = 163;
-constexpr int32_t kStatesRemovedOnArrival[] = {16, 188, 31, 26, 32, 51, 139, 140, 159};
+constexpr int32_t kStatesRemovedOnArrival[] = {kStateAddedFireDamage, kStateAddedColdDamage, 31, 26, 32, 51,
+                                               kStateShapeB,          kStateShapeA,          159};
 // Map type 43: arriving in 162 and 163 moves the stage byte up to 2 and 4.
 constexpr int32_t kStageLevelMiddle = 162;
 constexpr uint8_t kStageOnMiddle = 2;

@@ -23,7 +23,7 @@ constexpr uint32_t kHandedOnStartEntry = 32;
 constexpr int32_t kWeaponItemTypeA = 114;
 constexpr int32_t kWeaponItemTypeB = 30;
 constexpr int16_t kRefusedUpdateCode = 19;
-// The key the skill's unit event is looked up and added with (of type kUnitEventType2).
+// The key the skill's unit event is looked up and added with (of type kUnitEventSkillStart).
 constexpr uint32_t kSkillEventKey = 0x880000;
 
 bool HasPetLists(const Unit* unit) {
@@ -52,9 +52,9 @@ int32_t UnitEventSetup(GameInstance* game, Unit* unit, const SkillRecord* record
     const int32_t eventId = record->unitEventId;
     if (eventId < 0) return 1;
     // Not confirmed against the host: 0 from the look-up means the unit has no such event yet.
-    if (MrvnOut_D2GAME_Off370E0(unit, kSkillEventKey, kUnitEventType2, kSkillEventKey) != 0) return 1;
+    if (MrvnOut_D2GAME_Off370E0(unit, kSkillEventKey, kUnitEventSkillStart, kSkillEventKey) != 0) return 1;
     MrvnOut_D2GAME_Off9E290(static_cast<uint32_t>(static_cast<int32_t>(record->unitEventFunction)), kSkillEventKey,
-                            kUnitEventType2, unit, game, static_cast<uint32_t>(eventId), kSkillEventKey, 0);
+                            kUnitEventSkillStart, unit, game, static_cast<uint32_t>(eventId), kSkillEventKey, 0);
     return 1;
 }
 

@@ -20,7 +20,7 @@ Unit* RefreshedPathTarget(GameInstance* game, Unit* caster);
 DamageRecord* FindHitRecord(Unit* target, Unit* caster);
 // The skill's attack bonus for the caster at the level, with the caster's
 // stat 325 added where a strike asks for it.
-int32_t StrikeHitBonus(Unit* caster, int32_t skill, int32_t level, bool withStat325);
+int32_t StrikeHitBonus(Unit* caster, int32_t skill, int32_t level, bool withHitBonusStat);
 
 // The host's damage road steps, arguments in the host's order.
 void PrepareSkillDamage(Unit* caster, int32_t weight, DamageRecord* record, GameInstance* game, Unit* target);

@@ -38,9 +38,9 @@ DamageRecord* FindHitRecord(Unit* target, Unit* caster) { return MrvnOut_D2GAME_
 
 int32_t SaturatedSum(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-int32_t StrikeHitBonus(Unit* caster, int32_t skill, int32_t level, bool withStat325) {
+int32_t StrikeHitBonus(Unit* caster, int32_t skill, int32_t level, bool withHitBonusStat) {
     int64_t bonus = D2COMMON_GetSkillHitBonus(caster, skill, level);
-    if (withStat325) bonus += D2COMMON_GetUnitStat(caster, kStatHitBonus, 0);
+    if (withHitBonusStat) bonus += D2COMMON_GetUnitStat(caster, kStatHitBonus, 0);
     return SaturatedSum(bonus);
 }
 

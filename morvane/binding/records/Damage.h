@@ -26,8 +26,8 @@ inline constexpr uint32_t kHitAvoided = 0x200;
 inline constexpr uint32_t kHitCritical = 0x2000;
 inline constexpr uint32_t kHit4000 = 0x4000;
 inline constexpr uint32_t kHitBlocked = 0x8000;
-inline constexpr int32_t kHitClassReturnedByStat78 = 141;
-inline constexpr int32_t kHitClassReturnedByStat128 = 77;
+inline constexpr int32_t kHitClassOfReturnedDamage = 141;
+inline constexpr int32_t kHitClassOfReturnedDamage128 = 77;
 
 // Amounts are in 1/256 points, lengths in frames. `words` sees the record as
 // its 27 32-bit words (the cancelled-hit clear works on them). Where a

@@ -32,7 +32,12 @@ inline constexpr int32_t kMonsterClassWaveSwarm = 937;
 inline constexpr int32_t kMonsterClassWaveSafePoint = 938;
 inline constexpr int32_t kMonsterClassWaveSingle = 939;
 inline constexpr int32_t kMonsterClassLinkedB = 945;   // its link sits at AI +0x14
-inline constexpr int32_t kMonsterClass967 = 967;   // its record's value at +0x86 offsets the treasure classes of chests
+// Its record's value at +0x86 is the base the treasure classes of chests, the
+// arena and some deaths are offset from; what the monster is, is not known.
+inline constexpr int32_t kMonsterClassTreasureBase = 967;
+// The guardians of the lever puzzle (map type 44), one per lever; the third is the charger.
+inline constexpr int32_t kMonsterClassFirstLeverGuardian = 989;
+inline constexpr int32_t kMonsterClassSecondLeverGuardian = 990;
 inline constexpr int32_t kMonsterClassCharger = 991;
 inline constexpr int32_t kMonsterClassFinaleFirst = 993;
 inline constexpr int32_t kMonsterClassFinaleLast = 995;

@@ -19,7 +19,10 @@ inline constexpr int32_t kClass704Skill = 123;       // assigned to monsters of 
 inline constexpr int32_t kChargeSkill = 143;         // rolls its hit; charging monsters' frames
 inline constexpr int32_t kPairedSecondSkill = 159;   // run after the first by the paired do-function entries
 inline constexpr int32_t kSetInTownFirstSkill = 223;
+// Two summoning skills whose calcs are the limits of the pets of types 11 and 12.
+inline constexpr int32_t kPetType11LimitSkill = 227;
 inline constexpr int32_t kSetInTownSecondSkill = 228;
+inline constexpr int32_t kPetType12LimitSkill = 237;
 inline constexpr int32_t kFinisherDamageSkill = 265;
 inline constexpr int32_t kStunSkill = 273;
 inline constexpr int32_t kCountedAs383Skill = 337;   // counted as skill 383 against players

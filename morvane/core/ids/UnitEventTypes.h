@@ -9,9 +9,9 @@
 
 namespace mrvn {
 
-// Not confirmed against the host: the type a skill's own unit event is looked
-// up and added with; the host's meaning is not known, so it keeps its number.
-inline constexpr int32_t kUnitEventType2 = 2;
+// The type of the unit event a skill's record names, looked up and added when
+// the skill starts (so named from that use; not confirmed against the host).
+inline constexpr int32_t kUnitEventSkillStart = 2;
 // Not confirmed against the host: before a monster's modifier events of this
 // type run, the monster is marked with state 86 for one frame; the host's
 // meaning is not known, so it keeps its number.

@@ -314,7 +314,7 @@ struct RewardCase {
     uint32_t earned;
 };
 
-TEST_F(MonsterDeath, Class789RewardsByBonusAndSoloRun) {
+TEST_F(MonsterDeath, MinionGuardianRewardsByBonusAndSoloRun) {
     const RewardCase cases[] = {
         {"E 0 solo: no rare draw", 0, 1, {}, {"cm1 @130"}, {{kSoloDcloneKills, 1}}, 0},
         {"E 1 solo, draw 0 of 220",

@@ -13,7 +13,7 @@ checker = os.path.join(here, "..", "..", "..", "scripts", "check-layers.py")
 # in the feature order, outside headers in angle brackets, the shared record
 # header. Id constants in their family header, and constants whose names only
 # look like ids. Calls of the catalogue's id-taking routines with names for
-# the ids (numbers elsewhere among their arguments).
+# the ids (numbers elsewhere among their arguments), and the id tables below.
 ALLOWED = {
     "platform/Platform.h": '#include <cstdint>\n',
     "morvane/core/Low.h": '#include "platform/Platform.h"\n',
@@ -68,6 +68,21 @@ ALLOWED = {
                                  'constexpr uint8_t kTimerTypeUnitEvent = 4;   // a message timer type\n'),
     "morvane/binding/Tables.h": ('inline constexpr uint8_t kMonsterClassRefusesTimedStates = 0x10;   // a record flag\n'
                                  'constexpr int32_t kPortalClass = 60, kTreasureBurstClass = 949, kHitClass = 3;\n'),
+    # Id tables: names for the ids the family names, numbers for the others
+    # (13 has no name here); object classes are not monster classes, and a
+    # row's other fields may hold any number. Own functions whose headers name
+    # an id parameter, and an outbound bridge of the check's list, with names.
+    "morvane/client/Timers.cpp": ('constexpr int32_t kShownStates[] = {13, kStateMoving};\n'
+                                  'constexpr int32_t kSpecialObjectClasses[] = {147};\n'
+                                  'struct AuraRow {\n    uint32_t bit;\n    int32_t state;\n};\n'
+                                  'constexpr AuraRow kAuraRows[] = {{0x12, 13}, {18, kStateMoving}};\n'),
+    "morvane/shared/Helpers.h": ('int32_t GetUnitStatValue(Unit* unit, int32_t stat, int32_t layer = 0);\n'
+                                 'int32_t SkillFlags(UnitSkill* skill, int32_t mask);\n'),
+    "morvane/skills/Uses.cpp": ('void F(Unit* u, UnitSkill* s, DamageRecord* d) {\n'
+                                '    GetUnitStatValue(u, kStatLife, 0);\n'
+                                '    SkillFlags(s, 4);\n'
+                                '    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(kSmiteSkill), u, d, 1);\n'
+                                '}\n'),
     "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
                                         'constexpr int32_t kStateMoving = 18;\n'),
 }
@@ -128,8 +143,8 @@ PLANTED = [
     ("a monster class among other constants", "morvane/client/Checks.cpp",
      'constexpr int32_t kRadius = 3, kSkippedMonsterClass = 1057;\n',
      "morvane/client/Checks.cpp:1: defines the monster class kSkippedMonsterClass outside morvane/core/ids/MonsterClasses.h"),
-    ("a monster class of the family's own form", "morvane/rules/Tables.cpp", 'constexpr int32_t kMonsterClass967 = 967;\n',
-     "morvane/rules/Tables.cpp:1: defines the monster class kMonsterClass967 outside morvane/core/ids/MonsterClasses.h"),
+    ("a monster class of the family's own form", "morvane/rules/Tables.cpp", 'constexpr int32_t kMonsterClassTreasureBase = 967;\n',
+     "morvane/rules/Tables.cpp:1: defines the monster class kMonsterClassTreasureBase outside morvane/core/ids/MonsterClasses.h"),
     ("a timed-event kind named after its user", "morvane/skills/Portal.cpp", 'constexpr int16_t kPortalEventKind = 7;\n',
      "morvane/skills/Portal.cpp:1: defines the timed-event kind kPortalEventKind outside morvane/core/ids/TimedEventKinds.h"),
     ("a timed-event kind of the family's own form", "morvane/rules/Ai.h",
@@ -165,6 +180,25 @@ PLANTED = [
     ("a bare skill id across lines", "morvane/client/Hands.cpp",
      'void F(Unit* u) {\n    D2COMMON_AssignSkill(u,\n                         0, 1, 0, nullptr, 0);\n}\n',
      "morvane/client/Hands.cpp:2: passes the bare skill id 0 to D2COMMON_AssignSkill; its name is in morvane/core/ids/"),
+    ("a bare stat id at an own function that takes one", "morvane/rules/Regen.cpp",
+     'int32_t F(Unit* u) {\n    return GetUnitStatValue(u, 9);\n}\n',
+     "morvane/rules/Regen.cpp:2: passes the bare stat id 9 to GetUnitStatValue; its name is in morvane/core/ids/"),
+    ("a bare skill id in a cast at an outbound bridge", "morvane/skills/Burst.cpp",
+     'void F(Unit* u, DamageRecord* d) { MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(96), u, d, 1); }\n',
+     "morvane/skills/Burst.cpp:1: passes the bare skill id 96 to MrvnOut_D2GAME_AddSkillDamage; its name is in "
+     "morvane/core/ids/"),
+    ("a named state id as a number in an id table", "morvane/client/Buffs.cpp",
+     'namespace {\nconstexpr int32_t kTrackedStates[] = {13,\n                                      18};\n}\n',
+     "morvane/client/Buffs.cpp:2: kTrackedStates holds the bare state id 18; its name is kStateMoving in "
+     "morvane/core/ids/StateIds.h"),
+    ("a named monster class as a number in a table of classes", "morvane/rules/Guards.cpp",
+     'constexpr int32_t kGuardianClasses[] = {743, 0x93};\n',
+     "morvane/rules/Guards.cpp:1: kGuardianClasses holds the bare monster class 0x93; its name is "
+     "kMonsterClassGambler in morvane/core/ids/MonsterClasses.h"),
+    ("a named skill id as a number in a row's skill field", "morvane/rules/Pvp.cpp",
+     'struct PvpRow {\n    int16_t skill;\n    int16_t key;\n};\nconst PvpRow kPvpRows[] = {{2, 97}, {97, 36}};\n',
+     "morvane/rules/Pvp.cpp:5: kPvpRows holds the bare skill id 97; its name is kSmiteSkill in "
+     "morvane/core/ids/SkillIds.h"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

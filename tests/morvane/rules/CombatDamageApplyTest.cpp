@@ -225,7 +225,7 @@ TEST_F(CombatDamageApplyTest, AFollowUpNeverReadsAnAttackerTheHostRemoved) {
     }
 }
 
-TEST_F(CombatDamageApplyTest, Skill96KillSchedulesItsBurstAfterTheAnimationDelay) {
+TEST_F(CombatDamageApplyTest, DeathBurstSkillKillSchedulesItsBurstAfterTheAnimationDelay) {
     struct Case {
         const char* what;
         bool animation;

@@ -312,7 +312,7 @@ TEST_F(CombatHitEffectsTest, PoisonListsPerPlayerSideAndOneForMonsters) {
 
 // ---- the short state of a skill hit -------------------------------------------------------
 
-TEST_F(CombatHitEffectsTest, SkillHitGrantsState224Once) {
+TEST_F(CombatHitEffectsTest, SkillHitGrantsItsStateOnce) {
     Unit* alice = Player("Alice");
     Unit* wolf = Monster();
     UnitSkill* skill = world().GiveSkill(alice, 30, 1);

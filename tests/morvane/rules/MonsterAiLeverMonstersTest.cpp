@@ -135,7 +135,7 @@ TEST_F(LeverMonsters, OtherMapTypesOtherClassesAndTheEarlyStops) {
     check(held, Context(held), {"state 54, the nearest player taken", {"Idle 9"}});
 }
 
-TEST_F(LeverMonsters, Class989States) {
+TEST_F(LeverMonsters, FirstLeverGuardianStates) {
     target_ = Target();
     RunCases(989, {
                       {"0", 0, 0, 0, {}, {"Idle 9"}, 12, 0},
@@ -164,7 +164,7 @@ TEST_F(LeverMonsters, Class989States) {
 
 // State 21 raises stat 67 by +0x5C for one strike and saves the old value
 // in +0x1C; the next step puts it back. A far player starts it from any state.
-TEST_F(LeverMonsters, Class989SavesAndRestoresStat67) {
+TEST_F(LeverMonsters, FirstLeverGuardianSavesAndRestoresItsVelocity) {
     target_ = Target();
     Unit* m = Lever(989);
     world().SetBaseStat(m, 67, 40);
@@ -193,7 +193,7 @@ TEST_F(LeverMonsters, Class989SavesAndRestoresStat67) {
 
 // The leap (state 20): T = 3 when it starts at 0; by T mod 3 a leap that
 // keeps its offset, a wait of J, and the landing strike at the kept offset.
-TEST_F(LeverMonsters, Class989LeapPacksItsOffset) {
+TEST_F(LeverMonsters, FirstLeverGuardianLeapPacksItsOffset) {
     struct Case {
         const char* what;
         int32_t tx, ty, t, kept, word5E;
@@ -270,7 +270,7 @@ TEST_F(LeverMonsters, Class989LeapPacksItsOffset) {
     }
 }
 
-TEST_F(LeverMonsters, Class990States) {
+TEST_F(LeverMonsters, SecondLeverGuardianStates) {
     target_ = Target();
     RunCases(990, {
                       {"0", 0, 0, 0, {}, {"Idle 9"}, 12, 0},
@@ -295,7 +295,7 @@ TEST_F(LeverMonsters, Class990States) {
 
 // State 12 raises the maximum life of every living monster bucket head of the
 // level by (stat 7 / 100) x class byte +0x19A, in 64 bits and held to 32.
-TEST_F(LeverMonsters, Class990RaisesTheLevelsMaximumLife) {
+TEST_F(LeverMonsters, SecondLeverGuardianRaisesTheLevelsMaximumLife) {
     target_ = Target();
     Unit* m = Lever(990);
     Record(m)->skillPercent = 50;
@@ -316,7 +316,7 @@ TEST_F(LeverMonsters, Class990RaisesTheLevelsMaximumLife) {
     EXPECT_EQ(Stat(elsewhere, 7), 1000);
 }
 
-TEST_F(LeverMonsters, Class991States) {
+TEST_F(LeverMonsters, ChargerStates) {
     target_ = Target();
     const std::string approach = "OffF2120 100 0 (5120, 5110)";
     RunCases(991,
@@ -346,7 +346,7 @@ TEST_F(LeverMonsters, Class991States) {
              [](Unit* m) { MonsterDataOf(m)->classRecord->aiParameters[(0x5E - 0x56) / 2] = 5; });
 }
 
-TEST_F(LeverMonsters, Class991NearTargetFarPlayersAndNoTargetPath) {
+TEST_F(LeverMonsters, ChargerNearTargetFarPlayersAndNoTargetPath) {
     // A target within squared distance 200 takes the lead towards state 11.
     target_ = Target(5110, 5105);
     RunCases(991,

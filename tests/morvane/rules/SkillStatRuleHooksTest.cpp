@@ -47,7 +47,7 @@ TEST_F(SkillStatRuleHooksTest, CastRatePenaltyFollowsTheOwnersStat105) {
     struct Case {
         const char* what;
         bool owner;
-        int32_t ownerStat105, value;
+        int32_t ownerFasterCastRate, value;
         std::vector<Words> added;
     };
     const Case cases[] = {
@@ -64,7 +64,7 @@ TEST_F(SkillStatRuleHooksTest, CastRatePenaltyFollowsTheOwnersStat105) {
     };
     for (const Case& c : cases) {
         Unit* alice = world().AddPlayer("Alice");
-        world().SetBaseStat(alice, 105, c.ownerStat105);
+        world().SetBaseStat(alice, 105, c.ownerFasterCastRate);
         StatList* list = world().NewStatList();
         list->ownerUnit = c.owner ? alice : nullptr;
         world().ClearCalls();

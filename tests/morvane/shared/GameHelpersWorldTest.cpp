@@ -64,7 +64,7 @@ TEST_F(GameHelpers, ItemTypeRecordsOnlyForItemsWithAPositiveType) {
     EXPECT_EQ(GetItemTypeRecord(nullptr), nullptr);
 }
 
-TEST_F(GameHelpers, SkillByStateAndTheClass967Offset) {
+TEST_F(GameHelpers, SkillByStateAndTheTreasureBaseOffset) {
     SkillRecord* skills = world().MakeSkillRecords(5);
     for (int i = 0; i < 5; ++i) skills[i].id = 100 + i;
     skills[2].auraState = 40;
@@ -72,10 +72,10 @@ TEST_F(GameHelpers, SkillByStateAndTheClass967Offset) {
     EXPECT_EQ(FindSkillIdByState(40), 102);
     EXPECT_EQ(FindSkillIdByState(41), 0);
 
-    EXPECT_EQ(GetMonsterClassOffsetFrom967(5), 5);   // no record 967: nothing added
+    EXPECT_EQ(GetMonsterClassOffsetFromTreasureBase(5), 5);   // no record 967: nothing added
     MonsterClassRecord* monsters = world().MakeMonsterClassRecords(1000);
     monsters[967].field86 = 30;
-    EXPECT_EQ(GetMonsterClassOffsetFrom967(5), 35);
+    EXPECT_EQ(GetMonsterClassOffsetFromTreasureBase(5), 35);
 }
 
 // ---- texts ----------------------------------------------------------------------------
