@@ -157,6 +157,13 @@ using TimedEventCallback = void MRVN_STDCALL(GameInstance* game, Unit* unit, int
 // next unit, 0 ends the sweep.
 using AreaCallback = int32_t MRVN_STDCALL(AreaRecord* sweep, Unit* unit);
 
+// A missile's callback: the missile and the value its creation record held.
+using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
+
+// An own entry of the host's timed-event handler table (by event type): the
+// game and the event's unit; the result is the handler's answer to the host.
+using TimedEventHandler = int32_t MRVN_STDCALL(GameInstance* game, Unit* unit);
+
 // ---- functions the host calls through its function tables -------------------------
 // One type per table, in the host's convention; the table cells of the
 // catalogue are typed with them, so an own function of another shape does not
