@@ -257,19 +257,20 @@ TEST_F(CombatHitEffectsTest, PlayersStunShortenedByAPlayersSide) {
 // allocation could) is skipped: the host's routine still runs with the
 // host's values, its answer goes back, and the step is logged by name once.
 TEST_F(CombatHitEffectsTest, AFailingStunShorteningStillRunsTheHostsRoutine) {
-    auto& host = MRVN_STAND_IN(world(), D2GAME_Off78550,
-                               [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 77; });
+    auto& host =
+        MRVN_STAND_IN(world(), D2GAME_Off78550,
+                      [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 77; });
     Unit* attacker = Player("A");
     Unit* defender = Player("D");
-    MRVN_STAND_IN(world(), D2COMMON_GetStatListByState, [](Unit*, int32_t) -> StatList* {
-        throw std::runtime_error("the routine failed");
-    });
+    MRVN_STAND_IN(world(), D2COMMON_GetStatListByState,
+                  [](Unit*, int32_t) -> StatList* { throw std::runtime_error("the routine failed"); });
     test::LogCapture capture;
     for (int call = 1; call <= 2; ++call) {
         SCOPED_TRACE(call);
         host.clear();
-        EXPECT_EQ(::MrvnEdge_ShortenStunOnHit(ToWord(attacker), ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5),
-                  77u);
+        EXPECT_EQ(
+            ::MrvnEdge_ShortenStunOnHit(ToWord(attacker), ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5),
+            77u);
         EXPECT_EQ(host.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5}));
     }
     EXPECT_EQ(capture.Text(),
