@@ -73,6 +73,8 @@ const CaptureTables kCaptureTables = {
 
 }   // namespace
 
+std::span<const TimedEventHandlerRow> TimedEventHandlerRows() { return kTimedEventHandlerRows; }
+
 void PrepareOwnPatchData() { FillOwnPatchData(kTimedEventHandlerRows, kControlsScreenTables, kCaptureTables); }
 
 }   // namespace mrvn
