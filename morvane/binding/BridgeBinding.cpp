@@ -9,7 +9,7 @@
 extern "C" void MrvnBindOutboundTarget(void* accessor) {
     try {
         mrvn::BindAccessor(*static_cast<mrvn::HostAccessor*>(accessor));
-    } catch (...) {
+    } catch (...) {   // the binder, not an own rule: a binding that fails ends the process
         mrvn::FatalError("Binding a host routine for a bridge failed");
     }
 }

@@ -11,7 +11,7 @@ struct BindCellsAtLoad {
     BindCellsAtLoad() noexcept {
         try {
             BindAllCells();
-        } catch (...) {
+        } catch (...) {   // the DLL's load, before the host runs any own code: the process ends
             FatalError("Binding the host's variables failed");
         }
     }

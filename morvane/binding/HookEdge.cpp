@@ -13,7 +13,7 @@ void ReportHookFault(const char* hook, std::atomic_flag& logged) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw())
             logger->error("{}: the hook failed; the host gets its fallback (later failures are not logged)", hook);
-    } catch (...) {
+    } catch (...) {       // the edge's own log line (a logger's own guard)
         logged.clear();   // not written (out of memory): the next failure tries again
     }
 }
@@ -23,7 +23,7 @@ void ReportStepFault(const char* step, std::atomic_flag& logged) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw())
             logger->error("{}: the step failed; the hook goes on without it (later failures are not logged)", step);
-    } catch (...) {
+    } catch (...) {       // the edge's own log line (a logger's own guard)
         logged.clear();   // not written (out of memory): the next failure tries again
     }
 }

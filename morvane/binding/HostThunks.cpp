@@ -13,8 +13,7 @@ extern "C" __attribute__((used)) uintptr_t BindThunkFromStub(HostAccessor* acces
 extern "C" uintptr_t BindThunkFromStub(HostAccessor* accessor) noexcept {
     try {
         return BindAccessor(*accessor);
-    } catch (...) {
-        // Only the building of a failure message can throw (out of memory).
+    } catch (...) {   // the binder, not an own rule: only its failure message can throw (out of memory)
         FatalError("Binding a host routine failed");
     }
 }

@@ -32,8 +32,7 @@ template <class... Args>
 void Log(spdlog::level::level_enum level, fmt::format_string<Args...> format, Args&&... args) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->log(level, format, std::forward<Args>(args)...);
-    } catch (...) {
-        // A log line that cannot be written (out of memory) is dropped; the walk goes on.
+    } catch (...) {   // a logger's own guard: a line not written (out of memory) is dropped; the walk goes on
     }
 }
 
@@ -220,8 +219,7 @@ private:
 int ApplyPatchTable(std::span<const PatchRecord> table, std::span<const PatchRecordOrigin> origins, PatchWalk* walk) {
     try {
         return Walker<MainTable>(table, origins, walk).Run();
-    } catch (...) {
-        // Start-up calls the walk, not the host: a failure stops the table as a bad record would.
+    } catch (...) {   // start-up runs the walk, not the host: a failure stops it as a bad record would
         return 0;
     }
 }
@@ -229,8 +227,7 @@ int ApplyPatchTable(std::span<const PatchRecord> table, std::span<const PatchRec
 int ApplyBytePatchTable(std::span<const BytePatchRecord> table, PatchWalk* walk) {
     try {
         return Walker<ByteTable>(table, {}, walk).Run();
-    } catch (...) {
-        // Start-up calls the walk, not the host: a failure stops the table as a bad record would.
+    } catch (...) {   // start-up runs the walk, not the host: a failure stops it as a bad record would
         return 0;
     }
 }

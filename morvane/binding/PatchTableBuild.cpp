@@ -102,8 +102,7 @@ void LogPatchWalk(const char* table, int result, const PatchWalk& walk) noexcept
         if (auto* logger = spdlog::default_logger_raw())
             logger->warn("{}: {} record(s) applied, {} skipped (module not loaded), {}", table, walk.applied,
                          walk.skipped, result == 1 ? "complete" : "stopped early");
-    } catch (...) {
-        // A log line that cannot be written (out of memory) is dropped.
+    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
     }
 }
 

@@ -14,8 +14,7 @@ void LogSkippedWord(const char* what, const void* address) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw())
             logger->warn("Host table: could not write {} at {}; skipped", what, address);
-    } catch (...) {
-        // A log line that cannot be written (out of memory) is dropped.
+    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
     }
 }
 

@@ -28,8 +28,7 @@ void InstallTableRows(std::span<const TableRow> rows) noexcept {
         try {
             if (auto* logger = spdlog::default_logger_raw())
                 logger->warn("Host table: a page of a function table kept its write access");
-        } catch (...) {
-            // A log line that cannot be written (out of memory) is dropped.
+        } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
         }
     }
 }

@@ -115,6 +115,9 @@ def check_fallback(row, outs_by_name, where):
       aK          the K-th value as the host gave it (of the result's type)
       host=NAME   the host's original routine, through the outbound bridge
                   NAME, with the same values
+      host=NAME(aK,...)  the host routine NAME of the catalogue (a stdcall
+                  routine the site called before it was retargeted), with the
+                  listed values typed as the row types them
       ""          an empty text (a character-pointer result)
       none        nothing (a void result)
       fatal       the process ends (the host cannot go on without the result)"""
@@ -140,6 +143,18 @@ def check_fallback(row, outs_by_name, where):
         if sig["params"][k - 1][0] != rtype:
             raise TableError(f"{where}: fallback {fb} is a {sig['params'][k - 1][0]}, the result a {rtype}")
         return
+    m = re.fullmatch(r"host=([A-Z0-9]+_\w+)\((.*)\)", fb)
+    if m:
+        picked = [x.strip() for x in m.group(2).split(",")] if m.group(2).strip() else []
+        for value in picked:
+            k = re.fullmatch(r"a(\d+)", value)
+            if not k or not 1 <= int(k.group(1)) <= len(sig["params"]):
+                raise TableError(f"{where}: fallback {fb}: '{value}' is not one of a1..a{len(sig['params'])}")
+        # The routine's own types (and its result, cast to the row's) are
+        # checked where the edge compiles.
+        return
+    if fb.startswith("host=") and "(" in fb:
+        raise TableError(f"{where}: bad fallback '{fb}' (a host routine of the catalogue: host=MODULE_Name(aK,...))")
     if fb.startswith("host="):
         name = fb[5:]
         out = outs_by_name.get(name)
@@ -1002,7 +1017,8 @@ def edge_name(r):
 
 def gen_edges_cpp(ins):
     """The exception edge of every inbound bridge that is switched on."""
-    c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/HookEdge.h"', "",
+    c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/HookEdge.h"',
+         '#include "morvane/binding/HostCatalogue.h"   // the host routines of host=NAME(...) fallbacks', "",
          "using mrvn::edge::FromWord;", "using mrvn::edge::ToWord;", "", 'extern "C" {', ""]
     for r in ins:
         if not r["on"]:
@@ -1021,6 +1037,12 @@ def gen_edges_cpp(ins):
             answer = None
         elif fb == '""':
             answer = f"        return ToWord(static_cast<{sig['result'][1]}>({'u' if '16' in sig['result'][1] else ''}\"\"));"
+        elif re.fullmatch(r"host=\w+\(.*\)", fb):
+            # The host routine of the catalogue, with the values the row picks, typed.
+            name, picked = fb[5:].split("(", 1)
+            args = [int(a.strip()[1:]) for a in picked[:-1].split(",") if a.strip()]
+            host = f"::{name}(" + ", ".join(f"FromWord<{sig['params'][k - 1][1]}>(v{k})" for k in args) + ")"
+            answer = f"        return ToWord(static_cast<{sig['result'][1]}>({host}));"
         elif fb.startswith("host="):
             answer = f"        return MrvnOut_{fb[5:]}(" + ", ".join(f"v{i + 1}" for i in range(n)) + ");"
         elif re.fullmatch(r"a\d+", fb):
@@ -1028,7 +1050,7 @@ def gen_edges_cpp(ins):
         else:
             answer = f"        return ToWord(static_cast<{sig['result'][1]}>({fb}));"
         c += [f"uint32_t MRVN_STDCALL {edge_name(r)}({words}) noexcept {{", "    try {"] + body + \
-             ["    } catch (...) {"]
+             ["    } catch (...) {"]   # the generated edge itself: where the host's call ends
         if answer is None:
             c.append(f'        mrvn::edge::FatalHookFault("{r["name"]}");')
         else:
@@ -1068,7 +1090,7 @@ def gen_host_edges_cpp(edges):
         else:
             answer = f"        return static_cast<{rtype}>({fb});"
         c += [f"{rtype} {CONVENTIONS[r['conv']]} {edge_name(r)}({edge_params(r, names=True)}) noexcept {{",
-              "    try {", f"        {'' if rkind == 'void' else 'return '}{call};", "    } catch (...) {"]
+              "    try {", f"        {'' if rkind == 'void' else 'return '}{call};", "    } catch (...) {"]   # the edge itself
         if answer is None:
             c.append(f'        mrvn::edge::FatalHookFault("{r["name"]}");')
         else:

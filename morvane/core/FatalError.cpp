@@ -14,8 +14,7 @@ void ReportFatalError(const char* text) noexcept {
             // buffered file sink loses the one line that explains the end.
             logger->flush();
         }
-    } catch (...) {
-        // The message box and the end of the process must still happen.
+    } catch (...) {   // a logger's own guard: the message box and the end of the process must still happen
     }
     plat::ShowMessageBox(text, "Riftframe", plat::kMbIconError);
 }

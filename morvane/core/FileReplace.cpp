@@ -19,8 +19,7 @@ uint64_t RandomBits() noexcept {
         try {
             std::random_device device(source);
             return (static_cast<uint64_t>(device()) << 32) ^ device();
-        } catch (...) {
-            // This source cannot be read (file input): the next one is tried.
+        } catch (...) {   // file input: this source cannot be read, the next one is tried
         }
     }
     return 0;

@@ -41,7 +41,7 @@ void SetUpLogger() {
     } catch (const std::exception& error) {
         // Not only the library's own error: nothing may leave the loader's entry.
         ReportFailure(error.what());
-    } catch (...) {
+    } catch (...) {   // the logger's own set-up, from DllMain: nothing may leave the loader's entry
         ReportFailure("unknown error");
     }
 }

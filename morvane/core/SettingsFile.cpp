@@ -26,8 +26,7 @@ constexpr std::string_view kEmptyDocument = "{}";
 void WarnSettings(std::string_view message) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->warn("Settings: {}", message);
-    } catch (...) {
-        // A log line that cannot be written (out of memory) is dropped.
+    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/events/AreaDamageSkill.h"
 #include "morvane/events/AreaEventCallbacks.h"
@@ -66,7 +67,7 @@ int32_t AreaDamage(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
     const int32_t radius = D2COMMON_EvaluateSkillCalc(caster, skillRecord->calcs[2], skill, level);
     MrvnOut_D2GAME_ForEachUnitInRadius(game, caster, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                        static_cast<uint32_t>(radius), kAreaSweepFilter,
-                                       reinterpret_cast<void*>(&AreaEventHitCallback), &record, 0);
+                                       reinterpret_cast<void*>(&MrvnEdge_AreaEventHitCallback), &record, 0);
     return 1;
 }
 

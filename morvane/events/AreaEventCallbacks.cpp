@@ -64,14 +64,11 @@ int32_t WeaponHit(AreaRecord* sweep, Unit* unit) {
 
 using namespace mrvn;
 
-extern "C" {
-
-int32_t MRVN_STDCALL AreaEventHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<EventHit>(sweep, unit);
-}
-}
-
 // A missing record or unit goes on to the next unit.
+int32_t MRVN_STDCALL mrvn::AreaEventHitCallback(AreaRecord* sweep, Unit* unit) {
+    return sweep == nullptr || unit == nullptr ? 1 : EventHit(sweep, unit);
+}
+
 int32_t MRVN_STDCALL mrvn::AreaWeaponHitCallback(AreaRecord* sweep, Unit* unit) {
     if (sweep == nullptr || unit == nullptr) return 1;
     return WeaponHit(sweep, unit);

@@ -4,7 +4,6 @@
 // returns 1 to go on, runs per unit swept and allocates nothing.
 #pragma once
 #include <cstdint>
-#include <type_traits>
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -20,9 +19,5 @@ inline constexpr uint32_t kWeaponHitExcludedEntries[] = {8, 9, 14, 19, 28, 32};
 
 }   // namespace mrvn
 
-extern "C" {
-// Entered from the host's sweep; nothing thrown.
-int32_t MRVN_STDCALL AreaEventHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaEventHitCallback), mrvn::AreaCallback*>);
-// AreaWeaponHitCallback: declared from its row in Bridges.table (HostEdges.h).
-}
+// AreaEventHitCallback (handed to the host's sweep as its edge),
+// AreaWeaponHitCallback: declared from their rows in Bridges.table (HostEdges.h).

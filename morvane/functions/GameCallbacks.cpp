@@ -124,23 +124,19 @@ int32_t MRVN_STDCALL mrvn::AreaTauntCurseCallback(AreaRecord* sweep, Unit* unit)
     return 1;
 }
 
-int32_t MRVN_STDCALL WanderingMissileCallback(Unit* missile, int32_t value) noexcept {
-    try {
-        if (missile == nullptr || missile->path == nullptr) return 0;
-        Path* path = missile->path;
-        int32_t speed = D2COMMON_Ord10534(path);
-        if (speed > kWanderSpeedCap) {
-            speed = kWanderSpeedCap;
-            D2COMMON_Ord10558(path, speed);
-            D2COMMON_Ord10970(path, speed);
-        }
-        D2COMMON_Ord10983(&missile->seedLow, value + D2COMMON_Ord10614(path));
-        if (NextUnitRandom(missile) % 100 < kWanderStayPercent) return 1;
-        D2COMMON_SetPathType(path, kWanderPathType);
-        D2COMMON_Ord10168(path, speed);
-        D2COMMON_Ord10334(path, missile, 0);
-        return 1;
-    } catch (...) {
-        return 0;
+int32_t MRVN_STDCALL mrvn::WanderingMissileCallback(Unit* missile, int32_t value) {
+    if (missile == nullptr || missile->path == nullptr) return 0;
+    Path* path = missile->path;
+    int32_t speed = D2COMMON_Ord10534(path);
+    if (speed > kWanderSpeedCap) {
+        speed = kWanderSpeedCap;
+        D2COMMON_Ord10558(path, speed);
+        D2COMMON_Ord10970(path, speed);
     }
+    D2COMMON_Ord10983(&missile->seedLow, value + D2COMMON_Ord10614(path));
+    if (NextUnitRandom(missile) % 100 < kWanderStayPercent) return 1;
+    D2COMMON_SetPathType(path, kWanderPathType);
+    D2COMMON_Ord10168(path, speed);
+    D2COMMON_Ord10334(path, missile, 0);
+    return 1;
 }

@@ -3,7 +3,6 @@
 // host code with the layout of its callback type, and throws nothing.
 #pragma once
 #include <cstdint>
-#include <type_traits>
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -50,10 +49,6 @@ MRVN_HOST_RECORD(CurseBlock, 0x68, MRVN_CURSE_BLOCK_ROWS)
 // 16-23 its type; value 2: its id). Returns the event, or null.
 TimedEvent* ScheduleDelayedHitFollowUp(GameInstance* game, Unit* unit, int32_t frame, int32_t hitKind, Unit* aimed);
 
-// A missile's callback: the missile and the value its creation record held.
-// The register use is not confirmed against the host: stdcall.
-using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
-
 }   // namespace mrvn
 
 extern "C" {
@@ -77,6 +72,5 @@ extern "C" {
 // AreaRestoreCallback, AreaTauntCurseCallback: declared from their rows in Bridges.table (HostEdges.h).
 
 // A wandering missile: slowed, and four times in five sent off on a path of its own.
-int32_t MRVN_STDCALL WanderingMissileCallback(mrvn::Unit* missile, int32_t value) noexcept;
-static_assert(std::is_convertible_v<decltype(&WanderingMissileCallback), mrvn::MissileCallback*>);
+// WanderingMissileCallback: declared from its row in Bridges.table (HostEdges.h).
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/StatIds.h"
@@ -18,8 +18,6 @@
 #include "morvane/shared/GameHelpers.h"
 #include "morvane/shared/TimedEvents.h"
 #include "morvane/shared/TimedStates.h"
-
-static_assert(std::is_convertible_v<decltype(&ApplySkillStateToTarget), mrvn::AreaCallback*>);
 
 namespace mrvn {
 
@@ -75,9 +73,7 @@ int32_t HalveNegativeResistHook(int32_t value, int32_t statId, Unit* target) {
     return value / 2;
 }
 
-namespace {
-
-int32_t ApplySkillStateTo(SkillStateCall* call, Unit* target) {
+int32_t MRVN_STDCALL ApplySkillStateToTarget(SkillStateCall* call, Unit* target) {
     if (call == nullptr || target == nullptr || call->parameters == nullptr) return 0;
     const auto& params = *static_cast<const SkillStateParams*>(call->parameters);
     GameInstance* game = call->game != nullptr ? call->game : target->game;
@@ -124,8 +120,6 @@ int32_t ApplySkillStateTo(SkillStateCall* call, Unit* target) {
     return 1;
 }
 
-}   // namespace
-
 bool FillSkillAuraParams(Unit* caster, const SkillRecord* record, int32_t skillId, int32_t skillLevel, int32_t stateId,
                          int32_t divisor, SkillStateParams* params) {
     if (record == nullptr || params == nullptr || record->auraStats[0] < 0) return false;
@@ -157,7 +151,7 @@ int32_t ApplySkillAuraToTarget(GameInstance* game, Unit* caster, Unit* target, i
     call.caster = caster;
     call.field08 = kSkillStateCallCount;
     call.parameters = &params;
-    ApplySkillStateTo(&call, target);
+    ApplySkillStateToTarget(&call, target);
     return 1;
 }
 
@@ -247,12 +241,4 @@ int32_t GetHighestStateProgress(Unit* unit) {
 
 extern "C" int32_t MRVN_STDCALL HalveNegativeResistHook(int32_t value, int32_t statId, mrvn::Unit* target) {
     return mrvn::HalveNegativeResistHook(value, statId, target);
-}
-
-extern "C" int32_t MRVN_STDCALL ApplySkillStateToTarget(mrvn::SkillStateCall* call, mrvn::Unit* target) noexcept {
-    try {
-        return mrvn::ApplySkillStateTo(call, target);
-    } catch (...) {
-        return 0;
-    }
 }

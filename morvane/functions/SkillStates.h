@@ -69,10 +69,10 @@ int32_t GetHighestStateProgress(Unit* unit);
 
 }   // namespace mrvn
 
-extern "C" {
 // Entered from host code (value in ebx, stat in edi, target in esi): nothing thrown.
 // HalveNegativeResistHook: declared from its bridge row in morvane/binding/Bridges.h.
-// An area sweep's callback: the skill state of the sweep's parameters on one
-// unit; 1 applied, 0 refused. Allocates nothing of its own.
-int32_t MRVN_STDCALL ApplySkillStateToTarget(mrvn::SkillStateCall* call, mrvn::Unit* target) noexcept;
-}
+// An area sweep's callback (handed to the host as its edge,
+// MrvnEdge_ApplySkillStateToTarget; own code calls it directly): the skill
+// state of the sweep's parameters on one unit; 1 applied, 0 refused.
+// Allocates nothing of its own. ApplySkillStateToTarget: declared from its row
+// in Bridges.table (HostEdges.h).

@@ -27,8 +27,7 @@ template <class... Args>
 void LogLine(fmt::format_string<Args...> format, Args&&... args) noexcept {
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->error(format, std::forward<Args>(args)...);
-    } catch (...) {
-        // A log line that cannot be written (out of memory) is dropped.
+    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
     }
 }
 
@@ -356,11 +355,5 @@ uint32_t MRVN_FASTCALL mrvn::WriteCharacterSave(mrvn::Unit* unit, mrvn::GameInst
 extern "C" uint32_t MRVN_STDCALL ReadCharacterSave(uint32_t size, mrvn::GameInstance* game, void* record,
                                                    const uint8_t* image, uint32_t playerPlace) {
     using mrvn::FromHostWord;
-    try {
-        return mrvn::ReadCharacterSaveImage({size, game, record, image, FromHostWord<mrvn::Unit*>(playerPlace)});
-    } catch (...) {
-        // Not reached: nothing on the way throws (the log line catches its own).
-        mrvn::LogLine("ReadCharacterSave: the load failed");
-        return mrvn::kLoadAnswerOutsideTable;
-    }
+    return mrvn::ReadCharacterSaveImage({size, game, record, image, FromHostWord<mrvn::Unit*>(playerPlace)});
 }

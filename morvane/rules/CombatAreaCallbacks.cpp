@@ -117,7 +117,7 @@ void RunChainedBurst(GameInstance* game, Unit* centre, Unit* caster, int32_t cha
     GetUnitPosition(centre, &x, &y);
     MrvnOut_D2GAME_ForEachUnitInRadius(game, caster, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                        static_cast<uint32_t>(radius), kAreaSweepFilter,
-                                       reinterpret_cast<void*>(&AreaBurstMarkCallback), &params, 0);
+                                       reinterpret_cast<void*>(&MrvnEdge_AreaBurstMarkCallback), &params, 0);
     D2COMMON_SetUnitState(centre, kStateBurstCentre, 0);
 }
 
@@ -235,22 +235,19 @@ void FillElementalBurst(Unit* caster, int32_t skill, int32_t level, const SkillR
 
 using namespace mrvn;
 
-extern "C" {
-
-int32_t MRVN_STDCALL AreaHostHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<HostHit>(sweep, unit);
+// A missing record or unit goes on to the next unit.
+int32_t MRVN_STDCALL mrvn::AreaHostHitCallback(AreaRecord* sweep, Unit* unit) {
+    return sweep == nullptr || unit == nullptr ? 1 : HostHit(sweep, unit);
 }
-int32_t MRVN_STDCALL AreaSkillHitCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<SkillHit>(sweep, unit);
+int32_t MRVN_STDCALL mrvn::AreaSkillHitCallback(AreaRecord* sweep, Unit* unit) {
+    return sweep == nullptr || unit == nullptr ? 1 : SkillHit(sweep, unit);
 }
-int32_t MRVN_STDCALL AreaBurstMarkCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<BurstMark>(sweep, unit);
+int32_t MRVN_STDCALL mrvn::AreaBurstMarkCallback(AreaRecord* sweep, Unit* unit) {
+    return sweep == nullptr || unit == nullptr ? 1 : BurstMark(sweep, unit);
 }
-int32_t MRVN_STDCALL AreaDamageOrHealCallback(AreaRecord* sweep, Unit* unit) noexcept {
-    return AtEdge<DamageOrHeal>(sweep, unit);
+int32_t MRVN_STDCALL mrvn::AreaDamageOrHealCallback(AreaRecord* sweep, Unit* unit) {
+    return sweep == nullptr || unit == nullptr ? 1 : DamageOrHeal(sweep, unit);
 }
-
-}   // extern "C"
 
 void MRVN_STDCALL mrvn::ChainedBurstSkillCallback(GameInstance* game, Unit* centre, int32_t, int32_t casterHandle,
                                                   int32_t chainCount) {

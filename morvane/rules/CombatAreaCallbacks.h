@@ -5,7 +5,6 @@
 // events are in morvane/events/AreaEventCallbacks.h.
 #pragma once
 #include <cstdint>
-#include <type_traits>
 
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
@@ -13,18 +12,6 @@
 namespace mrvn {
 
 inline constexpr uint32_t kAreaSweepFilter = 0x8583;
-
-// Runs one area callback at the sweep's edge: a missing record or unit, or
-// anything thrown, goes on to the next unit.
-template <int32_t (*Callback)(AreaRecord*, Unit*)>
-int32_t AtEdge(AreaRecord* sweep, Unit* unit) noexcept {
-    try {
-        if (sweep == nullptr || unit == nullptr) return 1;
-        return Callback(sweep, unit);
-    } catch (...) {
-        return 1;
-    }
-}
 
 // The chained burst's numbers at chain count k: its radius (the skill's
 // range calc less k, at least 2) and its length (the record's value less 15
@@ -41,19 +28,13 @@ void FillElementalBurst(Unit* caster, int32_t skill, int32_t level, const SkillR
 
 }   // namespace mrvn
 
-extern "C" {
-// Area callbacks (entered from the host's sweep; nothing thrown).
-int32_t MRVN_STDCALL AreaHostHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaHostHitCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL AreaSkillHitCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaSkillHitCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL AreaBurstMarkCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaBurstMarkCallback), mrvn::AreaCallback*>);
-int32_t MRVN_STDCALL AreaDamageOrHealCallback(mrvn::AreaRecord* sweep, mrvn::Unit* unit) noexcept;
-static_assert(std::is_convertible_v<decltype(&AreaDamageOrHealCallback), mrvn::AreaCallback*>);
+// Area callbacks, handed to the host's sweep as their edges (MrvnEdge_...):
+// a missing record or unit, or a failure (the edge's fallback), goes on to the
+// next unit. AreaHostHitCallback, AreaSkillHitCallback, AreaBurstMarkCallback,
+// AreaDamageOrHealCallback: declared from their rows in Bridges.table
+// (HostEdges.h).
 
 // A timed event (kind 7) on the burst's centre unit: the handle of the
 // caster's kept type and id (KeepUnitKey) as value 1, the chain count as
 // value 2; a caster gone by then sets off nothing.
 // ChainedBurstSkillCallback: declared from its row in Bridges.table (HostEdges.h).
-}

@@ -156,10 +156,8 @@ void ShortenStun(Unit* attacker, GameInstance* game, Unit* defender) {
 }
 
 int32_t ShortenStunOnHit(Unit* attacker, GameInstance* game, Unit* defender, const uint32_t (&values)[5]) {
-    try {
-        ShortenStun(attacker, game, defender);
-    } catch (...) {
-    }
+    // The host's routine still runs when the shortening fails.
+    edge::GuardedStep("ShortenStunOnHit: the shortened stun", [&] { ShortenStun(attacker, game, defender); });
     return D2GAME_Off78550(game, defender, values[0], values[1], values[2], values[3], values[4]);
 }
 

@@ -154,12 +154,10 @@ void ApplyHazardDamage(GameInstance* game, Unit* player) {
     ApplyDamageHook(player, game, player, &record);
 }
 
-uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept {
+uint32_t RunCorruptedZoneFrame(GameInstance* game) {
     const uint32_t result = MrvnOut_D2GAME_Off2E050(game);
-    try {
-        CorruptedZoneFrame(game);
-    } catch (...) {
-    }
+    // The host's frame already ran: its result goes back whatever the zones do.
+    edge::GuardedStep("RunCorruptedZoneFrame: the zones' frame", [&] { CorruptedZoneFrame(game); });
     return result;
 }
 

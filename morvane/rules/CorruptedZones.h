@@ -57,8 +57,8 @@ void CorruptedZoneFrame(GameInstance* game);
 void ApplyHazardDamage(GameInstance* game, Unit* player);
 
 // The host's routine of the game loop first, then CorruptedZoneFrame; the
-// host's result comes back.
-uint32_t RunCorruptedZoneFrame(GameInstance* game) noexcept;
+// host's result comes back (also when the zones' frame fails: logged once).
+uint32_t RunCorruptedZoneFrame(GameInstance* game);
 
 }   // namespace mrvn
 

@@ -38,7 +38,7 @@ constexpr uint32_t kClearedEventKinds[] = {1, 2};
 void LogSkipped(const char* what) {
     try {
         if (auto* logger = spdlog::default_logger_raw()) logger->warn("Game data: could not write {}; skipped", what);
-    } catch (...) {
+    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
     }
 }
 

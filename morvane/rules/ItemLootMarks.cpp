@@ -2,6 +2,7 @@
 #include "morvane/rules/ItemLootMarks.h"
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HookEdge.h"
 #include "morvane/binding/HostCatalogue.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/ItemQualities.h"
@@ -58,11 +59,9 @@ uint32_t MarkAllocationFlags(ClientRecord* record, Unit* item, uint32_t flags) {
 
 extern "C" uint32_t MRVN_STDCALL MarkItemAllocatedToOther(mrvn::ClientRecord* record, mrvn::Unit* item, uint32_t s1,
                                                           uint32_t s2, uint32_t flags) {
+    // The host's routine still runs with the host's flags when the mark fails.
     uint32_t marked = flags;
-    try {
-        marked = mrvn::MarkAllocationFlags(record, item, flags);
-    } catch (...) {
-        marked = flags;
-    }
+    mrvn::edge::GuardedStep("MarkItemAllocatedToOther: the allocation mark",
+                            [&] { marked = mrvn::MarkAllocationFlags(record, item, flags); });
     return MrvnOut_D2GAME_Off8D3D0(mrvn::HostWord(record), mrvn::HostWord(item), s1, s2, marked);
 }

@@ -4,6 +4,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/ids/StatIds.h"
@@ -103,25 +104,15 @@ uint32_t RechargeItemChargedSkill(GameInstance* game, Unit* item) {
     return ScheduleItemStatEvent(game, item);
 }
 
-namespace {
-uint32_t HandleItemTimedEvent(GameInstance* game, Unit* item) {
-    if (game == nullptr || item == nullptr) return 0;
-    if (const uint32_t r = RunHostItemRules(game, item)) return r;
-    if (D2COMMON_GetUnitStat(item, kStatRechargeRate, 0) == 0) return 0;
-    return RechargeItemChargedSkill(game, item);
-}
-}   // namespace
-
 }   // namespace mrvn
 
 uint32_t MRVN_STDCALL ScheduleItemStatEvent(mrvn::GameInstance* game, mrvn::Unit* item) {
     return mrvn::ScheduleItemStatEvent(game, item);
 }
 
-int32_t MRVN_STDCALL ItemTimedEventHandler(mrvn::GameInstance* game, mrvn::Unit* item) noexcept {
-    try {
-        return static_cast<int32_t>(mrvn::HandleItemTimedEvent(game, item));
-    } catch (...) {
-        return 0;
-    }
+int32_t MRVN_STDCALL mrvn::ItemTimedEventHandler(GameInstance* game, Unit* item) {
+    if (game == nullptr || item == nullptr) return 0;
+    if (const uint32_t r = RunHostItemRules(game, item)) return static_cast<int32_t>(r);
+    if (D2COMMON_GetUnitStat(item, kStatRechargeRate, 0) == 0) return 0;
+    return static_cast<int32_t>(RechargeItemChargedSkill(game, item));
 }

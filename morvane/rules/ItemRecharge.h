@@ -35,5 +35,6 @@ uint32_t RechargeItemChargedSkill(GameInstance* game, Unit* item);
 
 // Entry 3 of table T: the item's timed event of kind 3 (recharge). The host
 // calls it with the game and the item; stdcall, as the timed-event callbacks
-// (not confirmed against the host).
-extern "C" int32_t MRVN_STDCALL ItemTimedEventHandler(mrvn::GameInstance* game, mrvn::Unit* item) noexcept;
+// (not confirmed against the host). The table holds its edge,
+// MrvnEdge_ItemTimedEventHandler. ItemTimedEventHandler: declared from its
+// row in Bridges.table (HostEdges.h).

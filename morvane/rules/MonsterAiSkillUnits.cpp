@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
@@ -57,7 +58,7 @@ void HitAround(GameInstance* game, Unit* m, const PatrolSkill& skill) {
     hit.source = skill.source;
     const int32_t radius = D2COMMON_EvaluateSkillCalc(skill.source, skill.record->auraRangeCalc, skill.id, skill.level);
     MrvnOut_D2GAME_ForEachUnitInRadius(game, m, 0, 0, static_cast<uint32_t>(radius), kAreaSweepFilter,
-                                       reinterpret_cast<void*>(&AreaSkillHitCallback), &hit, 0);
+                                       reinterpret_cast<void*>(&MrvnEdge_AreaSkillHitCallback), &hit, 0);
 }
 
 // The first turn's companion unit made by the host for the skill, linked to

@@ -1,8 +1,6 @@
 // The town-area exceptions at the host's own checks.
 #include "morvane/rules/TownAreaExceptions.h"
 
-#include <spdlog/spdlog.h>
-
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
@@ -62,14 +60,6 @@ uint32_t TownAreaShortcut(Unit* unit, uint32_t a, uint32_t b) {
 
 }   // namespace mrvn
 
-namespace {
-
-void LogFault(const char* hook) {
-    if (auto* logger = spdlog::default_logger_raw()) logger->error("{}: the rule failed", hook);
-}
-
-}   // namespace
-
 extern "C" uint32_t MRVN_STDCALL IsOtherOwnerOutsideTownArea(const mrvn::ObjectOperateRecord* record) {
     return static_cast<uint32_t>(mrvn::OtherOwnerOutsideTownArea(record));
 }
@@ -81,16 +71,7 @@ extern "C" uint32_t MRVN_STDCALL AreDistinctRecordsHook(const mrvn::LinkedRecord
 
 extern "C" uint32_t MRVN_STDCALL ObjectCheckOutsideMapsHook(void* s1, int32_t s2, int32_t s3,
                                                             const mrvn::ObjectOperateRecord* record) {
-    try {
-        return static_cast<uint32_t>(mrvn::ObjectCheckOutsideMaps(s1, s2, s3, record));
-    } catch (...) {
-        LogFault("ObjectCheckOutsideMapsHook");
-    }
-    try {
-        return static_cast<uint32_t>(::D2COMMON_GetQuestFlag(s1, s2, s3));
-    } catch (...) {
-        return 0;
-    }
+    return static_cast<uint32_t>(mrvn::ObjectCheckOutsideMaps(s1, s2, s3, record));
 }
 
 int32_t MRVN_STDCALL mrvn::RefuseInTownAreaRoom(uint32_t a, uint32_t b, uint32_t c, uint32_t d, mrvn::Room* room) {

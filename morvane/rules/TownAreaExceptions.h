@@ -53,6 +53,5 @@ uint32_t TownAreaShortcut(Unit* unit, uint32_t a, uint32_t b);
 // answer is the rule's answer for missing records (1).
 // IsOtherOwnerOutsideTownArea, AreDistinctRecordsHook, ObjectCheckOutsideMapsHook, AllowInTownAreaHook,
 // TownAreaShortcutHook: declared from their bridge rows in morvane/binding/Bridges.h.
-// Stands in for the host's call of D2GAME_Off79210 and has that routine's
-// type (the row's). Nothing thrown leaves it.
-extern "C" mrvn::host_types::D2GAME_Off79210 RefuseInTownAreaRoom;
+// RefuseInTownAreaRoom: stands in for the host's call of D2GAME_Off79210;
+// declared from its hook row in Bridges.table (HostEdges.h).

@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/functions/GameCallbacks.h"
 #include "morvane/shared/GameHelpers.h"
@@ -121,7 +122,7 @@ int32_t WanderMissiles(Unit* unit, const SkillRecord* record, int32_t skill, int
     MissileCreateRecord request = CasterMissile(unit, kMissileFlagsVolley, missileClass, skill, level, false);
     CasterPoint(unit, &request.x, &request.y);
     GetUnitPosition(target, &request.targetX, &request.targetY);
-    request.callback = reinterpret_cast<void*>(&WanderingMissileCallback);
+    request.callback = reinterpret_cast<void*>(&MrvnEdge_WanderingMissileCallback);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t argument = (static_cast<uint32_t>(i) + unit->seedHigh) & kWanderIndexMask;
         request.callbackArgument = reinterpret_cast<void*>(static_cast<uintptr_t>(argument));

@@ -12,6 +12,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/core/ids/SkillIds.h"
@@ -229,7 +230,7 @@ int32_t StrikeAndWander(GameInstance* game, Unit* caster, const SkillRecord* rec
     const int32_t count = SkillCalc(caster, record, 1, skill, level);
     MissileCreateRecord request{};
     if (!VolleyTowardsTarget(game, caster, missileClass, skill, level, &request)) return 0;
-    request.callback = reinterpret_cast<void*>(&WanderingMissileCallback);
+    request.callback = reinterpret_cast<void*>(&MrvnEdge_WanderingMissileCallback);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t argument = (static_cast<uint32_t>(i) + caster->seedHigh) & kWanderIndexMask;
         request.callbackArgument = reinterpret_cast<void*>(static_cast<uintptr_t>(argument));

@@ -6,6 +6,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/ids/SkillIds.h"
 #include "morvane/core/ids/StatIds.h"
@@ -103,7 +104,7 @@ void ChargeArrival(GameInstance* game, Unit* caster, int32_t skill, int32_t leve
     context.skillLevel = level;
     context.source = nullptr;   // the caster
     SweepRadius(game, caster, 0, 0, CasterCalc(caster, record->calcs[2], skill, level), kStrikeSweepFilter,
-                reinterpret_cast<const void*>(&AreaSkillHitCallback), &context);
+                reinterpret_cast<const void*>(&MrvnEdge_AreaSkillHitCallback), &context);
     MarkActed(caster);
     ReplaceEvents(game, caster, kTimedEventAnimationEnd, kArrivalEventDelay, 0);
 }

@@ -78,8 +78,7 @@ void LogRefusedRequest(const char* handler, const Unit* player, const char* why,
         if (auto* logger = spdlog::default_logger_raw())
             logger->warn("{} refused the request of player unit {}: {} {}", handler,
                          player != nullptr ? player->unitId : -1, why, value);
-    } catch (...) {
-        // A log line that cannot be written (out of memory) is dropped.
+    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
     }
 }
 

@@ -49,16 +49,15 @@ extern "C" uint32_t MRVN_STDCALL ScaleSkillDamageRange(int32_t* minimum, int32_t
     auto* low = minimum;
     auto* high = maximum;
     if (low == nullptr || high == nullptr) return 0;
-    try {
-        const int64_t bonus = RangeBonus(unit, x, c, d);
-        const int64_t percentA = a;
-        const int64_t percentB = b;
-        const int32_t newLow = Saturate(ScaleTruncated(*low, bonus + percentA + 100));
-        const int32_t newHigh = Saturate(ScaleTruncated(*high, percentB + percentA + 100 + bonus));
-        *low = newLow;
-        *high = std::max(newHigh, newLow);
-    } catch (...) {
-    }
+    // Both ends are written together, after everything that can fail: a
+    // failure (the edge answers 0) leaves the host's range as it was.
+    const int64_t bonus = RangeBonus(unit, x, c, d);
+    const int64_t percentA = a;
+    const int64_t percentB = b;
+    const int32_t newLow = Saturate(ScaleTruncated(*low, bonus + percentA + 100));
+    const int32_t newHigh = Saturate(ScaleTruncated(*high, percentB + percentA + 100 + bonus));
+    *low = newLow;
+    *high = std::max(newHigh, newLow);
     return 0;
 }
 

@@ -56,7 +56,7 @@ void SweepRadius(GameInstance* game, Unit* caster, int32_t radius, int32_t filte
                                        callback, context, static_cast<uint32_t>(last));
 }
 
-const void* StateCallback() { return reinterpret_cast<const void*>(&ApplySkillStateToTarget); }
+const void* StateCallback() { return reinterpret_cast<const void*>(&MrvnEdge_ApplySkillStateToTarget); }
 
 void ApplyToCaster(GameInstance* game, Unit* caster, SkillStateParams* params) {
     SkillStateCall call{};
@@ -243,8 +243,8 @@ int32_t DifficultyArea(GameInstance* game, Unit* caster, int32_t skill, int32_t 
     hit.skillValue = D2COMMON_Ord10510(caster, skill, level, kSkillValueKind);
     hit.elementType = record.elementType;
     hit.radius = CasterCalc(caster, record.auraRangeCalc, skill, level);
-    SweepRadius(game, caster, hit.radius, record.auraFilter, reinterpret_cast<const void*>(&AreaHostHitCallback), &hit,
-                kSweepHits);
+    SweepRadius(game, caster, hit.radius, record.auraFilter,
+                reinterpret_cast<const void*>(&MrvnEdge_AreaHostHitCallback), &hit, kSweepHits);
     SweepRadius(game, caster, hit.radius, record.auraFilter, StateCallback(), &params, kSweepApplies);
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/core/Random.h"
 #include "morvane/core/ids/StatIds.h"
@@ -240,8 +241,8 @@ int32_t ElementalBurstStrike(GameInstance* game, Unit* caster, int32_t skill, in
                      HostStateEndCallback());
     int32_t x = 0, y = 0;
     GetUnitPosition(target, &x, &y);
-    SweepRadius(game, caster, x, y, radius, kStrikeSweepFilter, reinterpret_cast<const void*>(&AreaBurstMarkCallback),
-                &context.params);
+    SweepRadius(game, caster, x, y, radius, kStrikeSweepFilter,
+                reinterpret_cast<const void*>(&MrvnEdge_AreaBurstMarkCallback), &context.params);
     D2COMMON_SetUnitState(target, kStateBurstCentre, 0);
     return 1;
 }
@@ -264,8 +265,8 @@ int32_t TargetAreaPulse(GameInstance* game, Unit* caster, int32_t skill, int32_t
     int32_t x = 0, y = 0;
     GetUnitPosition(target, &x, &y);
     SweepRadius(game, caster, x, y, Calc(caster, record->auraRangeCalc, skill, level),
-                static_cast<uint32_t>(record->auraFilter), reinterpret_cast<const void*>(&AreaDamageOrHealCallback),
-                &context);
+                static_cast<uint32_t>(record->auraFilter),
+                reinterpret_cast<const void*>(&MrvnEdge_AreaDamageOrHealCallback), &context);
     D2COMMON_Ord10689(target, record->overlay, kOverlayShown);
     return 1;
 }

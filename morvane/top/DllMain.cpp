@@ -14,7 +14,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
         mrvn::AttachToGame();
     } catch (const std::exception& error) {
         mrvn::FatalError(std::string("Morvane could not start: ") + error.what());
-    } catch (...) {
+    } catch (...) {   // DllMain: nothing may leave the loader's entry
         mrvn::FatalError("Morvane could not start");
     }
     return TRUE;

@@ -1,5 +1,6 @@
 #include "morvane/top/OwnPatchData.h"
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchHostAddresses.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/client/ControlsScreen.h"
@@ -17,7 +18,7 @@ uint32_t Handler(Fn* function) {
 
 // The entries of table T; every other type stays null.
 const TimedEventHandlerRow kTimedEventHandlerRows[] = {
-    {3, nullptr, Handler(&ItemTimedEventHandler)},
+    {3, nullptr, Handler(&MrvnEdge_ItemTimedEventHandler)},
     {4, &HostAddress_D2GAME_OffD1790, 0},
     {12, &HostAddress_D2GAME_OffD1780, 0},
 };
@@ -71,6 +72,8 @@ const CaptureTables kCaptureTables = {
 };
 
 }   // namespace
+
+std::span<const TimedEventHandlerRow> TimedEventHandlerRows() { return kTimedEventHandlerRows; }
 
 void PrepareOwnPatchData() { FillOwnPatchData(kTimedEventHandlerRows, kControlsScreenTables, kCaptureTables); }
 

@@ -2,6 +2,9 @@
 // points host code at: which handler sits in which entry is wiring, so it is
 // chosen here, at the top, and handed in before the main table is built.
 #pragma once
+#include <span>
+
+#include "morvane/binding/PatchOwnData.h"
 
 namespace mrvn {
 
@@ -9,5 +12,9 @@ namespace mrvn {
 // modules are loaded) and tables A-D (the Controls screen's, the options
 // menu's and the capture's handlers).
 void PrepareOwnPatchData();
+
+// The rows of table T that PrepareOwnPatchData fills it from (the tests walk
+// them: an own handler there is what the host enters).
+std::span<const TimedEventHandlerRow> TimedEventHandlerRows();
 
 }   // namespace mrvn

@@ -173,6 +173,13 @@ using CommandFunction = void MRVN_CDECL();
 // enters it with every message of the window.
 using WindowProcedure = int32_t MRVN_STDCALL(void* window, uint32_t message, uint32_t wParam, int32_t lParam);
 
+// A missile's callback: the missile and the value its creation record held.
+using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
+
+// An own entry of the host's timed-event handler table (by event type): the
+// game and the event's unit; the result is the handler's answer to the host.
+using TimedEventHandler = int32_t MRVN_STDCALL(GameInstance* game, Unit* unit);
+
 // ---- functions the host calls through its function tables -------------------------
 // One type per table, in the host's convention; the table cells of the
 // catalogue are typed with them, so an own function of another shape does not

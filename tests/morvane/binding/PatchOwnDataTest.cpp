@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/GameVersion.h"
 #include "morvane/rules/ItemRecharge.h"
@@ -82,7 +83,7 @@ TEST_F(PatchOwnDataHostTest, TimedEventTableTakesTheHostRoutinesFromTheirAccesso
     std::fill(std::begin(TimedEventHandlerTable), std::end(TimedEventHandlerTable), 0u);
     EXPECT_FALSE(OwnDataReady(kTimedEventHandlerTable));   // nothing prepared yet
     PrepareOwnPatchData();
-    const uint32_t own = Address(reinterpret_cast<const void*>(&ItemTimedEventHandler));
+    const uint32_t own = Address(reinterpret_cast<const void*>(&MrvnEdge_ItemTimedEventHandler));
     for (int type = 0; type < kTimedEventTypes; ++type) {
         const uint32_t want = type == 3    ? own
                               : type == 4  ? Address(game + 0xD1790)

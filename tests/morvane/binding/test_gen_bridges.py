@@ -63,6 +63,14 @@ class Faults(unittest.TestCase):
              "D2GAME_Host takes 2 values, the row gives 1"),
             ("in Hook eax,s1 removes=1 on sig=Unit*(Unit*,uint32_t) fallback=host=D2GAME_Host @D2Game 100",
              "answers a word, the result is a Unit*"),
+            # A host routine of the catalogue with the values the row picks.
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=host=D2GAME_Quest(a1,a3) @D2Game 100",
+             "'a3' is not one of a1..a2"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=host=D2GAME_Quest(a0) @D2Game 100",
+             "'a0' is not one of a1..a2"),
+            ("in Hook eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=host=D2GAME_Quest(s1) @D2Game 100",
+             "'s1' is not one of a1..a2"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=host=quest(a1) @D2Game 100", "bad fallback 'host=quest(a1)'"),
             # Outbound rows: the same types, one per argument, whole words only.
             ("out D2GAME_Typed eax +1 sig=uint32_t(Widget*,uint32_t)", "unknown type 'Widget*'"),
             ("out D2GAME_Typed eax +1 sig=uint32_t(Unit*)", "1 types for 2 values"),
@@ -194,6 +202,8 @@ class Output(unittest.TestCase):
             "in Keep eax,s1 removes=1 on sig=uint32_t(uint32_t,uint32_t) fallback=a2 @D2Game 400\n"
             "in Host eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=host=D2GAME_Host @D2Game 500\n"
             "in Must s1 removes=1 on sig=Unit*(bool) fallback=fatal @D2Game 600\n"
+            "in Flag s1,s2,edi removes=2 on sig=uint32_t(void*,int32_t,const Unit*) fallback=host=D2GAME_Quest(a1,a2) "
+            "@D2Game 650\n"
             "in Later eax sig=uint32_t(Unit*) fallback=0 @D2Game 700\n")
 
     def test_declarations_and_edges_follow_the_columns(self):
@@ -218,6 +228,8 @@ class Output(unittest.TestCase):
                      "Note(FromWord<mrvn::Unit*>(v1));\n        return 0;",
                      "return v2;",
                      "return MrvnOut_D2GAME_Host(v1, v2);",
+                     # Only the picked values, typed as the row types them.
+                     "return ToWord(static_cast<uint32_t>(::D2GAME_Quest(FromWord<void*>(v1), FromWord<int32_t>(v2))));",
                      'mrvn::edge::FatalHookFault("Must");',
                      'mrvn::edge::ReportHookFault("Rule", logged);']:
             self.assertIn(text, edges)

@@ -412,7 +412,7 @@ TEST_F(AreaDamage, AMonstersOwnSkillDamageUnscaledAtLevel1And75PercentAbove) {
     EXPECT_EQ(walk.source, caster_);
     EXPECT_EQ(std::vector<int32_t>({walk.x, walk.y, walk.radius}), (std::vector<int32_t>{1060, 1050, 6}));
     EXPECT_EQ(walk.filter, kAreaSweepFilter);
-    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaEventHitCallback));
+    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaEventHitCallback));
     EXPECT_EQ(walk.last, 0);
     const testing::DamageStep& prepare = world().damageSteps().at(0);
     EXPECT_EQ(prepare.step, "PrepareSkillDamage");
@@ -512,7 +512,7 @@ TEST_F(UnitEventSkills, AreaHitsReachTheLifeAndBleedEventsThroughTheSeam) {
     sweep.game = world().game();
     sweep.caster = caster;
     sweep.parameters = &damage;
-    EXPECT_EQ(AreaEventHitCallback(&sweep, wolf), 1);
+    EXPECT_EQ(MrvnEdge_AreaEventHitCallback(&sweep, wolf), 1);
     EXPECT_EQ(world().StatOf(wolf, 6), 25600 - 2560) << "a tenth of the life";
     EXPECT_NE(world().ListByState(wolf, kStateBleeding), nullptr) << "and a bleed";
 }

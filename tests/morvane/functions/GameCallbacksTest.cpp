@@ -238,7 +238,7 @@ protected:
 };
 
 TEST_F(WanderingMissile, SlowedSeededAndSentOffFourTimesInFive) {
-    MissileCallback* callback = &WanderingMissileCallback;
+    MissileCallback* callback = &MrvnEdge_WanderingMissileCallback;
     struct Case {
         int32_t speed;
         uint32_t percent;

@@ -7,6 +7,7 @@
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/functions/SkillStates.h"
 #include "morvane/shared/TimedStates.h"
@@ -111,7 +112,7 @@ protected:
         call.caster = caster;
         call.field08 = kSkillStateCallCount;
         call.parameters = &params;
-        AreaCallback* sweep = &ApplySkillStateToTarget;   // as an area sweep calls it
+        AreaCallback* sweep = &MrvnEdge_ApplySkillStateToTarget;   // as an area sweep calls it
         return sweep(&call, target);
     }
     GameInstance* game_ = nullptr;
@@ -153,8 +154,8 @@ TEST_F(SkillStates, RefusalsLeaveTheTargetUntouched) {
     EXPECT_EQ(Apply(world().AddMonster(3), world().AddPlayer("Carol"), params), 1) << "87 from a monster on a player";
     EXPECT_EQ(Apply(alice, world().AddMonster(4), params), 1) << "87 from a player on an unmarked monster";
     SkillStateCall none{};
-    EXPECT_EQ(ApplySkillStateToTarget(&none, alice), 0);
-    EXPECT_EQ(ApplySkillStateToTarget(nullptr, alice), 0);
+    EXPECT_EQ(MrvnEdge_ApplySkillStateToTarget(&none, alice), 0);
+    EXPECT_EQ(MrvnEdge_ApplySkillStateToTarget(nullptr, alice), 0);
 }
 
 TEST_F(SkillStates, SharedValuesAreDividedForOtherPlayersAndMarkedUnits) {
@@ -454,7 +455,7 @@ TEST_F(SkillStateSweep, AnAreaSweepPutsTheStateOnEveryUnitItReaches) {
     params.statValue = 6;
     for (int i = 0; i < kFurtherSkillStats; ++i) params.furtherStatIds[i] = kNoStat;
     MrvnOut_D2GAME_ForEachUnitInRadius(world().game(), caster, 0, 0, 10, 0x1,
-                                       reinterpret_cast<const void*>(&ApplySkillStateToTarget), &params,
+                                       reinterpret_cast<const void*>(&MrvnEdge_ApplySkillStateToTarget), &params,
                                        kSkillStateCallCount);
     ASSERT_NE(world().ListByState(near, 33), nullptr);
     EXPECT_EQ(world().ListStat(world().ListByState(near, 33), 20), 6);
@@ -499,7 +500,7 @@ TEST_F(SkillStateSweep, ASweepAllocatesNothingOfItsOwn) {
     params.furtherStatValues[1] = 4;
     auto sweep = [&] {
         MrvnOut_D2GAME_ForEachUnitInRadius(world().game(), caster, 0, 0, 10, 0x1,
-                                           reinterpret_cast<const void*>(&ApplySkillStateToTarget), &params,
+                                           reinterpret_cast<const void*>(&MrvnEdge_ApplySkillStateToTarget), &params,
                                            kSkillStateCallCount);
     };
     // Thunks bind on their first call: both paths once before counting.

@@ -165,7 +165,7 @@ TEST_F(CombatAreaCallbacksTest, EventHitSkipsThePathTargetAndRunsTheUnitEvents) 
     DamageRecord damage{};
     damage.hitFlags = kHitLanded;
 
-    Sweep(caster, &AreaEventHitCallback, &damage);
+    Sweep(caster, &MrvnEdge_AreaEventHitCallback, &damage);
 
     EXPECT_EQ(world().areaWalks().back().visited, (std::vector<Unit*>{other, target}));
     EXPECT_EQ(hostHitUnits_, (std::vector<Unit*>{other}));
@@ -182,11 +182,11 @@ TEST_F(CombatAreaCallbacksTest, EventHitSkipsThePathTargetAndRunsTheUnitEvents) 
         EXPECT_EQ(e.damage, &damage);
     }
     AreaRecord sweep = Area(caster, &damage);
-    EXPECT_EQ(AreaEventHitCallback(&sweep, target), 0) << "the path target";
+    EXPECT_EQ(MrvnEdge_AreaEventHitCallback(&sweep, target), 0) << "the path target";
 
     // A hit that did not land reaches neither the host's hit nor the events.
     damage.hitFlags = 0;
-    Sweep(caster, &AreaEventHitCallback, &damage);
+    Sweep(caster, &MrvnEdge_AreaEventHitCallback, &damage);
     EXPECT_EQ(hostHitUnits_.size(), 1u);
     EXPECT_EQ(gEvents.size(), 2u);
 
@@ -195,7 +195,7 @@ TEST_F(CombatAreaCallbacksTest, EventHitSkipsThePathTargetAndRunsTheUnitEvents) 
     gUnitEventSeam.bleedingWound = nullptr;
     damage.hitFlags = kHitLanded;
     pathTarget_ = nullptr;
-    Sweep(caster, &AreaEventHitCallback, &damage);
+    Sweep(caster, &MrvnEdge_AreaEventHitCallback, &damage);
     EXPECT_EQ(hostHitUnits_.size(), 3u);
     EXPECT_EQ(gEvents.size(), 2u);
 }
@@ -206,7 +206,7 @@ TEST_F(CombatAreaCallbacksTest, HostHitLeavesTheSkippedClasses) {
     for (int32_t skipped : {789, 933, 934, 935, 936}) {
         Unit* boss = MonsterAt(skipped, 1051, 1050);
         AreaRecord sweep = Area(caster, nullptr);
-        EXPECT_EQ(AreaHostHitCallback(&sweep, boss), 0) << skipped;
+        EXPECT_EQ(MrvnEdge_AreaHostHitCallback(&sweep, boss), 0) << skipped;
     }
     EXPECT_TRUE(host.calls().empty());
 
@@ -214,7 +214,7 @@ TEST_F(CombatAreaCallbacksTest, HostHitLeavesTheSkippedClasses) {
     Unit* wolf = MonsterAt(20, 1052, 1050);   // first in the chain
     SweepOthers();
     int params = 0;
-    Sweep(caster, &AreaHostHitCallback, &params);
+    Sweep(caster, &MrvnEdge_AreaHostHitCallback, &params);
     ASSERT_EQ(host.calls().size(), 1u);
     EXPECT_EQ(host.last()[1], ToWord(wolf));
     EXPECT_EQ(reinterpret_cast<AreaRecord*>(host.last()[0])->parameters, &params);
@@ -239,7 +239,7 @@ TEST_F(CombatAreaCallbacksTest, SkillHitBuildsAndDealsTheRecordPerUnit) {
     params.skillId = 50;
     params.skillLevel = 7;
 
-    Sweep(caster, &AreaSkillHitCallback, &params);
+    Sweep(caster, &MrvnEdge_AreaSkillHitCallback, &params);
 
     EXPECT_EQ(world().DamageStepNames(),
               (std::vector<std::string>{"PrepareSkillDamage", "AddSkillDamage", "DealDamage", "PrepareSkillDamage",
@@ -267,7 +267,7 @@ TEST_F(CombatAreaCallbacksTest, SkillHitBuildsAndDealsTheRecordPerUnit) {
     params.hitFlags = 0x40;
     const size_t before = world().damageSteps().size();
     AreaRecord sweep = Area(caster, &params);
-    EXPECT_EQ(AreaSkillHitCallback(&sweep, wolf), 1);
+    EXPECT_EQ(MrvnEdge_AreaSkillHitCallback(&sweep, wolf), 1);
     EXPECT_EQ(world().damageSteps().at(before).args.at(0), ToWord(source));
     EXPECT_EQ(world().damageSteps().at(before + 2).args.at(0), ToWord(caster));
     EXPECT_EQ(Dealt(2).hitFlags, 0x41u);
@@ -290,7 +290,7 @@ TEST_F(CombatAreaCallbacksTest, DamageOrHealByWhatTheCasterMayAttack) {
     params.damageMinimum = 100;
     params.damageMaximum = 60;   // below the minimum: a span of 0
 
-    Sweep(caster, &AreaDamageOrHealCallback, &params);
+    Sweep(caster, &MrvnEdge_AreaDamageOrHealCallback, &params);
 
     EXPECT_EQ(world().areaWalks().back().visited, (std::vector<Unit*>{enemy, undead, ally, caster}));
     EXPECT_EQ(DealtTo(), (std::vector<Unit*>{enemy, undead}));
@@ -308,7 +308,7 @@ TEST_F(CombatAreaCallbacksTest, DamageOrHealByWhatTheCasterMayAttack) {
     // The caster's own target is hit as any other.
     pathTarget_ = undead;
     AreaRecord sweep = Area(caster, &params);
-    AreaDamageOrHealCallback(&sweep, undead);
+    MrvnEdge_AreaDamageOrHealCallback(&sweep, undead);
     EXPECT_EQ(Dealt(2).hitFlags, kHitLanded);
 }
 
@@ -421,7 +421,7 @@ TEST_F(ChainedBurstTest, RadiusAndLengthByChainCount) {
         const testing::AreaWalk& walk = world().areaWalks().back();
         EXPECT_EQ(walk.radius, c.radius);
         EXPECT_EQ(walk.filter, kAreaSweepFilter);
-        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaBurstMarkCallback));
+        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaBurstMarkCallback));
         EXPECT_EQ(walk.source, caster_);
         EXPECT_EQ(walk.x, 1050);
         EXPECT_EQ(walk.y, 1050);
@@ -514,13 +514,13 @@ TEST_F(CombatAreaCallbacksTest, AreaHitsAllocateNothing) {
     weapon.weaponPercent = 10;
     AreaRecord skillSweep = Area(caster, &skill);
     AreaRecord weaponSweep = Area(caster, &weapon);
-    AreaSkillHitCallback(&skillSweep, wolf);   // thunks bind on their first call
+    MrvnEdge_AreaSkillHitCallback(&skillSweep, wolf);   // thunks bind on their first call
     MrvnEdge_AreaWeaponHitCallback(&weaponSweep, wolf);
     world().ClearCalls();
     const size_t before = world().damageSteps().size();
     {
         testing::AllocationScope scope;
-        AreaSkillHitCallback(&skillSweep, wolf);
+        MrvnEdge_AreaSkillHitCallback(&skillSweep, wolf);
         MrvnEdge_AreaWeaponHitCallback(&weaponSweep, wolf);
         EXPECT_EQ(scope.count(), 0u);
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "morvane/binding/Bridges.h"
@@ -14,6 +15,7 @@
 #include "morvane/core/ids/StateIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/shared/GameHelpers.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
 #include "tests/morvane/support/SimMonsterOwner.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -249,6 +251,31 @@ TEST_F(CombatHitEffectsTest, PlayersStunShortenedByAPlayersSide) {
     // Missing units still reach the host's routine.
     EXPECT_EQ(::ShortenStunOnHit(nullptr, nullptr, nullptr, 9, 8, 7, 6, 5), 77u);
     EXPECT_EQ(fallback.last(), (std::vector<uint32_t>{0, 0, 9, 8, 7, 6, 5}));
+}
+
+// A shortening that fails (here the host's state look-up throws, as an own
+// allocation could) is skipped: the host's routine still runs with the
+// host's values, its answer goes back, and the step is logged by name once.
+TEST_F(CombatHitEffectsTest, AFailingStunShorteningStillRunsTheHostsRoutine) {
+    auto& host =
+        MRVN_STAND_IN(world(), D2GAME_Off78550,
+                      [](GameInstance*, Unit*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 77; });
+    Unit* attacker = Player("A");
+    Unit* defender = Player("D");
+    MRVN_STAND_IN(world(), D2COMMON_GetStatListByState,
+                  [](Unit*, int32_t) -> StatList* { throw std::runtime_error("the routine failed"); });
+    test::LogCapture capture;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        host.clear();
+        EXPECT_EQ(
+            ::MrvnEdge_ShortenStunOnHit(ToWord(attacker), ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5),
+            77u);
+        EXPECT_EQ(host.last(), (std::vector<uint32_t>{ToWord(world().game()), ToWord(defender), 1, 2, 3, 4, 5}));
+    }
+    EXPECT_EQ(capture.Text(),
+              "error|ShortenStunOnHit: the shortened stun: the step failed; the hook goes on without it (later "
+              "failures are not logged)\n");
 }
 
 // ---- poison -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/TimedEventKinds.h"
@@ -270,7 +271,7 @@ TEST_F(ItemTimedEvent, TheHostsItemRulesRunFirstAndEndTheEventWithTheirResult) {
         world().SetBaseStat(item_, 252, c.stat252);
         world().SetBaseStat(item_, 253, c.stat253);
         c.arrange();
-        const int32_t result = ItemTimedEventHandler(world().game(), item_);
+        const int32_t result = MrvnEdge_ItemTimedEventHandler(world().game(), item_);
         std::vector<Words> rules;
         for (Words call : rule_->calls()) {
             EXPECT_EQ(call.at(2), ToWord(world().game())) << c.what;
@@ -285,15 +286,15 @@ TEST_F(ItemTimedEvent, TheHostsItemRulesRunFirstAndEndTheEventWithTheirResult) {
     // The item flag is asked with the item rules' source place.
     Fresh();
     world().SetBaseStat(item_, 252, 1);
-    ItemTimedEventHandler(world().game(), item_);
+    MrvnEdge_ItemTimedEventHandler(world().game(), item_);
     const Words asked = flag_->last();
     EXPECT_EQ(asked.at(0), ToWord(item_));
     EXPECT_EQ(asked.at(1), 256u);
     EXPECT_EQ(asked.at(2), 5543u);
     EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(asked.at(3))),
                  "..\\Source\\D2Game\\ITEMS\\ItemMode");
-    EXPECT_EQ(ItemTimedEventHandler(nullptr, item_), 0);
-    EXPECT_EQ(ItemTimedEventHandler(world().game(), nullptr), 0);
+    EXPECT_EQ(MrvnEdge_ItemTimedEventHandler(nullptr, item_), 0);
+    EXPECT_EQ(MrvnEdge_ItemTimedEventHandler(world().game(), nullptr), 0);
 }
 
 }   // namespace

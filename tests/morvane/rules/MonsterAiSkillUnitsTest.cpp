@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/CombatAreaCallbacks.h"
 #include "tests/morvane/rules/MonsterAiTestSupport.h"
 #include "tests/morvane/support/AllocationCounter.h"
@@ -158,7 +159,7 @@ TEST_F(PatrolUnit, PatrolsBetweenItsPointsHitsEveryTwelveFramesAndLeavesAfterIts
         EXPECT_EQ(walk.source, m);
         EXPECT_EQ(walk.radius, 6);
         EXPECT_EQ(walk.filter, 0x8583u);
-        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaSkillHitCallback));
+        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaSkillHitCallback));
         EXPECT_EQ(walk.last, 0);
     }
     const std::vector<int32_t> expected = {

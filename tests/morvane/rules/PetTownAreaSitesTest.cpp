@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "morvane/binding/Bridges.h"
@@ -21,6 +22,7 @@
 #include "morvane/rules/UnitRemovalMark.h"
 #include "morvane/top/PatchTable.h"
 #include "simhost/SimHost.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/HostCaller.h"
 #include "tests/morvane/support/PatchSites.h"
 #include "tests/morvane/support/WorldTest.h"
@@ -249,6 +251,35 @@ TEST_F(PetTownAreaSitesRun, BridgedSitesHandTheHostsValuesOn) {
         EXPECT_EQ(world().Calls(*c.host).last(), c.handed);
         testing::ExpectCalleeSavedKept(out, c.in, c.site);
     }
+}
+
+// The quest-flag site whose own rule throws (here the host routine it asks
+// first, as an own allocation could): the edge answers what the host's own
+// call at the site would have, the flag routine with the host's three values,
+// removes them as the hook would and logs the hook's name once.
+TEST_F(PetTownAreaSitesRun, AFailingQuestFlagRuleLeavesTheAnswerToTheHostsRoutine) {
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    int calls = 0;
+    MRVN_STAND_IN(world(), D2COMMON_GetQuestFlag, [&calls](void*, int32_t quest, int32_t flag) -> int32_t {
+        if (++calls % 2 == 1) throw std::runtime_error("the routine failed");   // the rule's own call
+        return quest + flag;
+    });
+    test::LogCapture capture;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        world().ClearCalls();
+        sim::Regs in = testing::kSentinelRegs;
+        in.edi = 0;   // no operate record: the rule asks the host's flag
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x6D315), {0x900, 30, 4}), in, {}, 4);
+        EXPECT_EQ(out.regs.eax, 34u) << "the host routine's answer";
+        EXPECT_EQ(world().Calls(acc::D2COMMON_GetQuestFlag).calls(),
+                  (std::vector<Words>{{0x900, 30, 4}, {0x900, 30, 4}}));
+        testing::ExpectCalleeSavedKept(out, in, 0x6D315);
+    }
+    EXPECT_EQ(capture.Text(),
+              "error|ObjectCheckOutsideMapsHook: the hook failed; the host gets its fallback (later failures are not "
+              "logged)\n");
 }
 
 TEST_F(PetTownAreaSitesRun, TheStdcallRetargetsTakeTheirValuesAndRemoveThem) {

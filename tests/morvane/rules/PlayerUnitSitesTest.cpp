@@ -185,7 +185,7 @@ TEST_F(PlayerUnitSitesRun, TheSlotsAreCalledAsTheHostCallsThem) {
 TEST_F(PlayerUnitSitesRun, TableTIsLiveAndItsEntryThreeIsTheItemEvent) {
     for (uint32_t offset : {0x8EE2Fu, 0x8EE4Cu, 0x8EEB0u, 0x8EEC9u})
         EXPECT_EQ(WordAt(testing::SiteAt(kD2Game, offset)), ToWord(TimedEventHandlerTable)) << std::hex << offset;
-    EXPECT_EQ(TimedEventHandlerTable[3], ToWord(reinterpret_cast<const void*>(&ItemTimedEventHandler)));
+    EXPECT_EQ(TimedEventHandlerTable[3], ToWord(reinterpret_cast<const void*>(&MrvnEdge_ItemTimedEventHandler)));
     EXPECT_TRUE(OwnDataReady(kTimedEventHandlerTable));
 
     // The host calls the kind's entry with the game and the item (stdcall).

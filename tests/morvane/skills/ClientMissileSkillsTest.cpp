@@ -414,7 +414,7 @@ TEST_F(ClientMissileSkills, WanderingMissilesGoFromTheUnitToItsTargetEachWithIts
     std::vector<uintptr_t> arguments;
     for (const MissileCreateRecord& r : Made()) {
         ExpectMadeByCaster(r, 33, kClientMissileA, false);
-        EXPECT_EQ(r.callback, reinterpret_cast<void*>(&WanderingMissileCallback));
+        EXPECT_EQ(r.callback, reinterpret_cast<void*>(&MrvnEdge_WanderingMissileCallback));
         arguments.push_back(reinterpret_cast<uintptr_t>(r.callbackArgument));
     }
     EXPECT_EQ(arguments, (std::vector<uintptr_t>{62, 63, 0, 1, 2, 3}));   // (i + unit +0x24) & 63

@@ -246,7 +246,7 @@ TEST_F(MissileSkills, TheCreationRecordsCarryWhatEachEntryStates) {
     Unit* wolf = world().AddMonster(40);
     world().Place(wolf, room_, 1080, 1070);
     void* const hostCallback = reinterpret_cast<void*>(BoundAddress(acc::D2GAME_OffB31D0));
-    void* const wander = reinterpret_cast<void*>(&WanderingMissileCallback);
+    void* const wander = reinterpret_cast<void*>(&MrvnEdge_WanderingMissileCallback);
     caster_->seedHigh = 62;
     struct Case {
         const char* what;

@@ -135,7 +135,7 @@ TEST_F(MovementSkills, TheChargeHitsAroundTheCasterOnArrivalAndEndsOtherwise) {
         EXPECT_EQ(walk.radius, 9);
         EXPECT_EQ(walk.filter, 0x8583u);
         EXPECT_EQ(std::make_pair(walk.x, walk.y), std::make_pair(1050, 1060));
-        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaSkillHitCallback));
+        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaSkillHitCallback));
         AreaSkillHitParams context{};
         std::memcpy(static_cast<void*>(&context), walk.contextBytes.data(), sizeof context);
         EXPECT_EQ(context.skill, 96);   // the source-damage weight

@@ -222,7 +222,7 @@ TEST_F(StateSkills, AreaStatesHandTheirWalkTheAurasParametersByteForByte) {
         EXPECT_EQ(walk.x, 1050) << "x = y = 0: around the caster";
         EXPECT_EQ(walk.radius, kRange) << c.what;
         EXPECT_EQ(walk.filter, 0x1234u) << c.what;
-        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&ApplySkillStateToTarget)) << c.what;
+        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_ApplySkillStateToTarget)) << c.what;
         EXPECT_EQ(walk.last, 1) << c.what;
         EXPECT_EQ(ContextOf(walks, sizeof(SkillStateParams)), BytesOf(AuraParams(kTargetState, c.divisor))) << c.what;
         EXPECT_EQ(walk.visited, std::vector<Unit*>{target_}) << c.what;
@@ -300,7 +300,7 @@ TEST_F(StateSkills, TheDifficultyAreaHitsWithTheDifficultysValueThenLaysTheAura)
     ASSERT_EQ(Run(&MrvnEdge_DoDifficultyAreaSkill), 1);
     ASSERT_EQ(world().areaWalks().size(), 2u);
     const AreaWalk& hit = world().areaWalks()[0];
-    EXPECT_EQ(hit.callback, reinterpret_cast<void*>(&AreaHostHitCallback));
+    EXPECT_EQ(hit.callback, reinterpret_cast<void*>(&MrvnEdge_AreaHostHitCallback));
     EXPECT_EQ(hit.last, 0);
     EXPECT_EQ(hit.radius, kRange);
     EXPECT_EQ(hit.filter, 0x1234u);
@@ -314,7 +314,7 @@ TEST_F(StateSkills, TheDifficultyAreaHitsWithTheDifficultysValueThenLaysTheAura)
     EXPECT_EQ(ContextOf(0, sizeof(params)), BytesOf(params));
     EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10510).last(), (Words{ToWord(caster_), kSkill, kSkillLevel, 1}));
     const AreaWalk& state = world().areaWalks()[1];
-    EXPECT_EQ(state.callback, reinterpret_cast<void*>(&ApplySkillStateToTarget));
+    EXPECT_EQ(state.callback, reinterpret_cast<void*>(&MrvnEdge_ApplySkillStateToTarget));
     EXPECT_EQ(state.last, 1);
     EXPECT_EQ(ContextOf(1, sizeof(SkillStateParams)), BytesOf(AuraParams(kTargetState, 0)));
 

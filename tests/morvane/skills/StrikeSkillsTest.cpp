@@ -535,7 +535,7 @@ TEST_F(StrikeSkills, TheElementalBurstTakesTheOwnElementsThePercentagesAndThePhy
               reinterpret_cast<uintptr_t>(walk.context) + offsetof(ElementalBurstContext, burst));
     EXPECT_EQ(walk.radius, 9);
     EXPECT_EQ(std::make_pair(walk.x, walk.y), std::make_pair(1052, 1061));
-    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaBurstMarkCallback));
+    EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaBurstMarkCallback));
     // The target carries the aura target state until the marks end; state 107 goes.
     StatList* mark = world().ListByState(target_, 151);
     ASSERT_NE(mark, nullptr);
@@ -584,7 +584,7 @@ TEST_F(StrikeSkills, ThePulseContextFollowsTheTargetsHostility) {
         EXPECT_EQ(context.damageMaximum, c.damageHigh) << c.hostile;
         EXPECT_EQ(walk.filter, 0x1234u);
         EXPECT_EQ(walk.radius, 8);
-        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&AreaDamageOrHealCallback));
+        EXPECT_EQ(walk.callback, reinterpret_cast<void*>(&MrvnEdge_AreaDamageOrHealCallback));
         EXPECT_EQ(world().Calls(acc::D2COMMON_Ord10689).last(), (Words{ToWord(target_), 61, 1}));
     }
     world().ClearCalls();
