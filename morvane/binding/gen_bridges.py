@@ -1015,6 +1015,17 @@ def edge_name(r):
     return "MrvnEdge_" + r["name"]
 
 
+def edge_catch(name, answer):
+    """The end of a generated edge: the catch where the host's call ends, which
+    logs the name once and gives the answer (None: the process ends)."""
+    c = ["    } catch (...) {"]   # the generated edge itself: where the host's call ends
+    if answer is None:
+        c.append(f'        mrvn::edge::FatalHookFault("{name}");')
+    else:
+        c += ["        static std::atomic_flag logged;", f'        mrvn::edge::ReportHookFault("{name}", logged);', answer]
+    return c + ["    }", "}", ""]
+
+
 def gen_edges_cpp(ins):
     """The exception edge of every inbound bridge that is switched on."""
     c = [HEADER, '#include "morvane/binding/Bridges.h"', '#include "morvane/binding/HookEdge.h"',
@@ -1050,13 +1061,7 @@ def gen_edges_cpp(ins):
         else:
             answer = f"        return ToWord(static_cast<{sig['result'][1]}>({fb}));"
         c += [f"uint32_t MRVN_STDCALL {edge_name(r)}({words}) noexcept {{", "    try {"] + body + \
-             ["    } catch (...) {"]   # the generated edge itself: where the host's call ends
-        if answer is None:
-            c.append(f'        mrvn::edge::FatalHookFault("{r["name"]}");')
-        else:
-            c += ["        static std::atomic_flag logged;", f'        mrvn::edge::ReportHookFault("{r["name"]}", logged);',
-                  answer]
-        c += ["    }", "}", ""]
+             edge_catch(r["name"], answer)
     c += ['}  // extern "C"', ""]
     return "\n".join(c)
 
@@ -1090,13 +1095,7 @@ def gen_host_edges_cpp(edges):
         else:
             answer = f"        return static_cast<{rtype}>({fb});"
         c += [f"{rtype} {CONVENTIONS[r['conv']]} {edge_name(r)}({edge_params(r, names=True)}) noexcept {{",
-              "    try {", f"        {'' if rkind == 'void' else 'return '}{call};", "    } catch (...) {"]   # the edge itself
-        if answer is None:
-            c.append(f'        mrvn::edge::FatalHookFault("{r["name"]}");')
-        else:
-            c += ["        static std::atomic_flag logged;", f'        mrvn::edge::ReportHookFault("{r["name"]}", logged);',
-                  answer]
-        c += ["    }", "}", ""]
+              "    try {", f"        {'' if rkind == 'void' else 'return '}{call};"] + edge_catch(r["name"], answer)
     c += ['}  // extern "C"', ""]
     return "\n".join(c)
 
