@@ -119,6 +119,10 @@ def check_fallback(row, outs_by_name, where):
                   routine the site called before it was retargeted), with the
                   listed values typed as the row types them
       ""          an empty text (a character-pointer result)
+      own=NAME    (inbound rows) the own function's failure path mrvn::NAME,
+                  noexcept, with the row's values and types: it answers what
+                  the own function answers on a failure and undoes what it
+                  made (declared from the row in Bridges.h)
       none        nothing (a void result)
       fatal       the process ends (the host cannot go on without the result)"""
     fb, sig = row["fallback"], row["sig"]
@@ -134,6 +138,12 @@ def check_fallback(row, outs_by_name, where):
     if fb == '""':
         if not re.fullmatch(r"const char(16_t)?\*", rtype):
             raise TableError(f"{where}: fallback \"\" for a {rtype} result")
+        return
+    if fb.startswith("own="):
+        if not re.fullmatch(r"[A-Za-z_]\w*", fb[4:]):
+            raise TableError(f"{where}: bad fallback '{fb}' (an own failure path: own=Name)")
+        if "kind" in row:
+            raise TableError(f"{where}: fallback {fb}: only an inbound row names an own failure path")
         return
     m = re.fullmatch(r"a(\d+)", fb)
     if m:
@@ -990,6 +1000,15 @@ def gen_header(outs, ins, redirects):
           "",
           "}  // extern \"C\"",
           "",
+          "// The own failure paths that inbound rows name (fallback=own=NAME): what the",
+          "// own function answers when it fails, undoing what it made; typed by the row.",
+          "namespace mrvn {"]
+    for r in ins:
+        if r["on"] and r["fallback"].startswith("own="):
+            params = ", ".join(p[1] for p in r["sig"]["params"]) or "void"
+            h.append(f"{r['sig']['result'][1]} {r['fallback'][4:]}({params}) noexcept;")
+    h += ["}  // namespace mrvn",
+          "",
           "namespace mrvn::bridges {",
           f"inline constexpr int kOutboundCount = {len(outs)};",
           f"inline constexpr int kInboundCount = {len(ins)};",
@@ -1058,6 +1077,10 @@ def gen_edges_cpp(ins):
             answer = f"        return MrvnOut_{fb[5:]}(" + ", ".join(f"v{i + 1}" for i in range(n)) + ");"
         elif re.fullmatch(r"a\d+", fb):
             answer = f"        return v{fb[1:]};"
+        elif fb.startswith("own="):
+            # The own failure path, with the values typed as the row types them.
+            typed = ", ".join(f"FromWord<{p[1]}>(v{i + 1})" for i, p in enumerate(sig["params"]))
+            answer = f"        return ToWord(mrvn::{fb[4:]}({typed}));"
         else:
             answer = f"        return ToWord(static_cast<{sig['result'][1]}>({fb}));"
         c += [f"uint32_t MRVN_STDCALL {edge_name(r)}({words}) noexcept {{", "    try {"] + body + \

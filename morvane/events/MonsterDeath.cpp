@@ -22,7 +22,6 @@
 #include "morvane/core/ids/TimedEventKinds.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MonsterDeathParts.h"
-#include "morvane/functions/DeferredUnits.h"
 #include "morvane/functions/ItemDrops.h"
 #include "morvane/functions/MissileRings.h"
 #include "morvane/functions/Portals.h"
@@ -510,17 +509,6 @@ Next RunTail(const Death& death) {
     return Next::kHost;
 }
 
-// After the class's rules, which may still read the slots: a slot of the
-// map state that names the victim is cleared, as its record may go to
-// another unit. The minions of guardian 789 read its slot to leave when it
-// falls; with the slot cleared they are sent away here.
-void ForgetFallenUnit(const Death& death) {
-    GameInstance* game = death.game;
-    if (KeptUnitOfClass(game, game->guardian, kUnitMonster, kMonsterClassMinionGuardian) == death.victim)
-        SendGuardianMinionsAway(game);
-    ForgetKeptUnit(game, death.victim);
-}
-
 void RunDeath(GameInstance* game, DeathRecord* record) {
     if (game == nullptr || record == nullptr || record->victim == nullptr) return;
     Unit* victim = record->victim;
@@ -548,8 +536,11 @@ void RunDeath(GameInstance* game, DeathRecord* record) {
     death.stat493 = D2COMMON_GetUnitStat(victim, kStatSpecialDrops, 0);
     death.dropFactor = death.stat493 >= 1 && !death.special ? 2 : 1;
 
-    if (RunClassRow(death) != Next::kHost) RunTail(death);
-    ForgetFallenUnit(death);
+    // The guardian and barrier slots stay as they are (only the special
+    // areas' guardians clear theirs, above): the rules that read a slot look
+    // at its unit's mode, and a unit that left the game is no unit to them.
+    if (RunClassRow(death) == Next::kHost) return;
+    RunTail(death);
 }
 
 }   // namespace

@@ -54,15 +54,6 @@ Unit* KeptUnitOfClass(GameInstance* game, Unit* kept, int32_t type, int32_t clas
     return unit;
 }
 
-void ForgetKeptUnit(GameInstance* game, const Unit* unit) {
-    if (game == nullptr || unit == nullptr) return;
-    if (game->guardian == unit) game->guardian = nullptr;
-    // The barrier slots and the two after them, which the rule of the map
-    // boss's rooms reads as nine minions.
-    for (Unit*& slot : game->guardianMinions)
-        if (slot == unit) slot = nullptr;
-}
-
 int32_t KeepUnitKey(UnitKey key) {
     gLastHandle = gLastHandle >= kLargestHandle ? 1 : gLastHandle + 1;
     KeptUnit& slot = gKeptUnits[gLastHandle % kKeptUnitSlots];

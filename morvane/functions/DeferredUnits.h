@@ -38,9 +38,5 @@ Unit* StillInGame(GameInstance* game, Unit* kept);
 // this game, type and class, else null: a record the host reused for a unit
 // of another type or class is not the one kept.
 Unit* KeptUnitOfClass(GameInstance* game, Unit* kept, int32_t type, int32_t classId);
-// Clears every slot of the game record's map state (the guardian and the
-// barriers) that names the unit: it died or leaves the game, and its record
-// may go to another unit. Compares addresses only.
-void ForgetKeptUnit(GameInstance* game, const Unit* unit);
 
 }   // namespace mrvn

@@ -189,12 +189,26 @@ void RememberKeptBlock(const PlayerData* data, const SaveBlockKeep& keep) {
 
 // ---- loading ------------------------------------------------------------------------------------
 
-// The load's state that the failure path needs.
+// The load's state that the failure path needs. The player the host makes
+// lies in the host's place for it from the first step on (or in `unplaced`
+// when the host gave none), so that a load that throws can still be undone
+// from the place (ReadCharacterSaveFailed).
 struct Load {
     const SaveReadRequest& request;
     const uint8_t* cursor;
-    Unit* player = nullptr;
+    Unit* unplaced = nullptr;
+    Unit** place = request.playerPlace != nullptr ? request.playerPlace : &unplaced;
+    Unit* Player() const { return *place; }
 };
+
+// Takes the player made so far out of its room and frees it; the place is
+// left empty.
+void FreeLoadedPlayer(GameInstance* game, Unit** place) {
+    if (Unit* player = std::exchange(*place, nullptr)) {
+        if (Room* room = D2COMMON_GetUnitRoom(player)) D2COMMON_Ord10885(room, player->type, player->unitId);
+        D2GAME_OffE20A0(game, player);
+    }
+}
 
 // A failed step with answer e. The first step's 2 with the whole image read
 // hands the load to the host's other routine; otherwise the player made so
@@ -206,15 +220,11 @@ uint32_t FailLoad(Load& load, uint32_t answer, bool firstStep) {
         const uint32_t result = MrvnOut_D2GAME_OffED540(r.game, r.record, &made);
         // A character made anew has no kept bytes, whatever one of its name had.
         if (made != nullptr) ForgetKeptBlock(PlayerDataOf(made));
-        if (r.playerPlace != nullptr) *r.playerPlace = made;
+        *load.place = made;
         return result;
     }
     if (answer >= kLoadResultEntries) answer = kLoadAnswerOutsideTable;
-    if (Unit* player = std::exchange(load.player, nullptr)) {
-        if (Room* room = D2COMMON_GetUnitRoom(player)) D2COMMON_Ord10885(room, player->type, player->unitId);
-        D2GAME_OffE20A0(r.game, player);
-    }
-    if (r.playerPlace != nullptr) *r.playerPlace = nullptr;
+    FreeLoadedPlayer(r.game, load.place);
     return CellTarget<uint32_t>(D2GAME_OffF9F68)[answer];
 }
 
@@ -316,19 +326,20 @@ uint32_t ReadCharacterSaveImage(const SaveReadRequest& r) {
                       HostWord(r.record),
                       HostWord(&load.cursor),
                       HostWord(r.image + r.size),
-                      HostWord(&load.player),
+                      HostWord(load.place),
                       0,
                       0};
     if (const uint32_t answer = kLoadCreate.run(values)) return FailLoad(load, answer, true);
     // Every later step works on the player: without one the load has failed.
-    PlayerData* data = PlayerDataOf(load.player);
-    if (load.player == nullptr) return FailLoad(load, kLoadAnswerOutsideTable, false);
-    values.player = HostWord(load.player);
+    Unit* const player = load.Player();
+    PlayerData* data = PlayerDataOf(player);
+    if (player == nullptr) return FailLoad(load, kLoadAnswerOutsideTable, false);
+    values.player = HostWord(player);
     if (data != nullptr) data->saveExtensionVersion = scannedVersion;
 
     if (const uint32_t answer = RunAll(kLoadSteps, kLoadStepsBeforeNote, values)) return FailLoad(load, answer, false);
-    const int32_t life = D2COMMON_GetUnitStat(load.player, kStatLife, 0);
-    const int32_t mana = D2COMMON_GetUnitStat(load.player, kStatMana, 0);
+    const int32_t life = D2COMMON_GetUnitStat(player, kStatLife, 0);
+    const int32_t mana = D2COMMON_GetUnitStat(player, kStatMana, 0);
     if (const uint32_t answer =
             RunAll(kLoadSteps + kLoadStepsBeforeNote, std::size(kLoadSteps) - kLoadStepsBeforeNote, values))
         return FailLoad(load, answer, false);
@@ -339,9 +350,13 @@ uint32_t ReadCharacterSaveImage(const SaveReadRequest& r) {
 
     ReadBlockAtCursor(load, data);
 
-    MrvnOut_D2GAME_OffECC90(load.player, r.game, static_cast<uint32_t>(life), static_cast<uint32_t>(mana));
-    if (r.playerPlace != nullptr) *r.playerPlace = load.player;
-    return 0;
+    MrvnOut_D2GAME_OffECC90(player, r.game, static_cast<uint32_t>(life), static_cast<uint32_t>(mana));
+    return 0;   // the player is in its place
+}
+
+uint32_t ReadCharacterSaveFailed(uint32_t, GameInstance* game, void*, const uint8_t*, uint32_t playerPlace) noexcept {
+    if (Unit** place = FromHostWord<Unit*>(playerPlace)) FreeLoadedPlayer(game, place);
+    return CellTarget<uint32_t>(D2GAME_OffF9F68)[kLoadAnswerOutsideTable];
 }
 
 }   // namespace mrvn

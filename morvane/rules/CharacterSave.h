@@ -52,8 +52,13 @@ struct SaveReadRequest {
 };
 // 0 on success, 7 without the host record, else the host's result for the
 // failed step (the created player taken out of its room and freed). The
-// mod's block never changes the result.
+// mod's block never changes the result. The player the host makes is in the
+// place from the host's first step on; the place is null after a failure.
 uint32_t ReadCharacterSaveImage(const SaveReadRequest& request);
+// ReadCharacterSaveFailed (declared from the reader's bridge row in
+// morvane/binding/Bridges.h): what its edge answers when the read throws,
+// as a failed step does: the player made so far, in the place, taken out of
+// its room and freed, and the host's result for an answer outside its table.
 
 // What loads could not read of characters' blocks is kept, per player data
 // and name, until the character's next load; this drops all of it (a new

@@ -12,8 +12,8 @@
 #include "morvane/binding/records/StatList.h"
 #include "morvane/core/ids/StatIds.h"
 #include "morvane/core/ids/StateIds.h"
-#include "morvane/functions/DeferredUnits.h"
 #include "morvane/rules/CombatDamage.h"
+#include "morvane/rules/MonsterAi.h"
 #include "morvane/shared/GameHelpers.h"
 
 namespace mrvn {
@@ -77,24 +77,28 @@ void CountDamageMeter(const DamageElementEntry* element, const DamageReductionCo
     data->meterLastFrame = static_cast<int32_t>(game->frame);
 }
 
-// The two linked bosses share a hit: the one hit keeps half, the other loses
-// that half from its life (not below 0) unless it is in state 8.
+// The two linked bosses share a hit on either of their classes while both
+// slots hold units: the one hit keeps half, and the other of the two (the
+// guardian slot's when the defender has the class of the second slot's
+// unit, else the second slot's) loses that half from its life (not below 0)
+// unless it is in state 8. A partner that died still counts while its
+// record is in the game.
 int32_t ShareWithLinkedBoss(const DamageReductionContext* context, int32_t* amount, int32_t value) {
     Unit* defender = context->defender;
     GameInstance* game = context->game;
     if (defender == nullptr || game == nullptr || defender->type != kUnitMonster ||
         (defender->classId != kLinkedBossA && defender->classId != kLinkedBossB))
         return value;
-    // Kept by address in the game record: read only while the game's tables
-    // hold them as the two bosses, never a record the host gave to another
-    // unit; and only a hit on one of the two is shared.
-    Unit* first = KeptUnitOfClass(game, game->guardian, kUnitMonster, kLinkedBossA);
-    Unit* second = KeptUnitOfClass(game, game->barriers[0], kUnitMonster, kLinkedBossB);
-    if (first == nullptr || second == nullptr || (defender != first && defender != second)) return value;
+    // The slots keep addresses: each is read only while its unit is still in
+    // the game's chains and of a class the slot may hold, so a unit that left
+    // or a record the host gave to another unit is no unit.
+    Unit* first = KeptGuardian(game);
+    Unit* second = KeptBarrierSlot(game, 0);
+    if (first == nullptr || second == nullptr) return value;
     value = ScalePercent(value, 100, 50.0);
     *amount = value;
-    Unit* other = defender == second ? first : second;
-    if (!HasState(other, kStateInvulnerable)) {
+    Unit* other = defender->classId == second->classId ? first : second;
+    if (other != defender && !HasState(other, kStateInvulnerable)) {
         const int32_t life = D2COMMON_GetUnitStat(other, kStatLife, 0);
         D2COMMON_SetUnitStat(other, kStatLife, std::max(Clamp64(static_cast<int64_t>(life) - value), 0), 0);
     }

@@ -103,20 +103,18 @@ Unit* FindNearbyClass934Monster(Unit* monster);
 // the guardian (+0x2600) and the barriers or the three-stage area's second
 // guardian (+0x2604 on; the slot numbers run on through the two words after
 // the barriers, which the map boss's rooms rule reads as nine minions). A
-// slot is read through these only: the unit must
-// still be in the game's hash chains and be what the mod keeps there (a
-// monster of a guardian's class; a barrier object or the second guardian),
-// so a record the host reused for another unit is not read as the one kept.
+// slot is read through these only: the unit must still be in the game's
+// hash chains and be what the mod keeps there (a monster of a guardian's
+// class; a barrier object or the second guardian), so a unit that left the
+// game, or a record the host reused for another unit, is no unit. A unit
+// that died stays in its slot while its record is in the game: the rules
+// that read a slot look at its mode. Only the special areas' guardians
+// clear their slots, at their death.
 Unit* KeptGuardian(GameInstance* game);
 Unit* KeptBarrierSlot(GameInstance* game, int slot);
-// The minions of guardian 789 (classes 790 to 794) go when it falls, as
-// their own turn sends them once its slot is empty: every living one of the
-// game is handed to the host for removal.
-void SendGuardianMinionsAway(GameInstance* game);
 
 // Asks the host to take the monster away (1), or to act for it on a target
-// (1); 0 for a null monster. The map state's slots that name it are cleared:
-// it leaves the game.
+// (1); 0 for a null monster.
 int32_t RequestHostRemoval(GameInstance* game, Unit* monster);
 int32_t RequestHostActionOnTarget(GameInstance* game, Unit* monster, Unit* target);
 

@@ -492,18 +492,4 @@ AiTurn Row99(GameInstance* game, Unit* m, MonsterAiContext* context, const Monst
 MRVN_AI_TURN(87, &Row87)
 MRVN_AI_TURN(99, &Row99)
 
-void SendGuardianMinionsAway(GameInstance* game) {
-    if (game == nullptr) return;
-    // More monsters than the host's chains of one game hold: a chain the
-    // host relinks into a cycle cannot hold the server thread.
-    constexpr int kMostWalked = 1 << 16;
-    int walked = 0;
-    for (Unit* head : game->monsterBuckets)
-        for (Unit* unit = head; unit != nullptr && walked < kMostWalked; unit = unit->hashNext, ++walked)
-            if (unit->type == kUnitMonster && unit->classId >= kFirstGuardianMinion &&
-                unit->classId <= kLastGuardianMinion && unit->mode != kMonsterModeDead && unit->mode != 0 &&
-                (unit->flags & kUnitFlagRemovalRequested) == 0)
-                RequestHostRemoval(game, unit);
-}
-
 }   // namespace mrvn

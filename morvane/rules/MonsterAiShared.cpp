@@ -273,7 +273,6 @@ Unit* KeptBarrierSlot(GameInstance* game, int slot) {
 
 int32_t RequestHostRemoval(GameInstance* game, Unit* monster) {
     if (monster == nullptr) return 0;
-    ForgetKeptUnit(game, monster);
     monster->flags |= kUnitFlagRemovalRequested;
     HostRequest request{};
     request.kind = kRequestRemoval;

@@ -133,14 +133,22 @@ bool CreateAndPlace(const Split& s, int32_t itemClass, bool quantityOne, bool ma
     return true;
 }
 
-// Returns 0 for the refusals of a free cell, 1 otherwise.
+constexpr const char* kSplitName = "HandleSplitStackRequest";
+
+// Returns 0 for the refusals of a free cell (each logged), 1 otherwise.
 int32_t SplitOntoFreeCell(const Split& s, int32_t quantity, bool convert) {
-    if (quantity <= 1 && !convert) return 0;
+    if (quantity <= 1 && !convert) {
+        LogRefusedRequest(kSplitName, s.player, "nothing to split off onto a free cell at quantity", quantity);
+        return 0;
+    }
     int32_t itemClass = s.item->classId;
     bool quantityOne = true;
     const bool stack = IsItemStack(s.item);
     const bool single = IsStackableSingleItem(s.item);
-    if (convert && !ConvertedClass(s.item, &itemClass, &quantityOne)) return 0;
+    if (convert && !ConvertedClass(s.item, &itemClass, &quantityOne)) {
+        LogRefusedRequest(kSplitName, s.player, "conversion of an item that is neither stack nor single", s.item->classId);
+        return 0;
+    }
     if (!CreateAndPlace(s, itemClass, quantityOne, true)) return kHandled;
     if (single || (stack && convert && quantity <= 1)) {
         CallGameItemRoutineD39B0(s.game, s.player, s.item);
@@ -163,7 +171,10 @@ int32_t SplitOntoItself(const Split& s, int32_t quantity) {
     if (quantity > 1) return kHandled;
     int32_t itemClass = 0;
     bool quantityOne = true;
-    if (!ConvertedClass(s.item, &itemClass, &quantityOne)) return 0;
+    if (!ConvertedClass(s.item, &itemClass, &quantityOne)) {
+        LogRefusedRequest(kSplitName, s.player, "item onto itself that is neither stack nor single", s.item->classId);
+        return 0;
+    }
     if (s.item->path == nullptr) return kHandled;
     const int32_t fromX = s.item->path->staticX, fromY = s.item->path->staticY;
     D2COMMON_Ord10646(s.inventory, s.item);
@@ -174,14 +185,14 @@ int32_t SplitOntoItself(const Split& s, int32_t quantity) {
         D2COMMON_Ord11148(s.inventory, created, s.x, s.y, s.gridCode, &occupant, &spare, s.page) == 0) {
         if (created != nullptr) D2GAME_OffE20A0(s.game, created);
         if (D2COMMON_CanPlaceItemAt(s.inventory, s.item, fromX, fromY, s.gridCode, 0, s.page) == 0)
-            spdlog::error("HandleSplitStackRequest: item {} did not go back to its cell", s.item->unitId);
+            spdlog::error("{}: item {} did not go back to its cell", kSplitName, s.item->unitId);
         return kHandled;
     }
     CallGameItemRoutineD39B0(s.game, s.player, s.item);
     if (D2COMMON_CanPlaceItemAt(s.inventory, created, s.x, s.y, s.gridCode, 0, s.page) == 0) {
         // The cells were free a moment ago: only a host that changed them
         // between the two calls gets here.
-        spdlog::error("HandleSplitStackRequest: converted item {} found no cell", created->unitId);
+        spdlog::error("{}: converted item {} found no cell", kSplitName, created->unitId);
         D2GAME_OffE20A0(s.game, created);
         return kHandled;
     }
@@ -206,7 +217,7 @@ int32_t GridCodeOfPage(uint8_t page) { return page == kStashPage ? 12 : page == 
 }   // namespace
 
 int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size) {
-    constexpr const char* kName = "HandleSplitStackRequest";
+    constexpr const char* kName = kSplitName;
     if (!IsPlayerOfGame(game, player)) {
         LogRefusedRequest(kName, player, "sender is not a player of the game");
         return 0;
@@ -246,7 +257,15 @@ int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, 
     if (MrvnOut_D2GAME_OffCCE20(game, msg.itemId, player) != 0) return kHandled;
 
     const int32_t quantity = Quantity(item);
-    if (!IsStackableSingleItem(item) && !IsItemStack(item) && !IsNormalQuantityItem(item)) return kHandled;
+    const bool single = IsStackableSingleItem(item);
+    if (!single && !IsItemStack(item) && !IsNormalQuantityItem(item)) return kHandled;
+    // A stack or a quantity item holds at least one: one at 0 would give a
+    // unit it does not have (onto its class, or converted into a new item).
+    // A stackable single has no quantity.
+    if (!single && quantity < 1) {
+        LogRefusedRequest(kName, player, "source item holds less than one unit, quantity", quantity);
+        return 0;
+    }
 
     const Split s{game, player, item, player->inventory, msg.x, msg.y, GridCodeOfPage(msg.page), msg.page, onCursor};
     Unit* occupant = nullptr;

@@ -71,6 +71,8 @@ class Faults(unittest.TestCase):
             ("in Hook eax,s1 removes=1 on sig=uint32_t(Unit*,uint32_t) fallback=host=D2GAME_Quest(s1) @D2Game 100",
              "'s1' is not one of a1..a2"),
             ("in Hook eax on sig=uint32_t(Unit*) fallback=host=quest(a1) @D2Game 100", "bad fallback 'host=quest(a1)'"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=own=Undo(a1) @D2Game 100", "bad fallback 'own=Undo(a1)'"),
+            ("in Hook eax on sig=void(Unit*) fallback=own=Undo @D2Game 100", "void result takes fallback=none"),
             # Outbound rows: the same types, one per argument, whole words only.
             ("out D2GAME_Typed eax +1 sig=uint32_t(Widget*,uint32_t)", "unknown type 'Widget*'"),
             ("out D2GAME_Typed eax +1 sig=uint32_t(Unit*)", "1 types for 2 values"),
@@ -94,6 +96,8 @@ class Faults(unittest.TestCase):
             ("hook Rule stdcall sig=void(Unit*) fallback=0", "void result takes fallback=none"),
             ("hook Rule stdcall sig=int32_t(Unit*,int32_t) fallback=a1", "fallback a1 is a Unit*"),
             ("hook Rule stdcall sig=int32_t(Unit*) fallback=host=not_a_routine", "a hook row names a host routine"),
+            ("hook Rule stdcall sig=int32_t(Unit*) fallback=own=Undo", "only an inbound row names an own failure path"),
+            ("entry Rule ClientMissileDoFunction fallback=own=Undo", "only an inbound row names an own failure path"),
             ("hook Rule stdcall sig=int32_t(Unit*) fallback=0 removes=1", "unknown option 'removes=1'"),
             ("hook Rule", "hook row needs a name and a convention"),
             ("entry Rule SpellFunction fallback=0", "'SpellFunction' is not an entry type of records/Forward.h"),
@@ -204,7 +208,9 @@ class Output(unittest.TestCase):
             "in Must s1 removes=1 on sig=Unit*(bool) fallback=fatal @D2Game 600\n"
             "in Flag s1,s2,edi removes=2 on sig=uint32_t(void*,int32_t,const Unit*) fallback=host=D2GAME_Quest(a1,a2) "
             "@D2Game 650\n"
-            "in Later eax sig=uint32_t(Unit*) fallback=0 @D2Game 700\n")
+            "in Later eax sig=uint32_t(Unit*) fallback=0 @D2Game 700\n"
+            "in Load eax,s1 removes=1 on sig=uint32_t(uint32_t,Unit**) fallback=own=LoadFailed @D2Game 800\n"
+            "in Asleep eax sig=uint32_t(uint32_t) fallback=own=AsleepFailed @D2Game 900\n")
 
     def test_declarations_and_edges_follow_the_columns(self):
         outs, ins, _, _ = parse(self.ROWS)
@@ -217,17 +223,21 @@ class Output(unittest.TestCase):
                      "uint32_t MRVN_STDCALL MrvnEdge_Rule(uint32_t, uint32_t) noexcept;",
                      "mrvn::Unit* MRVN_STDCALL MrvnOut_D2GAME_Typed(const mrvn::GameInstance*, int32_t);",
                      "void MRVN_STDCALL MrvnOut_D2GAME_Quiet(mrvn::Unit*, const char*, uint32_t);",
-                     "uint32_t MRVN_STDCALL MrvnOut_D2GAME_Host(uint32_t, uint32_t);"]:
+                     "uint32_t MRVN_STDCALL MrvnOut_D2GAME_Host(uint32_t, uint32_t);",
+                     # The own failure path: in namespace mrvn, typed by the row, promising not to throw.
+                     "namespace mrvn {\nuint32_t LoadFailed(uint32_t, mrvn::Unit**) noexcept;\n}  // namespace mrvn"]:
             self.assertIn(line, header)
         # A row that is not on has neither a declaration nor an edge.
-        self.assertNotIn("Later", header)
-        self.assertNotIn("Later", edges)
+        for name in ["Later", "Asleep"]:
+            self.assertNotIn(name, header)
+            self.assertNotIn(name, edges)
         for text in ["return ToWord(Rule(FromWord<const mrvn::Unit*>(v1), FromWord<mrvn::GameInstance*>(v2)));",
                      "return ToWord(static_cast<int32_t>(-1));",
                      'return ToWord(static_cast<const char16_t*>(u""));',
                      "Note(FromWord<mrvn::Unit*>(v1));\n        return 0;",
                      "return v2;",
                      "return MrvnOut_D2GAME_Host(v1, v2);",
+                     "return ToWord(mrvn::LoadFailed(FromWord<uint32_t>(v1), FromWord<mrvn::Unit**>(v2)));",
                      # Only the picked values, typed as the row types them.
                      "return ToWord(static_cast<uint32_t>(::D2GAME_Quest(FromWord<void*>(v1), FromWord<int32_t>(v2))));",
                      'mrvn::edge::FatalHookFault("Must");',

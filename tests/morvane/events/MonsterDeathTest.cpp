@@ -217,10 +217,10 @@ TEST_F(MonsterDeath, TheSpecialAreaGuardianOpensItsBarriers) {
     EXPECT_EQ(game_->barriers[0], barrier);
 }
 
-// The map state keeps its guardian and barriers by address: a slot that
-// names a unit that dies is cleared, whatever its class, so that no later
-// read takes a record the host gives to another unit for the one kept.
-TEST_F(MonsterDeath, EverySlotNamingTheFallenUnitIsCleared) {
+// Only the special areas' guardians clear their slots (above): any other
+// death, a slot's own unit's included, leaves the guardian and barrier
+// slots to the rules that read them, which look at the unit's mode.
+TEST_F(MonsterDeath, OtherDeathsLeaveTheSlotsAsTheyAre) {
     MRVN_STAND_IN(world(), D2COMMON_Ord10408, [](Unit*) {});
     struct Case {
         int32_t guardianClass, secondClass;
@@ -231,40 +231,21 @@ TEST_F(MonsterDeath, EverySlotNamingTheFallenUnitIsCleared) {
         SCOPED_TRACE(c.guardianClass);
         Unit* guardian = Victim(c.guardianClass);
         Unit* second = c.secondClass == 936 ? Victim(936) : world().AddObject(c.secondClass);
-        Unit* bystander = world().AddMonster(7);
+        Unit* minion = Victim(790);
+        minion->mode = 1;
         game_->guardian = guardian;
         game_->barriers[0] = second;
-        game_->barriers[6] = bystander;
-        Kill(c.guardianFalls ? guardian : second, alice_);
-        EXPECT_EQ(game_->guardian, c.guardianFalls ? nullptr : guardian);
-        EXPECT_EQ(game_->barriers[0], c.guardianFalls ? second : nullptr);
-        EXPECT_EQ(game_->barriers[6], bystander);
-        // A monster in no slot changes none.
-        Kill(Victim(7), alice_);
-        EXPECT_EQ(game_->barriers[6], bystander);
+        game_->barriers[6] = minion;
+        Unit* falls = c.guardianFalls ? guardian : second;
+        falls->mode = kMonsterModeDead;
+        Kill(falls, alice_);
+        EXPECT_EQ(game_->guardian, guardian);
+        EXPECT_EQ(game_->barriers[0], second);
+        EXPECT_EQ(game_->barriers[6], minion);
+        EXPECT_EQ(minion->flags & kUnitFlagRemovalRequested, 0u) << "no minion is sent away at a death";
         game_->guardian = nullptr;
         for (Unit*& slot : game_->barriers) slot = nullptr;
     }
-}
-
-// The minions of guardian 789 leave when it falls: its slot is cleared at
-// its death, so they are sent away then rather than on their next turn.
-TEST_F(MonsterDeath, TheMinionsOfGuardian789LeaveWithIt) {
-    MRVN_STAND_IN(world(), D2COMMON_Ord10408, [](Unit*) {});
-    Unit* guardian = Victim(789);
-    game_->guardian = guardian;
-    Unit* minion = world().AddMonster(790);
-    Unit* last = world().AddMonster(794);
-    Unit* deadMinion = world().AddMonster(792);
-    Unit* other = world().AddMonster(795);
-    for (Unit* unit : {minion, last, other}) unit->mode = 1;
-    deadMinion->mode = 12;
-    game_->barriers[2] = minion;   // a unit the host is asked to take away leaves its slot too
-    Kill(guardian, alice_);
-    EXPECT_EQ(game_->guardian, nullptr);
-    EXPECT_EQ(game_->barriers[2], nullptr);
-    for (Unit* unit : {minion, last}) EXPECT_NE(unit->flags & kUnitFlagRemovalRequested, 0u) << unit->classId;
-    for (Unit* unit : {deadMinion, other}) EXPECT_EQ(unit->flags & kUnitFlagRemovalRequested, 0u) << unit->classId;
 }
 
 TEST_F(MonsterDeath, TwoClassesGoStraightToTheHost) {

@@ -4,7 +4,10 @@
 // stack balanced and the host's kept registers kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "morvane/binding/Bridges.h"
@@ -112,6 +115,72 @@ TEST_F(CharacterSaveCallers, TheReaderTakesTheSizeInEaxAndRemovesSeven) {
     testing::ExpectCalleeSavedKept(out, in, 0x56389);
     EXPECT_EQ(out.regs.eax, kLoadWithoutRecord);
     EXPECT_EQ(place, nullptr);
+}
+
+// A read that throws part way, through the reader's site and edge: the host
+// gets what a failed step gives for an answer outside its table, and the
+// player the read made is taken out of its room and freed, as a failed
+// step's is; the place for it is left empty.
+TEST_F(CharacterSaveCallers, AReadThatThrowsFreesThePlayerItMade) {
+    struct Case {
+        const char* what;
+        const char* throwingStep;
+        bool made;   // the first step had made the player
+    };
+    const Case cases[] = {
+        {"the first step, after it made the player", "ED250", true},
+        {"a middle step", "EB440", true},
+        {"the last step", "ED880", true},
+        {"the step after the block", "ECC90", true},
+        {"the first step, before it made one", "ED250 first", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit* made = world().AddPlayer("Made");
+        world().Place(made, room_, 30, 30);
+        made_ = made;
+        const std::string step = c.throwingStep;
+        InstallLoadSteps();
+        using C = const uint8_t**;
+        using E = const uint8_t*;
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffED250,
+                              [this, step](GameInstance*, void*, C cursor, E end, Unit** place) -> uint32_t {
+                                  if (step == "ED250 first") throw std::runtime_error("the host's step failed");
+                                  *place = made_;
+                                  if (step == "ED250") throw std::runtime_error("the host's step failed");
+                                  return LoadStep("ED250", cursor, end);
+                              });
+        if (step == "EB440")
+            MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffEB440,
+                                  [](Unit*, C, E) -> uint32_t { throw std::runtime_error("the host's step failed"); });
+        if (step == "ED880")
+            MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffED880, [](GameInstance*, Unit*, C, E, void*) -> uint32_t {
+                throw std::runtime_error("the host's step failed");
+            });
+        if (step == "ECC90")
+            MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffECC90, [](Unit*, GameInstance*, int32_t, int32_t) -> uint32_t {
+                throw std::runtime_error("the host's step failed");
+            });
+        Unit* place = player_;   // whatever the host's place held before
+        sim::Regs in = testing::kSentinelRegs;
+        in.eax = 11 * loadBytes_;
+        const sim::CallOutcome out = sim::CallWithRegisters(
+            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x56389),
+                                    {ToWord(game_), ToWord(record_), ToWord(image_), ToWord(&place), 5, 6, 7}),
+            in, {}, 4);
+        testing::ExpectCalleeSavedKept(out, in, c.what);
+        EXPECT_EQ(out.regs.eax, kResultBase + kLoadAnswerOutsideTable);
+        EXPECT_EQ(place, nullptr);
+        const auto& removed = world().removed();
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), made) > 0, c.made);
+        if (c.made) {
+            const auto& log = world().UnitLog(made);
+            ASSERT_GE(log.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                      (std::vector<std::string>{"Ord10885 its room", "Freed"}));
+        }
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), player_), 0) << "the place's old value is not freed";
+    }
 }
 
 }   // namespace

@@ -315,15 +315,6 @@ TEST_F(CombatDamageTest, LinkedBossesShareTheDamage) {
     world().game()->barriers[0] = nullptr;
     Fire() = 4000;
     EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 4000);
-    // A hit on another monster of a boss's class is not shared.
-    world().game()->barriers[0] = second;
-    world().SetBaseStat(second, 6, 3000);
-    Unit* third = world().AddMonster(kLinkedBossA);
-    Between(attacker, third, false);
-    Fire() = 4000;
-    EXPECT_EQ(ApplyDamageReduction(fire_, context_, true), 4000);
-    EXPECT_EQ(world().StatOf(second, 6), 3000);
-    world().game()->barriers[0] = nullptr;
 }
 
 // The game record keeps the two bosses by address. Once the host gave the

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,41 @@ TEST_F(HostileClient, TheHostsHandlerOf2EGetsOnlyASenderOfTheGameAndItsSize) {
     world().ClearCalls();
     EXPECT_EQ(MrvnEdge_HandleClientMsg2E(world().game(), alice_, valid.data(), 5), 1);
     EXPECT_EQ(world().Calls(acc::D2GAME_HandleClientPacket2E).calls().size(), 1u);
+}
+
+// A handler that fails part way (a host routine it calls throws) answers at
+// its edge what its own refusal answers, 2, never 0 ("handled"), with the
+// handler's name logged; what the host already did stays (Alice keeps the
+// one point its first add gave), and Bob is untouched.
+TEST_F(HostileClient, AHandlerThatFailsAnswersItsRefusal) {
+    struct Case {
+        const char* what;
+        Handler handler;
+        Bytes message;
+        int32_t unspentAfter;   // Alice's unspent skill points (10 before)
+    };
+    int adds = 0;
+    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9FAE0, [this, &adds](int32_t, Unit* player) -> uint32_t {
+        if (++adds == 2) throw std::runtime_error("the host's add failed");
+        world().SetBaseStat(player, 5, world().StatOf(player, 5) - 1);
+        return 1;
+    });
+    MRVN_STAND_IN(world(), D2GAME_HandleClientPacket2E, [](GameInstance*, Unit*, const uint8_t*, uint32_t) -> int32_t {
+        throw std::runtime_error("the host's handler failed");
+    });
+    const Case cases[] = {
+        {"HandleSkillPointRequest", &MrvnEdge_HandleSkillPointRequest, SkillPoints(kSkill, 3), 9},
+        {"HandleClientMsg2E", &MrvnEdge_HandleClientMsg2E, {0x2E, 1, 2, 3, 4}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlayerState bob = StateOf(bob_);
+        test::LogCapture log;
+        EXPECT_EQ(c.handler(world().game(), alice_, c.message.data(), static_cast<uint32_t>(c.message.size())), 2);
+        EXPECT_EQ(world().StatOf(alice_, 5), c.unspentAfter);
+        EXPECT_TRUE(StateOf(bob_) == bob);
+        EXPECT_EQ(Count(log.Text(), std::string(c.what) + ": the hook failed"), 1u) << log.Text();
+    }
 }
 
 }   // namespace

@@ -243,5 +243,79 @@ TEST_F(SplitStackWorld, TheCursorConversionIsActedOn) {
     EXPECT_EQ(Holds(), after);
 }
 
+// A stack or a quantity item holds at least one unit: one at quantity 0 (or
+// below) gives none, so moving it onto an item of its class or converting it
+// onto a free cell is refused with one log line, and Alice holds what she
+// held. A stackable single has no quantity and is not concerned; a source of
+// one unit is acted on.
+TEST_F(SplitStackWorld, ASourceWithoutAUnitGivesNone) {
+    struct Case {
+        const char* what;
+        int32_t record, quantity;
+        bool ontoItsClass;   // onto an item of its class at 5 at (2,0); else onto the free cell (2,0)
+        uint8_t convert;
+        int32_t answer;
+        Held after;
+    };
+    const Case cases[] = {
+        {"a stack at 0 onto its class", stack_, 0, true, 0, 0, {"kp1s x0 page 0 (0,0)", "kp1s x5 page 0 (2,0)"}},
+        {"a stack at -3 onto its class", stack_, -3, true, 0, 0, {"kp1s x-3 page 0 (0,0)", "kp1s x5 page 0 (2,0)"}},
+        {"a quantity item at 0 onto its class", blocker_, 0, true, 0, 0, {"blk  x0 page 0 (0,0)", "blk  x5 page 0 (2,0)"}},
+        {"a stack at 0 converted onto a free cell", stack_, 0, false, 1, 0, {"kp1s x0 page 0 (0,0)"}},
+        // Acted on: one unit moves, or the single becomes its stack.
+        {"a stack at 1 onto its class", stack_, 1, true, 0, 1, {"kp1s x6 page 0 (2,0)"}},
+        {"a quantity item at 1 onto its class", blocker_, 1, true, 0, 1, {"blk  x6 page 0 (2,0)"}},
+        {"a single converted onto a free cell", smallSingle_, 0, false, 1, 1, {"ks1s x1 page 0 (2,0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Unit* source = ItemAt(c.record, c.quantity, kInventoryGrid, kInventoryPage, 0, 0);
+        if (c.ontoItsClass) ItemAt(c.record, 5, kInventoryGrid, kInventoryPage, 2, 0);
+        test::LogCapture log;
+        EXPECT_EQ(Send(source, kInventoryPage, 2, 0, c.convert), c.answer);
+        EXPECT_EQ(Holds(), c.after);
+        const std::string text = log.Text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.answer == 0 ? 1 : 0) << text;
+        if (c.answer == 0)
+            EXPECT_NE(text.find("HandleSplitStackRequest refused the request of player unit"), std::string::npos)
+                << text;
+    }
+}
+
+// Each refusal of the handler says why, in one line: a source of one onto a
+// free cell without the flag (nothing to split off), the flag on an item
+// that is neither stack nor single, and such an item clicked onto itself.
+TEST_F(SplitStackWorld, EveryRefusalIsLoggedOnce) {
+    struct Case {
+        const char* what;
+        int32_t record, quantity;
+        uint16_t x;   // the cell clicked; the source lies at (0,0)
+        uint8_t convert;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a stack of one onto a free cell", stack_, 1, 2, 0, "nothing to split off"},
+        {"a quantity item converted", blocker_, 5, 2, 1, "neither stack nor single"},
+        {"a quantity item onto itself", blocker_, 1, 0, 0, "onto itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Unit* source = ItemAt(c.record, c.quantity, kInventoryGrid, kInventoryPage, 0, 0);
+        const Held before = Holds();
+        test::LogCapture log;
+        EXPECT_EQ(Send(source, kInventoryPage, c.x, 0, c.convert), 0);
+        EXPECT_EQ(Holds(), before);
+        EXPECT_EQ(world().created().size(), 0u);
+        const std::string text = log.Text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find("HandleSplitStackRequest refused the request of player unit"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    }
+}
+
 }   // namespace
 }   // namespace mrvn
