@@ -388,17 +388,21 @@ bool ReadSection(SaveReadCursor& cursor, PlayerData* data, SaveSection section, 
 // 1. the sections read;
 // 2. how often the reading is contradicted: a section it reads holds, from
 //    inside its bytes, a placement of a section it skips that ends exactly
-//    where the next section read begins (or where the image ends). That is a
-//    section whose length is wrong swallowing the next one, or a value that
-//    spells a tag, rather than a section that lost all its bytes;
+//    where the next section read begins (or, for the last section, where the
+//    image ends, inside a section that does not). That is a section whose
+//    length is wrong swallowing the next one rather than a section that lost
+//    all its bytes;
 // 3. its runs of kept bytes that hold no section it skips (between two
 //    sections read that follow one another in the order): bytes no section
 //    accounts for;
 // 4. its longest chain: placements that follow one another without a byte
 //    between, the header's end and the image's end counted as links. A
-//    section that a longer chain contradicts is the damaged one;
-// 5. whether its last section ends at the image's end;
-// 6. the fewest bytes kept.
+//    section that a longer chain contradicts is the damaged one (bk and st
+//    swapped: su, bk, ht, xp keep the moved st, where su, st, ht, xp would
+//    keep bk; a "st" spelled in bk's values before a cut st is not read);
+// 5. the fewest bytes kept.
+// The best reading then gives way where it reads sections only from inside
+// another's values (BestReadingOf).
 // One pass over the placements in the order of their offsets keeps, for each
 // placement and each length of the chain it ends, the best reading that ends
 // there: that length is all a later choice depends on.
@@ -452,14 +456,12 @@ struct ReadingKey {
     int contradicted = 0;
     int junk = 0;
     int longest = 0;
-    bool endsAtImageEnd = false;
     uint32_t kept = 0;
     bool BetterThan(const ReadingKey& other) const {
         if (count != other.count) return count > other.count;
         if (contradicted != other.contradicted) return contradicted < other.contradicted;
         if (junk != other.junk) return junk < other.junk;
         if (longest != other.longest) return longest > other.longest;
-        if (endsAtImageEnd != other.endsAtImageEnd) return endsAtImageEnd;
         return kept < other.kept;
     }
 };
@@ -540,7 +542,7 @@ Reading BestReading(const uint8_t* image, uint32_t size, uint32_t headerEnd, uin
         const Placement& here = placements[p];
         const int first = here.start == headerEnd ? 2 : 1;   // the header's end as a link
         const int junkFirst = here.start > headerEnd && here.index == 0 ? 1 : 0;
-        best[p][first - 1] = Partial{ReadingKey{1, 0, junkFirst, first, false, here.start - headerEnd}, -1, 0};
+        best[p][first - 1] = Partial{ReadingKey{1, 0, junkFirst, first, here.start - headerEnd}, -1, 0};
         for (int q = 0; q < p; ++q) {
             const Placement& before = placements[q];
             if (before.index >= here.index || before.end > here.start) continue;
@@ -555,7 +557,6 @@ Reading BestReading(const uint8_t* image, uint32_t size, uint32_t headerEnd, uin
                                      from.contradicted + contradicted,
                                      from.junk + junk,
                                      std::max(from.longest, next),
-                                     false,
                                      from.kept + (here.start - before.end)};
                 if (key.BetterThan(best[p][next - 1].key))
                     best[p][next - 1] = Partial{key, static_cast<int16_t>(q), static_cast<uint8_t>(chain)};
@@ -567,8 +568,7 @@ Reading BestReading(const uint8_t* image, uint32_t size, uint32_t headerEnd, uin
             if (key.count == 0) continue;
             key.contradicted += contradictedAtEnd;
             if (here.end < size && here.index == sectionCount - 1) ++key.junk;
-            key.endsAtImageEnd = here.end == size;
-            if (key.endsAtImageEnd) key.longest = std::max(key.longest, chain + 1);   // the image's end as a link
+            if (here.end == size) key.longest = std::max(key.longest, chain + 1);   // the image's end as a link
             key.kept += size - here.end;
             if (key.BetterThan(reading.key)) reading.key = key, bestPlacement = p, bestChain = chain;
         }

@@ -11,6 +11,7 @@
 // survives a save and a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -644,6 +645,107 @@ TEST(SaveBlockDamage, TheSmallestDamagesCostOnlyWhatTheyHit) {
         // What was not read is still there for a later build or tool.
         EXPECT_EQ(reread.unread & ~Bit(kHomeSection) & ~Bit(kNoExpSection),
                   k.unread & read.keep.covered & ~Bit(kHomeSection) & ~Bit(kNoExpSection));
+    }
+}
+
+}   // namespace
+}   // namespace mrvn::saveblock
+
+namespace mrvn::saveblock {
+namespace {
+
+// Damages that cost a player's values for good before: the session's change
+// to every section that is not kept survives two rounds of save and load, and
+// a kept section's bytes (its tag among them) are still in the block.
+TEST(SaveBlockDamage, ACutOrAMovedSectionCostsOnlyItself) {
+    auto block = [](void (*make)(Character&)) {
+        Character c;
+        make(c);
+        return WriteBlock(c);
+    };
+    auto fiveSummons = [](Character& c) {
+        MakeGoldenCharacter(c);
+        c.data()->petLists[0].first = c.data()->petLists[3].first = nullptr;
+        for (int i = 0; i < 5; ++i) c.AddPet(1, 80, static_cast<uint8_t>(i + 1));
+    };
+    // The kills spell "st"-free values; counters 0 and 15 spell "ht" and "xp"
+    // inside st, each followed by a value the section may hold.
+    auto spelling = [](Character& c) {
+        MakeGoldenCharacter(c);
+        c.data()->killDeathCounters[0] = 0x7468;
+        c.data()->killDeathCounters[1] = 0x0001;
+        c.data()->killDeathCounters[15] = 0x7078;
+        c.data()->killDeathCounters[16] = 0x0001;
+    };
+    const Bytes golden = block(MakeGoldenCharacter);
+    const Bytes old0901 = FromHex("6d760109737501020362" "6b01000000" "7374" "10000000" "20000000" +
+                                  Repeat("0700", 15) + "687404787001");
+    struct Case {
+        const char* what;
+        Bytes image;
+        uint8_t kept;   // sections whose bytes the saves keep
+    };
+    Bytes swapped = golden;   // su at 4, bk at 11, st at 17..61
+    std::rotate(swapped.begin() + 11, swapped.begin() + 17, swapped.begin() + 61);
+    Bytes duplicated = golden;
+    duplicated.insert(duplicated.begin() + 17, golden.begin() + 11, golden.begin() + 17);
+    Bytes oldVersion = old0901;
+    oldVersion[2] = 0x00;   // 0x0901 made 0x0900 by one bit
+    const Case cases[] = {
+        {"the golden block cut at 8 bytes, inside su", Bytes(golden.begin(), golden.begin() + 8), Bit(kSummonSection)},
+        {"five summons cut 14 bytes in", [&] {
+             Bytes b = block(fiveSummons);
+             b.resize(14);
+             return b;
+         }(),
+         Bit(kSummonSection)},
+        {"counters spell ht and xp inside st, the block cut where st ends", [&] {
+             Bytes b = block(spelling);
+             b.resize(61);
+             return b;
+         }(),
+         0},
+        {"a version word made 0x0900 by one bit", oldVersion, 0},
+        {"bk and st swapped", swapped, Bit(kStatsSection)},
+        {"bk duplicated", duplicated, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes image = c.image;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            Character loaded;
+            loaded.FillSentinels();
+            const SaveExtensionRead read =
+                ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0, loaded.data());
+            EXPECT_EQ(read.keep.covered, c.kept);
+            // The session earns flags 0x4B, plays to 777 s, kills one more, sets its home act.
+            Character session;
+            session.TakeLoaded(loaded);
+            session.data()->earnedFlags = 0x4B + round;
+            session.data()->playedSeconds = 777 + round;
+            session.data()->killDeathCounters[16] = static_cast<uint16_t>(40 + round);
+            session.data()->homeAct = static_cast<uint8_t>(2 + round);
+            session.data()->noExperience = round;
+            image = WriteBlock(session, &read.keep);
+            Character after;
+            after.FillSentinels();
+            const SaveExtensionRead last =
+                ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0, after.data());
+            EXPECT_EQ(last.unread, c.kept) << ToHex(image);
+            EXPECT_EQ(last.keep.covered, c.kept);
+            const PlayerData* d = after.data();
+            EXPECT_EQ(d->earnedFlags, 0x4Bu + round) << "bk";
+            EXPECT_EQ(d->homeAct, 2 + round) << "ht";
+            EXPECT_EQ(d->noExperience, round) << "xp";
+            if (!(c.kept & Bit(kStatsSection))) {
+                EXPECT_EQ(d->playedSeconds, 777u + round) << "st";
+                EXPECT_EQ(d->killDeathCounters[16], 40 + round) << "st";
+            } else {
+                // The moved section's own bytes (1,000 kills) are still in the block.
+                EXPECT_NE(ToHex(image).find(ToHex(golden.data() + 17, 44)), std::string::npos);
+            }
+        }
     }
 }
 
