@@ -32,9 +32,9 @@
 #include "morvane/binding/PatchOwnData.h"
 #include "morvane/core/GameLog.h"
 #include "morvane/core/GameVersion.h"
-#include "morvane/rules/SaveExtension.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
+#include "morvane/rules/SaveExtension.h"
 #include "morvane/top/InstallerSchedule.h"
 #include "morvane/top/OwnPatchData.h"
 #include "morvane/top/PatchTable.h"
@@ -306,8 +306,8 @@ Options ParseOptions(int argc, char** argv) {
 // The reader over the bytes from a block's start to the image's end: a whole
 // block, one followed by bytes of no section, and bytes dense with tags.
 void MeasureSaveBlockReader(const Options& options) {
-    const std::vector<uint8_t> block = {'m', 'v', 0x00, 0x0A, 's', 'u', 0x01, 0x01, 0x05, 'b', 'k', 0x0B, 0, 0, 0,
-                                        's', 't'};
+    const std::vector<uint8_t> block = {'m', 'v', 0x00, 0x0A, 's', 'u', 0x01, 0x01, 0x05,
+                                        'b', 'k', 0x0B, 0,    0,   0,   's',  't'};
     std::vector<uint8_t> whole = block;
     whole.resize(block.size() + 42, 0x01);
     for (const uint8_t byte : {uint8_t{'h'}, uint8_t{'t'}, uint8_t{3}, uint8_t{'x'}, uint8_t{'p'}, uint8_t{1}})

@@ -211,8 +211,7 @@ constexpr uint32_t kLargestWrittenBlock = 320;
 // The block written with kept runs reads back as the session wrote it: every
 // section written from the session with the values the same block without
 // kept bytes reads, and the same sections kept.
-bool ReadsAsWritten(const uint8_t* block, uint32_t length, const PlayerData* data, int32_t petTypes,
-                    uint8_t covered) {
+bool ReadsAsWritten(const uint8_t* block, uint32_t length, const PlayerData* data, int32_t petTypes, uint8_t covered) {
     uint8_t plain[kLargestWrittenBlock];
     SaveWriteCursor cursor{plain, plain + sizeof plain};
     if (!WriteBlock(cursor, data, petTypes, nullptr).complete) return true;   // nothing to hold it against
@@ -410,7 +409,8 @@ bool ReadSection(SaveReadCursor& cursor, PlayerData* data, SaveSection section, 
 // The tag of a section at `at`, before `limit`.
 bool TagAt(const uint8_t* image, uint32_t limit, uint32_t at, SaveSection section) {
     const char* tag = kSaveSectionTags[section];
-    return at + 2 <= limit && image[at] == static_cast<uint8_t>(tag[0]) && image[at + 1] == static_cast<uint8_t>(tag[1]);
+    return at + 2 <= limit && image[at] == static_cast<uint8_t>(tag[0]) &&
+           image[at + 1] == static_cast<uint8_t>(tag[1]);
 }
 
 // What a section whose tag stands at `at` claims: its size by its count
@@ -553,11 +553,8 @@ Reading BestReading(const uint8_t* image, uint32_t size, uint32_t headerEnd, uin
                 const int next = before.end == here.start ? chain + 1 : 1;
                 if (next > kMaxChain) continue;
                 const int junk = here.start > before.end && here.index == before.index + 1 ? 1 : 0;
-                const ReadingKey key{from.count + 1,
-                                     from.contradicted + contradicted,
-                                     from.junk + junk,
-                                     std::max(from.longest, next),
-                                     from.kept + (here.start - before.end)};
+                const ReadingKey key{from.count + 1, from.contradicted + contradicted, from.junk + junk,
+                                     std::max(from.longest, next), from.kept + (here.start - before.end)};
                 if (key.BetterThan(best[p][next - 1].key))
                     best[p][next - 1] = Partial{key, static_cast<int16_t>(q), static_cast<uint8_t>(chain)};
             }
@@ -598,11 +595,11 @@ struct GapSpan {
     uint32_t start, end;
 };
 struct GapWalk {
-    uint8_t covered = 0;       // sections the reading skips, found: kept
-    uint32_t unexplained = 0;  // bytes after the walk stopped
-    int claimCount = 0;        // what the kept sections claim (past the gap's end too)
+    uint8_t covered = 0;        // sections the reading skips, found: kept
+    uint32_t unexplained = 0;   // bytes after the walk stopped
+    int claimCount = 0;         // what the kept sections claim (past the gap's end too)
     GapSpan claims[kMaxKeptRuns];
-    int staleCount = 0;        // copies of sections the save writes from the session
+    int staleCount = 0;   // copies of sections the save writes from the session
     GapSpan stale[kMaxKeptRuns];
 };
 
@@ -691,7 +688,8 @@ Reading BestReadingOf(const uint8_t* image, uint32_t size, uint32_t headerEnd, u
             enclosed = standing.read[outer] && standing.start[outer] < best.start[section] &&
                        best.end[section] <= standing.end[outer];
         for (int c = 0; c < standingWalk.claimCount && !enclosed; ++c)
-            enclosed = standingWalk.claims[c].start < best.start[section] && best.end[section] <= standingWalk.claims[c].end;
+            enclosed =
+                standingWalk.claims[c].start < best.start[section] && best.end[section] <= standingWalk.claims[c].end;
         if (!enclosed) return best;
     }
     return standing;
@@ -700,7 +698,6 @@ Reading BestReadingOf(const uint8_t* image, uint32_t size, uint32_t headerEnd, u
 void AddRun(SaveBlockKeep& keep, uint8_t after, uint32_t from, uint32_t to) {
     if (to > from && keep.runCount < kMaxKeptRuns) keep.runs[keep.runCount++] = SaveBlockRun{after, from, to - from};
 }
-
 
 // The reading into the player data and what the next save keeps. `runsFrom`:
 // where the kept bytes after the header begin (a damaged header's own bytes

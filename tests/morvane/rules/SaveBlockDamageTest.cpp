@@ -243,15 +243,14 @@ void SingleDamages(const Golden& g, Kinds& kinds) {
         for (int other = 0; other < kSaveSections; ++other)
             if (g.spans[s].present && other != s) {
                 const char* tag = kSaveSectionTags[other];
-                tags.push_back(Edit(intact, std::string(kSaveSectionTags[s]) + "'s tag made " + tag,
-                                    g.spans[s].start, 2,
-                                    {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1])}));
+                tags.push_back(Edit(intact, std::string(kSaveSectionTags[s]) + "'s tag made " + tag, g.spans[s].start,
+                                    2, {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1])}));
             }
     auto& counts = kinds.emplace_back("su's count changed", std::vector<Damaged>{}).second;
     for (int count = 0; count <= 256; ++count)
         if (count != g.block[g.spans[kSummonSection].start + 2] && (count <= 130 || count == 255))
-            counts.push_back(Edit(intact, "su's count made " + std::to_string(count),
-                                  g.spans[kSummonSection].start + 2, 1, {static_cast<uint8_t>(count)}));
+            counts.push_back(Edit(intact, "su's count made " + std::to_string(count), g.spans[kSummonSection].start + 2,
+                                  1, {static_cast<uint8_t>(count)}));
     auto& cuts = kinds.emplace_back("cut short", std::vector<Damaged>{}).second;
     for (uint32_t length = 0; length < size; ++length)
         cuts.push_back(Edit(intact, "cut at " + std::to_string(length), length, size - length, {}));
@@ -273,8 +272,15 @@ void SingleDamages(const Golden& g, Kinds& kinds) {
             if (g.spans[t].present) swapped.push_back(Swapped(intact, g, s, t));
     }
     auto& junk = kinds.emplace_back("junk after the block", std::vector<Damaged>{}).second;
-    const Bytes junks[] = {{0}, {0, 0, 0}, {0xFF, 0xFF}, FromHex("687401"), FromHex("78700001"),
-                           FromHex("737501010b"), FromHex("626b"), FromHex("6d76000a"), Bytes(40, 0x55)};
+    const Bytes junks[] = {{0},
+                           {0, 0, 0},
+                           {0xFF, 0xFF},
+                           FromHex("687401"),
+                           FromHex("78700001"),
+                           FromHex("737501010b"),
+                           FromHex("626b"),
+                           FromHex("6d76000a"),
+                           Bytes(40, 0x55)};
     for (const Bytes& tail : junks)
         junk.push_back(Edit(intact, "junk " + ToHex(tail) + " after the block", size, 0, tail));
 }
@@ -348,8 +354,8 @@ struct Tally {
     int images = 0, intact = 0, read = 0, moved = 0, named = 0, whole = 0, unread = 0, kept = 0, leftOut = 0,
         changes = 0;
     void Add(const Tally& t) {
-        images += t.images, intact += t.intact, read += t.read, moved += t.moved, named += t.named,
-            whole += t.whole, unread += t.unread, kept += t.kept, leftOut += t.leftOut, changes += t.changes;
+        images += t.images, intact += t.intact, read += t.read, moved += t.moved, named += t.named, whole += t.whole,
+            unread += t.unread, kept += t.kept, leftOut += t.leftOut, changes += t.changes;
     }
 };
 
@@ -566,8 +572,7 @@ TEST(SaveBlockDamage, EveryIntactSectionIsReadAndEveryChangeSurvives) {
     std::printf("%-26s %7d %7d %6d %6d %6d %6d %6d %6d %8d %8d\n", "all", total.images, total.intact, total.read,
                 total.moved, total.named, total.whole, total.unread, total.kept, total.leftOut, total.changes);
     for (const std::string& why : named) std::printf("named, not read: %s\n", why.c_str());
-    std::printf("%.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf("%.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 }   // namespace
@@ -678,8 +683,13 @@ TEST(SaveBlockDamage, ACutOrAMovedSectionCostsOnlyItself) {
         c.data()->killDeathCounters[16] = 0x0001;
     };
     const Bytes golden = block(MakeGoldenCharacter);
-    const Bytes old0901 = FromHex("6d760109737501020362" "6b01000000" "7374" "10000000" "20000000" +
-                                  Repeat("0700", 15) + "687404787001");
+    const Bytes old0901 = FromHex(
+        "6d760109737501020362"
+        "6b01000000"
+        "7374"
+        "10000000"
+        "20000000" +
+        Repeat("0700", 15) + "687404787001");
     struct Case {
         const char* what;
         Bytes image;
@@ -693,13 +703,15 @@ TEST(SaveBlockDamage, ACutOrAMovedSectionCostsOnlyItself) {
     oldVersion[2] = 0x00;   // 0x0901 made 0x0900 by one bit
     const Case cases[] = {
         {"the golden block cut at 8 bytes, inside su", Bytes(golden.begin(), golden.begin() + 8), Bit(kSummonSection)},
-        {"five summons cut 14 bytes in", [&] {
+        {"five summons cut 14 bytes in",
+         [&] {
              Bytes b = block(fiveSummons);
              b.resize(14);
              return b;
          }(),
          Bit(kSummonSection)},
-        {"counters spell ht and xp inside st, the block cut where st ends", [&] {
+        {"counters spell ht and xp inside st, the block cut where st ends",
+         [&] {
              Bytes b = block(spelling);
              b.resize(61);
              return b;
