@@ -1,6 +1,7 @@
 // Side-by-side measurements of the mod's own costs on the simulated host:
 // bridges and thunks against direct calls of the same routine, the own
-// start-up work step by step, and the settings file's load and save. Under
+// start-up work step by step, the save block's reader, and the settings
+// file's load and save. Under
 // qemu-user absolute times mean little; the ratios are the result. Each
 // figure is the fastest of several rounds, so that other load on the machine
 // matters less. Nothing here asserts a time.
@@ -33,6 +34,7 @@
 #include "morvane/core/GameVersion.h"
 #include "morvane/core/Settings.h"
 #include "morvane/core/SettingsFile.h"
+#include "morvane/rules/SaveExtension.h"
 #include "morvane/top/InstallerSchedule.h"
 #include "morvane/top/OwnPatchData.h"
 #include "morvane/top/PatchTable.h"
@@ -299,6 +301,42 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// ---- the save block's reader ---------------------------------------------------------
+
+// The reader over the bytes from a block's start to the image's end: a whole
+// block, one followed by bytes of no section, and bytes dense with tags.
+void MeasureSaveBlockReader(const Options& options) {
+    const std::vector<uint8_t> block = {'m', 'v', 0x00, 0x0A, 's', 'u', 0x01, 0x01, 0x05,
+                                        'b', 'k', 0x0B, 0,    0,   0,   's',  't'};
+    std::vector<uint8_t> whole = block;
+    whole.resize(block.size() + 42, 0x01);
+    for (const uint8_t byte : {uint8_t{'h'}, uint8_t{'t'}, uint8_t{3}, uint8_t{'x'}, uint8_t{'p'}, uint8_t{1}})
+        whole.push_back(byte);
+    std::printf("== The save block's reader (fastest of %d)\n", options.rounds * 5);
+    alignas(8) static uint8_t record[mrvn::kPlayerDataSize];
+    auto measure = [&](const char* what, const std::vector<uint8_t>& image) {
+        const double seconds = Fastest(options.rounds * 5, [&] {
+            mrvn::ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0,
+                                    reinterpret_cast<mrvn::PlayerData*>(record));
+        });
+        std::printf("%-44s %6zu bytes %10.3f ms\n", what, image.size(), seconds * 1e3);
+    };
+    measure("a whole block", whole);
+    for (const uint32_t kib : {1u, 4u, 16u}) {
+        std::vector<uint8_t> junk = whole;
+        for (uint32_t i = 0; junk.size() < kib * 1024; ++i) junk.push_back(static_cast<uint8_t>(i * 131 + 7));
+        measure(("a whole block, then bytes of no section, KiB " + std::to_string(kib)).c_str(), junk);
+        std::vector<uint8_t> dense(block.begin(), block.begin() + 4);
+        for (uint32_t i = 0; dense.size() < kib * 1024; ++i) {
+            const char* tag = mrvn::kSaveSectionTags[i % mrvn::kSaveSections];
+            for (const uint8_t byte : {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1]), uint8_t{0}})
+                dense.push_back(byte);
+        }
+        measure(("every tag in turn, KiB " + std::to_string(kib)).c_str(), dense);
+    }
+    std::printf("\n");
+}
+
 }   // namespace
 }   // namespace mrvn::bench
 
@@ -311,6 +349,7 @@ int main(int argc, char** argv) {
     std::printf("32-bit code: %s\n\n", mrvn_code_kind());
     MeasureCalls(options);
     MeasureStartup(options, folder);
+    MeasureSaveBlockReader(options);
     MeasureSettings(options, folder);
     return 0;
 }

@@ -41,6 +41,11 @@ bool ReadFileBytes(FileHandle file, void* buffer, uint32_t size, uint32_t* read)
     *read = 0;
     const int fd = DescriptorOf(file);
     if (fd < 0) return false;
+    if (S().failFileReads > 0) {
+        --S().failFileReads;
+        S().journal.push_back("ReadFile failed");
+        return false;
+    }
     uint32_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, size - done);
@@ -223,6 +228,11 @@ void FailFileWritesKeeping(int count, uint32_t kept) {
 void FailFileFlushes(int count) {
     std::lock_guard guard(S().lock);
     S().failFileFlushes = count;
+}
+
+void FailFileReads(int count) {
+    std::lock_guard guard(S().lock);
+    S().failFileReads = count;
 }
 
 void FailFileOpens(const std::string& path, int count) {

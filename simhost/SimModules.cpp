@@ -102,6 +102,7 @@ void Reset() {
     s.failedWriteKeeps = 0;
     s.failFileReplaces = 0;
     s.failFileFlushes = 0;
+    s.failFileReads = 0;
     s.failOpens.clear();
 }
 

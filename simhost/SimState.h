@@ -68,6 +68,7 @@ struct State {
     uint32_t failedWriteKeeps = 0;   // bytes a failing write still writes
     int failFileReplaces = 0;
     int failFileFlushes = 0;
+    int failFileReads = 0;
     std::map<std::string, int> failOpens;   // local path -> opens that fail as shared away
 };
 

@@ -206,7 +206,13 @@ CharacterFile ReadCharacterFile(KeyBindingTable& table) {
     if (file == plat::InvalidFile()) return CharacterFileIsMissing() ? CharacterFile::Missing : CharacterFile::Held;
     std::array<uint8_t, kCharacterKeyFileSize> bytes{};
     uint32_t size = 0;
-    if (!ReadAndClose(file, bytes, size) || size < kCharacterKeyFileMinimum || bytes[0] != kCharacterHeader[0]) {
+    if (!ReadAndClose(file, bytes, size)) {
+        // Opened but not read (a failing disk, a sync tool's lock): the
+        // file is the player's as much as one that cannot be opened.
+        Warn("Key file of the character: opened but its read failed");
+        return CharacterFile::Held;
+    }
+    if (size < kCharacterKeyFileMinimum || bytes[0] != kCharacterHeader[0]) {
         Warn("Key file of the character: refused ({} bytes, or not the expected header); using the defaults", size);
         return CharacterFile::Refused;
     }
@@ -271,7 +277,7 @@ void LoadCharacterKeys() {
             return;
         }
         case CharacterFile::Held:
-            // There but not opened: not written over. The fallback serves,
+            // There but not opened or not read: not written over. The fallback serves,
             // and a save reads the file again first.
             Warn(
                 "Key file of the character: there but it cannot be opened; using the defaults and writing "

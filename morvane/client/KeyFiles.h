@@ -28,7 +28,7 @@ int32_t LoadGlobalKeyFile(int32_t which);
 // Writes the character's file and then the global file `which` names; when
 // the character's file cannot be written, neither is. Each file is written
 // beside its target first, so a failed write keeps the old file. After a load
-// that found the character's file there but could not open it, the file is
+// that found the character's file there but could not open or read it, the file is
 // read first and only this session's changes go on top of it; while it still
 // cannot be read, nothing is written.
 void SaveKeyBindings(int32_t which);
@@ -41,5 +41,6 @@ plat::FileHandle OpenCharacterKeyFile(uint32_t access, uint32_t creation);
 // Entered from the host's call that loads its key configuration for the
 // character (stdcall without arguments; not confirmed against the host). A
 // missing file is written afresh from "default.key" or the defaults; one that
-// is there but cannot be opened or read is never written over.
+// is there but cannot be opened or read is never written over: a save reads it
+// again first and puts only the session's changes on top.
 // LoadCharacterKeyBindings: declared from its row in Bridges.table (HostEdges.h).

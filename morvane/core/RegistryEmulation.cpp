@@ -67,19 +67,24 @@ int32_t MRVN_STDCALL EmulatedRegLoadString(const char*, const char* valueName, u
         const size_t length = std::strlen(text);
         if (length >= bufferSize) return kFalse;
         std::memcpy(buffer, text, length + 1);
+        NoteHostReadOfSetting(setting);
     }
     return kTrue;
 }
 
 int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, uint32_t, uint32_t* result) {
     if (valueName == nullptr || result == nullptr) return kFalse;
-    if (const IntSetting* setting = FindIntSetting(valueName)) *result = static_cast<uint32_t>(setting->value);
+    if (const IntSetting* setting = FindIntSetting(valueName)) {
+        *result = static_cast<uint32_t>(setting->value);
+        NoteHostReadOfSetting(setting);
+    }
     return kTrue;
 }
 
 int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, uint32_t, const char* text) {
     if (valueName == nullptr || text == nullptr) return kFalse;
     if (StringSetting* setting = FindStringSetting(valueName)) {
+        if (IsHostEchoOfHeldDefault(*setting, text)) return kTrue;
         setting->value = text;
         SaveSettings();
     }
@@ -89,6 +94,7 @@ int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, u
 int32_t MRVN_STDCALL EmulatedRegSaveValue(const char*, const char* valueName, uint32_t, uint32_t value) {
     if (valueName == nullptr) return kFalse;
     if (IntSetting* setting = FindIntSetting(valueName)) {
+        if (IsHostEchoOfHeldDefault(*setting, static_cast<int32_t>(value))) return kTrue;
         setting->value = static_cast<int32_t>(value);
         SaveSettings();
     }

@@ -26,7 +26,11 @@ int32_t MRVN_STDCALL EmulatedRegLoadString(const char* key, const char* valueNam
 int32_t MRVN_STDCALL EmulatedRegLoadValue(const char* key, const char* valueName, uint32_t flags, uint32_t* result);
 
 // Writes store the value as it is (limits apply at the next load) and save
-// the file. A null name, or a null text, is answered with 0.
+// the file. A null name, or a null text, is answered with 0. After a settings
+// file held at the start was read again, the host's write of a default it was
+// handed while the file was held is no change (IsHostEchoOfHeldDefault):
+// nothing is stored or saved. Reads tell the settings file that the host now
+// holds the value (allocating nothing).
 int32_t MRVN_STDCALL EmulatedRegSaveString(const char* key, const char* valueName, uint32_t flags, const char* text);
 int32_t MRVN_STDCALL EmulatedRegSaveValue(const char* key, const char* valueName, uint32_t flags, uint32_t value);
 

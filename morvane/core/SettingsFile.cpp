@@ -1,6 +1,7 @@
 #include "morvane/core/SettingsFile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -72,6 +73,14 @@ std::atomic<bool> gHoldingSaves{false};
 Json gHeldTree;
 // One log line for a change that waits in memory for a file to read.
 bool gHeldChangeLogged = false;
+// After the files were taken under the session's changes: the settings whose
+// held default gave way to the file's value. The host was handed that default
+// and writes its options as a group (the sound options' save sites sit 0x30
+// apart in one routine), so its write of the default back is no change while
+// the setting still holds the file's value and the host has not read it since.
+std::array<bool, kSettingFieldCount> gEchoArmed{};
+std::atomic<bool> gAnyEchoArmed{false};
+Json gTakenTree;   // the values the take left
 
 // The document with the system's tree, keeping the file's other top-level
 // keys only while the text as written stays within the size cap.
@@ -157,7 +166,17 @@ bool TakeFileUnderChanges(Json& tree) {
         if (TreeValue(tree, field) == TreeValue(gHeldTree, field)) ReadField(*read.document, field);
     }
     settings.document = std::move(*read.document);
-    tree = BuildSettingsTree();
+    const Json taken = BuildSettingsTree();
+    bool anyArmed = false;
+    for (size_t i = 0; i < kSettingFieldCount; ++i) {
+        const SettingField& field = kSettingFields[i];
+        gEchoArmed[i] = field.registry && TreeValue(tree, field) == TreeValue(gHeldTree, field) &&
+                        TreeValue(taken, field) != TreeValue(gHeldTree, field);
+        anyArmed = anyArmed || gEchoArmed[i];
+    }
+    gTakenTree = taken;
+    gAnyEchoArmed = anyArmed;
+    tree = taken;
     WarnSettings("the settings are saved on top of " + source + " as it reads now");
     return true;
 }
@@ -173,6 +192,8 @@ void LoadSettingsUnguarded() {
     gBackupWithSaves = false;
     gHoldingSaves = false;
     gHeldChangeLogged = false;
+    gAnyEchoArmed = false;
+    gEchoArmed.fill(false);
 
     bool restoreMain = false;
     ReadSettings main = ReadSettingsFile(mainFile);
@@ -368,4 +389,53 @@ void SaveSettings() noexcept {
     } catch (...) {   // file output: the file keeps its last contents
         WarnSettings("save failed");
     }
+}
+
+namespace {
+
+// The row of a setting the host reaches, or the end.
+size_t FieldOf(const void* setting) noexcept {
+    for (size_t i = 0; i < kSettingFieldCount; ++i) {
+        const SettingField& field = kSettingFields[i];
+        if (field.intSetting == setting || field.stringSetting == setting) return i;
+    }
+    return kSettingFieldCount;
+}
+
+bool IsEcho(size_t i, const Json& written, const Json& now) {
+    const SettingField& field = kSettingFields[i];
+    const bool echo = written == TreeValue(gHeldTree, field) && now == TreeValue(gTakenTree, field);
+    // A write of another value, or of the default after the session changed
+    // the setting, is the player's: from then on the setting is the session's.
+    if (!echo) gEchoArmed[i] = false;
+    return echo;
+}
+
+}   // namespace
+
+bool IsHostEchoOfHeldDefault(const IntSetting& setting, int32_t value) noexcept {
+    if (!gAnyEchoArmed) return false;
+    const size_t i = FieldOf(&setting);
+    try {
+        return i < kSettingFieldCount && gEchoArmed[i] && IsEcho(i, Json(value), Json(setting.value));
+    } catch (...) {   // out of memory: taken as a change, as before this rule
+        return false;
+    }
+}
+
+bool IsHostEchoOfHeldDefault(const StringSetting& setting, const char* text) noexcept {
+    if (!gAnyEchoArmed || text == nullptr) return false;
+    const size_t i = FieldOf(&setting);
+    try {
+        return i < kSettingFieldCount && gEchoArmed[i] &&
+               IsEcho(i, Json(Cp1252ToUtf8(text)), Json(Cp1252ToUtf8(setting.value)));
+    } catch (...) {   // out of memory: taken as a change, as before this rule
+        return false;
+    }
+}
+
+void NoteHostReadOfSetting(const void* setting) noexcept {
+    if (!gAnyEchoArmed) return;
+    const size_t i = FieldOf(setting);
+    if (i < kSettingFieldCount) gEchoArmed[i] = false;   // the host now holds the file's value
 }

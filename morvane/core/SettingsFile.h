@@ -33,6 +33,18 @@ extern uint8_t gSettingsFileCreated;
 void LoadSettings() noexcept;
 void SaveSettings() noexcept;
 
+// After a held file was read again under the session's changes, the host may
+// write back a default it was handed while the file was held (it writes its
+// options as a group). Such a write is no change: true when `value` is the
+// held default of a setting that took the file's value at that read, still
+// holds it, and that the host has not read since; the caller then stores and
+// saves nothing. Any other write ends the rule for that setting.
+bool IsHostEchoOfHeldDefault(const IntSetting& setting, int32_t value) noexcept;
+bool IsHostEchoOfHeldDefault(const StringSetting& setting, const char* text) noexcept;
+// The host read the setting: from then on it holds the current value, and a
+// write of the held default is the player's. Allocates nothing.
+void NoteHostReadOfSetting(const void* setting) noexcept;
+
 // Typed readers of the load. The group is a JSON pointer into the document; a
 // missing group or key, or a value of the wrong type, gives the default.
 // Numbers and booleans count for an IntSetting (fractions truncated toward

@@ -29,6 +29,10 @@ inline constexpr uint32_t kStatsSectionBytes = 44;
 inline constexpr uint32_t kOldStatsSectionBytes = 40;   // versions below 0x0A00: no +908, +910
 inline constexpr uint32_t kHomeSectionBytes = 3;
 inline constexpr uint32_t kNoExpSectionBytes = 3;
+// The values "ht" and "xp" hold: the acts a home town may be set to (0 none),
+// and the switch off or on.
+inline constexpr uint8_t kLastSavedHomeAct = 5;
+inline constexpr uint8_t kLastNoExpValue = 1;
 // The two counters an old "st" lacks (player data +908 and +910).
 inline constexpr int kFirstNewStatsCounter = 4;
 inline constexpr int kNewStatsCounters = 2;
@@ -57,7 +61,9 @@ struct SaveWriteCursor {
 bool WriteSummonSection(SaveWriteCursor& cursor, const PlayerData* data, int32_t petTypes);
 bool WriteFlagsSection(SaveWriteCursor& cursor, const PlayerData* data);
 bool WriteStatsSection(SaveWriteCursor& cursor, const PlayerData* data);
+// The home act as saved: one the chat command sets (0..5), else 0 (none).
 bool WriteHomeSection(SaveWriteCursor& cursor, const PlayerData* data);
+// The switch as the game reads it: 1 when set (non-zero), else 0.
 bool WriteNoExpSection(SaveWriteCursor& cursor, const PlayerData* data);
 
 // The five sections in their order; kSaveSections also names the end of the block.
@@ -66,7 +72,10 @@ inline constexpr const char* kSaveSectionTags[kSaveSections] = {"su", "bk", "st"
 
 // Bytes of a loaded block that were not read, kept to be written back as
 // they were: a run follows the section `after` (kRunAfterHeader: the header).
+// A gap between two sections read may give several runs (a stale copy of a
+// section the save writes is left out between them).
 inline constexpr uint8_t kRunAfterHeader = 0xFF;
+inline constexpr int kMaxKeptRuns = 16;
 struct SaveBlockRun {
     uint8_t after;
     uint32_t offset;   // into the block's bytes
@@ -76,10 +85,12 @@ struct SaveBlockKeep {
     // The whole block (a later version, or a header this code cannot read):
     // `bytes` is written back in its place, unchanged.
     bool whole = false;
-    // Sections whose bytes lie in a run: the run is written, not the player's values.
+    // Sections kept: a run holds the section's tag where the section stands
+    // (its bytes damaged or cut) or its whole bytes (out of the sections'
+    // order). The run is written, not the player's values.
     uint8_t covered = 0;
     uint8_t runCount = 0;
-    SaveBlockRun runs[kSaveSections + 1] = {};
+    SaveBlockRun runs[kMaxKeptRuns] = {};
     const uint8_t* bytes = nullptr;   // the block as loaded, from its first byte on
     uint32_t length = 0;
     bool empty() const { return !whole && runCount == 0; }
@@ -88,6 +99,9 @@ struct SaveBlockKeep {
 struct SaveExtensionWrite {
     bool complete = false;             // every section (or the kept block) was written
     const char* stoppedAt = nullptr;   // the first part that did not fit ("mv" for the header)
+    // The kept bytes were left out: with them, the block would not read back
+    // as written (a section the session wrote read otherwise, or a kept one read).
+    bool keptLeftOut = false;
 };
 
 // The block: the header and the five sections, each from the player data or,
@@ -96,7 +110,10 @@ struct SaveExtensionWrite {
 // (nothing after it is written), so the block never holds a gap the reader
 // cannot account for; a kept whole block that does not fit is not written at
 // all. "su" without pet lists is left out and the next section follows (the
-// reader finds it by its tag).
+// reader finds it by its tag). A block with kept runs is read back before the
+// save ends: when a section the session wrote would not read back with its
+// values, or a kept section would be read, the block is written again without
+// the kept bytes, so that no change of the session is lost to them.
 SaveExtensionWrite WriteSaveExtension(SaveWriteCursor& cursor, const PlayerData* data, int32_t petTypes,
                                       const SaveBlockKeep* keep = nullptr);
 
@@ -107,9 +124,11 @@ struct SaveReadCursor {
     uint32_t at;
 };
 
-// The section readers. Each checks its tag, its count and that the whole
-// section (at its size for `version`) lies inside the image before writing a
-// field; on a mismatch it writes nothing, leaves the cursor and answers false.
+// The section readers. Each checks its tag, its count, the values it may
+// hold (summon slots 1..18, home act 0..5, the no-experience byte 0 or 1) and
+// that the whole section (at its size for `version`) lies inside the image
+// before writing a field; on a mismatch it writes nothing, leaves the cursor
+// and answers false.
 bool ReadSummonSection(SaveReadCursor& cursor, PlayerData* data);
 // Also raises the earned aura bits (player data +0x1B0) of the flags.
 bool ReadFlagsSection(SaveReadCursor& cursor, PlayerData* data);

@@ -365,9 +365,10 @@ TEST_F(KeyFiles, AFailedWriteKeepsThePreviousFiles) {
     EXPECT_EQ(Contents(Global(1)), "<missing>");
 }
 
-// A character's file that is there but cannot be opened (a sync tool holds
-// it) is not taken as missing: nothing is written over it, and the first save
-// after puts only the session's change on top of it once it reads.
+// A character's file that is there but cannot be opened or read (a sync tool
+// holds it, a failing disk) is not taken as missing or damaged: nothing is
+// written over it, and the first save after puts only the session's change
+// on top of it once it reads; the next load has the player's bindings.
 TEST_F(KeyFiles, ACharacterFileThatCannotBeOpenedIsNeverWrittenOver) {
     KeyBindingTable saved = Defaults();
     In(saved, 3, kPrimarySlot).key = 0x4B;   // the player's binding; 'M' by default
@@ -377,11 +378,13 @@ TEST_F(KeyFiles, ACharacterFileThatCannotBeOpenedIsNeverWrittenOver) {
         int failedReads;       // the host's opens of the file for reading that fail
         bool heldForTheSeam;   // the seam cannot open it either
         int savesWritingNothing;
+        int failedReadsOfTheOpenFile;
     };
     const Case cases[] = {
-        {"the host's open fails once", 1, false, 0},
-        {"held for every open", 1, true, 0},
-        {"held through the first save", 2, false, 1},
+        {"the host's open fails once", 1, false, 0, 0},
+        {"held for every open", 1, true, 0, 0},
+        {"held through the first save", 2, false, 1, 0},
+        {"opened, its read fails once", 0, false, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,6 +401,7 @@ TEST_F(KeyFiles, ACharacterFileThatCannotBeOpenedIsNeverWrittenOver) {
                           return sim::OpenFile(path, access, creation);
                       });
         sim::FailFileOpens(Character(), c.heldForTheSeam ? 1 : 0);
+        sim::FailFileReads(c.failedReadsOfTheOpenFile);
         LoadCharacterKeyBindings();
         ExpectLive(Defaults());
         EXPECT_EQ(Contents(Character()), CharacterFile(saved)) << "not written over";
@@ -414,6 +418,8 @@ TEST_F(KeyFiles, ACharacterFileThatCannotBeOpenedIsNeverWrittenOver) {
         KeyBindingTable expected = saved;
         In(expected, 4, kPrimarySlot).key = 0x4E;
         EXPECT_EQ(Contents(Character()), CharacterFile(expected));
+        ExpectLive(expected);
+        LoadCharacterKeyBindings();
         ExpectLive(expected);
         sim::FailFileOpens(Character(), 0);
     }

@@ -311,6 +311,69 @@ TEST_F(SettingsFileTest, HeldFilesNeverCostASavedSetting) {
     sim::FailFileOpens("Morvane.json.bak", 0);
 }
 
+// The host writes its sound options as a group: after the main file was held
+// at the start, its write of a default it was handed then (music 50) is no
+// change against the file read again at the first write (music 70). A value
+// the player changed, or one the host read from the file since, is written.
+TEST_F(SettingsFileTest, AHostEchoOfAHeldDefaultCostsNoSavedSetting) {
+    const std::string saved =
+        R"({"classic_game_settings":{"audio":{"master_volume":33,"music_volume":70},"video":{"gamma":60},)"
+        R"("bnet":{"default_channel":"Trade","lasttcpip":"10.0.0.9"}}})";
+    struct Case {
+        const char* name;
+        void (*between)();   // after the host's first write, before the group's next writes
+        int music;           // in both files at the next start
+        const char* address;
+    };
+    const Case cases[] = {
+        {"the host writes the group", [] {}, 70, "10.0.0.9"},
+        {"the player set music 50 first",
+         [] {
+             gSettings.audio.music_volume.value = 60;
+             SaveSettings();
+             gSettings.audio.music_volume.value = 50;
+             SaveSettings();
+         },
+         50, "10.0.0.9"},
+        {"the host read the file's music first",
+         [] {
+             uint32_t music = 0;
+             mrvn::EmulatedRegLoadValue("Diablo II", "Music Volume", 0, &music);
+             EXPECT_EQ(music, 70u);
+             char address[32] = {};
+             mrvn::EmulatedRegLoadString("Diablo II", "LastTCPIP", 0, address, sizeof address);
+         },
+         50, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("Morvane.json", saved);
+        WriteFile("Morvane.json.bak", saved);
+        sim::FailFileOpens("Morvane.json", 1);
+        gSettingsFileCreated = 0;
+        LoadSettings();
+        ASSERT_EQ(gSettings.audio.music_volume.value, 50) << "the defaults serve while the file is held";
+
+        EXPECT_EQ(mrvn::EmulatedRegSaveValue("Diablo II", "Master Volume", 0, 44), 1);
+        c.between();
+        EXPECT_EQ(mrvn::EmulatedRegSaveValue("Diablo II", "Music Volume", 0, 50), 1);
+        EXPECT_EQ(mrvn::EmulatedRegSaveString("Diablo II", "LastTCPIP", 0, ""), 1);
+        EXPECT_EQ(gSettings.audio.music_volume.value, c.music);
+
+        LoadSettings();   // the next start copies the main file to the backup
+        for (const char* file : {"Morvane.json", "Morvane.json.bak"}) {
+            const Json document = Json::parse(ReadFile(file));
+            auto at = [&](const char* pointer) { return document.value(Json::json_pointer(pointer), Json()); };
+            EXPECT_EQ(at("/classic_game_settings/audio/master_volume"), 44) << file;
+            EXPECT_EQ(at("/classic_game_settings/audio/music_volume"), c.music) << file;
+            EXPECT_EQ(at("/classic_game_settings/video/gamma"), 60) << file;
+            EXPECT_EQ(at("/classic_game_settings/bnet/default_channel"), "Trade") << file;
+            EXPECT_EQ(at("/classic_game_settings/bnet/lasttcpip"), c.address) << file;
+        }
+    }
+    sim::FailFileOpens("Morvane.json", 0);
+}
+
 // What a save writes is bounded by the cap the load reads with: the file's
 // other values are kept only while the text as written stays within it.
 TEST_F(SettingsFileTest, TheFilesOtherValuesAreDroppedWhenTheyWouldTakeASaveOverTheCap) {

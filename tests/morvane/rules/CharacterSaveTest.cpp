@@ -255,7 +255,9 @@ TEST_F(CharacterSave, ABadSectionLeavesTheLoadAsTheHostMadeItAndTheLaterSections
 }
 
 // A character saved, its block damaged, loaded and saved again: what could
-// not be read goes back as it was, whatever the session's fresh values.
+// not be read goes back as it was; a section whose tag still stands is kept
+// so, whatever the session's fresh values, and one whose tag is gone is
+// written from the session's values after the bytes kept.
 class CharacterSaveDamage : public CharacterSave {
 protected:
     // The image as saved now; the block starts at the returned offset.
@@ -285,10 +287,14 @@ TEST_F(CharacterSaveDamage, WhatALoadCouldNotReadIsWrittenBackUnchanged) {
         uint32_t offset;   // into the block
         uint8_t byte;
         const char* section;
+        bool kept;   // its tag stands: its bytes go back in its place
     };
     // su at 4 (5 bytes), bk at 9, st at 15, ht at 59, xp at 62.
-    const Case cases[] = {
-        {"su", 4, 'x', "su"}, {"bk", 9, 'B', "bk"}, {"st", 15, 0, "st"}, {"ht", 59, 'H', "ht"}, {"xp", 63, 'q', "xp"}};
+    const Case cases[] = {{"su's tag", 4, 'x', "su", false},
+                          {"bk's tag", 9, 'B', "bk", false},
+                          {"st's tag", 15, 0, "st", false},
+                          {"ht's tag", 59, 'H', "ht", false},
+                          {"xp's switch byte out of range", 64, 'q', "xp", true}};
     for (const Case& k : cases) {
         std::vector<uint8_t> damaged = saved;
         damaged[at + k.offset] = k.byte;
@@ -303,12 +309,25 @@ TEST_F(CharacterSaveDamage, WhatALoadCouldNotReadIsWrittenBackUnchanged) {
         EXPECT_NE(log.Text().find("Alice"), std::string::npos) << k.what << log.Text();
         EXPECT_NE(log.Text().find(k.section), std::string::npos) << k.what << log.Text();
 
-        // Saved twice: the block is the damaged one byte for byte each time.
+        // Saved twice: the same block each time, holding every byte of the
+        // damaged one in its order (byte for byte where the section is kept).
+        std::vector<uint8_t> first;   // the block of the first save
         for (int save = 0; save < 2; ++save) {
             uint32_t again = 0;
             const std::vector<uint8_t> image = SaveNow(&again);
-            ASSERT_EQ(image.size(), damaged.size()) << k.what;
-            EXPECT_TRUE(std::equal(image.begin() + at, image.end(), damaged.begin() + at)) << k.what << " " << save;
+            const std::vector<uint8_t> block(image.begin() + at, image.end());
+            if (save == 0) first = block;
+            EXPECT_EQ(block, first) << k.what;
+            if (k.kept) {
+                ASSERT_EQ(image.size(), damaged.size()) << k.what;
+                EXPECT_TRUE(std::equal(image.begin() + at, image.end(), damaged.begin() + at)) << k.what << save;
+                continue;
+            }
+            size_t found = at;   // the damaged block's bytes, in order, among the saved ones
+            for (size_t i = at; i < image.size() && found < damaged.size(); ++i)
+                if (image[i] == damaged[found]) ++found;
+            EXPECT_EQ(found, damaged.size()) << k.what << save;
+            EXPECT_GT(image.size(), damaged.size()) << k.what << ": the section is written again";
         }
         // Reloaded from the undamaged image: nothing is kept any more.
         Load(saved, at);

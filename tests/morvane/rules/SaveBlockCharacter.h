@@ -113,10 +113,11 @@ inline void MakeGoldenCharacter(Character& c) {
 }
 
 // The block a character's save writes, with room to spare.
-inline Bytes WriteBlock(Character& c, const SaveBlockKeep* keep = nullptr) {
+inline Bytes WriteBlock(Character& c, const SaveBlockKeep* keep = nullptr, SaveExtensionWrite* written = nullptr) {
     Bytes buffer(4096, 0xEE);
     SaveWriteCursor cursor{buffer.data(), buffer.data() + buffer.size()};
-    WriteSaveExtension(cursor, c.data(), kPetTypes, keep);
+    const SaveExtensionWrite result = WriteSaveExtension(cursor, c.data(), kPetTypes, keep);
+    if (written != nullptr) *written = result;
     return Bytes(buffer.data(), cursor.at);
 }
 

@@ -1,15 +1,22 @@
-// The save block's reader against every small damage of six valid blocks:
-// bits and bytes flipped, tags swapped, summon counts changed, the block cut
-// at every length, and one to three bytes inserted or removed at every place.
-// Whatever the damage, every section whose own bytes are intact is read with
-// its values; a load and a save with nothing changed give the block back; and
-// a change the session makes to a section that is not damaged survives a
-// save and a load.
+// The save block's reader against damaged forms of six valid blocks: bits
+// and bytes flipped, tags swapped, summon counts changed, the block cut at
+// every length, one to three bytes inserted or removed at every place, every
+// section duplicated, every pair of sections swapped, junk after the block,
+// blocks whose values spell every tag (whole and cut), and two damages in one
+// image (sampled with a fixed seed). Whatever the damage: every section whose
+// own bytes are intact is read with its values (or, moved out of the
+// sections' order, kept with its bytes); a section counted as kept has its tag
+// in the kept bytes; a load and a save with nothing changed give the block
+// back; and a change the session makes to any section that is not kept
+// survives a save and a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,6 +120,21 @@ std::vector<Golden> Goldens() {
     };
 }
 
+// The golden block with a value of "bk" or "st" made to spell `tag` at the
+// section's byte `at` (after its tag), followed by bytes a section of that
+// tag may hold (count 1, summon slot 1): a block whose values read as a
+// section wherever the real sections around them are gone.
+Golden SpellingTag(const Golden& g, int holder, uint32_t at, int tag) {
+    Golden v = g;
+    v.name = std::string("\"") + kSaveSectionTags[tag] + "\" spelled at " + kSaveSectionTags[holder] + "+" +
+             std::to_string(at);
+    const uint32_t from = g.spans[holder].start + at;
+    const uint8_t spelled[] = {static_cast<uint8_t>(kSaveSectionTags[tag][0]),
+                               static_cast<uint8_t>(kSaveSectionTags[tag][1]), 1, 1};
+    for (uint32_t i = 0; i < sizeof spelled && from + i < g.spans[holder].end; ++i) v.block[from + i] = spelled[i];
+    return v;
+}
+
 // The fields of one section in two records are the same.
 bool SameSection(PlayerData* a, PlayerData* b, int section, uint16_t version, uint32_t summons) {
     switch (section) {
@@ -130,226 +152,427 @@ bool SameSection(PlayerData* a, PlayerData* b, int section, uint16_t version, ui
     return false;
 }
 
+bool Holds(uint16_t version, int section) { return version >= kSaveExtensionHomeVersion || section < kHomeSection; }
+
+// A damaged image: its bytes, and for each byte the golden byte it still is
+// (-1: a byte the damage changed or added).
 struct Damaged {
     std::string what;
     Bytes image;
-    bool intact[kSaveSections];
-    bool headerIntact;
-    bool versionOnly;   // only the version's two bytes changed
-    bool cut;
+    std::vector<int> origin;
+    bool reordered = false;   // sections moved out of their order
 };
 
-// The image with bytes [at, at + removed) replaced by `inserted`.
-Damaged Edit(const Golden& g, std::string what, uint32_t at, uint32_t removed, const Bytes& inserted) {
-    Damaged d{std::move(what), {}, {}, true, false, false};
-    d.image.assign(g.block.begin(), g.block.begin() + at);
-    d.image.insert(d.image.end(), inserted.begin(), inserted.end());
-    d.image.insert(d.image.end(), g.block.begin() + at + removed, g.block.end());
-    auto untouched = [&](uint32_t start, uint32_t end) {
-        return removed == 0 ? !(start < at && at < end) : (end <= at || start >= at + removed);
-    };
-    for (int s = 0; s < kSaveSections; ++s)
-        d.intact[s] = g.spans[s].present && untouched(g.spans[s].start, g.spans[s].end);
-    // Bytes gained before the magic move the header off the block's start.
-    d.headerIntact = removed == 0 ? at >= kSaveExtensionHeaderBytes : untouched(0, kSaveExtensionHeaderBytes);
-    d.versionOnly = removed == inserted.size() && at >= 2 && at + removed <= 4;
+Damaged Intact(const Golden& g) {
+    Damaged d{"intact", g.block, {}};
+    for (size_t i = 0; i < g.block.size(); ++i) d.origin.push_back(static_cast<int>(i));
     return d;
 }
 
-std::vector<std::pair<std::string, std::vector<Damaged>>> Damages(const Golden& g) {
+// Bytes [at, at + removed) replaced by `inserted`.
+Damaged Edit(const Damaged& from, std::string what, uint32_t at, uint32_t removed, const Bytes& inserted) {
+    Damaged d{std::move(what), {}, {}, from.reordered};
+    d.image.assign(from.image.begin(), from.image.begin() + at);
+    d.origin.assign(from.origin.begin(), from.origin.begin() + at);
+    d.image.insert(d.image.end(), inserted.begin(), inserted.end());
+    d.origin.insert(d.origin.end(), inserted.size(), -1);
+    d.image.insert(d.image.end(), from.image.begin() + at + removed, from.image.end());
+    d.origin.insert(d.origin.end(), from.origin.begin() + at + removed, from.origin.end());
+    return d;
+}
+
+// Where the golden span stands whole and in order in the image; -1 when nowhere.
+int Find(const Damaged& d, Span span) {
+    const auto length = static_cast<int>(span.end - span.start);
+    for (int i = 0; i + length <= static_cast<int>(d.origin.size()); ++i) {
+        int k = 0;
+        while (k < length && d.origin[i + k] == static_cast<int>(span.start) + k) ++k;
+        if (k == length) return i;
+    }
+    return -1;
+}
+
+bool IsIntact(const Damaged& d, Span span) { return span.present && Find(d, span) >= 0; }
+
+// The bytes of the section `s` copied right after it.
+Damaged Duplicated(const Damaged& from, const Golden& g, int s) {
+    const int at = Find(from, g.spans[s]);
+    const uint32_t length = g.spans[s].end - g.spans[s].start;
+    Damaged d = Edit(from, std::string(kSaveSectionTags[s]) + " duplicated", at + length, 0,
+                     Bytes(from.image.begin() + at, from.image.begin() + at + length));
+    for (uint32_t k = 0; k < length; ++k) d.origin[at + length + k] = from.origin[at + k];
+    return d;
+}
+
+// The bytes of two sections exchanged (the first must stand before the second).
+Damaged Swapped(const Damaged& from, const Golden& g, int s1, int s2) {
+    const int a = Find(from, g.spans[s1]), b = Find(from, g.spans[s2]);
+    const auto la = static_cast<int>(g.spans[s1].end - g.spans[s1].start);
+    const auto lb = static_cast<int>(g.spans[s2].end - g.spans[s2].start);
+    Damaged d{std::string(kSaveSectionTags[s1]) + " and " + kSaveSectionTags[s2] + " swapped", {}, {}, true};
+    auto take = [&](int from_, int to) {
+        d.image.insert(d.image.end(), from.image.begin() + from_, from.image.begin() + to);
+        d.origin.insert(d.origin.end(), from.origin.begin() + from_, from.origin.begin() + to);
+    };
+    take(0, a);
+    take(b, b + lb);
+    take(a + la, b);
+    take(a, a + la);
+    take(b + lb, static_cast<int>(from.image.size()));
+    return d;
+}
+
+using Kinds = std::vector<std::pair<std::string, std::vector<Damaged>>>;
+
+// Every single damage of a kind, on an intact golden block.
+void SingleDamages(const Golden& g, Kinds& kinds) {
+    kinds.reserve(kinds.size() + 12);   // the references below stay valid
+    const Damaged intact = Intact(g);
     const auto size = static_cast<uint32_t>(g.block.size());
-    std::vector<std::pair<std::string, std::vector<Damaged>>> kinds;
     auto& bits = kinds.emplace_back("one bit flipped", std::vector<Damaged>{}).second;
     for (uint32_t at = 0; at < size; ++at)
         for (int bit = 0; bit < 8; ++bit)
-            bits.push_back(Edit(g, "bit " + std::to_string(bit) + " of byte " + std::to_string(at), at, 1,
+            bits.push_back(Edit(intact, "bit " + std::to_string(bit) + " of byte " + std::to_string(at), at, 1,
                                 {static_cast<uint8_t>(g.block[at] ^ (1 << bit))}));
     auto& bytes = kinds.emplace_back("one byte inverted", std::vector<Damaged>{}).second;
     for (uint32_t at = 0; at < size; ++at)
-        bytes.push_back(
-            Edit(g, "byte " + std::to_string(at) + " inverted", at, 1, {static_cast<uint8_t>(g.block[at] ^ 0xFF)}));
+        bytes.push_back(Edit(intact, "byte " + std::to_string(at) + " inverted", at, 1,
+                             {static_cast<uint8_t>(g.block[at] ^ 0xFF)}));
     auto& tags = kinds.emplace_back("a tag replaced by another", std::vector<Damaged>{}).second;
     for (int s = 0; s < kSaveSections; ++s)
         for (int other = 0; other < kSaveSections; ++other)
             if (g.spans[s].present && other != s) {
                 const char* tag = kSaveSectionTags[other];
-                tags.push_back(Edit(g, std::string(kSaveSectionTags[s]) + "'s tag made " + tag, g.spans[s].start, 2,
-                                    {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1])}));
+                tags.push_back(Edit(intact, std::string(kSaveSectionTags[s]) + "'s tag made " + tag, g.spans[s].start,
+                                    2, {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1])}));
             }
     auto& counts = kinds.emplace_back("su's count changed", std::vector<Damaged>{}).second;
     for (int count = 0; count <= 256; ++count)
         if (count != g.block[g.spans[kSummonSection].start + 2] && (count <= 130 || count == 255))
-            counts.push_back(Edit(g, "su's count made " + std::to_string(count), g.spans[kSummonSection].start + 2, 1,
-                                  {static_cast<uint8_t>(count)}));
+            counts.push_back(Edit(intact, "su's count made " + std::to_string(count), g.spans[kSummonSection].start + 2,
+                                  1, {static_cast<uint8_t>(count)}));
     auto& cuts = kinds.emplace_back("cut short", std::vector<Damaged>{}).second;
-    for (uint32_t length = 0; length < size; ++length) {
-        Damaged d = Edit(g, "cut at " + std::to_string(length), length, size - length, {});
-        d.cut = true;
-        cuts.push_back(std::move(d));
-    }
+    for (uint32_t length = 0; length < size; ++length)
+        cuts.push_back(Edit(intact, "cut at " + std::to_string(length), length, size - length, {}));
     auto& inserted = kinds.emplace_back("bytes inserted", std::vector<Damaged>{}).second;
     auto& removed = kinds.emplace_back("bytes removed", std::vector<Damaged>{}).second;
     for (uint32_t n = 1; n <= 3; ++n) {
         for (uint32_t at = 0; at <= size; ++at)
-            inserted.push_back(Edit(g, std::to_string(n) + " inserted at " + std::to_string(at), at, 0, Bytes(n, 0)));
+            inserted.push_back(
+                Edit(intact, std::to_string(n) + " inserted at " + std::to_string(at), at, 0, Bytes(n, 0)));
         for (uint32_t at = 0; at + n <= size; ++at)
-            removed.push_back(Edit(g, std::to_string(n) + " removed at " + std::to_string(at), at, n, {}));
+            removed.push_back(Edit(intact, std::to_string(n) + " removed at " + std::to_string(at), at, n, {}));
     }
-    return kinds;
+    auto& duplicated = kinds.emplace_back("a section duplicated", std::vector<Damaged>{}).second;
+    auto& swapped = kinds.emplace_back("two sections swapped", std::vector<Damaged>{}).second;
+    for (int s = 0; s < kSaveSections; ++s) {
+        if (!g.spans[s].present) continue;
+        duplicated.push_back(Duplicated(intact, g, s));
+        for (int t = s + 1; t < kSaveSections; ++t)
+            if (g.spans[t].present) swapped.push_back(Swapped(intact, g, s, t));
+    }
+    auto& junk = kinds.emplace_back("junk after the block", std::vector<Damaged>{}).second;
+    const Bytes junks[] = {{0},
+                           {0, 0, 0},
+                           {0xFF, 0xFF},
+                           FromHex("687401"),
+                           FromHex("78700001"),
+                           FromHex("737501010b"),
+                           FromHex("626b"),
+                           FromHex("6d76000a"),
+                           Bytes(40, 0x55)};
+    for (const Bytes& tail : junks)
+        junk.push_back(Edit(intact, "junk " + ToHex(tail) + " after the block", size, 0, tail));
+}
+
+// A second damage of any kind, drawn from `random`, on a damaged image.
+Damaged SecondDamage(const Damaged& first, const Golden& g, std::mt19937& random) {
+    const auto size = static_cast<uint32_t>(first.image.size());
+    auto below = [&](uint32_t n) { return n == 0 ? 0u : static_cast<uint32_t>(random() % n); };
+    std::vector<int> intact;
+    for (int s = 0; s < kSaveSections; ++s)
+        if (IsIntact(first, g.spans[s])) intact.push_back(s);
+    Damaged d;
+    for (;;) {
+        const uint32_t kind = below(9);
+        if (kind == 0 && size > 0) {
+            const uint32_t at = below(size);
+            const int bit = static_cast<int>(below(8));
+            d = Edit(first, "bit " + std::to_string(bit) + " of byte " + std::to_string(at), at, 1,
+                     {static_cast<uint8_t>(first.image[at] ^ (1 << bit))});
+        } else if (kind == 1 && size > 0) {
+            const uint32_t at = below(size);
+            d = Edit(first, "byte " + std::to_string(at) + " inverted", at, 1,
+                     {static_cast<uint8_t>(first.image[at] ^ 0xFF)});
+        } else if (kind == 2) {
+            const uint32_t at = below(size + 1), n = 1 + below(3);
+            d = Edit(first, std::to_string(n) + " inserted at " + std::to_string(at), at, 0, Bytes(n, 0));
+        } else if (kind == 3 && size > 3) {
+            const uint32_t n = 1 + below(3), at = below(size - n + 1);
+            d = Edit(first, std::to_string(n) + " removed at " + std::to_string(at), at, n, {});
+        } else if (kind == 4 && size > 0) {
+            const uint32_t length = below(size);
+            d = Edit(first, "cut at " + std::to_string(length), length, size - length, {});
+        } else if (kind == 5 && !intact.empty()) {
+            d = Duplicated(first, g, intact[below(static_cast<uint32_t>(intact.size()))]);
+        } else if (kind == 6 && intact.size() >= 2) {
+            const uint32_t i = below(static_cast<uint32_t>(intact.size()) - 1);
+            const uint32_t j = i + 1 + below(static_cast<uint32_t>(intact.size()) - i - 1);
+            const int s = intact[i], t = intact[j];
+            if (Find(first, g.spans[s]) > Find(first, g.spans[t])) continue;
+            d = Swapped(first, g, s, t);
+        } else if (kind == 7) {
+            d = Edit(first, "junk after the block", size, 0, {0x68, 0x74, static_cast<uint8_t>(below(3))});
+        } else if (kind == 8 && !intact.empty()) {
+            const int s = intact[below(static_cast<uint32_t>(intact.size()))];
+            const char* tag = kSaveSectionTags[(s + 1 + below(kSaveSections - 1)) % kSaveSections];
+            d = Edit(first, std::string(kSaveSectionTags[s]) + "'s tag made " + tag,
+                     static_cast<uint32_t>(Find(first, g.spans[s])), 2,
+                     {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1])});
+        } else {
+            continue;
+        }
+        d.reordered = d.reordered || first.reordered;
+        d.what = first.what + ", then " + d.what;
+        return d;
+    }
+}
+
+// The kept bytes hold the section's tag: a section counts as kept only where
+// its own bytes stand.
+bool TagInKeptBytes(const SaveExtensionRead& read, int section) {
+    const char* tag = kSaveSectionTags[section];
+    for (uint8_t r = 0; r < read.keep.runCount; ++r) {
+        const uint8_t* bytes = read.keep.bytes + read.keep.runs[r].offset;
+        for (uint32_t i = 0; i + 1 < read.keep.runs[r].length; ++i)
+            if (bytes[i] == static_cast<uint8_t>(tag[0]) && bytes[i + 1] == static_cast<uint8_t>(tag[1])) return true;
+    }
+    return false;
 }
 
 struct Tally {
-    int images = 0, intact = 0, read = 0, equal = 0, kept = 0;
+    int images = 0, intact = 0, read = 0, moved = 0, named = 0, whole = 0, unread = 0, kept = 0, leftOut = 0,
+        changes = 0;
+    void Add(const Tally& t) {
+        images += t.images, intact += t.intact, read += t.read, moved += t.moved, named += t.named, whole += t.whole,
+            unread += t.unread, kept += t.kept, leftOut += t.leftOut, changes += t.changes;
+    }
 };
 
-// Why an intact section may go unread: the damage left a reading as good as
-// the one that reads it. Empty when none does.
-std::string EqualReadings(const Golden& g, const Damaged& d, const SaveExtensionRead& read, int section) {
-    // The counters of this block spell "ht" and "xp" inside st. Where the
-    // image's own ht and xp are gone (cut, or their bytes removed), reading
-    // those two from st's values reads one section more than reading st.
-    if (g.name == "values that spell tags" && section == kStatsSection && !d.intact[kHomeSection] &&
-        !d.intact[kNoExpSection] && !(read.unread & (Bit(kHomeSection) | Bit(kNoExpSection))))
-        return "st's values spell ht and xp where the image's own are gone";
-    // The version's bytes now name an older version this build reads, one
-    // without ht and xp: the block is read as that version.
-    if (d.versionOnly && read.version != 0 && read.version < kSaveExtensionHomeVersion &&
-        g.version >= kSaveExtensionHomeVersion && section >= kHomeSection)
-        return "the version names an older one without this section";
+// Why an intact section may go unread, where the image leaves no reading
+// that reads it as good as the one taken. Empty when none does.
+std::string TrueTie(const Golden& g, const SaveExtensionRead& read, int section) {
+    // The version word now names 0x0900, and a block of that version holds
+    // no "ht" and "xp": they are not read, whatever follows "st".
+    if (read.version != 0 && !Holds(read.version, section) && Holds(g.version, section))
+        return "the version word names 0x0900, whose blocks hold no ht and xp";
     return "";
 }
 
+// One damaged image: read, saved unchanged, read again, saved with a change
+// to every section, read again.
+// `lenient`: an intact section that is not read is counted, not failed (two
+// damages, or sections moved out of their order, can leave a reading of
+// other bytes as good by the reader's rules); every other check holds.
+void Check(const Golden& g, PlayerData* reference, uint32_t summons, const Damaged& d, Tally& tally,
+           std::set<std::string>& named, bool lenient) {
+    SCOPED_TRACE(g.name + ": " + d.what + " (" + ToHex(d.image) + ")");
+    ++tally.images;
+    const auto size = static_cast<uint32_t>(d.image.size());
+    Character loaded;
+    loaded.FillSentinels();
+    const SaveExtensionRead read = ReadSaveExtension(d.image.data(), size, 0, loaded.data());
+
+    for (int s = 0; s < kSaveSections; ++s) {
+        if (!(read.keep.covered & Bit(s))) continue;
+        ++tally.kept;
+        EXPECT_TRUE(read.unread & Bit(s)) << kSaveSectionTags[s] << " is read and kept";
+        EXPECT_TRUE(TagInKeptBytes(read, s)) << kSaveSectionTags[s] << " is kept without its tag in the kept bytes";
+    }
+
+    // Every intact section is read with its values.
+    for (int s = 0; s < kSaveSections; ++s) {
+        if (!IsIntact(d, g.spans[s])) continue;
+        ++tally.intact;
+        const bool same = SameSection(loaded.data(), reference, s, g.version, summons);
+        if (same && !(read.unread & Bit(s))) {
+            ++tally.read;
+            continue;
+        }
+        if (read.version == 0 && Find(d, Span{true, 0, kSaveExtensionHeaderBytes}) < 0 && size < 4) {
+            ++tally.whole;   // a cut header leaves no block
+            continue;
+        }
+        if (read.keep.whole) {
+            // The bytes in the version's place after an intact magic now name
+            // another build's version: the block goes back as it came.
+            const uint16_t word = static_cast<uint16_t>(d.image[2] | (d.image[3] << 8));
+            EXPECT_TRUE(d.image[0] == 'm' && d.image[1] == 'v' &&
+                        (word < kSaveExtensionFirstVersion || word > kSaveExtensionVersion))
+                << "kept whole without another version named";
+            ++tally.whole;
+            continue;
+        }
+        if (d.reordered && (read.keep.covered & Bit(s))) {
+            ++tally.moved;   // out of the order: kept whole, its bytes win
+            continue;
+        }
+        const std::string why = TrueTie(g, read, s);
+        if (!why.empty()) {
+            named.insert(why);
+            ++tally.named;
+            continue;
+        }
+        if (lenient) {
+            ++tally.unread;
+            continue;
+        }
+        ADD_FAILURE() << kSaveSectionTags[s] << " is intact but "
+                      << (same ? "not counted as read" : "not read with its values");
+    }
+
+    // A save with nothing changed gives the block back, but for a header it
+    // mends, the sections it writes afresh and stale copies it leaves out;
+    // a save that leaves the kept bytes out writes the plain block.
+    Character session;
+    session.TakeLoaded(loaded);
+    SaveExtensionWrite written;
+    const Bytes saved = WriteBlock(session, &read.keep, &written);
+    const bool fresh = (read.unread & ~read.keep.covered) != 0;
+    const bool headerIntact = Find(d, Span{true, 0, kSaveExtensionHeaderBytes}) == 0;
+    if (written.keptLeftOut) {
+        ++tally.leftOut;
+        EXPECT_EQ(ToHex(saved), ToHex(WriteBlock(session))) << "kept bytes left out, yet not the plain block";
+    } else if (read.keep.whole ||
+               (g.version == kSaveExtensionVersion && headerIntact && !fresh && saved.size() == d.image.size())) {
+        EXPECT_EQ(ToHex(saved), ToHex(d.image)) << "saved with nothing changed";
+    }
+
+    // That save loads the same way again, and a second save changes nothing.
+    Character again;
+    again.FillSentinels();
+    const SaveExtensionRead reread =
+        ReadSaveExtension(saved.data(), static_cast<uint32_t>(saved.size()), 0, again.data());
+    if (!read.keep.whole && read.version != 0) {
+        EXPECT_EQ(reread.keep.covered, written.keptLeftOut ? 0 : read.keep.covered) << "kept otherwise after a save";
+        for (int s = 0; s < kSaveSections; ++s)
+            if (Holds(read.version, s) && !(read.unread & Bit(s))) {
+                EXPECT_TRUE(SameSection(again.data(), loaded.data(), s, read.version, kSavedSummons))
+                    << kSaveSectionTags[s] << " reads otherwise after a save";
+            }
+    }
+    Character second;
+    second.TakeLoaded(again);
+    EXPECT_EQ(ToHex(WriteBlock(second, &reread.keep)), ToHex(saved)) << "a second save changes the block";
+
+    // The session's change to every section that is not kept survives a
+    // save and a load; a kept section is still kept, its tag in the kept bytes.
+    PlayerData* changed = session.data();
+    changed->earnedFlags = 0x4B;
+    changed->playedSeconds = 777;
+    changed->monsterKills += 3;
+    changed->killDeathCounters[16] += 1;
+    changed->homeAct = changed->homeAct == 2 ? 4 : 2;
+    changed->noExperience = changed->noExperience == 1 ? 0 : 1;
+    session.AddPet(2, 94, 33);   // slot 7
+    SaveExtensionWrite changedWrite;
+    const Bytes changedSave = WriteBlock(session, &read.keep, &changedWrite);
+    Character after;
+    after.FillSentinels();
+    const SaveExtensionRead last =
+        ReadSaveExtension(changedSave.data(), static_cast<uint32_t>(changedSave.size()), 0, after.data());
+    if (read.keep.whole || read.version == 0) return;
+    for (int s = 0; s < kSaveSections; ++s) {
+        if ((read.keep.covered & Bit(s)) && !changedWrite.keptLeftOut) {
+            EXPECT_TRUE(last.unread & Bit(s)) << kSaveSectionTags[s] << ": its kept bytes are read";
+            EXPECT_TRUE(TagInKeptBytes(last, s)) << kSaveSectionTags[s] << ": kept without its tag after a save";
+            continue;
+        }
+        ++tally.changes;
+        EXPECT_FALSE(last.unread & Bit(s)) << kSaveSectionTags[s] << " is lost after a change";
+        if (s == kSummonSection) {
+            bool found = false;
+            for (const SavedSummon& summon : after.data()->savedSummons)
+                found = found || (summon.slot == 7 && summon.level == 33);
+            EXPECT_TRUE(found) << "the new summon is lost";
+        } else {
+            EXPECT_TRUE(SameSection(after.data(), changed, s, kSaveExtensionVersion, 0))
+                << kSaveSectionTags[s] << "'s change is lost";
+        }
+    }
+}
+
 TEST(SaveBlockDamage, EveryIntactSectionIsReadAndEveryChangeSurvives) {
+    const auto started = std::chrono::steady_clock::now();
     std::map<std::string, Tally> tallies;
-    std::set<std::string> named;
     std::vector<std::string> kindOrder;
-    for (const Golden& g : Goldens()) {
+    std::set<std::string> named;
+    auto run = [&](const Golden& g, const Kinds& kinds) {
         Character reference;
         reference.FillSentinels();
         const SaveExtensionRead clean =
             ReadSaveExtension(g.block.data(), static_cast<uint32_t>(g.block.size()), 0, reference.data());
         ASSERT_TRUE(clean.whole) << g.name;
         const uint32_t summons = g.block[g.spans[kSummonSection].start + 2];
-
-        for (const auto& [kind, images] : Damages(g)) {
+        for (const auto& [kind, images] : kinds) {
             if (!tallies.count(kind)) kindOrder.push_back(kind);
-            Tally& tally = tallies[kind];
-            for (const Damaged& d : images) {
-                SCOPED_TRACE(g.name + ": " + d.what);
-                ++tally.images;
-                const auto size = static_cast<uint32_t>(d.image.size());
-                Character loaded;
-                loaded.FillSentinels();
-                const SaveExtensionRead read = ReadSaveExtension(d.image.data(), size, 0, loaded.data());
-
-                // Every intact section is read with its values.
-                for (int s = 0; s < kSaveSections; ++s) {
-                    if (!d.intact[s]) continue;
-                    ++tally.intact;
-                    const bool same = SameSection(loaded.data(), reference.data(), s, g.version, summons);
-                    if (same && !(read.unread & Bit(s))) {
-                        ++tally.read;
-                        continue;
-                    }
-                    if (d.cut && size < kSaveExtensionHeaderBytes) {
-                        EXPECT_EQ(read.version, 0) << "a cut header leaves no block";
-                        ++tally.kept;
-                        continue;
-                    }
-                    if (read.keep.whole) {
-                        // The bytes in the version's place after an intact magic now name
-                        // another build's version: the block goes back as it came.
-                        const uint16_t named = static_cast<uint16_t>(d.image[2] | (d.image[3] << 8));
-                        EXPECT_TRUE(d.image[0] == 'm' && d.image[1] == 'v' && named != g.version &&
-                                    (named < kSaveExtensionFirstVersion || named > kSaveExtensionVersion))
-                            << "kept whole without another version named";
-                        ++tally.kept;
-                        continue;
-                    }
-                    const std::string why = EqualReadings(g, d, read, s);
-                    if (!why.empty()) {
-                        named.insert(g.name + ": " + why);
-                        ++tally.equal;
-                        continue;
-                    }
-                    ADD_FAILURE() << kSaveSectionTags[s] << " is intact but "
-                                  << (same ? "not counted as read" : "not read with its values");
-                }
-
-                // A save with nothing changed gives the block back, but for a
-                // header it mends and the sections it writes afresh.
-                Character session;
-                session.TakeLoaded(loaded);
-                const Bytes saved = WriteBlock(session, &read.keep);
-                const bool fresh = (read.unread & ~read.keep.covered) != 0;
-                if (read.keep.whole || (g.version == kSaveExtensionVersion && d.headerIntact && !fresh)) {
-                    EXPECT_EQ(ToHex(saved), ToHex(d.image)) << "saved with nothing changed";
-                }
-
-                // And that save loads the same way again.
-                Character again;
-                again.FillSentinels();
-                const SaveExtensionRead reread =
-                    ReadSaveExtension(saved.data(), static_cast<uint32_t>(saved.size()), 0, again.data());
-                // (An older version named by a damaged version word holds no ht and
-                // xp; the save's version does, and reads them from the kept bytes.)
-                const bool olderNamed = d.versionOnly && read.version < g.version;
-                if (!read.keep.whole && read.version != 0 && !olderNamed) {
-                    EXPECT_EQ(reread.keep.covered, read.keep.covered);
-                    for (int s = 0; s < kSaveSections; ++s)
-                        if (!(read.unread & Bit(s))) {
-                            EXPECT_TRUE(SameSection(again.data(), loaded.data(), s, g.version, kSavedSummons))
-                                << kSaveSectionTags[s] << " reads otherwise after a save";
-                        }
-                }
-                Character second;
-                second.TakeLoaded(again);
-                EXPECT_EQ(ToHex(WriteBlock(second, &reread.keep)), ToHex(saved)) << "a second save changes the block";
-
-                // A session's changes to every section it can save survive a save and a load.
-                PlayerData* changed = session.data();
-                changed->earnedFlags ^= 0x40;
-                changed->playedSeconds += 7;
-                changed->monsterKills += 3;
-                changed->killDeathCounters[16] += 1;
-                changed->homeAct = changed->homeAct == 2 ? 4 : 2;
-                changed->noExperience = changed->noExperience == 1 ? 0 : 1;
-                session.AddPet(2, 94, 33);   // slot 7
-                const Bytes changedSave = WriteBlock(session, &read.keep);
-                Character after;
-                after.FillSentinels();
-                const SaveExtensionRead last =
-                    ReadSaveExtension(changedSave.data(), static_cast<uint32_t>(changedSave.size()), 0, after.data());
-                if (read.keep.whole || read.version == 0 || olderNamed) continue;
-                for (int s = 0; s < kSaveSections; ++s) {
-                    if (read.keep.covered & Bit(s)) {
-                        EXPECT_TRUE(last.unread & Bit(s)) << kSaveSectionTags[s] << ": its kept bytes are read";
-                        continue;
-                    }
-                    EXPECT_FALSE(last.unread & Bit(s)) << kSaveSectionTags[s] << " is lost after a change";
-                    if (s == kSummonSection) {
-                        bool found = false;
-                        for (const SavedSummon& summon : after.data()->savedSummons)
-                            found = found || (summon.slot == 7 && summon.level == 33);
-                        EXPECT_TRUE(found) << "the new summon is lost";
-                    } else {
-                        EXPECT_TRUE(SameSection(after.data(), changed, s, kSaveExtensionVersion, 0))
-                            << kSaveSectionTags[s] << "'s change is lost";
-                    }
-                }
-            }
+            for (const Damaged& d : images)
+                Check(g, reference.data(), summons, d, tallies[kind], named, d.reordered || kind == "two damages");
         }
+    };
+
+    const std::vector<Golden> goldens = Goldens();
+    std::vector<Kinds> singles(goldens.size());
+    for (size_t i = 0; i < goldens.size(); ++i) {
+        SingleDamages(goldens[i], singles[i]);
+        run(goldens[i], singles[i]);
     }
-    std::printf("%-28s %7s %8s %6s %6s %6s\n", "damage", "images", "intact", "read", "equal", "kept");
+
+    // Values of "bk" and "st" that spell each tag at each place, the block
+    // whole and cut at every length from there on.
+    const Golden& golden = goldens[0];
+    for (int holder : {kFlagsSection, kStatsSection}) {
+        const Span span = golden.spans[holder];
+        for (uint32_t at = 2; at + 2 <= span.end - span.start; ++at)
+            for (int tag = 0; tag < kSaveSections; ++tag) {
+                const Golden v = SpellingTag(golden, holder, at, tag);
+                Kinds kinds;
+                auto& images = kinds.emplace_back("values spelling a tag", std::vector<Damaged>{}).second;
+                const Damaged intact = Intact(v);
+                images.push_back(intact);
+                const auto size = static_cast<uint32_t>(v.block.size());
+                for (uint32_t length = span.start + at; length < size; ++length)
+                    images.push_back(Edit(intact, "cut at " + std::to_string(length), length, size - length, {}));
+                run(v, kinds);
+            }
+    }
+
+    // Two damages in one image: a single damage, then a second of any kind.
+    std::mt19937 random(122);
+    for (int n = 0; n < 6000; ++n) {
+        const size_t which = random() % goldens.size();
+        const Kinds& kinds = singles[which];
+        const auto& images = kinds[random() % kinds.size()].second;
+        if (images.empty()) continue;
+        const Damaged& first = images[random() % images.size()];
+        Kinds two;
+        two.emplace_back("two damages", std::vector<Damaged>{SecondDamage(first, goldens[which], random)});
+        run(goldens[which], two);
+    }
+
+    std::printf("%-26s %7s %7s %6s %6s %6s %6s %6s %6s %8s %8s\n", "damage", "images", "intact", "read", "moved",
+                "named", "whole", "unread", "kept", "left out", "changes");
     Tally total;
     for (const std::string& kind : kindOrder) {
         const Tally& t = tallies[kind];
-        std::printf("%-28s %7d %8d %6d %6d %6d\n", kind.c_str(), t.images, t.intact, t.read, t.equal, t.kept);
-        total.images += t.images, total.intact += t.intact, total.read += t.read, total.equal += t.equal,
-            total.kept += t.kept;
+        std::printf("%-26s %7d %7d %6d %6d %6d %6d %6d %6d %8d %8d\n", kind.c_str(), t.images, t.intact, t.read,
+                    t.moved, t.named, t.whole, t.unread, t.kept, t.leftOut, t.changes);
+        total.Add(t);
     }
-    for (const std::string& why : named) std::printf("equal readings: %s\n", why.c_str());
-    std::printf("%-28s %7d %8d %6d %6d %6d\n", "all", total.images, total.intact, total.read, total.equal, total.kept);
+    std::printf("%-26s %7d %7d %6d %6d %6d %6d %6d %6d %8d %8d\n", "all", total.images, total.intact, total.read,
+                total.moved, total.named, total.whole, total.unread, total.kept, total.leftOut, total.changes);
+    for (const std::string& why : named) std::printf("named, not read: %s\n", why.c_str());
+    std::printf("%.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 }   // namespace
@@ -427,6 +650,114 @@ TEST(SaveBlockDamage, TheSmallestDamagesCostOnlyWhatTheyHit) {
         // What was not read is still there for a later build or tool.
         EXPECT_EQ(reread.unread & ~Bit(kHomeSection) & ~Bit(kNoExpSection),
                   k.unread & read.keep.covered & ~Bit(kHomeSection) & ~Bit(kNoExpSection));
+    }
+}
+
+}   // namespace
+}   // namespace mrvn::saveblock
+
+namespace mrvn::saveblock {
+namespace {
+
+// Damages that cost a player's values for good before: the session's change
+// to every section that is not kept survives two rounds of save and load, and
+// a kept section's bytes (its tag among them) are still in the block.
+TEST(SaveBlockDamage, ACutOrAMovedSectionCostsOnlyItself) {
+    auto block = [](void (*make)(Character&)) {
+        Character c;
+        make(c);
+        return WriteBlock(c);
+    };
+    auto fiveSummons = [](Character& c) {
+        MakeGoldenCharacter(c);
+        c.data()->petLists[0].first = c.data()->petLists[3].first = nullptr;
+        for (int i = 0; i < 5; ++i) c.AddPet(1, 80, static_cast<uint8_t>(i + 1));
+    };
+    // The kills spell "st"-free values; counters 0 and 15 spell "ht" and "xp"
+    // inside st, each followed by a value the section may hold.
+    auto spelling = [](Character& c) {
+        MakeGoldenCharacter(c);
+        c.data()->killDeathCounters[0] = 0x7468;
+        c.data()->killDeathCounters[1] = 0x0001;
+        c.data()->killDeathCounters[15] = 0x7078;
+        c.data()->killDeathCounters[16] = 0x0001;
+    };
+    const Bytes golden = block(MakeGoldenCharacter);
+    const Bytes old0901 = FromHex(
+        "6d760109737501020362"
+        "6b01000000"
+        "7374"
+        "10000000"
+        "20000000" +
+        Repeat("0700", 15) + "687404787001");
+    struct Case {
+        const char* what;
+        Bytes image;
+        uint8_t kept;   // sections whose bytes the saves keep
+    };
+    Bytes swapped = golden;   // su at 4, bk at 11, st at 17..61
+    std::rotate(swapped.begin() + 11, swapped.begin() + 17, swapped.begin() + 61);
+    Bytes duplicated = golden;
+    duplicated.insert(duplicated.begin() + 17, golden.begin() + 11, golden.begin() + 17);
+    Bytes oldVersion = old0901;
+    oldVersion[2] = 0x00;   // 0x0901 made 0x0900 by one bit
+    const Case cases[] = {
+        {"the golden block cut at 8 bytes, inside su", Bytes(golden.begin(), golden.begin() + 8), Bit(kSummonSection)},
+        {"five summons cut 14 bytes in",
+         [&] {
+             Bytes b = block(fiveSummons);
+             b.resize(14);
+             return b;
+         }(),
+         Bit(kSummonSection)},
+        {"counters spell ht and xp inside st, the block cut where st ends",
+         [&] {
+             Bytes b = block(spelling);
+             b.resize(61);
+             return b;
+         }(),
+         0},
+        {"a version word made 0x0900 by one bit", oldVersion, 0},
+        {"bk and st swapped", swapped, Bit(kStatsSection)},
+        {"bk duplicated", duplicated, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes image = c.image;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            Character loaded;
+            loaded.FillSentinels();
+            const SaveExtensionRead read =
+                ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0, loaded.data());
+            EXPECT_EQ(read.keep.covered, c.kept);
+            // The session earns flags 0x4B, plays to 777 s, kills one more, sets its home act.
+            Character session;
+            session.TakeLoaded(loaded);
+            session.data()->earnedFlags = 0x4B + round;
+            session.data()->playedSeconds = 777 + round;
+            session.data()->killDeathCounters[16] = static_cast<uint16_t>(40 + round);
+            session.data()->homeAct = static_cast<uint8_t>(2 + round);
+            session.data()->noExperience = round;
+            image = WriteBlock(session, &read.keep);
+            Character after;
+            after.FillSentinels();
+            const SaveExtensionRead last =
+                ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), 0, after.data());
+            EXPECT_EQ(last.unread, c.kept) << ToHex(image);
+            EXPECT_EQ(last.keep.covered, c.kept);
+            const PlayerData* d = after.data();
+            EXPECT_EQ(d->earnedFlags, 0x4Bu + round) << "bk";
+            EXPECT_EQ(d->homeAct, 2 + round) << "ht";
+            EXPECT_EQ(d->noExperience, round) << "xp";
+            if (!(c.kept & Bit(kStatsSection))) {
+                EXPECT_EQ(d->playedSeconds, 777u + round) << "st";
+                EXPECT_EQ(d->killDeathCounters[16], 40 + round) << "st";
+            } else {
+                // The moved section's own bytes (1,000 kills) are still in the block.
+                EXPECT_NE(ToHex(image).find(ToHex(golden.data() + 17, 44)), std::string::npos);
+            }
+        }
     }
 }
 

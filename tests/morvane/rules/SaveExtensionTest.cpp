@@ -309,6 +309,10 @@ Bytes SaveAfterLoad(Character& session, const SaveExtensionRead& read) {
     return Bytes(buffer.data(), cursor.at);
 }
 
+// A damaged section costs only itself. Where its tag still stands (a count
+// out of range) its bytes are kept and win at the next save; where its tag
+// is damaged nothing marks the bytes as that section, so they are kept as
+// they are and the section is written from the session's values after them.
 TEST(SaveExtensionRead, ADamagedSectionCostsOnlyItself) {
     Character source;
     MakeGoldenCharacter(source);
@@ -319,23 +323,23 @@ TEST(SaveExtensionRead, ADamagedSectionCostsOnlyItself) {
         const char* what;
         std::vector<std::pair<uint32_t, uint8_t>> damage;   // offset, new byte
         uint8_t unread;
-        bool sameBytes;   // a save of the loaded character writes the damaged block back byte for byte
+        uint8_t kept;   // of those, the sections whose bytes the next save writes back
     };
     const Case cases[] = {
-        {"su's tag", {{4, 'x'}}, kSu, true},
-        {"su's count over 128", {{6, 200}}, kSu, true},
-        {"su's count past the block", {{6, 100}}, kSu, true},
+        {"su's tag", {{4, 'x'}}, kSu, 0},
+        {"su's count over 128", {{6, 200}}, kSu, kSu},
+        {"su's count past the block", {{6, 100}}, kSu, kSu},
         // The count reads short: one summon is read, the other's bytes are kept before "bk".
-        {"su's count short", {{6, 1}}, 0, true},
-        {"bk's tag", {{11, 'B'}}, kBk, true},
-        {"bk's second tag byte", {{12, 0}}, kBk, true},
-        {"st's tag", {{17, 'S'}}, kSt, true},
-        {"st's second tag byte", {{18, 'x'}}, kSt, true},
-        {"ht's tag", {{61, 0}}, kHt, true},
-        {"xp's tag", {{64, 'X'}}, kXp, true},
-        {"two sections", {{11, 'B'}, {61, 0}}, kBk | kHt, true},
+        {"su's count short", {{6, 1}}, 0, 0},
+        {"bk's tag", {{11, 'B'}}, kBk, 0},
+        {"bk's second tag byte", {{12, 0}}, kBk, 0},
+        {"st's tag", {{17, 'S'}}, kSt, 0},
+        {"st's second tag byte", {{18, 'x'}}, kSt, 0},
+        {"ht's tag", {{61, 0}}, kHt, 0},
+        {"xp's tag", {{64, 'X'}}, kXp, 0},
+        {"two sections", {{11, 'B'}, {61, 0}}, kBk | kHt, 0},
         // The header's magic: the block is still found, and the save writes it whole again.
-        {"the magic", {{0, 'M'}}, 0, false},
+        {"the magic", {{0, 'M'}}, 0, 0},
     };
     for (const Case& k : cases) {
         Bytes damaged = golden;
@@ -347,6 +351,7 @@ TEST(SaveExtensionRead, ADamagedSectionCostsOnlyItself) {
         const SaveExtensionRead read = ReadSaveExtension(damaged.data(), size, 0, loaded.data());
         EXPECT_EQ(read.version, kSaveExtensionVersion) << k.what;
         EXPECT_EQ(read.unread, k.unread) << k.what;
+        EXPECT_EQ(read.keep.covered, k.kept) << k.what;
         EXPECT_EQ(read.whole, k.unread == 0) << k.what;
         // Every other section reads its values; the damaged one leaves its fields alone.
         const PlayerData* d = loaded.data();
@@ -357,16 +362,25 @@ TEST(SaveExtensionRead, ADamagedSectionCostsOnlyItself) {
         EXPECT_EQ(d->homeAct, (k.unread & kHt) ? 0x55 : 3) << k.what;
         EXPECT_EQ(d->noExperience, (k.unread & kXp) ? 0x77 : 1) << k.what;
 
-        // A save with nothing changed: the damaged bytes go back as they were,
-        // never replaced by the fresh values the session holds for them.
+        // A save with nothing changed: the damaged bytes go back as they were;
+        // only a section whose tag is gone is written again after them.
         Character session;
         std::memcpy(session.data(), loaded.data(), kPlayerDataSize);
         session.data()->petLists = reinterpret_cast<PetListHead*>(session.ListsForTest());
         const Bytes saved = SaveAfterLoad(session, read);
-        EXPECT_EQ(ToHex(saved.data(), saved.size()), ToHex((k.sameBytes ? damaged : golden).data(), size)) << k.what;
+        if (k.unread == k.kept) {
+            EXPECT_EQ(ToHex(saved.data(), saved.size()),
+                      ToHex((k.damage[0].first == 0 ? golden : damaged).data(), size))
+                << k.what;
+        } else {
+            const std::string hex = ToHex(saved.data(), saved.size());
+            for (auto [offset, byte] : k.damage)
+                EXPECT_NE(hex.find(ToHex(damaged.data() + offset, 2)), std::string::npos)
+                    << k.what << ": the damaged bytes are kept";
+        }
 
-        // A save after the session changed the values it read: those change,
-        // the damaged bytes stay, and the next load reads the same way.
+        // A save after the session changed its values: every section but the
+        // kept ones reads the session's values at the next load.
         session.data()->earnedFlags = 0x1;
         session.data()->homeAct = 1;
         session.data()->killDeathCounters[16] = 9;
@@ -377,11 +391,11 @@ TEST(SaveExtensionRead, ADamagedSectionCostsOnlyItself) {
         again.FillSentinels();
         const SaveExtensionRead reread =
             ReadSaveExtension(buffer.data(), static_cast<uint32_t>(cursor.at - buffer.data()), 0, again.data());
-        EXPECT_EQ(reread.unread, k.unread) << k.what;
-        EXPECT_EQ(again.data()->earnedFlags, (k.unread & kBk) ? 0x55555555u : 0x1u) << k.what;
-        EXPECT_EQ(again.data()->homeAct, (k.unread & kHt) ? 0x55 : 1) << k.what;
-        EXPECT_EQ(again.data()->killDeathCounters[16], (k.unread & kSt) ? 0x5555 : 9) << k.what;
-        EXPECT_EQ(again.data()->noExperience, (k.unread & kXp) ? 0x77 : 1) << k.what;
+        EXPECT_EQ(reread.unread, k.kept) << k.what;
+        EXPECT_EQ(again.data()->earnedFlags, (k.kept & kBk) ? 0x55555555u : 0x1u) << k.what;
+        EXPECT_EQ(again.data()->homeAct, (k.kept & kHt) ? 0x55 : 1) << k.what;
+        EXPECT_EQ(again.data()->killDeathCounters[16], (k.kept & kSt) ? 0x5555 : 9) << k.what;
+        EXPECT_EQ(again.data()->noExperience, (k.kept & kXp) ? 0x77 : 1) << k.what;
     }
 }
 
