@@ -138,8 +138,9 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
 
         await page.locator('.notice', { hasText: 'Update failed: BH.dll could not be downloaded' }).waitFor();
         assert.equal(await page.locator('.play-card').isEnabled(), true);
+        // The archive arrived but is not stored without the rest of its release.
         const files = await bridge.files();
-        assert.equal(files['mrvndata.mpq'], 'MPQ\x1Anew archive');
+        assert.equal(files['mrvndata.mpq'], 'old archive');
         assert.equal(files['BH.dll'], 'old plug-in');
         assert.equal(JSON.parse(files['mrvn-emberfall.json']).version, '2.0');
         await context.close();

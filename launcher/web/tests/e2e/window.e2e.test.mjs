@@ -63,6 +63,7 @@ async function startXvfb() {
 
 describe('launcher window under Xvfb', { timeout: 180000 }, () => {
     let folder, server, base, x, launcher, log;
+    let halfMended = false;
     const requests = [];
     const slowClosed = [];
     const startLauncher = (env) =>
@@ -73,8 +74,12 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         folder = await mkdtemp(join(tmpdir(), 'mrvn-e2e-'));
         await copyFile(BINARY, join(folder, 'mrvn-emberfall-launcher'));
         await chmod(join(folder, 'mrvn-emberfall-launcher'), 0o755);
-        // One line per start, with the number of its arguments.
-        await writeFile(join(folder, 'PlugY.exe'), '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" >> plugy-started\n');
+        // One line per start, with the number of its arguments; it runs on
+        // past the first watch of its start, as a game does.
+        await writeFile(
+            join(folder, 'PlugY.exe'),
+            '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" >> plugy-started\nexec sleep 9\n',
+        );
         await chmod(join(folder, 'PlugY.exe'), 0o755);
 
         const files = {
@@ -87,6 +92,17 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         // Like most static hosts, the server sends no CORS headers.
         server = createServer((req, res) => {
             requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
+            if (req.url.startsWith('/half/')) {
+                // A release whose plug-in comes as a login page, until mended.
+                const half = {
+                    '/half/releases/latest/mrvndata.mpq': 'MPQ\x1A7.2 archive',
+                    '/half/releases/latest/BH.dll': halfMended ? 'MZ 7.2 plug-in' : PORTAL,
+                    '/half/mrvn-emberfall.json': JSON.stringify({ ...MANIFEST, version: '7.2' }),
+                    '/half/links.json': files['/links.json'],
+                }[req.url];
+                if (half === undefined) return res.writeHead(404).end();
+                return res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(half);
+            }
             if (req.url.startsWith('/portal/')) {
                 // A hotel's Wi-Fi login: every address answers with its page.
                 return res.writeHead(200, { 'Content-Type': 'text/html' }).end(PORTAL);
@@ -178,20 +194,37 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         await run('xdotool', ['mousemove', '--window', id, '570', '422'], { env });
         await new Promise((r) => setTimeout(r, 500));
         const idle = await playCard(env, id, 'idle');
+        const clicked = Date.now();
         await run('xdotool', ['click', '1'], { env });
         await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
-        const starting = await playCard(env, id, 'starting');
-        assert.ok((await differingPixels(idle, starting)) > 2000, 'Play does not look starting');
+        // The start began after the click, and Play takes no clicks for its
+        // first watch (5 s, the stand-in runs on) and the pause after it
+        // (3 s): so whatever is done within 8 s of the click is inside, however
+        // slowly the machine got there. A loaded machine may draw late: the
+        // look is awaited within that time.
+        const HELD_MS = 8000;
+        await until(
+            async () => (await differingPixels(idle, await playCard(env, id, 'starting'))) > 2000,
+            'Play to look starting',
+            Math.max(0, clicked + HELD_MS - 1000 - Date.now()),
+        );
         // Clicks soon after a start start nothing more; a later one does.
+        // Each is timed from the first click, not from the steps before it.
         const starts = async () => (await readFile(join(folder, 'plugy-started'), 'utf8')).split('\n').filter(Boolean);
-        for (let i = 0; i < 2; i++) {
-            await new Promise((r) => setTimeout(r, 700));
+        for (const at of [1500, 3000]) {
+            await new Promise((r) => setTimeout(r, Math.max(0, clicked + at - Date.now())));
             await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+            const done = Date.now() - clicked;
+            assert.ok(done < HELD_MS - 500, `a click was done ${done} ms after the first: too late to count as inside`);
         }
-        await new Promise((r) => setTimeout(r, 1000));
+        // Play looks as before once it takes clicks again, and the clicks
+        // inside started nothing, then or later.
+        await until(
+            async () => (await differingPixels(idle, await playCard(env, id, 'idle-again'))) < 50,
+            'Play to look idle again',
+        );
+        assert.ok(Date.now() - clicked >= HELD_MS, 'Play took clicks again before its start was over');
         assert.deepEqual(await starts(), ['0']);
-        await new Promise((r) => setTimeout(r, 3000));
-        assert.ok((await differingPixels(idle, await playCard(env, id, 'idle-again'))) < 50, 'Play does not look idle');
         await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
         await until(async () => (await starts()).length === 2, 'the second start');
         const downloads = requests.filter((r) => r.path.startsWith('/releases/'));
@@ -397,17 +430,21 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
             await run('xdotool', ['click', '1'], { env: l.env });
             const clicked = Date.now();
             await until(() => exists(join(l.own, 'started')), 'PlugY to start');
-            // Held through the first watch (5 s) and the pause after it (3 s).
-            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 6500 - Date.now())));
-            const held = await playCard(l.env, id, 'late-held');
-            assert.ok((await differingPixels(idle, held)) > 2000, 'Play does not look starting during the watch');
-            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 10000 - Date.now())));
-            assert.ok(
-                (await differingPixels(idle, await playCard(l.env, id, 'late-free'))) < 50,
-                'Play is not free again after its pause',
+            // Held through the first watch (5 s) and the pause after it (3 s):
+            // past the pause alone, and free again well before the game ends.
+            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 5500 - Date.now())));
+            await until(
+                async () => (await differingPixels(idle, await playCard(l.env, id, 'late-held'))) > 2000,
+                'Play to look starting during the watch',
+                Math.max(0, clicked + 7000 - Date.now()),
+            );
+            await until(
+                async () => (await differingPixels(idle, await playCard(l.env, id, 'late-free'))) < 50,
+                'Play to be free again after its pause',
             );
             assert.doesNotMatch(l.output(), /The game stopped/);
-            const line = 'The game stopped: PlugY.exe stopped 20 seconds after it started (exit code 3).';
+            const line =
+                'The game stopped: PlugY.exe stopped with an error 20 seconds after it started. Press Play to start it again.';
             await until(() => l.output().includes(line), 'the line about the stopped game', 20000);
             await run('import', ['-window', id, join(OUTPUT, 'e2e-late-failure.png')], { env: l.env });
         } finally {
@@ -462,6 +499,55 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
                     'the update on the mended network',
                 );
                 assert.equal(await readFile(join(l.own, 'mrvndata.mpq'), 'utf8'), 'MPQ\x1Aarchive bytes');
+            } finally {
+                mended.kill('SIGTERM');
+                await gone;
+            }
+        } finally {
+            if (!stopped) await l.stop();
+            await rm(l.own, { recursive: true, force: true });
+        }
+    });
+
+    it('a plug-in refused after a good archive keeps all three old files; the next start downloads again', async () => {
+        const l = await launcherIn('half', '#!/bin/sh\nexit 0\n', '/half');
+        const names = ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'];
+        const before = {};
+        for (const file of names) before[file] = await readFile(join(l.own, file));
+        let stopped = false;
+        try {
+            const line =
+                'Update failed: the server sent something that is not the item-display plug-in (BH.dll); is a Wi-Fi login page in the way? The files you had were kept.';
+            await until(() => l.output().includes(line), 'the line about the plug-in');
+            for (const file of names) assert.deepEqual(await readFile(join(l.own, file)), before[file], file);
+            assert.deepEqual(
+                (await readdir(l.own)).filter((n) => n.endsWith('.part')),
+                [],
+            );
+            await l.stop({ keep: true });
+            stopped = true;
+
+            // The next start, with the plug-in mended, stores the whole release.
+            halfMended = true;
+            const mended = spawn(join(l.own, 'mrvn-emberfall-launcher'), [], {
+                cwd: tmpdir(),
+                env: {
+                    ...process.env,
+                    DISPLAY: x.display,
+                    MRVN_LAUNCHER_RELEASE_URL: `${base}/half/releases/latest`,
+                    MRVN_LAUNCHER_MANIFEST_URL: `${base}/half/mrvn-emberfall.json`,
+                    MRVN_LAUNCHER_LINKS_URL: `${base}/half/links.json`,
+                },
+                stdio: 'ignore',
+            });
+            const gone = new Promise((r) => mended.once('exit', r));
+            try {
+                await until(
+                    async () => (await readFile(join(l.own, 'mrvn-emberfall.json'), 'utf8')).includes('"7.2"'),
+                    'the update with the plug-in mended',
+                );
+                assert.equal(await readFile(join(l.own, 'mrvndata.mpq'), 'utf8'), 'MPQ\x1A7.2 archive');
+                assert.equal(await readFile(join(l.own, 'BH.dll'), 'utf8'), 'MZ 7.2 plug-in');
             } finally {
                 mended.kill('SIGTERM');
                 await gone;
