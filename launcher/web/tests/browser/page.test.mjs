@@ -120,7 +120,8 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
 
     it('while updating, Play shows the loader and Play and Settings are disabled; a failure is reported', async () => {
         h.serveRelease('3.0', {
-            '/releases/latest/mrvndata.mpq': { body: 'MPQ\x1Anew archive', delay: 1500 },
+            // Long enough to be seen updating on a loaded machine.
+            '/releases/latest/mrvndata.mpq': { body: 'MPQ\x1Anew archive', delay: 4000 },
             '/releases/latest/BH.dll': { status: 500, body: 'oops' },
         });
         const { page, context, bridge } = await h.openPage({ files: FULL('2.0') });
