@@ -50,6 +50,21 @@ async function differingPixels(a, b) {
     return Number(String(stderr).trim().split(' ')[0]);
 }
 
+// Waits until the window shows the page and holds still: a loaded machine
+// draws late, and a click must land on what the page shows.
+async function drawn(env, id, name) {
+    let shots = 0;
+    let last = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
+    await until(async () => {
+        await new Promise((r) => setTimeout(r, 700));
+        const now = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
+        const { stdout: spread } = await run('convert', [now, '-format', '%[fx:standard_deviation]', 'info:']);
+        const still = Number(spread) > 0.02 && (await differingPixels(last, now)) < 50;
+        last = now;
+        return still;
+    }, 'the drawn window');
+}
+
 async function startXvfb() {
     const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
         stdio: ['ignore', 'pipe', 'ignore'],
@@ -184,7 +199,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
         const byShell = (path) =>
             requests.some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
         await until(() => byShell('/links.json') && byShell('/mrvn-emberfall.json'), 'the documents');
-        await new Promise((r) => setTimeout(r, 1500)); // let the page draw the arrived data
+        await drawn(env, id, 'first');
         const shot = join(OUTPUT, 'e2e-window.png');
         await run('import', ['-window', id, shot], { env });
         const { stdout: spread } = await run('convert', [shot, '-format', '%[fx:standard_deviation]', 'info:']);
@@ -285,9 +300,12 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
                 () => requests.slice(before).filter((r) => !r.path.startsWith('/releases/')).length >= 2,
                 'the documents',
             );
-            await new Promise((r) => setTimeout(r, 1500));
-            const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
+            const { stdout: ids } = await until(
+                () => run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env }).catch(() => null),
+                'the window',
+            );
             const id = ids.trim().split('\n')[0];
+            await drawn(env, id, 'missing-plugy');
             await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
             const { stdout: box } = await until(
                 () => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$'], { env }).catch(() => null),
@@ -335,7 +353,10 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
             // The page has ended its update when it says so.
             await until(() => output.includes('could not be downloaded: the download was too slow'), 'the line');
             await new Promise((r) => setTimeout(r, 500));
-            const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
+            const { stdout: ids } = await until(
+                () => run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env }).catch(() => null),
+                'the window',
+            );
             const id = ids.trim().split('\n')[0];
             await run('import', ['-window', id, join(OUTPUT, 'e2e-slow-server.png')], { env });
             // Play tries once more, fails the same way, and starts the game.
@@ -398,16 +419,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
                 () => requests.slice(requestsBefore).filter((r) => !r.path.includes('/releases/')).length >= 2,
                 'the documents',
             );
-            let shots = 0;
-            let last = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
-            await until(async () => {
-                await new Promise((r) => setTimeout(r, 700));
-                const now = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
-                const { stdout: spread } = await run('convert', [now, '-format', '%[fx:standard_deviation]', 'info:']);
-                const still = Number(spread) > 0.02 && (await differingPixels(last, now)) < 50;
-                last = now;
-                return still;
-            }, 'the drawn window');
+            await drawn(env, id, name);
             return id;
         };
         const stop = async ({ keep = false } = {}) => {
