@@ -1,6 +1,7 @@
 #include "launcher/src/bridge/Bridge.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,6 +149,52 @@ std::string Printable(const std::filesystem::path& file) {
         }
     }
     return shown + "\"";
+}
+
+// Puts each body in the place of its target, in order, keeping the old file
+// under its keep name (a second link to it, so the target is never missing).
+// When one cannot be replaced, those before it get their old files back (or
+// go, when there was none) and every body goes: all or nothing. Returns the
+// system's error number of the failure, 0 when every target was replaced.
+int ReplaceAll(const std::vector<Replacement>& plan) {
+    std::vector<bool> kept(plan.size(), false);
+    std::size_t done = 0;
+    int error = 0;
+    for (; done < plan.size(); ++done) {
+        const Replacement& r = plan[done];
+        struct stat st {};
+        if (::lstat(r.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            // On a file system without second links the old file moves aside.
+            kept[done] = ::linkat(AT_FDCWD, r.target.c_str(), AT_FDCWD, r.keep.c_str(), 0) == 0 ||
+                         ::rename(r.target.c_str(), r.keep.c_str()) == 0;
+            if (!kept[done]) {
+                error = errno;
+                LogDetail("cannot keep the old " + r.target.string() + ": " + std::strerror(error));
+                break;
+            }
+        }
+        if (::rename(r.body.c_str(), r.target.c_str()) != 0) {
+            error = errno;
+            LogDetail("cannot replace " + r.target.string() + ": " + std::strerror(error) +
+                      "; the files replaced before it are put back");
+            // Moved aside: back in its place.
+            if (kept[done] && ::lstat(r.target.c_str(), &st) != 0) ::rename(r.keep.c_str(), r.target.c_str());
+            kept[done] = false;
+            break;
+        }
+    }
+    std::error_code ec;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const Replacement& r = plan[i];
+        if (error != 0 && i < done) {
+            const bool back = kept[i] ? ::rename(r.keep.c_str(), r.target.c_str()) == 0
+                                      : std::filesystem::remove(r.target, ec) || !ec;
+            if (!back) LogDetail("cannot put back the old " + r.target.string());
+        }
+        std::filesystem::remove(r.keep, ec);
+        std::filesystem::remove(r.body, ec);
+    }
+    return error;
 }
 
 MessageKind KindFrom(const std::string& kind) {
@@ -313,7 +360,7 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
 
     if (op == "httpGet") return guarded([&] { HttpGet(call); });
     if (op == "fetchDocument") return guarded([&] { GetDocument(call); });
-    if (op == "writeBinaryFile") return guarded([&] { WriteBinaryFile(call); });
+    if (op == "storeDownloads") return guarded([&] { StoreDownloads(call); });
     if (op == "discardDownloads") return guarded([&] { DiscardDownloads(call); });
     if (op == "runCommand") return guarded([&] { RunCommand(call); });
     if (op == "watchCommand") return guarded([&] { WatchCommand(call); });
@@ -396,43 +443,58 @@ std::filesystem::path Bridge::WritableTarget(const json& args, const std::vector
     return path;
 }
 
-void Bridge::WriteBinaryFile(const std::shared_ptr<Call>& call) {
-    // The body is claimed first: whatever becomes of the store, it does not
-    // stay behind on the disk.
-    std::filesystem::path body;
-    if (auto it = call->args.find("body"); it != call->args.end() && it->is_string()) {
+void Bridge::StoreDownloads(const std::shared_ptr<Call>& call) {
+    // Every body named is claimed first: whatever becomes of the store, none
+    // stays behind on the disk.
+    std::vector<std::filesystem::path> claimed;
+    if (auto list = call->args.find("files"); list != call->args.end() && list->is_array()) {
         std::lock_guard lock(mutex_);
-        if (auto b = bodies_.find(it->get<std::string>()); b != bodies_.end()) {
-            body = b->second;
-            bodies_.erase(b);
+        for (const auto& entry : *list) {
+            std::filesystem::path body;
+            if (auto token = entry.is_object() ? entry.find("body") : entry.end();
+                entry.is_object() && token != entry.end() && token->is_string())
+                if (auto b = bodies_.find(token->get<std::string>()); b != bodies_.end()) {
+                    body = b->second;
+                    bodies_.erase(b);
+                }
+            claimed.push_back(body);
         }
     }
-    std::filesystem::path target;
+    std::vector<Replacement> plan;
     try {
-        target = WritableTarget(call->args, config_.downloadsStored);
-        TextArg(call->args, "body");
-        if (body.empty()) throw Refusal("unknown download body");
+        const json& list = Arg(call->args, "files", json::value_t::array);
+        if (list.empty() || list.size() > config_.downloadsStored.size())
+            throw Refusal("argument \"files\" must name one to " + std::to_string(config_.downloadsStored.size()) +
+                          " files");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i].is_object()) throw Refusal("argument \"files\" has the wrong type");
+            const auto target = WritableTarget(list[i], config_.downloadsStored);
+            TextArg(list[i], "body");
+            if (claimed[i].empty()) throw Refusal("unknown download body");
+            for (const auto& earlier : plan)
+                if (earlier.target == target) throw Refusal(target.filename().string() + " is named twice");
+            plan.push_back({target, claimed[i], NewTempPath("keep")});
+        }
     } catch (...) {
         std::error_code ec;
-        if (!body.empty()) std::filesystem::remove(body, ec);
+        for (const auto& body : claimed)
+            if (!body.empty()) std::filesystem::remove(body, ec);
         throw;
     }
-    RunInBackground([call, body, target] {
+    RunInBackground([call, plan = std::move(plan)]() mutable {
         std::error_code ec;
-        // What cannot be the file never replaces it: the old file stays.
-        if (auto wrong = WhyBodyIsNotTheFile(target.filename().string(), body)) {
-            LogDetail("refused the body for " + target.string() + ": " +
-                      std::to_string(std::filesystem::file_size(body, ec)) + " bytes beginning " + Printable(body));
-            std::filesystem::remove(body, ec);
-            return call->Fail(*wrong, "not-the-file");
+        // What cannot be its file replaces nothing, and neither does the rest
+        // of its update: every body is checked before the first replace.
+        for (const auto& r : plan) {
+            if (auto wrong = WhyBodyIsNotTheFile(r.target.filename().string(), r.body)) {
+                LogDetail("refused the body for " + r.target.string() + ": " +
+                          std::to_string(std::filesystem::file_size(r.body, ec)) + " bytes beginning " +
+                          Printable(r.body) + "; no file of this update was replaced");
+                for (const auto& each : plan) std::filesystem::remove(each.body, ec);
+                return call->Fail(*wrong, "not-the-file");
+            }
         }
-        // The body sits in the same folder, so this replaces the file in one step.
-        std::filesystem::rename(body, target, ec);
-        if (ec) {
-            LogDetail("cannot replace " + target.string() + ": " + ec.message());
-            std::filesystem::remove(body, ec);
-            return call->Fail(FolderWriteFailure(ec.value()));
-        }
+        if (const int error = ReplaceAll(plan)) return call->Fail(FolderWriteFailure(error));
         call->Succeed(nullptr);
     });
 }
@@ -461,8 +523,12 @@ void Bridge::RunCommand(const std::shared_ptr<Call>& call) {
         auto line = CommandLineFor(program);
         if (auto* error = std::get_if<std::string>(&line)) return call->Fail(*error);
         const auto& argv = std::get<std::vector<std::string>>(line);
-        const std::string wine =
-            argv.size() > 1 ? "; it ran through Wine, whose message is in the launcher's output" : "";
+        // A Windows program that fails at once under Wine most often lacks a
+        // part of Wine; Wine's own message is on the output.
+        const std::string wine = argv.size() > 1
+                                     ? "; it runs through Wine, so check that Wine can run Windows programs here (on "
+                                       "Debian the wine32 package must be installed too)"
+                                     : "";
         auto started = StartWatched(argv, dir, watch, &stopping_);
         if (started.error) return call->Fail(program.filename().string() + " " + *started.error + wine);
         if (!started.watch) return call->Succeed({{"started", true}});
@@ -476,7 +542,7 @@ void Bridge::RunCommand(const std::shared_ptr<Call>& call) {
         }
         call->Succeed({{"started", true}, {"watch", token}});
         auto failure = started.watch->Wait(&stopping_);
-        if (failure) *failure = program.filename().string() + " " + *failure + wine;
+        if (failure) *failure = program.filename().string() + " " + *failure;
         std::vector<std::shared_ptr<Call>> waiting;
         {
             std::lock_guard lock(mutex_);

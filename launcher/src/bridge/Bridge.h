@@ -4,7 +4,8 @@
 // and every request gets exactly one reply
 //   {"id": ..., "ok": true, "value": ...}  or  {"id": ..., "ok": false, "error": "..."}.
 // A failure may carry "code": "not-the-file" (a downloaded body that cannot
-// be the file it was to replace) or "stopped" (a started program that ended
+// be the file it was to replace; "storeDownloads" then replaced none of its
+// files) or "stopped" (a started program that ended
 // with an error while it was watched).
 // File and network work runs on worker threads; replies may come from them.
 // A request larger than kMaxRequestSize or nested deeper than
@@ -31,6 +32,12 @@
 #include "launcher/src/config/AppConfig.h"
 
 namespace mrvn::launcher {
+
+// One file of an update's store: the downloaded body that takes the place of
+// the target, and the name the old file is kept under meanwhile.
+struct Replacement {
+    std::filesystem::path target, body, keep;
+};
 
 // Only the embedded page may use the bridge.
 inline constexpr std::string_view kPageOrigin = "mrvn://app";
@@ -69,7 +76,7 @@ private:
 
     void HttpGet(const std::shared_ptr<Call>& call);
     void GetDocument(const std::shared_ptr<Call>& call);
-    void WriteBinaryFile(const std::shared_ptr<Call>& call);
+    void StoreDownloads(const std::shared_ptr<Call>& call);
     void DiscardDownloads(const std::shared_ptr<Call>& call);
     void RunCommand(const std::shared_ptr<Call>& call);
     void WatchCommand(const std::shared_ptr<Call>& call);

@@ -100,8 +100,7 @@ std::string FailureInWords(CURLcode code, const DownloadFloor& floor) {
         case CURLE_UNSUPPORTED_PROTOCOL:
             return "the server sent the download on to an address the launcher does not download from; please tell "
                    "the pack's makers";
-        default:
-            return "the download failed (the launcher's output has the details); check the connection and try again";
+        default: return "the download failed; check the connection and try again";
     }
 }
 
@@ -111,7 +110,8 @@ DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bo
     DownloadResult result;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
-        result.error = curl_easy_strerror(CURLE_FAILED_INIT);
+        LogDetail(std::string("download of ") + url + ": " + curl_easy_strerror(CURLE_FAILED_INIT));
+        result.error = FailureInWords(CURLE_FAILED_INIT, floor);
         return result;
     }
     char errorText[CURL_ERROR_SIZE] = {};

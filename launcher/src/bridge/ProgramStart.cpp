@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "launcher/src/bridge/Report.h"
+
 namespace mrvn::launcher {
 
 std::optional<std::string> FindProgramInPath(const std::string& name) {
@@ -92,15 +94,51 @@ Next NextRecord(pid_t middle, int fd, const std::atomic<bool>* cancel, StartRepo
     }
 }
 
-std::string EndText(const StartReport& report, bool early) {
-    const int status = report.value;
-    std::string when = "right after it started";
-    if (!early) {
-        const long seconds = (report.elapsedMs + 500) / 1000;
-        when = std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") + " after it started";
+// Why the system could not start the program, in the player's words (the
+// system's own words go to the output).
+std::string StartFailureInWords(const char* step, int error) {
+    LogDetail(std::string("cannot start the game (") + step + "): " + std::strerror(error));
+    switch (error) {
+        case ENOEXEC:
+            return "is not a program this computer can run; put a working copy of PlugY.exe in the game folder";
+        case EACCES:
+        case EPERM:
+            return "may not be run; check that it is marked as a program and that its folder allows running "
+                   "programs";
+        case EAGAIN:
+        case ENOMEM:
+        case EMFILE:
+        case ENFILE:
+            return "could not be started because the computer is short of resources; close some programs "
+                   "and try again";
+        default:
+            return "could not be started; try again, and put a fresh copy of PlugY.exe in the game folder if "
+                   "it keeps happening";
     }
-    if (WIFSIGNALED(status)) return "stopped " + when + " (ended by signal " + std::to_string(WTERMSIG(status)) + ")";
-    return "stopped " + when + " (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+// A signal that only ever comes from outside: the player closing the game
+// from a task manager, the session ending.
+bool EndedFromOutside(int signal) {
+    return signal == SIGTERM || signal == SIGKILL || signal == SIGINT || signal == SIGHUP;
+}
+
+// An end within the watch in the player's words; nothing when it is no
+// failure (the program was ended from outside). The status goes to the output.
+std::optional<std::string> EndInWords(const StartReport& report, bool early) {
+    const int status = report.value;
+    const long seconds = (report.elapsedMs + 500) / 1000;
+    const std::string when =
+        early ? "right after it started"
+              : std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") + " after it started";
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        LogDetail("the game ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ") " + when);
+        if (EndedFromOutside(signal)) return std::nullopt;
+        return "crashed " + when;
+    }
+    LogDetail("the game ended with exit code " + std::to_string(WEXITSTATUS(status)) + " " + when);
+    return "stopped with an error " + when;
 }
 
 void EndMiddle(pid_t middle, bool reaped) {
@@ -131,7 +169,7 @@ std::optional<std::string> ProgramWatch::Wait(const std::atomic<bool>* cancel) {
     const Next next = NextRecord(middle_, report_, cancel, got, reaped);
     if (reaped) middle_ = -1;
     Stop();
-    if (next == Next::Record && got.kind == StartReport::Ended) return EndText(got, false);
+    if (next == Next::Record && got.kind == StartReport::Ended) return EndInWords(got, false);
     return std::nullopt;
 }
 
@@ -154,13 +192,13 @@ StartResult StartWatched(const std::vector<std::string>& argv, const std::filesy
     const long long wholePolls = std::max(firstPolls, PollsFor(watch.whole));
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return {std::string("pipe: ") + std::strerror(errno), nullptr};
+    if (::pipe2(report, O_CLOEXEC) != 0) return {StartFailureInWords("pipe", errno), nullptr};
 
     const pid_t middle = ::fork();
     if (middle < 0) {
         ::close(report[0]);
         ::close(report[1]);
-        return {std::string("fork: ") + std::strerror(errno), nullptr};
+        return {StartFailureInWords("fork", errno), nullptr};
     }
     if (middle == 0) {
         // The middle process keeps nothing of the launcher's open but its
@@ -235,8 +273,8 @@ StartResult StartWatched(const std::vector<std::string>& argv, const std::filesy
     EndMiddle(middle, reaped);
     ::close(report[0]);
     if (next != Next::Record) return {};
-    if (got.kind == StartReport::ExecFailed) return {std::string("cannot start: ") + std::strerror(got.value), nullptr};
-    return {EndText(got, true), nullptr};
+    if (got.kind == StartReport::ExecFailed) return {StartFailureInWords("exec", got.value), nullptr};
+    return {EndInWords(got, true), nullptr};
 }
 
 std::optional<std::string> StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,

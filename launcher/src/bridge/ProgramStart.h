@@ -37,9 +37,10 @@ public:
     ProgramWatch(const ProgramWatch&) = delete;
     ProgramWatch& operator=(const ProgramWatch&) = delete;
 
-    // Waits for the end of the watch: an error text when the program ended
-    // with an error or a signal within it. Nothing when `cancel` turns true
-    // (the watch is then stopped).
+    // Waits for the end of the watch: a text for the player when the program
+    // ended with an error or crashed within it (not when it was ended from
+    // outside, by a task manager say). Nothing when `cancel` turns true (the
+    // watch is then stopped).
     std::optional<std::string> Wait(const std::atomic<bool>* cancel);
 
 private:

@@ -19,8 +19,8 @@ std::string FolderWriteFailure(int error) {
         case ENOSPC:
         case EDQUOT: return "the disk is full; make some room on it and try again";
         default:
-            return "the launcher cannot store files in the game folder (the launcher's output has the details); "
-                   "check that the folder is there and can be written to";
+            return "the launcher cannot store files in the game folder; check that the folder is there and can be "
+                   "written to";
     }
 }
 

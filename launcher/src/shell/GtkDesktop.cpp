@@ -48,12 +48,32 @@ void GtkDesktop::PickFolder(const std::string& startFolder, std::function<void(s
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// GTK's show-uri with a parent window hands the address on and answers
+// success before anything is launched, so a missing browser went unsaid. GIO
+// tells: the scheme's handler is looked up first, then launched.
 std::optional<std::string> GtkDesktop::OpenInBrowser(const std::string& url) {
+    gchar* scheme = g_uri_parse_scheme(url.c_str());
+    if (!scheme) return "not an address";
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme);
+    const std::string schemeName = scheme;
+    g_free(scheme);
+    if (!handler) return "no application is set to open " + schemeName + " addresses";
+
+    GdkDisplay* display = parent_ ? gtk_widget_get_display(GTK_WIDGET(parent_)) : gdk_display_get_default();
+    GdkAppLaunchContext* context = display ? gdk_display_get_app_launch_context(display) : nullptr;
+    GList* uris = g_list_append(nullptr, const_cast<gchar*>(url.c_str()));
     GError* error = nullptr;
-    if (gtk_show_uri_on_window(parent_, url.c_str(), GDK_CURRENT_TIME, &error)) return std::nullopt;
-    std::string text = error ? error->message : "cannot open the address";
+    const gboolean launched =
+        g_app_info_launch_uris(handler, uris, context ? G_APP_LAUNCH_CONTEXT(context) : nullptr, &error);
+    g_list_free(uris);
+    if (context) g_object_unref(context);
+    std::optional<std::string> failure;
+    if (!launched)
+        failure = std::string(g_app_info_get_name(handler)) +
+                  " could not be started: " + (error ? error->message : "no reason given");
     g_clear_error(&error);
-    return text;
+    g_object_unref(handler);
+    return failure;
 }
 
 }   // namespace mrvn::launcher

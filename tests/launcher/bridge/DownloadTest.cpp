@@ -28,10 +28,13 @@ protected:
     json Get(const std::string& path) {
         return AskJson({{"id", 1}, {"op", "httpGet"}, {"args", {{"url", server.Url(path)}}}});
     }
-    json Store(const json& got, const std::string& name) {
-        return AskJson({{"id", 2},
-                        {"op", "writeBinaryFile"},
-                        {"args", {{"path", InFolder(name)}, {"body", got["value"]["body"]}}}});
+    json Store(const json& got, const std::string& name) { return StoreAll({{got, name}}); }
+    // One update's store: each body in place of its file, all or none.
+    json StoreAll(const std::vector<std::pair<json, std::string>>& files) {
+        json list = json::array();
+        for (const auto& [got, name] : files)
+            list.push_back({{"path", InFolder(name)}, {"body", got["value"]["body"]}});
+        return AskJson({{"id", 2}, {"op", "storeDownloads"}, {"args", {{"files", list}}}});
     }
     size_t FilesInFolder() { return size_t(std::distance(std::filesystem::directory_iterator(folder), {})); }
 
@@ -164,6 +167,98 @@ TEST_F(Downloads, ABodyThatCannotBeTheFileNeverReplacesIt) {
     }
 }
 
+// An update stores its three files together or not at all: a refused file
+// after good ones, or a replace that fails after others were done, leaves
+// every old file as it was (and a file that was missing missing).
+TEST_F(Downloads, AnUpdateIsStoredWholeOrNotAtAll) {
+    const std::string archive = std::string("MPQ\x1A", 4) + "new archive";
+    const std::string library = "MZ new plug-in";
+    const std::string manifest = R"({"version":"7.2"})";
+    const std::string portal = "<html><body>Please log in to Hotel Wi-Fi.</body></html>";
+    const std::vector<std::string> names = {"mrvndata.mpq", "BH.dll", "mrvn-emberfall.json"};
+    const std::vector<std::string> old = {std::string("MPQ\x1A", 4) + "7.1 archive", "MZ 7.1 plug-in",
+                                          R"({"version":"7.1"})"};
+    const std::string cannotStore =
+        "the launcher cannot store files in the game folder; check that the folder is there and can be written to";
+    struct Case {
+        const char* name;
+        bool installed;                    // the old release is there
+        std::vector<std::string> bodies;   // as the server sends them
+        std::string blocked;               // a folder in the place of this file
+        std::string error, code;           // empty: stored
+    };
+    const std::vector<Case> cases = {
+        {"all good", true, {archive, library, manifest}, "", "", ""},
+        {"plug-in empty after a good archive",
+         true,
+         {archive, "", manifest},
+         "",
+         "the server sent an empty file instead of the item-display plug-in (BH.dll)",
+         "not-the-file"},
+        {"plug-in a login page after a good archive",
+         true,
+         {archive, portal, manifest},
+         "",
+         "the server sent something that is not the item-display plug-in (BH.dll); is a Wi-Fi login page in the way?",
+         "not-the-file"},
+        {"manifest a login page after the archive and the plug-in",
+         true,
+         {archive, library, portal},
+         "",
+         "the server sent something that is not the release information (mrvn-emberfall.json); is a Wi-Fi login "
+         "page in the way?",
+         "not-the-file"},
+        {"first install, plug-in refused",
+         false,
+         {archive, "", manifest},
+         "",
+         "the server sent an empty file instead of the item-display plug-in (BH.dll)",
+         "not-the-file"},
+        // The archive was replaced when the plug-in's place turned out taken.
+        {"plug-in cannot be replaced", true, {archive, library, manifest}, "BH.dll", cannotStore, ""},
+        {"manifest cannot be replaced", true, {archive, library, manifest}, "mrvn-emberfall.json", cannotStore, ""},
+        {"first install, manifest cannot be stored",
+         false,
+         {archive, library, manifest},
+         "mrvn-emberfall.json",
+         cannotStore,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::vector<std::pair<json, std::string>> files;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (c.installed && names[i] != c.blocked) WriteAll(folder / names[i], old[i]);
+            server.Serve("/releases/latest/" + names[i], {200, c.bodies[i]});
+            files.push_back({Get("/releases/latest/" + names[i]), names[i]});
+            ASSERT_EQ(files.back().first["ok"], true) << files.back().first.dump();
+        }
+        if (!c.blocked.empty()) {
+            std::filesystem::create_directory(folder / c.blocked);
+            WriteAll(folder / c.blocked / "inside", "x");
+        }
+        const json stored = StoreAll(files);
+        EXPECT_EQ(stored["ok"], c.error.empty()) << stored.dump();
+        EXPECT_EQ(stored.value("error", ""), c.error);
+        EXPECT_EQ(stored.value("code", ""), c.code);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == c.blocked) continue;
+            const bool there = std::filesystem::exists(folder / names[i]);
+            if (c.error.empty())
+                EXPECT_EQ(ReadAll(folder / names[i]), c.bodies[i]) << names[i];
+            else if (c.installed)
+                EXPECT_EQ(ReadAll(folder / names[i]), old[i]) << names[i];
+            else
+                EXPECT_FALSE(there) << names[i];
+        }
+        // No body and no kept old file stays behind.
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_NE(e.path().extension(), ".part") << e.path();
+    }
+}
+
 TEST_F(Downloads, RedirectsAreFollowedAndChunkedBodiesTaken) {
     server.Serve("/releases/latest/BH.dll", {302, "", 0, false, server.Url("/storage/BH-2.dll")});
     server.Serve("/storage/BH-2.dll", {200, "MZ moved plug-in"});
@@ -269,8 +364,9 @@ TEST_F(Downloads, NoDownloadedBodyStaysBehind) {
         SCOPED_TRACE(r.name);
         const json got = Get("/releases/latest/mrvndata.mpq");
         ASSERT_EQ(got["ok"], true) << got.dump();
-        const json stored = AskJson(
-            {{"id", 2}, {"op", "writeBinaryFile"}, {"args", {{"path", r.path}, {"body", got["value"]["body"]}}}});
+        const json stored = AskJson({{"id", 2},
+                                     {"op", "storeDownloads"},
+                                     {"args", {{"files", {{{"path", r.path}, {"body", got["value"]["body"]}}}}}}});
         EXPECT_EQ(stored["ok"], false);
         EXPECT_NE(stored.value("error", "").find(r.error), std::string::npos) << stored.dump();
         EXPECT_EQ(FilesInFolder(), 1u) << "the body was left in the folder";

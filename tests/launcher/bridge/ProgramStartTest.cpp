@@ -90,8 +90,11 @@ TEST_F(StartingPlugY, AnEarlyEndWithAnErrorIsReported) {
     };
     const std::vector<Case> cases = {
         {"exit code", "echo 'cannot find the game' ; exit 53", false,
-         "PlugY.exe stopped right after it started (exit code 53)"},
-        {"signal", "kill -9 $$", false, "PlugY.exe stopped right after it started (ended by signal 9)"},
+         "PlugY.exe stopped with an error right after it started"},
+        {"crash", "kill -SEGV $$", false, "PlugY.exe crashed right after it started"},
+        // Ended from outside (a task manager): no failure of the start.
+        {"ended", "kill -TERM $$", true, ""},
+        {"killed", "kill -9 $$", true, ""},
         // A starter that hands over to the game and ends at once is fine.
         {"exit 0", "exit 0", true, ""},
         {"ends after the watch", "sleep 3; exit 1", true, ""},
@@ -121,8 +124,10 @@ TEST_F(StartingPlugY, ALaterEndWithAnErrorIsToldWhenTheWatchAsks) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"exit code", "sleep 1; exit 3", false, "PlugY.exe stopped 1 second after it started (exit code 3)"},
-        {"signal", "sleep 2; kill -9 $$", false, "PlugY.exe stopped 2 seconds after it started (ended by signal 9)"},
+        {"exit code", "sleep 1; exit 3", false, "PlugY.exe stopped with an error 1 second after it started"},
+        {"crash", "sleep 2; kill -ABRT $$", false, "PlugY.exe crashed 2 seconds after it started"},
+        {"ended from a task manager", "sleep 1; kill -TERM $$", true, ""},
+        {"killed", "sleep 1; kill -KILL $$", true, ""},
         {"exit 0", "sleep 1; exit 0", true, ""},
         {"ends after the watch", "sleep 4; exit 1", true, ""},
     };
@@ -192,8 +197,8 @@ TEST_F(StartingPlugY, AWindowsStarterThatWineCannotRunIsReported) {
     ::setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(reply["ok"], false);
     EXPECT_EQ(reply.value("error", ""),
-              "PlugY.exe stopped right after it started (exit code 53); it ran through Wine, whose message is in the "
-              "launcher's output");
+              "PlugY.exe stopped with an error right after it started; it runs through Wine, so check that Wine can "
+              "run Windows programs here (on Debian the wine32 package must be installed too)");
 }
 
 TEST(CommandLineFor, AWindowsProgramRunsThroughWineWhenThereIsOne) {
@@ -216,10 +221,42 @@ TEST(CommandLineFor, AWindowsProgramRunsThroughWineWhenThereIsOne) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(StartDetached, AProgramThatDoesNotExistIsReported) {
-    auto error = StartDetached({"/nonexistent/program"}, "/");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("cannot start"), std::string::npos);
+// A start the system refuses is said in the player's words; the system's own
+// words go to the output.
+TEST(StartDetached, AStartTheSystemRefusesIsSaidInThePlayersWords) {
+    const auto folder = MakeTempFolder();
+    WriteAll(folder / "not-a-program", std::string("\x7F"
+                                                   "ELF\x01\x01 broken",
+                                                   14));
+    ::chmod((folder / "not-a-program").c_str(), 0755);
+    WriteAll(folder / "not-executable", "#!/bin/sh\n");
+    ::chmod((folder / "not-executable").c_str(), 0644);
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string error, logged;
+    };
+    const std::vector<Case> cases = {
+        {"exec format error", (folder / "not-a-program").string(),
+         "is not a program this computer can run; put a working copy of PlugY.exe in the game folder",
+         "Exec format error"},
+        {"not executable", (folder / "not-executable").string(),
+         "may not be run; check that it is marked as a program and that its folder allows running programs",
+         "Permission denied"},
+        {"gone", "/nonexistent/program",
+         "could not be started; try again, and put a fresh copy of PlugY.exe in the game folder if it keeps "
+         "happening",
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const auto error = StartDetached({c.program}, folder);
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error.value_or(""), c.error);
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }   // namespace

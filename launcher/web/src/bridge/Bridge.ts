@@ -4,10 +4,15 @@
 export type MessageKind = 'error' | 'warning' | 'info';
 
 // A downloaded body stays on the native side; the page only holds its token
-// and hands it to writeBinaryFile.
+// and hands it to storeDownloads.
 export interface DownloadedBody {
     readonly body: string;
     readonly size: number;
+}
+
+export interface StoredDownload {
+    readonly path: string;
+    readonly body: DownloadedBody;
 }
 
 // A started program: `watch` names its watch when it is watched on after the
@@ -32,8 +37,11 @@ export interface Bridge {
     // The text of the remote manifest or links list, fetched by the shell (no
     // other address is answered).
     fetchDocument(url: string): Promise<string>;
-    // Stores a downloaded body; the shell removes the body whatever the result.
-    writeBinaryFile(path: string, body: DownloadedBody): Promise<void>;
+    // Stores the downloaded bodies of one update, each in place of its file,
+    // all or none: when one cannot be its file or cannot be stored, every
+    // file keeps its old bytes. The shell removes the bodies whatever the
+    // result.
+    storeDownloads(files: StoredDownload[]): Promise<void>;
     // The update is over: bodies that were never stored are removed.
     discardDownloads(): Promise<void>;
     runCommand(name: string, args?: string[]): Promise<StartedCommand>;

@@ -50,8 +50,8 @@ export function createShellBridge(handler: ShellHandler): Bridge {
             if (typeof text !== 'string') throw new BridgeError('fetchDocument', 'unreadable reply');
             return text;
         },
-        writeBinaryFile: async (path, body) => {
-            await call('writeBinaryFile', { path, body: body.body });
+        storeDownloads: async (files) => {
+            await call('storeDownloads', { files: files.map(({ path, body }) => ({ path, body: body.body })) });
         },
         discardDownloads: async () => {
             await call('discardDownloads');

@@ -5,7 +5,7 @@
 // it is stored as is refused, documents only from the two configured
 // addresses.
 
-import { BridgeError, type Bridge, type DownloadedBody, type MessageKind, type StartedCommand } from './Bridge';
+import { BridgeError, type Bridge, type MessageKind, type StartedCommand, type StoredDownload } from './Bridge';
 
 export type FileBody = string | Uint8Array;
 
@@ -199,17 +199,28 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
             if (options.fetchDocument) return options.fetchDocument(url);
             return new TextDecoder().decode(await fetchBytes('fetchDocument', url));
         },
-        async writeBinaryFile(path, body: DownloadedBody) {
-            // The body is claimed before the target is checked, as the shell does.
-            const bytes = bodies.get(body.body);
-            bodies.delete(body.body);
-            const name = writable('writeBinaryFile', path, DOWNLOADS_STORED);
-            if (!bytes) throw new BridgeError('writeBinaryFile', 'unknown download body');
-            const wrong = notTheFileText(name, bytes);
-            if (wrong) throw new BridgeError('writeBinaryFile', wrong, 'not-the-file');
-            files.set(name, bytes);
-            unreadable.delete(name);
-            bridge.writes.push(name);
+        async storeDownloads(stored: StoredDownload[]) {
+            // The bodies are claimed before the targets are checked, as the
+            // shell does; every body is checked before the first file is
+            // replaced.
+            const claimed = stored.map(({ body }) => {
+                const bytes = bodies.get(body.body);
+                bodies.delete(body.body);
+                return bytes;
+            });
+            const names = stored.map(({ path }) => writable('storeDownloads', path, DOWNLOADS_STORED));
+            if (new Set(names).size !== names.length) throw new BridgeError('storeDownloads', 'a file is named twice');
+            const checked = claimed.map((bytes, i) => {
+                if (!bytes) throw new BridgeError('storeDownloads', 'unknown download body');
+                const wrong = notTheFileText(names[i], bytes);
+                if (wrong) throw new BridgeError('storeDownloads', wrong, 'not-the-file');
+                return bytes;
+            });
+            names.forEach((name, i) => {
+                files.set(name, checked[i]);
+                unreadable.delete(name);
+                bridge.writes.push(name);
+            });
         },
         async discardDownloads() {
             bodies.clear();

@@ -1,11 +1,12 @@
 // The launcher's flows: start-up, local check, update and Play. The view
 // only reads `state` and calls these.
 
-import { failureCode, failureText, logFailure, type Bridge } from '../bridge/Bridge';
+import { failureCode, failureText, logFailure, type Bridge, type StoredDownload } from '../bridge/Bridge';
 import { FILES, STARTER_COMMAND, downloadPath, folderFrom, localPath } from './files';
 import {
     DocumentTooLarge,
     defaultLauncherSettings,
+    linksProblem,
     manifestProblem,
     parseDocument,
     parseLauncherSettings,
@@ -34,23 +35,34 @@ export interface LauncherState {
 
 export const downloadFailedNotice = (file: string, reason: string) =>
     `Update failed: ${file} could not be downloaded: ${reason}`;
-export const storeFailedNotice = (file: string, reason: string) =>
-    `Update failed: ${file} could not be saved: ${reason}`;
-// A body the shell refused: the reason says what came instead.
+// The files of an update are stored together or not at all.
+export const storeFailedNotice = (reason: string) => `Update failed: the new files could not be saved: ${reason}`;
+// A body the shell refused: the reason says what came instead. No file of
+// that update was replaced.
 export const notTheFileNotice = (reason: string) =>
     `Update failed: ${reason}${/[.?!]$/.test(reason) ? '' : '.'} The files you had were kept.`;
 export const startFailedNotice = (reason: string) => `The game could not be started: ${reason}`;
-export const gameStoppedNotice = (reason: string) => `The game stopped: ${reason}. The launcher's output may say why.`;
+export const gameStoppedNotice = (reason: string) => `The game stopped: ${reason}. Press Play to start it again.`;
 export const linkFailedNotice = (reason: string) => `The link could not be opened: ${reason}`;
 export const playFailedNotice = (reason: string) => `Play failed: ${reason}`;
 export const checkFailedNotice = (reason: string) => `The launcher could not check its files: ${reason}`;
-export const unreadableReleaseNotice = (reason: string) =>
-    `The release information could not be read (${reason}), so the launcher cannot tell whether its files are current.`;
+// What arrived in place of a remote document, in the player's words; the
+// technical reason goes to the output.
+export type DocumentFault = 'not-it' | 'damaged' | 'too-large';
+const DOCUMENT_FAULTS: Record<DocumentFault, (what: string) => string> = {
+    'not-it': (what) => `the server sent something that is not ${what} (is a Wi-Fi login page in the way?)`,
+    damaged: (what) => `${what} on the server is damaged; please tell the pack's makers`,
+    'too-large': (what) => `the server sent something far too large to be ${what}`,
+};
+export const unreadableReleaseNotice = (fault: DocumentFault) =>
+    `The launcher cannot tell whether its files are current: ${DOCUMENT_FAULTS[fault]('the release information')}.`;
+export const unreadableLinksNotice = (fault: DocumentFault) =>
+    `The links cannot be shown: ${DOCUMENT_FAULTS[fault]('the links list')}.`;
 
 // Where a line comes from; when several have one, the first of this order
 // shows, below the shell's line about its configuration (which is often the
 // cause of the others).
-const NOTICE_ORDER = ['link', 'play', 'update', 'startup', 'release'] as const;
+const NOTICE_ORDER = ['link', 'play', 'update', 'startup', 'release', 'links'] as const;
 type NoticeSource = (typeof NOTICE_ORDER)[number] | 'config';
 
 export interface LauncherOptions {
@@ -152,45 +164,61 @@ export class Launcher {
         const first = this.startup();
         const manifest = this.fetchOnce(
             this.remotes.manifest,
+            'release information',
             (value) => {
                 this.state.remoteManifest = parseManifest(value);
-                const problem = manifestProblem(value);
-                this.say(problem ? unreadableReleaseNotice(problem) : '', 'release');
+                return manifestProblem(value);
             },
-            (reason) => this.say(unreadableReleaseNotice(reason), 'release'),
+            (fault) => this.say(fault ? unreadableReleaseNotice(fault) : '', 'release'),
         );
-        const links = this.fetchOnce(this.remotes.links, (value) => {
-            this.state.links = parseLinks(value);
-        });
+        const links = this.fetchOnce(
+            this.remotes.links,
+            'links list',
+            (value) => {
+                this.state.links = parseLinks(value);
+                return linksProblem(value);
+            },
+            (fault) => this.say(fault ? unreadableLinksNotice(fault) : '', 'links'),
+        );
         return Promise.all([first, manifest, links]).then(() => undefined);
     }
 
     // The shell fetches the two documents: the page's own fetch would need
     // CORS headers from the server and could not follow a redirect elsewhere.
-    // A document that arrived but cannot be read goes to `unreadable`.
+    // `store` keeps a document and says what is wrong with it, if anything;
+    // `said` gets the fault of one that arrived but cannot be used (null when
+    // it can), and the output the technical reason.
     private async fetchOnce(
         url: string,
-        store: (value: unknown) => void,
-        unreadable: (reason: string) => void = () => undefined,
+        name: string,
+        store: (value: unknown) => string | null,
+        said: (fault: DocumentFault | null) => void,
     ): Promise<void> {
         if (!url) return;
+        const unusable = (fault: DocumentFault, reason: string) => {
+            this.bridge.log(`${name}: ${reason}`).catch(() => undefined);
+            said(fault);
+        };
         let text: string;
         try {
             text = await this.bridge.fetchDocument(url);
         } catch (e) {
             // No data: no patch notes, no links, no version comparison. Only a
             // document the server sent too large is worth a line.
-            if (/too large/.test(failureText(e))) unreadable(new DocumentTooLarge().message);
+            if (/too large/.test(failureText(e))) unusable('too-large', failureText(e));
             return;
         }
         let value: unknown;
         try {
             value = parseDocument(text);
         } catch (e) {
-            unreadable(e instanceof DocumentTooLarge ? e.message : 'it is not valid JSON');
+            if (e instanceof DocumentTooLarge) unusable('too-large', e.message);
+            else unusable('not-it', 'it is not valid JSON');
             return;
         }
-        store(value);
+        const problem = store(value);
+        if (problem) unusable('damaged', problem);
+        else said(null);
         this.changed();
         await this.startup();
     }
@@ -300,28 +328,29 @@ export class Launcher {
                 [`${this.remotes.release}/${FILES.plugin}`, FILES.plugin, FILES.plugin],
                 [this.remotes.manifest, FILES.manifestCopy, FILES.manifestCopy],
             ];
-            // Stop at the first failure: the manifest copy must not claim a
-            // version whose files did not arrive.
+            // Every file arrives before any is stored, and the download stops
+            // at the first failure.
+            const bodies: StoredDownload[] = [];
             for (const [url, remoteName, name] of steps) {
-                let body;
                 try {
-                    body = await this.bridge.httpGet(url);
+                    bodies.push({ path: downloadPath(folder, name), body: await this.bridge.httpGet(url) });
                 } catch (e) {
                     logFailure(this.bridge, e);
                     failure = downloadFailedNotice(remoteName, failureText(e));
                     return false;
                 }
-                try {
-                    await this.bridge.writeBinaryFile(downloadPath(folder, name), body);
-                } catch (e) {
-                    // A body that cannot be the file leaves the old one, and
-                    // the manifest copy keeps the old version: the next start
-                    // downloads again.
-                    logFailure(this.bridge, e);
-                    const notIt = failureCode(e) === 'not-the-file';
-                    failure = notIt ? notTheFileNotice(failureText(e)) : storeFailedNotice(name, failureText(e));
-                    return false;
-                }
+            }
+            try {
+                // All or nothing: a file that cannot be what it replaces, or
+                // cannot be stored, leaves every old file as it was and the
+                // manifest copy naming the old release, so the next start
+                // downloads again.
+                await this.bridge.storeDownloads(bodies);
+            } catch (e) {
+                logFailure(this.bridge, e);
+                const notIt = failureCode(e) === 'not-the-file';
+                failure = notIt ? notTheFileNotice(failureText(e)) : storeFailedNotice(failureText(e));
+                return false;
             }
             return true;
         } catch (e) {
@@ -342,14 +371,19 @@ export class Launcher {
         if (this.playing || this.state.updating) return;
         this.playing = true;
         this.state.starting = true;
-        this.clearNoticeFrom('link');
+        // A new start: what an earlier one ended with no longer holds.
+        this.notices.delete('link');
+        this.notices.delete('play');
+        this.showNotice();
         this.changed();
         let started = false;
         try {
             const folder = await this.resourceFolder();
             if (!(await this.bridge.exists(localPath(folder, FILES.starter)))) {
-                // The box says what holds now; an earlier start's line does not.
-                this.clearNoticeFrom('play');
+                // Nothing starts: Play does not say it does while the box is
+                // open (it still takes no clicks until the box is closed).
+                this.state.starting = false;
+                this.changed();
                 await this.bridge.messageBox('Error', missingStarterMessage(), 'error');
                 return;
             }

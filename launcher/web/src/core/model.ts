@@ -56,6 +56,14 @@ export function manifestProblem(value: unknown): string | null {
 
 const describe = (v: unknown) => (v === null ? 'null' : Array.isArray(v) ? 'list' : typeof v);
 
+// Why a links list cannot be used, or null when it can (entries that are not
+// a title and an address are left out silently).
+export function linksProblem(value: unknown): string | null {
+    if (!isObject(value)) return 'it is not a JSON object';
+    if (!Array.isArray(value.sublinks)) return 'its "sublinks" is not a list';
+    return null;
+}
+
 // "version" is compared for equality only, so it must be a text; the other
 // fields are shown when present.
 export function parseManifest(value: unknown): Manifest | null {
@@ -68,7 +76,7 @@ export function parseManifest(value: unknown): Manifest | null {
 }
 
 export function parseLinks(value: unknown): LinkEntry[] | null {
-    if (!isObject(value) || !Array.isArray(value.sublinks)) return null;
+    if (linksProblem(value) !== null || !isObject(value) || !Array.isArray(value.sublinks)) return null;
     const links: LinkEntry[] = [];
     for (const l of value.sublinks) {
         if (links.length === MAX_LINKS) break;

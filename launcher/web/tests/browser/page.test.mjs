@@ -120,7 +120,8 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
 
     it('while updating, Play shows the loader and Play and Settings are disabled; a failure is reported', async () => {
         h.serveRelease('3.0', {
-            '/releases/latest/mrvndata.mpq': { body: 'MPQ\x1Anew archive', delay: 1500 },
+            // Long enough to be seen updating on a loaded machine.
+            '/releases/latest/mrvndata.mpq': { body: 'MPQ\x1Anew archive', delay: 4000 },
             '/releases/latest/BH.dll': { status: 500, body: 'oops' },
         });
         const { page, context, bridge } = await h.openPage({ files: FULL('2.0') });
@@ -138,8 +139,9 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
 
         await page.locator('.notice', { hasText: 'Update failed: BH.dll could not be downloaded' }).waitFor();
         assert.equal(await page.locator('.play-card').isEnabled(), true);
+        // The archive arrived but is not stored without the rest of its release.
         const files = await bridge.files();
-        assert.equal(files['mrvndata.mpq'], 'MPQ\x1Anew archive');
+        assert.equal(files['mrvndata.mpq'], 'old archive');
         assert.equal(files['BH.dll'], 'old plug-in');
         assert.equal(JSON.parse(files['mrvn-emberfall.json']).version, '2.0');
         await context.close();

@@ -24,7 +24,7 @@ const exists = (file) =>
         () => true,
         () => false,
     );
-const until = async (check, what, ms = 30000) => {
+const until = async (check, what, ms = 60000) => {
     const end = Date.now() + ms;
     for (;;) {
         const value = await check();
@@ -50,6 +50,21 @@ async function differingPixels(a, b) {
     return Number(String(stderr).trim().split(' ')[0]);
 }
 
+// Waits until the window shows the page and holds still: a loaded machine
+// draws late, and a click must land on what the page shows.
+async function drawn(env, id, name) {
+    let shots = 0;
+    let last = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
+    await until(async () => {
+        await new Promise((r) => setTimeout(r, 700));
+        const now = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
+        const { stdout: spread } = await run('convert', [now, '-format', '%[fx:standard_deviation]', 'info:']);
+        const still = Number(spread) > 0.02 && (await differingPixels(last, now)) < 50;
+        last = now;
+        return still;
+    }, 'the drawn window');
+}
+
 async function startXvfb() {
     const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
         stdio: ['ignore', 'pipe', 'ignore'],
@@ -61,8 +76,10 @@ async function startXvfb() {
     return { xvfb, display };
 }
 
-describe('launcher window under Xvfb', { timeout: 180000 }, () => {
+// A loaded machine (eight busy processes and more) takes three times as long.
+describe('launcher window under Xvfb', { timeout: 600000 }, () => {
     let folder, server, base, x, launcher, log;
+    let halfMended = false;
     const requests = [];
     const slowClosed = [];
     const startLauncher = (env) =>
@@ -73,8 +90,12 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         folder = await mkdtemp(join(tmpdir(), 'mrvn-e2e-'));
         await copyFile(BINARY, join(folder, 'mrvn-emberfall-launcher'));
         await chmod(join(folder, 'mrvn-emberfall-launcher'), 0o755);
-        // One line per start, with the number of its arguments.
-        await writeFile(join(folder, 'PlugY.exe'), '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" >> plugy-started\n');
+        // One line per start, with the number of its arguments; it runs on
+        // past the first watch of its start, as a game does.
+        await writeFile(
+            join(folder, 'PlugY.exe'),
+            '#!/bin/sh\nexec >/dev/null 2>&1\necho "$#" >> plugy-started\nexec sleep 9\n',
+        );
         await chmod(join(folder, 'PlugY.exe'), 0o755);
 
         const files = {
@@ -87,6 +108,17 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         // Like most static hosts, the server sends no CORS headers.
         server = createServer((req, res) => {
             requests.push({ path: req.url, agent: req.headers['user-agent'] ?? '' });
+            if (req.url.startsWith('/half/')) {
+                // A release whose plug-in comes as a login page, until mended.
+                const half = {
+                    '/half/releases/latest/mrvndata.mpq': 'MPQ\x1A7.2 archive',
+                    '/half/releases/latest/BH.dll': halfMended ? 'MZ 7.2 plug-in' : PORTAL,
+                    '/half/mrvn-emberfall.json': JSON.stringify({ ...MANIFEST, version: '7.2' }),
+                    '/half/links.json': files['/links.json'],
+                }[req.url];
+                if (half === undefined) return res.writeHead(404).end();
+                return res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(half);
+            }
             if (req.url.startsWith('/portal/')) {
                 // A hotel's Wi-Fi login: every address answers with its page.
                 return res.writeHead(200, { 'Content-Type': 'text/html' }).end(PORTAL);
@@ -95,9 +127,10 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
                 // A byte every quarter second, of an announced 100,000.
                 res.writeHead(200, { 'Content-Length': '100000' });
                 const timer = setInterval(() => res.write('x'), 250);
+                const opened = Date.now();
                 res.on('close', () => {
                     clearInterval(timer);
-                    slowClosed.push(req.url);
+                    slowClosed.push({ path: req.url, ms: Date.now() - opened });
                 });
                 return;
             }
@@ -166,7 +199,7 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         const byShell = (path) =>
             requests.some((r) => r.path === path && r.agent.startsWith('mrvn-emberfall-launcher'));
         await until(() => byShell('/links.json') && byShell('/mrvn-emberfall.json'), 'the documents');
-        await new Promise((r) => setTimeout(r, 1500)); // let the page draw the arrived data
+        await drawn(env, id, 'first');
         const shot = join(OUTPUT, 'e2e-window.png');
         await run('import', ['-window', id, shot], { env });
         const { stdout: spread } = await run('convert', [shot, '-format', '%[fx:standard_deviation]', 'info:']);
@@ -178,20 +211,37 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         await run('xdotool', ['mousemove', '--window', id, '570', '422'], { env });
         await new Promise((r) => setTimeout(r, 500));
         const idle = await playCard(env, id, 'idle');
+        const clicked = Date.now();
         await run('xdotool', ['click', '1'], { env });
-        await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
-        const starting = await playCard(env, id, 'starting');
-        assert.ok((await differingPixels(idle, starting)) > 2000, 'Play does not look starting');
-        // Clicks soon after a start start nothing more; a later one does.
-        const starts = async () => (await readFile(join(folder, 'plugy-started'), 'utf8')).split('\n').filter(Boolean);
-        for (let i = 0; i < 2; i++) {
-            await new Promise((r) => setTimeout(r, 700));
+        // Clicks soon after a start start nothing more; a later one does. The
+        // start begins after the click, and Play takes no clicks for its first
+        // watch (5 s, the stand-in runs on) and the pause after it (3 s): so
+        // a click done within 8 s of the first is inside, however slowly the
+        // machine runs. Each is timed from the first click alone.
+        const HELD_MS = 8000;
+        for (const at of [1500, 3000]) {
+            await new Promise((r) => setTimeout(r, Math.max(0, clicked + at - Date.now())));
             await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
+            const done = Date.now() - clicked;
+            assert.ok(done < HELD_MS - 500, `a click was done ${done} ms after the first: too late to count as inside`);
         }
-        await new Promise((r) => setTimeout(r, 1000));
+        await until(() => exists(join(folder, 'plugy-started')), 'PlugY to start');
+        // It looks it while it takes no clicks (a loaded machine may draw it
+        // late, never not at all).
+        await until(
+            async () => (await differingPixels(idle, await playCard(env, id, 'starting'))) > 2000,
+            'Play to look starting',
+            15000,
+        );
+        const starts = async () => (await readFile(join(folder, 'plugy-started'), 'utf8')).split('\n').filter(Boolean);
+        // Play looks as before once it takes clicks again, and the clicks
+        // inside started nothing, then or later.
+        await until(
+            async () => (await differingPixels(idle, await playCard(env, id, 'idle-again'))) < 50,
+            'Play to look idle again',
+        );
+        assert.ok(Date.now() - clicked >= HELD_MS, 'Play took clicks again before its start was over');
         assert.deepEqual(await starts(), ['0']);
-        await new Promise((r) => setTimeout(r, 3000));
-        assert.ok((await differingPixels(idle, await playCard(env, id, 'idle-again'))) < 50, 'Play does not look idle');
         await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
         await until(async () => (await starts()).length === 2, 'the second start');
         const downloads = requests.filter((r) => r.path.startsWith('/releases/'));
@@ -250,9 +300,12 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
                 () => requests.slice(before).filter((r) => !r.path.startsWith('/releases/')).length >= 2,
                 'the documents',
             );
-            await new Promise((r) => setTimeout(r, 1500));
-            const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
+            const { stdout: ids } = await until(
+                () => run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env }).catch(() => null),
+                'the window',
+            );
             const id = ids.trim().split('\n')[0];
+            await drawn(env, id, 'missing-plugy');
             await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
             const { stdout: box } = await until(
                 () => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$'], { env }).catch(() => null),
@@ -292,19 +345,23 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
         try {
             // No manifest copy: the update starts at once and gives up on the
             // trickle after the window.
-            const started = Date.now();
-            await until(() => slowClosed.length === 1, 'the slow download to be given up', 15000);
-            assert.ok(Date.now() - started < 12000, `the update took ${Date.now() - started} ms`);
-            assert.equal(slowClosed[0], '/slow/releases/latest/mrvndata.mpq');
+            // Timed from the request, not from the launcher's start, which a
+            // loaded machine may make slow.
+            await until(() => slowClosed.length === 1, 'the slow download to be given up', 60000);
+            assert.equal(slowClosed[0].path, '/slow/releases/latest/mrvndata.mpq');
+            assert.ok(slowClosed[0].ms < 10000, `the download was given up after ${slowClosed[0].ms} ms`);
             // The page has ended its update when it says so.
             await until(() => output.includes('could not be downloaded: the download was too slow'), 'the line');
             await new Promise((r) => setTimeout(r, 500));
-            const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env });
+            const { stdout: ids } = await until(
+                () => run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env }).catch(() => null),
+                'the window',
+            );
             const id = ids.trim().split('\n')[0];
             await run('import', ['-window', id, join(OUTPUT, 'e2e-slow-server.png')], { env });
             // Play tries once more, fails the same way, and starts the game.
             await run('xdotool', ['mousemove', '--window', id, '570', '422', 'click', '1'], { env });
-            await until(() => exists(join(slowFolder, 'plugy-started')), 'PlugY to start', 15000);
+            await until(() => exists(join(slowFolder, 'plugy-started')), 'PlugY to start', 60000);
             assert.equal(slowClosed.length, 2);
             assert.equal(await exists(join(slowFolder, 'mrvndata.mpq')), false);
             const left = (await readdir(slowFolder)).filter((n) => n.endsWith('.part'));
@@ -362,16 +419,7 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
                 () => requests.slice(requestsBefore).filter((r) => !r.path.includes('/releases/')).length >= 2,
                 'the documents',
             );
-            let shots = 0;
-            let last = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
-            await until(async () => {
-                await new Promise((r) => setTimeout(r, 700));
-                const now = await playCard(env, id, `${name}-drawn-${shots++ % 2}`);
-                const { stdout: spread } = await run('convert', [now, '-format', '%[fx:standard_deviation]', 'info:']);
-                const still = Number(spread) > 0.02 && (await differingPixels(last, now)) < 50;
-                last = now;
-                return still;
-            }, 'the drawn window');
+            await drawn(env, id, name);
             return id;
         };
         const stop = async ({ keep = false } = {}) => {
@@ -397,18 +445,24 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
             await run('xdotool', ['click', '1'], { env: l.env });
             const clicked = Date.now();
             await until(() => exists(join(l.own, 'started')), 'PlugY to start');
-            // Held through the first watch (5 s) and the pause after it (3 s).
-            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 6500 - Date.now())));
-            const held = await playCard(l.env, id, 'late-held');
-            assert.ok((await differingPixels(idle, held)) > 2000, 'Play does not look starting during the watch');
-            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 10000 - Date.now())));
-            assert.ok(
-                (await differingPixels(idle, await playCard(l.env, id, 'late-free'))) < 50,
-                'Play is not free again after its pause',
+            // Held through the first watch (5 s) and the pause after it (3 s):
+            // past the pause alone (which would free it 3 s after the start)
+            // it still looks starting, and it is free again well before the
+            // game ends. A loaded machine may draw late: each look is awaited.
+            await new Promise((r) => setTimeout(r, Math.max(0, clicked + 5500 - Date.now())));
+            await until(
+                async () => (await differingPixels(idle, await playCard(l.env, id, 'late-held'))) > 2000,
+                'Play to look starting during the watch',
+                6000,
+            );
+            await until(
+                async () => (await differingPixels(idle, await playCard(l.env, id, 'late-free'))) < 50,
+                'Play to be free again after its pause',
             );
             assert.doesNotMatch(l.output(), /The game stopped/);
-            const line = 'The game stopped: PlugY.exe stopped 20 seconds after it started (exit code 3).';
-            await until(() => l.output().includes(line), 'the line about the stopped game', 20000);
+            const line =
+                'The game stopped: PlugY.exe stopped with an error 20 seconds after it started. Press Play to start it again.';
+            await until(() => l.output().includes(line), 'the line about the stopped game', 40000);
             await run('import', ['-window', id, join(OUTPUT, 'e2e-late-failure.png')], { env: l.env });
         } finally {
             await l.stop();
@@ -462,6 +516,55 @@ describe('launcher window under Xvfb', { timeout: 180000 }, () => {
                     'the update on the mended network',
                 );
                 assert.equal(await readFile(join(l.own, 'mrvndata.mpq'), 'utf8'), 'MPQ\x1Aarchive bytes');
+            } finally {
+                mended.kill('SIGTERM');
+                await gone;
+            }
+        } finally {
+            if (!stopped) await l.stop();
+            await rm(l.own, { recursive: true, force: true });
+        }
+    });
+
+    it('a plug-in refused after a good archive keeps all three old files; the next start downloads again', async () => {
+        const l = await launcherIn('half', '#!/bin/sh\nexit 0\n', '/half');
+        const names = ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'];
+        const before = {};
+        for (const file of names) before[file] = await readFile(join(l.own, file));
+        let stopped = false;
+        try {
+            const line =
+                'Update failed: the server sent something that is not the item-display plug-in (BH.dll); is a Wi-Fi login page in the way? The files you had were kept.';
+            await until(() => l.output().includes(line), 'the line about the plug-in');
+            for (const file of names) assert.deepEqual(await readFile(join(l.own, file)), before[file], file);
+            assert.deepEqual(
+                (await readdir(l.own)).filter((n) => n.endsWith('.part')),
+                [],
+            );
+            await l.stop({ keep: true });
+            stopped = true;
+
+            // The next start, with the plug-in mended, stores the whole release.
+            halfMended = true;
+            const mended = spawn(join(l.own, 'mrvn-emberfall-launcher'), [], {
+                cwd: tmpdir(),
+                env: {
+                    ...process.env,
+                    DISPLAY: x.display,
+                    MRVN_LAUNCHER_RELEASE_URL: `${base}/half/releases/latest`,
+                    MRVN_LAUNCHER_MANIFEST_URL: `${base}/half/mrvn-emberfall.json`,
+                    MRVN_LAUNCHER_LINKS_URL: `${base}/half/links.json`,
+                },
+                stdio: 'ignore',
+            });
+            const gone = new Promise((r) => mended.once('exit', r));
+            try {
+                await until(
+                    async () => (await readFile(join(l.own, 'mrvn-emberfall.json'), 'utf8')).includes('"7.2"'),
+                    'the update with the plug-in mended',
+                );
+                assert.equal(await readFile(join(l.own, 'mrvndata.mpq'), 'utf8'), 'MPQ\x1A7.2 archive');
+                assert.equal(await readFile(join(l.own, 'BH.dll'), 'utf8'), 'MZ 7.2 plug-in');
             } finally {
                 mended.kill('SIGTERM');
                 await gone;

@@ -8,8 +8,12 @@ import {
     downloadFailedNotice,
     playFailedNotice,
     startFailedNotice,
+    gameStoppedNotice,
+    notTheFileNotice,
     storeFailedNotice,
+    unreadableLinksNotice,
     unreadableReleaseNotice,
+    type DocumentFault,
 } from '../../src/core/launcher';
 import { MAX_DOCUMENT, MAX_LINKS } from '../../src/core/model';
 import { SettingsDialogModel, saveFailedText } from '../../src/core/settingsDialog';
@@ -156,41 +160,111 @@ describe('start-up', () => {
         }
     });
 
-    it('a manifest that arrives but cannot be read is said on the notice line; a good one clears it', async () => {
+    it("a document that arrives but cannot be used is said in the player's words, the reason on the output", async () => {
         const big = { ...manifest('2.0'), padding: 'x'.repeat(MAX_DOCUMENT) };
-        const cases: { name: string; value: unknown; reason: string }[] = [
+        const PORTAL = '<html><body>Log in to Hotel Wi-Fi</body></html>';
+        const release = (fault: DocumentFault) => unreadableReleaseNotice(fault);
+        const links = (fault: DocumentFault) => unreadableLinksNotice(fault);
+        const cases: { name: string; url: string; text: string; line: string; logged: string }[] = [
             {
-                name: 'version a number',
-                value: { ...manifest('2.0'), version: 2 },
-                reason: 'its "version" is a number, not a text',
+                name: 'release, version a number',
+                url: REMOTES.manifest,
+                text: JSON.stringify({ ...manifest('2.0'), version: 2 }),
+                line: release('damaged'),
+                logged: 'release information: its "version" is a number, not a text',
             },
-            { name: 'no version', value: { date: '2026-12-01' }, reason: 'it has no "version"' },
-            { name: 'a list', value: [manifest('2.0')], reason: 'it is not a JSON object' },
-            { name: 'too large', value: big, reason: 'it is too large' },
+            {
+                name: 'release, no version',
+                url: REMOTES.manifest,
+                text: '{"date":"2026-12-01"}',
+                line: release('damaged'),
+                logged: 'release information: it has no "version"',
+            },
+            {
+                name: 'release, a list',
+                url: REMOTES.manifest,
+                text: JSON.stringify([manifest('2.0')]),
+                line: release('damaged'),
+                logged: 'release information: it is not a JSON object',
+            },
+            {
+                name: 'release, a login page',
+                url: REMOTES.manifest,
+                text: PORTAL,
+                line: release('not-it'),
+                logged: 'release information: it is not valid JSON',
+            },
+            {
+                name: 'release, too large',
+                url: REMOTES.manifest,
+                text: JSON.stringify(big),
+                line: release('too-large'),
+                logged: 'release information: it is too large',
+            },
+            {
+                name: 'links, too large',
+                url: REMOTES.links,
+                text: JSON.stringify({ ...LINKS, padding: 'x'.repeat(MAX_DOCUMENT) }),
+                line: links('too-large'),
+                logged: 'links list: it is too large',
+            },
+            {
+                name: 'links, a login page',
+                url: REMOTES.links,
+                text: PORTAL,
+                line: links('not-it'),
+                logged: 'links list: it is not valid JSON',
+            },
+            {
+                name: 'links, no list of links',
+                url: REMOTES.links,
+                text: '{"links":[]}',
+                line: links('damaged'),
+                logged: 'links list: its "sublinks" is not a list',
+            },
         ];
         for (const c of cases) {
             const { bridge, launcher } = setUp({
-                bridge: { files: FULL_FOLDER('2.0') },
-                fetchRemote: async (url) => (url === REMOTES.manifest ? c.value : LINKS),
+                bridge: {
+                    files: FULL_FOLDER('2.0'),
+                    fetchDocument: async (url) =>
+                        url === c.url ? c.text : JSON.stringify(url === REMOTES.manifest ? manifest('2.0') : LINKS),
+                },
             });
             await launcher.start();
-            expect(launcher.state.remoteManifest, c.name).toBeNull();
-            expect(launcher.state.notice, c.name).toBe(unreadableReleaseNotice(c.reason));
+            expect(launcher.state.notice, c.name).toBe(c.line);
+            expect(launcher.state.notice, c.name).not.toMatch(/JSON|"version"|sublinks/);
+            expect(bridge.logged, c.name).toContain(c.logged);
+            if (c.url === REMOTES.manifest) expect(launcher.state.remoteManifest, c.name).toBeNull();
+            else expect(launcher.state.links, c.name).toBeNull();
             // It stays after an update that went well.
             await launcher.play();
             expect(bridge.commands.length, c.name).toBe(1);
-            expect(launcher.state.notice, c.name).toBe(unreadableReleaseNotice(c.reason));
+            expect(launcher.state.notice, c.name).toBe(c.line);
         }
+        // Each as the player reads it.
+        expect(release('damaged')).toBe(
+            "The launcher cannot tell whether its files are current: the release information on the server is damaged; please tell the pack's makers.",
+        );
+        expect(release('not-it')).toBe(
+            'The launcher cannot tell whether its files are current: the server sent something that is not the release information (is a Wi-Fi login page in the way?).',
+        );
+        expect(links('too-large')).toBe(
+            'The links cannot be shown: the server sent something far too large to be the links list.',
+        );
 
-        const { bridge, launcher } = setUp({
+        // The shell refuses a document over its cap: that is said too.
+        const { launcher } = setUp({
             bridge: {
                 files: FULL_FOLDER('2.0'),
-                fetchDocument: async (url) => (url === REMOTES.manifest ? '{"version": 2.0,' : JSON.stringify(LINKS)),
+                fetchDocument: async (url) => {
+                    if (url === REMOTES.links) throw new BridgeError('fetchDocument', 'the file is too large');
+                    return JSON.stringify(manifest('2.0'));
+                },
             },
         });
         await launcher.start();
-        expect(launcher.state.notice).toBe(unreadableReleaseNotice('it is not valid JSON'));
-        expect(bridge.downloads).toEqual([]);
+        expect(launcher.state.notice).toBe(links('too-large'));
     });
 
     it('caps the links it keeps, and does not parse an oversized local manifest copy', async () => {
@@ -334,13 +408,13 @@ describe('update', () => {
                 // The server answered every request; the refusal is local.
                 name: 'archive is a link to another disk',
                 breakIt: (b) => b.refused.add('mrvndata.mpq'),
-                notice: storeFailedNotice('mrvndata.mpq', refusedText('mrvndata.mpq')),
-                downloads: [ARCHIVE_URL],
+                notice: storeFailedNotice(refusedText('mrvndata.mpq')),
+                downloads: UPDATE,
             },
             {
                 name: 'manifest copy is a link to another disk',
                 breakIt: (b) => b.refused.add('mrvn-emberfall.json'),
-                notice: storeFailedNotice('mrvn-emberfall.json', refusedText('mrvn-emberfall.json')),
+                notice: storeFailedNotice(refusedText('mrvn-emberfall.json')),
                 downloads: UPDATE,
             },
             {
@@ -371,12 +445,14 @@ describe('update', () => {
         ];
         for (const c of cases) {
             const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('1.0') } });
+            const before = new Map(bridge.files);
             c.breakIt(bridge);
             expect(await launcher.update({ craftingLeague: false }), c.name).toBe(false);
             expect(launcher.state.notice, c.name).toBe(c.notice);
             expect(bridge.downloads, c.name).toEqual(c.downloads);
             expect(bridge.pendingBodies(), c.name).toBe(0);
-            expect(JSON.parse(bridge.text('mrvn-emberfall.json')!).version, c.name).toBe('1.0');
+            // Nothing of the update was stored.
+            expect(new Map(bridge.files), c.name).toEqual(before);
         }
     });
 
@@ -627,10 +703,12 @@ describe('a reply that is not the file', () => {
             expect(launcher.state.updating, c.name).toBe(false);
             const name = STORED_AS[c.url];
             if (c.notice) {
-                // The refused file and every later one keep their bytes; the
+                // All or nothing: every old file keeps its bytes, also those
+                // whose good bodies came before the refused one, and the
                 // manifest copy still names the old release.
-                expect(bridge.text(name), c.name).toBe(before.get(name));
-                expect(JSON.parse(bridge.text('mrvn-emberfall.json')!).version, c.name).toBe('1.0');
+                for (const file of ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'])
+                    expect(bridge.text(file), `${c.name}: ${file}`).toBe(before.get(file));
+                expect(launcher.state.localManifest?.version, c.name).toBe('1.0');
             } else {
                 expect(bridge.text(name), c.name).toBe(c.body);
             }
@@ -659,7 +737,7 @@ describe('a reply that is not the file', () => {
         const before = new Map(bridge.files);
         await launcher.start();
         await launcher.play();
-        expect(bridge.downloads).toEqual([ARCHIVE_URL]);
+        expect(bridge.downloads).toEqual(UPDATE);
         expect(new Map(bridge.files)).toEqual(before);
         expect(bridge.commands.length).toBe(1);
         expect(launcher.state.notice).toBe(
@@ -782,10 +860,10 @@ describe('what the player is told', () => {
         // Play takes clicks again while the game is still watched.
         expect(launcher.state.starting).toBe(false);
         expect(launcher.state.notice).toBe('');
-        ends.resolve('PlugY.exe stopped 20 seconds after it started (exit code 3)');
+        ends.resolve('PlugY.exe stopped with an error 20 seconds after it started');
         await new Promise((r) => setTimeout(r, 0));
         expect(launcher.state.notice).toBe(
-            "The game stopped: PlugY.exe stopped 20 seconds after it started (exit code 3). The launcher's output may say why.",
+            'The game stopped: PlugY.exe stopped with an error 20 seconds after it started. Press Play to start it again.',
         );
         expect(bridge.commands.length).toBe(1);
 
@@ -795,5 +873,93 @@ describe('what the player is told', () => {
         await fine.launcher.play();
         await new Promise((r) => setTimeout(r, 0));
         expect(fine.launcher.state.notice).toBe('');
+    });
+    it('every outcome of a start reads as what happened and what to do, never as a system error', async () => {
+        // The shell's words for each outcome (its native tests hold them to the
+        // system's causes); the details went to its output.
+        const wine =
+            '; it runs through Wine, so check that Wine can run Windows programs here (on Debian the wine32 package must be installed too)';
+        const cases: { name: string; start?: string; watch?: string | null; line: string }[] = [
+            {
+                name: 'exec format error',
+                start: 'PlugY.exe is not a program this computer can run; put a working copy of PlugY.exe in the game folder',
+                line: 'The game could not be started: PlugY.exe is not a program this computer can run; put a working copy of PlugY.exe in the game folder',
+            },
+            {
+                name: 'out of processes',
+                start: 'PlugY.exe could not be started because the computer is short of resources; close some programs and try again',
+                line: 'The game could not be started: PlugY.exe could not be started because the computer is short of resources; close some programs and try again',
+            },
+            {
+                name: 'a broken Windows program under Wine',
+                start: `PlugY.exe stopped with an error right after it started${wine}`,
+                line: `The game could not be started: PlugY.exe stopped with an error right after it started${wine}`,
+            },
+            {
+                name: 'a crash 20 s in',
+                watch: 'PlugY.exe crashed 20 seconds after it started',
+                line: 'The game stopped: PlugY.exe crashed 20 seconds after it started. Press Play to start it again.',
+            },
+            // Ended from a task manager: the shell reports no failure.
+            { name: 'ended by signal 15', watch: null, line: '' },
+        ];
+        for (const c of cases) {
+            const { bridge, launcher } = setUp({
+                bridge: { files: FULL_FOLDER('2.0'), programEnds: async () => c.watch ?? null },
+            });
+            await launcher.start();
+            if (c.start) bridge.runCommand = () => Promise.reject(new BridgeError('runCommand', c.start!));
+            await launcher.play();
+            await new Promise((r) => setTimeout(r, 0));
+            expect(launcher.state.notice, c.name).toBe(c.line);
+            expect(launcher.state.notice, c.name).not.toMatch(/launcher's output|signal|errno|Exec format|exit code/);
+        }
+        expect(gameStoppedNotice('x')).not.toMatch(/output/);
+    });
+
+    it('Play says nothing that does not hold: no "Starting…" under the missing-PlugY box, no earlier end at a new start', async () => {
+        // The box stays open until the player closes it.
+        const closed = later<void>();
+        const { bridge, launcher } = setUp({ bridge: { files: { ...FULL_FOLDER('2.0') } } });
+        await launcher.start();
+        bridge.files.delete('PlugY.exe');
+        const box = bridge.messageBox;
+        bridge.messageBox = async (...args) => {
+            await box(...args);
+            await closed.promise;
+        };
+        const play = launcher.play();
+        for (let i = 0; i < 20 && bridge.messages.length === 0; i++) await new Promise((r) => setTimeout(r, 0));
+        expect(bridge.messages.length).toBe(1);
+        expect(launcher.state.starting).toBe(false);
+        await launcher.play(); // a click meanwhile opens no second box
+        expect(bridge.messages.length).toBe(1);
+        closed.resolve();
+        await play;
+        expect(launcher.state.starting).toBe(false);
+
+        // A game that stopped: its line goes at the next click, not when that
+        // start's first watch is over.
+        const firstEnds = later<string | null>();
+        const outcomes = [firstEnds.promise, new Promise<string | null>(() => undefined)];
+        const again = setUp({ bridge: { files: FULL_FOLDER('2.0'), programEnds: () => outcomes.shift()! } });
+        await again.launcher.start();
+        await again.launcher.play();
+        firstEnds.resolve('PlugY.exe stopped with an error 20 seconds after it started');
+        await new Promise((r) => setTimeout(r, 0));
+        expect(again.launcher.state.notice).toMatch(/^The game stopped: /);
+        const starting = later<void>();
+        const run = again.bridge.runCommand;
+        again.bridge.runCommand = async (name, args) => {
+            await starting.promise; // the shell's first watch
+            return run(name, args);
+        };
+        const second = again.launcher.play();
+        await new Promise((r) => setTimeout(r, 0));
+        expect(again.launcher.state.starting).toBe(true);
+        expect(again.launcher.state.notice).toBe('');
+        starting.resolve();
+        await second;
+        expect(again.bridge.commands.length).toBe(2);
     });
 });
