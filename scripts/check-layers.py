@@ -35,6 +35,13 @@ field stat, state, skill or monsterClass) a number that its family's header
 names is refused: the table writes the name. A number the header does not
 name yet stays, until its meaning is known.
 
+A constant name means one thing across the game side (morvane/): a name
+defined with two values (kHandled = 1 in one file, kHandled = 0 in another,
+or in two functions of one file) is refused at each definition that differs
+from the first. Values are compared as numbers where they are integer
+expressions (0x10 and 16 agree), else as their text; text constants (a
+function's own name for its log lines, kName) may differ.
+
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
 Prints each refused include, id constant or bare id with its file and line,
 and exits 1 when there is one.
@@ -157,6 +164,13 @@ WHAT_OF_HEADER = {header: what for header, what, _ in IDS}
 STRUCT = re.compile(r"\bstruct\s+(\w+)\s*\{([^{}]*)\}\s*;")
 TABLE = re.compile(r"\b(?:constexpr|const)\s+(?:std::)?(\w+)\s+(k\w+)\s*(?:\[[^\]]*\]\s*)+=\s*\{")
 FAMILY_VALUE = re.compile(r"\b(k\w+)\s*=\s*(-?(?:0[xX][0-9A-Fa-f]+|\d+))[uUlL]*\s*;")
+
+# A constant's definition: a const or constexpr declaration, each of its
+# declarators with its value (= VALUE or {VALUE}).
+CONSTANT_DECLARATION = re.compile(r"\b(?:constexpr|const)\b[^;(){}]*?;", re.S)
+NAMED_VALUE = re.compile(r"\b(k[A-Z]\w*)\s*(?:=\s*([^,;{}]+?)|\{([^{};]*)\})\s*(?=[,;])")
+TEXT_VALUE = re.compile(r'^(?:u8|u|U|L)?"')
+INTEGER_EXPRESSION = re.compile(r"^[\s()~+\-*/%|&^<>0-9a-fA-FxXuUlL]+$")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCES = (".h", ".cpp", ".inc", ".c")
@@ -450,9 +464,41 @@ def table_violations(root):
     return found
 
 
+def constant_value(text):
+    """A constant's value to compare: its number where it is an integer expression, else its text."""
+    text = " ".join(text.split())
+    if INTEGER_EXPRESSION.match(text) and re.search(r"\d", text):
+        python = re.sub(r"\b(0[xX][0-9A-Fa-f]+|\d+)[uUlL]+", r"\1", text).replace("/", "//")
+        try:
+            return eval(python, {"__builtins__": {}}, {})   # digits and operators only
+        except (SyntaxError, ValueError, ZeroDivisionError, TypeError, NameError):
+            pass
+    return text
+
+
+def name_violations(root):
+    first = {}   # name -> (value, where)
+    found = []
+    for rel, text in source_texts(root, ("morvane",)):
+        for declaration in CONSTANT_DECLARATION.finditer(text):
+            for match in NAMED_VALUE.finditer(declaration.group(0)):
+                written = (match.group(2) if match.group(2) is not None else match.group(3)).strip()
+                if not written or TEXT_VALUE.match(written):
+                    continue
+                line = text.count("\n", 0, declaration.start() + match.start()) + 1
+                name, value = match.group(1), constant_value(written)
+                if name not in first:
+                    first[name] = (value, f"{rel}:{line}", written)
+                elif first[name][0] != value:
+                    found.append(f"{rel}:{line}: defines {name} = {written}, but {first[name][1]} defines it = "
+                                 f"{first[name][2]}; a name has one value across the game side")
+    return found
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    found = violations(root) + id_violations(root) + bare_id_violations(root) + table_violations(root)
+    found = (violations(root) + id_violations(root) + bare_id_violations(root) + table_violations(root)
+             + name_violations(root))
     for line in found:
         print(line)
     if found:

@@ -17,6 +17,7 @@ function(mrvn_add_bridges target format)
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/binding/gen_bridges.py
             ${CMAKE_CURRENT_SOURCE_DIR}/binding/Bridges.table
             ${CMAKE_CURRENT_SOURCE_DIR}/binding/records/Forward.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/binding/GameModules.cpp
     COMMENT "Generating the register-convention bridges (${format})"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})

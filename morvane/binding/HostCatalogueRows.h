@@ -16,7 +16,7 @@
 // No include guard: included on purpose more than once.
 
 // clang-format off
-// D2CLIENT: 155 thunks, 195 cells
+// D2CLIENT
 MRVN_THUNK(D2CLIENT_GetUnitX,                       D2CLIENT,    0x1630,   0x1210,   UNTYPED)
 MRVN_THUNK(D2CLIENT_GetUnitY,                       D2CLIENT,    0x1660,   0x1240,   UNTYPED)
 MRVN_THUNK(D2CLIENT_ControlsScrollRows,             D2CLIENT,    0x11360,  0,        TYPED(void MRVN_STDCALL(int32_t rows)))   // moves the view by rows; convention not confirmed against the host
@@ -371,7 +371,7 @@ MRVN_CELL (D2CLIENT_Off11C540,                      D2CLIENT,    0x11C540, 0,   
 MRVN_CELL (D2CLIENT_Off11C544,                      D2CLIENT,    0x11C544, 0,        UNTYPED)
 MRVN_CELL (D2CLIENT_Off123448,                      D2CLIENT,    0x123448, 0,        TYPED(int32_t))   // the interaction's message handlers are installed; width not confirmed against the host
 
-// D2COMMON: 267 thunks, 33 cells
+// D2COMMON
 MRVN_THUNK(D2COMMON_SetItemInvPage,                 D2COMMON,    -10012,   0,        TYPED(void MRVN_STDCALL(Unit* item, int32_t page))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_IsRoomInTown,                   D2COMMON,    -10057,   -10691,   TYPED(int32_t MRVN_STDCALL(Room* room))) // not confirmed against the host
 MRVN_THUNK(D2COMMON_GetWieldedWeapon,               D2COMMON,    -10061,   0,        TYPED(Unit* MRVN_STDCALL(Inventory* inventory)))   // the weapon in hand or null; not confirmed against the host: the argument
@@ -673,7 +673,7 @@ MRVN_CELL (D2COMMON_Off94608,                       D2COMMON,    0x94608,  0,   
 MRVN_CELL (D2COMMON_OffA1420,                       D2COMMON,    0xA1420,  0,        TYPED(const int32_t*))   // a pointer to 32-bit entries: not confirmed against the host
 MRVN_CELL (D2COMMON_OffA1424,                       D2COMMON,    0xA1424,  0,        TYPED(int32_t))
 
-// D2GFX: 9 thunks, 0 cells
+// D2GFX
 MRVN_THUNK(D2GFX_SetScreenShift,                    D2GFX,       -10006,   0,        UNTYPED)
 // The draw routines' argument lists are their callers'; stdcall is not confirmed against the host.
 MRVN_THUNK(D2GFX_DrawLine,                          D2GFX,       -10010,   -10013,   TYPED(void MRVN_STDCALL(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, int32_t alpha)))
@@ -685,7 +685,7 @@ MRVN_THUNK(D2GFX_Ord10036,                          D2GFX,       -10036,   0,   
 MRVN_THUNK(D2GFX_Ord10062,                          D2GFX,       -10062,   0,        TYPED(void MRVN_STDCALL(int32_t value)))   // convention not confirmed against the host
 MRVN_THUNK(D2GFX_Ord10082,                          D2GFX,       -10082,   0,        UNTYPED)
 
-// D2LANG: 6 thunks, 0 cells
+// D2LANG
 MRVN_THUNK(D2LANG_GetStringByIndex,                 D2LANG,      -10003,   -10004,   TYPED(const char16_t* MRVN_FASTCALL(int32_t stringId)))
 MRVN_THUNK(D2LANG_LoadStrings,                      D2LANG,      -10008,   0,        UNTYPED)
 MRVN_THUNK(D2LANG_GetStringIndex,                   D2LANG,      -10010,   0,        TYPED(uint16_t MRVN_FASTCALL(const char* key))) // not confirmed against the host: the key in ecx, as the key look-up; the index a 16-bit word
@@ -693,7 +693,7 @@ MRVN_THUNK(D2LANG_GetStringByKey,                   D2LANG,      -10011,   0,   
 MRVN_THUNK(D2LANG_AppendText,                       D2LANG,      0xAFE0,   0,        UNTYPED)
 MRVN_THUNK(D2LANG_Ord10004,                         D2LANG,      -10004,   0,        UNTYPED)
 
-// D2WIN: 20 thunks, 1 cells
+// D2WIN
 MRVN_THUNK(D2WIN_SetControlText,                    D2WIN,       -10000,   0,        TYPED(void MRVN_STDCALL(WinControl* control, const char16_t* text, int32_t colour, int32_t a4, int32_t a5)))   // convention not confirmed against the host
 MRVN_THUNK(D2WIN_IsButtonChecked,                   D2WIN,       -10003,   0,        UNTYPED)
 MRVN_THUNK(D2WIN_SetTextBoxText,                    D2WIN,       -10020,   0,        TYPED(void MRVN_STDCALL(WinControl* box, const char16_t* text)))   // convention not confirmed against the host
@@ -717,13 +717,13 @@ MRVN_THUNK(D2WIN_OffF2D0,                           D2WIN,       0xF2D0,   0,   
 MRVN_THUNK(D2WIN_Off18490,                          D2WIN,       0x18490,  0xE5F0,   TYPED(uint32_t MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_CELL (D2WIN_LoadArchive,                       D2WIN,       0x7E60,   0,        UNTYPED)
 
-// D2NET: 1 thunks, 2 cells
+// D2NET
 // The argument list and convention are not confirmed against the host.
 MRVN_THUNK(D2NET_SendToServer,                      D2NET,       -10024,   -10015,   TYPED(int32_t MRVN_STDCALL(uint32_t size, int32_t unused, const uint8_t* bytes)))
 MRVN_CELL (D2NET_ServerPacketSizeTable,             D2NET,       0xA900,   0,        UNTYPED)
 MRVN_CELL (D2NET_ClientPacketSizeTable,             D2NET,       0xABD8,   0,        UNTYPED)
 
-// D2GAME: 114 thunks, 234 cells
+// D2GAME
 MRVN_THUNK(D2GAME_GetUnitX,                         D2GAME,      0x1100,   0,        TYPED(int32_t MRVN_FASTCALL(Unit* unit)))   // convention not confirmed against the host
 MRVN_THUNK(D2GAME_GetUnitY,                         D2GAME,      0x1130,   0,        TYPED(int32_t MRVN_FASTCALL(Unit* unit)))   // convention not confirmed against the host
 MRVN_THUNK(D2GAME_SeedRandomNext,                   D2GAME,      0x1160,   0,        TYPED(uint32_t MRVN_FASTCALL(uint32_t* seed))) // not confirmed against the host: the seed pair alone, in ecx
@@ -1073,10 +1073,10 @@ MRVN_CELL (D2GAME_Off107238,                        D2GAME,      0x107238, 0,   
 MRVN_CELL (D2GAME_Off10F850,                        D2GAME,      0x10F850, 0,        TYPED(MonsterCommandHandler*)) // monster command handlers by kind (1..5 read)
 MRVN_CELL (D2GAME_Off111C3C,                        D2GAME,      0x111C3C, 0,        TYPED(int32_t))   // a host setting read as non-zero or not; width not confirmed against the host
 
-// D2LAUNCH: 0 thunks, 1 cells
+// D2LAUNCH
 MRVN_CELL (D2LAUNCH_GameInfo,                       D2LAUNCH,    0x25ABC,  0x25B30,  TYPED(GameInfo*))   // holds a pointer to the record, not the record: not confirmed against the host
 
-// FOG: 12 thunks, 0 cells
+// FOG
 MRVN_THUNK(FOG_FreeMemory,                          FOG,         -10043,   0,        TYPED(void MRVN_STDCALL(void* memory, const char* sourceFile, int32_t line)))   // convention not confirmed against the host
 MRVN_THUNK(FOG_AllocPoolMemory,                     FOG,         -10045,   0,        TYPED(void* MRVN_FASTCALL(void* pool, uint32_t size, const char* file, int32_t line, int32_t zero)))
 MRVN_THUNK(FOG_FreePoolMemory,                      FOG,         -10046,   0,        TYPED(void MRVN_FASTCALL(void* pool, void* block, const char* file, int32_t line, int32_t zero)))   // not confirmed against the host
@@ -1090,14 +1090,14 @@ MRVN_THUNK(FOG_GetSavePath,                         FOG,         -10115,   0,   
 MRVN_THUNK(FOG_GetGamePath,                         FOG,         -10116,   0,        TYPED(void MRVN_STDCALL(char* buffer, int32_t size)))   // convention not confirmed against the host
 MRVN_THUNK(FOG_Ord10227,                            FOG,         -10227,   0,        TYPED(int32_t MRVN_STDCALL()))   // the host flag of the wide menus; not confirmed against the host
 
-// STORM: 5 thunks, 0 cells
+// STORM
 MRVN_THUNK(STORM_RegLoadString,                     STORM,       -422,     0,        TYPED(int32_t MRVN_STDCALL(const char* key, const char* valueName, uint32_t flags, char* buffer, uint32_t size)))
 MRVN_THUNK(STORM_StopMessageDispatch,               STORM,       0x343D0,  0,        TYPED(void MRVN_STDCALL(void* message)))   // convention not confirmed against the host
 MRVN_THUNK(STORM_FormatString,                      STORM,       0x3BA80,  0,        TYPED(int32_t MRVN_CDECL(char* buffer, uint32_t size, const char* format, int32_t value))) // not confirmed against the host: a printf whose caller removes the values; typed with the one value the mod formats
 MRVN_THUNK(STORM_RegSaveValue,                      STORM,       0x3C080,  0,        UNTYPED)
 MRVN_THUNK(STORM_RegLoadValue,                      STORM,       0x3C1D0,  0,        UNTYPED)
 
-// D2CMP: 7 thunks, 0 cells
+// D2CMP
 MRVN_THUNK(D2CMP_GetFrameHeight,                    D2CMP,       -10000,   0,        TYPED(int32_t MRVN_STDCALL(void* image, int32_t frame)))   // arguments and convention not confirmed against the host
 MRVN_THUNK(D2CMP_GetImageFrame,                     D2CMP,       -10021,   0,        TYPED(void* MRVN_STDCALL(void* image, int32_t frame)))   // arguments and convention not confirmed against the host
 MRVN_THUNK(D2CMP_GetFrameWidth,                     D2CMP,       -10060,   0,        TYPED(int32_t MRVN_STDCALL(void* image, int32_t frame)))   // arguments and convention not confirmed against the host
@@ -1105,19 +1105,19 @@ MRVN_THUNK(D2CMP_FreeImage,                         D2CMP,       -10065,   0,   
 MRVN_THUNK(D2CMP_GetFrameCount,                     D2CMP,       -10086,   0,        TYPED(int32_t MRVN_STDCALL(void* image)))   // convention not confirmed against the host
 MRVN_THUNK(D2CMP_Ord10005,                          D2CMP,       -10005,   0,        TYPED(int32_t MRVN_STDCALL(ImageFrame* record, int32_t zero, int32_t one)))   // 0 when the picture cannot be had; not confirmed against the host
 MRVN_THUNK(D2CMP_Ord10091,                          D2CMP,       -10091,   0,        TYPED(int32_t MRVN_STDCALL(int32_t graphic, int32_t frame)))   // not confirmed against the host
-// D2MULTI: 2 thunks, 3 cells
+// D2MULTI
 MRVN_THUNK(D2MULTI_OffC690,                         D2MULTI,     0xC690,   0,        TYPED(void MRVN_STDCALL(const char* channel)))   // the channel as narrow text; convention not confirmed against the host
 MRVN_THUNK(D2MULTI_OffCB30,                         D2MULTI,     0xCB30,   0x11770,  TYPED(void MRVN_STDCALL()))   // convention not confirmed against the host
 MRVN_CELL (D2MULTI_Off38F18,                        D2MULTI,     0x38F18,  0x1C150,  TYPED(char))   // the typed chat line itself, not a pointer to it: not confirmed against the host
 MRVN_CELL (D2MULTI_Off3A0C8,                        D2MULTI,     0x3A0C8,  0,        TYPED(WinControl*))   // the chat screen's message control, null when absent
 MRVN_CELL (D2MULTI_Off3A0D0,                        D2MULTI,     0x3A0D0,  0x39FC0,  TYPED(WinControl*))   // the chat screen's input control
-// D2MCPCLIENT: 0 thunks, 4 cells
+// D2MCPCLIENT
 MRVN_CELL (D2MCPCLIENT_CurrentRequestId,            D2MCPCLIENT, 0xAEB4,   0,        UNTYPED)
 MRVN_CELL (D2MCPCLIENT_RealmConnection,             D2MCPCLIENT, 0xB028,   0,        UNTYPED)
 MRVN_CELL (D2MCPCLIENT_OffAED8,                     D2MCPCLIENT, 0xAED8,   0,        UNTYPED)
 MRVN_CELL (D2MCPCLIENT_OffB1C8,                     D2MCPCLIENT, 0xB1C8,   0,        UNTYPED)
 
-// D2SOUND: 5 thunks, 4 cells
+// D2SOUND
 MRVN_THUNK(D2SOUND_SetSoundVolume,                  D2SOUND,     -10008,   0,        TYPED(void MRVN_STDCALL(void* sound, int32_t volume)))   // convention not confirmed against the host
 MRVN_THUNK(D2SOUND_GetPositionalBias,               D2SOUND,     -10067,   0,        TYPED(int32_t MRVN_STDCALL()))   // 0-100, 50 centred; convention not confirmed against the host
 MRVN_THUNK(D2SOUND_Ord10001,                        D2SOUND,     -10001,   0,        TYPED(int32_t MRVN_STDCALL()))   // a volume in percent; convention not confirmed against the host

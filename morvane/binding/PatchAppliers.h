@@ -45,5 +45,7 @@ constexpr GameVersion kPatchedGameVersion = 0;
 // since its rows name own functions of every layer. Both log how they went.
 int ApplyBytePatchTable();
 void LogPatchWalk(const char* table, int result, const PatchWalk& walk) noexcept;
+// A table whose records could not be derived, and why: nothing of it was written.
+void LogPatchTableNotBuilt(const char* table, const char* why) noexcept;
 
 }   // namespace mrvn

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <optional>
+#include <utility>
 
 #include "morvane/binding/BytePatchTable.h"
 #include "morvane/binding/HostWord.h"
@@ -95,15 +96,28 @@ std::vector<PatchRecord> BuildPatchTable(std::span<const PatchRow> rows, std::ve
     return table;
 }
 
+namespace {
+
+// Never throws: start-up logs from the loader's process attach.
+template <class... Args>
+void LogLine(spdlog::level::level_enum level, fmt::format_string<Args...> format, Args&&... args) noexcept {
+    try {
+        if (auto* logger = spdlog::default_logger_raw()) logger->log(level, format, std::forward<Args>(args)...);
+    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
+    }
+}
+
+}   // namespace
+
 void LogPatchWalk(const char* table, int result, const PatchWalk& walk) noexcept {
     // At warn: the game log keeps nothing below it, and this line is what
     // tells a field report which patches were in.
-    try {
-        if (auto* logger = spdlog::default_logger_raw())
-            logger->warn("{}: {} record(s) applied, {} skipped (module not loaded), {}", table, walk.applied,
-                         walk.skipped, result == 1 ? "complete" : "stopped early");
-    } catch (...) {   // a logger's own guard: a line that cannot be written (out of memory) is dropped
-    }
+    LogLine(spdlog::level::warn, "{}: {} record(s) applied, {} skipped (module not loaded), {}", table, walk.applied,
+            walk.skipped, result == 1 ? "complete" : "stopped early");
+}
+
+void LogPatchTableNotBuilt(const char* table, const char* why) noexcept {
+    LogLine(spdlog::level::err, "{}: not built ({}); no record applied", table, why);
 }
 
 int ApplyBytePatchTable() {

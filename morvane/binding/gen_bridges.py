@@ -21,6 +21,7 @@ Writes, for one object format (elf: the i386 test build, pe: the i686 DLL):
 
 Usage: gen_bridges.py TABLE elf|pe OUTDIR
 """
+import functools
 import os
 import re
 import sys
@@ -67,12 +68,24 @@ INTEGERS = {"uint8_t": (0, 0xFF), "int8_t": (-0x80, 0x7F), "uint16_t": (0, 0xFFF
 # What a pointer may point at besides a host record.
 POINTEES = set(INTEGERS) | {"void", "char", "char16_t"}
 FORWARD_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "records", "Forward.h")
+GAME_MODULES_CPP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "GameModules.cpp")
 
 
 def record_names(path=FORWARD_H):
     """The host records that a row may name by pointer: those Forward.h declares."""
     with open(path) as f:
         return set(re.findall(r"^(?:union|struct|class)\s+(\w+)\s*;", f.read(), re.M))
+
+
+@functools.lru_cache(maxsize=None)
+def patch_modules(path=GAME_MODULES_CPP):
+    """The modules a site may name: the file stems of the patch tables' module
+    table ("D2Client" for "D2Client.dll"), as start-up looks them up."""
+    with open(path) as f:
+        names = frozenset(re.findall(r'\{"(\w+)\.dll", nullptr\}', f.read()))
+    if not names:
+        raise TableError(f"{path}: no module row read (rows of the form {{\"Name.dll\", nullptr}})")
+    return names
 
 
 def parse_type(text, records, where, result=False):
@@ -213,6 +226,9 @@ def parse_sites(tokens, where):
     for tok in tokens:
         if tok.startswith("@"):
             module = tok[1:]
+            if module not in patch_modules():
+                # Start-up could not place its sites: refused here, where the row is known.
+                raise TableError(f"{where}: unknown module '{module}' (not a row of GameModules.cpp)")
             continue
         if module is None:
             raise TableError(f"{where}: site '{tok}' before any @Module")

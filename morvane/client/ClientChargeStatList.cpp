@@ -21,7 +21,7 @@ constexpr uint32_t kTravelLanding = 0x101;
 // Own source tag and line for the host's skill-id read; only the text's
 // address goes to the host (not confirmed against the host).
 constexpr char kSkillsSource[] = "ClientChargeStatList";
-constexpr int32_t kSkillIdLine = 0;
+constexpr int32_t kSkillsSourceLine = 0;
 
 void HostClosing(Unit* unit, int32_t id) {
     switch (id) {
@@ -43,7 +43,7 @@ void MRVN_THISCALL ClientChargeStatListCallback(Unit* unit, uint32_t) {
     if (unit == nullptr) return;
     UnitSkill* active = D2COMMON_GetUnitActiveSkill(unit);
     if (active == nullptr || D2COMMON_GetUnitState(unit, kStateMoving) != 0) return;
-    const int32_t id = D2COMMON_GetSkillId(active, kSkillsSource, kSkillIdLine);
+    const int32_t id = D2COMMON_GetSkillId(active, kSkillsSource, kSkillsSourceLine);
     const SkillRecord* record = GetSkillRecord(id);
     if ((D2COMMON_GetSkillFlags(active) & kSkipHostClosing) == 0) HostClosing(unit, id);
     if (record == nullptr || record->clientDoFunction != kTravelDoFunction) return;

@@ -31,7 +31,7 @@ constexpr int32_t kPickUpReach = 3;
 constexpr uint32_t kGoldCode = ItemCode("gld ");
 // The host changes a room's chain while the tick walks it; a cycle seen
 // through such a change must not hold the tick thread.
-constexpr int kMostUnitsWalked = 4096;
+constexpr int kMostRoomUnitsWalked = 4096;
 
 bool CanPickUp(Unit* player) {
     if (player == nullptr || player->type != kUnitPlayer) return false;
@@ -74,7 +74,8 @@ void AutoPickUpGold(Unit* player) {
     Room* room = D2COMMON_GetUnitRoom(player);
     if (room == nullptr || D2COMMON_IsRoomInTown(room) != 0) return;
     int walked = 0;
-    for (Unit* unit = room->firstUnit; unit != nullptr && walked < kMostUnitsWalked; unit = unit->roomNext, ++walked) {
+    for (Unit* unit = room->firstUnit; unit != nullptr && walked < kMostRoomUnitsWalked;
+         unit = unit->roomNext, ++walked) {
         if (!IsGoldInReach(unit, player) || !HasRoomForGold(player)) continue;
         SendPickUpRequest(unit);
         return;   // the server's answer removes the pile; the next tick finds the next one

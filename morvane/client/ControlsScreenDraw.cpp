@@ -27,14 +27,14 @@ namespace {
 constexpr int32_t kFont = 13;
 constexpr int32_t kHeaderIds[3] = {3921, 3922, 3923};
 constexpr int32_t kUnboundName = 3762;
-constexpr int32_t kLabelColour = 0, kCapturedColour = 3, kBoundColour = 4, kUnboundColour = 5;
+constexpr int32_t kRowLabelColour = 0, kCapturedColour = 3, kBoundColour = 4, kUnboundColour = 5;
 constexpr int32_t kNeitherBoundColour = 1, kHeaderColour = 4, kButtonColour = 4, kStatusColour = 1;
 constexpr int32_t kRowHeight = 18;
 constexpr uint32_t kBlinkPeriod = 16, kBlinkHiddenFrames = 5;
 // Not confirmed against the host: the box's colour and mode, the buttons'
 // baseline below their middle, and where the headers start (each column's
 // left edge).
-constexpr int32_t kBoxColour = 0, kBoxMode = 2;
+constexpr int32_t kListBoxColour = 0, kListBoxMode = 2;
 constexpr int32_t kSelectedColour = 0, kSelectedMode = 1;
 constexpr int32_t kButtonBaseline = 6;
 // The scroll-bar image's frames (drawn from their bottom edge, colour -1,
@@ -71,7 +71,7 @@ void DrawRow(const ControlsGeometry& g, int32_t row, int32_t k, uint32_t frame) 
     if (selected)
         D2GFX_DrawRectangle(g.left + 18, bandTop, g.left + 18 + 3 * g.w3, bandTop + kRowHeight, kSelectedColour,
                             kSelectedMode);
-    Text(HostString(r->label), g.left + 30, baseline, capturing ? kCapturedColour : kLabelColour);
+    Text(HostString(r->label), g.left + 30, baseline, capturing ? kCapturedColour : kRowLabelColour);
 
     const bool primary = GetBoundKey(command, kPrimarySlot) != kUnboundKey;
     const bool secondary = GetBoundKey(command, kSecondarySlot) != kUnboundKey;
@@ -131,7 +131,7 @@ void Draw() {
     p.lastX = mouseX, p.lastY = mouseY;
 
     const int32_t fontBefore = D2WIN_SetTextFont(kFont);
-    D2GFX_DrawRectangle(g.left, g.top, g.right, g.top + 369, kBoxColour, kBoxMode);
+    D2GFX_DrawRectangle(g.left, g.top, g.right, g.top + 369, kListBoxColour, kListBoxMode);
     Border(g, g.top + 3);
     Border(g, g.top + 323);
     for (int32_t i = 0; i < 3; ++i) Text(HostString(kHeaderIds[i]), g.left + 18 + i * g.w3, g.top + 30, kHeaderColour);

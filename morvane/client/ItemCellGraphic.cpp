@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t kGoldItemType = 4;
 constexpr int32_t kRefusableItemType = 221;
 constexpr int32_t kRefusablePictureKind = 4;
-constexpr int32_t kRefused = -1;
+constexpr int32_t kItemNotAllowed = -1;
 constexpr uint32_t kEtherealFlag = 0x400000;
 constexpr int32_t kDrawModeSeeThrough = 1, kDrawModeNormal = 5;
 constexpr int32_t kAnyViewer = -1;   // the item-image routine's first value
@@ -26,7 +26,7 @@ constexpr char kSourceTag[] = "ItemCellGraphic";
 
 int32_t DrawMode(Unit* item, const ImageFrame& record) {
     if (record.kind == kRefusablePictureKind && D2COMMON_GetItemType(item) == kRefusableItemType &&
-        CheckItemAllowedHook(item) == kRefused)
+        CheckItemAllowedHook(item) == kItemNotAllowed)
         return kDrawModeSeeThrough;
     return D2COMMON_CheckItemFlag(item, kEtherealFlag, 0, kSourceTag) != 0 ? kDrawModeSeeThrough : kDrawModeNormal;
 }

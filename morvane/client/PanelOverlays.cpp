@@ -32,8 +32,8 @@ constexpr int32_t kDotInset = 2;
 constexpr int32_t kUiStateHidingOverlays = 33;
 constexpr int32_t kShiftedSideA = 1, kShiftedSideB = 3;
 constexpr int32_t kIconSize = 24;
-constexpr int32_t kBarRight = 140;   // the first icon's left edge, from the screen's right
-constexpr int32_t kBarBottom = 52;   // from the screen's bottom; icons are drawn from their bottom edge
+constexpr int32_t kBarRight = 140;        // the first icon's left edge, from the screen's right
+constexpr int32_t kBarAboveBottom = 52;   // from the screen's bottom; icons are drawn from their bottom edge
 constexpr int32_t kDrawModeNormal = 5;
 // The host's usability code of a skill -> the icon's effect.
 constexpr int32_t kSkillUnusable = 0, kSkillCode6 = 6;
@@ -100,7 +100,7 @@ void DrawSkillBar(Unit* player) {
     auto& record = *reinterpret_cast<ImageFrame*>(recordBytes);
     record.image = image;
     const int32_t width = MRVN_HOST_VARIABLE(D2CLIENT_ScreenWidth);
-    const int32_t y = MRVN_HOST_VARIABLE(D2CLIENT_ScreenHeight) - kBarBottom;
+    const int32_t y = MRVN_HOST_VARIABLE(D2CLIENT_ScreenHeight) - kBarAboveBottom;
     const int32_t* skillIds = &MRVN_HOST_VARIABLE(D2CLIENT_Off119D30);
     const int32_t* leftHand = &MRVN_HOST_VARIABLE(D2CLIENT_Off119E20);
     int32_t drawn = 0;

@@ -220,11 +220,11 @@ Next BossMap183(const Death& death, int) {
 
 Next BossMap183Side(const Death& death, int) {
     constexpr int32_t kSideLevel = 184;
-    constexpr int32_t kSidePortal = 584;
+    constexpr int32_t kSideLevelPortalClass = 584;
     Count(death, kMapBossKills);
     int32_t x = 0, y = 0;
     GetUnitPosition(death.victim, &x, &y);
-    OpenPortalToLevel(death.game, death.victim, x, y, kSideLevel, kSidePortal);
+    OpenPortalToLevel(death.game, death.victim, x, y, kSideLevel, kSideLevelPortalClass);
     return Next::kTail;
 }
 

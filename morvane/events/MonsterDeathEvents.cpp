@@ -106,7 +106,7 @@ void DropHighOneOf(const Death& death, const std::array<uint32_t, N>& codes) {
 Next RunMinionGuardianRewards(const Death& death) {
     constexpr std::array kRareCodes = {ItemCode("utb "), ItemCode("uhl "), ItemCode("uth "), ItemCode("7qr "),
                                        ItemCode("7bs ")};
-    constexpr uint32_t kTier2Aura = 0x8;
+    constexpr uint32_t kDcloneTier2Aura = 0x8;
     constexpr uint8_t kTier2Bonus = 2;
     PortalToMeeting(death);
     DropLow(death, ItemCode("cm1 "));
@@ -116,7 +116,7 @@ Next RunMinionGuardianRewards(const Death& death) {
     Count(death, kSoloDcloneKills);
     if (bonus == kTier2Bonus) {
         Count(death, kDcloneTier2Kills);
-        RewardSoloTier2(death, kEarnedDcloneTier2, kTier2Aura);
+        RewardSoloTier2(death, kEarnedDcloneTier2, kDcloneTier2Aura);
     }
     return Next::kTail;
 }
@@ -187,7 +187,7 @@ void StrengthenOtherGuardian(const Death& death) {
 void EndStageGuardians(const Death& death) {
     constexpr std::array kKeyCodes = {ItemCode("rid "), ItemCode("rtp "), ItemCode("rkey")};
     constexpr std::array kRareCodes = {ItemCode("ram "), ItemCode("rar "), ItemCode("rbe ")};
-    constexpr uint32_t kTier2Aura = 0x10;
+    constexpr uint32_t kRathmaTier2Aura = 0x10;
     constexpr uint8_t kTier2Bonus = 2;
     for (Unit* head : death.game->monsterBuckets)
         if (IsLivingMonsterOf(head, {937, 938, 939, 968, 969, 1106, 1107})) RequestHostRemoval(death.game, head);
@@ -203,7 +203,7 @@ void EndStageGuardians(const Death& death) {
     Count(death, kSoloRathmaKills);
     if (bonus == kTier2Bonus) {
         Count(death, kRathmaTier2Kills);
-        RewardSoloTier2(death, kEarnedRathmaTier2, kTier2Aura);
+        RewardSoloTier2(death, kEarnedRathmaTier2, kRathmaTier2Aura);
     }
 }
 

@@ -29,7 +29,7 @@ constexpr int32_t kLifeShareOfBonus = 10;   // percent of the life per bonus poi
 // The host's item placement reads a parameter record of this size.
 constexpr size_t kItemPlacementRecordBytes = 132;
 constexpr uint32_t kCheckedSpotMask = 0x805;
-constexpr int32_t kNearSearchRadius = 8;
+constexpr int32_t kSpawnSearchRadius = 8;
 constexpr int32_t kModeCreated = 1;
 constexpr int32_t kObjectModeIdle = 0;
 
@@ -114,7 +114,7 @@ Unit* SpawnUnitNearPosition(GameInstance* game, Room* room, int32_t levelId, int
                             int32_t unitType, int32_t size, bool hook) {
     if (x == nullptr || y == nullptr) return nullptr;
     int32_t px = *x, py = *y;
-    if (FindNearestFreePosition(&room, &px, &py, size, kCheckedSpotMask, kNearSearchRadius, true) == 0) return nullptr;
+    if (FindNearestFreePosition(&room, &px, &py, size, kCheckedSpotMask, kSpawnSearchRadius, true) == 0) return nullptr;
     *x = px;
     *y = py;
     return SpawnUnitAt(game, levelId, px, py, classId, unitType, hook);

@@ -24,7 +24,7 @@ constexpr uint8_t kMarkerLevel = 255;
 constexpr int32_t kPropertyListEnd = -1;
 
 constexpr int32_t kPortalDraws = 40;
-constexpr int32_t kPortalClass = 584;
+constexpr int32_t kGuardianPortalClass = 584;
 constexpr int32_t kPortalPreset = 11;
 constexpr int32_t kPortalSpotSize = 4;
 constexpr uint32_t kPortalSpotMask = 0x8C05;
@@ -113,9 +113,9 @@ int32_t OpenGuardianPortal(GameInstance* game, Unit* player) {
     GetUnitPosition(player, &x, &y);
     if (FindNearestFreePosition(&room, &x, &y, kPortalSpotSize, kPortalSpotMask, kPortalSpotRadius, true) == 0)
         return 0;
-    Unit* here = SpawnUnitAt(game, UnitLevelId(player), x, y, kPortalClass, kUnitObject, true);
+    Unit* here = SpawnUnitAt(game, UnitLevelId(player), x, y, kGuardianPortalClass, kUnitObject, true);
     if (here == nullptr) return 0;
-    Unit* there = SpawnUnitInLevel(game, chosen->level, kPortalPreset, kPortalClass, 0, 0, 0);
+    Unit* there = SpawnUnitInLevel(game, chosen->level, kPortalPreset, kGuardianPortalClass, 0, 0, 0);
     if (there == nullptr) return 0;
     LinkPortalPair(game, here, there, kPortalLinkBothWays);
     D2COMMON_SetUnitMode(here, kPortalOpenMode);

@@ -49,7 +49,7 @@ constexpr uint32_t kSpotMask = 0x805;
 constexpr int32_t kNearSearchSize = 2;
 constexpr int32_t kNearSearchRadius = 7;
 constexpr int32_t kRoomSearchSize = 1;
-constexpr int32_t kCreationKind = 3;
+constexpr int32_t kDropCreationKind = 3;
 constexpr int16_t kCreateField28 = 1;
 constexpr uint32_t kCreationFlagOne = 1;
 constexpr int32_t kSocketFillerModifierKind = 6;
@@ -174,7 +174,7 @@ Unit* CreateAtUnit(Unit*& made, Unit* unit, GameInstance* game, int32_t recordIn
     if (FindFreePositionInRoom(&room, &x, &y, kRoomSearchSize) == 0) return nullptr;
 
     ItemCreateRecord record = NewItemCreateRecord(game, unit, recordIndex, itemLevel, quality);
-    record.kind = kCreationKind;
+    record.kind = kDropCreationKind;
     record.x = x;
     record.y = y;
     record.room = room;

@@ -83,7 +83,7 @@ constexpr int32_t kStrengthenedFromStage = 6;
 constexpr int32_t kStageLeaveBelowLife = 15;
 constexpr int32_t kPortalFromLevel = 162;
 constexpr int32_t kPortalFromLevelLate = 163;
-constexpr int32_t kPortalClass = 585;
+constexpr int32_t kStagePortalClass = 585;
 constexpr int32_t kPortalExitClass = 587;
 constexpr int32_t kLinkOneWay = 1;
 constexpr int32_t kSpreadNear = 16;
@@ -226,7 +226,7 @@ Store State6(Guardian& g) {
                 g.game->specialAreaStage = 4;
                 toLevel = kPortalFromLevelLate;
             }
-            Unit* a = SpawnUnitAt(g.game, UnitLevelId(g.m), sx, sy, kPortalClass, kUnitObject, true);
+            Unit* a = SpawnUnitAt(g.game, UnitLevelId(g.m), sx, sy, kStagePortalClass, kUnitObject, true);
             Unit* b = SpawnUnitInLevel(g.game, toLevel, 0, kPortalExitClass, 1, 0, 0);
             LinkPortalPair(g.game, a, b, kLinkOneWay);
             SetAiStat(g.m, kStatAiPhase, 0);

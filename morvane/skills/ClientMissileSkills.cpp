@@ -21,7 +21,7 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kSeededDoFunction = 83;
+constexpr int32_t kSeededClientDoFunction = 83;
 constexpr uint32_t kSecondMissileRoutine = 2;
 constexpr int32_t kWeaponAskedWith = 1;
 constexpr int32_t kActedFromFrame = 2303;   // the animation frame (8.8) past which the throw counts as done
@@ -58,7 +58,7 @@ int32_t StackBurst(Unit* unit, const SkillRecord* record, int32_t skill, int32_t
 // ---- 83 -----------------------------------------------------------------------------
 
 int32_t SeededMissile(Unit* unit, const SkillRecord* record, int32_t skill, int32_t level) {
-    if (record->clientDoFunction != kSeededDoFunction) return CallHostClientSkillDoEntry(83, unit, skill, level);
+    if (record->clientDoFunction != kSeededClientDoFunction) return CallHostClientSkillDoEntry(83, unit, skill, level);
     AdvanceUnitSkillSeed(unit);
     unit->seedLow = static_cast<uint32_t>(unit->skillSeed);
     int32_t x = 0, y = 0;

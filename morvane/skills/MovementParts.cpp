@@ -25,7 +25,7 @@ constexpr char kChargeSourceTag[] = "..\\Source\\D2Game\\SKILLS\\SkilPal";
 constexpr int32_t kChargeSourceLine = 816;
 
 constexpr uint32_t kMonsterLandingMask = 0x3C01;
-constexpr uint32_t kOtherLandingMask = 0x1C09;
+constexpr uint32_t kNonMonsterLandingMask = 0x1C09;
 constexpr int32_t kMonsterSizeMask = 256;
 constexpr int32_t kOtherSizeMask = 128;
 
@@ -50,7 +50,7 @@ bool LandingPoint(Unit* unit, Unit* target, int32_t* x, int32_t* y) {
     Position point{};
     point.x = *x;
     point.y = *y;
-    const uint32_t mask = unit->type == kUnitMonster ? kMonsterLandingMask : kOtherLandingMask;
+    const uint32_t mask = unit->type == kUnitMonster ? kMonsterLandingMask : kNonMonsterLandingMask;
     D2COMMON_FindFreePosition(targetRoom, &point, D2COMMON_Ord10589(unit), mask, 0);
     *x = point.x;
     *y = point.y;

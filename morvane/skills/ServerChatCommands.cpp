@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kChatTextOffset = 3;
 constexpr int32_t kDropped = 0;
-constexpr int32_t kHandled = 0;
+constexpr int32_t kCommandAnswered = 0;
 
 // The host's chat colour numbers, by what they mark here.
 constexpr uint8_t kColourReport = 1;
@@ -302,7 +302,7 @@ int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const 
     // goes to the host's chat handler like any other line.
     bool answered = false;
     const bool ran = edge::GuardedStep("HandleChatCommand: the command", [&] { answered = Answer(command, line); });
-    if (answered || (!ran && command.acted)) return kHandled;
+    if (answered || (!ran && command.acted)) return kCommandAnswered;
     return D2GAME_HandleChatPacket(game, player, message, size);
 }
 

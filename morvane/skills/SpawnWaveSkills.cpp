@@ -33,7 +33,7 @@ constexpr int32_t kSpawnOwnerType = 0;   // with the caster's id as owner id
 constexpr int32_t kCountedSpawnLevel = kSkillSpawnLevel;
 
 constexpr int32_t kWaveAnchorX = 15129, kWaveAnchorY = 6548;
-constexpr int32_t kWaveOriginX = 15104, kWaveOriginY = 6523, kWaveSpread = 50;
+constexpr int32_t kWaveOriginX = 15104, kWaveOriginY = 6523, kWaveOriginSpread = 50;
 constexpr int32_t kWaveFailures = 40;
 constexpr int32_t kWaveClassDraws = 4;
 constexpr int32_t kNearSpawnType = 1, kNearSpawnSize = 12;
@@ -117,8 +117,8 @@ struct WaveSearch {
 
 // One attempt near the anchor; true when a monster was made.
 bool WaveAttempt(WaveSearch& search, int32_t monsterClass) {
-    int32_t x = kWaveOriginX + Draw(kWaveSpread);
-    int32_t y = kWaveOriginY + Draw(kWaveSpread);
+    int32_t x = kWaveOriginX + Draw(kWaveOriginSpread);
+    int32_t y = kWaveOriginY + Draw(kWaveOriginSpread);
     Room* found = HostRoomAt(search.room, x, y);
     if (found == nullptr) return false;   // no room there: a failed attempt, the search keeps its room
     search.room = found;

@@ -60,7 +60,7 @@ constexpr uint32_t kSkippedUniqueCode = ItemCode("jew ");
 constexpr uint32_t kAlwaysListed[] = {kPvpItemCode, ItemCode("cm1p"), ItemCode("cm2p"), ItemCode("cm3p")};
 // The vendors' larger potions count as listed only above Normal difficulty.
 constexpr uint32_t kListedAboveNormal[] = {ItemCode("hp4 "), ItemCode("hp5 "), ItemCode("mp4 "), ItemCode("mp5 ")};
-constexpr int32_t kCreationKind = 4;
+constexpr int32_t kVendorCreationKind = 4;
 constexpr int16_t kCreationField28 = 1;
 constexpr int32_t kCreationField2C = 1;
 constexpr int32_t kRarityFrom = 60;
@@ -81,7 +81,7 @@ Unit* CreateVendorItem(GameInstance* game, Unit* owner, uint32_t code, int32_t q
     const int32_t index = D2COMMON_Ord10814(code);
     if (index < 0) return nullptr;
     ItemCreateRecord record = NewItemCreateRecord(game, owner, index, kVendorItemLevel, quality);
-    record.kind = kCreationKind;
+    record.kind = kVendorCreationKind;
     record.room = D2COMMON_GetUnitRoom(owner);
     record.field28 = kCreationField28;
     record.field2C = kCreationField2C;
@@ -154,7 +154,7 @@ Unit* MakeUnique(GameInstance* game, Unit* npc, const DataTables* tables, int32_
     if (index < 0) return nullptr;
     ClearGameDropFlag(game, unique);
     return MrvnOut_D2GAME_CreateItemByRecord(kVendorItemLevel, 1, 0, npc, static_cast<uint32_t>(index), game,
-                                             kCreationKind, kItemQualityUnique, 0, 0, 0);
+                                             kVendorCreationKind, kItemQualityUnique, 0, 0, 0);
 }
 
 // A new store item: page 0, unidentified, into the store in the NPC's name.

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostEdges.h"
 #include "morvane/binding/PatchAppliers.h"
@@ -1082,12 +1084,6 @@ const PatchRow kPatchRows[] = {
 // The calls into inbound bridges: each site is written once, in the bridge's
 // row of Bridges.table (the generated InboundSites.inc lists the sites of the
 // rows switched on), and takes its place in the order here.
-struct BridgeSite {
-    const void* bridge;
-    const char* module;
-    uint32_t offset;   // of the rel32
-    bool newCall;      // after a CallOpener row of this table, whose site it joins
-};
 const BridgeSite kBridgeSites[] = {
 #define MRVN_INBOUND_SITE(bridge, module, offset, newCall) {Code(&bridge), module, offset, newCall},
 #include "morvane/binding/InboundSites.inc"
@@ -1106,7 +1102,8 @@ const JoinedSite kJoinedSites[] = {
     {kD2Game, 0xDEE85, Code(&MrvnIn_ApplyDamageHook)},
 };
 
-GameModule ModuleNamed(const char* name) {
+GameModule ModuleNamed(const BridgeSite& site) {
+    const char* name = site.module;
     for (int i = 0; i < kGameModuleCount; ++i) {
         const std::string_view file = gModuleTable[i].name;   // "D2Client.dll"
         const std::string_view stem = file.substr(0, file.size() - 4);
@@ -1114,33 +1111,37 @@ GameModule ModuleNamed(const char* name) {
                        [](char a, char b) { return (a | 0x20) == (b | 0x20); }))   // letters of any case
             return static_cast<GameModule>(i);
     }
-    throw std::logic_error(std::string("bridge site in an unknown module ") + name);
+    throw std::logic_error(fmt::format("bridge site in an unknown module {} at +0x{:X}", name, site.offset));
 }
 
-uint32_t SiteOf(const std::vector<PatchRow>& rows, GameModule module, const BridgeSite& bridgeSite) {
+uint32_t SiteOf(const std::vector<PatchRow>& rows, std::span<const BridgeSite> sites, GameModule module,
+                const BridgeSite& bridgeSite) {
     if (bridgeSite.newCall) {
         for (const PatchRow& row : rows)
             if (row.module == module && row.kind == PatchKind::CallOpener && row.offset == bridgeSite.offset - 1)
                 return row.siteOffset();
-        throw std::logic_error("a new call into a bridge without its opener");
+        throw std::logic_error(fmt::format("a new call into a bridge at {}+0x{:X} without its opener row",
+                                           bridgeSite.module, bridgeSite.offset));
     }
     for (const JoinedSite& join : kJoinedSites) {
         if (join.module != module || join.bridge != bridgeSite.bridge || join.site >= bridgeSite.offset) continue;
         uint32_t first = UINT32_MAX;
-        for (const BridgeSite& other : kBridgeSites)
-            if (other.bridge == join.bridge && ModuleNamed(other.module) == module && other.offset > join.site)
+        for (const BridgeSite& other : sites)
+            if (other.bridge == join.bridge && ModuleNamed(other) == module && other.offset > join.site)
                 first = std::min(first, other.offset);
         if (first == bridgeSite.offset) return join.site;
     }
     return 0;   // a site of its own
 }
 
-std::vector<PatchRow> WithBridgeSites() {
+}   // namespace
+
+std::vector<PatchRow> RowsWithBridgeSites(std::span<const BridgeSite> sites) {
     std::vector<PatchRow> rows(std::begin(kPatchRows), std::end(kPatchRows));
     const std::vector<PatchRow> handRows = rows;
-    for (const BridgeSite& bridgeSite : kBridgeSites) {
-        const GameModule module = ModuleNamed(bridgeSite.module);
-        const uint32_t site = SiteOf(handRows, module, bridgeSite);
+    for (const BridgeSite& bridgeSite : sites) {
+        const GameModule module = ModuleNamed(bridgeSite);
+        const uint32_t site = SiteOf(handRows, sites, module, bridgeSite);
         const PatchRow row = bridgeSite.newCall ? NewCallToBridge(module, bridgeSite.offset, bridgeSite.bridge, site)
                                                 : RetargetToBridge(module, bridgeSite.offset, bridgeSite.bridge, site);
         // After the rows of earlier sites, and after those of its own site that start no later.
@@ -1154,23 +1155,24 @@ std::vector<PatchRow> WithBridgeSites() {
     return rows;
 }
 
-}   // namespace
-
 std::span<const PatchRow> PatchRows() {
-    static const std::vector<PatchRow> rows = WithBridgeSites();
+    static const std::vector<PatchRow> rows = RowsWithBridgeSites(kBridgeSites);
     return rows;
 }
 
 std::vector<PatchRecord> gPatchTable;
 
-int ApplyPatchTable() {
+int ApplyPatchTable(PatchRowSource rows) {
     if (GetGameVersion() != kPatchedGameVersion) return 0;
     std::vector<PatchRecordOrigin> origins;   // the sites the walk applies all or nothing
     try {
         PrepareOwnPatchData();
-        gPatchTable = BuildPatchTable(PatchRows(), &origins);
-    } catch (const std::exception&) {
-        return 0;   // runs in the loader's attach: an allocation failure ends the walk, not the process
+        gPatchTable = BuildPatchTable(rows(), &origins);
+    } catch (const std::exception& e) {
+        // Runs in the loader's attach: a row start-up cannot place, or memory
+        // that cannot be had, ends the walk before its first write, not the process.
+        LogPatchTableNotBuilt("Main patch table", e.what());
+        return 0;
     }
     PatchWalk walk;
     const int result = ApplyPatchTable(gPatchTable, origins, &walk);

@@ -4,6 +4,9 @@
 // show that the end alone made the run fail.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -27,6 +30,13 @@ TEST(EarlyEnd, SecondEndsTheProcess) {
     if (way == "runtime-exit") std::exit(0);
     if (way == "quick-exit") std::quick_exit(0);
     if (way == "thread-exit") std::thread([] { std::exit(0); }).join();
+    // Ends no handler sees, each with the status of a pass.
+    if (way == "underscore-exit") _exit(0);
+    if (way == "underscore-Exit") std::_Exit(0);
+    if (way == "exit-system-call") syscall(SYS_exit_group, 0);
+    if (way == "exec") execl("/bin/true", "true", static_cast<char*>(nullptr));
+    // The simulated host's exit reached on a thread of the test's own.
+    if (way == "seam-exit-on-a-thread") std::thread([] { plat::ExitCurrentProcess(0); }).join();
     if (way == "empty-recorder") {
         sim::Recorder never;
         EXPECT_EQ(never.last().regs.eax, 0u);

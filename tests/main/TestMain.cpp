@@ -1,9 +1,15 @@
-// The main of every GoogleTest program of the tests. ctest judges a run by
-// its exit status, and a test that reaches the runtime's exit(0) (from any
-// thread, through any code) would end the run before the tests after it and
-// before the summary, with the status of a pass. Here a program that ends
-// before it has printed its summary fails, whatever status the end asked for;
-// only a death test's child, which is meant to end, ends as it asks.
+// The main of every GoogleTest program of the tests. A test that reaches the
+// runtime's exit(0) (from any thread, through any code) would end the run
+// before the tests after it and before the summary, with the status of a
+// pass. Here a program that ends before it has printed its summary fails,
+// whatever status the end asked for; only a death test's child, which is
+// meant to end, ends as it asks.
+//
+// Ends that no handler sees (_exit, std::_Exit, the exit system call, exec of
+// another program) are caught outside: this main prints kSummaryLine last, and
+// ctest runs every program through tests/main/RunTestProgram.sh, which passes
+// an entry only with status 0 and that line. The configure refuses a test
+// program that does not link this main (cmake/TestPrograms.cmake).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,24 +18,41 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/main/TestMain.h"
+
 namespace {
 
 // The status of a program that ended before its summary line.
 constexpr int kEndedEarly = 3;
 
+// What RunTestProgram.sh looks for: keep the two in step.
+constexpr const char* kSummaryLine = "[ FINISHED ] the shared test main ran to its end";
+
 std::atomic<bool> gSummaryPrinted{false};
+
+}   // namespace
+
+namespace mrvn::testmain {
+
+void EndEarly(const char* why) {
+    const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fflush(stdout);   // what the tests printed comes first
+    std::fprintf(stderr, "\n[  ENDED   ] %s, in %s%s%s\n", why,
+                 running != nullptr ? running->test_suite_name() : "no test", running != nullptr ? "." : "",
+                 running != nullptr ? running->name() : "");
+    std::fflush(stderr);
+    _exit(kEndedEarly);
+}
+
+}   // namespace mrvn::testmain
+
+namespace {
 
 void FailAnEarlyEnd() {
     // gtest's own way to tell a death test's child (fork or re-run) from the
     // program that runs the tests; the child's end is the test's to judge.
     if (gSummaryPrinted.load() || ::testing::internal::InDeathTestChild()) return;
-    const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::fflush(stdout);   // what the tests printed comes first
-    std::fprintf(stderr, "\n[  ENDED   ] the test program ended before its summary line, in %s%s%s\n",
-                 running != nullptr ? running->test_suite_name() : "no test", running != nullptr ? "." : "",
-                 running != nullptr ? running->name() : "");
-    std::fflush(stderr);
-    _exit(kEndedEarly);
+    mrvn::testmain::EndEarly("the test program ended before its summary line");
 }
 
 }   // namespace
@@ -40,5 +63,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     gSummaryPrinted = true;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    std::printf("%s: %d test(s) run, %d failed\n", kSummaryLine, unit.test_to_run_count(), unit.failed_test_count());
+    std::fflush(stdout);
     return result;
 }

@@ -16,6 +16,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/BridgeRows.h"
+#include "morvane/binding/Bridges.h"
 #include "morvane/binding/BytePatchTable.h"
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/PatchAppliers.h"
@@ -532,6 +533,46 @@ TEST_F(PatchTableApplyTest, StartUpLogsHowManyRecordsEachTableApplied) {
              << "warning|Byte patch table: " << byteApplied << " record(s) applied, " << byteSkipped
              << " skipped (module not loaded), complete\n";
     EXPECT_EQ(log.Text(), expected.str());
+}
+
+// A bridge site start-up cannot place stops the main table before its first
+// write, and the log says which one (the generator refuses such a row; a
+// table put together by hand could still hold one).
+std::span<const PatchRow> RowsWithMisspeltModule() {
+    static const BridgeSite sites[] = {{Code(&MrvnIn_ApplyDamageHook), "D2Clinet", 0x1234, false}};
+    static const std::vector<PatchRow> rows = RowsWithBridgeSites(sites);
+    return rows;
+}
+std::span<const PatchRow> RowsWithNewCallWithoutOpener() {
+    static const BridgeSite sites[] = {{Code(&MrvnIn_ApplyDamageHook), "D2Game", 0x1235, true}};
+    static const std::vector<PatchRow> rows = RowsWithBridgeSites(sites);
+    return rows;
+}
+
+TEST_F(PatchTableApplyTest, StartUpLogsWhatStoppedTheMainTable) {
+    const struct {
+        PatchRowSource rows;
+        const char* line;
+    } cases[] = {
+        {RowsWithMisspeltModule,
+         "error|Main patch table: not built (bridge site in an unknown module D2Clinet at +0x1234); no record "
+         "applied\n"},
+        {RowsWithNewCallWithoutOpener,
+         "error|Main patch table: not built (a new call into a bridge at D2Game+0x1235 without its opener row); no "
+         "record applied\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        gPatchTable.clear();
+        test::LogCapture log;
+        EXPECT_EQ(ApplyPatchTable(c.rows), 0);
+        EXPECT_EQ(log.Text(), c.line);
+        EXPECT_TRUE(gPatchTable.empty());
+        EXPECT_TRUE(sim::ProtectionLog().empty());   // no page was opened for a write
+    }
+    // The real rows still build and apply.
+    CompleteOwnData();
+    EXPECT_EQ(ApplyPatchTable(), 1);
 }
 
 TEST_F(PatchTableApplyTest, OtherGameBuildsGetNoPatches) {

@@ -133,6 +133,10 @@ class Faults(unittest.TestCase):
             ("in Hook eax on sig=uint32_t(Unit*) fallback=0 @D2Game zz", "site offset 'zz' is not a number"),
             ("in Hook eax on sig=uint32_t(Unit*) fallback=0 100", "unknown option '100'"),
             ("in Hook eax,s0 on sig=uint32_t(Unit*,int32_t) fallback=0 @D2Game 100", "bad value 's0'"),
+            # A module the patch tables do not know: start-up could not place the site.
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=0 @D2Clinet 100", "unknown module 'D2Clinet'"),
+            ("in Hook eax on sig=uint32_t(Unit*) fallback=0 @D2Game 100 @d2client 200", "unknown module 'd2client'"),
+            ("redirect @D2Clinet 100 fill=5", "unknown module 'D2Clinet'"),
             ("redirect", "a redirect row needs @Module and one site"),
             ("redirect @D2Client", "a redirect row needs @Module and one site"),
             ("redirect @D2Client 100 fill=x", "fill= 'x' is not a number"),

@@ -50,7 +50,12 @@ ALLOWED = {
                                 '}\n'),
     "morvane/client/Panel.cpp": ('constexpr int32_t kAltarUiState = 10, kStateFlagListFlag8 = 16;\n'
                                  'constexpr uint8_t kTimedStateTimerType = 1;\n'
-                                 'constexpr int32_t kStates = 3, kClientStateInGame = 4;\n'),
+                                 'constexpr int32_t kStates = 3, kClientStateInGame = 4;\n'
+                                 # One name, one value: the same value again (spelled otherwise), and
+                                 # text constants, which may differ.
+                                 'constexpr int32_t kPortalClass = 0x3C;\n'
+                                 'void F() {\n    constexpr const char* kName = "F";\n}\n'
+                                 'void G() {\n    constexpr const char* kName = "G";\n}\n'),
     "morvane/core/ids/SkillIds.h": 'inline constexpr int32_t kNoSkill = -1;\ninline constexpr int32_t kSmiteSkill = 97;\n',
     "morvane/client/Bar.cpp": ('constexpr int32_t kSkillLevelCap = 99, kSkillIdLine = 3259, kSkillIconSkills = 558;\n'
                                'constexpr int16_t kBossNameWithFixedSkillId = 37;\n'
@@ -199,6 +204,13 @@ PLANTED = [
      'struct PvpRow {\n    int16_t skill;\n    int16_t key;\n};\nconst PvpRow kPvpRows[] = {{2, 97}, {97, 36}};\n',
      "morvane/rules/Pvp.cpp:5: kPvpRows holds the bare skill id 97; its name is kSmiteSkill in "
      "morvane/core/ids/SkillIds.h"),
+    ("a name with a second value", "morvane/rules/Portals.cpp", 'void F() {\n    constexpr int32_t kPortalClass = 584;\n}\n',
+     "morvane/rules/Portals.cpp:2: defines kPortalClass = 584, but morvane/binding/Tables.h:2 defines it = 60; "
+     "a name has one value across the game side"),
+    ("a name with two values in one file", "morvane/events/Rewards.cpp",
+     'void F() {\n    constexpr uint32_t kTierAura = 0x8;\n}\nvoid G() {\n    constexpr uint32_t kTierAura = 0x10;\n}\n',
+     "morvane/events/Rewards.cpp:5: defines kTierAura = 0x10, but morvane/events/Rewards.cpp:2 defines it = 0x8; "
+     "a name has one value across the game side"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]
