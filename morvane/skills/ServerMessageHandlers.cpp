@@ -146,7 +146,8 @@ int32_t SplitOntoFreeCell(const Split& s, int32_t quantity, bool convert) {
     const bool stack = IsItemStack(s.item);
     const bool single = IsStackableSingleItem(s.item);
     if (convert && !ConvertedClass(s.item, &itemClass, &quantityOne)) {
-        LogRefusedRequest(kSplitName, s.player, "conversion of an item that is neither stack nor single", s.item->classId);
+        LogRefusedRequest(kSplitName, s.player, "conversion of an item that is neither stack nor single",
+                          s.item->classId);
         return 0;
     }
     if (!CreateAndPlace(s, itemClass, quantityOne, true)) return kHandled;

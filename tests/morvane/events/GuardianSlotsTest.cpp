@@ -12,6 +12,7 @@
 
 #include "morvane/binding/GameModules.h"
 #include "morvane/binding/HostEdges.h"
+#include "morvane/core/ids/MonsterClasses.h"
 #include "morvane/rules/CombatDamage.h"
 #include "morvane/shared/MapTypes.h"
 #include "morvane/top/PatchTable.h"
@@ -23,6 +24,7 @@
 namespace mrvn {
 namespace {
 
+using testing::OrderList;
 using testing::ToWord;
 
 constexpr int32_t kFireOffset = 0x20;   // the element's amount in the record (test data)
@@ -35,6 +37,13 @@ protected:
         world().MakeItemStatCostRecords(512);
         // The first linked boss to fall strengthens the other (stage 5): its
         // timed state needs skill 485 and the host's rules for it.
+        SkillRecord* skill = &world().tables()->skills[485];
+        skill->auraLengthCalc = 11;
+        skill->auraStats[0] = 300;
+        skill->auraStatCalcs[0] = 12;
+        skill->auraTargetState = 150;
+        world().SetSkillCalc(485, 11, 250);
+        world().SetSkillCalc(485, 12, 40);
         void* rules = world().Allocate(8);
         MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return ToWord(rules); });
         MRVN_STAND_IN(world(), D2COMMON_Ord10033, [](int32_t) { return 0; });
@@ -141,7 +150,9 @@ TEST_F(GuardianSlots, TheLinkedBossesShareAHit) {
 
         EXPECT_EQ(Life(first), c.firstAfter);
         EXPECT_EQ(Life(second), c.secondAfter) << (c.secondReusedByAWolf ? "the wolf" : "the 936");
-        if (defender != third) EXPECT_EQ(Life(third), kLife) << "an unkept one is never the other";
+        if (defender != third) {
+            EXPECT_EQ(Life(third), kLife) << "an unkept one is never the other";
+        }
         EXPECT_EQ(Life(defender), defenderBefore) << "the defender's own loss is the host's to apply";
         // Only the partner's own death path ran: both slots are as they were.
         EXPECT_EQ(game_->guardian, first);
@@ -168,9 +179,9 @@ TEST_F(GuardianSlots, ADeadGuardiansRoomAndCallersStillSeeIt) {
     Unit* t = Target();
     // The host's call of the room check: a, b and the room pushed, removed by the callee.
     const auto roomSkipped = [&] {
-        const sim::CallOutcome out = sim::CallWithRegisters(
-            testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x2CF75), {1, 2, ToWord(far)}), testing::kSentinelRegs,
-            {}, 4);
+        const sim::CallOutcome out =
+            sim::CallWithRegisters(testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x2CF75), {1, 2, ToWord(far)}),
+                                   testing::kSentinelRegs, {}, 4);
         EXPECT_EQ(out.bytesRemoved, 0);
         return out.regs.eax == 0;
     };

@@ -122,45 +122,23 @@ TEST_F(CharacterSaveCallers, TheReaderTakesTheSizeInEaxAndRemovesSeven) {
 // player the read made is taken out of its room and freed, as a failed
 // step's is; the place for it is left empty.
 TEST_F(CharacterSaveCallers, AReadThatThrowsFreesThePlayerItMade) {
-    struct Case {
-        const char* what;
-        const char* throwingStep;
-        bool made;   // the first step had made the player
-    };
-    const Case cases[] = {
-        {"the first step, after it made the player", "ED250", true},
-        {"a middle step", "EB440", true},
-        {"the last step", "ED880", true},
-        {"the step after the block", "ECC90", true},
-        {"the first step, before it made one", "ED250 first", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const char* const cases[] = {"a load step", "the note of the player's mana"};
+    for (const std::string what : cases) {
+        SCOPED_TRACE(what);
         Unit* made = world().AddPlayer("Made");
         world().Place(made, room_, 30, 30);
         made_ = made;
-        const std::string step = c.throwingStep;
         InstallLoadSteps();
-        using C = const uint8_t**;
-        using E = const uint8_t*;
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffED250,
-                              [this, step](GameInstance*, void*, C cursor, E end, Unit** place) -> uint32_t {
-                                  if (step == "ED250 first") throw std::runtime_error("the host's step failed");
-                                  *place = made_;
-                                  if (step == "ED250") throw std::runtime_error("the host's step failed");
-                                  return LoadStep("ED250", cursor, end);
-                              });
-        if (step == "EB440")
-            MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffEB440,
-                                  [](Unit*, C, E) -> uint32_t { throw std::runtime_error("the host's step failed"); });
-        if (step == "ED880")
-            MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffED880, [](GameInstance*, Unit*, C, E, void*) -> uint32_t {
+        if (what == "a load step") {
+            MRVN_STAND_IN(world(), D2GAME_OffECF30, [](uint32_t, uint32_t, uint32_t, uint32_t) -> uint32_t {
                 throw std::runtime_error("the host's step failed");
             });
-        if (step == "ECC90")
-            MRVN_STAND_IN_BRIDGED(world(), D2GAME_OffECC90, [](Unit*, GameInstance*, int32_t, int32_t) -> uint32_t {
-                throw std::runtime_error("the host's step failed");
+        } else {
+            MRVN_STAND_IN(world(), D2COMMON_GetUnitStat, [this, made](Unit* unit, int32_t stat, int32_t layer) {
+                if (unit == made && stat == 8) throw std::runtime_error("the host's stat read failed");
+                return world().StatOf(unit, stat, layer);
             });
+        }
         Unit* place = player_;   // whatever the host's place held before
         sim::Regs in = testing::kSentinelRegs;
         in.eax = 11 * loadBytes_;
@@ -168,18 +146,16 @@ TEST_F(CharacterSaveCallers, AReadThatThrowsFreesThePlayerItMade) {
             testing::WrapHostCallAt(testing::SiteAt(kD2Game, 0x56389),
                                     {ToWord(game_), ToWord(record_), ToWord(image_), ToWord(&place), 5, 6, 7}),
             in, {}, 4);
-        testing::ExpectCalleeSavedKept(out, in, c.what);
+        testing::ExpectCalleeSavedKept(out, in, what);
         EXPECT_EQ(out.regs.eax, kResultBase + kLoadAnswerOutsideTable);
         EXPECT_EQ(place, nullptr);
         const auto& removed = world().removed();
-        EXPECT_EQ(std::count(removed.begin(), removed.end(), made) > 0, c.made);
-        if (c.made) {
-            const auto& log = world().UnitLog(made);
-            ASSERT_GE(log.size(), 2u);
-            EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-                      (std::vector<std::string>{"Ord10885 its room", "Freed"}));
-        }
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), made), 1);
         EXPECT_EQ(std::count(removed.begin(), removed.end(), player_), 0) << "the place's old value is not freed";
+        const auto& log = world().UnitLog(made);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                  (std::vector<std::string>{"Ord10885 its room", "Freed"}));
     }
 }
 

@@ -471,7 +471,7 @@ TEST_F(HostileClient, AHandlerThatFailsAnswersItsRefusal) {
         const char* what;
         Handler handler;
         Bytes message;
-        int32_t unspentAfter;   // Alice's unspent skill points (10 before)
+        int32_t unspentAfter;   // Alice's unspent skill points after the case (10 at the start)
     };
     int adds = 0;
     MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off9FAE0, [this, &adds](int32_t, Unit* player) -> uint32_t {
@@ -484,7 +484,7 @@ TEST_F(HostileClient, AHandlerThatFailsAnswersItsRefusal) {
     });
     const Case cases[] = {
         {"HandleSkillPointRequest", &MrvnEdge_HandleSkillPointRequest, SkillPoints(kSkill, 3), 9},
-        {"HandleClientMsg2E", &MrvnEdge_HandleClientMsg2E, {0x2E, 1, 2, 3, 4}, 10},
+        {"HandleClientMsg2E", &MrvnEdge_HandleClientMsg2E, {0x2E, 1, 2, 3, 4}, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

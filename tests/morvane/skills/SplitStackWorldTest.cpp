@@ -260,7 +260,13 @@ TEST_F(SplitStackWorld, ASourceWithoutAUnitGivesNone) {
     const Case cases[] = {
         {"a stack at 0 onto its class", stack_, 0, true, 0, 0, {"kp1s x0 page 0 (0,0)", "kp1s x5 page 0 (2,0)"}},
         {"a stack at -3 onto its class", stack_, -3, true, 0, 0, {"kp1s x-3 page 0 (0,0)", "kp1s x5 page 0 (2,0)"}},
-        {"a quantity item at 0 onto its class", blocker_, 0, true, 0, 0, {"blk  x0 page 0 (0,0)", "blk  x5 page 0 (2,0)"}},
+        {"a quantity item at 0 onto its class",
+         blocker_,
+         0,
+         true,
+         0,
+         0,
+         {"blk  x0 page 0 (0,0)", "blk  x5 page 0 (2,0)"}},
         {"a stack at 0 converted onto a free cell", stack_, 0, false, 1, 0, {"kp1s x0 page 0 (0,0)"}},
         // Acted on: one unit moves, or the single becomes its stack.
         {"a stack at 1 onto its class", stack_, 1, true, 0, 1, {"kp1s x6 page 0 (2,0)"}},
@@ -278,9 +284,10 @@ TEST_F(SplitStackWorld, ASourceWithoutAUnitGivesNone) {
         EXPECT_EQ(Holds(), c.after);
         const std::string text = log.Text();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.answer == 0 ? 1 : 0) << text;
-        if (c.answer == 0)
+        if (c.answer == 0) {
             EXPECT_NE(text.find("HandleSplitStackRequest refused the request of player unit"), std::string::npos)
                 << text;
+        }
     }
 }
 
