@@ -148,8 +148,7 @@ void RoundTrip(const uint8_t* bytes, size_t count) {
         r->monsterKills != w->monsterKills ||
         // The values a reader takes: an act of 0..5, else none; the switch as 0 or 1.
         r->homeAct != (w->homeAct <= mrvn::kLastSavedHomeAct ? w->homeAct : 0) ||
-        r->noExperience != (w->noExperience != 0 ? 1 : 0) ||
-        r->saveExtensionVersion != mrvn::kSaveExtensionVersion)
+        r->noExperience != (w->noExperience != 0 ? 1 : 0) || r->saveExtensionVersion != mrvn::kSaveExtensionVersion)
         Fail("a field reads back differently");
     for (int i = 0; i < mrvn::kKillDeathCounters; ++i)
         if (r->killDeathCounters[i] != w->killDeathCounters[i]) Fail("a counter reads back differently");
