@@ -145,8 +145,10 @@ void RoundTrip(const uint8_t* bytes, size_t count) {
         if (r->savedSummons[i].slot != expected[i][0] || r->savedSummons[i].level != expected[i][1])
             Fail("a summon reads back differently");
     if (r->earnedFlags != w->earnedFlags || r->playedSeconds != w->playedSeconds ||
-        r->monsterKills != w->monsterKills || r->homeAct != w->homeAct || r->noExperience != (w->noExperience & 0xFF) ||
-        r->saveExtensionVersion != mrvn::kSaveExtensionVersion)
+        r->monsterKills != w->monsterKills ||
+        // The values a reader takes: an act of 0..5, else none; the switch as 0 or 1.
+        r->homeAct != (w->homeAct <= mrvn::kLastSavedHomeAct ? w->homeAct : 0) ||
+        r->noExperience != (w->noExperience != 0 ? 1 : 0) || r->saveExtensionVersion != mrvn::kSaveExtensionVersion)
         Fail("a field reads back differently");
     for (int i = 0; i < mrvn::kKillDeathCounters; ++i)
         if (r->killDeathCounters[i] != w->killDeathCounters[i]) Fail("a counter reads back differently");

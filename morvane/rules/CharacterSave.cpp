@@ -302,6 +302,14 @@ uint32_t WriteCharacterSaveImage(const SaveWriteRequest& request) {
     if (!written.complete)
         LogLine("character save of {}: the image cannot hold the block from \"{}\" on; it ends before it", NameOf(data),
                 written.stoppedAt);
+    if (written.keptLeftOut) {
+        // The file now holds the plain block: later saves do not bring the kept bytes back.
+        LogLine(
+            "character save of {}: the bytes kept from the damaged block would change how this game's values "
+            "read back; the block is written without them",
+            NameOf(data));
+        ForgetKeptBlock(data);
+    }
 
     const auto size = static_cast<uint32_t>(block.at - request.buffer);
     PutWord(request.buffer + kSaveHeaderSizeOffset, size);

@@ -151,14 +151,16 @@ struct SaveExtensionRead {
 // player data +934, then the sections it holds. The reading is the best one of
 // the whole block: among the placements of the version's sections in their
 // order, each where its tag stands and whole there, with kept bytes between,
-// the one that reads the most sections, then the one whose last section ends
-// at the image's end, then the one with the longest chain of sections that
-// follow one another up to its last, then the one keeping the fewest bytes.
-// So a section whose length is wrong, or a value that spells a tag, never
-// costs a section whose own bytes are intact. The bytes not read are kept for
-// the next save, with the unread sections they hold (those whose place, at
-// their sizes, falls inside them); an unread section that no kept byte holds
-// (a block cut short) is written from the session's values.
+// the one that reads the most sections, then the least contradicted, then the
+// one leaving the fewest runs no section accounts for, then the one with the
+// longest chain of sections that follow one another, then the one keeping
+// the fewest bytes; a reading that reads more only from inside another
+// section's values gives way to one that explains every byte. So a section
+// whose length is wrong, or a value that spells a tag, never costs a section
+// whose own bytes are intact. The bytes not read are kept for the next save;
+// an unread section is kept with them only where its tag stands where it is
+// due or its whole bytes stand (moved), and is written from the session's
+// values otherwise; a copy of a section the save writes is left out.
 // A block of a version above this code's, or one whose magic stands there
 // with a version below 0x0900, is not read at all and kept whole. A header
 // whose magic or version bytes are damaged, or that lost or gained a byte,

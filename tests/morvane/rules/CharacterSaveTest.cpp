@@ -338,6 +338,38 @@ TEST_F(CharacterSaveDamage, WhatALoadCouldNotReadIsWrittenBackUnchanged) {
     }
 }
 
+// A block whose kept bytes would change how the session's values read back
+// (bk, ht, st, su and xp of a 0x0901 block in that order: the old st and su
+// kept, then read as a newer st): the save writes the plain block, says so
+// once, and later saves do not bring the kept bytes back.
+TEST_F(CharacterSaveDamage, KeptBytesThatWouldReadOtherwiseAreLeftOutForGood) {
+    uint32_t at = 0;
+    std::vector<uint8_t> image = SaveNow(&at);
+    image.resize(at);
+    const char* hex =
+        "6d760109626b01000000687404737410000000200000000700070007000700070007000700070007000700070007000700"
+        "070007007375010203787001";
+    for (size_t i = 0; hex[i] != '\0'; i += 2)
+        image.push_back(static_cast<uint8_t>(std::stoul(std::string(hex + i, 2), nullptr, 16)));
+    Load(image, at);
+    std::vector<uint8_t> first;
+    for (int save = 0; save < 2; ++save) {
+        test::LogCapture log;
+        uint32_t again = 0;
+        const std::vector<uint8_t> saved = SaveNow(&again);
+        const std::vector<uint8_t> block(saved.begin() + at, saved.end());
+        if (save == 0) first = block;
+        EXPECT_EQ(block, first) << save;
+        EXPECT_EQ(log.Text().find("written without them") != std::string::npos, save == 0) << log.Text();
+    }
+    // The plain block: every section of this game's values, nothing kept.
+    alignas(8) uint8_t record[kPlayerDataSize] = {};
+    const SaveExtensionRead plain =
+        ReadSaveExtension(first.data(), static_cast<uint32_t>(first.size()), 0, reinterpret_cast<PlayerData*>(record));
+    EXPECT_TRUE(plain.whole);
+    EXPECT_TRUE(plain.keep.empty());
+}
+
 TEST_F(CharacterSaveDamage, ALaterVersionIsKeptWholeOnlyForItsOwnCharacter) {
     uint32_t at = 0;
     std::vector<uint8_t> later = SaveNow(&at);

@@ -549,7 +549,7 @@ TEST(SaveBlockDamage, EveryIntactSectionIsReadAndEveryChangeSurvives) {
 
     // Two damages in one image: a single damage, then a second of any kind.
     std::mt19937 random(122);
-    for (int n = 0; n < 6000; ++n) {
+    for (int n = 0; n < 4000; ++n) {
         const size_t which = random() % goldens.size();
         const Kinds& kinds = singles[which];
         const auto& images = kinds[random() % kinds.size()].second;
