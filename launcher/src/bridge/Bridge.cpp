@@ -481,7 +481,7 @@ void Bridge::StoreDownloads(const std::shared_ptr<Call>& call) {
             if (!body.empty()) std::filesystem::remove(body, ec);
         throw;
     }
-    RunInBackground([call, plan = std::move(plan)]() mutable {
+    RunInBackground([call, plan = std::move(plan)] {
         std::error_code ec;
         // What cannot be its file replaces nothing, and neither does the rest
         // of its update: every body is checked before the first replace.
