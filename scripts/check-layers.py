@@ -42,8 +42,14 @@ from the first. Values are compared as numbers where they are integer
 expressions (0x10 and 16 agree), else as their text; text constants (a
 function's own name for its log lines, kName) may differ.
 
+Every own function the host enters from a hook or entry row of
+morvane/binding/Bridges.table is declared once, by the header the generator
+writes from the row (HostEdges.h): a declaration of one written by hand in
+morvane/ is refused (its types and convention would be a second copy of the
+row's, free to disagree with it).
+
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
-Prints each refused include, id constant or bare id with its file and line,
+Prints each refused include, id constant, bare id or hand declaration with its file and line,
 and exits 1 when there is one.
 """
 import os
@@ -79,6 +85,9 @@ ALONE = {
 # Includes across those boundaries that are shared by design: file -> header.
 SHARED = {
     ("lootglance/PatchRecord.h", "morvane/binding/PatchRecords.h"),
+    # The registry's four hooks are core's; the generator's header, which
+    # names only host records, is where they are declared.
+    ("morvane/core/RegistryEmulation.h", "morvane/binding/HostEdges.h"),
 }
 
 # Id families: (header, what an id is, the form of a name of the family).
@@ -495,10 +504,74 @@ def name_violations(root):
     return found
 
 
+# The rows whose own functions the generator declares (hook and entry rows).
+EDGE_ROWS = "morvane/binding/Bridges.table"
+# A function declaration: a return type, the convention, the name, the
+# parameters and the end of the statement (no body).
+DECLARATION = re.compile(
+    r"(?:^|(?<=[;{}]))\s*((?:extern\s+\"C\"\s+)?(?:(?:static|inline|const)\s+)*"
+    r"(?P<type>[\w:]+(?:<[^;{}()]*>)?)(?:\s*[*&]+\s*|\s+)(?:MRVN_\w+\s+)?(?:[\w:]*::)?(?P<name>\w+)\s*"
+    r"\((?P<params>[^;{}]*?)\)\s*(?:noexcept\s*)?(?:asm\s*\([^;{}]*\)\s*)?;)", re.S)
+NOT_TYPES = {"return", "else", "case", "throw", "delete", "new", "goto", "co_return", "typedef", "using"}
+
+
+# An entry type of records/Forward.h: using NAME = RESULT MRVN_CONV(PARAMS);
+ENTRY_TYPE = re.compile(r"^using (\w+) = [^;()]+? MRVN_\w+\(([^;]*?)\);", re.M | re.S)
+
+
+def parameter_count(params):
+    """The number of parameters of a list without its parentheses ("" and "void" have none)."""
+    params = params.strip()
+    if params in ("", "void"):
+        return 0
+    return len(top_level_split(params, ","))
+
+
+def edge_row_names(root):
+    """Name -> parameter count of the hook and entry rows, or none when the table is absent."""
+    path = os.path.join(root, EDGE_ROWS)
+    if not os.path.isfile(path):
+        return {}
+    types = {}
+    forward = os.path.join(root, "morvane/binding/records/Forward.h")
+    if os.path.isfile(forward):
+        with open(forward) as header:
+            types = {name: parameter_count(params) for name, params in ENTRY_TYPE.findall(header.read())}
+    names = {}
+    with open(path) as table:
+        for line in table:
+            fields = line.split("#", 1)[0].split()
+            if len(fields) < 3 or fields[0] not in ("hook", "entry"):
+                continue
+            signature = re.search(r"\bsig=[^(]*\(([^)]*)\)", line)
+            names[fields[1]] = (parameter_count(signature.group(1)) if signature and fields[0] == "hook"
+                                else types.get(fields[2]))
+    return names
+
+
+def hand_declaration_violations(root):
+    names = edge_row_names(root)
+    found = []
+    if not names:
+        return found
+    for rel, text in source_texts(root, ["morvane"]):
+        for match in DECLARATION.finditer(text):
+            name = match.group("name")
+            if name not in names or match.group("type") in NOT_TYPES:
+                continue
+            # An overload of another parameter count is another function.
+            if names[name] is not None and parameter_count(match.group("params")) != names[name]:
+                continue
+            line = text.count("\n", 0, match.start(1)) + 1
+            found.append(f"{rel}:{line}: declares {name} by hand; the generated declaration "
+                         f"of its row in {EDGE_ROWS} (HostEdges.h) is the only one")
+    return found
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     found = (violations(root) + id_violations(root) + bare_id_violations(root) + table_violations(root)
-             + name_violations(root))
+             + name_violations(root) + hand_declaration_violations(root))
     for line in found:
         print(line)
     if found:

@@ -143,16 +143,16 @@ struct ClientRow {
     uint32_t size;
 };
 const ClientRow kClientHandlers[] = {
-    {&HandleStashPageMsg, sizeof(StashPageMsg)},
-    {&HandlePlayerValueMsg, sizeof(PlayerValueMsg)},
-    {&HandleItemGridPlaceMsg, sizeof(ItemGridPlaceMsg)},
-    {&HandleUnitStatsMsg, sizeof(UnitStatsMsg)},
-    {&HandleAverageValueMsg, sizeof(AverageValueMsg)},
-    {&HandleBuffTimerMsg, sizeof(BuffTimerMsg)},
-    {&HandlePlayerSlotValueMsg, sizeof(PlayerSlotValueMsg)},
-    {&HandleWeaponSwapMsg, kWeaponSwapMsgSize},
-    {&HandleUnitEffectMsg, sizeof(UnitEffectMsg)},
-    {&HandleBuffValueMsg, sizeof(BuffValueMsg)},
+    {&MrvnEdge_HandleStashPageMsg, sizeof(StashPageMsg)},
+    {&MrvnEdge_HandlePlayerValueMsg, sizeof(PlayerValueMsg)},
+    {&MrvnEdge_HandleItemGridPlaceMsg, sizeof(ItemGridPlaceMsg)},
+    {&MrvnEdge_HandleUnitStatsMsg, sizeof(UnitStatsMsg)},
+    {&MrvnEdge_HandleAverageValueMsg, sizeof(AverageValueMsg)},
+    {&MrvnEdge_HandleBuffTimerMsg, sizeof(BuffTimerMsg)},
+    {&MrvnEdge_HandlePlayerSlotValueMsg, sizeof(PlayerSlotValueMsg)},
+    {&MrvnEdge_HandleWeaponSwapMsg, kWeaponSwapMsgSize},
+    {&MrvnEdge_HandleUnitEffectMsg, sizeof(UnitEffectMsg)},
+    {&MrvnEdge_HandleBuffValueMsg, sizeof(BuffValueMsg)},
 };
 const ServerHandler kServerHandlers[] = {
     &MrvnEdge_HandleSplitStackRequest,  &MrvnEdge_HandleClientMsg2E,         &MrvnEdge_HandleSkillPointRequest,

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -34,10 +35,10 @@ extern int32_t gBeltRowMode;
 // The belt panel of the local player, in font 1: the first row always, the
 // others while the belt panel is open. Slot (column c, row r) is a 31-pixel
 // cell at (left + 31c, top - 31r): rows are stacked upward.
-void MRVN_STDCALL DrawBeltPanel();
+// DrawBeltPanel: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. It takes the place of the host's
+// Entered from host code through their edges, which catch what they throw. It takes the place of the host's
 // belt drawing (stdcall without values: not confirmed against the host).
 // DrawBeltPanel: declared from its row in Bridges.table (HostEdges.h).

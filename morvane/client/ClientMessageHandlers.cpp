@@ -47,11 +47,11 @@ Unit* FindInventoryItem(Unit* player, uint32_t itemId) {
 
 }   // namespace
 
-void MRVN_FASTCALL HandleServerMsg22(const uint8_t* message) noexcept { D2CLIENT_OffAC800(message); }
+void MRVN_FASTCALL HandleServerMsg22(const uint8_t* message) { D2CLIENT_OffAC800(message); }
 
-void MRVN_FASTCALL HandleServerMsg9C(const uint8_t* message) noexcept { D2CLIENT_OffAE080(message); }
+void MRVN_FASTCALL HandleServerMsg9C(const uint8_t* message) { D2CLIENT_OffAE080(message); }
 
-void MRVN_FASTCALL HandleStashPageMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleStashPageMsg(const uint8_t* message) {
     const auto& msg = As<StashPageMsg>(message);
     const uint32_t page = msg.page;
     if (page < 1 || page > static_cast<uint32_t>(kStashPages)) {
@@ -64,7 +64,7 @@ void MRVN_FASTCALL HandleStashPageMsg(const uint8_t* message) noexcept {
     MrvnOut_D2CLIENT_PlaySound(kStashPageSound, 0, 0, 0, 0);
 }
 
-void MRVN_FASTCALL HandlePlayerValueMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandlePlayerValueMsg(const uint8_t* message) {
     const auto& msg = As<PlayerValueMsg>(message);
     if (msg.subtype >= kPlayerValueSubtypeCount) {
         LogDroppedMessage(kPlayerValueMsgId, "subtype", msg.subtype);
@@ -85,7 +85,7 @@ void MRVN_FASTCALL HandlePlayerValueMsg(const uint8_t* message) noexcept {
     }
 }
 
-void MRVN_FASTCALL HandleItemGridPlaceMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleItemGridPlaceMsg(const uint8_t* message) {
     const auto& msg = As<ItemGridPlaceMsg>(message);
     Unit* player = LocalPlayer();
     if (PlayerDataOf(player) == nullptr || player->inventory == nullptr) return;
@@ -127,7 +127,7 @@ void MRVN_FASTCALL HandleItemGridPlaceMsg(const uint8_t* message) noexcept {
             grid->cells[(msg.y + row) * gridWidth + msg.x + column] = item;
 }
 
-void MRVN_FASTCALL HandleUnitStatsMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleUnitStatsMsg(const uint8_t* message) {
     const auto& msg = As<UnitStatsMsg>(message);
     if (msg.entryCount > kUnitStatsEntries) {
         LogDroppedMessage(kUnitStatsMsgId, "entry count", msg.entryCount);
@@ -136,20 +136,20 @@ void MRVN_FASTCALL HandleUnitStatsMsg(const uint8_t* message) noexcept {
     FormatAreaStatsText(msg.entries, msg.areaId, &msg, msg.typeByte);
 }
 
-void MRVN_FASTCALL HandleAverageValueMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleAverageValueMsg(const uint8_t* message) {
     const auto& msg = As<AverageValueMsg>(message);
     PlayerData* data = PlayerDataOf(LocalPlayer());
     if (data == nullptr) return;
     data->meterValue = gSettings.mod.dps.value != 0 ? msg.value : -1;
 }
 
-void MRVN_FASTCALL HandleBuffTimerMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleBuffTimerMsg(const uint8_t* message) {
     const auto& msg = As<BuffTimerMsg>(message);
     if (PlayerDataOf(LocalPlayer()) == nullptr) return;
     SetBuffTimer(msg.stateId, msg.skillId, msg.skillLevel, msg.duration, msg.valueA, msg.valueB, msg.timerType);
 }
 
-void MRVN_FASTCALL HandlePlayerSlotValueMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandlePlayerSlotValueMsg(const uint8_t* message) {
     const auto& msg = As<PlayerSlotValueMsg>(message);
     if (msg.slot != kMainSkillSlot && msg.slot >= kSkillSlotFlags) {
         LogDroppedMessage(kPlayerSlotValueMsgId, "slot", msg.slot);
@@ -163,12 +163,12 @@ void MRVN_FASTCALL HandlePlayerSlotValueMsg(const uint8_t* message) noexcept {
         data->skillSlotFlags[msg.slot] = msg.value;
 }
 
-void MRVN_FASTCALL HandleWeaponSwapMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleWeaponSwapMsg(const uint8_t* message) {
     if (PlayerData* data = PlayerDataOf(LocalPlayer())) data->weaponSet = data->weaponSet == 0 ? 1 : 0;
     D2CLIENT_OffABF50(message);
 }
 
-void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) {
     const auto& msg = As<UnitEffectMsg>(message);
     if (msg.unitType >= kClientUnitTableTypes) {
         LogDroppedMessage(kUnitEffectMsgId, "unit type", msg.unitType);
@@ -190,7 +190,7 @@ void MRVN_FASTCALL HandleUnitEffectMsg(const uint8_t* message) noexcept {
     D2COMMON_SetUnitState(unit, kStateMoving, 0);
 }
 
-void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) noexcept {
+void MRVN_FASTCALL HandleBuffValueMsg(const uint8_t* message) {
     const auto& msg = As<BuffValueMsg>(message);
     Unit* player = LocalPlayer();
     if (PlayerDataOf(player) != nullptr && msg.unitType == player->type &&

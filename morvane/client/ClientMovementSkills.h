@@ -21,32 +21,32 @@ namespace mrvn {
 // flag value 2 held in place, 0x80 the take-off at 256 x a monster's speed or
 // 2560 + 41 x calc 2 for a player (a zero stored coordinate answers 1), else
 // done (0x1000).
-int32_t MRVN_FASTCALL DoClientChargeSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientChargeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Facing the stored (or the host's) target, striking it while in reach at the
 // attack speed plus parameter 6, missing, or waiting for the swing to end;
 // the skill's counter is raised while below 2. Needs a path.
-int32_t MRVN_FASTCALL DoClientRepeatingStrikeSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientRepeatingStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // 0x80 takes off towards the stored point (512 x a monster's speed, 2816 + 80
 // x calc 2 for a player) with a ring of client missile A; 0x100 flies (0,
 // with client missile C) until within 2 of the point, then lands with a ring
 // of client missile B. Needs a path.
-int32_t MRVN_FASTCALL DoClientTravelSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientTravelSkill: declared from its row in Bridges.table (HostEdges.h).
 
 // ---- start entries --------------------------------------------------------------------------
 
 // 54: the host's click state put at rest (ResetQuickCastState) and 1; a
 // unit whose path value +0x58 is 0 is refused and nothing is reset.
-int32_t MRVN_FASTCALL StartClientQuickCastReset(Unit* unit, int32_t skill, int32_t level);
+// StartClientQuickCastReset: declared from its row in Bridges.table (HostEdges.h).
 // 56: 1 while the unit can pay the life cost (the shared rule over calcs 1
 // and 2 and its life), else 0.
-int32_t MRVN_FASTCALL StartClientLifeCostCheck(Unit* unit, int32_t skill, int32_t level);
+// StartClientLifeCostCheck: declared from its row in Bridges.table (HostEdges.h).
 // 57: the sound, the stored target (type, id; 6 for none), the charge speed,
 // flags 0x1001 and the stat list that ends in ClientChargeStatListCallback. A
 // player in touch reach of its target in a town area gets the host's routine.
-int32_t MRVN_FASTCALL StartClientChargeSkill(Unit* unit, int32_t skill, int32_t level);
+// StartClientChargeSkill: declared from its row in Bridges.table (HostEdges.h).
 // 58: the landing point stored, the sound, flags 0x80 and the same stat
 // list; refused without a landing point or its room.
-int32_t MRVN_FASTCALL StartClientLeapSkill(Unit* unit, int32_t skill, int32_t level);
+// StartClientLeapSkill: declared from its row in Bridges.table (HostEdges.h).
 
 // The end callback of that stat list (unit in ecx, one stack value the
 // callee removes; its meaning is not confirmed against the host). Stops for

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/ClientRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -24,12 +25,11 @@ inline constexpr int32_t kWideScreenWidth = 1068;
 
 // 0 when the request's sound is still inside its slot or its group's window,
 // else the host's sound start's answer for it.
-uint32_t MRVN_STDCALL ThrottleSoundPlayback(void* request);
+// ThrottleSoundPlayback: declared from its row in Bridges.table (HostEdges.h).
 // Counts the local player's calls per window and warns the server when more
 // than 200 fall into one; then the host's routine with both values.
-uint32_t MRVN_STDCALL WatchActionRate(uint32_t a, uint32_t b);
-void MRVN_STDCALL AdjustWideScreenOffsets();
-int32_t MRVN_STDCALL AdjustWideLayoutAndQuery();
+// WatchActionRate, AdjustWideScreenOffsets, AdjustWideLayoutAndQuery: declared from their rows in Bridges.table
+// (HostEdges.h).
 // Forgets every slot and window (a new process starts with none).
 void ResetSoundThrottle();
 // The sound's record: its own for an id the table holds, else the first one;
@@ -38,7 +38,7 @@ const SoundRecord* SoundRecordOf(int32_t id);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The throttle and the watch replace
+// Entered from host code through their edges, which catch what they throw. The throttle and the watch replace
 // calls of stdcall host routines (one and two stack values); the two
 // wide-screen hooks are new calls without values.
 // ThrottleSoundPlayback, WatchActionRate, AdjustWideScreenOffsets, AdjustWideLayoutAndQuery: declared from their rows

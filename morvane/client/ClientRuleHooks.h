@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -23,14 +24,14 @@ const char16_t* GetMercenaryDescription(int32_t kind);
 // routines that follow such an option run as well. The setter's result.
 uint32_t SetClientUiOptionHook(uint32_t value);
 // 99 for skills 513 and 514, 0 for no entry; else D2Common ordinal 10353.
-int32_t MRVN_STDCALL SkillLevelCap99Hook(UnitSkill* skill);
+// SkillLevelCap99Hook: declared from its row in Bridges.table (HostEdges.h).
 // Sends the client message 0x2B with the value, then answers as
 // D2COMMON_Off26F0 with the same values.
-uint32_t MRVN_CDECL SendMessage2BHook(uint32_t a, uint32_t b, uint32_t value);
+// SendMessage2BHook: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The description and the option
+// Entered from host code through their edges, which catch what they throw. The description and the option
 // setter come through their inbound bridges (the value in ecx); the skill
 // cap replaces calls of the stdcall D2Common ordinal 10353, and the 0x2B
 // sender a call of D2COMMON_Off26F0 whose caller removes its three values.

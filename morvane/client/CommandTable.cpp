@@ -3,11 +3,12 @@
 #include "morvane/client/CommandTable.h"
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/client/HotkeyCommands.h"
 
 namespace mrvn {
 
-void HotkeyCommand44() noexcept { D2CLIENT_Off90F60(); }
+void HotkeyCommand44() { D2CLIENT_Off90F60(); }
 
 // clang-format off
 const CommandEntry gCommandTable[kCommandCount] = {
@@ -33,39 +34,39 @@ const CommandEntry gCommandTable[kCommandCount] = {
     /* 38 */ {&D2CLIENT_Off3A900, nullptr, 0},           /* 39 */ {&D2CLIENT_Off3A8E0, nullptr, 0},
     /* 40 */ {&D2CLIENT_Off3A8C0, nullptr, 0},           /* 41 */ {&D2CLIENT_Off39C30, nullptr, 1},
     /* 42 */ {nullptr, &D2WIN_Ord10187, 1},               /* 43 */ {&D2CLIENT_Off5C3D0, nullptr, 0},
-    /* 44 */ {&HotkeyCommand44, nullptr, 1},              /* 45 */ {&D2CLIENT_Off39D80, nullptr, 1},
+    /* 44 */ {&MrvnEdge_HotkeyCommand44, nullptr, 1},              /* 45 */ {&D2CLIENT_Off39D80, nullptr, 1},
     /* 46 */ {&D2CLIENT_Off3ABB0, nullptr, 0},           /* 47 */ {&D2CLIENT_Off3AB70, nullptr, 0},
     /* 48 */ {&D2CLIENT_Off3AB30, nullptr, 0},           /* 49 */ {&D2CLIENT_Off3AAF0, nullptr, 0},
     /* 50 */ {&D2CLIENT_Off3AAB0, nullptr, 0},           /* 51 */ {&D2CLIENT_Off3AA70, nullptr, 0},
     /* 52 */ {&D2CLIENT_Off3AA30, nullptr, 0},           /* 53 */ {&D2CLIENT_Off3A9F0, nullptr, 0},
     /* 54 */ {&D2CLIENT_Off3AEE0, nullptr, 0},           /* 55 */ {&D2CLIENT_Off39C80, nullptr, 1},
-    // The mod's hotkey commands.
+    // The mod's hotkey commands, each through its entry row's edge.
     /* 56 */ {&MrvnEdge_HotkeyOpenOptionsMenu, nullptr, 0},
     /* 57 */ {&MrvnEdge_HotkeyToggleD2glInterface, nullptr, 1},
     /* 58 */ {&MrvnEdge_HotkeyToggleD2glItemQuantity, nullptr, 1},
-    /* 59 */ {&HotkeyToggleSetting<&ModSettings::quick_cast>, nullptr, 0},
-    /* 60 */ {&HotkeyToggleSetting<&ModSettings::skill_bar>, nullptr, 0},
+    /* 59 */ {&MrvnEdge_HotkeyToggleQuickCast, nullptr, 0},
+    /* 60 */ {&MrvnEdge_HotkeyToggleSkillBar, nullptr, 0},
     /* 61 */ {&MrvnEdge_HotkeyToggleDps, nullptr, 1},
-    /* 62 */ {&HotkeyToggleSetting<&ModSettings::buff_timers>, nullptr, 0},
-    /* 63 */ {&HotkeyToggleBhOption<9>, nullptr, 0},
-    /* 64 */ {&BhShowPlayersGear, nullptr, 0},
+    /* 62 */ {&MrvnEdge_HotkeyToggleBuffTimers, nullptr, 0},
+    /* 63 */ {&MrvnEdge_HotkeyToggleBhShowItems, nullptr, 0},
+    /* 64 */ {&MrvnEdge_HotkeyBhShowPlayersGear, nullptr, 0},
     /* 65 */ {&MrvnEdge_HotkeySendSync, nullptr, 0},
-    /* 66 */ {&HotkeyBhInteract<1>, nullptr, 1},
-    /* 67 */ {&HotkeyBhInteract<2>, nullptr, 1},
-    /* 68 */ {&HotkeyBhInteract<0>, nullptr, 1},
-    /* 69 */ {&HotkeyToggleBhOption<7>, nullptr, 1},
-    /* 70 */ {&HotkeyToggleBhOption<8>, nullptr, 1},
-    /* 71 */ {&HotkeyBhInteract<10>, nullptr, 1},
-    /* 72 */ {&HotkeyBhInteract<11>, nullptr, 1},
-    /* 73 */ {&HotkeyBhInteract<12>, nullptr, 1},
-    /* 74 */ {&HotkeySetBhFilterLevel<0>, nullptr, 1},  /* 75 */ {&HotkeySetBhFilterLevel<1>, nullptr, 1},
-    /* 76 */ {&HotkeySetBhFilterLevel<2>, nullptr, 1},  /* 77 */ {&HotkeySetBhFilterLevel<3>, nullptr, 1},
-    /* 78 */ {&HotkeySetBhFilterLevel<4>, nullptr, 1},  /* 79 */ {&HotkeySetBhFilterLevel<5>, nullptr, 1},
-    /* 80 */ {&HotkeySetBhFilterLevel<6>, nullptr, 1},  /* 81 */ {&HotkeySetBhFilterLevel<7>, nullptr, 1},
-    /* 82 */ {&HotkeySetBhFilterLevel<8>, nullptr, 1},  /* 83 */ {&HotkeySetBhFilterLevel<9>, nullptr, 1},
-    /* 84 */ {&HotkeySetBhFilterLevel<10>, nullptr, 1}, /* 85 */ {&HotkeySetBhFilterLevel<11>, nullptr, 1},
-    /* 86 */ {&HotkeySetBhFilterLevel<12>, nullptr, 1},
-    /* 87 */ {&HotkeyToggleBhOption<3>, nullptr, 1},
+    /* 66 */ {&MrvnEdge_HotkeyBhInteract1, nullptr, 1},
+    /* 67 */ {&MrvnEdge_HotkeyBhInteract2, nullptr, 1},
+    /* 68 */ {&MrvnEdge_HotkeyBhInteract0, nullptr, 1},
+    /* 69 */ {&MrvnEdge_HotkeyToggleBhShowItemLevel, nullptr, 1},
+    /* 70 */ {&MrvnEdge_HotkeyToggleBhShowStatRange, nullptr, 1},
+    /* 71 */ {&MrvnEdge_HotkeyBhInteract10, nullptr, 1},
+    /* 72 */ {&MrvnEdge_HotkeyBhInteract11, nullptr, 1},
+    /* 73 */ {&MrvnEdge_HotkeyBhInteract12, nullptr, 1},
+    /* 74 */ {&MrvnEdge_HotkeySetBhFilterLevel0, nullptr, 1},  /* 75 */ {&MrvnEdge_HotkeySetBhFilterLevel1, nullptr, 1},
+    /* 76 */ {&MrvnEdge_HotkeySetBhFilterLevel2, nullptr, 1},  /* 77 */ {&MrvnEdge_HotkeySetBhFilterLevel3, nullptr, 1},
+    /* 78 */ {&MrvnEdge_HotkeySetBhFilterLevel4, nullptr, 1},  /* 79 */ {&MrvnEdge_HotkeySetBhFilterLevel5, nullptr, 1},
+    /* 80 */ {&MrvnEdge_HotkeySetBhFilterLevel6, nullptr, 1},  /* 81 */ {&MrvnEdge_HotkeySetBhFilterLevel7, nullptr, 1},
+    /* 82 */ {&MrvnEdge_HotkeySetBhFilterLevel8, nullptr, 1},  /* 83 */ {&MrvnEdge_HotkeySetBhFilterLevel9, nullptr, 1},
+    /* 84 */ {&MrvnEdge_HotkeySetBhFilterLevel10, nullptr, 1}, /* 85 */ {&MrvnEdge_HotkeySetBhFilterLevel11, nullptr, 1},
+    /* 86 */ {&MrvnEdge_HotkeySetBhFilterLevel12, nullptr, 1},
+    /* 87 */ {&MrvnEdge_HotkeyToggleBhLootFilter, nullptr, 1},
     /* 88 */ {&MrvnEdge_HotkeyTooltipAction, nullptr, 1},
     /* 89 */ {&MrvnEdge_HotkeyStoreRefresh, nullptr, 1},
     /* 90 */ {&MrvnEdge_HotkeyPushCommand90Keys, nullptr, 1},

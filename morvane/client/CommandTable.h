@@ -23,7 +23,8 @@ inline constexpr int32_t kMenuCommand = 56;   // opens the options menu; never r
 
 extern const CommandEntry gCommandTable[kCommandCount];
 
-// Command 44's press: the host routine at D2Client+0x90F60.
-void HotkeyCommand44() noexcept;
+// Command 44's press (the host routine at D2Client+0x90F60) and the mod's
+// commands are own functions the host enters: each row holds the edge of the
+// function's entry row in Bridges.table (HostEdges.h), which declares it.
 
 }   // namespace mrvn

@@ -71,7 +71,7 @@ bool ControlsStatusShowing(uint32_t now);
 // ---- the list in use ----------------------------------------------------------------
 // With the host's D2CLIENT_Off119854 set, the own list, else the host's: the
 // host's row table, row count and thumb length and the scroll range.
-void MRVN_STDCALL SelectControlsRowTable();
+// SelectControlsRowTable: declared from its row in Bridges.table (HostEdges.h).
 // The command of `row` in the list in use, or -1 for a separator, a command
 // outside 0..92 or a row outside the list.
 int32_t ControlsRowCommand(int32_t row);
@@ -148,11 +148,10 @@ void ClickControlsScreen(int32_t x, int32_t y);
 
 // ---- drawing, opening and closing (reached from retargeted host calls) -----------
 // The screen's drawing; once per frame, allocates nothing.
-void MRVN_STDCALL DrawControlsScreen();
+// DrawControlsScreen: declared from its row in Bridges.table (HostEdges.h).
 // The three buttons' rectangles from the screen size and their labels' widths.
-void MRVN_STDCALL LayoutControlsButtons();
-void MRVN_STDCALL SetControlsScreenOpen(int32_t open);
-void MRVN_STDCALL CloseControlsCapture();
+// LayoutControlsButtons, SetControlsScreenOpen, CloseControlsCapture: declared from their rows in Bridges.table
+// (HostEdges.h).
 // The Cancel and Accept buttons (Esc and Space cancel as well).
 void CancelControlsScreen();
 void AcceptControlsScreen();

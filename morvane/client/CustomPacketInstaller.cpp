@@ -8,6 +8,7 @@
 
 #include "morvane/binding/Accessor.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/ProtectedWrite.h"
 #include "morvane/client/ClientMessageHandlers.h"
@@ -29,19 +30,21 @@ struct ServerMessageRow {
     uint32_t size;
 };
 
+// Each handler through its entry row's edge: a message a handler fails on is
+// logged by the handler's name and dropped.
 constexpr ServerMessageRow kServerMessages[] = {
-    {kServerMsg22Id, &HandleServerMsg22, kServerMsg22Size},
-    {kUnitStatsMsgId, &HandleUnitStatsMsg, sizeof(UnitStatsMsg)},
-    {kStashPageMsgId, &HandleStashPageMsg, sizeof(StashPageMsg)},
-    {kPlayerValueMsgId, &HandlePlayerValueMsg, sizeof(PlayerValueMsg)},
-    {kItemGridPlaceMsgId, &HandleItemGridPlaceMsg, sizeof(ItemGridPlaceMsg)},
-    {kAverageValueMsgId, &HandleAverageValueMsg, sizeof(AverageValueMsg)},
-    {kBuffTimerMsgId, &HandleBuffTimerMsg, sizeof(BuffTimerMsg)},
-    {kPlayerSlotValueMsgId, &HandlePlayerSlotValueMsg, sizeof(PlayerSlotValueMsg)},
-    {kWeaponSwapMsgId, &HandleWeaponSwapMsg, kWeaponSwapMsgSize},
-    {kServerMsg9CId, &HandleServerMsg9C, kHostSizeKept},
-    {kUnitEffectMsgId, &HandleUnitEffectMsg, sizeof(UnitEffectMsg)},
-    {kBuffValueMsgId, &HandleBuffValueMsg, sizeof(BuffValueMsg)},
+    {kServerMsg22Id, &MrvnEdge_HandleServerMsg22, kServerMsg22Size},
+    {kUnitStatsMsgId, &MrvnEdge_HandleUnitStatsMsg, sizeof(UnitStatsMsg)},
+    {kStashPageMsgId, &MrvnEdge_HandleStashPageMsg, sizeof(StashPageMsg)},
+    {kPlayerValueMsgId, &MrvnEdge_HandlePlayerValueMsg, sizeof(PlayerValueMsg)},
+    {kItemGridPlaceMsgId, &MrvnEdge_HandleItemGridPlaceMsg, sizeof(ItemGridPlaceMsg)},
+    {kAverageValueMsgId, &MrvnEdge_HandleAverageValueMsg, sizeof(AverageValueMsg)},
+    {kBuffTimerMsgId, &MrvnEdge_HandleBuffTimerMsg, sizeof(BuffTimerMsg)},
+    {kPlayerSlotValueMsgId, &MrvnEdge_HandlePlayerSlotValueMsg, sizeof(PlayerSlotValueMsg)},
+    {kWeaponSwapMsgId, &MrvnEdge_HandleWeaponSwapMsg, kWeaponSwapMsgSize},
+    {kServerMsg9CId, &MrvnEdge_HandleServerMsg9C, kHostSizeKept},
+    {kUnitEffectMsgId, &MrvnEdge_HandleUnitEffectMsg, sizeof(UnitEffectMsg)},
+    {kBuffValueMsgId, &MrvnEdge_HandleBuffValueMsg, sizeof(BuffValueMsg)},
 };
 
 struct ClientMessageRow {

@@ -5,14 +5,15 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
 
-void MRVN_STDCALL DrawHelpScreen();
+// DrawHelpScreen: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown (stdcall without values: not
+// Entered from host code through its edge, which catches what it throws (stdcall without values: not
 // confirmed against the host). The host's own help screen is not drawn.
 // DrawHelpScreen: declared from its row in Bridges.table (HostEdges.h).

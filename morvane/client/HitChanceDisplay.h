@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -9,10 +10,10 @@ namespace mrvn {
 // The local player's chance in percent to hit the shown monster class with
 // the attack rating, at that class's level for the difficulty; 0 for a
 // difficulty outside 0..2, a class without a record or no local player.
-int32_t MRVN_STDCALL ShowHitChanceClient(int32_t attackRating);
+// ShowHitChanceClient: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown; stdcall with the rating as its one
+// Entered from host code through their edges, which catch what they throw; stdcall with the rating as its one
 // value, which is not confirmed against the host.
 // ShowHitChanceClient: declared from its row in Bridges.table (HostEdges.h).

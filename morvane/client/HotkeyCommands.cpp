@@ -35,6 +35,7 @@ constexpr size_t kNotifyLevelKeyChars = 64;
 
 constexpr int32_t kD2glItemQuantityOption = 6;
 constexpr int32_t kBhNotifyLevelOption = 6;
+constexpr int32_t kBhFilterLevelOption = 4;
 constexpr int32_t kBhPrimaryKeyOption = 13;
 constexpr int32_t kBhSecondaryKeyOption = 14;
 constexpr int32_t kPushKeysCommand = 90;
@@ -70,13 +71,13 @@ void ShowD2glNotLoaded(const char16_t* hotkeyName) {
     D2CLIENT_PrintGameMessage(line.text(), kNoticeColour);
 }
 
-void ToggleModSetting(BoolSetting ModSettings::*setting) noexcept {
+void ToggleModSetting(BoolSetting ModSettings::*setting) {
     BoolSetting& value = gSettings.mod.*setting;
     value.value = value.value != 0 ? 0 : 1;
     SaveSettings();
 }
 
-void ToggleBhOption(int32_t option) noexcept { BhSetConfig(option, BhGetConfig(option) == 0 ? 1 : 0); }
+void ToggleBhOption(int32_t option) { BhSetConfig(option, BhGetConfig(option) == 0 ? 1 : 0); }
 
 void HotkeyOpenOptionsMenu() {
     const int32_t menu = MRVN_HOST_VARIABLE(D2CLIENT_OffFADA4);
@@ -152,5 +153,38 @@ void HotkeyCycleBhNotifyLevel() {
     std::snprintf(key, sizeof key, "BHNotifyLevel%d", next);
     if (const char16_t* text = GetLocalizedStringByKey(key)) D2CLIENT_PrintGameMessage(text, kNotifyLevelColour);
 }
+
+// ---- the commands that differ only by a value ---------------------------------------
+
+void HotkeyToggleQuickCast() { ToggleModSetting(&ModSettings::quick_cast); }
+void HotkeyToggleSkillBar() { ToggleModSetting(&ModSettings::skill_bar); }
+void HotkeyToggleBuffTimers() { ToggleModSetting(&ModSettings::buff_timers); }
+
+void HotkeyToggleBhShowItems() { ToggleBhOption(9); }
+void HotkeyToggleBhShowItemLevel() { ToggleBhOption(7); }
+void HotkeyToggleBhShowStatRange() { ToggleBhOption(8); }
+void HotkeyToggleBhLootFilter() { ToggleBhOption(3); }
+
+void HotkeyBhShowPlayersGear() { BhShowPlayersGear(); }
+void HotkeyBhInteract0() { BhInteract(0); }
+void HotkeyBhInteract1() { BhInteract(1); }
+void HotkeyBhInteract2() { BhInteract(2); }
+void HotkeyBhInteract10() { BhInteract(10); }
+void HotkeyBhInteract11() { BhInteract(11); }
+void HotkeyBhInteract12() { BhInteract(12); }
+
+void HotkeySetBhFilterLevel0() { BhSetConfig(kBhFilterLevelOption, 0); }
+void HotkeySetBhFilterLevel1() { BhSetConfig(kBhFilterLevelOption, 1); }
+void HotkeySetBhFilterLevel2() { BhSetConfig(kBhFilterLevelOption, 2); }
+void HotkeySetBhFilterLevel3() { BhSetConfig(kBhFilterLevelOption, 3); }
+void HotkeySetBhFilterLevel4() { BhSetConfig(kBhFilterLevelOption, 4); }
+void HotkeySetBhFilterLevel5() { BhSetConfig(kBhFilterLevelOption, 5); }
+void HotkeySetBhFilterLevel6() { BhSetConfig(kBhFilterLevelOption, 6); }
+void HotkeySetBhFilterLevel7() { BhSetConfig(kBhFilterLevelOption, 7); }
+void HotkeySetBhFilterLevel8() { BhSetConfig(kBhFilterLevelOption, 8); }
+void HotkeySetBhFilterLevel9() { BhSetConfig(kBhFilterLevelOption, 9); }
+void HotkeySetBhFilterLevel10() { BhSetConfig(kBhFilterLevelOption, 10); }
+void HotkeySetBhFilterLevel11() { BhSetConfig(kBhFilterLevelOption, 11); }
+void HotkeySetBhFilterLevel12() { BhSetConfig(kBhFilterLevelOption, 12); }
 
 }   // namespace mrvn

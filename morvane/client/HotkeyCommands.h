@@ -1,7 +1,7 @@
 // The press handlers of the mod's hotkey commands (rows 56..92 of the command
 // table). The host calls them with no arguments, from the key dispatch and
-// through its mouse handler variables: those that can throw are entered
-// through their rows' edges; the others let nothing out.
+// through its mouse handler variables, always through their entry rows'
+// edges (Bridges.table), which catch and log what a command throws.
 #pragma once
 #include <cstdint>
 
@@ -38,26 +38,17 @@ void ShowD2glNotLoaded(const char16_t* hotkeyName);
 
 // ---- the commands that differ only by a value -------------------------------------
 // A switch of the mod's settings flipped and the settings file written.
-void ToggleModSetting(BoolSetting ModSettings::*setting) noexcept;
+void ToggleModSetting(BoolSetting ModSettings::*setting);
 // BH option set to 1 when it reads 0, else to 0.
-void ToggleBhOption(int32_t option) noexcept;
-
-template <BoolSetting ModSettings::*Setting>
-void HotkeyToggleSetting() noexcept {
-    ToggleModSetting(Setting);
-}
-template <int32_t Option>
-void HotkeyToggleBhOption() noexcept {
-    ToggleBhOption(Option);
-}
-template <int32_t Action>
-void HotkeyBhInteract() noexcept {
-    BhInteract(Action);
-}
-// Commands 74..86: BH option 4 set to 0..12.
-template <int32_t Level>
-void HotkeySetBhFilterLevel() noexcept {
-    BhSetConfig(4, Level);
-}
+void ToggleBhOption(int32_t option);
+// Their commands, each declared from its entry row (HostEdges.h): the
+// switches HotkeyToggleQuickCast (59), HotkeyToggleSkillBar (60),
+// HotkeyToggleBuffTimers (62); the BH options HotkeyToggleBhShowItems (63,
+// option 9), HotkeyToggleBhShowItemLevel (69, option 7),
+// HotkeyToggleBhShowStatRange (70, option 8), HotkeyToggleBhLootFilter (87,
+// option 3); HotkeyBhShowPlayersGear (64); BH's actions HotkeyBhInteract1
+// (66), HotkeyBhInteract2 (67), HotkeyBhInteract0 (68), HotkeyBhInteract10
+// (71), HotkeyBhInteract11 (72), HotkeyBhInteract12 (73); and BH option 4
+// set to 0..12 by HotkeySetBhFilterLevel0 .. HotkeySetBhFilterLevel12 (74..86).
 
 }   // namespace mrvn

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -20,19 +21,18 @@ inline constexpr int32_t kDarkOverride = 128;
 
 // The local player's level (the level of its room); -1 without a player or room.
 int32_t ClientPlayerLevel();
-int32_t MRVN_STDCALL RemapLevelIdA(Room* room);
-int32_t MRVN_STDCALL RemapLevelIdB(Room* room);
+// RemapLevelIdA, RemapLevelIdB: declared from their rows in Bridges.table (HostEdges.h).
 // The host's step first, then the byte at `out` set for the player's act by
 // the room's level; the host's answer is returned.
 uint32_t StepLevelValueTowardsTarget(uint32_t eax, uint32_t ecx, Room* room, uint8_t* out, uint32_t a, uint32_t b,
                                      uint32_t c);
-int32_t MRVN_STDCALL GetLevelByteOverride(ActRecord* record);
+// GetLevelByteOverride: declared from its row in Bridges.table (HostEdges.h).
 int32_t CapByDifficulty(int32_t value);
-int32_t MRVN_STDCALL GetOutsideTownGameFlag();
+// GetOutsideTownGameFlag: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The remaps and the override replace
+// Entered from host code through their edges, which catch what they throw. The remaps and the override replace
 // calls of stdcall host routines with one stack value (the room, the act);
 // ReturnZeroClient removes its one value. StepLevelValueTowardsTarget and
 // CapByDifficulty are reached through their inbound bridges.

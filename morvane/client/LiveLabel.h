@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -9,7 +10,7 @@ namespace mrvn {
 inline constexpr char kLiveLabel[] = "MRVN LIVE";
 
 // The host's formatter into the caller's buffer with the label as the format.
-int32_t MRVN_CDECL FormatLiveLabel(char* buffer, uint32_t size);
+// FormatLiveLabel: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 

@@ -69,17 +69,17 @@ void FollowHostMenuState() {
 
 }   // namespace
 
-void MRVN_STDCALL OpenMenuPage0(MenuItem*) noexcept { OpenOptionsMenuPage(0, 0); }
-void MRVN_STDCALL OpenMenuPage1(MenuItem*) noexcept { OpenOptionsMenuPage(0, 1); }
-void MRVN_STDCALL OpenMenuPage2(MenuItem*) noexcept { OpenOptionsMenuPage(0, 2); }
-void MRVN_STDCALL OpenMenuPage3(MenuItem*) noexcept { OpenOptionsMenuPage(0, 3); }
-void MRVN_STDCALL OpenMenuPage4(MenuItem*) noexcept { OpenOptionsMenuPage(0, 4); }
-void MRVN_STDCALL OpenMenuPage5(MenuItem*) noexcept { OpenOptionsMenuPage(0, 5); }
-void MRVN_STDCALL OpenMenuPage6(MenuItem*) noexcept { OpenOptionsMenuPage(0, 6); }
-void MRVN_STDCALL OpenMenuPage7(MenuItem*) noexcept { OpenOptionsMenuPage(0, 7); }
-void MRVN_STDCALL OpenMenuPage8(MenuItem*) noexcept { OpenOptionsMenuPage(0, 8); }
-void MRVN_STDCALL OpenMenuPage9(MenuItem*) noexcept { OpenOptionsMenuPage(0, 9); }
-void MRVN_STDCALL OpenMenuPage10(MenuItem*) noexcept { OpenOptionsMenuPage(0, 10); }
+void MRVN_STDCALL OpenMenuPage0(MenuItem*) { OpenOptionsMenuPage(0, 0); }
+void MRVN_STDCALL OpenMenuPage1(MenuItem*) { OpenOptionsMenuPage(0, 1); }
+void MRVN_STDCALL OpenMenuPage2(MenuItem*) { OpenOptionsMenuPage(0, 2); }
+void MRVN_STDCALL OpenMenuPage3(MenuItem*) { OpenOptionsMenuPage(0, 3); }
+void MRVN_STDCALL OpenMenuPage4(MenuItem*) { OpenOptionsMenuPage(0, 4); }
+void MRVN_STDCALL OpenMenuPage5(MenuItem*) { OpenOptionsMenuPage(0, 5); }
+void MRVN_STDCALL OpenMenuPage6(MenuItem*) { OpenOptionsMenuPage(0, 6); }
+void MRVN_STDCALL OpenMenuPage7(MenuItem*) { OpenOptionsMenuPage(0, 7); }
+void MRVN_STDCALL OpenMenuPage8(MenuItem*) { OpenOptionsMenuPage(0, 8); }
+void MRVN_STDCALL OpenMenuPage9(MenuItem*) { OpenOptionsMenuPage(0, 9); }
+void MRVN_STDCALL OpenMenuPage10(MenuItem*) { OpenOptionsMenuPage(0, 10); }
 
 }   // namespace mrvn
 

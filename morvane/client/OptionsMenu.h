@@ -43,18 +43,9 @@ extern MenuItem* gMenuBackEntry;
 // Set while the automap is drawn by D2GL (the "AutoMapType" choice).
 extern int32_t gAutoMapUsesD2gl;
 
-// The eleven small openers the entries' buttons hold (OpenOptionsMenuPage(0, N)).
-void MRVN_STDCALL OpenMenuPage0(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage1(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage2(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage3(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage4(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage5(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage6(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage7(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage8(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage9(MenuItem* entry) noexcept;
-void MRVN_STDCALL OpenMenuPage10(MenuItem* entry) noexcept;
+// The eleven small openers the entries' buttons hold (OpenOptionsMenuPage(0, N)),
+// OpenMenuPage0 .. OpenMenuPage10: declared from their entry rows in
+// Bridges.table (HostEdges.h); the pages hold their edges.
 
 }   // namespace mrvn
 

@@ -72,21 +72,12 @@ constexpr MenuItem HostFlagged(MenuItem entry) {
     return entry;
 }
 
-template <BoolSetting ModSettings::*Switch>
-constexpr MenuItem ModSwitch(const char* label, ChoiceKeys keys = kOffOn) {
-    return Choice(label, keys, &ChangeModSwitch<Switch>, &LoadModSwitch<Switch>);
+// A choice of two that the plug-in's readiness enables.
+constexpr MenuItem BhChoice(const char* label, ChoiceKeys keys, MenuEntryHandler* change, MenuEntryHandler* load) {
+    return Choice(label, keys, change, load, &MrvnEdge_BhReadyTest);
 }
-template <IntSetting AuraSettings::*Aura, uint32_t Bits>
-constexpr MenuItem AuraChoice(const char* label) {
-    return Choice(label, kOffOn, &ChangeAuraSetting<Aura>, &LoadAuraSetting<Aura>, &AuraEarned<Bits>);
-}
-template <int32_t Option>
-constexpr MenuItem BhChoice(const char* label, ChoiceKeys keys, MenuEnableTest* enable = &BhReadyTest) {
-    return Choice(label, keys, &ChangeBhOption<Option>, &LoadBhOption<Option>, enable);
-}
-template <int32_t Option>
-constexpr MenuItem D2glChoice(const char* label, ChoiceKeys keys) {
-    return Choice(label, keys, &ChangeD2glOption<Option>, &LoadD2glOption<Option>, &D2glReadyTest);
+constexpr MenuItem D2glChoice(const char* label, ChoiceKeys keys, MenuEntryHandler* change, MenuEntryHandler* load) {
+    return Choice(label, keys, change, load, &MrvnEdge_D2glReadyTest);
 }
 
 constexpr MenuItem Previous(MenuEntryHandler* back) { return Button("Previous", back); }
@@ -102,119 +93,121 @@ constexpr int32_t kMenuMusicPositions = 64;   // 0..63
 // pages until they are, so the host never calls a null handler. Their places
 // are marked where they belong.
 
+// Every own handler through its entry row's edge (Bridges.table).
 constinit MenuItem gMainEntries[] = {
-    Button("Options", &OpenMenuPage1),
+    Button("Options", &MrvnEdge_OpenMenuPage1),
     Button("Exit", &D2CLIENT_Off65E00),
     Button("ReturnToGame", &D2CLIENT_Off65DF0),
 };
 
 constinit MenuItem gOptionsEntries[] = {
-    Button("SoundOptions", &OpenMenuPage2),   Button("VideoOptions", &OpenMenuPage3),
-    Button("AutoMapOptions", &OpenMenuPage4), Button("CfgOptions", &D2CLIENT_Off65C70),
-    Button("MRVNOptions", &OpenMenuPage5),    Previous(&OpenMenuPage0),
+    Button("SoundOptions", &MrvnEdge_OpenMenuPage2),   Button("VideoOptions", &MrvnEdge_OpenMenuPage3),
+    Button("AutoMapOptions", &MrvnEdge_OpenMenuPage4), Button("CfgOptions", &D2CLIENT_Off65C70),
+    Button("MRVNOptions", &MrvnEdge_OpenMenuPage5),    Previous(&MrvnEdge_OpenMenuPage0),
 };
 
 constinit MenuItem gSoundEntries[] = {
     Title("SoundOptions"),
     Slider("Sound", kPercentPositions, &D2CLIENT_Off64460, &D2CLIENT_Off64440),
     Slider("Music", kPercentPositions, &D2CLIENT_Off64420, &D2CLIENT_Off64400),
-    Slider("MenuMusic", kMenuMusicPositions, &ChangeMenuMusic, &LoadMenuMusic),
+    Slider("MenuMusic", kMenuMusicPositions, &MrvnEdge_ChangeMenuMusic, &MrvnEdge_LoadMenuMusic),
     // here: "3DSound", "EAX", "3DBias", "NPCSpeech" (host handlers not known)
-    SubPrevious(&OpenMenuPage1),
+    SubPrevious(&MrvnEdge_OpenMenuPage1),
 };
 
 constexpr MenuItem kLightQuality = Choice("LightQuality", {{"Low", "Medium", "High"}, 3}, &MrvnEdge_ChangeLightQuality,
-                                          &MrvnEdge_LoadLightQuality, &LightQualityEnabled);
+                                          &MrvnEdge_LoadLightQuality, &MrvnEdge_LightQualityEnabled);
 constexpr MenuItem kBlendShadow = Choice("BlendShadow", kOffOn, &D2CLIENT_Off635B0, &D2CLIENT_Off63580);
 constinit MenuItem gVideoEntries[] = {
     Title("VideoOptions"),
     kLightQuality,
     kBlendShadow,
     // here: "Perspective", "Gamma", "Contrast" (host handlers not known)
-    SubPrevious(&OpenMenuPage1),
+    SubPrevious(&MrvnEdge_OpenMenuPage1),
 };
 constinit MenuItem gVideoEntriesWide[] = {
     Title("VideoOptions"),
     kLightQuality,
     kBlendShadow,
     // here: "Perspective", "Gamma", "Contrast" (host handlers not known)
-    ModSwitch<&ModSettings::screenshake>("ScreenShake"),
-    Button("D2GL", &OpenMenuPage9, &D2glReadyTest, &ResolveD2glForMenu),
-    SubPrevious(&OpenMenuPage1),
+    Choice("ScreenShake", kOffOn, &MrvnEdge_ChangeScreenShakeSwitch, &MrvnEdge_LoadScreenShakeSwitch),
+    Button("D2GL", &MrvnEdge_OpenMenuPage9, &MrvnEdge_D2glReadyTest, &MrvnEdge_ResolveD2glForMenu),
+    SubPrevious(&MrvnEdge_OpenMenuPage1),
 };
 
 constinit MenuItem gAutoMapEntries[] = {
     Title("AutoMapOptions"),
     // here: "AutoMapFade", "AutoMapCenter", "AutoMapParty", "AutoMapPartyNames" (host handlers not known)
-    SubPrevious(&OpenMenuPage1),
+    SubPrevious(&MrvnEdge_OpenMenuPage1),
 };
 constinit MenuItem gAutoMapEntriesWide[] = {
     Title("AutoMapOptions"),
-    HostFlagged(Choice("AutoMapType", {{"MapClassic", "MapD2GL"}, 2}, &ChangeAutoMapType, &LoadAutoMapType,
-                       &AutoMapTypeEnabled)),
+    HostFlagged(Choice("AutoMapType", {{"MapClassic", "MapD2GL"}, 2}, &MrvnEdge_ChangeAutoMapType,
+                       &MrvnEdge_LoadAutoMapType, &MrvnEdge_AutoMapTypeEnabled)),
     HostFlagged(Choice("AutoMapMode", {{"Full", "Mini"}, 2}, &MrvnEdge_ChangeAutoMapMode, &MrvnEdge_LoadAutoMapMode,
-                       &AutoMapModeEnabled)),
+                       &MrvnEdge_AutoMapModeEnabled)),
     // here: "AutoMapFade", "AutoMapCenter", "AutoMapParty", "AutoMapPartyNames" (host handlers not known)
-    SubPrevious(&OpenMenuPage1),
+    SubPrevious(&MrvnEdge_OpenMenuPage1),
 };
 
 constinit MenuItem gModEntries[] = {
-    Button("GeneralOpt", &OpenMenuPage6),
-    Button("QuickCastOptions", &OpenMenuPage8),
-    Button("LootFilter", &OpenMenuPage10, &BhReadyTest, &ResolveBhForMenu),
-    Button("AuraOptions", &OpenMenuPage7),
+    Button("GeneralOpt", &MrvnEdge_OpenMenuPage6),
+    Button("QuickCastOptions", &MrvnEdge_OpenMenuPage8),
+    Button("LootFilter", &MrvnEdge_OpenMenuPage10, &MrvnEdge_BhReadyTest, &MrvnEdge_ResolveBhForMenu),
+    Button("AuraOptions", &MrvnEdge_OpenMenuPage7),
     Button("HelpOpt", &MrvnEdge_ShowHelpFromMenu),
-    Previous(&OpenMenuPage1),
+    Previous(&MrvnEdge_OpenMenuPage1),
 };
 
 constinit MenuItem gGeneralEntries[] = {
     Title("GeneralOpt"),
-    Choice("DPSCounter", kOffOn, &ChangeDpsSwitch, &LoadModSwitch<&ModSettings::dps>),
-    ModSwitch<&ModSettings::belt_status>("BeltStatus"),
-    D2glChoice<kD2glItemQuantityOption>("ItemQuant", kNoYes),
-    BhChoice<kBhAdvancedStatsOption>("AdvStats", {{"OptLeft", "OptRight"}, 2}),
-    BhChoice<kBhExpMeterOption>("ExpMeter", kOffOn),
-    SubPrevious(&OpenMenuPage5),
+    Choice("DPSCounter", kOffOn, &MrvnEdge_ChangeDpsSwitch, &MrvnEdge_LoadDpsSwitch),
+    Choice("BeltStatus", kOffOn, &MrvnEdge_ChangeBeltStatusSwitch, &MrvnEdge_LoadBeltStatusSwitch),
+    D2glChoice("ItemQuant", kNoYes, &MrvnEdge_ChangeD2glItemQuantity, &MrvnEdge_LoadD2glItemQuantity),
+    BhChoice("AdvStats", {{"OptLeft", "OptRight"}, 2}, &MrvnEdge_ChangeBhAdvancedStats, &MrvnEdge_LoadBhAdvancedStats),
+    BhChoice("ExpMeter", kOffOn, &MrvnEdge_ChangeBhExpMeter, &MrvnEdge_LoadBhExpMeter),
+    SubPrevious(&MrvnEdge_OpenMenuPage5),
 };
 
 constinit MenuItem gAuraEntries[] = {
     Title("AuraOptions"),
-    AuraChoice<&AuraSettings::max_level_aura, kLevelAuraBits>("LevelAura"),
-    AuraChoice<&AuraSettings::dclone_aura, kDcloneAuraBits>("DcloneAura"),
-    AuraChoice<&AuraSettings::rathma_aura, kRathmaAuraBits>("RathmaAura"),
-    AuraChoice<&AuraSettings::lucion_aura, kTempAuraBits>("TempAura"),
-    AuraChoice<&AuraSettings::pvp_aura, kPvpAuraBits>("PvpAura"),
-    AuraChoice<&AuraSettings::dev_aura, kDevAuraBits>("DevAura"),
-    SubPrevious(&OpenMenuPage5),
+    Choice("LevelAura", kOffOn, &MrvnEdge_ChangeLevelAura, &MrvnEdge_LoadLevelAura, &MrvnEdge_LevelAuraEarned),
+    Choice("DcloneAura", kOffOn, &MrvnEdge_ChangeDcloneAura, &MrvnEdge_LoadDcloneAura, &MrvnEdge_DcloneAuraEarned),
+    Choice("RathmaAura", kOffOn, &MrvnEdge_ChangeRathmaAura, &MrvnEdge_LoadRathmaAura, &MrvnEdge_RathmaAuraEarned),
+    Choice("TempAura", kOffOn, &MrvnEdge_ChangeTempAura, &MrvnEdge_LoadTempAura, &MrvnEdge_TempAuraEarned),
+    Choice("PvpAura", kOffOn, &MrvnEdge_ChangePvpAura, &MrvnEdge_LoadPvpAura, &MrvnEdge_PvpAuraEarned),
+    Choice("DevAura", kOffOn, &MrvnEdge_ChangeDevAura, &MrvnEdge_LoadDevAura, &MrvnEdge_DevAuraEarned),
+    SubPrevious(&MrvnEdge_OpenMenuPage5),
 };
 
 constinit MenuItem gQuickCastEntries[] = {
     Title("QuickCastOptions"),
-    ModSwitch<&ModSettings::quick_cast>("QuickCast"),
-    ModSwitch<&ModSettings::skill_bar>("SkillBar"),
-    ModSwitch<&ModSettings::buff_timers>("BuffTimers"),
-    SubPrevious(&OpenMenuPage5),
+    Choice("QuickCast", kOffOn, &MrvnEdge_ChangeQuickCastSwitch, &MrvnEdge_LoadQuickCastSwitch),
+    Choice("SkillBar", kOffOn, &MrvnEdge_ChangeSkillBarSwitch, &MrvnEdge_LoadSkillBarSwitch),
+    Choice("BuffTimers", kOffOn, &MrvnEdge_ChangeBuffTimersSwitch, &MrvnEdge_LoadBuffTimersSwitch),
+    SubPrevious(&MrvnEdge_OpenMenuPage5),
 };
 
 constinit MenuItem gD2glEntries[] = {
     Title("D2GL"),
-    D2glChoice<kD2glHdCursorOption>("HDCursor", kOffOn),
-    Choice("HDText", kOffOn, &ChangeHdText, &LoadD2glOption<kD2glHdTextOption>, &D2glReadyTest),
-    D2glChoice<kD2glMotionOption>("MotionPre", kOffOn),
-    Button("AdvOptions", &MrvnEdge_ToggleD2glInterfaceFromMenu, &D2glReadyTest),
-    SubPrevious(&OpenMenuPage3),
+    D2glChoice("HDCursor", kOffOn, &MrvnEdge_ChangeD2glHdCursor, &MrvnEdge_LoadD2glHdCursor),
+    D2glChoice("HDText", kOffOn, &MrvnEdge_ChangeHdText, &MrvnEdge_LoadD2glHdText),
+    D2glChoice("MotionPre", kOffOn, &MrvnEdge_ChangeD2glMotion, &MrvnEdge_LoadD2glMotion),
+    Button("AdvOptions", &MrvnEdge_ToggleD2glInterfaceFromMenu, &MrvnEdge_D2glReadyTest),
+    SubPrevious(&MrvnEdge_OpenMenuPage3),
 };
 
 constinit MenuItem gLootFilterEntries[] = {
     Title("LootFilter"),
-    BhChoice<kBhFilterOption>("EnableFilter", kNoYes),
-    Slider("FilterLevel", 1, &ChangeBhOption<kBhFilterLevelOption>, &LoadFilterLevel, &FilterOnTest, &LoadFilterLevel),
-    Choice("LootNotify", {{"SmallOff", "SmallOn", "MenuNew"}, 3}, &ChangeBhOption<kBhLootNotifyOption>, &LoadLootNotify,
-           &FilterOnTest),
-    BhChoice<7>("ShowItemLevel", kNoYes),
-    BhChoice<8>("ShowStatRange", kNoYes),
-    BhChoice<9>("ShowItems", kNoYes),
-    SubPrevious(&OpenMenuPage5),
+    BhChoice("EnableFilter", kNoYes, &MrvnEdge_ChangeBhFilter, &MrvnEdge_LoadBhFilter),
+    Slider("FilterLevel", 1, &MrvnEdge_ChangeBhFilterLevel, &MrvnEdge_LoadFilterLevel, &MrvnEdge_FilterOnTest,
+           &MrvnEdge_LoadFilterLevel),
+    Choice("LootNotify", {{"SmallOff", "SmallOn", "MenuNew"}, 3}, &MrvnEdge_ChangeBhLootNotify,
+           &MrvnEdge_LoadLootNotify, &MrvnEdge_FilterOnTest),
+    BhChoice("ShowItemLevel", kNoYes, &MrvnEdge_ChangeBhShowItemLevel, &MrvnEdge_LoadBhShowItemLevel),
+    BhChoice("ShowStatRange", kNoYes, &MrvnEdge_ChangeBhShowStatRange, &MrvnEdge_LoadBhShowStatRange),
+    BhChoice("ShowItems", kNoYes, &MrvnEdge_ChangeBhShowItems, &MrvnEdge_LoadBhShowItems),
+    SubPrevious(&MrvnEdge_OpenMenuPage5),
 };
 
 // ---- page records ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "morvane/binding/Bridges.h"
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -50,7 +51,7 @@ inline void SetCastInProgress(int32_t value) noexcept {
 // action and the click flag to 0, and in a town level the six bytes from
 // D2Client+0x11C3DC and the two flags after them to 0. Called from the window
 // thread and from the loop's.
-void MRVN_STDCALL ResetQuickCastState();
+// ResetQuickCastState: declared from its row in Bridges.table (HostEdges.h).
 
 // The virtual key of the slot's command in the primary binding slot, the
 // mouse codes 256-258 turned into the virtual keys 4-6; 0xFFFF when unbound.
@@ -88,7 +89,7 @@ void ResetQuickCastOnSkillMessage(SkillMessageRecord* record);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. Takes the place of the host's call
+// Entered from host code through their edges, which catch what they throw. Takes the place of the host's call
 // at three D2Client sites, in the no-value form of the call it replaces
 // (stdcall: not confirmed against the host).
 // ResetQuickCastState: declared from its row in Bridges.table (HostEdges.h).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -21,10 +22,10 @@ uint32_t BuildRealmListEntry(char* buffer, uint32_t wantData, uint32_t* length);
 
 // The system's answer into the host's OSVERSIONINFOA with version 5.1 build
 // 2600 written over it when the call succeeded; its result, failure included.
-int32_t MRVN_STDCALL ReportFixedOsVersion(void* info);
+// ReportFixedOsVersion: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown; stdcall, removing their values.
+// Entered from host code through their edges, which catch what they throw; stdcall, removing their values.
 // The realm entry's first three values are not read.
 // BuildRealmListEntry, ReportFixedOsVersion: declared from their rows in Bridges.table (HostEdges.h).

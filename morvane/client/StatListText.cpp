@@ -137,7 +137,7 @@ const char16_t* LevelNameFormat(int32_t type) {
 
 }   // namespace
 
-size_t FormatStatDescriptionLine(char16_t* at, size_t room, int32_t statId, int32_t value, bool merged) noexcept {
+size_t FormatStatDescriptionLine(char16_t* at, size_t room, int32_t statId, int32_t value, bool merged) {
     WideTextBuilder out(at, room);
     const ItemStatCostRecord* record = GetItemStatCostRecord(statId);
     if (record == nullptr) return 0;
@@ -153,8 +153,7 @@ size_t FormatStatDescriptionLine(char16_t* at, size_t room, int32_t statId, int3
     return out.length();
 }
 
-void FormatAreaStatsText(const StatEntry* entries, int32_t areaId, const UnitStatsMsg* /*message*/,
-                         int32_t typeByte) noexcept {
+void FormatAreaStatsText(const StatEntry* entries, int32_t areaId, const UnitStatsMsg* /*message*/, int32_t typeByte) {
     if (entries == nullptr) return;
     uint16_t count = 0;
     std::memcpy(&count, reinterpret_cast<const uint8_t*>(entries) + kCountOffset, sizeof count);

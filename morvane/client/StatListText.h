@@ -28,12 +28,11 @@ extern char16_t gAreaStatsText[kAreaStatsTextChars + 1];
 // first, held at 24) into description lines, sorted by priority, appends the
 // area's level name coloured by the type and keeps the last 507 characters in
 // gAreaStatsText. Allocates nothing.
-void FormatAreaStatsText(const StatEntry* entries, int32_t areaId, const UnitStatsMsg* message,
-                         int32_t typeByte) noexcept;
+void FormatAreaStatsText(const StatEntry* entries, int32_t areaId, const UnitStatsMsg* message, int32_t typeByte);
 
 // Appends one stat's line in the host's description style at `at`, within
 // `room` characters (the terminator included); the characters written. A
 // merged line uses the stat group's wording.
-size_t FormatStatDescriptionLine(char16_t* at, size_t room, int32_t statId, int32_t value, bool merged) noexcept;
+size_t FormatStatDescriptionLine(char16_t* at, size_t room, int32_t statId, int32_t value, bool merged);
 
 }   // namespace mrvn

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -18,18 +19,18 @@ inline constexpr uint8_t kSkillRecordUsableFlag = 0x20;
 inline constexpr int64_t kScaledStatCap = 40;
 
 uint32_t FilterUnitsWithSecondAreaRulesState(Unit* unit, uint32_t a, uint32_t b);
-int32_t MRVN_STDCALL SkipSpecialMonsters(Unit* unit, uint32_t a, uint32_t b, uint32_t c);
+// SkipSpecialMonsters: declared from its row in Bridges.table (HostEdges.h).
 uint32_t KeepWarpTileWithFlag2(uint32_t ebx, Unit* record, uint32_t value);
 uint32_t SuppressInTownAreaLevels(uint32_t eax, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 int32_t CheckSkillUsableClient(UnitSkill* skill, Unit* unit);
 int32_t AdjustStatDisplayValue(uint32_t eax, uint32_t edi, Unit* unit, int32_t stat);
 // Draws only a tile whose record has an image (+0x18); the host's answer or 0.
 uint32_t DrawTileChecked(uint32_t ebx, const uint32_t (&values)[6]);
-int32_t MRVN_STDCALL GateScreenShake(uint32_t a, uint32_t b);
+// GateScreenShake: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. SkipSpecialMonsters and
+// Entered from host code through their edges, which catch what they throw. SkipSpecialMonsters and
 // GateScreenShake replace calls of stdcall host routines (four and two stack
 // values); the others are reached through their inbound bridges.
 // FilterUnitsWithSecondAreaRulesState: declared from its bridge row in morvane/binding/Bridges.h.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/core/CallingConventions.h"
 
 namespace mrvn {
@@ -21,9 +22,7 @@ std::string NormaliseSettingName(std::string_view name);
 // success, so the host keeps what it placed there. A null name or output is
 // answered with 0. A text that does not fit the buffer with its terminator is
 // refused (0, buffer untouched), as the registry itself refuses one.
-int32_t MRVN_STDCALL EmulatedRegLoadString(const char* key, const char* valueName, uint32_t flags, char* buffer,
-                                           uint32_t bufferSize);
-int32_t MRVN_STDCALL EmulatedRegLoadValue(const char* key, const char* valueName, uint32_t flags, uint32_t* result);
+// EmulatedRegLoadString, EmulatedRegLoadValue: declared from their rows in Bridges.table (HostEdges.h).
 
 // Writes store the value as it is (limits apply at the next load) and save
 // the file. A null name, or a null text, is answered with 0. After a settings
@@ -31,7 +30,6 @@ int32_t MRVN_STDCALL EmulatedRegLoadValue(const char* key, const char* valueName
 // handed while the file was held is no change (IsHostEchoOfHeldDefault):
 // nothing is stored or saved. Reads tell the settings file that the host now
 // holds the value (allocating nothing).
-int32_t MRVN_STDCALL EmulatedRegSaveString(const char* key, const char* valueName, uint32_t flags, const char* text);
-int32_t MRVN_STDCALL EmulatedRegSaveValue(const char* key, const char* valueName, uint32_t flags, uint32_t value);
+// EmulatedRegSaveString, EmulatedRegSaveValue: declared from their rows in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 
 namespace mrvn {
@@ -13,6 +14,6 @@ namespace mrvn {
 // quarters of it from level 2 on, handed to AreaEventHitCallback for every
 // unit within calc 3. 0 without a target, in a level with a town area, or for
 // a skill without its record.
-int32_t MRVN_FASTCALL DoAreaDamageSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoAreaDamageSkill: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

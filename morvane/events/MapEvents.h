@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -30,7 +31,7 @@ bool RoomOverlapsSafeRectangle(const Room* room, const SafeRectangle& safe);
 // The map events' pass over a room, then the host's population of it unless
 // an event fired there or the room meets a safe rectangle. The host routine's
 // result when it ran, else 0.
-int32_t MRVN_STDCALL PopulateRoomWithMapEvents(GameInstance* game, Room* room);
+// PopulateRoomWithMapEvents: declared from its row in Bridges.table (HostEdges.h).
 
 // Ends the type-16 event once: state 50, the act's message, the sound to the
 // level's players, and the pack monsters among the monster bucket heads removed.
@@ -42,7 +43,7 @@ void AnnounceMapEvent(GameInstance* game, const char* key);
 }   // namespace mrvn
 
 extern "C" {
-// Entered from host code (the room population call): stdcall, nothing thrown.
+// Entered from host code (the room population call) through its edge: stdcall.
 // PopulateRoomWithMapEvents: declared from its row in Bridges.table (HostEdges.h).
 
 // A timed event (kind 7) on a dying boss: a strengthened monster at a free

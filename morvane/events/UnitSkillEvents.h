@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -26,14 +27,14 @@ int32_t RunUnitSkillEvents(Unit* unit, GameInstance* game, Unit* other, DamageRe
 // The slot at D2Game+0xFBC38: a skill that stat 191 grants, started with the
 // level the stat gives and its follow-ups scheduled; anything the rule does
 // not take goes to the slot's host value.
-void MRVN_FASTCALL StartStatGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill);
+// StartStatGrantedSkill: declared from its row in Bridges.table (HostEdges.h).
 // The slot at D2Game+0xFBB98, the same table and host value: the same steps,
 // except that while the unit has state 54 no follow-ups are scheduled.
-void MRVN_FASTCALL StartItemGrantedSkill(GameInstance* game, Unit* unit, int32_t a, int32_t skill);
+// StartItemGrantedSkill: declared from its row in Bridges.table (HostEdges.h).
 
 // The host's monster-modifier event call (game and unit in ecx and edx; the
 // other unit and the event type on the stack, removed): the events of the
 // monster's ten modifier bytes, and for type 4 the one-frame state 86 first.
-void MRVN_FASTCALL MonsterModEventHook(GameInstance* game, Unit* unit, Unit* other, int32_t type);
+// MonsterModEventHook: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -33,7 +34,7 @@ void ShortenUnitAnimation(Unit* unit, GameInstance* game, int32_t percent);
 // One step of a unit's animation: the action code of the frames passed goes
 // to unit +0x4E. With a sequence record, the host's sequence answer (0 for
 // a unit without one).
-uint32_t MRVN_STDCALL AdvanceUnitAnimationFrame(Unit* unit);
+// AdvanceUnitAnimationFrame: declared from its row in Bridges.table (HostEdges.h).
 void NoteFrameEventCode(Unit* unit, int64_t frame);
 
 // Removes every pending action event of the unit, then every end event.
@@ -46,12 +47,11 @@ uint32_t TargetTypeRuleHook(Unit* unit, GameInstance* game, uint32_t commandType
 // A monster of class 991 charging with skill 143 (flag 0x100): its mode
 // answer is 0, and at sequence position 2048 its frame answer is the skill's
 // flags. Every other unit gets the host's answers.
-int32_t MRVN_STDCALL ChargerSkillModeHook(Unit* unit);
-uint32_t MRVN_STDCALL ChargerFrameHook(Unit* unit);
+// ChargerSkillModeHook, ChargerFrameHook: declared from their rows in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The first four come through their
+// Entered from host code through their edges, which catch what they throw. The first four come through their
 // inbound bridges (values in the bridges' order).
 // UpdateUnitAnimationFrames, ShortenUnitAnimation, RemovePendingAnimationEvents, TargetTypeRuleHook: declared from
 // their bridge rows in morvane/binding/Bridges.h.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -43,7 +44,7 @@ uint32_t RollBlock(Unit* defender, Unit* attacker, bool ranged);
 
 // Whether the defender is within melee reach of the attacker: on the server
 // the reach follows the attacker's owner, on the client its own type.
-int32_t MRVN_STDCALL IsTargetInMeleeRange(Unit* attacker, Unit* defender);
+// IsTargetInMeleeRange: declared from its row in Bridges.table (HostEdges.h).
 int32_t IsInMeleeRangeClient(Unit* attacker, Unit* defender);
 
 // Critical strike, then stat 337, then deadly strike, each a draw of the
@@ -57,7 +58,7 @@ int32_t ApplyDeadlyStrikeDamageBonus(DamageRecord* damage, Unit* attacker);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The inbound bridges hand their
+// Entered from host code through their edges, which catch what they throw. The inbound bridges hand their
 // values in row order; the three direct hooks (the melee-range test, the
 // critical-strike stand-in at D2Common+0x6BD73, and the client's display in
 // HitChanceDisplay.h) are stdcall with the values the rules name, which is

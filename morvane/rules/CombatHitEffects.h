@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -43,7 +44,7 @@ void GrantSkillHitGrantState(GameInstance* game, Unit* unit);
 // Poisons the defender for `frames` at `amount` a frame; a weaker poison than
 // the running one of the attacker's side leaves it as it is. True when the
 // running poison is now this one.
-bool MRVN_STDCALL ApplyPoisonState(Unit* attacker, Unit* defender, int32_t amount, int32_t frames);
+// ApplyPoisonState: declared from its row in Bridges.table (HostEdges.h).
 
 // Runs again the do functions of the skills that the unit's charge states
 // grant, one per charge up to three. With `release` the states' lists are
@@ -60,7 +61,7 @@ int32_t TriggerObjectForNearbyPlayers(Unit* object, uint32_t a);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. Through inbound bridges (values in
+// Entered from host code through their edges, which catch what they throw. Through inbound bridges (values in
 // row order):
 // ApplyStunState: declared from its bridge row in morvane/binding/Bridges.h.
 // ecx the game, edx the defender, the five stack values those of the host's

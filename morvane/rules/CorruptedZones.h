@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -48,7 +49,7 @@ int32_t HazardDamageAmount(int32_t life, int32_t maxLife, int32_t* full);
 // routine run, then the zone chosen when none is yet (hardest difficulty with
 // the quest flag), the chat line and the zone's message. Without a player only
 // the host's routine runs. The host's result comes back whatever fails after it.
-uint32_t MRVN_STDCALL AnnounceCorruptedZone(GameInstance* game, ClientRecord* client);
+// AnnounceCorruptedZone: declared from its row in Bridges.table (HostEdges.h).
 
 // Played time every 25 frames and hazard ticks every 12, for every player
 // slot holding a player that is in the game and not dead in state 7.

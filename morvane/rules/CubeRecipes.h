@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -79,7 +80,7 @@ void RepairCubeStacks(GameInstance* game, Unit* player, const CubeItems& items);
 
 }   // namespace mrvn
 
-// Entered from host code: nothing thrown. The transmute button (stdcall, two
+// Entered from host code through their edges, which catch what they throw. The transmute button (stdcall, two
 // stack values, not confirmed against the host); the per-recipe matcher
 // through its inbound bridge (recipe, inventory, game, matched set); the
 // output step with the four values of the host's output routine (stdcall,

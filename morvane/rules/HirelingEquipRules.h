@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -12,14 +13,14 @@ namespace mrvn {
 // 0 when the hireling's class may not equip the item; otherwise the host's
 // own check (D2Common ordinal 10244) with all six values. Items of types 37,
 // 16, 3, 19 and 15 always go to the host's check.
-int32_t MRVN_STDCALL CanHirelingEquipItem(Unit* item, Unit* hireling, int32_t a, int32_t b, int32_t c, int32_t d);
+// CanHirelingEquipItem: declared from its row in Bridges.table (HostEdges.h).
 // 1 for classes 560 and 561 in slot 4, 271 in slot 0 and 359 in slots 1 and 3;
 // otherwise 1 only when the record's first word is 0 and its second the slot.
-int32_t MRVN_STDCALL IsHirelingBodySlotAllowed(const int32_t* record, int32_t slot, int32_t hirelingClass);
+// IsHirelingBodySlotAllowed: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code; nothing thrown. CanHirelingEquipItem replaces calls
+// Entered from host code through their edges, which catch what they throw. CanHirelingEquipItem replaces calls
 // of the stdcall D2Common ordinal 10244 (six values, removed) and
 // IsHirelingBodySlotAllowed is a new stdcall call after three pushes (record,
 // slot, class; removed); a failure gives 0. RefreshAfterGameCallC16ED comes

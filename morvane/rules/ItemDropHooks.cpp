@@ -151,7 +151,7 @@ void AllocateToNearbyPlayer(GameInstance* game, Unit* item, Room* room) {
     const int32_t chosen = candidates.at(NextRandom() % candidates.size());
     // Without its release event the item would stay reserved for good: no event, no reservation.
     if (ScheduleUnitEvent(game, item, kTimedEventCallback, static_cast<int32_t>(game->frame + kLootAllocationFrames),
-                          &ReleaseLootAllocation, 0, 0) == nullptr) {
+                          &MrvnEdge_ReleaseLootAllocation, 0, 0) == nullptr) {
         if (auto* logger = spdlog::default_logger_raw())
             logger->warn("Loot allocation: the release event could not be scheduled; the item stays free");
         return;
@@ -255,7 +255,6 @@ extern "C" mrvn::Unit* MRVN_STDCALL CreateDropAtUnit(mrvn::Unit* unit, mrvn::Gam
     return made;
 }
 
-extern "C" void MRVN_STDCALL ReleaseLootAllocation(mrvn::GameInstance*, mrvn::Unit* item, int32_t, int32_t,
-                                                   int32_t) noexcept {
-    mrvn::edge::GuardedStep("ReleaseLootAllocation: the release", [&] { mrvn::ReleaseAllocation(item); });
+void MRVN_STDCALL mrvn::ReleaseLootAllocation(GameInstance*, Unit* item, int32_t, int32_t, int32_t) {
+    ReleaseAllocation(item);
 }

@@ -4,9 +4,9 @@
 // nearby player until its release event). Server thread only.
 #pragma once
 #include <cstdint>
-#include <type_traits>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -20,14 +20,14 @@ inline constexpr int kLootCandidateSlots = 128;
 }   // namespace mrvn
 
 // Entered from host code through their inbound bridges; each value is one
-// 32-bit word in the row's order and nothing is thrown. The two drop hooks
+// 32-bit word in the row's order and what throws ends at the edge. The two drop hooks
 // take (item level, code, unit, game, quality, last value) and answer the item.
 extern "C" {
 // ConvertDropToStackCode, CreateDropItemHook: declared from their bridge rows in morvane/binding/Bridges.h.
 // (unit, game, item record index, quality, value, flags) -> the item or 0.
 // CreateDropAtUnit: declared from its bridge row in morvane/binding/Bridges.h.
-// The allocation's timed event (kind 7): the game and the item; the values are 0.
-void MRVN_STDCALL ReleaseLootAllocation(mrvn::GameInstance* game, mrvn::Unit* item, int32_t unused, int32_t value1,
-                                        int32_t value2) noexcept;
-static_assert(std::is_convertible_v<decltype(&ReleaseLootAllocation), mrvn::TimedEventCallback*>);
 }
+
+// ReleaseLootAllocation, the allocation's timed event (kind 7: the game and
+// the item; the values are 0): declared from its entry row in Bridges.table
+// (HostEdges.h); the event holds its edge.

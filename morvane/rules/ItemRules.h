@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -17,15 +18,15 @@ int32_t GetItemFrameIndex(int32_t look);
 // For an item with a look (stat 477 above 0), the frame of that look in the
 // item record's graphic (+0x142 when `alternate`, else +0x141); every other
 // case the host's D2Common ordinal 10893 with the same values.
-int32_t MRVN_STDCALL GetItemGraphicFrame(int32_t a, Unit* unit, int32_t b, int32_t alternate);
+// GetItemGraphicFrame: declared from its row in Bridges.table (HostEdges.h).
 // Hireling 271 takes item types 5 and 6, hireling 359 types 2 and 70.
 int32_t CheckSpecialItemRule271Or359(Unit* monster, Unit* item);
 int32_t IsItemOfTypes4To41(Unit* item);
 int32_t GetHirelingAct(int32_t hirelingClass);
 // The host's record of the code, or of "ram " for a code it does not know.
-ItemRecord* MRVN_STDCALL GetItemRecordByCodeOrRam(uint32_t code, uint32_t second);
+// GetItemRecordByCodeOrRam: declared from its row in Bridges.table (HostEdges.h).
 // D2Common ordinal 10890 only when ordinal 10225 answers 0 (else 0).
-int32_t MRVN_STDCALL ConditionalOrd10890Hook(Unit* unit);
+// ConditionalOrd10890Hook: declared from its row in Bridges.table (HostEdges.h).
 // The inventory grid kind of a unit (-1 when it has none).
 int32_t GetUnitGridKind(Unit* unit, int32_t kind, int32_t flag);
 
@@ -37,12 +38,11 @@ inline constexpr int32_t kStashStoreGridKind = 5;
 // at (x, y) moved by the origin of the item's page (item data +0x44), by
 // D2COMMON_Off218A0 with grid kind 7; 0 for a page without origin or no item.
 // Every other grid or kind goes to the host's routine with the same values.
-int32_t MRVN_STDCALL PlaceItemOnStashPageHook(Inventory* inventory, Unit* item, int32_t x, int32_t y, int32_t page,
-                                              int32_t unread, int32_t gridKind);
+// PlaceItemOnStashPageHook: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The direct hooks replace calls of
+// Entered from host code through their edges, which catch what they throw. The direct hooks replace calls of
 // stdcall D2Common exports (ordinals 10893 and 10890, GetItemRecordByCode)
 // and keep their convention; the rest come through their inbound bridges.
 // GetItemGraphicFrame: declared from its row in Bridges.table (HostEdges.h).

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 
 namespace mrvn {
@@ -14,26 +15,22 @@ inline constexpr int16_t kItemUseRefusedUpdate = 19;
 
 // Refused (update 19) in the special-portal levels and in 157, 159, 166 and
 // 173; elsewhere the host's entry 5. 0 without the game or the user in a room.
-int32_t MRVN_FASTCALL UseItemEntry5(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                    int32_t skill);
+// UseItemEntry5: declared from its row in Bridges.table (HostEdges.h).
 
 // In a level with a town area an item whose record's +0x98 is 100, or 106
 // while the user has state 30, is kept without a message; outside them a
 // "pvpp" item is. Otherwise the host's entry 7.
-int32_t MRVN_FASTCALL UseItemEntry7(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                    int32_t skill);
+// UseItemEntry7: declared from its row in Bridges.table (HostEdges.h).
 
 // Kept without a message in a level with a town area, else the host's entry 11.
-int32_t MRVN_FASTCALL UseItemEntry11(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                     int32_t skill);
+// UseItemEntry11: declared from its row in Bridges.table (HostEdges.h).
 
 // Entry 27: clears the item's flag 4, takes the record's skill for a negative
 // skill argument, and needs the user to have the skill above level 0 (unless
 // it is -1). Skill 514 runs entry 5; skill 513 hands the inventory's page-0
 // and page-3 items without flag 0x10 to the host's routine and updates the
 // user. The item is always kept (0).
-int32_t MRVN_FASTCALL UseSkillItem(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                   int32_t skill);
+// UseSkillItem: declared from its row in Bridges.table (HostEdges.h).
 
 // The player's inventory items of type 221 lying in page 0 get item flag 1
 // and flag 0x4000 set (`on`) or cleared, and go back to the host's inventory

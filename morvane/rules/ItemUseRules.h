@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -19,12 +20,12 @@ inline constexpr int32_t kAddedStatCap = 512000;
 int32_t GetItemUseSkill(Unit* item);
 // 3 to 6 by item level (85 and above always 6), 4 for jewels (type 58), 3
 // for a null item or one without item data.
-int32_t MRVN_STDCALL RollCountByItemLevel(Unit* item);
+// RollCountByItemLevel: declared from its row in Bridges.table (HostEdges.h).
 // The host's stat addition with the value capped at 512,000.
-void MRVN_STDCALL CapAddedStat(Unit* unit, int32_t stat, int32_t value, int32_t parameter);
+// CapAddedStat: declared from its row in Bridges.table (HostEdges.h).
 // The host's item-type test, with the item's own type put in for the stack
 // types (22, 118..124, 199, 207, 227).
-int32_t MRVN_STDCALL CheckStackItemType(Unit* item, int32_t itemType);
+// CheckStackItemType: declared from its row in Bridges.table (HostEdges.h).
 // Whether an item type is one of the stack types above.
 bool IsStackMatchedItemType(int32_t itemType);
 // The first item in the player's inventory a picked-up stack can join: its
@@ -39,7 +40,7 @@ int32_t HasKeyItemOrOriginal(Unit* player, uint32_t value);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. GetItemUseSkill (the item in esi),
+// Entered from host code through their edges, which catch what they throw. GetItemUseSkill (the item in esi),
 // HasKeyItemOrOriginal (the player in eax, one stack value) and
 // FindStackTargetInInventory (the item in eax, the player and the room's
 // address on the stack) come through their inbound bridges. The other three are called straight from

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "morvane/binding/HostCatalogue.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -140,35 +141,15 @@ int64_t SquaredDistance64(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // member or a pet near it) lacks the skill's state. 1 if cast.
 int32_t CastHirelingBuff(GameInstance* game, Unit* hireling, Unit* owner, int32_t skill, int32_t mode);
 
-// ---- the turn functions (entries of the host's AI table; nothing thrown) -----------------
-void MRVN_FASTCALL MonsterAiOverride6(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride7(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride22(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride25(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride32(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride35(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride45(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride47(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride49(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride50(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride51(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride53(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride61(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride71(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride72(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride87(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride89(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride93(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride99(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride114(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride115(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride120(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride133(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride135(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiOverride141(GameInstance* game, Unit* monster, MonsterAiContext* context);
+// ---- the turn functions (entries of the host's AI table, through their edges) -----------------
+// MonsterAiOverride6, MonsterAiOverride7, MonsterAiOverride22, MonsterAiOverride25, MonsterAiOverride32,
+// MonsterAiOverride35, MonsterAiOverride45, MonsterAiOverride47, MonsterAiOverride49, MonsterAiOverride50,
+// MonsterAiOverride51, MonsterAiOverride53, MonsterAiOverride61, MonsterAiOverride71, MonsterAiOverride72,
+// MonsterAiOverride87, MonsterAiOverride89, MonsterAiOverride93, MonsterAiOverride99, MonsterAiOverride114,
+// MonsterAiOverride115, MonsterAiOverride120, MonsterAiOverride133, MonsterAiOverride135, MonsterAiOverride141:
+// declared from their rows in Bridges.table (HostEdges.h).
 // Units made by skills and summoned pets: every monster of their AI kinds, no
 // host function behind them. Row 106's function sits at the row's field +4.
-void MRVN_FASTCALL MonsterAiOverride102(GameInstance* game, Unit* monster, MonsterAiContext* context);
-void MRVN_FASTCALL MonsterAiSetup106(GameInstance* game, Unit* monster, MonsterAiContext* context);
+// MonsterAiOverride102, MonsterAiSetup106: declared from their rows in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

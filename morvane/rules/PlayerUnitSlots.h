@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -26,15 +27,15 @@ void SwitchDamageMeter(PlayerData* data, bool on);
 
 // The slot at D2Game+0xFBB80: the host value D2GAME_Off79B10 with the same
 // values first, its result handed back; then this frame's steps.
-int32_t MRVN_FASTCALL UpdatePlayerUnit(GameInstance* game, Unit* unit, int32_t a, int32_t b);
+// UpdatePlayerUnit: declared from its row in Bridges.table (HostEdges.h).
 
 // The slot at D2Game+0xFBB94: -1 restarts the unit's right and left aura
 // skills; a skill above 0 restarts that skill from the state it left, or hands
 // it to the host's D2GAME_Off8E900. Any other value does nothing.
-void MRVN_FASTCALL RefreshUnitAuraSkills(GameInstance* game, Unit* unit, int32_t skill);
+// RefreshUnitAuraSkills: declared from its row in Bridges.table (HostEdges.h).
 
 // The slot at D2Game+0xFBBA0: for a player with player data the host value
 // D2GAME_Off79A60(a, b, c) and its result; for any other unit 0 and nothing run.
-int32_t MRVN_FASTCALL FilterPlayerOnlyUpdate(int32_t a, Unit* unit, int32_t b, int32_t c);
+// FilterPlayerOnlyUpdate: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

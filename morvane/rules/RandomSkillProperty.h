@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 
 namespace mrvn {
@@ -19,7 +20,6 @@ inline constexpr int32_t kPackedSkillLevelMax = 63;
 // is the property's maximum lowered by (required level - 6) / 6, held to
 // 1..63. The first call's result; 0 for a null property, with no draw, and 0
 // when the rule fails.
-int32_t MRVN_FASTCALL RandomSkillProperty(uint32_t first, uint32_t a, Unit* item, ItemProperty* property, uint32_t b,
-                                          uint32_t s4, uint32_t s5, uint32_t s6, uint32_t c, uint32_t d, uint32_t s9);
+// RandomSkillProperty: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

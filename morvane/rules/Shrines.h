@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 
 namespace mrvn {
@@ -16,15 +17,14 @@ inline constexpr int64_t kShrineShareSquaredDistance = 450;
 // within the sharing distance, each set into the context for its call. The
 // context names the user again on every way out. A null context or user does
 // nothing. The three differ only in the host routine they wrap.
-void MRVN_FASTCALL ShareShrineEffect(ShrineUseContext* context, uint32_t value);          // entry 6's
-void MRVN_FASTCALL ShareShrineEffectEntry7(ShrineUseContext* context, uint32_t value);    // entry 7's
-void MRVN_FASTCALL ShareShrineEffectEntry14(ShrineUseContext* context, uint32_t value);   // entry 14's
+// ShareShrineEffect, ShareShrineEffectEntry7, ShareShrineEffectEntry14: declared from their rows in Bridges.table
+// (HostEdges.h).
 
 // The gem shrine: upgrades the first gem of the user's inventory that has an
 // upgrade (the host's walks for selectors 20 then 127, one taken from a
 // stack); with nothing upgraded, a chipped gem of one of six colours by the
 // user's seed and, 2 times in 5,000, the user's name announced to every
 // client in the game. The second value is not read.
-void MRVN_FASTCALL GemShrine(ShrineUseContext* context, uint32_t value);
+// GemShrine: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -13,7 +14,7 @@ namespace mrvn {
 
 // The host's code for using the skill; codes 2 and 7 are handed back with
 // nothing selected, any other selects it as the left skill.
-int32_t MRVN_STDCALL SelectLeftSkillIfUsable(Unit* unit, int32_t skillId, int32_t ownerId);
+// SelectLeftSkillIfUsable: declared from its row in Bridges.table (HostEdges.h).
 // For the left and then the right skill that runs by itself: its state's list
 // freed and the state cleared; then the host's switch routine, whose answer
 // is returned, and the unit refreshed.
@@ -23,7 +24,7 @@ bool ActiveSkillLeavesTheSet(Unit* unit);
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. Through the inbound bridge (values
+// Entered from host code through their edges, which catch what they throw. Through the inbound bridge (values
 // in row order):
 // ClearSkillStatesOnSwitch: declared from its bridge row in morvane/binding/Bridges.h.
 

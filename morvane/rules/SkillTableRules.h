@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 
 namespace mrvn {
@@ -64,9 +65,7 @@ int32_t CallClientSkillStartTableEntry(uint32_t entry, ClientSkillFunction* call
 // table and every other skill answers 0. Server do entry 168: do entries 72
 // and 69; server start 70: start entries 34 and 33; client do 104: client do
 // entries 40 and 38; client start 55: client start entries 28 and 26.
-int32_t MRVN_FASTCALL DoRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
-int32_t MRVN_FASTCALL StartRedirect142Or131Skill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
-int32_t MRVN_FASTCALL DoClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level);
-int32_t MRVN_FASTCALL StartClientRedirect142Or131Skill(Unit* caster, int32_t skill, int32_t level);
+// DoRedirect142Or131Skill, StartRedirect142Or131Skill, DoClientRedirect142Or131Skill,
+// StartClientRedirect142Or131Skill: declared from their rows in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -18,15 +19,15 @@ bool IsInAnyTownAreaRectangle(int32_t level, int32_t x, int32_t y);
 
 // 1 when the room's level has a town area and the local player stands in its
 // rectangle; else the host's town test of the room.
-int32_t MRVN_STDCALL IsUnitInTownAreaClient(Room* room);
+// IsUnitInTownAreaClient: declared from its row in Bridges.table (HostEdges.h).
 // The same for the given unit; a player flagged as in a protected area
 // (player data +0x190) also counts.
 int32_t IsUnitInTownAreaServer(Room* room, Unit* unit);
 // The server's test for the unit's own room (0 without room).
-int32_t MRVN_STDCALL IsUnitInTownHook(Unit* unit);
+// IsUnitInTownHook: declared from its row in Bridges.table (HostEdges.h).
 // The unit's room, or null when it stands in the rectangle of level 157 or
 // 159 or is a flagged player.
-Room* MRVN_STDCALL GetRoomOutsideTownArea(Unit* unit);
+// GetRoomOutsideTownArea: declared from its row in Bridges.table (HostEdges.h).
 // D2Common ordinal 11138 (unit, other, 0) for a player in a town-area level
 // and another unit; else 0.
 int32_t IsInTouchRangeInTownArea(Unit* unit, Unit* other);
@@ -35,11 +36,11 @@ int32_t IsInTouchRangeInTownArea(Unit* unit, Unit* other);
 int32_t IsSkillAllowedInTown(Unit* unit, const void* skillEntry);
 // -1 for a town-area item outside its place (types 221 and 13), or a second
 // unique of the same kind in one inventory; else D2Common ordinal 10822.
-int32_t MRVN_STDCALL CheckItemAllowedHook(Unit* item);
+// CheckItemAllowedHook: declared from its row in Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 
-// Entered from host code, nothing thrown. The town tests of the client, the
+// Entered from host code through their edges, which catch what they throw. The town tests of the client, the
 // item check and the room choice replace calls of stdcall D2Common exports
 // (IsRoomInTown, ordinal 10822, GetUnitRoom) and keep their convention; the
 // server's own-room test at its one site is taken as stdcall with the unit as

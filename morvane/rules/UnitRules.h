@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -18,7 +19,7 @@ inline constexpr int32_t kFirstSmoothedLevel = 138;
 
 // While the unit has state 96 its path +0x44 is at most 2; then D2Common
 // ordinal 10704 with the unit.
-int32_t MRVN_STDCALL ClampPathSpeedInSlowPathState(Unit* unit);
+// ClampPathSpeedInSlowPathState: declared from its row in Bridges.table (HostEdges.h).
 // D2COMMON_Off376F0 with the same values; then, while there is a local player
 // and for level 138 and above, the record's new value is replaced by a step
 // from the old value towards its target (0 when a stop is asked, else the
@@ -33,20 +34,20 @@ int32_t ComputeDualWieldAttackRate(Unit* unit, Unit* first, Unit* second, int32_
 int32_t GetUnitAttackRate(Unit* unit);
 // The skill hit bonus of the missile's owner for the missile's skill and
 // level; 0 without owner, game or missile data.
-int32_t MRVN_STDCALL GetMissileOwnerSkillHitBonus(Unit* missile);
+// GetMissileOwnerSkillHitBonus: declared from its row in Bridges.table (HostEdges.h).
 // 0 for a unit owned by a unit of type 0 with a non-zero id (+0x98, +0x94);
 // else D2Common ordinal 10501.
-int32_t MRVN_STDCALL SkipPlayerOwnedHook(Unit* unit);
+// SkipPlayerOwnedHook: declared from its row in Bridges.table (HostEdges.h).
 // The unit's state 18 when it is non-zero; else D2Common ordinal 10819.
-int32_t MRVN_STDCALL CheckMovingStateHook(Unit* unit, int32_t a, int32_t b);
+// CheckMovingStateHook: declared from its row in Bridges.table (HostEdges.h).
 // 0 for a room whose unit chain holds the map boss of its game or one of the
 // boss's nine minions; else D2Common ordinal 10163.
-int32_t MRVN_STDCALL SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room);
+// SkipRoomWithMapBossHook: declared from its row in Bridges.table (HostEdges.h).
 // Removes the id from the record's list (the last id takes its place) and
 // tells the host (D2COMMON_Off3BDD0 with the list). 1 for a valid list,
 // whether or not the id was in it; 0 for a null record or id, a zero entry,
 // or a count outside 0..12.
-int32_t MRVN_STDCALL RemoveIdFromListHook(IdListRecord* record, int32_t id);
+// RemoveIdFromListHook: declared from its row in Bridges.table (HostEdges.h).
 // Nothing for a unit whose type data starts with 3; else D2COMMON_Off28850
 // with the same values.
 uint32_t SkipForTypeThreeData(Unit* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d);

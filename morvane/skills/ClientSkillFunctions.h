@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/Forward.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -13,46 +14,46 @@ namespace mrvn {
 
 // The ring of server missile A around the caster: its level value plus calc
 // 3, calc 2 directions; the caster is marked as having acted.
-int32_t MRVN_FASTCALL DoClientMissileRingSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientMissileRingSkill: declared from its row in Bridges.table (HostEdges.h).
 // Eight of client missile A around the path target (else the path's target
 // point), then client missiles B and C once each at that centre.
-int32_t MRVN_FASTCALL DoClientEightRingSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientEightRingSkill: declared from its row in Bridges.table (HostEdges.h).
 // Six of client missile A around the path target, which must have a path.
-int32_t MRVN_FASTCALL DoClientSixRingSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientSixRingSkill: declared from its row in Bridges.table (HostEdges.h).
 // Nothing to show: 1.
-int32_t MRVN_FASTCALL ClientSkillNoOp(Unit* unit, int32_t skill, int32_t level);
+// ClientSkillNoOp: declared from its row in Bridges.table (HostEdges.h).
 // Client calc 1 of client missile A around the caster.
-int32_t MRVN_FASTCALL DoClientCasterRingSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientCasterRingSkill: declared from its row in Bridges.table (HostEdges.h).
 
 // ---- missiles, walls, the finisher ring, the circle and the pass-throughs ----
 // One client missile A at the skill's target position, given client missile
 // B and the aura range widened by calc 1 per stack past the first.
-int32_t MRVN_FASTCALL DoClientStackBurstSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientStackBurstSkill: declared from its row in Bridges.table (HostEdges.h).
 // For a skill of client do-function 83: the host's seeded missile routine
 // from the unit's advanced skill seed; any other skill: the host's entry 83.
-int32_t MRVN_FASTCALL DoClientSeededMissileSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientSeededMissileSkill: declared from its row in Bridges.table (HostEdges.h).
 // Server missile A moved by the unit's class offset, through the host's
 // second missile routine (record flag value 2) or towards the unit's target.
-int32_t MRVN_FASTCALL DoClientClassMissileSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientClassMissileSkill: declared from its row in Bridges.table (HostEdges.h).
 // The client missile the unit's weapon type names, towards its target.
-int32_t MRVN_FASTCALL DoClientWeaponMissileSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientWeaponMissileSkill: declared from its row in Bridges.table (HostEdges.h).
 // One server missile A from the unit's position; 1 when it was made.
-int32_t MRVN_FASTCALL DoClientSingleMissileSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientSingleMissileSkill: declared from its row in Bridges.table (HostEdges.h).
 // Client calc p missiles across the line to the target, p the progress level (1 to 3).
-int32_t MRVN_FASTCALL DoClientFinisherWallSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientFinisherWallSkill: declared from its row in Bridges.table (HostEdges.h).
 // A ring of client calc p missiles around the path target (else the unit).
-int32_t MRVN_FASTCALL DoClientFinisherRingSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientFinisherRingSkill: declared from its row in Bridges.table (HostEdges.h).
 // Client do entry 9 as the table holds it; 1.
-int32_t MRVN_FASTCALL DoClientEntry9Skill(Unit* unit, int32_t skill, int32_t level);
+// DoClientEntry9Skill: declared from its row in Bridges.table (HostEdges.h).
 // Client do entry 25, then client do entry 46 for skill 159 and its answer.
-int32_t MRVN_FASTCALL DoClientEntry25And46Skill(Unit* unit, int32_t skill, int32_t level);
+// DoClientEntry25And46Skill: declared from its row in Bridges.table (HostEdges.h).
 // Calc 2 wandering client missiles A towards the path target.
-int32_t MRVN_FASTCALL DoClientWanderMissilesSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientWanderMissilesSkill: declared from its row in Bridges.table (HostEdges.h).
 // A wall of client missile A across the way to the target, with random gaps.
-int32_t MRVN_FASTCALL DoClientFrontWallSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientFrontWallSkill: declared from its row in Bridges.table (HostEdges.h).
 // Calc 1 client missiles A on a circle of radius calc 2 around the path
 // target (else the unit).
-int32_t MRVN_FASTCALL DoClientCircleMissileSkill(Unit* unit, int32_t skill, int32_t level);
+// DoClientCircleMissileSkill: declared from its row in Bridges.table (HostEdges.h).
 
 // The movements (charge, repeating strike, travel), the start entries 54,
 // 56, 57 and 58 and the end callback of their stat list are the client's:

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/ids/ItemQualities.h"
 #include "morvane/shared/MapTypes.h"
@@ -15,8 +16,7 @@ namespace mrvn {
 
 // Entry 25 (ItemUseFunction). 1 lets the host consume the map; 0 keeps it,
 // with update code 19 on the user when the use is refused.
-int32_t MRVN_FASTCALL UseMapItem(GameInstance* game, Unit* user, Unit* item, int32_t value, int32_t x, int32_t y,
-                                 int32_t skill);
+// UseMapItem: declared from its row in Bridges.table (HostEdges.h).
 
 // Empties tables A, B and C and fills them from the map's stats (the item's
 // stat list, in order, up to its count) by the code of each stat's cost

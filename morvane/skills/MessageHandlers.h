@@ -1,10 +1,11 @@
 // The server's handlers of the client's messages, the rows of those messages
 // (their sizes and handlers), and the game function table's path entry. The
 // client's handlers and their installer: morvane/client/ClientMessageHandlers.h.
-// Every handler is entered from host code: none lets an exception out.
+// Every handler is entered from host code through its row's edge, which catches what it throws.
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 #include "morvane/shared/CustomMessages.h"
@@ -14,16 +15,12 @@ namespace mrvn {
 // ---- server handlers: game and player in ecx, edx; message and size on the
 // stack (removed). 1 handled, 0 refused or dropped (logged); the host's codes
 // 2 (refused) and 3 (no game or player) are not answered.
-int32_t MRVN_FASTCALL HandleSplitStackRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
-int32_t MRVN_FASTCALL HandleClientMsg2E(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
-int32_t MRVN_FASTCALL HandleSkillPointRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
-int32_t MRVN_FASTCALL HandleNpcInteractRequest(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
-int32_t MRVN_FASTCALL HandlePlayerOptionRequest(GameInstance* game, Unit* player, const uint8_t* message,
-                                                uint32_t size);
+// HandleSplitStackRequest, HandleClientMsg2E, HandleSkillPointRequest, HandleNpcInteractRequest,
+// HandlePlayerOptionRequest: declared from their rows in Bridges.table (HostEdges.h).
 // The chat line (message 0x15): the mod's chat commands answered (0), a
 // sender without player data dropped (0), any other line handed to the
 // host's chat handler with the same four values and its result returned.
-int32_t MRVN_FASTCALL HandleChatCommand(GameInstance* game, Unit* player, const uint8_t* message, uint32_t size);
+// HandleChatCommand: declared from its row in Bridges.table (HostEdges.h).
 
 // ---- the client-to-server messages, one row each, in id order: the id, the
 // size the installer writes into the host's size table (kHostSizeKept: the

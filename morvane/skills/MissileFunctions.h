@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -37,14 +38,11 @@ int32_t MissileOrdinal10534(Unit* missile);
 inline constexpr int32_t kEightBurstDirections[] = {8, 16, 24, 32, 40, 48, 56, 0};
 
 // ---- client do (missile in ecx) ---------------------------------------------------------
-int32_t MRVN_FASTCALL ClientMissileChanceDo(Unit* missile);
-int32_t MRVN_FASTCALL ClientMissileSubSpawnDo(Unit* missile);
+// ClientMissileChanceDo, ClientMissileSubSpawnDo: declared from their rows in Bridges.table (HostEdges.h).
 
 // ---- client hit (missile in ecx, the unit hit or a flag in edx) ------------------------
-int32_t MRVN_FASTCALL ClientMissileEightBurstHit(Unit* missile, Unit* hit);
-int32_t MRVN_FASTCALL ClientMissileRingHit(Unit* missile, Unit* hit);
-int32_t MRVN_FASTCALL ClientMissileAreaHit(Unit* missile, Unit* hit);
-int32_t MRVN_FASTCALL ClientMissileTargetHit(Unit* missile, Unit* hit);
+// ClientMissileEightBurstHit, ClientMissileRingHit, ClientMissileAreaHit, ClientMissileTargetHit: declared from their
+// rows in Bridges.table (HostEdges.h).
 
 // What ClientMissileAreaHit hands the client's radius walk with its callback.
 #define MRVN_CLIENT_AREA_HIT_CONTEXT_ROWS(X) \
@@ -57,18 +55,12 @@ MRVN_HOST_RECORD(ClientAreaHitContext, 0x14, MRVN_CLIENT_AREA_HIT_CONTEXT_ROWS)
 
 // ---- server damage (game, missile in ecx, edx; target and damage record on the stack) ----
 void MRVN_FASTCALL MissileDamageFalloff(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
-void MRVN_FASTCALL MissileDamageFinalBonus(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
-void MRVN_FASTCALL MissileDamageStackPenalty(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
-void MRVN_FASTCALL MissileDamagePercentLife(GameInstance* game, Unit* missile, Unit* target, DamageRecord* damage);
+// MissileDamageFinalBonus, MissileDamageStackPenalty, MissileDamagePercentLife: declared from their rows in
+// Bridges.table (HostEdges.h).
 
 // ---- server hit (game, missile in ecx, edx; the unit hit or null on the stack) ---------
-int32_t MRVN_FASTCALL MissileHitSpawnMonster(GameInstance* game, Unit* missile, Unit* target);
-int32_t MRVN_FASTCALL MissileHitHealAlly(GameInstance* game, Unit* missile, Unit* target);
-int32_t MRVN_FASTCALL MissileHitBounce(GameInstance* game, Unit* missile, Unit* target);
-int32_t MRVN_FASTCALL MissileHitAura(GameInstance* game, Unit* missile, Unit* target);
-int32_t MRVN_FASTCALL MissileHitEightBurst(GameInstance* game, Unit* missile, Unit* target);
-int32_t MRVN_FASTCALL MissileHitRingAndSpawn(GameInstance* game, Unit* missile, Unit* target);
-int32_t MRVN_FASTCALL MissileHitState(GameInstance* game, Unit* missile, Unit* target);
+// MissileHitSpawnMonster, MissileHitHealAlly, MissileHitBounce, MissileHitAura, MissileHitEightBurst,
+// MissileHitRingAndSpawn, MissileHitState: declared from their rows in Bridges.table (HostEdges.h).
 
 // The search record the bounce hands the host's radius walk and its callback
 // (D2GAME_Off9ED70): the best and second-best units found, and the unit just

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "morvane/binding/Bridges.h"
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 #include "morvane/core/CallingConventions.h"
 
@@ -28,20 +29,9 @@ int32_t DescDamageType(uint8_t elementCode, int32_t readerType);
 // record, its level and the three output arguments the writers take) ---------------
 // 0 for a null unit or record. Entries that read the description record and
 // find no table write nothing and answer as for a zero range: the type.
-int32_t MRVN_FASTCALL DescribeElementalBurstDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                                   void* out1, void* out2, void* out3);
-int32_t MRVN_FASTCALL DescribeWeaponDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level, void* out1,
-                                           void* out2, void* out3);
-int32_t MRVN_FASTCALL DescribeWeaponAndFireDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                                  void* out1, void* out2, void* out3);
-int32_t MRVN_FASTCALL DescribeStackedDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level, void* out1,
-                                            void* out2, void* out3);
-int32_t MRVN_FASTCALL DescribeSourceDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level, void* out1,
-                                           void* out2, void* out3);
-int32_t MRVN_FASTCALL DescribeWeaponAndElementDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                                     void* out1, void* out2, void* out3);
-int32_t MRVN_FASTCALL DescribeSkillRangeDamage(Unit* unit, uint32_t column, SkillRecord* skill, int32_t level,
-                                               void* out1, void* out2, void* out3);
+// DescribeElementalBurstDamage, DescribeWeaponDamage, DescribeWeaponAndFireDamage, DescribeStackedDamage,
+// DescribeSourceDamage, DescribeWeaponAndElementDamage, DescribeSkillRangeDamage: declared from their rows in
+// Bridges.table (HostEdges.h).
 
 }   // namespace mrvn
 

@@ -6,51 +6,52 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/binding/records/HostRecords.h"
 
 namespace mrvn {
 
 // Do entry 46: a melee hit whose acted mark follows the caster's animation
 // frame (set on odd frames, cleared on even ones).
-int32_t MRVN_FASTCALL DoAlternatingStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoAlternatingStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 50: the hit, then a fire splash around the target from the skill
 // hit's physical damage.
-int32_t MRVN_FASTCALL DoSplashStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoSplashStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 51: a charge state that stacks up to calc 2 and widens the damage
 // area around the target point by calc 1 per charge from the third cast.
-int32_t MRVN_FASTCALL DoStackingChargeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoStackingChargeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 64: the caster first takes calc 2 percent of the blow (no more
 // than the target's life), then the hit lands.
-int32_t MRVN_FASTCALL DoRecoilStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoRecoilStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 153: the charge driven by the unit skill's flags (start, travel,
 // area hit on arrival).
-int32_t MRVN_FASTCALL DoChargeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoChargeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 156: a teleport, missile A, and the host's area hit around the caster.
-int32_t MRVN_FASTCALL DoTeleportBlastSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoTeleportBlastSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 158: a hit with an even chance of a second against a target with flag 0x8000.
-int32_t MRVN_FASTCALL DoDoubleStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoDoubleStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 162: after a teleport, a hit with stat 337 raised by calc 2 (at
 // most 100) for the blow and put back after it.
-int32_t MRVN_FASTCALL DoBoostedStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoBoostedStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 170: a charge-up strike; charges add on a hit, a miss takes back
 // the ones it added, and a hit with charges runs the skill's progress
 // function of that step.
-int32_t MRVN_FASTCALL DoChargeUpStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoChargeUpStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 174: a hit, then an elemental burst around the target that marks
 // the units it reaches for a further burst.
-int32_t MRVN_FASTCALL DoElementalBurstStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoElementalBurstStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 176: a pulse around the target that damages the units the caster
 // may attack and heals the others.
-int32_t MRVN_FASTCALL DoTargetAreaPulseSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoTargetAreaPulseSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 178: after a teleport, a hit through two host routines and the
 // skill's aura on the caster.
-int32_t MRVN_FASTCALL DoKnockStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoKnockStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 180: repeated hits on a stored target, driven by the unit
 // skill's flag values 1 and 2 and the caster's timed events.
-int32_t MRVN_FASTCALL DoRepeatingStrikeSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoRepeatingStrikeSkill: declared from its row in Bridges.table (HostEdges.h).
 // Do entry 185: a leap with a take-off ring, a trail in the air and a landing
 // ring, driven by the unit skill's flags.
-int32_t MRVN_FASTCALL DoLeapSkill(GameInstance* game, Unit* caster, int32_t skill, int32_t level);
+// DoLeapSkill: declared from its row in Bridges.table (HostEdges.h).
 
 // The stored target of the repeating strike: a unit type in the skill's X,
 // its id in Y. Only types 0 to 5 name a unit (6 is none); any other type is

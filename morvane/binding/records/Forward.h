@@ -173,6 +173,10 @@ using CommandFunction = void MRVN_CDECL();
 // enters it with every message of the window.
 using WindowProcedure = int32_t MRVN_STDCALL(void* window, uint32_t message, uint32_t wParam, int32_t lParam);
 
+// A handler of the client's table of the server's messages (by id): the
+// message's bytes in the first fast-call register; the result is ignored.
+using ClientMessageHandler = void MRVN_FASTCALL(const uint8_t* message);
+
 // A missile's callback: the missile and the value its creation record held.
 using MissileCallback = int32_t MRVN_STDCALL(Unit* missile, int32_t value);
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "morvane/shared/CustomMessages.h"
 #include "morvane/shared/TimedStates.h"
 #include "morvane/skills/MessageHandlers.h"
+#include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/support/SimClient.h"
 #include "tests/morvane/support/WorldTest.h"
 
@@ -82,7 +84,7 @@ protected:
 
 TEST_F(ClientMessages, HostMessagesReachTheHostsHandlersUnchanged) {
     struct Case {
-        void MRVN_FASTCALL (*handler)(const uint8_t*) noexcept;
+        void MRVN_FASTCALL (*handler)(const uint8_t*);
         HostAccessor* host;
     };
     const Case cases[] = {
@@ -524,6 +526,87 @@ TEST_F(ClientMessages, WithoutALocalPlayerNothingIsWritten) {
         handler(message);
     }
     EXPECT_EQ(ChangedBytes(before, data()), std::vector<size_t>{});
+}
+
+// ---- a handler that throws ------------------------------------------------------------------
+
+// The client's table holds each handler's edge: a handler that throws (here at
+// the first host routine it reaches) is logged once by its name, its message
+// is dropped, and the host's receive path goes on.
+TEST_F(ClientMessages, AHandlerThatThrowsIsLoggedByNameAndItsMessageDropped) {
+    ASSERT_EQ(InstallCustomPackets(), 1);
+    int thrown = 0;
+    const auto fail = [&thrown] {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    };
+    MRVN_STAND_IN(world(), D2CLIENT_GetPlayerUnit, [&fail]() -> Unit* {
+        fail();
+        return nullptr;
+    });
+    MRVN_STAND_IN(world(), D2COMMON_GetFirstInventoryItem, [&fail](Inventory*) -> Unit* {
+        fail();
+        return nullptr;
+    });
+    MRVN_STAND_IN(world(), D2COMMON_SetUnitState, [&fail](Unit*, int32_t, int32_t) { fail(); });
+    MRVN_STAND_IN(world(), D2LANG_GetStringByIndex, [&fail](int32_t) -> const char16_t* {
+        fail();
+        return nullptr;
+    });
+    for (HostAccessor* handler : {&acc::D2CLIENT_OffAC800, &acc::D2CLIENT_OffAE080})
+        world().Stand<void MRVN_FASTCALL(const uint8_t*)>(*handler, [&fail](const uint8_t*) { fail(); });
+    ItemStatCostRecord* costs = world().MakeItemStatCostRecords(500);
+    costs[7].descFunction = 1, costs[7].descValuePosition = 1;   // a line whose text is asked for
+    const Unit* effectUnit = world().client().AddUnit(1, 0, 77);
+    ASSERT_NE(effectUnit, nullptr);
+    data()->stashPage = 0;
+
+    UnitStatsMsg stats{};
+    stats.id = kUnitStatsMsgId;
+    stats.entries[0].statId = 7, stats.entries[0].value = 2;
+    stats.entryCount = 1;
+    struct Case {
+        const char* handler;
+        Bytes message;   // as long as the size table asks
+    };
+    const Case cases[] = {
+        {"HandleServerMsg22", Bytes(12, 0x22)},
+        {"HandleUnitStatsMsg", Bytes(stats.bytes, stats.bytes + sizeof stats)},
+        {"HandleStashPageMsg", {kStashPageMsgId, 2, 0, 0, 0}},   // page 2: the stash is walked
+        {"HandlePlayerValueMsg",
+         [] {
+             Bytes b(18, 0);
+             b[0] = kPlayerValueMsgId;
+             return b;
+         }()},
+        {"HandleItemGridPlaceMsg", {kItemGridPlaceMsgId, 1, 0, 0, 0, 0, 0, 0}},
+        {"HandleAverageValueMsg", {kAverageValueMsgId, 5, 0, 0, 0}},
+        {"HandleBuffTimerMsg",
+         [] {
+             Bytes b(16, 0);
+             b[0] = kBuffTimerMsgId;
+             return b;
+         }()},
+        {"HandlePlayerSlotValueMsg", {kPlayerSlotValueMsgId, 0xFF, 0xFF, 1}},
+        {"HandleWeaponSwapMsg", {kWeaponSwapMsgId}},
+        {"HandleServerMsg9C", {kServerMsg9CId, 0}},
+        {"HandleUnitEffectMsg", {kUnitEffectMsgId, 1, 77, 0, 0, 0, 0, 0}},
+        {"HandleBuffValueMsg", {kBuffValueMsgId, 0, 1, 0, 0, 0, 3}},
+    };
+    test::LogCapture capture;
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        for (int call = 1; call <= 2; ++call) {   // logged once however often it fails
+            const int before = thrown;
+            EXPECT_NO_THROW(world().client().Receive(c.message));
+            EXPECT_EQ(thrown, before + 1) << "the handler reached the failing routine";
+        }
+        expected += std::string("error|") + c.handler +
+                    ": the hook failed; the host gets its fallback (later failures are not logged)\n";
+    }
+    EXPECT_EQ(capture.Text(), expected);
+    EXPECT_EQ(data()->stashPage, 0) << "the failed page switch changed nothing";
 }
 
 }   // namespace

@@ -71,10 +71,12 @@ protected:
             uint32_t size;   // 0: the handler only
         };
         const Row rows[] = {
-            {0x22, &HandleServerMsg22, 12},    {0x55, &HandleUnitStatsMsg, 210},     {0x2D, &HandleStashPageMsg, 5},
-            {0x2E, &HandlePlayerValueMsg, 18}, {0x2F, &HandleItemGridPlaceMsg, 8},   {0x66, &HandleAverageValueMsg, 5},
-            {0x83, &HandleBuffTimerMsg, 16},   {0x84, &HandlePlayerSlotValueMsg, 4}, {0x97, &HandleWeaponSwapMsg, 1},
-            {0x9C, &HandleServerMsg9C, 0},     {0xA5, &HandleUnitEffectMsg, 8},      {0xA9, &HandleBuffValueMsg, 7},
+            {0x22, &MrvnEdge_HandleServerMsg22, 12},     {0x55, &MrvnEdge_HandleUnitStatsMsg, 210},
+            {0x2D, &MrvnEdge_HandleStashPageMsg, 5},     {0x2E, &MrvnEdge_HandlePlayerValueMsg, 18},
+            {0x2F, &MrvnEdge_HandleItemGridPlaceMsg, 8}, {0x66, &MrvnEdge_HandleAverageValueMsg, 5},
+            {0x83, &MrvnEdge_HandleBuffTimerMsg, 16},    {0x84, &MrvnEdge_HandlePlayerSlotValueMsg, 4},
+            {0x97, &MrvnEdge_HandleWeaponSwapMsg, 1},    {0x9C, &MrvnEdge_HandleServerMsg9C, 0},
+            {0xA5, &MrvnEdge_HandleUnitEffectMsg, 8},    {0xA9, &MrvnEdge_HandleBuffValueMsg, 7},
         };
         std::vector<Word> out;
         for (const Row& row : rows) {

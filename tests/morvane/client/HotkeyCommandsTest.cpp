@@ -534,5 +534,63 @@ TEST_F(Hotkeys, ACommandThatThrowsStopsAtItsEdgeByEitherWayIn) {
               "logged)\n");
 }
 
+// The command table holds each own command's edge: a command that throws (at
+// the first host routine it reaches) is logged once by its own name, and the
+// key dispatch of the host's message table goes on with the key handled.
+TEST_F(Hotkeys, EachOwnCommandThatThrowsIsLoggedByItsNameThroughTheKeyDispatch) {
+    LoadGameModules();
+    ASSERT_EQ(ApplyPatchTable(), 1);
+    int thrown = 0;
+    const auto fail = [&thrown] {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    };
+    MRVN_STAND_IN(world(), D2CLIENT_Off90F60, [&fail] { fail(); });
+    MRVN_STAND_IN(world(), D2LANG_GetStringByKey, [&fail](const char*) -> const char16_t* {
+        fail();
+        return nullptr;
+    });
+    MRVN_STAND_IN(world(), D2NET_SendToServer, [&fail](uint32_t, int32_t, const uint8_t*) {
+        fail();
+        return 0;
+    });
+    struct Case {
+        int32_t command;
+        const char* name;   // what its edge logs
+    };
+    const Case cases[] = {
+        {44, "HotkeyCommand44"},             // the host routine it jumps to
+        {57, "HotkeyToggleD2glInterface"},   // D2GL absent: the notice's text
+        {65, "HotkeySendSync"},              // the send
+    };
+    const uint8_t* keyDownWord = static_cast<uint8_t*>(gModuleTable[kD2Client].handle) + 0xF51C4;
+    test::LogCapture capture;
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnbindAll();
+        Bind(c.command, kPrimarySlot, kKeyA);
+        for (int press = 1; press <= 2; ++press) {   // logged once however often it fails
+            gSyncNextTime = 0;
+            uint8_t record[0x20] = {};
+            auto* message = reinterpret_cast<GameMessage*>(record);
+            message->key = kKeyA;
+            CallerPage page;
+            const sim::Regs in{.ebx = 0xB1, .edi = 0xD1, .ebp = 0xE1};
+            const int before = thrown;
+            const sim::CallOutcome out =
+                sim::CallWithRegisters(page.CallerThrough({ToWord(message)}, keyDownWord), in, {}, 4);
+            EXPECT_EQ(thrown, before + 1) << "the press reached the failing routine";
+            EXPECT_EQ(out.regs.esi, 0u) << "the caller's stack is not balanced";
+            EXPECT_EQ(out.regs.ebx, in.ebx);
+            EXPECT_EQ(out.regs.ebp, in.ebp);
+            EXPECT_EQ(message->handled, 1);
+        }
+        expected += std::string("error|") + c.name +
+                    ": the hook failed; the host gets its fallback (later failures are not logged)\n";
+    }
+    EXPECT_EQ(capture.Text(), expected);
+}
+
 }   // namespace
 }   // namespace mrvn::testing

@@ -12,6 +12,7 @@
 #include "morvane/binding/records/PlayerData.h"
 #include "morvane/client/OptionsMenuEntries.h"
 #include "morvane/client/SettingsPush.h"
+#include "platform/Platform.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
 #include "tests/morvane/client/OptionsMenuTestSupport.h"
 
@@ -365,6 +366,53 @@ TEST_F(MenuEntries, AButtonThatThrowsStopsAtItsEdgeAndIsLoggedOnce) {
               "error|ShowHelpFromMenu: the hook failed; the host gets its fallback (later failures are not logged)\n"
               "error|ToggleD2glInterfaceFromMenu: the hook failed; the host gets its fallback (later failures are "
               "not logged)\n");
+}
+
+// The pages hold every own handler's edge: a handler that throws (at the first
+// host routine it reaches) is logged once by its own name, and the menu code
+// that called it through the entry's slot goes on.
+TEST_F(MenuEntries, EachHandlerThatThrowsIsLoggedByItsNameThroughItsSlot) {
+    int thrown = 0;
+    const auto fail = [&thrown] {
+        ++thrown;
+        throw std::runtime_error("the routine failed");
+    };
+    MRVN_STAND_IN(world(), D2CLIENT_GetPlayerUnit, [&fail]() -> Unit* {
+        fail();
+        return nullptr;
+    });
+    MRVN_STAND_IN(world(), D2GFX_Ord10062, [&fail](int32_t) { fail(); });
+    MRVN_STAND_IN(world(), D2CLIENT_Off5FB50, [&fail] { fail(); });
+    struct Case {
+        int page;
+        const char* label;
+        bool wide;
+        bool load;          // the load slot, else the change slot
+        const char* name;   // what its edge logs
+    };
+    const Case cases[] = {
+        {0, "Options", false, false, "OpenMenuPage1"},          // the page opens: who the player is
+        {1, "SoundOptions", false, false, "OpenMenuPage2"},     // the same
+        {3, "LightQuality", false, true, "LoadLightQuality"},   // the quality applied
+        {4, "AutoMapMode", true, false, "ChangeAutoMapMode"},   // the host's automap redone
+    };
+    test::LogCapture capture;
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItem* entry = Find(c.page, c.label, c.wide);
+        for (int call = 1; call <= 2; ++call) {                              // logged once however often it fails
+            HostVariable<uint32_t>(D2CLIENT_OffFAD50) = plat::TickCount();   // the host's menu timer has passed
+            HostVariable<int32_t>(D2CLIENT_Off11C1B0) = 0;
+            entry->value = 1;
+            const int before = thrown;
+            EXPECT_NO_THROW(c.load ? entry->load(entry) : entry->change(entry));
+            EXPECT_EQ(thrown, before + 1) << "the handler reached the failing routine";
+        }
+        expected += std::string("error|") + c.name +
+                    ": the hook failed; the host gets its fallback (later failures are not logged)\n";
+    }
+    EXPECT_EQ(capture.Text(), expected);
 }
 
 }   // namespace

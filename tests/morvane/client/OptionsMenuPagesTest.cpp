@@ -53,23 +53,16 @@ Row SliderRow(const char* label, int32_t positions, const void* change, const vo
 const std::vector<std::string> kOff{"SmallOff", "SmallOn"};
 const std::vector<std::string> kNo{"SmallNo", "SmallYes"};
 
-template <BoolSetting ModSettings::*S>
-Row SwitchRow(const char* label) {
-    return ChoiceRow(label, kOff, Fn(&ChangeModSwitch<S>), Fn(&LoadModSwitch<S>));
+// The handlers as the pages hold them: their entry rows' edges.
+Row SwitchRow(const char* label, const void* change, const void* load) { return ChoiceRow(label, kOff, change, load); }
+Row AuraRow(const char* label, const void* change, const void* load, const void* earned) {
+    return ChoiceRow(label, kOff, change, load, earned);
 }
-template <IntSetting AuraSettings::*A, uint32_t Bits>
-Row AuraRow(const char* label) {
-    return ChoiceRow(label, kOff, Fn(&ChangeAuraSetting<A>), Fn(&LoadAuraSetting<A>), Fn(&AuraEarned<Bits>));
+Row BhRow(const char* label, std::vector<std::string> choices, const void* change, const void* load) {
+    return ChoiceRow(label, std::move(choices), change, load, Fn(&MrvnEdge_BhReadyTest));
 }
-template <int32_t Option>
-Row BhRow(const char* label, std::vector<std::string> choices) {
-    return ChoiceRow(label, std::move(choices), Fn(&ChangeBhOption<Option>), Fn(&LoadBhOption<Option>),
-                     Fn(&BhReadyTest));
-}
-template <int32_t Option>
-Row D2glRow(const char* label, std::vector<std::string> choices) {
-    return ChoiceRow(label, std::move(choices), Fn(&ChangeD2glOption<Option>), Fn(&LoadD2glOption<Option>),
-                     Fn(&D2glReadyTest));
+Row D2glRow(const char* label, std::vector<std::string> choices, const void* change, const void* load) {
+    return ChoiceRow(label, std::move(choices), change, load, Fn(&MrvnEdge_D2glReadyTest));
 }
 
 // The pages, transcribed from the menu's description (options and system
@@ -77,88 +70,103 @@ Row D2glRow(const char* label, std::vector<std::string> choices) {
 std::vector<Row> ExpectedPage(int page, bool wide) {
     switch (page) {
         case 0:
-            return {ButtonRow("Options", Fn(&OpenMenuPage1)), ButtonRow("Exit", Fn(&D2CLIENT_Off65E00)),
+            return {ButtonRow("Options", Fn(&MrvnEdge_OpenMenuPage1)), ButtonRow("Exit", Fn(&D2CLIENT_Off65E00)),
                     ButtonRow("ReturnToGame", Fn(&D2CLIENT_Off65DF0))};
         case 1:
-            return {ButtonRow("SoundOptions", Fn(&OpenMenuPage2)),   ButtonRow("VideoOptions", Fn(&OpenMenuPage3)),
-                    ButtonRow("AutoMapOptions", Fn(&OpenMenuPage4)), ButtonRow("CfgOptions", Fn(&D2CLIENT_Off65C70)),
-                    ButtonRow("MRVNOptions", Fn(&OpenMenuPage5)),    ButtonRow("Previous", Fn(&OpenMenuPage0))};
+            return {ButtonRow("SoundOptions", Fn(&MrvnEdge_OpenMenuPage2)),
+                    ButtonRow("VideoOptions", Fn(&MrvnEdge_OpenMenuPage3)),
+                    ButtonRow("AutoMapOptions", Fn(&MrvnEdge_OpenMenuPage4)),
+                    ButtonRow("CfgOptions", Fn(&D2CLIENT_Off65C70)),
+                    ButtonRow("MRVNOptions", Fn(&MrvnEdge_OpenMenuPage5)),
+                    ButtonRow("Previous", Fn(&MrvnEdge_OpenMenuPage0))};
         case 2:
             return {TitleRow("SoundOptions"), SliderRow("Sound", 101, Fn(&D2CLIENT_Off64460), Fn(&D2CLIENT_Off64440)),
                     SliderRow("Music", 101, Fn(&D2CLIENT_Off64420), Fn(&D2CLIENT_Off64400)),
-                    SliderRow("MenuMusic", 64, Fn(&ChangeMenuMusic), Fn(&LoadMenuMusic)),
-                    ButtonRow("SPrevious", Fn(&OpenMenuPage1))};
+                    SliderRow("MenuMusic", 64, Fn(&MrvnEdge_ChangeMenuMusic), Fn(&MrvnEdge_LoadMenuMusic)),
+                    ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage1))};
         case 3: {
             std::vector<Row> rows = {
                 TitleRow("VideoOptions"),
                 ChoiceRow("LightQuality", {"Low", "Medium", "High"}, Fn(&MrvnEdge_ChangeLightQuality),
-                          Fn(&MrvnEdge_LoadLightQuality), Fn(&LightQualityEnabled)),
+                          Fn(&MrvnEdge_LoadLightQuality), Fn(&MrvnEdge_LightQualityEnabled)),
                 ChoiceRow("BlendShadow", kOff, Fn(&D2CLIENT_Off635B0), Fn(&D2CLIENT_Off63580)),
             };
             if (wide) {
-                rows.push_back(SwitchRow<&ModSettings::screenshake>("ScreenShake"));
-                rows.push_back(ButtonRow("D2GL", Fn(&OpenMenuPage9), Fn(&D2glReadyTest), Fn(&ResolveD2glForMenu)));
+                rows.push_back(SwitchRow("ScreenShake", Fn(&MrvnEdge_ChangeScreenShakeSwitch),
+                                         Fn(&MrvnEdge_LoadScreenShakeSwitch)));
+                rows.push_back(ButtonRow("D2GL", Fn(&MrvnEdge_OpenMenuPage9), Fn(&MrvnEdge_D2glReadyTest),
+                                         Fn(&MrvnEdge_ResolveD2glForMenu)));
             }
-            rows.push_back(ButtonRow("SPrevious", Fn(&OpenMenuPage1)));
+            rows.push_back(ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage1)));
             return rows;
         }
         case 4: {
             std::vector<Row> rows = {TitleRow("AutoMapOptions")};
             if (wide) {
-                rows.push_back(ChoiceRow("AutoMapType", {"MapClassic", "MapD2GL"}, Fn(&ChangeAutoMapType),
-                                         Fn(&LoadAutoMapType), Fn(&AutoMapTypeEnabled), 1));
+                rows.push_back(ChoiceRow("AutoMapType", {"MapClassic", "MapD2GL"}, Fn(&MrvnEdge_ChangeAutoMapType),
+                                         Fn(&MrvnEdge_LoadAutoMapType), Fn(&MrvnEdge_AutoMapTypeEnabled), 1));
                 rows.push_back(ChoiceRow("AutoMapMode", {"Full", "Mini"}, Fn(&MrvnEdge_ChangeAutoMapMode),
-                                         Fn(&MrvnEdge_LoadAutoMapMode), Fn(&AutoMapModeEnabled), 1));
+                                         Fn(&MrvnEdge_LoadAutoMapMode), Fn(&MrvnEdge_AutoMapModeEnabled), 1));
             }
-            rows.push_back(ButtonRow("SPrevious", Fn(&OpenMenuPage1)));
+            rows.push_back(ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage1)));
             return rows;
         }
         case 5:
-            return {ButtonRow("GeneralOpt", Fn(&OpenMenuPage6)),
-                    ButtonRow("QuickCastOptions", Fn(&OpenMenuPage8)),
-                    ButtonRow("LootFilter", Fn(&OpenMenuPage10), Fn(&BhReadyTest), Fn(&ResolveBhForMenu)),
-                    ButtonRow("AuraOptions", Fn(&OpenMenuPage7)),
+            return {ButtonRow("GeneralOpt", Fn(&MrvnEdge_OpenMenuPage6)),
+                    ButtonRow("QuickCastOptions", Fn(&MrvnEdge_OpenMenuPage8)),
+                    ButtonRow("LootFilter", Fn(&MrvnEdge_OpenMenuPage10), Fn(&MrvnEdge_BhReadyTest),
+                              Fn(&MrvnEdge_ResolveBhForMenu)),
+                    ButtonRow("AuraOptions", Fn(&MrvnEdge_OpenMenuPage7)),
                     ButtonRow("HelpOpt", Fn(&MrvnEdge_ShowHelpFromMenu)),
-                    ButtonRow("Previous", Fn(&OpenMenuPage1))};
+                    ButtonRow("Previous", Fn(&MrvnEdge_OpenMenuPage1))};
         case 6:
             return {TitleRow("GeneralOpt"),
-                    ChoiceRow("DPSCounter", kOff, Fn(&ChangeDpsSwitch), Fn(&LoadModSwitch<&ModSettings::dps>)),
-                    SwitchRow<&ModSettings::belt_status>("BeltStatus"),
-                    D2glRow<6>("ItemQuant", kNo),
-                    BhRow<1>("AdvStats", {"OptLeft", "OptRight"}),
-                    BhRow<0>("ExpMeter", kOff),
-                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+                    ChoiceRow("DPSCounter", kOff, Fn(&MrvnEdge_ChangeDpsSwitch), Fn(&MrvnEdge_LoadDpsSwitch)),
+                    SwitchRow("BeltStatus", Fn(&MrvnEdge_ChangeBeltStatusSwitch), Fn(&MrvnEdge_LoadBeltStatusSwitch)),
+                    D2glRow("ItemQuant", kNo, Fn(&MrvnEdge_ChangeD2glItemQuantity), Fn(&MrvnEdge_LoadD2glItemQuantity)),
+                    BhRow("AdvStats", {"OptLeft", "OptRight"}, Fn(&MrvnEdge_ChangeBhAdvancedStats),
+                          Fn(&MrvnEdge_LoadBhAdvancedStats)),
+                    BhRow("ExpMeter", kOff, Fn(&MrvnEdge_ChangeBhExpMeter), Fn(&MrvnEdge_LoadBhExpMeter)),
+                    ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage5))};
         case 7:
-            return {TitleRow("AuraOptions"),
-                    AuraRow<&AuraSettings::max_level_aura, 0x6>("LevelAura"),
-                    AuraRow<&AuraSettings::dclone_aura, 0x28>("DcloneAura"),
-                    AuraRow<&AuraSettings::rathma_aura, 0x50>("RathmaAura"),
-                    AuraRow<&AuraSettings::lucion_aura, 0x300>("TempAura"),
-                    AuraRow<&AuraSettings::pvp_aura, 0x80>("PvpAura"),
-                    AuraRow<&AuraSettings::dev_aura, 0x1>("DevAura"),
-                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+            return {
+                TitleRow("AuraOptions"),
+                AuraRow("LevelAura", Fn(&MrvnEdge_ChangeLevelAura), Fn(&MrvnEdge_LoadLevelAura),
+                        Fn(&MrvnEdge_LevelAuraEarned)),
+                AuraRow("DcloneAura", Fn(&MrvnEdge_ChangeDcloneAura), Fn(&MrvnEdge_LoadDcloneAura),
+                        Fn(&MrvnEdge_DcloneAuraEarned)),
+                AuraRow("RathmaAura", Fn(&MrvnEdge_ChangeRathmaAura), Fn(&MrvnEdge_LoadRathmaAura),
+                        Fn(&MrvnEdge_RathmaAuraEarned)),
+                AuraRow("TempAura", Fn(&MrvnEdge_ChangeTempAura), Fn(&MrvnEdge_LoadTempAura),
+                        Fn(&MrvnEdge_TempAuraEarned)),
+                AuraRow("PvpAura", Fn(&MrvnEdge_ChangePvpAura), Fn(&MrvnEdge_LoadPvpAura), Fn(&MrvnEdge_PvpAuraEarned)),
+                AuraRow("DevAura", Fn(&MrvnEdge_ChangeDevAura), Fn(&MrvnEdge_LoadDevAura), Fn(&MrvnEdge_DevAuraEarned)),
+                ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage5))};
         case 8:
-            return {TitleRow("QuickCastOptions"), SwitchRow<&ModSettings::quick_cast>("QuickCast"),
-                    SwitchRow<&ModSettings::skill_bar>("SkillBar"), SwitchRow<&ModSettings::buff_timers>("BuffTimers"),
-                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+            return {TitleRow("QuickCastOptions"),
+                    SwitchRow("QuickCast", Fn(&MrvnEdge_ChangeQuickCastSwitch), Fn(&MrvnEdge_LoadQuickCastSwitch)),
+                    SwitchRow("SkillBar", Fn(&MrvnEdge_ChangeSkillBarSwitch), Fn(&MrvnEdge_LoadSkillBarSwitch)),
+                    SwitchRow("BuffTimers", Fn(&MrvnEdge_ChangeBuffTimersSwitch), Fn(&MrvnEdge_LoadBuffTimersSwitch)),
+                    ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage5))};
         case 9:
             return {TitleRow("D2GL"),
-                    D2glRow<2>("HDCursor", kOff),
-                    ChoiceRow("HDText", kOff, Fn(&ChangeHdText), Fn(&LoadD2glOption<3>), Fn(&D2glReadyTest)),
-                    D2glRow<4>("MotionPre", kOff),
-                    ButtonRow("AdvOptions", Fn(&MrvnEdge_ToggleD2glInterfaceFromMenu), Fn(&D2glReadyTest)),
-                    ButtonRow("SPrevious", Fn(&OpenMenuPage3))};
+                    D2glRow("HDCursor", kOff, Fn(&MrvnEdge_ChangeD2glHdCursor), Fn(&MrvnEdge_LoadD2glHdCursor)),
+                    ChoiceRow("HDText", kOff, Fn(&MrvnEdge_ChangeHdText), Fn(&MrvnEdge_LoadD2glHdText),
+                              Fn(&MrvnEdge_D2glReadyTest)),
+                    D2glRow("MotionPre", kOff, Fn(&MrvnEdge_ChangeD2glMotion), Fn(&MrvnEdge_LoadD2glMotion)),
+                    ButtonRow("AdvOptions", Fn(&MrvnEdge_ToggleD2glInterfaceFromMenu), Fn(&MrvnEdge_D2glReadyTest)),
+                    ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage3))};
         case 10:
             return {TitleRow("LootFilter"),
-                    BhRow<3>("EnableFilter", kNo),
-                    SliderRow("FilterLevel", 1, Fn(&ChangeBhOption<4>), Fn(&LoadFilterLevel), Fn(&FilterOnTest),
-                              Fn(&LoadFilterLevel)),
-                    ChoiceRow("LootNotify", {"SmallOff", "SmallOn", "MenuNew"}, Fn(&ChangeBhOption<6>),
-                              Fn(&LoadLootNotify), Fn(&FilterOnTest)),
-                    BhRow<7>("ShowItemLevel", kNo),
-                    BhRow<8>("ShowStatRange", kNo),
-                    BhRow<9>("ShowItems", kNo),
-                    ButtonRow("SPrevious", Fn(&OpenMenuPage5))};
+                    BhRow("EnableFilter", kNo, Fn(&MrvnEdge_ChangeBhFilter), Fn(&MrvnEdge_LoadBhFilter)),
+                    SliderRow("FilterLevel", 1, Fn(&MrvnEdge_ChangeBhFilterLevel), Fn(&MrvnEdge_LoadFilterLevel),
+                              Fn(&MrvnEdge_FilterOnTest), Fn(&MrvnEdge_LoadFilterLevel)),
+                    ChoiceRow("LootNotify", {"SmallOff", "SmallOn", "MenuNew"}, Fn(&MrvnEdge_ChangeBhLootNotify),
+                              Fn(&MrvnEdge_LoadLootNotify), Fn(&MrvnEdge_FilterOnTest)),
+                    BhRow("ShowItemLevel", kNo, Fn(&MrvnEdge_ChangeBhShowItemLevel), Fn(&MrvnEdge_LoadBhShowItemLevel)),
+                    BhRow("ShowStatRange", kNo, Fn(&MrvnEdge_ChangeBhShowStatRange), Fn(&MrvnEdge_LoadBhShowStatRange)),
+                    BhRow("ShowItems", kNo, Fn(&MrvnEdge_ChangeBhShowItems), Fn(&MrvnEdge_LoadBhShowItems)),
+                    ButtonRow("SPrevious", Fn(&MrvnEdge_OpenMenuPage5))};
     }
     return {};
 }

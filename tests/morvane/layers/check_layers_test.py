@@ -88,6 +88,15 @@ ALLOWED = {
                                 '    SkillFlags(s, 4);\n'
                                 '    MrvnOut_D2GAME_AddSkillDamage(static_cast<uint32_t>(kSmiteSkill), u, d, 1);\n'
                                 '}\n'),
+    # Own functions the host enters: their rows, a header that names them in
+    # a comment, calls, a definition and a declaration of another function.
+    "morvane/binding/Bridges.table": ("hook RuleHook stdcall sig=int32_t(Unit*) fallback=0   # a hook\n"
+                                      "entry HandleThing GameMessageHandler fallback=none\n"),
+    "morvane/client/Thing.h": ('#pragma once\n#include "morvane/binding/HostEdges.h"\n'
+                               '// HandleThing: declared from its row (HostEdges.h).\n'
+                               'void MRVN_STDCALL HandleOther(GameMessage* message);\n'),
+    "morvane/client/Thing.cpp": ('void MRVN_STDCALL HandleThing(GameMessage* message) { HandleOther(message); }\n'
+                                 'int32_t F(Unit* u) {\n    if (u) RuleHook(u);\n    return RuleHook(u);\n}\n'),
     "tests/morvane/rules/Fixture.cpp": ('constexpr int32_t kStatDodge = 338;   // a test picks its own rows\n'
                                         'constexpr int32_t kStateMoving = 18;\n'),
 }
@@ -211,6 +220,14 @@ PLANTED = [
      'void F() {\n    constexpr uint32_t kTierAura = 0x8;\n}\nvoid G() {\n    constexpr uint32_t kTierAura = 0x10;\n}\n',
      "morvane/events/Rewards.cpp:5: defines kTierAura = 0x10, but morvane/events/Rewards.cpp:2 defines it = 0x8; "
      "a name has one value across the game side"),
+    ("a hand declaration of an entry row's function", "morvane/client/Thing2.h",
+     '#pragma once\nnamespace mrvn {\nvoid MRVN_STDCALL HandleThing(GameMessage* message);\n}\n',
+     "morvane/client/Thing2.h:3: declares HandleThing by hand; the generated declaration of its row in "
+     "morvane/binding/Bridges.table (HostEdges.h) is the only one"),
+    ("a hook row's function declared by hand over two lines", "morvane/rules/Hooks.h",
+     'int32_t MRVN_STDCALL RuleHook(\n    Unit* unit) noexcept;\nint32_t RuleHook(Unit* unit, int32_t value);   // an overload\n',
+     "morvane/rules/Hooks.h:1: declares RuleHook by hand; the generated declaration of its row in "
+     "morvane/binding/Bridges.table (HostEdges.h) is the only one"),
     ("a family name defined again in the simulated host", "simhost/Host.cpp", 'constexpr int32_t kNoStat = -1;\n',
      "simhost/Host.cpp:1: defines the stat id kNoStat outside morvane/core/ids/StatIds.h"),
 ]

@@ -373,7 +373,7 @@ TEST_F(LootAllocation, OneLivingPlayerNearbyIsChosenByRandAndReleasedLater) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]->kind, kTimedEventCallback);
         EXPECT_EQ(events[0]->frame, static_cast<int32_t>(kFrame + 250));
-        EXPECT_EQ(events[0]->callback, &ReleaseLootAllocation);
+        EXPECT_EQ(events[0]->callback, &MrvnEdge_ReleaseLootAllocation);
         EXPECT_EQ(events[0]->parameter1, 0);
         EXPECT_EQ(events[0]->parameter2, 0);
 
