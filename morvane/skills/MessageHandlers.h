@@ -13,8 +13,10 @@
 namespace mrvn {
 
 // ---- server handlers: game and player in ecx, edx; message and size on the
-// stack (removed). 1 handled, 0 refused or dropped (logged); the host's codes
-// 2 (refused) and 3 (no game or player) are not answered.
+// stack (removed). 1 handled, 0 refused or dropped (logged). The skill-point
+// and 0x2E handlers stand for the host's own and answer its codes instead: 2
+// refused, 3 no game or player. The NPC-interaction and player-option
+// handlers answer 0 whatever they did.
 // HandleSplitStackRequest, HandleClientMsg2E, HandleSkillPointRequest, HandleNpcInteractRequest,
 // HandlePlayerOptionRequest: declared from their rows in Bridges.table (HostEdges.h).
 // The chat line (message 0x15): the mod's chat commands answered (0), a
