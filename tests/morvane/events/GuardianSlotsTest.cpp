@@ -35,19 +35,7 @@ protected:
     void SetUp() override {
         MonsterDeathTest::SetUp();
         world().MakeItemStatCostRecords(512);
-        // The first linked boss to fall strengthens the other (stage 5): its
-        // timed state needs skill 485 and the host's rules for it.
-        SkillRecord* skill = &world().tables()->skills[485];
-        skill->auraLengthCalc = 11;
-        skill->auraStats[0] = 300;
-        skill->auraStatCalcs[0] = 12;
-        skill->auraTargetState = 150;
-        world().SetSkillCalc(485, 11, 250);
-        world().SetSkillCalc(485, 12, 40);
-        void* rules = world().Allocate(8);
-        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return ToWord(rules); });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10033, [](int32_t) { return 0; });
-        MRVN_STAND_IN(world(), D2COMMON_Ord10226, [](int32_t) { return 0; });
+        ReadyTheStrengthState();
         fire_ = world().Allocate<DamageElementEntry>();
         fire_->amountOffset = kFireOffset;
         fire_->resistStat = 39;

@@ -422,18 +422,7 @@ TEST_F(MonsterDeath, ThePortalEventOpensAnotherLevelOfTheTier) {
 // ---- classes 935 and 936: the guardians of the three-stage area -------------------------
 
 TEST_F(MonsterDeath, TheFirstStageGuardianStrengthensTheOther) {
-    SkillRecord* skill = &world().tables()->skills[485];
-    skill->auraLengthCalc = 11;
-    skill->auraStats[0] = 300;
-    skill->auraStatCalcs[0] = 12;
-    skill->auraTargetState = 150;
-    world().SetSkillCalc(485, 11, 250);
-    world().SetSkillCalc(485, 12, 40);
-    // The monster classes' rules refuse no timed state.
-    void* rules = world().Allocate(8);
-    MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return ToWord(rules); });
-    MRVN_STAND_IN(world(), D2COMMON_Ord10033, [](int32_t) { return 0; });   // not a curse
-    MRVN_STAND_IN(world(), D2COMMON_Ord10226, [](int32_t) { return 0; });
+    ReadyTheStrengthState();
     game_->mapType = kMapTypeThreeStageArea;
     game_->specialAreaStage = 5;
     Unit* other = Victim(936);

@@ -73,6 +73,22 @@ protected:
         });
     }
 
+    // The first linked boss to fall strengthens the other (stage 5): its timed
+    // state needs skill 485, and the monster classes' rules refuse no state.
+    void ReadyTheStrengthState() {
+        SkillRecord* skill = &world().tables()->skills[485];
+        skill->auraLengthCalc = 11;
+        skill->auraStats[0] = 300;
+        skill->auraStatCalcs[0] = 12;
+        skill->auraTargetState = 150;
+        world().SetSkillCalc(485, 11, 250);
+        world().SetSkillCalc(485, 12, 40);
+        void* rules = world().Allocate(8);
+        MRVN_STAND_IN_BRIDGED(world(), D2GAME_Off1320, [rules](int32_t) { return ToWord(rules); });
+        MRVN_STAND_IN(world(), D2COMMON_Ord10033, [](int32_t) { return 0; });   // not a curse
+        MRVN_STAND_IN(world(), D2COMMON_Ord10226, [](int32_t) { return 0; });
+    }
+
     Unit* Victim(int32_t classId, Room* room = nullptr, int32_t x = 5100, int32_t y = 5100) {
         Unit* victim = world().AddMonster(classId);
         world().Place(victim, room != nullptr ? room : room_, x, y);
