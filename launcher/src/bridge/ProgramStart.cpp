@@ -117,11 +117,9 @@ std::string StartFailureInWords(const char* step, int error) {
     }
 }
 
-// A signal that only ever comes from outside: the player closing the game
-// from a task manager, the session ending.
-bool EndedFromOutside(int signal) {
-    return signal == SIGTERM || signal == SIGKILL || signal == SIGINT || signal == SIGHUP;
-}
+// A signal that only ever comes from outside and asks the program to end: the
+// player closing the game from a task manager, the session ending.
+bool EndedFromOutside(int signal) { return signal == SIGTERM || signal == SIGINT || signal == SIGHUP; }
 
 // An end within the watch in the player's words; nothing when it is no
 // failure (the program was ended from outside). The status goes to the output.
@@ -135,6 +133,11 @@ std::optional<std::string> EndInWords(const StartReport& report, bool early) {
         const int signal = WTERMSIG(status);
         LogDetail("the game ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ") " + when);
         if (EndedFromOutside(signal)) return std::nullopt;
+        // What the system sends when it runs out of memory; a task manager's
+        // "kill" sends it too, so the line blames no one.
+        if (signal == SIGKILL)
+            return "was closed by the system or another program " + when +
+                   "; the computer may have run short of memory, so close other programs if it keeps happening";
         return "crashed " + when;
     }
     LogDetail("the game ended with exit code " + std::to_string(WEXITSTATUS(status)) + " " + when);

@@ -38,9 +38,10 @@ public:
     ProgramWatch& operator=(const ProgramWatch&) = delete;
 
     // Waits for the end of the watch: a text for the player when the program
-    // ended with an error or crashed within it (not when it was ended from
-    // outside, by a task manager say). Nothing when `cancel` turns true (the
-    // watch is then stopped).
+    // ended with an error, crashed or was killed (SIGKILL) within it (not
+    // when it was asked to end from outside, by a task manager or the
+    // session's end: SIGTERM, SIGINT, SIGHUP). Nothing when `cancel` turns
+    // true (the watch is then stopped).
     std::optional<std::string> Wait(const std::atomic<bool>* cancel);
 
 private:

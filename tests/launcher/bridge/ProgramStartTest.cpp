@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <thread>
 
 #include "launcher/src/bridge/ProgramStart.h"
@@ -92,9 +93,15 @@ TEST_F(StartingPlugY, AnEarlyEndWithAnErrorIsReported) {
         {"exit code", "echo 'cannot find the game' ; exit 53", false,
          "PlugY.exe stopped with an error right after it started"},
         {"crash", "kill -SEGV $$", false, "PlugY.exe crashed right after it started"},
-        // Ended from outside (a task manager): no failure of the start.
+        // Asked to end from outside (a task manager, the session's end): no
+        // failure of the start.
         {"ended", "kill -TERM $$", true, ""},
-        {"killed", "kill -9 $$", true, ""},
+        {"interrupted", "kill -INT $$", true, ""},
+        {"hung up", "kill -HUP $$", true, ""},
+        // Killed: what the system does when memory runs out.
+        {"killed", "kill -9 $$", false,
+         "PlugY.exe was closed by the system or another program right after it started; the computer may have run "
+         "short of memory, so close other programs if it keeps happening"},
         // A starter that hands over to the game and ends at once is fine.
         {"exit 0", "exit 0", true, ""},
         {"ends after the watch", "sleep 3; exit 1", true, ""},
@@ -127,7 +134,12 @@ TEST_F(StartingPlugY, ALaterEndWithAnErrorIsToldWhenTheWatchAsks) {
         {"exit code", "sleep 1; exit 3", false, "PlugY.exe stopped with an error 1 second after it started"},
         {"crash", "sleep 2; kill -ABRT $$", false, "PlugY.exe crashed 2 seconds after it started"},
         {"ended from a task manager", "sleep 1; kill -TERM $$", true, ""},
-        {"killed", "sleep 1; kill -KILL $$", true, ""},
+        {"interrupted", "sleep 1; kill -INT $$", true, ""},
+        {"hung up", "sleep 1; kill -HUP $$", true, ""},
+        // Its time is not compared: a loaded machine may start it late.
+        {"killed", "sleep 1; kill -KILL $$", false,
+         "PlugY.exe was closed by the system or another program some time after it started; the computer may have "
+         "run short of memory, so close other programs if it keeps happening"},
         {"exit 0", "sleep 1; exit 0", true, ""},
         {"ends after the watch", "sleep 4; exit 1", true, ""},
     };
@@ -145,7 +157,11 @@ TEST_F(StartingPlugY, ALaterEndWithAnErrorIsToldWhenTheWatchAsks) {
         const json watched =
             AskJson({{"id", 2}, {"op", "watchCommand"}, {"args", {{"watch", reply["value"]["watch"]}}}});
         EXPECT_EQ(watched["ok"], c.ok) << watched.dump();
-        EXPECT_EQ(watched.value("error", ""), c.error);
+        const std::string error = watched.value("error", "");
+        if (c.error.find("some time after") != std::string::npos)
+            EXPECT_EQ(std::regex_replace(error, std::regex("[0-9]+ seconds? after"), "some time after"), c.error);
+        else
+            EXPECT_EQ(error, c.error);
         EXPECT_EQ(watched.value("code", ""), c.ok ? "" : "stopped");
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3800));
         // Asked once; the token is gone after its answer.
