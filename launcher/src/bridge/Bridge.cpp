@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "launcher/src/bridge/BodyCheck.h"
+#include "launcher/src/bridge/FileStore.h"
 #include "launcher/src/bridge/HttpDownload.h"
 #include "launcher/src/bridge/ProgramStart.h"
 #include "launcher/src/bridge/Report.h"
@@ -151,52 +152,6 @@ std::string Printable(const std::filesystem::path& file) {
     return shown + "\"";
 }
 
-// Puts each body in the place of its target, in order, keeping the old file
-// under its keep name (a second link to it, so the target is never missing).
-// When one cannot be replaced, those before it get their old files back (or
-// go, when there was none) and every body goes: all or nothing. Returns the
-// system's error number of the failure, 0 when every target was replaced.
-int ReplaceAll(const std::vector<Replacement>& plan) {
-    std::vector<bool> kept(plan.size(), false);
-    std::size_t done = 0;
-    int error = 0;
-    for (; done < plan.size(); ++done) {
-        const Replacement& r = plan[done];
-        struct stat st {};
-        if (::lstat(r.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-            // On a file system without second links the old file moves aside.
-            kept[done] = ::linkat(AT_FDCWD, r.target.c_str(), AT_FDCWD, r.keep.c_str(), 0) == 0 ||
-                         ::rename(r.target.c_str(), r.keep.c_str()) == 0;
-            if (!kept[done]) {
-                error = errno;
-                LogDetail("cannot keep the old " + r.target.string() + ": " + std::strerror(error));
-                break;
-            }
-        }
-        if (::rename(r.body.c_str(), r.target.c_str()) != 0) {
-            error = errno;
-            LogDetail("cannot replace " + r.target.string() + ": " + std::strerror(error) +
-                      "; the files replaced before it are put back");
-            // Moved aside: back in its place.
-            if (kept[done] && ::lstat(r.target.c_str(), &st) != 0) ::rename(r.keep.c_str(), r.target.c_str());
-            kept[done] = false;
-            break;
-        }
-    }
-    std::error_code ec;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const Replacement& r = plan[i];
-        if (error != 0 && i < done) {
-            const bool back = kept[i] ? ::rename(r.keep.c_str(), r.target.c_str()) == 0
-                                      : std::filesystem::remove(r.target, ec) || !ec;
-            if (!back) LogDetail("cannot put back the old " + r.target.string());
-        }
-        std::filesystem::remove(r.keep, ec);
-        std::filesystem::remove(r.body, ec);
-    }
-    return error;
-}
-
 MessageKind KindFrom(const std::string& kind) {
     if (kind == "error") return MessageKind::Error;
     if (kind == "warning") return MessageKind::Warning;
@@ -242,6 +197,8 @@ Bridge::Bridge(const AppConfig& config, Desktop& desktop)
       desktop_(desktop),
       paths_(config.programDir),
       http_(config.remotes.release, config.remotes.manifest, config.remotes.links) {
+    // Before the page can read a file: an update cut short is put back.
+    PutBackInterruptedStore(paths_.root(), config_.downloadsStored);
     RemoveStaleTemporaries(paths_.root());
 }
 
@@ -473,7 +430,7 @@ void Bridge::StoreDownloads(const std::shared_ptr<Call>& call) {
             if (claimed[i].empty()) throw Refusal("unknown download body");
             for (const auto& earlier : plan)
                 if (earlier.target == target) throw Refusal(target.filename().string() + " is named twice");
-            plan.push_back({target, claimed[i], NewTempPath("keep")});
+            plan.push_back({target, claimed[i]});
         }
     } catch (...) {
         std::error_code ec;
@@ -481,7 +438,7 @@ void Bridge::StoreDownloads(const std::shared_ptr<Call>& call) {
             if (!body.empty()) std::filesystem::remove(body, ec);
         throw;
     }
-    RunInBackground([call, plan = std::move(plan)] {
+    RunInBackground([call, plan = std::move(plan), names = config_.downloadsStored] {
         std::error_code ec;
         // What cannot be its file replaces nothing, and neither does the rest
         // of its update: every body is checked before the first replace.
@@ -494,7 +451,13 @@ void Bridge::StoreDownloads(const std::shared_ptr<Call>& call) {
                 return call->Fail(*wrong, "not-the-file");
             }
         }
-        if (const int error = ReplaceAll(plan)) return call->Fail(FolderWriteFailure(error));
+        const int error = StoreAll(plan, names);
+        if (error == kEarlierStoreLeft)
+            return call->Fail(
+                "the files of an earlier update that was cut short could not be put back, so no new ones are stored; "
+                "check that the game folder can be written to and that nothing else stands where the pack's files "
+                "go, then start the launcher again");
+        if (error != 0) return call->Fail(FolderWriteFailure(error));
         call->Succeed(nullptr);
     });
 }

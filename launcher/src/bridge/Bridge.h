@@ -33,12 +33,6 @@
 
 namespace mrvn::launcher {
 
-// One file of an update's store: the downloaded body that takes the place of
-// the target, and the name the old file is kept under meanwhile.
-struct Replacement {
-    std::filesystem::path target, body, keep;
-};
-
 // Only the embedded page may use the bridge.
 inline constexpr std::string_view kPageOrigin = "mrvn://app";
 bool IsPageAddress(std::string_view uri);
