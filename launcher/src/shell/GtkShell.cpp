@@ -147,6 +147,21 @@ void FatalError(const std::string& text) {
     std::_Exit(1);
 }
 
+int TellFolderTaken(const AppConfig& config, int argc, char** argv) {
+    const std::string text =
+        "The launcher is already open for this game folder. Use the window that is open (it may be behind other "
+        "windows): one launcher at a time looks after the game's files.";
+    std::fprintf(stderr, "mrvn-emberfall-launcher: %s (%s)\n", text.c_str(), config.programDir.c_str());
+    if (gtk_init_check(&argc, &argv)) {
+        GtkWidget* dialog =
+            gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), config.productName.c_str());
+        gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+    }
+    return 0;
+}
+
 int RunShell(const AppConfig& config, int argc, char** argv) {
     if (!gtk_init_check(&argc, &argv)) FatalError("cannot open a window (is a display available?)");
     gGtkReady = true;

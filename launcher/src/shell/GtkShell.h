@@ -11,6 +11,10 @@ namespace mrvn::launcher {
 // failed (after telling the user).
 int RunShell(const AppConfig& config, int argc, char** argv);
 
+// Tells that another launcher has the folder, on screen when the display
+// works and on the standard error stream always; returns the exit code.
+int TellFolderTaken(const AppConfig& config, int argc, char** argv);
+
 // Ends the program with a message: on screen when the display works, on the
 // standard error stream always.
 [[noreturn]] void FatalError(const std::string& text);
