@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { chmod, copyFile, mkdir, mkdtemp, readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, mkdtemp, readdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -572,6 +572,58 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
         } finally {
             if (!stopped) await l.stop();
             await rm(l.own, { recursive: true, force: true });
+        }
+    });
+
+    it('a second launcher in the same folder says why, touches no file and ends; the first stays open', async () => {
+        const l = await launcherIn('second', '#!/bin/sh\nexit 0\n', '');
+        // Each entry's bytes and times.
+        const snapshot = async () => {
+            const entries = {};
+            for (const name of (await readdir(l.own)).sort()) {
+                const info = await stat(join(l.own, name));
+                entries[name] = { bytes: (await readFile(join(l.own, name))).toString('hex'), mtime: info.mtimeMs };
+            }
+            return entries;
+        };
+        try {
+            const id = await l.window();
+            // What a store cut short leaves: a launcher that got past the
+            // lock would put it back at its start.
+            await writeFile(join(l.own, '.mrvn-kept.mrvndata.mpq.part'), 'MPQ\x1Aan older archive');
+            const before = await snapshot();
+            const second = spawn(join(l.own, 'mrvn-emberfall-launcher'), [], {
+                cwd: tmpdir(),
+                env: { ...process.env, DISPLAY: x.display },
+                stdio: ['ignore', 'ignore', 'pipe'],
+            });
+            let said = '';
+            second.stderr.on('data', (d) => (said += d));
+            const ended = new Promise((r) => second.once('exit', (code) => r(code)));
+            await until(() => said.includes('The launcher is already open for this game folder.'), 'the line');
+            // Its dialog says the same on screen; OK ends it.
+            const { stdout: box } = await until(
+                () =>
+                    run(
+                        'xdotool',
+                        ['search', '--all', '--onlyvisible', '--pid', String(second.pid), '--name', `^${TITLE}$`],
+                        {
+                            env: l.env,
+                        },
+                    ).catch(() => null),
+                'the dialog',
+            );
+            await run('import', ['-window', 'root', join(OUTPUT, 'e2e-second-launcher.png')], { env: l.env });
+            await run('xdotool', ['windowfocus', '--sync', box.trim().split('\n')[0], 'key', 'Return'], { env: l.env });
+            assert.equal(await ended, 0);
+            assert.deepEqual(await snapshot(), before);
+            // The first launcher's window is still there.
+            const { stdout: still } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], {
+                env: l.env,
+            });
+            assert.deepEqual(still.trim().split('\n'), [id]);
+        } finally {
+            await l.stop();
         }
     });
 
