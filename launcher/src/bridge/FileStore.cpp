@@ -147,8 +147,9 @@ int StoreAll(const std::vector<Replacement>& plan, const std::vector<std::string
     if (error == 0 && !left) {
         if (const int failed = RemoveFile(StoredMarkName(folder))) LogFailure("cannot remove", folder, failed);
     }
-    if (error != 0 && begun > 0) LogDetail(left ? "the store was not undone whole; the next start tries again"
-                                                : "the files replaced before it were put back");
+    if (error != 0 && begun > 0)
+        LogDetail(left ? "the store was not undone whole; the next start tries again"
+                       : "the files replaced before it were put back");
     removeBodies();
     return error;
 }

@@ -44,8 +44,7 @@ inline constexpr int kEarlierStoreLeft = -1;
 // left for one of the `names` a store may replace, no store begins
 // (kEarlierStoreLeft). Returns the system's error number of the failure, 0
 // when every target was replaced. Stores run one at a time.
-int StoreAll(const std::vector<Replacement>& plan, const std::vector<std::string>& names,
-             const StoreProbe& probe = {});
+int StoreAll(const std::vector<Replacement>& plan, const std::vector<std::string>& names, const StoreProbe& probe = {});
 
 // Whether anything of an earlier store is still in `folder` for one of the
 // `names` a store may replace (its kept files must be put back first).

@@ -73,8 +73,8 @@ std::map<std::string, std::tuple<std::string, long, long>> Snapshot(const std::f
 // Runs the launcher copied into `folder` with no display, so that it never
 // gets as far as a window; its output and exit code.
 std::pair<std::string, int> RunLauncherIn(const std::filesystem::path& folder) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + (folder / "mrvn-emberfall-launcher").string() +
-                                "' 2>&1 </dev/null";
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY '" + (folder / "mrvn-emberfall-launcher").string() + "' 2>&1 </dev/null";
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return {"cannot run", -1};
     std::string text;

@@ -91,7 +91,9 @@ TEST_F(InterruptedStore, TheNextStartPutsTheOldInstallBackWholeOrKeepsTheNewOneW
         for (const auto& stop : stops) {
             const bool whole = stop.step == StoreStep::Whole;
             SCOPED_TRACE(std::string(install.name) + ", stopped after " +
-                         (stop.step == StoreStep::Kept ? "keeping" : whole ? "marking whole" : "replacing") +
+                         (stop.step == StoreStep::Kept ? "keeping"
+                          : whole                      ? "marking whole"
+                                                       : "replacing") +
                          " file " + std::to_string(stop.index));
             bridge.reset();
             std::filesystem::remove_all(folder);
@@ -170,12 +172,13 @@ TEST_F(InterruptedStore, TheRefusedUpdateIsToldInThePlayersWords) {
     std::filesystem::create_directory(folder / "mrvndata.mpq");
     WriteAll(folder / "mrvndata.mpq" / "inside", "x");
     server.Serve("/releases/latest/BH.dll", {200, "MZ new plug-in"});
-    const json got = AskJson({{"id", 1}, {"op", "httpGet"}, {"args", {{"url", server.Url("/releases/latest/BH.dll")}}}});
+    const json got =
+        AskJson({{"id", 1}, {"op", "httpGet"}, {"args", {{"url", server.Url("/releases/latest/BH.dll")}}}});
     ASSERT_EQ(got["ok"], true) << got.dump();
-    const json stored = AskJson(
-        {{"id", 2},
-         {"op", "storeDownloads"},
-         {"args", {{"files", {{{"path", InFolder("BH.dll")}, {"body", got["value"]["body"]}}}}}}});
+    const json stored =
+        AskJson({{"id", 2},
+                 {"op", "storeDownloads"},
+                 {"args", {{"files", {{{"path", InFolder("BH.dll")}, {"body", got["value"]["body"]}}}}}}});
     EXPECT_EQ(stored["ok"], false);
     EXPECT_EQ(stored.value("error", ""),
               "the files of an earlier update that was cut short could not be put back, so no new ones are stored; "
