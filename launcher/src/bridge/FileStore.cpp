@@ -145,7 +145,8 @@ int StoreAll(const std::vector<Replacement>& plan, const std::vector<std::string
         left = left || failed != 0;
     }
     if (error == 0 && !left) {
-        if (const int failed = RemoveFile(StoredMarkName(folder))) LogFailure("cannot remove", folder, failed);
+        if (const int failed = RemoveFile(StoredMarkName(folder)))
+            LogFailure("cannot remove", StoredMarkName(folder), failed);
     }
     if (error != 0 && begun > 0)
         LogDetail(left ? "the store was not undone whole; the next start tries again"
