@@ -116,7 +116,7 @@ bool WriteStatsSection(SaveWriteCursor& cursor, const PlayerData* data) {
 bool WriteHomeSection(SaveWriteCursor& cursor, const PlayerData* data) {
     if (data == nullptr || !Fits(cursor, kHomeSectionBytes)) return false;
     PutTag(cursor.at, "ht");
-    // A value the reader refuses would keep the section's old bytes at every save.
+    // A value the reader refuses would not be read at the next load.
     Put8(cursor.at, data->homeAct <= kLastSavedHomeAct ? data->homeAct : 0);
     return true;
 }
@@ -585,21 +585,37 @@ Reading BestReading(const uint8_t* image, uint32_t size, uint32_t headerEnd, uin
     return reading;
 }
 
+// The size of a home act or no-experience section whose tag stands at `at`
+// with its value byte before `limit` but whose value is out of range (the
+// only fault a section of fixed size can have once its tag and bytes
+// stand); 0 for any other section. A summon section's size hangs on its
+// count, so a slot out of range may as well be a count that is wrong.
+uint32_t ValueFaultBytes(const uint8_t* image, uint32_t limit, uint32_t at, SaveSection section) {
+    if (section != kHomeSection && section != kNoExpSection) return 0;
+    const uint32_t bytes = section == kHomeSection ? kHomeSectionBytes : kNoExpSectionBytes;
+    const uint8_t last = section == kHomeSection ? kLastSavedHomeAct : kLastNoExpValue;
+    if (!TagAt(image, limit, at, section) || limit - at < bytes || image[at + 2] <= last) return 0;
+    return bytes;
+}
+
 // A gap of a reading (between two sections read, the header and the first,
 // or the last and the image's end), walked from its start one section's
 // bytes at a time: a section whole there (out of the order, or a second
 // copy), or the tag of a section due there (one the reading skips, between
-// the two it reads) whose bytes are damaged or cut. The first byte that
-// begins neither ends the walk: the rest holds no section.
+// the two it reads) whose bytes are damaged or cut, or whose value alone is
+// out of range. The first byte that begins neither ends the walk: the rest
+// holds no section.
 struct GapSpan {
     uint32_t start, end;
 };
 struct GapWalk {
     uint8_t covered = 0;        // sections the reading skips, found: kept
     uint32_t unexplained = 0;   // bytes after the walk stopped
-    int claimCount = 0;         // what the kept sections claim (past the gap's end too)
+    int claimCount = 0;         // what the sections found claim (past the gap's end too)
     GapSpan claims[kMaxKeptRuns];
-    int staleCount = 0;   // copies of sections the save writes from the session
+    // Copies of sections the save writes from the session, and sections due
+    // there whose only fault is their value (the save writes them too).
+    int staleCount = 0;
     GapSpan stale[kMaxKeptRuns];
 };
 
@@ -634,6 +650,14 @@ void WalkGap(const uint8_t* image, uint32_t size, uint32_t from, uint32_t to, co
         if (found >= 0) {
             section = sections[found];
             due = found + 1;
+            if (const uint32_t bytes = ValueFaultBytes(image, to, p, section)) {
+                // Whole where it is due but for a value no build writes: not
+                // read, and written from the session's values like a stale copy.
+                note(walk.claims, walk.claimCount, p, p + bytes);
+                note(walk.stale, walk.staleCount, p, p + bytes);
+                p += bytes;
+                continue;
+            }
         } else {
             // A skipped section out of its order, not whole (an older layout's size, or damaged).
             for (int s = kSummonSection; s < kSaveSections && section == kSaveSections; ++s)
@@ -714,8 +738,9 @@ void ApplyReading(const uint8_t* image, uint32_t size, uint32_t offset, uint32_t
     // section the reading skips found there is kept (its bytes win at the
     // next save; every other unread section is written from the session's
     // values). A copy of a section the save writes from the session (one
-    // read, or one this version does not hold) is left out of the kept
-    // bytes, so that no stale copy stands beside the session's own.
+    // read, or one this version does not hold), and a home act or switch due
+    // there whose only fault is its value, are left out of the kept bytes, so
+    // that no stale copy stands beside the session's own.
     auto keepRun = [&](uint32_t to, int upTo) {
         for (int i = firstUnread; i < upTo; ++i) {
             const SaveSection section = sections[i];

@@ -87,7 +87,9 @@ struct SaveBlockKeep {
     bool whole = false;
     // Sections kept: a run holds the section's tag where the section stands
     // (its bytes damaged or cut) or its whole bytes (out of the sections'
-    // order). The run is written, not the player's values.
+    // order). The run is written, not the player's values. A home act or
+    // switch whose only fault is a value out of range is not kept: its bytes
+    // are left out and the session's values written.
     uint8_t covered = 0;
     uint8_t runCount = 0;
     SaveBlockRun runs[kMaxKeptRuns] = {};
@@ -160,7 +162,11 @@ struct SaveExtensionRead {
 // whose own bytes are intact. The bytes not read are kept for the next save;
 // an unread section is kept with them only where its tag stands where it is
 // due or its whole bytes stand (moved), and is written from the session's
-// values otherwise; a copy of a section the save writes is left out.
+// values otherwise; a copy of a section the save writes is left out. The
+// value checks (summon slots, home act, switch) only tell readings apart: a
+// home act or switch that stands whole where it is due, with only its value
+// out of range, is not read, its bytes are left out, and the next save
+// writes the session's values in its place.
 // A block of a version above this code's, or one whose magic stands there
 // with a version below 0x0900, is not read at all and kept whole. A header
 // whose magic or version bytes are damaged, or that lost or gained a byte,

@@ -91,16 +91,17 @@ int32_t MRVN_STDCALL CheckMovingStateHook(Unit* unit, int32_t a, int32_t b) {
 
 int32_t MRVN_STDCALL SkipRoomWithMapBossHook(int32_t a, int32_t b, Room* room) {
     GameInstance* game = room != nullptr && room->firstUnit != nullptr ? room->firstUnit->game : nullptr;
-    // The slots keep addresses: a unit of the room matches only while the
-    // slot's unit is still what the mod keeps there, not a reused record.
-    if (Unit* boss = KeptGuardian(game); boss != nullptr) {
-        Unit* minions[kGuardianMinionSlots] = {};
-        for (int i = 0; i < kGuardianMinionSlots; ++i) minions[i] = KeptBarrierSlot(game, i);
-        for (Unit* unit = room->firstUnit; unit != nullptr; unit = unit->roomNext) {
-            if (unit == boss) return 0;
-            for (Unit* minion : minions)
-                if (minion != nullptr && unit == minion) return 0;
-        }
+    // While the guardian's slot is set, the room is compared with every slot.
+    // The slots keep addresses: each slot's unit matches only while it is
+    // still what the mod keeps there, not a reused record. Each slot is read
+    // on its own, so the minions and barriers count after the guardian died
+    // or its record left the game.
+    if (game != nullptr && game->guardian != nullptr) {
+        Unit* kept[1 + kGuardianMinionSlots] = {KeptGuardian(game)};
+        for (int i = 0; i < kGuardianMinionSlots; ++i) kept[1 + i] = KeptBarrierSlot(game, i);
+        for (Unit* unit = room->firstUnit; unit != nullptr; unit = unit->roomNext)
+            for (Unit* slot : kept)
+                if (slot != nullptr && unit == slot) return 0;
     }
     return D2COMMON_Ord10163(a, b, room);
 }

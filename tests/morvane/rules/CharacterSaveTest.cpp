@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "morvane/binding/HostEdges.h"
 #include "morvane/rules/SaveExtension.h"
 #include "morvane/shared/GameHelpers.h"
 #include "tests/morvane/binding/BindingTestSupport.h"
@@ -257,7 +258,9 @@ TEST_F(CharacterSave, ABadSectionLeavesTheLoadAsTheHostMadeItAndTheLaterSections
 // A character saved, its block damaged, loaded and saved again: what could
 // not be read goes back as it was; a section whose tag still stands is kept
 // so, whatever the session's fresh values, and one whose tag is gone is
-// written from the session's values after the bytes kept.
+// written from the session's values after the bytes kept. A home act or
+// switch whose only fault is its value is written from the session's values
+// in its place.
 class CharacterSaveDamage : public CharacterSave {
 protected:
     // The image as saved now; the block starts at the returned offset.
@@ -277,33 +280,44 @@ protected:
         ASSERT_EQ(Read(static_cast<uint32_t>(image.size()), &place, record_), 0u);
         advance_.clear();
     }
+    // The values of a fresh character, as the host makes it.
+    void MakeFresh() {
+        PlayerData* d = PlayerDataOf(player_);
+        d->earnedFlags = 0;
+        d->playedSeconds = 0;
+        d->homeAct = 0;
+        d->noExperience = 0;
+    }
+    void* questRecord_ = nullptr;
 };
 
 TEST_F(CharacterSaveDamage, WhatALoadCouldNotReadIsWrittenBackUnchanged) {
     uint32_t at = 0;
     const std::vector<uint8_t> saved = SaveNow(&at);
+    enum class Fate {
+        kKept,      // its tag stands: its bytes go back in its place
+        kAfter,     // its tag is gone: the bytes are kept, the section written after them
+        kInPlace,   // only its value is out of range: the session's value in its place
+    };
     struct Case {
         const char* what;
         uint32_t offset;   // into the block
         uint8_t byte;
         const char* section;
-        bool kept;   // its tag stands: its bytes go back in its place
+        Fate fate;
     };
     // su at 4 (5 bytes), bk at 9, st at 15, ht at 59, xp at 62.
-    const Case cases[] = {{"su's tag", 4, 'x', "su", false},
-                          {"bk's tag", 9, 'B', "bk", false},
-                          {"st's tag", 15, 0, "st", false},
-                          {"ht's tag", 59, 'H', "ht", false},
-                          {"xp's switch byte out of range", 64, 'q', "xp", true}};
+    const Case cases[] = {{"su's tag", 4, 'x', "su", Fate::kAfter},
+                          {"su's count past the block", 6, 100, "su", Fate::kKept},
+                          {"bk's tag", 9, 'B', "bk", Fate::kAfter},
+                          {"st's tag", 15, 0, "st", Fate::kAfter},
+                          {"ht's tag", 59, 'H', "ht", Fate::kAfter},
+                          {"ht's act out of range", 61, 6, "ht", Fate::kInPlace},
+                          {"xp's switch byte out of range", 64, 'q', "xp", Fate::kInPlace}};
     for (const Case& k : cases) {
         std::vector<uint8_t> damaged = saved;
         damaged[at + k.offset] = k.byte;
-        PlayerData* d = PlayerDataOf(player_);
-        // The values of a fresh character, as the host makes it.
-        d->earnedFlags = 0;
-        d->playedSeconds = 0;
-        d->homeAct = 0;
-        d->noExperience = 0;
+        MakeFresh();
         test::LogCapture log;
         Load(damaged, at);
         EXPECT_NE(log.Text().find("Alice"), std::string::npos) << k.what << log.Text();
@@ -318,9 +332,17 @@ TEST_F(CharacterSaveDamage, WhatALoadCouldNotReadIsWrittenBackUnchanged) {
             const std::vector<uint8_t> block(image.begin() + at, image.end());
             if (save == 0) first = block;
             EXPECT_EQ(block, first) << k.what;
-            if (k.kept) {
+            if (k.fate == Fate::kKept) {
                 ASSERT_EQ(image.size(), damaged.size()) << k.what;
                 EXPECT_TRUE(std::equal(image.begin() + at, image.end(), damaged.begin() + at)) << k.what << save;
+                continue;
+            }
+            if (k.fate == Fate::kInPlace) {
+                // The block as saved before, with the session's fresh value (0) in the damaged byte's place.
+                std::vector<uint8_t> expected = saved;
+                expected[at + k.offset] = 0;
+                ASSERT_EQ(image.size(), expected.size()) << k.what;
+                EXPECT_TRUE(std::equal(image.begin() + at, image.end(), expected.begin() + at)) << k.what << save;
                 continue;
             }
             size_t found = at;   // the damaged block's bytes, in order, among the saved ones
@@ -335,6 +357,78 @@ TEST_F(CharacterSaveDamage, WhatALoadCouldNotReadIsWrittenBackUnchanged) {
         const std::vector<uint8_t> image = SaveNow(&clean);
         ASSERT_EQ(image.size(), saved.size()) << k.what;
         EXPECT_TRUE(std::equal(image.begin() + at, image.end(), saved.begin() + at)) << k.what;
+    }
+}
+
+// A home act or switch out of range, each at its own place in a block
+// otherwise whole, does not pin its section: the chat command's change
+// reaches the file at the next save and comes back at the next load, round
+// after round.
+TEST_F(CharacterSaveDamage, AValueOutOfRangeGivesWayToTheSessionsChange) {
+    uint32_t at = 0;
+    const std::vector<uint8_t> saved = SaveNow(&at);
+    questRecord_ = world().Allocate(0x60);
+    PlayerDataOf(player_)->questRecords[0] = questRecord_;
+    // Every act's quest is done: any home act may be set.
+    MRVN_STAND_IN(world(), D2COMMON_GetQuestFlag,
+                  [this](void* record, int32_t, int32_t) { return record == questRecord_ ? 1 : 0; });
+    MRVN_STAND_IN(world(), D2GAME_HandleChatPacket, [](GameInstance*, Unit*, const uint8_t*, uint32_t) { return 0; });
+    auto say = [&](const std::string& text) {
+        std::vector<uint8_t> message = {0x15, 0x01, 0x00};
+        message.insert(message.end(), text.begin(), text.end());
+        message.push_back(0);
+        MrvnEdge_HandleChatCommand(game_, player_, message.data(), static_cast<uint32_t>(message.size()));
+    };
+    struct Round {
+        const char* command;
+        uint8_t value;   // of the damaged section afterwards
+    };
+    struct Case {
+        const char* what;
+        bool home;         // the home act, else the switch
+        uint32_t offset;   // into the block: ht at 59, xp at 62
+        uint8_t byte;
+        std::vector<Round> rounds;
+    };
+    const Case cases[] = {
+        {"ht 6", true, 61, 6, {{".set-home 2", 2}, {".set-home 5", 5}, {".set-home 0", 0}}},
+        {"ht 255", true, 61, 255, {{".set-home 3", 3}}},
+        {"xp 'q'", false, 64, 'q', {{".noexp", 1}, {".noexp", 0}, {".noexp", 1}}},
+        {"xp 2", false, 64, 2, {{".noexp", 1}}},
+    };
+    PlayerData* d = PlayerDataOf(player_);
+    // The damaged section's field, and the other one's, which the block holds whole (home act 4, switch 1).
+    auto damagedField = [&](const Case& k) { return k.home ? int32_t{d->homeAct} : d->noExperience; };
+    auto otherField = [&](const Case& k) { return k.home ? d->noExperience : int32_t{d->homeAct}; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const int32_t other = k.home ? 1 : 4;
+        std::vector<uint8_t> image = saved;
+        image[at + k.offset] = k.byte;
+        MakeFresh();
+        Load(image, at);
+        EXPECT_EQ(damagedField(k), 0) << "a value out of range is not read: the fresh value stands";
+        EXPECT_EQ(otherField(k), other);
+        for (const Round& round : k.rounds) {
+            SCOPED_TRACE(round.command);
+            say(round.command);
+            ASSERT_EQ(damagedField(k), round.value) << "the command acts in the game";
+            image = SaveNow(&at);
+            MakeFresh();
+            d->homeAct = 7;   // what neither the block nor the command gives
+            d->noExperience = 7;
+            Load(image, at);
+            EXPECT_EQ(damagedField(k), round.value) << "the session's value comes back";
+            EXPECT_EQ(otherField(k), other);
+            EXPECT_EQ(d->earnedFlags, 0x3u) << "the sections around it are read as before";
+        }
+        // The file holds the block as the session writes it: nothing of the damage is kept.
+        EXPECT_EQ(image.size(), saved.size());
+        alignas(8) uint8_t record[kPlayerDataSize] = {};
+        const SaveExtensionRead read = ReadSaveExtension(image.data(), static_cast<uint32_t>(image.size()), at,
+                                                         reinterpret_cast<PlayerData*>(record));
+        EXPECT_TRUE(read.whole);
+        EXPECT_TRUE(read.keep.empty());
     }
 }
 

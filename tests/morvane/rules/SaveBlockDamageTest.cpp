@@ -1,14 +1,16 @@
 // The save block's reader against damaged forms of six valid blocks: bits
 // and bytes flipped, tags swapped, summon counts changed, the block cut at
 // every length, one to three bytes inserted or removed at every place, every
-// section duplicated, every pair of sections swapped, junk after the block,
-// blocks whose values spell every tag (whole and cut), and two damages in one
-// image (sampled with a fixed seed). Whatever the damage: every section whose
-// own bytes are intact is read with its values (or, moved out of the
-// sections' order, kept with its bytes); a section counted as kept has its tag
-// in the kept bytes; a load and a save with nothing changed give the block
-// back; and a change the session makes to any section that is not kept
-// survives a save and a load.
+// section duplicated, every pair of sections swapped, a home act or switch
+// given a value no build writes, junk after the block, blocks whose values
+// spell every tag (whole and cut), and two damages in one image (sampled with
+// a fixed seed). Whatever the damage: every section whose own bytes are
+// intact is read with its values (or, moved out of the sections' order, kept
+// with its bytes); a section counted as kept has its tag in the kept bytes; a
+// home act or switch whose value alone is out of range is neither read nor
+// kept; a load and a save with nothing changed give the block back; and a
+// change the session makes to any section that is not kept survives a save
+// and a load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,7 +162,8 @@ struct Damaged {
     std::string what;
     Bytes image;
     std::vector<int> origin;
-    bool reordered = false;   // sections moved out of their order
+    bool reordered = false;     // sections moved out of their order
+    int valueOutOfRange = -1;   // the home act or switch whose value alone was made one no build writes
 };
 
 Damaged Intact(const Golden& g) {
@@ -171,7 +174,7 @@ Damaged Intact(const Golden& g) {
 
 // Bytes [at, at + removed) replaced by `inserted`.
 Damaged Edit(const Damaged& from, std::string what, uint32_t at, uint32_t removed, const Bytes& inserted) {
-    Damaged d{std::move(what), {}, {}, from.reordered};
+    Damaged d{std::move(what), {}, {}, from.reordered, from.valueOutOfRange};
     d.image.assign(from.image.begin(), from.image.begin() + at);
     d.origin.assign(from.origin.begin(), from.origin.begin() + at);
     d.image.insert(d.image.end(), inserted.begin(), inserted.end());
@@ -285,6 +288,26 @@ void SingleDamages(const Golden& g, Kinds& kinds) {
         junk.push_back(Edit(intact, "junk " + ToHex(tail) + " after the block", size, 0, tail));
 }
 
+// The home act and the switch, each whole at its place, with a value no
+// build writes: the section is not read and the session's value is saved.
+// Kept apart from the single damages, whose kinds the two-damage sample draws from.
+std::vector<Damaged> ValuesOutOfRange(const Golden& g) {
+    const Damaged intact = Intact(g);
+    std::vector<Damaged> values;
+    const std::pair<int, std::vector<uint8_t>> outOfRange[] = {{kHomeSection, {6, 7, 0x55, 'q', 0xFF}},
+                                                               {kNoExpSection, {2, 0x55, 'q', 0xFF}}};
+    for (const auto& [s, bytes] : outOfRange) {
+        if (!g.spans[s].present) continue;
+        for (uint8_t byte : bytes) {
+            Damaged d = Edit(intact, std::string(kSaveSectionTags[s]) + "'s value made " + std::to_string(byte),
+                             g.spans[s].start + 2, 1, {byte});
+            d.valueOutOfRange = s;
+            values.push_back(std::move(d));
+        }
+    }
+    return values;
+}
+
 // A second damage of any kind, drawn from `random`, on a damaged image.
 Damaged SecondDamage(const Damaged& first, const Golden& g, std::mt19937& random) {
     const auto size = static_cast<uint32_t>(first.image.size());
@@ -333,6 +356,7 @@ Damaged SecondDamage(const Damaged& first, const Golden& g, std::mt19937& random
             continue;
         }
         d.reordered = d.reordered || first.reordered;
+        d.valueOutOfRange = -1;   // the second damage may have hit that section too
         d.what = first.what + ", then " + d.what;
         return d;
     }
@@ -388,6 +412,14 @@ void Check(const Golden& g, PlayerData* reference, uint32_t summons, const Damag
         ++tally.kept;
         EXPECT_TRUE(read.unread & Bit(s)) << kSaveSectionTags[s] << " is read and kept";
         EXPECT_TRUE(TagInKeptBytes(read, s)) << kSaveSectionTags[s] << " is kept without its tag in the kept bytes";
+    }
+
+    // A home act or switch whose value alone is out of range is not read and
+    // not kept: the session's change to it is checked below with the others.
+    if (d.valueOutOfRange >= 0) {
+        EXPECT_TRUE(read.unread & Bit(d.valueOutOfRange)) << "read with a value out of range";
+        EXPECT_FALSE(read.keep.covered & Bit(d.valueOutOfRange)) << "kept for a value out of range";
+        EXPECT_TRUE(read.keep.empty()) << "bytes kept from a block whose other sections are whole";
     }
 
     // Every intact section is read with its values.
@@ -526,6 +558,13 @@ TEST(SaveBlockDamage, EveryIntactSectionIsReadAndEveryChangeSurvives) {
     for (size_t i = 0; i < goldens.size(); ++i) {
         SingleDamages(goldens[i], singles[i]);
         run(goldens[i], singles[i]);
+    }
+
+    // Each golden block with a home act or switch out of range.
+    for (const Golden& g : goldens) {
+        Kinds kinds;
+        kinds.emplace_back("a value out of range", ValuesOutOfRange(g));
+        run(g, kinds);
     }
 
     // Values of "bk" and "st" that spell each tag at each place, the block

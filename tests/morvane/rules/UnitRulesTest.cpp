@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "morvane/binding/Accessor.h"
@@ -253,6 +255,62 @@ TEST_F(UnitRulesTest, RoomsWithTheMapBossOrAMinionAreSkipped) {
     EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, withMinion), 0x163) << "a minion's record reused";
     world().Place(world().ReuseRecord(boss, kUnitMonster, 3), withBoss, 10, 10);
     EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, withBoss), 0x163) << "the boss's record reused";
+}
+
+// The slots are read one by one: while the guardian's slot is set, a room
+// holding a kept minion is skipped whatever became of the guardian (alive,
+// dead, its record gone from the game or handed to another unit).
+TEST_F(UnitRulesTest, AMinionsRoomIsSkippedWhateverBecameOfTheGuardian) {
+    GameInstance* game = world().game();
+    enum class Guardian { kAlive, kDead, kDeparted, kRecordReused };
+    struct Minion {
+        const char* what;
+        int32_t type, classId, slot;
+    };
+    const Minion minions[] = {{"the 936 in slot 0", kUnitMonster, 936, 0},
+                              {"a barrier 616 in slot 0", kUnitObject, 616, 0},
+                              {"a barrier 618 in slot 6", kUnitObject, 618, 6}};
+    const std::pair<Guardian, const char*> guardians[] = {{Guardian::kAlive, "guardian alive"},
+                                                          {Guardian::kDead, "guardian dead"},
+                                                          {Guardian::kDeparted, "guardian gone from the game"},
+                                                          {Guardian::kRecordReused, "guardian's record reused"}};
+    for (const auto& [state, how] : guardians)
+        for (const Minion& m : minions) {
+            SCOPED_TRACE(std::string(how) + ", " + m.what);
+            game->guardian = nullptr;
+            for (int i = 0; i < kGuardianMinionSlots; ++i) game->guardianMinions[i] = nullptr;
+            Unit* guardian = world().AddMonster(935);
+            Unit* minion = m.type == kUnitMonster ? world().AddMonster(m.classId) : world().AddObject(m.classId);
+            game->guardian = guardian;
+            game->guardianMinions[m.slot] = minion;
+            Room* minionRoom = world().AddRoom(150);
+            world().Place(world().AddMonster(3), minionRoom, 10, 10);
+            world().Place(minion, minionRoom, 12, 12);
+            Room* plain = world().AddRoom(150);
+            world().Place(world().AddMonster(3), plain, 10, 10);
+            switch (state) {
+                case Guardian::kAlive: break;
+                case Guardian::kDead: guardian->mode = kMonsterModeDead; break;
+                case Guardian::kDeparted: world().TakeOutOfGame(guardian); break;
+                case Guardian::kRecordReused:
+                    world().Place(world().ReuseRecord(guardian, kUnitMonster, 3), plain, 14, 14);
+                    break;
+            }
+            ASSERT_NE(game->guardian, nullptr);
+            EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, minionRoom), 0) << "the minion's room is skipped";
+            EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, plain), 0x163) << "a room without a kept unit";
+
+            // The minion's own record handed to another unit is no minion.
+            world().Place(world().ReuseRecord(minion, kUnitMonster, 3), minionRoom, 12, 12);
+            EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, minionRoom), 0x163) << "the minion's record reused";
+        }
+    // Without a guardian in its slot the minions count for nothing.
+    Unit* minion = world().AddMonster(936);
+    game->guardian = nullptr;
+    game->guardianMinions[0] = minion;
+    Room* room = world().AddRoom(150);
+    world().Place(minion, room, 10, 10);
+    EXPECT_EQ(MrvnEdge_SkipRoomWithMapBossHook(1, 2, room), 0x163);
 }
 
 TEST_F(UnitRulesTest, IdsAreRemovedFromTheList) {
