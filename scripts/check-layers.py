@@ -85,9 +85,6 @@ ALONE = {
 # Includes across those boundaries that are shared by design: file -> header.
 SHARED = {
     ("lootglance/PatchRecord.h", "morvane/binding/PatchRecords.h"),
-    # The registry's four hooks are core's; the generator's header, which
-    # names only host records, is where they are declared.
-    ("morvane/core/RegistryEmulation.h", "morvane/binding/HostEdges.h"),
 }
 
 # Id families: (header, what an id is, the form of a name of the family).

@@ -9,9 +9,6 @@ namespace mrvn {
 
 namespace {
 
-constexpr int32_t kFalse = 0;
-constexpr int32_t kTrue = 1;
-
 // ASCII only: the host's names are plain English, and the result must not
 // depend on the process locale.
 char NormaliseSettingChar(char c) {
@@ -55,50 +52,46 @@ std::string NormaliseSettingName(std::string_view name) {
     return normalised;
 }
 
-// Entered from host code through the edges of their hook rows: a failure
-// inside reads as the registry call failing (the rows' fallback 0).
-
-int32_t MRVN_STDCALL EmulatedRegLoadString(const char*, const char* valueName, uint32_t, char* buffer,
-                                           uint32_t bufferSize) {
-    if (valueName == nullptr || buffer == nullptr) return kFalse;
+bool RegistryLoadString(const char* valueName, char* buffer, uint32_t bufferSize) {
+    if (valueName == nullptr || buffer == nullptr) return false;
     if (const StringSetting* setting = FindStringSetting(valueName)) {
         // What "%s" would print: the text up to its first zero byte.
         const char* text = setting->value.c_str();
         const size_t length = std::strlen(text);
-        if (length >= bufferSize) return kFalse;
+        if (length >= bufferSize) return false;
         std::memcpy(buffer, text, length + 1);
         NoteHostReadOfSetting(setting);
     }
-    return kTrue;
+    return true;
 }
 
-int32_t MRVN_STDCALL EmulatedRegLoadValue(const char*, const char* valueName, uint32_t, uint32_t* result) {
-    if (valueName == nullptr || result == nullptr) return kFalse;
+bool RegistryLoadValue(const char* valueName, uint32_t* result) {
+    if (valueName == nullptr || result == nullptr) return false;
     if (const IntSetting* setting = FindIntSetting(valueName)) {
         *result = static_cast<uint32_t>(setting->value);
         NoteHostReadOfSetting(setting);
     }
-    return kTrue;
+    return true;
 }
 
-int32_t MRVN_STDCALL EmulatedRegSaveString(const char*, const char* valueName, uint32_t, const char* text) {
-    if (valueName == nullptr || text == nullptr) return kFalse;
+bool RegistrySaveString(const char* valueName, const char* text) {
+    if (valueName == nullptr || text == nullptr) return false;
     if (StringSetting* setting = FindStringSetting(valueName)) {
-        if (IsHostEchoOfHeldDefault(*setting, text)) return kTrue;
+        if (IsHostEchoOfHeldDefault(*setting, text)) return true;
         setting->value = text;
         SaveSettings();
     }
-    return kTrue;
+    return true;
 }
 
-int32_t MRVN_STDCALL EmulatedRegSaveValue(const char*, const char* valueName, uint32_t, uint32_t value) {
-    if (valueName == nullptr) return kFalse;
+bool RegistrySaveValue(const char* valueName, uint32_t value) {
+    if (valueName == nullptr) return false;
     if (IntSetting* setting = FindIntSetting(valueName)) {
-        if (IsHostEchoOfHeldDefault(*setting, static_cast<int32_t>(value))) return kTrue;
+        if (IsHostEchoOfHeldDefault(*setting, static_cast<int32_t>(value))) return true;
         setting->value = static_cast<int32_t>(value);
         SaveSettings();
     }
-    return kTrue;
+    return true;
 }
 
 }   // namespace mrvn

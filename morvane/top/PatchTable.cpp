@@ -48,7 +48,6 @@
 #include "morvane/client/RealmAndVersionReports.h"
 #include "morvane/client/SkillClientFunctionList.h"
 #include "morvane/client/UnitSkillChecks.h"
-#include "morvane/core/RegistryEmulation.h"
 #include "morvane/events/AreaEventCallbacks.h"
 #include "morvane/events/MapEvents.h"
 #include "morvane/events/MonsterDeath.h"
@@ -96,6 +95,7 @@
 #include "morvane/skills/SkillDescDamage.h"
 #include "morvane/skills/VendorStock.h"
 #include "morvane/top/OwnPatchData.h"
+#include "morvane/top/RegistryHooks.h"
 
 namespace mrvn {
 namespace {

@@ -7,6 +7,7 @@
 # without that line; a program with a main of its own never prints it.
 #   RunTestProgram.sh [EMULATOR...] PROGRAM [ARGUMENT...]
 # The output goes on as the program writes it (a hung run shows how far it got).
+# The line tests/main/TestSummary.h prints: keep the two in step.
 summary='[ FINISHED ] the shared test main ran to its end'
 log=$(mktemp) || exit 2
 trap 'rm -f "$log" "$log.status"' EXIT

@@ -6,10 +6,11 @@
 // meant to end, ends as it asks.
 //
 // Ends that no handler sees (_exit, std::_Exit, the exit system call, exec of
-// another program) are caught outside: this main prints kSummaryLine last, and
-// ctest runs every program through tests/main/RunTestProgram.sh, which passes
-// an entry only with status 0 and that line. The configure refuses a test
-// program that does not link this main (cmake/TestPrograms.cmake).
+// another program) are caught outside: this main prints the summary line last
+// (TestSummary.h), and ctest runs every program through
+// tests/main/RunTestProgram.sh, which passes an entry only with status 0 and
+// that line. The configure refuses a test program that does not link this
+// main (cmake/TestPrograms.cmake).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,14 +20,12 @@
 #include <cstdlib>
 
 #include "tests/main/TestMain.h"
+#include "tests/main/TestSummary.h"
 
 namespace {
 
 // The status of a program that ended before its summary line.
 constexpr int kEndedEarly = 3;
-
-// What RunTestProgram.sh looks for: keep the two in step.
-constexpr const char* kSummaryLine = "[ FINISHED ] the shared test main ran to its end";
 
 std::atomic<bool> gSummaryPrinted{false};
 
@@ -63,8 +62,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     gSummaryPrinted = true;
-    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-    std::printf("%s: %d test(s) run, %d failed\n", kSummaryLine, unit.test_to_run_count(), unit.failed_test_count());
-    std::fflush(stdout);
+    mrvn::testmain::PrintSummaryLine();
     return result;
 }

@@ -18,6 +18,7 @@
 #include "morvane/core/FileReplace.h"
 #include "morvane/core/RegistryEmulation.h"
 #include "morvane/core/Settings.h"
+#include "morvane/top/RegistryHooks.h"
 #include "simhost/SimFileFaults.h"
 #include "simhost/SimHost.h"
 #include "tests/morvane/support/FileJournal.h"

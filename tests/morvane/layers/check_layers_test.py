@@ -105,6 +105,14 @@ ALLOWED = {
 PLANTED = [
     ("an upward include", "morvane/core/Up.h", '#pragma once\n#include "morvane/client/High.h"\n',
      "morvane/core/Up.h:2: morvane/core includes morvane/client/High.h of morvane/client"),
+    # Core stays below the binding: not even the generated header of the
+    # hooks' declarations, nor the record header LootGlance may share.
+    ("a core header including the generated binding header", "morvane/core/RegistryEmulation.h",
+     '#pragma once\n#include "morvane/binding/HostEdges.h"\n',
+     "morvane/core/RegistryEmulation.h:2: morvane/core includes morvane/binding/HostEdges.h of morvane/binding"),
+    ("a core header including a binding header", "morvane/core/Records.h",
+     '#pragma once\n#include <cstdint>\n#include "morvane/binding/PatchRecords.h"\n',
+     "morvane/core/Records.h:3: morvane/core includes morvane/binding/PatchRecords.h of morvane/binding"),
     ("a backward include between feature folders", "morvane/functions/Back.cpp",
      '#include "morvane/rules/Beside.h"\n',
      "morvane/functions/Back.cpp:1: morvane/functions includes morvane/rules/Beside.h of morvane/rules, a feature after it"),

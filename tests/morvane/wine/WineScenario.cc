@@ -17,6 +17,7 @@
 #include "morvane/binding/HostWord.h"
 #include "morvane/binding/ResolverModules.h"
 #include "simhost/windows/SimHostWindows.h"
+#include "tests/main/TestSummary.h"
 #include "tests/morvane/binding/PatchHostImages.h"
 #include "tests/morvane/scenario/ScenarioWorld.h"
 #include "tests/morvane/support/SimClient.h"
@@ -103,10 +104,15 @@ TEST_F(WineScenario, StartUpAndAPlayerOfEachClassJoins) {
 }   // namespace
 }   // namespace mrvn::testing
 
+// A main of its own: the DLL's threads run on after the tests, so the program
+// ends its process at once (no exit handlers, no unloading under them). It
+// prints the tests' summary line as the shared main does, and run-startup.sh
+// passes the run only on that line with every test run and none failed: an end
+// before it (a stray _exit(0) on any thread) fails whatever its status.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    std::fflush(stdout);
     std::fflush(stderr);
+    mrvn::testmain::PrintSummaryLine();
     sim::EndProgram(result);
 }

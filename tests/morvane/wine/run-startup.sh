@@ -121,7 +121,13 @@ fi
 # settings into the folder itself and leaves its log in wine-scenario.log.
 # A run whose only trouble is that the DLL's threads did not get there in
 # time (Wine stalling or ending them, as above) is tried again, three runs at
-# most; any other failure fails at once.
+# most; any other failure fails at once. A run passes on status 0 and the
+# tests' summary line (tests/main/TestSummary.h: keep the two in step) with
+# every test of WineScenario.cc run and none failed; a program that ended
+# before that line (a stray _exit(0) on any thread) fails whatever its status.
+summary='[ FINISHED ] the shared test main ran to its end'
+scenario_tests=$(grep -cE '^TEST(_F)?\(' "$root/tests/morvane/wine/WineScenario.cc" || true)
+expected_summary="$summary: $scenario_tests test(s) run, 0 failed"
 if [ -n "$fault_limit" ]; then
   skip "the whole-game scenario (WineScenario.exe): $fault_limit"
 fi
@@ -137,6 +143,14 @@ done
 if [ -z "$fault_limit" ] && [ "$status" != 0 ]; then
   fail "the scenario's start-up and first chapter failed ($status):"
   tr -d '\r' <"$game/wine-scenario.log" | grep -v '^wine: \|^0[0-9a-f]*:' >&2 || true
+elif [ -z "$fault_limit" ]; then
+  said=$(tr -d '\r' <"$game/wine-scenario.log" | grep -F "$summary" | tail -n 1 || true)
+  if [ "$scenario_tests" -lt 1 ]; then
+    fail "no test found in WineScenario.cc to expect in the scenario's summary"
+  elif [ "$said" != "$expected_summary" ]; then
+    fail "the scenario program ended with status 0 but did not say '$expected_summary'" \
+      "(it said '${said:-nothing of the kind}': it ended early, or ran other tests; see $game/wine-scenario.log)"
+  fi
 fi
 
 if [ $failures = 0 ]; then
