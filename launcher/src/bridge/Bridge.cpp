@@ -219,9 +219,9 @@ std::string NotAWebAddress(const std::string& given) {
         return "it is an e-mail address, which the launcher does not open; the link is the pack's to mend, so "
                "please tell the pack's makers";
     if (!scheme.empty() && scheme != "http" && scheme != "https" && scheme.size() <= 16)
-        return "it is a " + scheme +
-               ": link, and the launcher opens only web addresses; the link is the pack's to mend, so please tell "
-               "the pack's makers";
+        return "it begins with " + scheme +
+               ": where a web address begins with http:// or https://; the link is the pack's to mend, so please "
+               "tell the pack's makers";
     return "it is not a web address (http:// or https://); the link is the pack's to mend, so please tell the "
            "pack's makers";
 }

@@ -164,10 +164,10 @@ std::vector<Case> Cases() {
         {"open, https", R"({"id":9,"op":"openUrl","args":{"url":"https://example.org/notes"}})", true, nullptr, ""},
         // A link of the pack's that is no web address: the pack's to mend.
         {"open, file", R"({"id":9,"op":"openUrl","args":{"url":"file:///etc/passwd"}})", false, nullptr,
-         "it is a file: link, and the launcher opens only web addresses; the link is the pack's to mend, so please "
-         "tell the pack's makers"},
+         "it begins with file: where a web address begins with http:// or https://; the link is the pack's to mend, "
+         "so please tell the pack's makers"},
         {"open, script", R"x({"id":9,"op":"openUrl","args":{"url":"javascript:alert(1)"}})x", false, nullptr,
-         "it is a javascript: link, and the launcher opens only web addresses"},
+         "it begins with javascript: where a web address begins with http"},
         {"open, mail", R"({"id":9,"op":"openUrl","args":{"url":"MailTo:team@example.org"}})", false, nullptr,
          "it is an e-mail address, which the launcher does not open; the link is the pack's to mend, so please tell "
          "the pack's makers"},

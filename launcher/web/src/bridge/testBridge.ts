@@ -90,7 +90,7 @@ export function notAWebAddressText(url: string): string {
     const mend = "the link is the pack's to mend, so please tell the pack's makers";
     if (scheme === 'mailto') return `it is an e-mail address, which the launcher does not open; ${mend}`;
     if (scheme && scheme !== 'http' && scheme !== 'https' && scheme.length <= 16)
-        return `it is a ${scheme}: link, and the launcher opens only web addresses; ${mend}`;
+        return `it begins with ${scheme}: where a web address begins with http:// or https://; ${mend}`;
     return `it is not a web address (http:// or https://); ${mend}`;
 }
 

@@ -1151,7 +1151,7 @@ describe('what the player is told', () => {
         // A link of the pack's that is no web address is the pack's to mend.
         const notWeb: [string, string][] = [
             ['mailto:team@example.org', 'it is an e-mail address, which the launcher does not open'],
-            ['ftp://files.test/notes.txt', 'it is a ftp: link, and the launcher opens only web addresses'],
+            ['ftp://files.test/notes.txt', 'it begins with ftp: where a web address begins with http:// or https://'],
             ['wiki.test/start', 'it is not a web address (http:// or https://)'],
         ];
         for (const [url, what] of notWeb) {
