@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,7 @@ void WriteFileAtomically(const std::filesystem::path& target, const std::string&
                          const std::filesystem::path& temp) {
     auto fail = [&](int error) {
         LogDetail("cannot write " + target.string() + ": " + std::strerror(error));
-        throw Refusal(FolderWriteFailure(error));
+        throw Refusal(FolderInTheWay(target).value_or(FolderWriteFailure(error)));
     };
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) fail(errno);
@@ -150,6 +151,34 @@ std::string Printable(const std::filesystem::path& file) {
         }
     }
     return shown + "\"";
+}
+
+// Why a store failed: a folder standing where a file goes is named.
+std::string StoreFailure(int error, const std::vector<Replacement>& plan) {
+    for (const auto& r : plan)
+        if (auto inTheWay = FolderInTheWay(r.target)) return *inTheWay;
+    return FolderWriteFailure(error);
+}
+
+// A link of the pack's that the launcher does not open: a mail address or
+// another scheme is the pack's to mend, not the player's.
+std::string NotAWebAddress(const std::string& given) {
+    const auto colon = given.find(':');
+    const bool schemed = colon != std::string::npos && colon > 0 &&
+                         std::all_of(given.begin(), given.begin() + std::ptrdiff_t(colon), [](char c) {
+                             return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                         });
+    std::string scheme = schemed ? given.substr(0, colon) : "";
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme == "mailto")
+        return "it is an e-mail address, which the launcher does not open; the link is the pack's to mend, so "
+               "please tell the pack's makers";
+    if (!scheme.empty() && scheme != "http" && scheme != "https" && scheme.size() <= 16)
+        return "it begins with " + scheme +
+               ": where a web address begins with http:// or https://; the link is the pack's to mend, so please "
+               "tell the pack's makers";
+    return "it is not a web address (http:// or https://); the link is the pack's to mend, so please tell the "
+           "pack's makers";
 }
 
 MessageKind KindFrom(const std::string& kind) {
@@ -267,7 +296,9 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
         } catch (const Refusal& e) {
             call->Fail(e.what(), e.code);
         } catch (const std::exception& e) {
-            call->Fail(std::string("failed: ") + e.what());
+            // The details are for the output; the player gets a line.
+            LogDetail(call->op + " failed: " + e.what());
+            call->Fail(kUnexpectedFailure);
         }
     };
     auto inBackground = [this, guarded](auto body) { RunInBackground([guarded, body] { guarded(body); }); };
@@ -345,8 +376,9 @@ void Bridge::Dispatch(const std::shared_ptr<Call>& call) {
 
     if (op == "openUrl")
         return guarded([&] {
-            auto url = NormaliseWebAddress(TextArg(call->args, "url"));
-            if (!url) throw Refusal("it is not a web address (http:// or https://)");
+            const std::string given = TextArg(call->args, "url");
+            auto url = NormaliseWebAddress(given);
+            if (!url) throw Refusal(NotAWebAddress(given));
             if (auto error = desktop_.OpenInBrowser(*url)) {
                 LogDetail("cannot open " + *url + ": " + *error);
                 throw Refusal("no web browser could be started for it; is a default web browser set?");
@@ -457,7 +489,7 @@ void Bridge::StoreDownloads(const std::shared_ptr<Call>& call) {
                 "the files of an earlier update that was cut short could not be put back, so no new ones are stored; "
                 "check that the game folder can be written to and that nothing else stands where the pack's files "
                 "go, then start the launcher again");
-        if (error != 0) return call->Fail(FolderWriteFailure(error));
+        if (error != 0) return call->Fail(StoreFailure(error, plan));
         call->Succeed(nullptr);
     });
 }

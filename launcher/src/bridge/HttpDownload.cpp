@@ -104,6 +104,27 @@ std::string FailureInWords(CURLcode code, const DownloadFloor& floor) {
     }
 }
 
+}   // namespace
+
+// What a status that is not a success means to the player, and what to do;
+// the number stays in brackets for the pack's makers.
+std::string StatusInWords(long status) {
+    const std::string number = " (error " + std::to_string(status) + ")";
+    if (status == 404) return "the server answered with error 404 (not found)";
+    if (status == 401 || status == 403)
+        return "the server refused to give the file" + number + "; if it keeps refusing, please tell the pack's makers";
+    if (status == 407)
+        return "a proxy on this network asks for a login" + number + "; log in to the proxy, or use another network";
+    if (status == 429)
+        return "the server is busy with too many downloads" + number + "; wait a few minutes, then press Play";
+    if (status >= 500 && status <= 599)
+        return "the server has a problem of its own" + number +
+               "; try again later, and if it lasts, please tell the pack's makers";
+    return "the server answered with error " + std::to_string(status);
+}
+
+namespace {
+
 DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bool>& cancel,
                         const DownloadFloor& floor) {
     static CurlInit init;
@@ -150,8 +171,7 @@ DownloadResult Transfer(const std::string& url, Sink& sink, const std::atomic<bo
                                                                           : FailureInWords(code, floor);
     } else if (result.status < 200 || result.status > 299) {
         LogDetail("download of " + url + ": status " + std::to_string(result.status));
-        result.error = "the server answered with error " + std::to_string(result.status) +
-                       (result.status == 404 ? " (not found)" : "");
+        result.error = StatusInWords(result.status);
     } else if (!BodyEndIsKnown(h)) {
         result.error = "the server closed the connection without giving the file's length; it may be incomplete";
     } else {

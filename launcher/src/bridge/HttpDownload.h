@@ -25,6 +25,9 @@ struct DownloadResult {
 DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& target,
                               const std::atomic<bool>& cancel, const DownloadFloor& floor = {});
 
+// The player's words for an HTTP status that is not a success.
+std::string StatusInWords(long status);
+
 struct DocumentResult {
     DownloadResult transfer;
     std::string body;   // set when transfer.ok

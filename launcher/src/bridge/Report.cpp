@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace mrvn::launcher {
 
@@ -22,6 +23,14 @@ std::string FolderWriteFailure(int error) {
             return "the launcher cannot store files in the game folder; check that the folder is there and can be "
                    "written to";
     }
+}
+
+std::optional<std::string> FolderInTheWay(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(target, ec))) return std::nullopt;
+    const std::string name = target.filename().string();
+    return "a folder named " + name + " is in the game folder where the launcher keeps its file " + name +
+           "; move or rename that folder, then try again";
 }
 
 }   // namespace mrvn::launcher

@@ -3,6 +3,8 @@
 // developer the details (system and transfer errors, paths) on the launcher's
 // output.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,15 @@ void LogDetail(std::string_view detail);
 // Why nothing could be written in the game folder, for the player, from the
 // system's error number.
 std::string FolderWriteFailure(int error);
+
+// When a folder stands where the launcher keeps the file `target`, the
+// player's words for that; nothing otherwise.
+std::optional<std::string> FolderInTheWay(const std::filesystem::path& target);
+
+// What the page is told when a request failed in a way nothing foresaw; the
+// details go to the output.
+inline constexpr const char* kUnexpectedFailure =
+    "the launcher ran into a problem it did not expect; try again, and if it happens again, please tell the pack's "
+    "makers";
 
 }   // namespace mrvn::launcher

@@ -65,9 +65,11 @@ struct AppConfig {
     std::string commandName = "PlugY";
     std::string commandProgram = "PlugY.exe";
     // The only files the page may write, directly in the program's folder:
-    // its two settings files, and what an update stores. The starter, the
-    // launcher itself and its remote configuration are never among them.
-    std::vector<std::string> textFilesWritten{"Morvane.json", "mrvn-emberfall-launcher.json"};
+    // its two settings files, the record of which league the stored archive
+    // is for, and what an update stores. The starter, the launcher itself and
+    // its remote configuration are never among them.
+    std::vector<std::string> textFilesWritten{"Morvane.json", "mrvn-emberfall-launcher.json",
+                                              "mrvn-emberfall-installed.json"};
     std::vector<std::string> downloadsStored{"mrvndata.mpq", "BH.dll", "mrvn-emberfall.json"};
     RemoteLocations remotes;
     // Why the remote configuration beside the program was not used, for the

@@ -162,10 +162,17 @@ std::vector<Case> Cases() {
         {"command, PlugY missing", R"({"id":8,"op":"runCommand","args":{"name":"PlugY","args":[]}})", false, nullptr,
          "PlugY.exe not found"},
         {"open, https", R"({"id":9,"op":"openUrl","args":{"url":"https://example.org/notes"}})", true, nullptr, ""},
+        // A link of the pack's that is no web address: the pack's to mend.
         {"open, file", R"({"id":9,"op":"openUrl","args":{"url":"file:///etc/passwd"}})", false, nullptr,
-         "it is not a web address"},
+         "it begins with file: where a web address begins with http:// or https://; the link is the pack's to mend, "
+         "so please tell the pack's makers"},
         {"open, script", R"x({"id":9,"op":"openUrl","args":{"url":"javascript:alert(1)"}})x", false, nullptr,
-         "it is not a web address"},
+         "it begins with javascript: where a web address begins with http"},
+        {"open, mail", R"({"id":9,"op":"openUrl","args":{"url":"MailTo:team@example.org"}})", false, nullptr,
+         "it is an e-mail address, which the launcher does not open; the link is the pack's to mend, so please tell "
+         "the pack's makers"},
+        {"open, no scheme", R"({"id":9,"op":"openUrl","args":{"url":"wiki.example.org/start"}})", false, nullptr,
+         "it is not a web address (http:// or https://); the link is the pack's to mend"},
         {"message", R"({"id":10,"op":"messageBox","args":{"title":"Error","text":"x","kind":"error"}})", true, nullptr,
          ""},
         {"message, unknown kind", R"({"id":10,"op":"messageBox","args":{"title":"Error","text":"x","kind":"loud"}})",
@@ -275,6 +282,27 @@ TEST_F(BridgeRequests, WritingReplacesTheWholeFileAndLeavesNothingBeside) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Morvane.json"});
+}
+
+// The record of the stored archive's league is one of the page's text files;
+// a folder standing where a text file goes is named, and stays as it was.
+TEST_F(BridgeRequests, TheLeagueRecordIsWrittenAndAFolderInAFilesPlaceIsNamed) {
+    const json record = AskJson(
+        {{"id", 1},
+         {"op", "writeTextFile"},
+         {"args", {{"path", InFolder("mrvn-emberfall-installed.json")}, {"contents", "{\"craftingLeague\":true}"}}}});
+    EXPECT_EQ(record["ok"], true) << record.dump();
+    EXPECT_EQ(ReadAll(folder / "mrvn-emberfall-installed.json"), "{\"craftingLeague\":true}");
+
+    std::filesystem::create_directory(folder / "Morvane.json");
+    WriteAll(folder / "Morvane.json" / "inside", "x");
+    const json blocked = AskJson(
+        {{"id", 2}, {"op", "writeTextFile"}, {"args", {{"path", InFolder("Morvane.json")}, {"contents", "{}"}}}});
+    EXPECT_EQ(blocked["ok"], false);
+    EXPECT_EQ(blocked.value("error", ""),
+              "a folder named Morvane.json is in the game folder where the launcher keeps its file Morvane.json; move "
+              "or rename that folder, then try again");
+    EXPECT_EQ(ReadAll(folder / "Morvane.json" / "inside"), "x");
 }
 
 TEST_F(BridgeRequests, AWriteDoesNotFollowALinkPlantedUnderItsTemporaryName) {

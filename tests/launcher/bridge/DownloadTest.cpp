@@ -73,7 +73,26 @@ TEST_F(Downloads, FailuresLeaveTheExistingFileUntouched) {
     };
     const std::vector<Failure> failures = {
         {"not found", "/releases/latest/mrvndata.mpq", {404, "gone"}, "error 404 (not found)"},
-        {"server error", "/releases/latest/mrvndata.mpq", {500, "oops"}, "error 500"},
+        // What the player can do, with the number kept for the pack's makers.
+        {"server error",
+         "/releases/latest/mrvndata.mpq",
+         {500, "oops"},
+         "the server has a problem of its own (error 500); try again later, and if it lasts, please tell the pack's "
+         "makers"},
+        {"server unavailable", "/releases/latest/mrvndata.mpq", {503, ""}, "of its own (error 503); try again later"},
+        {"unauthorised",
+         "/releases/latest/mrvndata.mpq",
+         {401, ""},
+         "the server refused to give the file (error 401); if it keeps refusing, please tell the pack's makers"},
+        {"forbidden", "/releases/latest/mrvndata.mpq", {403, ""}, "refused to give the file (error 403)"},
+        {"proxy login",
+         "/releases/latest/mrvndata.mpq",
+         {407, ""},
+         "a proxy on this network asks for a login (error 407); log in to the proxy, or use another network"},
+        {"too many requests",
+         "/releases/latest/mrvndata.mpq",
+         {429, ""},
+         "the server is busy with too many downloads (error 429); wait a few minutes, then press Play"},
         {"cut short", "/releases/latest/mrvndata.mpq", {200, std::string(4000, 'z'), 0, true}, "connection broke"},
         // Without a length the end of the body is only the closed connection,
         // which a cut connection looks like too.
@@ -120,35 +139,64 @@ TEST_F(Downloads, ABodyThatCannotBeTheFileNeverReplacesIt) {
     const std::string archiveWithUserData = std::string("MPQ\x1B", 4) + std::string(60, 'u');
     const std::string library = std::string("MZ\x90\0", 4) + "plug-in";
     const std::string manifest = "\xEF\xBB\xBF{\"version\":\"2.0\",\"date\":\"2026-12-01\"}";
-    const std::string notIt = "the server sent something that is not ";
+    // A Windows library's headers, built for `machine`.
+    auto libraryFor = [](unsigned machine) {
+        std::string b(0x80, '\0');
+        b[0] = 'M', b[1] = 'Z', b[0x3C] = 0x40;
+        b.replace(0x40, 6, std::string("PE\0\0", 4) + char(machine & 0xFF) + char(machine >> 8));
+        return b;
+    };
+    const std::string tell = "; please tell the pack's makers";
+    const std::string archiveIs = "the game archive (mrvndata.mpq)";
+    const std::string pluginIs = "the item-display plug-in (BH.dll)";
+    const std::string releaseIs = "the release information (mrvn-emberfall.json)";
+    auto webPage = [](const std::string& file) {
+        return "the server sent a web page instead of " + file + "; is a Wi-Fi login page in the way?";
+    };
     struct Case {
         const char* name;
         std::string file;
         std::string body;
         std::string error;   // empty: stored
     };
+    // Only a web page is blamed on the network; anything else says what it
+    // is and that the pack's makers are the ones to tell.
     const std::vector<Case> cases = {
-        {"archive, a login page", "mrvndata.mpq", portal,
-         notIt + "the game archive (mrvndata.mpq); is a Wi-Fi login page in the way?"},
-        {"archive, empty", "mrvndata.mpq", "",
-         "the server sent an empty file instead of the game archive (mrvndata.mpq)"},
+        {"archive, a login page", "mrvndata.mpq", portal, webPage(archiveIs)},
+        {"archive, a login page with a doctype after blank lines", "mrvndata.mpq",
+         "\r\n\n<!DOCTYPE HTML><title>Sign in</title>", webPage(archiveIs)},
+        {"archive, empty", "mrvndata.mpq", "", "the server sent an empty file instead of " + archiveIs + tell},
         {"archive, three bytes of its header", "mrvndata.mpq", "MPQ",
-         notIt + "the game archive (mrvndata.mpq); is a Wi-Fi login page in the way?"},
+         "the server sent something that is not " + archiveIs + tell},
+        {"archive, a ZIP archive", "mrvndata.mpq", "PK\x03\x04zipped",
+         "the server sent a ZIP archive instead of " + archiveIs + tell},
+        {"archive, an XML error document", "mrvndata.mpq", "<?xml version=\"1.0\"?><Error>AccessDenied</Error>",
+         "the server sent an XML document instead of " + archiveIs + tell},
         {"archive, good", "mrvndata.mpq", archive, ""},
         {"archive, with a user-data header", "mrvndata.mpq", archiveWithUserData, ""},
-        {"plug-in, a login page", "BH.dll", portal,
-         notIt + "the item-display plug-in (BH.dll); is a Wi-Fi login page in the way?"},
-        {"plug-in, empty", "BH.dll", "", "the server sent an empty file instead of the item-display plug-in (BH.dll)"},
+        {"plug-in, a login page", "BH.dll", portal, webPage(pluginIs)},
+        {"plug-in, empty", "BH.dll", "", "the server sent an empty file instead of " + pluginIs + tell},
+        {"plug-in, a 64-bit library", "BH.dll", libraryFor(0x8664),
+         "the server sent a 64-bit Windows library instead of " + pluginIs + tell},
+        {"plug-in, a library for ARM", "BH.dll", libraryFor(0xAA64),
+         "the server sent a Windows library for ARM computers instead of " + pluginIs + tell},
+        {"plug-in, a Linux library", "BH.dll",
+         "\x7F"
+         "ELF\x01\x01",
+         "the server sent a Linux program instead of " + pluginIs + tell},
+        {"plug-in, a 32-bit library", "BH.dll", libraryFor(0x014C), ""},
         {"plug-in, good", "BH.dll", library, ""},
-        {"manifest, a login page", "mrvn-emberfall.json", portal,
-         notIt + "the release information (mrvn-emberfall.json); is a Wi-Fi login page in the way?"},
-        {"manifest, empty", "mrvn-emberfall.json", "",
-         "the server sent an empty file instead of the release information (mrvn-emberfall.json)"},
+        {"manifest, a login page", "mrvn-emberfall.json", portal, webPage(releaseIs)},
+        {"manifest, empty", "mrvn-emberfall.json", "", "the server sent an empty file instead of " + releaseIs + tell},
         {"manifest, version a number", "mrvn-emberfall.json", R"({"version":2})",
-         notIt + "the release information (mrvn-emberfall.json); is a Wi-Fi login page in the way?"},
+         "the release information on the server (mrvn-emberfall.json) is damaged" + tell},
+        {"manifest, a list", "mrvn-emberfall.json", R"([{"version":"2.0"}])",
+         "the release information on the server (mrvn-emberfall.json) is damaged" + tell},
+        {"manifest, not JSON", "mrvn-emberfall.json", "version = 2.0",
+         "the server sent something that is not " + releaseIs + tell},
         {"manifest, too large", "mrvn-emberfall.json",
          R"({"version":"2.0","pad":")" + std::string(kMaxDocument, 'x') + "\"}",
-         notIt + "the release information (mrvn-emberfall.json): it is far too large"},
+         "the server sent something that is not " + releaseIs + ": it is far too large"},
         {"manifest, good", "mrvn-emberfall.json", manifest, ""},
     };
     for (const auto& c : cases) {
@@ -178,8 +226,11 @@ TEST_F(Downloads, AnUpdateIsStoredWholeOrNotAtAll) {
     const std::vector<std::string> names = {"mrvndata.mpq", "BH.dll", "mrvn-emberfall.json"};
     const std::vector<std::string> old = {std::string("MPQ\x1A", 4) + "7.1 archive", "MZ 7.1 plug-in",
                                           R"({"version":"7.1"})"};
-    const std::string cannotStore =
-        "the launcher cannot store files in the game folder; check that the folder is there and can be written to";
+    // A folder in the place of a file is named, not the game folder.
+    auto inTheWay = [](const std::string& name) {
+        return "a folder named " + name + " is in the game folder where the launcher keeps its file " + name +
+               "; move or rename that folder, then try again";
+    };
     struct Case {
         const char* name;
         bool installed;                    // the old release is there
@@ -193,35 +244,40 @@ TEST_F(Downloads, AnUpdateIsStoredWholeOrNotAtAll) {
          true,
          {archive, "", manifest},
          "",
-         "the server sent an empty file instead of the item-display plug-in (BH.dll)",
+         "the server sent an empty file instead of the item-display plug-in (BH.dll); please tell the pack's makers",
          "not-the-file"},
         {"plug-in a login page after a good archive",
          true,
          {archive, portal, manifest},
          "",
-         "the server sent something that is not the item-display plug-in (BH.dll); is a Wi-Fi login page in the way?",
+         "the server sent a web page instead of the item-display plug-in (BH.dll); is a Wi-Fi login page in the way?",
          "not-the-file"},
         {"manifest a login page after the archive and the plug-in",
          true,
          {archive, library, portal},
          "",
-         "the server sent something that is not the release information (mrvn-emberfall.json); is a Wi-Fi login "
+         "the server sent a web page instead of the release information (mrvn-emberfall.json); is a Wi-Fi login "
          "page in the way?",
          "not-the-file"},
         {"first install, plug-in refused",
          false,
          {archive, "", manifest},
          "",
-         "the server sent an empty file instead of the item-display plug-in (BH.dll)",
+         "the server sent an empty file instead of the item-display plug-in (BH.dll); please tell the pack's makers",
          "not-the-file"},
         // The archive was replaced when the plug-in's place turned out taken.
-        {"plug-in cannot be replaced", true, {archive, library, manifest}, "BH.dll", cannotStore, ""},
-        {"manifest cannot be replaced", true, {archive, library, manifest}, "mrvn-emberfall.json", cannotStore, ""},
+        {"plug-in cannot be replaced", true, {archive, library, manifest}, "BH.dll", inTheWay("BH.dll"), ""},
+        {"manifest cannot be replaced",
+         true,
+         {archive, library, manifest},
+         "mrvn-emberfall.json",
+         inTheWay("mrvn-emberfall.json"),
+         ""},
         {"first install, manifest cannot be stored",
          false,
          {archive, library, manifest},
          "mrvn-emberfall.json",
-         cannotStore,
+         inTheWay("mrvn-emberfall.json"),
          ""},
     };
     for (const auto& c : cases) {

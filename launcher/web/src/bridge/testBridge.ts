@@ -66,12 +66,33 @@ export interface TestBridge extends Bridge {
     text(name: string): string | undefined;
 }
 
-const TEXT_FILES_WRITTEN = ['Morvane.json', 'mrvn-emberfall-launcher.json'];
+const TEXT_FILES_WRITTEN = ['Morvane.json', 'mrvn-emberfall-launcher.json', 'mrvn-emberfall-installed.json'];
 const DOWNLOADS_STORED = ['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'];
 
 // The shell's words for a status that is not a success.
-export const serverErrorText = (status: number) =>
-    `the server answered with error ${status}${status === 404 ? ' (not found)' : ''}`;
+export function serverErrorText(status: number): string {
+    const number = ` (error ${status})`;
+    if (status === 404) return 'the server answered with error 404 (not found)';
+    if (status === 401 || status === 403)
+        return `the server refused to give the file${number}; if it keeps refusing, please tell the pack's makers`;
+    if (status === 407)
+        return `a proxy on this network asks for a login${number}; log in to the proxy, or use another network`;
+    if (status === 429)
+        return `the server is busy with too many downloads${number}; wait a few minutes, then press Play`;
+    if (status >= 500 && status <= 599)
+        return `the server has a problem of its own${number}; try again later, and if it lasts, please tell the pack's makers`;
+    return `the server answered with error ${status}`;
+}
+
+// The shell's words for a link it does not open.
+export function notAWebAddressText(url: string): string {
+    const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(url)?.[1].toLowerCase() ?? '';
+    const mend = "the link is the pack's to mend, so please tell the pack's makers";
+    if (scheme === 'mailto') return `it is an e-mail address, which the launcher does not open; ${mend}`;
+    if (scheme && scheme !== 'http' && scheme !== 'https' && scheme.length <= 16)
+        return `it begins with ${scheme}: where a web address begins with http:// or https://; ${mend}`;
+    return `it is not a web address (http:// or https://); ${mend}`;
+}
 
 // The shell's words for a folder the player may not write to.
 export const readOnlyFolderText =
@@ -80,41 +101,90 @@ export const readOnlyFolderText =
 export const noBrowserText = 'no web browser could be started for it; is a default web browser set?';
 
 // What each stored download must be, in the shell's words.
-const KINDS: Record<string, { what: string; fits: (bytes: Uint8Array) => boolean }> = {
-    'mrvndata.mpq': {
-        what: 'the game archive',
-        fits: (b) =>
-            b.length >= 4 && b[0] === 0x4d && b[1] === 0x50 && b[2] === 0x51 && (b[3] === 0x1a || b[3] === 0x1b),
-    },
-    'BH.dll': { what: 'the item-display plug-in', fits: (b) => b.length >= 2 && b[0] === 0x4d && b[1] === 0x5a },
-    'mrvn-emberfall.json': {
-        what: 'the release information',
-        fits: (b) => {
-            try {
-                const text = new TextDecoder().decode(b);
-                const value: unknown = JSON.parse(text.startsWith('\uFEFF') ? text.slice(1) : text);
-                return (
-                    typeof value === 'object' &&
-                    value !== null &&
-                    !Array.isArray(value) &&
-                    typeof (value as { version?: unknown }).version === 'string'
-                );
-            } catch {
-                return false;
-            }
-        },
-    },
+const startsWith = (b: Uint8Array, prefix: string) =>
+    b.length >= prefix.length && [...prefix].every((c, i) => b[i] === c.charCodeAt(0));
+const little = (b: Uint8Array, at: number, size: number) => {
+    let value = 0;
+    for (let i = size - 1; i >= 0; i--) value = value * 256 + b[at + i];
+    return value;
+};
+// What a Windows library is built for when its headers say; null for 32-bit
+// x86 or headers that cannot be read.
+function foreignLibrary(b: Uint8Array): string | null {
+    if (b.length < 0x40) return null;
+    const pe = little(b, 0x3c, 4);
+    if (pe > b.length - 6 || !startsWith(b.subarray(pe), 'PE\0\0')) return null;
+    const machine = little(b, pe + 4, 2);
+    if (machine === 0x014c) return null;
+    if (machine === 0x8664) return 'a 64-bit Windows library';
+    if (machine === 0xaa64 || machine === 0x01c4) return 'a Windows library for ARM computers';
+    return 'a Windows library for another kind of computer';
+}
+const SIGNATURES: [string, string][] = [
+    ['PK\x03\x04', 'a ZIP archive'],
+    ['Rar!', 'a RAR archive'],
+    ['7z\xbc\xaf', 'a 7-Zip archive'],
+    ['\x1f\x8b', 'a gzip-compressed file'],
+    ['MZ', 'a Windows program'],
+    ['\x7fELF', 'a Linux program'],
+    ['%PDF', 'a PDF document'],
+    ['<?xml', 'an XML document'],
+];
+function isWebPage(b: Uint8Array): boolean {
+    const text = new TextDecoder().decode(b.subarray(0, 4096)).replace(/^\uFEFF/, '');
+    const head = text.replace(/^[ \t\r\n]+/, '');
+    return head.startsWith('<') && /<(!doctype html|html|head|body|title|meta|form|script)/i.test(head);
+}
+// Null: the manifest as the page reads it; true: JSON of another shape;
+// false: not JSON at all.
+function manifestProblem(b: Uint8Array): boolean | null {
+    let value: unknown;
+    try {
+        const text = new TextDecoder().decode(b);
+        value = JSON.parse(text.startsWith('\uFEFF') ? text.slice(1) : text);
+    } catch {
+        return false;
+    }
+    const ok =
+        typeof value === 'object' &&
+        value !== null &&
+        !Array.isArray(value) &&
+        typeof (value as { version?: unknown }).version === 'string';
+    return ok ? null : true;
+}
+const KINDS: Record<string, { what: string; kind: 'archive' | 'library' | 'manifest' }> = {
+    'mrvndata.mpq': { what: 'the game archive', kind: 'archive' },
+    'BH.dll': { what: 'the item-display plug-in', kind: 'library' },
+    'mrvn-emberfall.json': { what: 'the release information', kind: 'manifest' },
 };
 const MAX_MANIFEST = 64 * 1024;
 
 // The shell's words for a body that cannot be the file `name`, or null.
 export function notTheFileText(name: string, bytes: Uint8Array): string | null {
-    const kind = KINDS[name];
-    if (!kind) return null;
-    if (bytes.length === 0) return `the server sent an empty file instead of ${kind.what} (${name})`;
-    const notIt = `the server sent something that is not ${kind.what} (${name})`;
-    if (name === 'mrvn-emberfall.json' && bytes.length > MAX_MANIFEST) return `${notIt}: it is far too large`;
-    return kind.fits(bytes) ? null : `${notIt}; is a Wi-Fi login page in the way?`;
+    const known = KINDS[name];
+    if (!known) return null;
+    const file = `${known.what} (${name})`;
+    const tell = "; please tell the pack's makers";
+    if (bytes.length === 0) return `the server sent an empty file instead of ${file}${tell}`;
+    if (isWebPage(bytes)) return `the server sent a web page instead of ${file}; is a Wi-Fi login page in the way?`;
+    const kind = SIGNATURES.find(([sig]) => startsWith(bytes, sig))?.[1];
+    const wrong = `${kind ? `the server sent ${kind} instead of` : 'the server sent something that is not'} ${file}${tell}`;
+    switch (known.kind) {
+        case 'archive':
+            return startsWith(bytes, 'MPQ\x1a') || startsWith(bytes, 'MPQ\x1b') ? null : wrong;
+        case 'library': {
+            if (!startsWith(bytes, 'MZ')) return wrong;
+            const foreign = foreignLibrary(bytes);
+            return foreign ? `the server sent ${foreign} instead of ${file}${tell}` : null;
+        }
+        case 'manifest': {
+            if (bytes.length > MAX_MANIFEST)
+                return `the server sent something that is not ${file}: it is far too large`;
+            const problem = manifestProblem(bytes);
+            if (problem === null) return null;
+            return problem ? `the release information on the server (${name}) is damaged${tell}` : wrong;
+        }
+    }
 }
 
 // The shell's words for a name in the folder that is a link leading out of it.
@@ -250,8 +320,7 @@ export function createTestBridge(options: TestBridgeOptions = {}): TestBridge {
             return options.folderChoice ?? null;
         },
         async openUrl(url) {
-            if (!/^https?:\/\//i.test(url))
-                throw new BridgeError('openUrl', 'it is not a web address (http:// or https://)');
+            if (!/^https?:\/\//i.test(url)) throw new BridgeError('openUrl', notAWebAddressText(url));
             if (options.noBrowser) throw new BridgeError('openUrl', noBrowserText);
             bridge.opened.push(url);
         },

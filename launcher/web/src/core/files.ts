@@ -6,6 +6,8 @@ export const FILES = {
     plugin: 'BH.dll',
     manifestCopy: 'mrvn-emberfall.json',
     launcherSettings: 'mrvn-emberfall-launcher.json',
+    // Which league the stored archive is for, written after each whole store.
+    installedRecord: 'mrvn-emberfall-installed.json',
     gameSettings: 'Morvane.json',
     gameSettingsBackup: 'Morvane.json.bak',
     starter: 'PlugY.exe',

@@ -5,14 +5,20 @@ import { failureCode, failureText, logFailure, type Bridge, type StoredDownload 
 import { FILES, STARTER_COMMAND, downloadPath, folderFrom, localPath } from './files';
 import {
     DocumentTooLarge,
+    UNKNOWN_INSTALL,
+    archiveDiffers,
     defaultLauncherSettings,
+    installedRecordText,
     linksProblem,
+    looksLikeWebPage,
     manifestProblem,
     parseDocument,
+    parseInstalledRecord,
     parseLauncherSettings,
     parseLinks,
     parseManifest,
     sameLauncherSettings,
+    type InstalledArchive,
     type LauncherSettings,
     type LinkEntry,
     type Manifest,
@@ -38,9 +44,22 @@ export const downloadFailedNotice = (file: string, reason: string) =>
 // The files of an update are stored together or not at all.
 export const storeFailedNotice = (reason: string) => `Update failed: the new files could not be saved: ${reason}`;
 // A body the shell refused: the reason says what came instead. No file of
-// that update was replaced.
-export const notTheFileNotice = (reason: string) =>
-    `Update failed: ${reason}${/[.?!]$/.test(reason) ? '' : '.'} The files you had were kept.`;
+// that update was replaced; `kept` when there were files to keep.
+export const notTheFileNotice = (reason: string, kept = true) =>
+    `Update failed: ${reason}${/[.?!]$/.test(reason) ? '' : '.'}${kept ? ' The files you had were kept.' : ''}`;
+const leagueName = (craftingLeague: boolean) => (craftingLeague ? 'Crafting League' : 'standard');
+// Play does not start the game on an archive of the other league: the
+// update that would have brought the chosen one failed for `reason`.
+export function archiveMissingNotice(chosen: LauncherSettings, installed: InstalledArchive, reason: string): string {
+    const why = reason ? ` (${reason})` : '';
+    if (typeof installed !== 'boolean')
+        return `The game was not started: an earlier update was cut off, so the launcher cannot tell which game archive is installed${why}. Press Play to try again.`;
+    const switchBack = chosen.craftingLeague ? 'untick Crafting League' : 'tick Crafting League';
+    return (
+        `The game was not started: the ${leagueName(chosen.craftingLeague)} archive is not installed yet${why}. ` +
+        `Press Play to try again, or ${switchBack} in Settings to play with the ${leagueName(installed)} archive that is installed.`
+    );
+}
 export const startFailedNotice = (reason: string) => `The game could not be started: ${reason}`;
 export const gameStoppedNotice = (reason: string) => `The game stopped: ${reason}. Press Play to start it again.`;
 export const linkFailedNotice = (reason: string) => `The link could not be opened: ${reason}`;
@@ -48,9 +67,11 @@ export const playFailedNotice = (reason: string) => `Play failed: ${reason}`;
 export const checkFailedNotice = (reason: string) => `The launcher could not check its files: ${reason}`;
 // What arrived in place of a remote document, in the player's words; the
 // technical reason goes to the output.
-export type DocumentFault = 'not-it' | 'damaged' | 'too-large';
+export type DocumentFault = 'not-it' | 'wrong-kind' | 'damaged' | 'too-large';
 const DOCUMENT_FAULTS: Record<DocumentFault, (what: string) => string> = {
     'not-it': (what) => `the server sent something that is not ${what} (is a Wi-Fi login page in the way?)`,
+    // Readable, but not what the server should send: not a guess at the network.
+    'wrong-kind': (what) => `the server sent something that is not ${what}; please tell the pack's makers`,
     damaged: (what) => `${what} on the server is damaged; please tell the pack's makers`,
     'too-large': (what) => `the server sent something far too large to be ${what}`,
 };
@@ -105,6 +126,11 @@ export class Launcher {
     // The settings of an update that start-up ran and that failed: the later
     // start-up checks (when a document arrives) do not try them again.
     private failedAtStartup: LauncherSettings | null = null;
+    // The league of the archive this launcher stored whole, when it did: what
+    // the files are, even when the record of it could not be written.
+    private storedLeague: boolean | null = null;
+    // Why the last update failed, in the player's words.
+    private lastUpdateFailure = '';
     private readonly playPauseMs: number;
     private readonly listeners = new Set<() => void>();
 
@@ -213,7 +239,8 @@ export class Launcher {
             value = parseDocument(text);
         } catch (e) {
             if (e instanceof DocumentTooLarge) unusable('too-large', e.message);
-            else unusable('not-it', 'it is not valid JSON');
+            else if (looksLikeWebPage(text)) unusable('not-it', 'it is a web page, not JSON');
+            else unusable('wrong-kind', text.trim() === '' ? 'it is empty' : 'it is not valid JSON');
             return;
         }
         const problem = store(value);
@@ -265,15 +292,32 @@ export class Launcher {
     // `fromStartup`: run by a start-up check, which does not repeat an update
     // that failed with the same settings earlier in the same start.
     // Resolves to the result of the update it ran, null when none ran.
+    // Besides the version, the league of the stored archive is compared with
+    // the settings: a switch that did not finish is finished here. An install
+    // without a record (made by an earlier launcher) is fetched once for the
+    // chosen league, when the release information is there to tell the
+    // server is reachable.
     async localCheck(fromStartup = false): Promise<boolean | null> {
         await this.readLocalManifest();
+        const installed = await this.readInstalled();
         const remote = this.state.remoteManifest;
         let updated: boolean | null = null;
-        if (remote && remote.version !== this.state.localManifest?.version) {
+        const versionDiffers = remote !== null && remote.version !== this.state.localManifest?.version;
+        const unrecorded = installed === 'unrecorded' && remote !== null;
+        if (versionDiffers || unrecorded || archiveDiffers(installed, this.state.settings)) {
             updated = await (fromStartup ? this.startupUpdate() : this.update(this.state.settings));
             await this.readLocalManifest();
         }
         return updated;
+    }
+
+    // Which league the stored archive is for, as far as this launcher knows.
+    private async readInstalled(): Promise<InstalledArchive> {
+        if (this.storedLeague !== null) return this.storedLeague;
+        const path = localPath(await this.resourceFolder(), FILES.installedRecord);
+        if (!(await this.bridge.exists(path))) return 'unrecorded';
+        const text = await this.bridge.readTextFile(path).catch(() => null);
+        return text === null ? 'unknown' : parseInstalledRecord(text);
     }
 
     private async startupUpdate(): Promise<boolean | null> {
@@ -320,6 +364,7 @@ export class Launcher {
         this.showNotice();
         this.changed();
         let failure = '';
+        let reason = '';
         try {
             const folder = await this.resourceFolder();
             const archive = settings.craftingLeague ? FILES.leagueArchive : FILES.archive;
@@ -337,6 +382,28 @@ export class Launcher {
                 } catch (e) {
                     logFailure(this.bridge, e);
                     failure = downloadFailedNotice(remoteName, failureText(e));
+                    reason = `${remoteName} could not be downloaded: ${failureText(e)}`;
+                    return false;
+                }
+            }
+            // Whether there were files to keep (one the shell will not look at counts).
+            const had = await Promise.all(
+                steps.map(([, , name]) => this.bridge.exists(localPath(folder, name)).catch(() => true)),
+            );
+            // The record of the stored league claims nothing while the store
+            // runs: a launcher that dies in it leaves "unknown", and the next
+            // start fetches the files again. Without a record (a first
+            // install, or an earlier launcher's) there is nothing to withdraw.
+            const record = localPath(folder, FILES.installedRecord);
+            let recorded: string | null = null;
+            if (await this.bridge.exists(record)) {
+                recorded = await this.bridge.readTextFile(record).catch(() => UNKNOWN_INSTALL);
+                try {
+                    await this.bridge.writeTextFile(record, UNKNOWN_INSTALL);
+                } catch (e) {
+                    logFailure(this.bridge, e);
+                    failure = storeFailedNotice(failureText(e));
+                    reason = `the new files could not be saved: ${failureText(e)}`;
                     return false;
                 }
             }
@@ -348,16 +415,29 @@ export class Launcher {
                 await this.bridge.storeDownloads(bodies);
             } catch (e) {
                 logFailure(this.bridge, e);
+                // The old files are back, and so is what was said of them.
+                if (recorded !== null) await this.bridge.writeTextFile(record, recorded).catch(() => undefined);
                 const notIt = failureCode(e) === 'not-the-file';
-                failure = notIt ? notTheFileNotice(failureText(e)) : storeFailedNotice(failureText(e));
+                failure = notIt
+                    ? notTheFileNotice(failureText(e), had.some(Boolean))
+                    : storeFailedNotice(failureText(e));
+                reason = notIt ? failureText(e) : `the new files could not be saved: ${failureText(e)}`;
                 return false;
             }
+            this.storedLeague = settings.craftingLeague;
+            // A record that cannot be written stays "unknown" (or missing):
+            // the next start downloads once more, nothing worse.
+            await this.bridge
+                .writeTextFile(record, installedRecordText(settings.craftingLeague))
+                .catch((e: unknown) => logFailure(this.bridge, e));
             return true;
         } catch (e) {
             logFailure(this.bridge, e);
             failure = `Update failed: ${failureText(e)}`;
+            reason = failureText(e);
             return false;
         } finally {
+            this.lastUpdateFailure = reason;
             // A body whose store never happened is removed by the shell.
             await this.bridge.discardDownloads().catch(() => undefined);
             if (failure) this.notices.set('update', failure);
@@ -395,8 +475,17 @@ export class Launcher {
             );
             const remote = this.state.remoteManifest;
             const current = remote !== null && remote.version === this.state.localManifest?.version;
+            const settings = { ...this.state.settings };
+            const otherLeague = archiveDiffers(await this.readInstalled(), settings);
             // An update that just failed is not tried a second time for the same click.
-            if ((!present.every(Boolean) || !current) && checked !== false) await this.update(this.state.settings);
+            if ((!present.every(Boolean) || !current || otherLeague) && checked !== false) await this.update(settings);
+            // Never the game on the other league's archive: that can damage
+            // characters and stash.
+            const installed = await this.readInstalled();
+            if (archiveDiffers(installed, settings)) {
+                this.say(archiveMissingNotice(settings, installed, this.lastUpdateFailure), 'play');
+                return;
+            }
 
             // The game runs on its own; the launcher does not wait for it.
             let watch: string | undefined;

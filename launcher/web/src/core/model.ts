@@ -92,6 +92,16 @@ export function parseJsonText(text: string): unknown {
     return JSON.parse(text.startsWith('\uFEFF') ? text.slice(1) : text);
 }
 
+// Whether a text the server sent in place of a file is a web page, as a
+// Wi-Fi login page is (an error document in XML or JSON is not).
+export function looksLikeWebPage(text: string): boolean {
+    const head = text
+        .slice(0, 2048)
+        .replace(/^\uFEFF/, '')
+        .trimStart();
+    return head.startsWith('<') && /<(!doctype\s+html|html|head|body|title|meta|form|script)\b/i.test(head);
+}
+
 export class DocumentTooLarge extends Error {
     constructor() {
         super('it is too large');
@@ -113,6 +123,25 @@ export function parseLauncherSettings(text: string): LauncherSettings | null {
         return null;
     }
 }
+
+// Which league the stored archive is for: true for the crafting league,
+// false for the standard one, 'unknown' while a store is under way (or was
+// cut off), 'unrecorded' when no record exists (a first install, or one made
+// by an earlier launcher).
+export type InstalledArchive = boolean | 'unknown' | 'unrecorded';
+
+export const installedRecordText = (craftingLeague: boolean | null) => JSON.stringify({ craftingLeague });
+export const UNKNOWN_INSTALL = installedRecordText(null);
+
+export function parseInstalledRecord(text: string): InstalledArchive {
+    const value = parseJsonObject(text);
+    return value && typeof value.craftingLeague === 'boolean' ? value.craftingLeague : 'unknown';
+}
+
+// Whether the stored archive may be for another league than `settings` ask
+// for. An unrecorded install is not: it is what an earlier launcher stored.
+export const archiveDiffers = (installed: InstalledArchive, settings: LauncherSettings) =>
+    installed === 'unknown' || (typeof installed === 'boolean' && installed !== settings.craftingLeague);
 
 export function parseJsonObject(text: string): Record<string, unknown> | null {
     try {

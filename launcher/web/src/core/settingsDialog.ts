@@ -19,6 +19,21 @@ export const UNREADABLE_GAME_SETTINGS_NOTE =
 
 // The dialog's line when Save failed, with the shell's reason.
 export const saveFailedText = (reason: string) => `The settings could not be saved: ${reason}.`;
+// Save wrote the launcher settings, then could not write "Morvane.json".
+export const gameSettingsNotSavedText = (reason: string) =>
+    `The Crafting League choice was saved, but the save path could not be: ${reason}.`;
+
+// Save failed after the launcher settings were written: they hold, and the
+// files for them are due.
+export class GameSettingsNotSaved extends Error {
+    constructor(
+        readonly cause: unknown,
+        readonly saved: LauncherSettings,
+    ) {
+        super(cause instanceof Error ? cause.message : String(cause));
+        this.name = 'GameSettingsNotSaved';
+    }
+}
 
 export class SettingsDialogModel {
     launcherSettings: LauncherSettings = defaultLauncherSettings();
@@ -106,8 +121,16 @@ export class SettingsDialogModel {
             localPath(folder, FILES.launcherSettings),
             JSON.stringify(this.launcherSettings),
         );
-        if (this.gameSettings)
-            await this.bridge.writeTextFile(localPath(folder, FILES.gameSettings), JSON.stringify(this.gameSettings));
+        if (this.gameSettings) {
+            try {
+                await this.bridge.writeTextFile(
+                    localPath(folder, FILES.gameSettings),
+                    JSON.stringify(this.gameSettings),
+                );
+            } catch (e) {
+                throw new GameSettingsNotSaved(e, { ...this.launcherSettings });
+            }
+        }
         return { ...this.launcherSettings };
     }
 }

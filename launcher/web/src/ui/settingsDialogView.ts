@@ -2,7 +2,12 @@
 
 import type { Launcher } from '../core/launcher';
 import { failureText, logFailure } from '../bridge/Bridge';
-import { saveFailedText, type SettingsDialogModel } from '../core/settingsDialog';
+import {
+    GameSettingsNotSaved,
+    gameSettingsNotSavedText,
+    saveFailedText,
+    type SettingsDialogModel,
+} from '../core/settingsDialog';
 import { el } from './dom';
 
 export interface SettingsDialogView {
@@ -130,8 +135,16 @@ export function createSettingsDialog(
         try {
             saved = await model.save();
         } catch (e) {
-            logFailure(model.bridge, e);
-            error.textContent = saveFailedText(failureText(e));
+            logFailure(model.bridge, e instanceof GameSettingsNotSaved ? e.cause : e);
+            if (!(e instanceof GameSettingsNotSaved)) {
+                error.textContent = saveFailedText(failureText(e));
+                return;
+            }
+            // The league was saved: its files are fetched now, and the dialog
+            // stays open with what was not saved.
+            error.textContent = gameSettingsNotSavedText(failureText(e.cause));
+            busy = false;
+            await launcher.applySavedSettings(e.saved);
             return;
         } finally {
             busy = false;

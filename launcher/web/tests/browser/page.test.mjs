@@ -14,6 +14,7 @@ const FULL = (version) => ({
     'BH.dll': 'old plug-in',
     'mrvn-emberfall.json': JSON.stringify(manifest(version)),
     'mrvn-emberfall-launcher.json': '{"craftingLeague":false}',
+    'mrvn-emberfall-installed.json': '{"craftingLeague":false}',
 });
 
 const until = async (check, what, ms = 10000) => {
@@ -288,6 +289,29 @@ describe('launcher page in Chromium', { timeout: 120000 }, () => {
             'The settings could not be saved: the game folder is read-only for you, so the launcher cannot store files in it; allow writing to the folder, or install the game in a folder of your own.',
         );
         assert.equal(await page.getByRole('dialog').isVisible(), true);
+        await context.close();
+    });
+
+    it('Save whose Morvane.json is refused says what was saved, and switches the league at once', async () => {
+        h.serveRelease('2.0');
+        const { page, context, bridge } = await h.openPage({ files: FULL('2.0') });
+        await page.locator('.notes-card .card-detail', { hasText: 'v2.0' }).waitFor();
+        await page.getByRole('button', { name: 'Settings' }).click();
+        await page.getByRole('dialog').waitFor();
+        await page.evaluate(() => window.__mrvnTestBridge.refused.add('Morvane.json'));
+        await page.getByLabel('Crafting League').check();
+        await page.getByRole('button', { name: 'Save', exact: true }).click();
+        await page.locator('.dialog-error', { hasText: 'was saved' }).waitFor();
+        assert.equal(
+            await page.locator('.dialog-error').textContent(),
+            "The Crafting League choice was saved, but the save path could not be: Morvane.json in the launcher's folder is a link to a place outside it, which the launcher does not use.",
+        );
+        const files = await until(async () => {
+            const f = await bridge.files();
+            return f['mrvn-emberfall-installed.json'] === '{"craftingLeague":true}' && f;
+        }, 'the league archive');
+        assert.equal(files['mrvndata.mpq'], 'MPQ\x1Aleague archive');
+        assert.equal(files['mrvn-emberfall-launcher.json'], '{"craftingLeague":true}');
         await context.close();
     });
 

@@ -101,6 +101,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
         const files = {
             '/releases/latest/mrvndata.mpq': 'MPQ\x1Aarchive bytes',
             '/releases/latest/BH.dll': 'MZ plug-in bytes',
+            '/releases/latest/crafting-league-mrvndata.mpq': 'MPQ\x1Aleague archive bytes',
             '/mrvn-emberfall.json': JSON.stringify(MANIFEST),
             '/links.json': JSON.stringify({ sublinks: [{ title: 'Wiki', url: 'https://wiki.test' }] }),
             '/links-elsewhere.json': JSON.stringify({ sublinks: [{ title: 'Forum', url: 'https://forum.test' }] }),
@@ -377,7 +378,13 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
     // files of the first test (current), started against `remotes`.
     async function launcherIn(name, starter, remotes, extraEnv = {}) {
         const own = await mkdtemp(join(tmpdir(), `mrvn-e2e-${name}-`));
-        for (const file of ['mrvn-emberfall-launcher', 'mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json'])
+        for (const file of [
+            'mrvn-emberfall-launcher',
+            'mrvndata.mpq',
+            'BH.dll',
+            'mrvn-emberfall.json',
+            'mrvn-emberfall-installed.json',
+        ])
             await copyFile(join(folder, file), join(own, file));
         await chmod(join(own, 'mrvn-emberfall-launcher'), 0o755);
         await writeFile(join(own, 'PlugY.exe'), starter);
@@ -428,7 +435,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
             await writeFile(join(OUTPUT, `e2e-${name}.log`), output);
             if (!keep) await rm(own, { recursive: true, force: true });
         };
-        return { own, env, window, output: () => output, stop };
+        return { own, env, pid: child.pid, window, output: () => output, stop };
     }
 
     it('a game that fails 20 s after its start is reported on the notice line; Play is free again before', async () => {
@@ -485,7 +492,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
             await run('xdotool', ['mousemove', '--window', id, '410', '422', 'click', '1'], { env: l.env });
             await until(() => exists(join(l.own, 'started')), 'PlugY to start');
             const line =
-                'Update failed: the server sent something that is not the game archive (mrvndata.mpq); is a Wi-Fi login page in the way? The files you had were kept.';
+                'Update failed: the server sent a web page instead of the game archive (mrvndata.mpq); is a Wi-Fi login page in the way? The files you had were kept.';
             await until(() => l.output().includes(line), 'the line about the login page');
             for (const [file, bytes] of Object.entries(before))
                 assert.equal(await readFile(join(l.own, file), 'utf8'), bytes, file);
@@ -534,7 +541,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
         let stopped = false;
         try {
             const line =
-                'Update failed: the server sent something that is not the item-display plug-in (BH.dll); is a Wi-Fi login page in the way? The files you had were kept.';
+                'Update failed: the server sent a web page instead of the item-display plug-in (BH.dll); is a Wi-Fi login page in the way? The files you had were kept.';
             await until(() => l.output().includes(line), 'the line about the plug-in');
             for (const file of names) assert.deepEqual(await readFile(join(l.own, file)), before[file], file);
             assert.deepEqual(
@@ -624,6 +631,112 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
             assert.deepEqual(still.trim().split('\n'), [id]);
         } finally {
             await l.stop();
+        }
+    });
+    it('a league saved while offline is not played on the other archive, and the next start online installs it', async () => {
+        // Offline: nothing answers at these addresses.
+        const dead = 'http://127.0.0.1:1';
+        const l = await launcherIn('league', '#!/bin/sh\nexec >/dev/null 2>&1\ntouch started\n', '', {
+            MRVN_LAUNCHER_RELEASE_URL: `${dead}/releases/latest`,
+            MRVN_LAUNCHER_MANIFEST_URL: `${dead}/mrvn-emberfall.json`,
+            MRVN_LAUNCHER_LINKS_URL: `${dead}/links.json`,
+        });
+        const standard = await readFile(join(l.own, 'mrvndata.mpq'), 'utf8');
+        assert.equal(await readFile(join(l.own, 'mrvn-emberfall-installed.json'), 'utf8'), '{"craftingLeague":false}');
+        let stopped = false;
+        try {
+            // The window, drawn, once its offline start-up has said nothing.
+            const { stdout } = await until(
+                () =>
+                    run(
+                        'xdotool',
+                        ['search', '--all', '--onlyvisible', '--pid', String(l.pid), '--name', `^${TITLE}$`],
+                        {
+                            env: l.env,
+                        },
+                    ).catch(() => null),
+                'the window',
+            );
+            const id = stdout.trim().split('\n')[0];
+            await drawn(l.env, id, 'league-offline');
+            // Settings, tick Crafting League (it has the focus), Save (the
+            // last of the dialog's buttons).
+            await run('xdotool', ['mousemove', '--window', id, '40', '28', 'click', '1'], { env: l.env });
+            await new Promise((r) => setTimeout(r, 1000));
+            await run('xdotool', ['key', '--delay', '150', 'space', 'Tab', 'Tab', 'Tab', 'Tab', 'Return'], {
+                env: l.env,
+            });
+            await until(
+                async () =>
+                    (await readFile(join(l.own, 'mrvn-emberfall-launcher.json'), 'utf8')) === '{"craftingLeague":true}',
+                'the saved league',
+            );
+            await until(() => l.output().includes('crafting-league-mrvndata.mpq could not be downloaded'), 'the line');
+            // Play, in the middle without patch notes: the game is not started
+            // on the standard archive, and the line says why and what to do.
+            await run('xdotool', ['mousemove', '--window', id, '410', '422', 'click', '1'], { env: l.env });
+            await until(
+                () =>
+                    l
+                        .output()
+                        .includes(
+                            'The game was not started: the Crafting League archive is not installed yet (crafting-league-mrvndata.mpq could not be downloaded: the server could not be reached). Press Play to try again, or untick Crafting League in Settings to play with the standard archive that is installed.',
+                        ),
+                'the line about the league',
+            );
+            await run('import', ['-window', id, join(OUTPUT, 'e2e-league-offline.png')], { env: l.env });
+            assert.equal(await exists(join(l.own, 'started')), false);
+            assert.equal(await readFile(join(l.own, 'mrvndata.mpq'), 'utf8'), standard);
+            await l.stop({ keep: true });
+            stopped = true;
+
+            // The next start, online: the league archive is stored, and Play
+            // starts the game with it.
+            const before = requests.length;
+            const online = spawn(join(l.own, 'mrvn-emberfall-launcher'), [], {
+                cwd: tmpdir(),
+                env: {
+                    ...l.env,
+                    MRVN_LAUNCHER_RELEASE_URL: `${base}/releases/latest`,
+                    MRVN_LAUNCHER_MANIFEST_URL: `${base}/mrvn-emberfall.json`,
+                    MRVN_LAUNCHER_LINKS_URL: `${base}/links.json`,
+                },
+                stdio: 'ignore',
+            });
+            const gone = new Promise((r) => online.once('exit', r));
+            try {
+                await until(
+                    async () =>
+                        (await readFile(join(l.own, 'mrvn-emberfall-installed.json'), 'utf8')) ===
+                        '{"craftingLeague":true}',
+                    'the league archive stored',
+                );
+                assert.equal(await readFile(join(l.own, 'mrvndata.mpq'), 'utf8'), 'MPQ\x1Aleague archive bytes');
+                assert.ok(
+                    requests.slice(before).some((r) => r.path === '/releases/latest/crafting-league-mrvndata.mpq'),
+                );
+                const { stdout: ids } = await until(
+                    () =>
+                        run(
+                            'xdotool',
+                            ['search', '--all', '--onlyvisible', '--pid', String(online.pid), '--name', `^${TITLE}$`],
+                            {
+                                env: l.env,
+                            },
+                        ).catch(() => null),
+                    'the window online',
+                );
+                const onlineId = ids.trim().split('\n')[0];
+                await drawn(l.env, onlineId, 'league-online');
+                await run('xdotool', ['mousemove', '--window', onlineId, '570', '422', 'click', '1'], { env: l.env });
+                await until(() => exists(join(l.own, 'started')), 'PlugY to start with the league archive');
+            } finally {
+                online.kill('SIGTERM');
+                await gone;
+            }
+        } finally {
+            if (!stopped) await l.stop();
+            await rm(l.own, { recursive: true, force: true });
         }
     });
 

@@ -42,6 +42,7 @@ export const FULL_FOLDER = (version: string) => ({
     'BH.dll': 'old plug-in',
     'mrvn-emberfall.json': JSON.stringify(manifest(version)),
     'mrvn-emberfall-launcher.json': '{"craftingLeague":false}',
+    'mrvn-emberfall-installed.json': '{"craftingLeague":false}',
 });
 
 // A value that arrives when the test says so.

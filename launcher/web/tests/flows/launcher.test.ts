@@ -4,6 +4,7 @@ import { BridgeError, failureText } from '../../src/bridge/Bridge';
 import { refusedText, serverErrorText, type TestBridge } from '../../src/bridge/testBridge';
 import {
     Launcher,
+    archiveMissingNotice,
     checkFailedNotice,
     downloadFailedNotice,
     playFailedNotice,
@@ -16,7 +17,7 @@ import {
     type DocumentFault,
 } from '../../src/core/launcher';
 import { MAX_DOCUMENT, MAX_LINKS } from '../../src/core/model';
-import { SettingsDialogModel, saveFailedText } from '../../src/core/settingsDialog';
+import { GameSettingsNotSaved, SettingsDialogModel, saveFailedText } from '../../src/core/settingsDialog';
 import {
     ARCHIVE_URL,
     FULL_FOLDER,
@@ -50,8 +51,15 @@ describe('start-up', () => {
         expect(JSON.parse(bridge.text('mrvn-emberfall.json')!)).toEqual(manifest('2.0'));
         expect(launcher.state.version).toBe('1.1.2');
         expect(launcher.state.updating).toBe(false);
-        // The manifest was written last.
-        expect(bridge.writes.slice(-3)).toEqual(['mrvndata.mpq', 'BH.dll', 'mrvn-emberfall.json']);
+        // The manifest was stored last, and the record of the archive's
+        // league after the store (there was none to withdraw before it).
+        expect(bridge.writes.slice(-4)).toEqual([
+            'mrvndata.mpq',
+            'BH.dll',
+            'mrvn-emberfall.json',
+            'mrvn-emberfall-installed.json',
+        ]);
+        expect(bridge.text('mrvn-emberfall-installed.json')).toBe('{"craftingLeague":false}');
     });
 
     it('downloads nothing when the local manifest has the remote version', async () => {
@@ -129,6 +137,7 @@ describe('start-up', () => {
                     ...FULL_FOLDER('2.0'),
                     'mrvn-emberfall.json': bom + JSON.stringify(manifest('2.0')),
                     'mrvn-emberfall-launcher.json': bom + '{"craftingLeague":true}',
+                    'mrvn-emberfall-installed.json': bom + '{"craftingLeague":true}',
                 },
                 fetchDocument: async (url) => bom + JSON.stringify(url === REMOTES.manifest ? manifest('2.0') : LINKS),
             },
@@ -192,6 +201,21 @@ describe('start-up', () => {
                 url: REMOTES.manifest,
                 text: PORTAL,
                 line: release('not-it'),
+                logged: 'release information: it is a web page, not JSON',
+            },
+            // Only a web page is blamed on the network.
+            {
+                name: 'release, empty',
+                url: REMOTES.manifest,
+                text: '',
+                line: release('wrong-kind'),
+                logged: 'release information: it is empty',
+            },
+            {
+                name: 'release, an XML error document',
+                url: REMOTES.manifest,
+                text: '<?xml version="1.0"?><Error><Code>NoSuchKey</Code></Error>',
+                line: release('wrong-kind'),
                 logged: 'release information: it is not valid JSON',
             },
             {
@@ -213,7 +237,7 @@ describe('start-up', () => {
                 url: REMOTES.links,
                 text: PORTAL,
                 line: links('not-it'),
-                logged: 'links list: it is not valid JSON',
+                logged: 'links list: it is a web page, not JSON',
             },
             {
                 name: 'links, no list of links',
@@ -248,6 +272,9 @@ describe('start-up', () => {
         );
         expect(release('not-it')).toBe(
             'The launcher cannot tell whether its files are current: the server sent something that is not the release information (is a Wi-Fi login page in the way?).',
+        );
+        expect(release('wrong-kind')).toBe(
+            "The launcher cannot tell whether its files are current: the server sent something that is not the release information; please tell the pack's makers.",
         );
         expect(links('too-large')).toBe(
             'The links cannot be shown: the server sent something far too large to be the links list.',
@@ -631,6 +658,219 @@ describe('Play', () => {
     });
 });
 
+// Ticking Crafting League and saving switches the archive; a switch whose
+// update fails is finished later, and the game never runs on the other
+// league's archive meanwhile.
+describe('a league switch', () => {
+    const OFFLINE = "the server's name could not be found (is the computer online?)";
+    const PORTAL = '<html><body>Log in to Hotel Wi-Fi</body></html>';
+    const LEAGUE = 'MPQ\x1Aleague archive';
+    const RECORD = 'mrvn-emberfall-installed.json';
+
+    // A folder with the standard archive of release 2.0, and a network that
+    // is there or not.
+    function network(files: Record<string, string> = FULL_FOLDER('2.0')) {
+        const net = { online: true, remotes: remoteFiles('2.0') };
+        const { bridge } = setUp({
+            bridge: {
+                files,
+                fetchRemote: async (url) => {
+                    if (!net.online) throw new BridgeError('httpGet', OFFLINE);
+                    return net.remotes[url] ?? { status: 404, body: '' };
+                },
+                fetchDocument: async (url) => {
+                    if (!net.online) throw new BridgeError('fetchDocument', OFFLINE);
+                    return JSON.stringify(url === REMOTES.manifest ? manifest('2.0') : LINKS);
+                },
+            },
+        });
+        const launch = () => new Launcher(bridge, REMOTES, { playPauseMs: 0 });
+        return { net, bridge, launch };
+    }
+
+    async function tickLeagueAndSave(bridge: TestBridge, launcher: Launcher, breakIt?: () => void) {
+        const dialog = new SettingsDialogModel(bridge);
+        await dialog.load();
+        breakIt?.();
+        dialog.launcherSettings = { craftingLeague: true };
+        try {
+            await launcher.applySavedSettings(await dialog.save());
+        } catch (e) {
+            // The dialog said so; nothing else ran.
+            return e;
+        }
+        return null;
+    }
+
+    const cases: { name: string; fails: (n: ReturnType<typeof network>) => () => void; saveFails?: boolean }[] = [
+        {
+            name: 'saved while offline',
+            fails: (n) => {
+                n.net.online = false;
+                return () => (n.net.online = true);
+            },
+        },
+        {
+            name: 'the league archive a login page',
+            fails: (n) => {
+                n.net.remotes[LEAGUE_URL] = { body: PORTAL };
+                return () => (n.net.remotes[LEAGUE_URL] = { body: LEAGUE });
+            },
+        },
+        {
+            name: 'Morvane.json refused after the launcher settings were written',
+            fails: (n) => {
+                n.bridge.refused.add('Morvane.json');
+                return () => n.bridge.refused.delete('Morvane.json');
+            },
+            saveFails: true,
+        },
+    ];
+    it('that failed is finished at the next start, online: the league archive is stored and Play starts it', async () => {
+        for (const c of cases) {
+            const n = network();
+            const first = n.launch();
+            await first.start();
+            let mend = () => {};
+            const failure = await tickLeagueAndSave(n.bridge, first, () => (mend = c.fails(n)));
+            expect(failure !== null, c.name).toBe(c.saveFails === true);
+            expect(n.bridge.text('mrvn-emberfall-launcher.json'), c.name).toBe('{"craftingLeague":true}');
+            expect(n.bridge.text('mrvndata.mpq'), c.name).toBe('old archive');
+            mend();
+
+            // The next start, online, with the server as it should be.
+            const downloads = n.bridge.downloads.length;
+            const next = n.launch();
+            await next.start();
+            await next.play();
+            expect(n.bridge.downloads.slice(downloads), c.name).toEqual([LEAGUE_URL, PLUGIN_URL, REMOTES.manifest]);
+            expect(n.bridge.text('mrvndata.mpq'), c.name).toBe(LEAGUE);
+            expect(n.bridge.commands.length, c.name).toBe(1);
+            expect(next.state.notice, c.name).toBe('');
+
+            // Finished for good: a later start fetches nothing.
+            const after = n.launch();
+            await after.start();
+            await after.play();
+            expect(n.bridge.downloads.length, c.name).toBe(downloads + 3);
+        }
+    });
+
+    it('that failed keeps Play from starting the game on the other archive, and says how to play', async () => {
+        for (const c of cases.filter((x) => !x.saveFails)) {
+            const n = network();
+            const launcher = n.launch();
+            await launcher.start();
+            await tickLeagueAndSave(n.bridge, launcher, () => c.fails(n));
+            await launcher.play();
+            expect(n.bridge.commands, c.name).toEqual([]);
+            expect(launcher.state.notice, c.name).toMatch(
+                /^The game was not started: the Crafting League archive is not installed yet \(.+\)\. Press Play to try again, or untick Crafting League in Settings to play with the standard archive that is installed\.$/,
+            );
+            expect(n.bridge.text('mrvndata.mpq'), c.name).toBe('old archive');
+            expect(n.bridge.text(RECORD), c.name).toBe('{"craftingLeague":false}');
+
+            // Switching back plays with the archive that is there.
+            await launcher.applySavedSettings({ craftingLeague: false });
+            await launcher.play();
+            expect(n.bridge.commands.length, c.name).toBe(1);
+            expect(n.bridge.text('mrvndata.mpq'), c.name).toBe(
+                c.name.includes('offline') ? 'old archive' : 'MPQ\x1Astandard archive',
+            );
+        }
+        // The line names the reason and both ways on.
+        expect(
+            archiveMissingNotice({ craftingLeague: false }, true, `BH.dll could not be downloaded: ${OFFLINE}`),
+        ).toBe(
+            `The game was not started: the standard archive is not installed yet (BH.dll could not be downloaded: ${OFFLINE}). Press Play to try again, or tick Crafting League in Settings to play with the Crafting League archive that is installed.`,
+        );
+    });
+
+    it('a Save whose Morvane.json is refused still switches the league at once', async () => {
+        const n = network();
+        const launcher = n.launch();
+        await launcher.start();
+        const failure = await tickLeagueAndSave(n.bridge, launcher, () => n.bridge.refused.add('Morvane.json'));
+        expect(failure).toBeInstanceOf(GameSettingsNotSaved);
+        // As the dialog does with it.
+        await launcher.applySavedSettings((failure as GameSettingsNotSaved).saved);
+        expect(n.bridge.text('mrvndata.mpq')).toBe(LEAGUE);
+        expect(n.bridge.text(RECORD)).toBe('{"craftingLeague":true}');
+    });
+
+    it('the record never claims a league the stored archive is not for', async () => {
+        // A launcher that dies during the store leaves the record withdrawn:
+        // the next start downloads once more, and Play offline does not guess.
+        const n = network();
+        const launcher = n.launch();
+        await launcher.start();
+        const store = n.bridge.storeDownloads;
+        n.bridge.storeDownloads = () => new Promise(() => undefined); // it dies in there
+        void launcher.applySavedSettings({ craftingLeague: false });
+        for (let i = 0; i < 50 && n.bridge.text(RECORD) !== '{"craftingLeague":null}'; i++)
+            await new Promise((r) => setTimeout(r, 0));
+        expect(n.bridge.text(RECORD)).toBe('{"craftingLeague":null}');
+        n.net.online = false;
+        const offline = n.launch();
+        await offline.start();
+        await offline.play();
+        expect(n.bridge.commands).toEqual([]);
+        expect(offline.state.notice).toMatch(
+            /^The game was not started: an earlier update was cut off, so the launcher cannot tell which game archive is installed \(.+\)\. Press Play to try again\.$/,
+        );
+        n.net.online = true;
+        n.bridge.storeDownloads = store;
+        const online = n.launch();
+        await online.start();
+        await online.play();
+        expect(n.bridge.text(RECORD)).toBe('{"craftingLeague":false}');
+        expect(n.bridge.commands.length).toBe(1);
+
+        // A record that cannot be written after a whole store stays withdrawn:
+        // one more download at the next start, and this launcher plays on.
+        const writes = n.bridge.writeTextFile;
+        n.bridge.writeTextFile = async (path, text) => {
+            if (path.endsWith(RECORD) && text !== '{"craftingLeague":null}')
+                throw new BridgeError('writeTextFile', 'the disk is full; make some room on it and try again');
+            return writes(path, text);
+        };
+        n.bridge.files.set('mrvn-emberfall-launcher.json', '{"craftingLeague":true}'); // as Save writes it
+        await online.applySavedSettings({ craftingLeague: true });
+        expect(n.bridge.text('mrvndata.mpq')).toBe(LEAGUE);
+        expect(n.bridge.text(RECORD)).toBe('{"craftingLeague":null}');
+        await online.play();
+        expect(n.bridge.commands.length).toBe(2);
+        n.bridge.writeTextFile = writes;
+        const downloads = n.bridge.downloads.length;
+        await n.launch().start();
+        expect(n.bridge.downloads.length).toBe(downloads + 3);
+        expect(n.bridge.text(RECORD)).toBe('{"craftingLeague":true}');
+    });
+
+    it("an earlier launcher's install (no record) is fetched once online, and plays offline as before", async () => {
+        const files: Record<string, string> = FULL_FOLDER('2.0');
+        delete files[RECORD];
+        const n = network(files);
+        n.net.online = false;
+        const offline = n.launch();
+        await offline.start();
+        await offline.play();
+        expect(n.bridge.commands.length).toBe(1);
+        expect(n.bridge.files.has(RECORD)).toBe(false);
+
+        n.net.online = true;
+        const before = n.bridge.downloads.length;
+        for (let start = 0; start < 2; start++) {
+            const online = n.launch();
+            await online.start();
+            await online.play();
+        }
+        expect(n.bridge.downloads.slice(before)).toEqual(UPDATE);
+        expect(n.bridge.text(RECORD)).toBe('{"craftingLeague":false}');
+        expect(n.bridge.commands.length).toBe(3);
+    });
+});
+
 // A captive Wi-Fi portal answers every address with 200 and a page of its
 // own; a broken server answers with nothing.
 describe('a reply that is not the file', () => {
@@ -646,50 +886,112 @@ describe('a reply that is not the file', () => {
         [PLUGIN_URL]: 'BH.dll',
         [REMOTES.manifest]: 'mrvn-emberfall.json',
     };
-    const cases: { name: string; url: string; body: string; notice: string }[] = [
+    // A Windows library's headers, built for `machine`.
+    const library = (machine: number) => {
+        const b = new Uint8Array(0x80);
+        b.set([0x4d, 0x5a]);
+        b[0x3c] = 0x40;
+        b.set([0x50, 0x45, 0, 0, machine & 0xff, machine >> 8], 0x40);
+        return b;
+    };
+    const tell = "please tell the pack's makers.";
+    const webPage = (file: string) =>
+        `Update failed: the server sent a web page instead of ${file}; is a Wi-Fi login page in the way? ${kept}`;
+    const ARCHIVE = 'the game archive (mrvndata.mpq)';
+    const PLUGIN = 'the item-display plug-in (BH.dll)';
+    const RELEASE = 'the release information (mrvn-emberfall.json)';
+    // A login page is said to be one; anything else that is not the file says
+    // what it is, and that the pack's makers are the ones to tell.
+    const cases: { name: string; url: string; body: string | Uint8Array; notice: string }[] = [
+        { name: 'archive, a login page', url: ARCHIVE_URL, body: PORTAL, notice: webPage(ARCHIVE) },
         {
-            name: 'archive, a login page',
+            name: 'archive, a login page with a doctype after blank lines',
             url: ARCHIVE_URL,
-            body: PORTAL,
-            notice: `Update failed: the server sent something that is not the game archive (mrvndata.mpq); is a Wi-Fi login page in the way? ${kept}`,
+            body: '\r\n\n<!DOCTYPE html><title>Sign in</title>',
+            notice: webPage(ARCHIVE),
         },
         {
             name: 'archive, empty',
             url: ARCHIVE_URL,
             body: '',
-            notice: `Update failed: the server sent an empty file instead of the game archive (mrvndata.mpq). ${kept}`,
+            notice: `Update failed: the server sent an empty file instead of ${ARCHIVE}; ${tell} ${kept}`,
+        },
+        {
+            name: 'archive, a ZIP archive',
+            url: ARCHIVE_URL,
+            body: 'PK\x03\x04zipped archive',
+            notice: `Update failed: the server sent a ZIP archive instead of ${ARCHIVE}; ${tell} ${kept}`,
+        },
+        {
+            name: 'archive, an XML error document',
+            url: ARCHIVE_URL,
+            body: '<?xml version="1.0"?><Error><Code>AccessDenied</Code></Error>',
+            notice: `Update failed: the server sent an XML document instead of ${ARCHIVE}; ${tell} ${kept}`,
+        },
+        {
+            name: 'archive, three bytes of its header',
+            url: ARCHIVE_URL,
+            body: 'MPQ',
+            notice: `Update failed: the server sent something that is not ${ARCHIVE}; ${tell} ${kept}`,
         },
         { name: 'archive, good', url: ARCHIVE_URL, body: GOOD[ARCHIVE_URL], notice: '' },
-        {
-            name: 'plug-in, a login page',
-            url: PLUGIN_URL,
-            body: PORTAL,
-            notice: `Update failed: the server sent something that is not the item-display plug-in (BH.dll); is a Wi-Fi login page in the way? ${kept}`,
-        },
+        { name: 'plug-in, a login page', url: PLUGIN_URL, body: PORTAL, notice: webPage(PLUGIN) },
         {
             name: 'plug-in, empty',
             url: PLUGIN_URL,
             body: '',
-            notice: `Update failed: the server sent an empty file instead of the item-display plug-in (BH.dll). ${kept}`,
+            notice: `Update failed: the server sent an empty file instead of ${PLUGIN}; ${tell} ${kept}`,
         },
-        { name: 'plug-in, good', url: PLUGIN_URL, body: GOOD[PLUGIN_URL], notice: '' },
         {
-            name: 'manifest, a login page',
-            url: REMOTES.manifest,
-            body: PORTAL,
-            notice: `Update failed: the server sent something that is not the release information (mrvn-emberfall.json); is a Wi-Fi login page in the way? ${kept}`,
+            name: 'plug-in, a 64-bit library',
+            url: PLUGIN_URL,
+            body: library(0x8664),
+            notice: `Update failed: the server sent a 64-bit Windows library instead of ${PLUGIN}; ${tell} ${kept}`,
         },
+        {
+            name: 'plug-in, a library for ARM',
+            url: PLUGIN_URL,
+            body: library(0xaa64),
+            notice: `Update failed: the server sent a Windows library for ARM computers instead of ${PLUGIN}; ${tell} ${kept}`,
+        },
+        {
+            name: 'plug-in, a Linux library',
+            url: PLUGIN_URL,
+            body: '\x7fELF shared object',
+            notice: `Update failed: the server sent a Linux program instead of ${PLUGIN}; ${tell} ${kept}`,
+        },
+        { name: 'plug-in, a 32-bit library', url: PLUGIN_URL, body: library(0x014c), notice: '' },
+        { name: 'plug-in, good', url: PLUGIN_URL, body: GOOD[PLUGIN_URL], notice: '' },
+        { name: 'manifest, a login page', url: REMOTES.manifest, body: PORTAL, notice: webPage(RELEASE) },
         {
             name: 'manifest, empty',
             url: REMOTES.manifest,
             body: '',
-            notice: `Update failed: the server sent an empty file instead of the release information (mrvn-emberfall.json). ${kept}`,
+            notice: `Update failed: the server sent an empty file instead of ${RELEASE}; ${tell} ${kept}`,
+        },
+        {
+            name: 'manifest, version a number',
+            url: REMOTES.manifest,
+            body: JSON.stringify({ ...manifest('2.0'), version: 2 }),
+            notice: `Update failed: the release information on the server (mrvn-emberfall.json) is damaged; ${tell} ${kept}`,
+        },
+        {
+            name: 'manifest, a list',
+            url: REMOTES.manifest,
+            body: JSON.stringify([manifest('2.0')]),
+            notice: `Update failed: the release information on the server (mrvn-emberfall.json) is damaged; ${tell} ${kept}`,
+        },
+        {
+            name: 'manifest, not JSON',
+            url: REMOTES.manifest,
+            body: 'version = 2.0',
+            notice: `Update failed: the server sent something that is not ${RELEASE}; ${tell} ${kept}`,
         },
         {
             name: 'manifest, far too large',
             url: REMOTES.manifest,
             body: JSON.stringify({ ...manifest('2.0'), pad: 'x'.repeat(200 * 1024) }),
-            notice: `Update failed: the server sent something that is not the release information (mrvn-emberfall.json): it is far too large. ${kept}`,
+            notice: `Update failed: the server sent something that is not ${RELEASE}: it is far too large. ${kept}`,
         },
         { name: 'manifest, good', url: REMOTES.manifest, body: GOOD[REMOTES.manifest], notice: '' },
     ];
@@ -710,7 +1012,8 @@ describe('a reply that is not the file', () => {
                     expect(bridge.text(file), `${c.name}: ${file}`).toBe(before.get(file));
                 expect(launcher.state.localManifest?.version, c.name).toBe('1.0');
             } else {
-                expect(bridge.text(name), c.name).toBe(c.body);
+                const body = typeof c.body === 'string' ? new TextEncoder().encode(c.body) : c.body;
+                expect(bridge.files.get(name), c.name).toEqual(body);
             }
             expect(bridge.pendingBodies(), c.name).toBe(0);
 
@@ -720,7 +1023,8 @@ describe('a reply that is not the file', () => {
             const next = new Launcher(bridge, REMOTES, { playPauseMs: 0 });
             await next.start();
             expect(bridge.downloads.length - downloads, c.name).toBe(c.notice ? UPDATE.length : 0);
-            for (const [url, body] of Object.entries(GOOD)) expect(bridge.text(STORED_AS[url]), c.name).toBe(body);
+            for (const [url, body] of Object.entries(GOOD))
+                if (c.notice || url !== c.url) expect(bridge.text(STORED_AS[url]), c.name).toBe(body);
             expect(next.state.notice, c.name).toBe('');
         }
     });
@@ -740,9 +1044,36 @@ describe('a reply that is not the file', () => {
         expect(bridge.downloads).toEqual(UPDATE);
         expect(new Map(bridge.files)).toEqual(before);
         expect(bridge.commands.length).toBe(1);
+        expect(launcher.state.notice).toBe(webPage(ARCHIVE));
+    });
+
+    it('a first install has no files to keep, and says nothing of them', async () => {
+        const remotes = { ...remoteFiles('2.0'), [ARCHIVE_URL]: { body: PORTAL } };
+        const { bridge, launcher } = setUp({ bridge: { files: { 'PlugY.exe': 'starter' }, remotes } });
+        await launcher.start();
         expect(launcher.state.notice).toBe(
-            `Update failed: the server sent something that is not the game archive (mrvndata.mpq); is a Wi-Fi login page in the way? ${kept}`,
+            'Update failed: the server sent a web page instead of the game archive (mrvndata.mpq); is a Wi-Fi login page in the way?',
         );
+        expect([...bridge.files.keys()].sort()).toEqual(['PlugY.exe', 'mrvn-emberfall-launcher.json']);
+    });
+
+    it('a damaged release stays a damaged release after Play, never a guess at the network', async () => {
+        const damaged = JSON.stringify({ ...manifest('2.0'), version: 2 });
+        const remotes = { ...remoteFiles('2.0'), [REMOTES.manifest]: { body: damaged } };
+        const { bridge, launcher } = setUp({
+            bridge: { files: FULL_FOLDER('1.0'), remotes, fetchDocument: async () => damaged },
+        });
+        await launcher.start();
+        expect(launcher.state.notice).toBe(unreadableReleaseNotice('damaged'));
+        await launcher.play();
+        // Play tried the update (no version to compare with); the store
+        // refused the manifest for what it is.
+        expect(bridge.downloads).toEqual(UPDATE);
+        expect(launcher.state.notice).toBe(
+            `Update failed: the release information on the server (mrvn-emberfall.json) is damaged; ${tell} ${kept}`,
+        );
+        expect(launcher.state.notice).not.toMatch(/Wi-Fi|login/);
+        expect(bridge.commands.length).toBe(1);
     });
 });
 
@@ -817,10 +1148,18 @@ describe('what the player is told', () => {
         expect(links.launcher.state.notice).toBe(
             'The link could not be opened: no web browser could be started for it; is a default web browser set?',
         );
-        await links.launcher.openAddress('mailto:team@example.org');
-        expect(links.launcher.state.notice).toBe(
-            'The link could not be opened: it is not a web address (http:// or https://)',
-        );
+        // A link of the pack's that is no web address is the pack's to mend.
+        const notWeb: [string, string][] = [
+            ['mailto:team@example.org', 'it is an e-mail address, which the launcher does not open'],
+            ['ftp://files.test/notes.txt', 'it begins with ftp: where a web address begins with http:// or https://'],
+            ['wiki.test/start', 'it is not a web address (http:// or https://)'],
+        ];
+        for (const [url, what] of notWeb) {
+            await links.launcher.openAddress(url);
+            expect(links.launcher.state.notice, url).toBe(
+                `The link could not be opened: ${what}; the link is the pack's to mend, so please tell the pack's makers`,
+            );
+        }
 
         // The missing-PlugY box replaces an earlier start's failure line.
         const { bridge, launcher } = setUp({ bridge: { files: FULL_FOLDER('2.0') } });

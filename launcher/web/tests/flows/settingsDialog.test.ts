@@ -35,14 +35,19 @@ describe('Settings dialog', () => {
             true,
         );
 
-        // Both files first, then the archive of the chosen league at once.
-        expect(bridge.writes.slice(-5)).toEqual([
+        // Both files first, then the archive of the chosen league at once,
+        // with the record of its league withdrawn during the store and
+        // written after it.
+        expect(bridge.writes.slice(-7)).toEqual([
             'mrvn-emberfall-launcher.json',
             'Morvane.json',
+            'mrvn-emberfall-installed.json',
             'mrvndata.mpq',
             'BH.dll',
             'mrvn-emberfall.json',
+            'mrvn-emberfall-installed.json',
         ]);
+        expect(bridge.text('mrvn-emberfall-installed.json')).toBe('{"craftingLeague":true}');
         expect(bridge.downloads).toEqual([LEAGUE_URL, PLUGIN_URL, REMOTES.manifest]);
         expect(launcher.state.settings).toEqual({ craftingLeague: true });
     });
