@@ -65,6 +65,18 @@ async function drawn(env, id, name) {
     }, 'the drawn window');
 }
 
+// The first window titled as the launcher that process `pid` shows.
+async function windowOf(env, pid, what) {
+    const { stdout } = await until(
+        () =>
+            run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${TITLE}$`], {
+                env,
+            }).catch(() => null),
+        what,
+    );
+    return stdout.trim().split('\n')[0];
+}
+
 async function startXvfb() {
     const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
         stdio: ['ignore', 'pipe', 'ignore'],
@@ -410,18 +422,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
         // The window once the page's start-up checks are done (both documents
         // asked for by this launcher) and it has drawn them and stays still.
         const window = async () => {
-            const { stdout } = await until(
-                () =>
-                    run(
-                        'xdotool',
-                        ['search', '--all', '--onlyvisible', '--pid', String(child.pid), '--name', `^${TITLE}$`],
-                        {
-                            env,
-                        },
-                    ).catch(() => null),
-                'the window',
-            );
-            const id = stdout.trim().split('\n')[0];
+            const id = await windowOf(env, child.pid, 'the window');
             await until(
                 () => requests.slice(requestsBefore).filter((r) => !r.path.includes('/releases/')).length >= 2,
                 'the documents',
@@ -609,19 +610,9 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
             const ended = new Promise((r) => second.once('exit', (code) => r(code)));
             await until(() => said.includes('The launcher is already open for this game folder.'), 'the line');
             // Its dialog says the same on screen; OK ends it.
-            const { stdout: box } = await until(
-                () =>
-                    run(
-                        'xdotool',
-                        ['search', '--all', '--onlyvisible', '--pid', String(second.pid), '--name', `^${TITLE}$`],
-                        {
-                            env: l.env,
-                        },
-                    ).catch(() => null),
-                'the dialog',
-            );
+            const box = await windowOf(l.env, second.pid, 'the dialog');
             await run('import', ['-window', 'root', join(OUTPUT, 'e2e-second-launcher.png')], { env: l.env });
-            await run('xdotool', ['windowfocus', '--sync', box.trim().split('\n')[0], 'key', 'Return'], { env: l.env });
+            await run('xdotool', ['windowfocus', '--sync', box, 'key', 'Return'], { env: l.env });
             assert.equal(await ended, 0);
             assert.deepEqual(await snapshot(), before);
             // The first launcher's window is still there.
@@ -633,6 +624,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
             await l.stop();
         }
     });
+
     it('a league saved while offline is not played on the other archive, and the next start online installs it', async () => {
         // Offline: nothing answers at these addresses.
         const dead = 'http://127.0.0.1:1';
@@ -646,23 +638,18 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
         let stopped = false;
         try {
             // The window, drawn, once its offline start-up has said nothing.
-            const { stdout } = await until(
-                () =>
-                    run(
-                        'xdotool',
-                        ['search', '--all', '--onlyvisible', '--pid', String(l.pid), '--name', `^${TITLE}$`],
-                        {
-                            env: l.env,
-                        },
-                    ).catch(() => null),
-                'the window',
-            );
-            const id = stdout.trim().split('\n')[0];
+            const id = await windowOf(l.env, l.pid, 'the window');
             await drawn(l.env, id, 'league-offline');
-            // Settings, tick Crafting League (it has the focus), Save (the
+            // Settings, then, once the dialog covers the window and holds
+            // still, tick Crafting League (it has the focus) and Save (the
             // last of the dialog's buttons).
+            const closed = await playCard(l.env, id, 'league-no-dialog');
             await run('xdotool', ['mousemove', '--window', id, '40', '28', 'click', '1'], { env: l.env });
-            await new Promise((r) => setTimeout(r, 1000));
+            await until(
+                async () => (await differingPixels(closed, await playCard(l.env, id, 'league-dialog'))) > 2000,
+                'the dialog over the window',
+            );
+            await drawn(l.env, id, 'league-dialog');
             await run('xdotool', ['key', '--delay', '150', 'space', 'Tab', 'Tab', 'Tab', 'Tab', 'Return'], {
                 env: l.env,
             });
@@ -715,18 +702,7 @@ describe('launcher window under Xvfb', { timeout: 600000 }, () => {
                 assert.ok(
                     requests.slice(before).some((r) => r.path === '/releases/latest/crafting-league-mrvndata.mpq'),
                 );
-                const { stdout: ids } = await until(
-                    () =>
-                        run(
-                            'xdotool',
-                            ['search', '--all', '--onlyvisible', '--pid', String(online.pid), '--name', `^${TITLE}$`],
-                            {
-                                env: l.env,
-                            },
-                        ).catch(() => null),
-                    'the window online',
-                );
-                const onlineId = ids.trim().split('\n')[0];
+                const onlineId = await windowOf(l.env, online.pid, 'the window online');
                 await drawn(l.env, onlineId, 'league-online');
                 await run('xdotool', ['mousemove', '--window', onlineId, '570', '422', 'click', '1'], { env: l.env });
                 await until(() => exists(join(l.own, 'started')), 'PlugY to start with the league archive');
